@@ -1,0 +1,13 @@
+#include "model/settings.h"
+
+#include "platform/sys/folders.h"
+
+Settings TheSettings;
+
+void SetSettingStartValues() {
+  TheSettings = Settings{};
+  TheSettings.ImportDirectory = HomeDirectory();
+  TheSettings.HDDirectory = UserProjectDirectory("HDP");
+  TheSettings.RamDirectory = UserProjectDirectory("RAP");
+  TheSettings.VipDirectory = UserProjectDirectory("VIP");
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Clocks, thread identity and system information. Any thread.
+#include <cstdint>
+#include <string>
+
+// Milliseconds of the monotonic clock (the tick count); wraps like a 32-bit
+// tick counter would, so differences are taken in unsigned 32 bits.
+uint32_t GetTickCountMs();
+// Monotonic time in nanoseconds, for measurements.
+int64_t MonotonicNanos();
+
+// Bytes free for an unprivileged user on the file system holding path, or -1
+// when the path cannot be examined.
+int64_t FreeDiskBytes(const std::string& path);
+
+// Physical memory of the machine in bytes (0 when unknown).
+int64_t PhysicalMemoryBytes();
+// "Linux 6.1.0 x86_64" or similar.
+std::string SystemDescription();
+
+// The user-interface thread: the thread that called MarkUiThread last (the
+// program's main thread at start). IsUiThread is true on it, and on every
+// thread until some thread has been marked.
+void MarkUiThread();
+bool IsUiThread();

@@ -1,0 +1,101 @@
+#pragma once
+// The services through which the core reaches the user. The core never shows
+// a window itself: it asks the installed UiServices, which reports what the
+// user did. Every method has a headless default (no window: the answer that
+// keeps a caller on its refusal path), so an implementation overrides only
+// what it shows. ui thread, unless a method says otherwise.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProjektInfo;
+
+// What the user did with a box or question.
+enum class UiAnswer {
+  Button1,  // first button (leftmost in the button order of the box)
+  Button2,
+  Button3,
+  Escape,   // the Escape key
+  Closed,   // the window's close button
+  Failed,   // the box could not be shown at all
+};
+
+struct MessageBoxRequest {
+  int textId = 0;         // string id of the text, 0 for a text given directly
+  std::string text;
+  unsigned style = 0;     // MB_* button and icon flags
+  int helpContext = 0;
+};
+
+// A question dialog with two buttons (OK/Cancel kind) or three (OK/Ignore/Cancel
+// kind). captions[0] is on the OK button, captions[1] on the Cancel button and
+// captions[2], when present, on the Ignore button; on screen the order is OK,
+// Ignore, Cancel. Button1 means the OK button, Button2 the Cancel button and
+// Button3 the Ignore button.
+struct QuestionRequest {
+  int textId = 0;
+  std::string text;
+  std::vector<std::string> captions;
+};
+
+struct FileDialogRequest {
+  bool save = false;          // a save dialog (asks before overwriting) or an open dialog
+  std::string title;
+  std::string initialPath;    // folder or file the dialog starts at
+  std::string filter;         // "Text|*.ext;*.ex2|Other|*.*" pairs
+  int filterIndex = 1;        // 1-based, as shown first; the chosen one comes back
+  std::string defaultExtension;
+};
+
+struct FileDialogResult {
+  std::string path;
+  int filterIndex = 1;
+};
+
+struct ScreenSize {
+  int width = 1920;
+  int height = 1080;
+};
+
+class UiServices {
+ public:
+  virtual ~UiServices() = default;
+
+  virtual UiAnswer ShowMessageBox(const MessageBoxRequest& request);
+  virtual UiAnswer ShowQuestion(const QuestionRequest& request);
+
+  // Paints a text into a pane of the main frame's status bar at once.
+  virtual void ShowStatusText(int pane, const std::string& text);
+
+  // Progress of a long operation on the UI thread (pane 0). Start with the
+  // text shown in the pane; Set with a done count out of a total; End clears.
+  virtual void StartProgress(const std::string& text);
+  virtual void SetProgress(int64_t done, int64_t total);
+  virtual void EndProgress();
+
+  // Key state polled during long operations (virtual key codes: VK_ESCAPE...).
+  virtual bool IsKeyDown(int virtualKey);
+
+  // Opens the window of a newly created project; minimised for special
+  // projects. False when no window could be made.
+  virtual bool OpenProjektWindow(ProjektInfo* projekt, bool minimised);
+
+  // File and directory dialogs: nothing when the user cancels.
+  virtual std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& request);
+  virtual std::optional<std::string> ChooseDirectory(const std::string& title,
+                                                     const std::string& initialPath);
+
+  virtual ScreenSize GetScreenSize();
+};
+
+// The installed services; a headless default when none is installed.
+UiServices& Ui();
+// Installs services (not owned) or, with null, the headless default. ui thread.
+void SetUiServices(UiServices* services);
+
+// Virtual key codes the core polls.
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;

@@ -1,0 +1,35 @@
+#include "res/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+TEST(Strings, LookupAndSharedBuffer) {
+  EXPECT_EQ(ResText(61368), "Cancel");
+  EXPECT_TRUE(ResText(1).empty());
+  const char* a = GetResString(333);
+  EXPECT_STREQ(a, "Overwrite");
+  EXPECT_STREQ(GetResString(424242), "");
+}
+
+TEST(Strings, LanguageFileReplacesTextsAndCanBeUndone) {
+  const std::string path = ::testing::TempDir() + "lang.txt";
+  {
+    std::ofstream f(path);
+    f << "61368\tAbbrechen\n333\tÜberschreiben\\njetzt\nnot a line\n12x\tbad id\n";
+  }
+  ASSERT_TRUE(LoadResStringFile(path));
+  EXPECT_EQ(ResText(61368), "Abbrechen");
+  EXPECT_EQ(ResText(333), "Überschreiben\njetzt");
+  EXPECT_EQ(ResText(61247), "Continue");  // not in the file: the program's own
+  ASSERT_TRUE(LoadResStringFile(""));
+  EXPECT_EQ(ResText(61368), "Cancel");
+  EXPECT_FALSE(LoadResStringFile(path + ".missing"));
+  std::remove(path.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// Services for tests: record every message and question, answer as the test
+// chose, never block. An unscripted question is answered with Escape.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/ui/services.h"
+
+class ScriptedUi : public UiServices {
+ public:
+  struct Shown {
+    enum Kind { Box, Question, Status } kind = Box;
+    int id = 0;             // string id, 0 for a text given directly
+    std::string text;
+    unsigned style = 0;
+    int helpContext = 0;
+    std::vector<std::string> captions;
+    int pane = -1;
+  };
+
+  ScriptedUi();   // installs itself
+  ~ScriptedUi() override;  // installs the headless default again
+
+  // Answers for the next boxes and questions, in order.
+  void Answer(UiAnswer a) { answers_.push_back(a); }
+  void AnswerKeys(std::vector<int> keysDown) { keysDown_ = std::move(keysDown); }
+  void AnswerFile(std::optional<FileDialogResult> r) { files_.push_back(std::move(r)); }
+  void AnswerDirectory(std::optional<std::string> d) { dirs_.push_back(std::move(d)); }
+
+  UiAnswer ShowMessageBox(const MessageBoxRequest& request) override;
+  UiAnswer ShowQuestion(const QuestionRequest& request) override;
+  void ShowStatusText(int pane, const std::string& text) override;
+  bool IsKeyDown(int virtualKey) override;
+  std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& request) override;
+  std::optional<std::string> ChooseDirectory(const std::string& title,
+                                             const std::string& initialPath) override;
+
+  std::vector<Shown> shown;
+  std::vector<FileDialogRequest> fileRequests;
+  // Message ids of boxes and questions, in order (0 for direct texts).
+  std::vector<int> Ids() const;
+  // Boxes whose text holds the fragment.
+  int CountText(const std::string& fragment) const;
+  std::string LastStatus(int pane) const;
+
+ private:
+  UiAnswer Next(UiAnswer fallback);
+  std::deque<UiAnswer> answers_;
+  std::vector<int> keysDown_;
+  std::deque<std::optional<FileDialogResult>> files_;
+  std::deque<std::optional<std::string>> dirs_;
+};
