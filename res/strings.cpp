@@ -1,6 +1,8 @@
 #include "res/strings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <fstream>
 #include <unordered_map>
 #include <vector>
@@ -75,27 +77,35 @@ std::string RemovePercentOne(std::string_view text) {
 
 std::string ResTextNoArg(int id) { return RemovePercentOne(ResText(id)); }
 
+std::map<int, std::string> ParseResStringText(std::string_view text) {
+  std::map<int, std::string> t;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t tab = line.find('\t');
+    if (tab == std::string_view::npos || tab == 0 || tab > 10) continue;
+    int id = 0;
+    auto [ptr, ec] = std::from_chars(line.data(), line.data() + tab, id);
+    if (ec != std::errc() || ptr != line.data() + tab) continue;  // a line that names no id
+    t[id] = Unescape(line.substr(tab + 1));
+  }
+  return t;
+}
+
 bool LoadResStringFile(const std::string& path) {
   if (path.empty()) {
     OverrideTable().clear();
     return true;
   }
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return false;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Table t;
-  std::string line;
-  while (std::getline(in, line)) {
-    auto tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    try {
-      size_t used = 0;
-      int id = std::stoi(line.substr(0, tab), &used);
-      if (used != tab) continue;
-      t[id] = Unescape(std::string_view(line).substr(tab + 1));
-    } catch (...) {
-      continue;  // a line that names no id is not a text
-    }
-  }
+  for (auto& [id, s] : ParseResStringText(text)) t[id] = std::move(s);
   OverrideTable() = std::move(t);
   return true;
 }

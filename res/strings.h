@@ -1,5 +1,6 @@
 #pragma once
 // The string table: every user-visible text of the program by its numeric id.
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ std::string RemovePercentOne(std::string_view text);
 // Returns false when the file cannot be read. An empty path restores the
 // program's own texts.
 bool LoadResStringFile(const std::string& path);
+// The texts of a language file held in memory (lines that name no id are skipped).
+std::map<int, std::string> ParseResStringText(std::string_view text);
 
 struct ResEntry {
   int id;
