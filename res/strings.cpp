@@ -18,6 +18,9 @@ const ResEntry kEntries[] = {
 #include "res/strings_samples.inc"
 #include "res/strings_projekt.inc"
 #include "res/strings_engine.inc"
+#include "res/strings_soundfiles.inc"
+#include "res/strings_shell.inc"
+#include "res/strings_view.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;
