@@ -62,6 +62,16 @@ std::string_view ResText(int id) {
   return {};
 }
 
+std::vector<int> ConflictingResIds() {
+  std::unordered_map<int, std::string_view> seen;
+  std::vector<int> conflicts;
+  for (const auto& e : kEntries) {
+    auto [it, fresh] = seen.emplace(e.id, e.text);
+    if (!fresh && it->second != e.text) conflicts.push_back(e.id);
+  }
+  return conflicts;
+}
+
 bool HasResText(int id) {
   return OverrideTable().count(id) || OwnTable().count(id);
 }

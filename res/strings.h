@@ -3,9 +3,12 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The text of an id, or an empty view when the table has none. ui thread.
 std::string_view ResText(int id);
+// Ids that two areas of the table give different texts (none in a correct table).
+std::vector<int> ConflictingResIds();
 // True when the table holds the id.
 bool HasResText(int id);
 

@@ -16,6 +16,8 @@ TEST(Strings, LookupAndSharedBuffer) {
   EXPECT_STREQ(GetResString(424242), "");
 }
 
+TEST(Strings, NoIdHasTwoTexts) { EXPECT_EQ(ConflictingResIds(), std::vector<int>{}); }
+
 TEST(Strings, LanguageFileReplacesTextsAndCanBeUndone) {
   const std::string path = ::testing::TempDir() + "lang.txt";
   {
