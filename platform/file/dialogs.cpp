@@ -1,0 +1,99 @@
+// The file and directory dialogs of the core, asked through the services
+// interface (the shell shows them, tests answer them), and the calls into the
+// subsystems above this layer that the dialogs make. ui thread.
+#include <atomic>
+
+#include "platform/file/file.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/services.h"
+#include "res/strings.h"
+
+namespace {
+
+std::atomic<FileLayerHook> g_closeMciDevice{nullptr};
+std::atomic<FileLayerHook> g_closeAllPlayUnits{nullptr};
+
+// "Description|pattern|...||" as the services take it: without the closing bars.
+std::string DialogFilter(std::string filter) {
+  while (!filter.empty() && filter.back() == '|') filter.pop_back();
+  return filter;
+}
+
+std::string Join(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  std::string out;
+  return BuildPathTo(directory, name, out);
+}
+
+int RunFileDialog(int titleId, std::string& directory, std::string* fileName,
+                  const std::string& filter) {
+  FileDialogPath.clear();
+  // One trailing separator goes (the root keeps its only one).
+  if (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\'))
+    directory.pop_back();
+  FileDialogRequest request;
+  request.save = false;
+  request.title = std::string(ResText(titleId));
+  request.initialPath = fileName && !fileName->empty() ? Join(directory, *fileName) : directory;
+  request.filter = DialogFilter(filter);
+  request.filterIndex = LastFilterIndex > 0 ? LastFilterIndex : 1;
+  auto chosen = Ui().ChooseFile(request);
+  int result = 0;
+  if (chosen && !chosen->path.empty()) {
+    LastFilterIndex = chosen->filterIndex;
+    if (fileName) *fileName = GetPathFileName(chosen->path);
+    directory = GetPathDir(chosen->path);
+    FileDialogPath = chosen->path;
+    result = 1;
+  }
+  CloseMciDevice();
+  return result;
+}
+
+}  // namespace
+
+int ChooseFile(int titleId, std::string& directory, std::string* fileName, int filterId) {
+  return RunFileDialog(titleId, directory, fileName, std::string(ResText(filterId)));
+}
+
+int ChooseFileFilter(int titleId, std::string& directory, std::string* fileName,
+                     const std::string& filter) {
+  return RunFileDialog(titleId, directory, fileName, filter);
+}
+
+int OpenAviFileDialog(int titleId, std::string* directory, std::string& fileName, int filterId) {
+  CloseAllPlayUnits();
+  FileDialogRequest request;
+  request.save = false;
+  request.title = std::string(ResText(titleId));
+  const std::string start = directory ? *directory : std::string();
+  request.initialPath = fileName.empty() ? start : Join(start, fileName);
+  request.filter = DialogFilter(std::string(ResText(filterId)));
+  request.filterIndex = LastFilterIndex > 0 ? LastFilterIndex : 1;
+  request.defaultExtension = "AVI";
+  auto chosen = Ui().ChooseFile(request);
+  if (!chosen || chosen->path.empty()) return 0;
+  LastFilterIndex = chosen->filterIndex;
+  FileDialogPath = chosen->path;
+  if (directory) *directory = GetPathDir(chosen->path);
+  fileName = GetPathFileName(chosen->path);
+  return 1;
+}
+
+int CDirectoryDialog::DoModal() {
+  auto chosen = Ui().ChooseDirectory(title_, initial_);
+  if (!chosen || chosen->empty()) return IDCANCEL;
+  DirectoryDialogPath = *chosen;
+  return IDOK;
+}
+
+void SetCloseMciDeviceHook(FileLayerHook hook) { g_closeMciDevice.store(hook); }
+void SetCloseAllPlayUnitsHook(FileLayerHook hook) { g_closeAllPlayUnits.store(hook); }
+
+void CloseMciDevice() {
+  if (FileLayerHook hook = g_closeMciDevice.load()) hook();
+}
+
+void CloseAllPlayUnits() {
+  if (FileLayerHook hook = g_closeAllPlayUnits.load()) hook();
+}

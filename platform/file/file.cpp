@@ -1,0 +1,412 @@
+// The program's file layer: opening with fall-back names, the open-file
+// count, reads and writes that report short transfers, length changes,
+// renames, deletes, attributes and path joining.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "platform/file/file.h"
+#include "platform/file/mio_detail.h"
+#include "platform/ui/messages.h"
+#include "res/strings.h"
+
+std::atomic<int32_t> OpenFileCount{0};
+std::atomic<int32_t> FileErrorShowing{0};
+std::string FileDialogPath;
+std::string CurrentFileName;
+std::string DirectoryDialogPath;
+int32_t LastFilterIndex = 0;
+
+namespace {
+
+constexpr int kMsgCannotOpen = 61223;
+constexpr int kMsgWriteError = 61224;
+constexpr int kMsgReadError = 61225;
+constexpr int kMsgRenameFailed = 61221;
+constexpr int kMsgDeleteFailed = 61260;
+constexpr int kMsgRenameExists = 61389;
+constexpr int kMsgLengthDiffers = 61409;
+
+// The degree sign that ends a channel file's fall-back name: written as UTF-8,
+// accepted as the single byte 0xB0 too.
+const std::string kDegreeUtf8 = "\xC2\xB0";
+const std::string kDegreeByte = "\xB0";
+
+using FormatArg = std::variant<std::string, int64_t>;
+
+// Fills the %s and %ld/%d of a string-table text with the arguments in order.
+// A language file may replace the text, so no printf conversion ever sees it.
+std::string FormatText(std::string_view text, const std::vector<FormatArg>& args) {
+  std::string out;
+  size_t next = 0;
+  auto argText = [&]() -> std::string {
+    if (next >= args.size()) return {};
+    const FormatArg& a = args[next++];
+    if (const auto* s = std::get_if<std::string>(&a)) return *s;
+    return std::to_string(std::get<int64_t>(a));
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%' || i + 1 >= text.size()) {
+      out += text[i];
+      continue;
+    }
+    size_t j = i + 1;
+    if (text[j] == '%') {
+      out += '%';
+      i = j;
+      continue;
+    }
+    while (j < text.size() && (text[j] == 'l' || text[j] == 'h')) ++j;
+    if (j < text.size() && (text[j] == 's' || text[j] == 'd' || text[j] == 'u' || text[j] == 'i')) {
+      out += argText();
+      i = j;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void ShowText(int id, const std::vector<FormatArg>& args) {
+  MessageBoxText(FormatText(ResText(id), args));
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+
+// A missing name looked for in its folder without regard to case (names
+// written on a system that ignores case). The first match in folder order.
+std::optional<std::string> FindNoCase(const std::string& path) {
+  const size_t sep = path.find_last_of('/');
+  const std::string dir = sep == std::string::npos ? "." : sep == 0 ? "/" : path.substr(0, sep);
+  const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+  if (name.empty()) return std::nullopt;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* e = ::readdir(d)) {
+    if (EqualNoCase(e->d_name, name)) {
+      found = sep == std::string::npos ? std::string(e->d_name) : path.substr(0, sep + 1) + e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// The name as it is to be opened: itself when it exists (or a file is to be
+// created), else its case-insensitive match when there is one.
+void ResolveName(std::string& path, uint32_t mode) {
+  if ((mode & MMIO_CREATE) || Exists(path)) return;
+  if (auto alt = FindNoCase(path)) path = *alt;
+}
+
+bool WantsWrite(uint32_t mode) {
+  return (mode & MMIO_RWMODE) != MMIO_READ || (mode & MMIO_CREATE);
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+  uint32_t attributes = 0;
+  return GetDosAttributes(path, &attributes) == 0 && (attributes & DOSATTR_READONLY) &&
+         !(attributes & DOSATTR_DIRECTORY);
+}
+
+// One open with the caller's mode. A read-only file is not opened for writing
+// (the superuser could, but the attribute is to be cleared first, as for
+// everyone else).
+HMMIO OpenAsIs(std::string& path, uint32_t mode) {
+  ResolveName(path, mode);
+  if (WantsWrite(mode) && IsReadOnlyFile(path)) return nullptr;
+  return mmioOpen(path, mode);
+}
+
+// Clears the read-only attribute and opens again with the caller's mode, or
+// read-only when the attribute stays; nothing when the attributes cannot be read.
+HMMIO OpenClearingReadOnly(std::string& path, uint32_t mode) {
+  ResolveName(path, mode);
+  uint32_t attributes = 0;
+  if (GetDosAttributes(path, &attributes) != 0) return nullptr;
+  if (SetDosAttributes(path, attributes & ~DOSATTR_READONLY) == 0) return mmioOpen(path, mode);
+  return mmioOpen(path, MMIO_READ);
+}
+
+bool IsChannelFileName(const std::string& path) {
+  if (path.size() <= 2) return false;
+  const char last = path.back();
+  const char before = path[path.size() - 2];
+  return (last == '0' || last == '1') &&
+         (before == 'H' || before == 'h' || before == 'S' || before == 's');
+}
+
+// Removes a trailing "°" (UTF-8 or the single byte) or "x"; false when there is none.
+bool StripFallbackMark(std::string& path) {
+  if (path.size() >= kDegreeUtf8.size() && path.compare(path.size() - 2, 2, kDegreeUtf8) == 0) {
+    path.resize(path.size() - 2);
+    return true;
+  }
+  if (!path.empty() && (path.back() == kDegreeByte[0] || path.back() == 'x')) {
+    path.pop_back();
+    return true;
+  }
+  return false;
+}
+
+HMMIO Counted(HMMIO h) {
+  if (h) OpenFileCount.fetch_add(1, std::memory_order_relaxed);
+  return h;
+}
+
+bool DeleteName(std::string& path) {
+  ResolveName(path, 0);
+  return ::unlink(path.c_str()) == 0;
+}
+
+}  // namespace
+
+HMMIO MyOpenFile(std::string& path, uint32_t mode, int showMessage) {
+  HMMIO h = OpenAsIs(path, mode);
+  if (!h) h = OpenClearingReadOnly(path, mode);
+  if (!h && IsChannelFileName(path)) {
+    const std::string base = path;
+    path = base + kDegreeUtf8;
+    if (!(mode & MMIO_CREATE)) {
+      std::string single = base + kDegreeByte;
+      ResolveName(path, mode);
+      ResolveName(single, mode);
+      if (!Exists(path) && Exists(single)) path = single;
+    }
+    h = OpenAsIs(path, mode);
+    if (!h) h = OpenClearingReadOnly(path, mode);
+  }
+  if (!h && StripFallbackMark(path)) {
+    h = OpenAsIs(path, mode);
+    if (!h) h = OpenClearingReadOnly(path, mode);
+  }
+  if (!h && showMessage) ShowText(kMsgCannotOpen, {path});
+  return Counted(h);
+}
+
+HMMIO MyOpenFileExact(const std::string& path, uint32_t mode, int showMessage) {
+  std::string name = path;
+  HMMIO h = OpenAsIs(name, mode);
+  if (!h) h = OpenClearingReadOnly(name, mode);
+  if (!h && showMessage) ShowText(kMsgCannotOpen, {name});
+  return Counted(h);
+}
+
+int Close(HMMIO file) {
+  if (!file) {
+    InternalError("No FileHandle in Close", "PRIM", 974);
+    return MMIOERR_CANNOTCLOSE;
+  }
+  const int rc = mmioClose(file);
+  OpenFileCount.fetch_sub(1, std::memory_order_relaxed);
+  return rc;
+}
+
+int64_t SeekFile(HMMIO file, int64_t offset, int mode) {
+  switch (mode) {
+    case SEEK_FROM_START:
+      return mmioSeek(file, offset, MMIO_SEEK_SET);
+    case SEEK_FROM_CURRENT:
+      return mmioSeek(file, offset, MMIO_SEEK_CUR);
+    case SEEK_FROM_END:
+      return mmioSeek(file, offset, MMIO_SEEK_END);
+    default:
+      return -1;
+  }
+}
+
+int64_t CheckedRead(HMMIO file, void* buffer, int64_t count, const std::string& name,
+                    int showMessage) {
+  const int64_t actual = mmioRead(file, buffer, count);
+  if (actual == count) return actual;
+  if (FileErrorShowing.exchange(1)) return -1;
+  if (showMessage) ShowText(kMsgReadError, {name, count, actual});
+  FileErrorShowing.store(0);
+  return actual;
+}
+
+int64_t QuietRead(HMMIO file, void* buffer, int64_t count) {
+  const int64_t actual = mmioRead(file, buffer, count);
+  if (actual != count && FileErrorShowing.load()) return -1;
+  return actual;
+}
+
+int64_t CheckedWrite(HMMIO file, const void* buffer, int64_t count, const std::string& name,
+                     int showMessage) {
+  const int64_t actual = mmioWrite(file, buffer, count);
+  if (actual == count) return actual;
+  if (!showMessage) return -1;
+  if (FileErrorShowing.exchange(1)) return -1;
+  ShowText(kMsgWriteError, {name, count, actual});
+  FileErrorShowing.store(0);
+  return actual;
+}
+
+int64_t SetFileSize(HMMIO* file, int64_t length, const std::string& path) {
+  if (!file) return kSetFileSizeFailed;
+  if (!*file) {
+    HMMIO h = mmioOpen(path, MMIO_READWRITE);
+    if (!h) {
+      ShowText(kMsgCannotOpen, {path});
+      return kSetFileSizeFailed;
+    }
+    *file = Counted(h);
+  }
+  HMMIO h = *file;
+  const int rc = FileInstrumentSetFileSizeFails() ? EIO : MioSetLength(h, length);
+  if (rc == -1) {
+    // The handle was read-only and its path cannot be opened for writing.
+    ShowText(kMsgCannotOpen, {path});
+    return kSetFileSizeFailed;
+  }
+  if (rc != 0) {
+    MessageBoxText("SetFileSize");
+    return kSetFileSizeFailed;
+  }
+  mmioSeek(h, 0, MMIO_SEEK_SET);
+  const int64_t actual = mmioSeek(h, 0, MMIO_SEEK_END);
+  if (actual != length) {
+    ShowText(kMsgLengthDiffers, {path, length, actual});
+    return actual;
+  }
+  return length;
+}
+
+int RenameFile(const std::string& oldPath, const std::string& newPath) {
+  if (EqualNoCase(oldPath, newPath)) return -1;
+  auto refuseExisting = [&] {
+    ShowText(kMsgRenameExists, {oldPath, newPath, newPath});
+    return 0;
+  };
+  if (Exists(newPath)) return refuseExisting();
+  // Never replace a file that appears between the check and the rename.
+  if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0)
+    return -1;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+    // A file system without the no-replace rename: link refuses an existing name too.
+    if (::link(oldPath.c_str(), newPath.c_str()) == 0) {
+      if (::unlink(oldPath.c_str()) == 0) return -1;
+      ::unlink(newPath.c_str());
+      err = errno;
+    } else {
+      err = errno;
+    }
+  }
+  if (err == EEXIST) return refuseExisting();
+  ShowText(kMsgRenameFailed, {oldPath, newPath});
+  return 0;
+}
+
+int RemoveFile(std::string& path, int showMessage) {
+  if (DeleteName(path)) return 1;
+  if (StripFallbackMark(path) && DeleteName(path)) return 1;
+  if (showMessage) {
+    ShowText(kMsgDeleteFailed, {path});
+    return 0;
+  }
+  return 1;
+}
+
+int RemoveFileExact(const std::string& path, int showMessage) {
+  std::string name = path;
+  if (DeleteName(name)) return 1;
+  if (showMessage) {
+    ShowText(kMsgDeleteFailed, {name});
+    return 0;
+  }
+  return 1;
+}
+
+int GetDosAttributes(const std::string& path, uint32_t* attributes) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 1;
+  uint32_t a = 0;
+  if (S_ISDIR(st.st_mode)) {
+    a |= DOSATTR_DIRECTORY;
+  } else {
+    a |= DOSATTR_ARCHIVE;
+  }
+  if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) a |= DOSATTR_READONLY;
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const size_t sep = name.find_last_of('/');
+  const std::string base = sep == std::string::npos ? name : name.substr(sep + 1);
+  if (base.size() > 1 && base[0] == '.' && base != "..") a |= DOSATTR_HIDDEN;
+  if (attributes) *attributes = a & DOSATTR_MASK;
+  return 0;
+}
+
+int SetDosAttributes(const std::string& path, uint32_t attributes) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return 1;
+  if (FileInstrumentSetAttributesFails()) return 1;
+  mode_t mode = st.st_mode & 07777;
+  const mode_t writeBits = S_IWUSR | S_IWGRP | S_IWOTH;
+  if (attributes & DOSATTR_READONLY) {
+    mode &= ~writeBits;
+  } else if (!(mode & writeBits)) {
+    mode |= S_IWUSR;
+  }
+  if (mode == (st.st_mode & 07777)) return 0;
+  return ::chmod(path.c_str(), mode) == 0 ? 0 : 1;
+}
+
+std::string& BuildPathTo(const std::string& directory, const std::string& name,
+                         std::string& out) {
+  std::string joined = directory;
+  if (joined.empty() || (joined.back() != '/' && joined.back() != '\\')) joined += '/';
+  joined += name;
+  out = std::move(joined);
+  return out;
+}
+
+const std::string& BuildPath(const std::string& directory, const std::string& name) {
+  return BuildPathTo(directory, name, FileDialogPath);
+}
+
+std::string GetPathDir(const std::string& path) {
+  const size_t sep = LastSeparator(path);
+  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+std::string GetPathFileName(const std::string& path) {
+  const size_t sep = LastSeparator(path);
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+void ResetFileLayerState() {
+  OpenFileCount.store(0);
+  FileErrorShowing.store(0);
+  FileDialogPath.clear();
+  CurrentFileName.clear();
+  DirectoryDialogPath.clear();
+  LastFilterIndex = 0;
+  SetCloseMciDeviceHook(nullptr);
+  SetCloseAllPlayUnitsHook(nullptr);
+}

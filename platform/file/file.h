@@ -1,0 +1,281 @@
+#pragma once
+// The file access layer. Every file of the core is an HMMIO: a file handle
+// (small reads buffered, writes straight through) with the multimedia file
+// services' calling conventions (mmioOpen, mmioRead, mmioWrite, mmioSeek,
+// mmioClose), the same handle that the RIFF chunk functions of platform/riff
+// take. Above it sit the program's own
+// wrappers: MyOpenFile with its fall-back names, Close with the open-file
+// count, reads and writes that report short transfers, length changes,
+// renames, deletes, attributes, path joining and the file dialogs.
+//
+// Paths are Linux paths ("/" separates; "\" is accepted when splitting paths
+// read from old files). Sizes and offsets are 64-bit.
+// ui thread, and a worker thread during an AVI job (never the same handle on
+// two threads at once).
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct MioFile;
+using HMMIO = MioFile*;
+
+// ---------------------------------------------------------------------------
+// Open flags of mmioOpen (and of MyOpenFile, which passes them through).
+constexpr uint32_t MMIO_READ = 0x00000000;
+constexpr uint32_t MMIO_WRITE = 0x00000001;
+constexpr uint32_t MMIO_READWRITE = 0x00000002;
+constexpr uint32_t MMIO_RWMODE = 0x00000003;
+// Sharing modes are accepted and ignored (Linux has no mandatory locks).
+constexpr uint32_t MMIO_COMPAT = 0x00000000;
+constexpr uint32_t MMIO_EXCLUSIVE = 0x00000010;
+constexpr uint32_t MMIO_DENYWRITE = 0x00000020;
+constexpr uint32_t MMIO_DENYREAD = 0x00000030;
+constexpr uint32_t MMIO_DENYNONE = 0x00000040;
+// Create the file, or truncate it to 0 when it exists.
+constexpr uint32_t MMIO_CREATE = 0x00001000;
+// Buffered I/O: every handle buffers its small reads, so this is accepted as is.
+constexpr uint32_t MMIO_ALLOCBUF = 0x00010000;
+
+// Error codes of the multimedia file and RIFF functions.
+constexpr int MMIOERR_BASE = 256;
+constexpr int MMIOERR_FILENOTFOUND = 257;
+constexpr int MMIOERR_OUTOFMEMORY = 258;
+constexpr int MMIOERR_CANNOTOPEN = 259;
+constexpr int MMIOERR_CANNOTCLOSE = 260;
+constexpr int MMIOERR_CANNOTREAD = 261;
+constexpr int MMIOERR_CANNOTWRITE = 262;
+constexpr int MMIOERR_CANNOTSEEK = 263;
+constexpr int MMIOERR_CANNOTEXPAND = 264;
+constexpr int MMIOERR_CHUNKNOTFOUND = 265;
+constexpr int MMIOERR_UNBUFFERED = 266;
+
+// mmioSeek origins.
+constexpr int MMIO_SEEK_SET = 0;
+constexpr int MMIO_SEEK_CUR = 1;
+constexpr int MMIO_SEEK_END = 2;
+
+// ---------------------------------------------------------------------------
+// The multimedia file services. Any thread (one handle on one thread at a time).
+
+// Opens a file; null on failure, with the MMIOERR_ code in *error when given
+// (MMIOERR_FILENOTFOUND for a missing file, MMIOERR_CANNOTOPEN otherwise).
+// Only this exact name is tried: the fall-back names are MyOpenFile's.
+HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error = nullptr);
+// Closes and frees the handle: 0, or MMIOERR_CANNOTCLOSE (the handle is freed
+// either way). A null handle gives MMIOERR_CANNOTCLOSE.
+int mmioClose(HMMIO file, uint32_t flags = 0);
+// Reads from the current position: the bytes read (short at the end of the
+// file, 0 there), or -1 on an error.
+int64_t mmioRead(HMMIO file, void* buffer, int64_t count);
+// Writes at the current position: the bytes written (short when the disk is
+// full), or -1 when nothing could be written.
+int64_t mmioWrite(HMMIO file, const void* buffer, int64_t count);
+// Moves the position (origin MMIO_SEEK_SET/CUR/END); the new position, or -1
+// (and the position unchanged) for a position before the start. A position
+// past the end is allowed: a later write fills the gap with zeros.
+int64_t mmioSeek(HMMIO file, int64_t offset, int origin);
+// Nothing is held back on writing; kept for callers that flush: 0.
+int mmioFlush(HMMIO file, uint32_t flags = 0);
+
+// The current position, the file's length (-1 when it cannot be had) and the
+// path the handle was opened with.
+int64_t mmioTell(HMMIO file);
+int64_t mmioLength(HMMIO file);
+const std::string& mmioPath(HMMIO file);
+// True when the handle was opened for writing (MMIO_WRITE or MMIO_READWRITE).
+bool mmioWritable(HMMIO file);
+
+// ---------------------------------------------------------------------------
+// The program's file layer. ui thread, and the AVI worker.
+
+// Handles that MyOpenFile gave and Close has not closed yet.
+extern std::atomic<int32_t> OpenFileCount;
+// Set while a read or write error message is on screen; the read and write
+// wrappers are silent (-1) meanwhile.
+extern std::atomic<int32_t> FileErrorShowing;
+
+// Shared path buffers: the full path chosen in the last file dialog (also the
+// result of BuildPath: copy it before the next call), the name buffer the
+// file dialogs are handed, and the directory of the last directory dialog.
+extern std::string FileDialogPath;
+extern std::string CurrentFileName;
+extern std::string DirectoryDialogPath;
+// Filter index with which the last file dialog ended with OK (1-based; 0
+// before any); every file dialog starts with it.
+extern int32_t LastFilterIndex;
+
+// Opens path with the caller's mode, trying in order: the path; the path with
+// its read-only attribute cleared (or read-only when the attribute cannot be
+// cleared); for a channel file name (ending in H0, H1, S0 or S1, any case)
+// the name followed by "°" (or the single byte 0xB0, for files made
+// elsewhere), again with the attribute cleared; the name without a trailing
+// "°", 0xB0 or "x", again with the attribute cleared. A missing name is also
+// looked for in its folder without regard to case (not when creating). The
+// caller's path then holds the name that was opened. A handle raises
+// OpenFileCount. When every attempt failed and showMessage is set, 61223 is
+// shown; the result is null.
+HMMIO MyOpenFile(std::string& path, uint32_t mode, int showMessage);
+// The same without the name fall-backs ("°"/0xB0/"x"): for a file whose name
+// is meant exactly, such as a preset's curve twin (a name ending in "x"),
+// which must never open the preset itself. The read-only attribute is cleared
+// and the case-insensitive lookup is made as in MyOpenFile.
+HMMIO MyOpenFileExact(const std::string& path, uint32_t mode, int showMessage);
+
+// Closes a handle of MyOpenFile and lowers OpenFileCount; mmioClose's result.
+// A null handle is reported as an internal error and gives MMIOERR_CANNOTCLOSE.
+int Close(HMMIO file);
+
+// Seek modes of SeekFile.
+constexpr int SEEK_FROM_START = 1;
+constexpr int SEEK_FROM_CURRENT = 2;
+constexpr int SEEK_FROM_END = 3;
+// Moves the position; the new position, or -1.
+int64_t SeekFile(HMMIO file, int64_t offset, int mode);
+
+// Reads count bytes. A full read gives count. A short read gives -1 while
+// another file error message shows; otherwise 61225 is shown when asked and
+// the actual count (possibly -1) is given.
+int64_t CheckedRead(HMMIO file, void* buffer, int64_t count, const std::string& name,
+                    int showMessage);
+// Reads without a message: the actual count, or -1 while an error message shows.
+int64_t QuietRead(HMMIO file, void* buffer, int64_t count);
+// Writes count bytes. A full write gives count. A short write gives -1 when
+// no message was asked or another one shows; otherwise 61224 is shown and the
+// actual count (possibly -1) is given.
+int64_t CheckedWrite(HMMIO file, const void* buffer, int64_t count, const std::string& name,
+                     int showMessage);
+
+// SetFileSize's failure value: no file length equals it.
+constexpr int64_t kSetFileSizeFailed = -1;
+// Changes the length of the file path to length bytes and gives the length
+// afterwards (61409 and the actual length when it differs from the one asked
+// for), or kSetFileSizeFailed after a message. The length changes on the open
+// handle, which stays valid and open in every case and ends positioned at the
+// end of the file. With a null *file the path is opened read/write and the new
+// handle (counted in OpenFileCount) is stored there.
+int64_t SetFileSize(HMMIO* file, int64_t length, const std::string& path);
+
+// Gives oldPath the name newPath (which may lie in another folder of the same
+// file system): -1 done, or nothing to do (the names are equal ignoring case);
+// 0 failed after a message: 61389 when a file of the new name exists (it is
+// never overwritten, also when it appears meanwhile), else 61221.
+int RenameFile(const std::string& oldPath, const std::string& newPath);
+
+// Deletes path; when that fails and the name ends in "°", 0xB0 or "x", that
+// character is removed from the caller's path and the delete tried once more.
+// 0 after 61260 when it still failed and showMessage is set, else 1.
+int RemoveFile(std::string& path, int showMessage);
+// The same without the name fall-back (a preset's curve twin).
+int RemoveFileExact(const std::string& path, int showMessage);
+
+// DOS attribute bits: read-only is the lack of every write permission bit,
+// hidden a name beginning with "."; other bits are masked off.
+constexpr uint32_t DOSATTR_READONLY = 0x01;
+constexpr uint32_t DOSATTR_HIDDEN = 0x02;
+constexpr uint32_t DOSATTR_SYSTEM = 0x04;
+constexpr uint32_t DOSATTR_DIRECTORY = 0x10;
+constexpr uint32_t DOSATTR_ARCHIVE = 0x20;
+constexpr uint32_t DOSATTR_MASK = 0x37;
+// 0 with the attributes in *attributes, 1 when the path cannot be examined.
+int GetDosAttributes(const std::string& path, uint32_t* attributes);
+// Sets the read-only attribute as asked (clearing it gives the owner write
+// permission back; setting it takes every write permission away). Hidden,
+// system, directory and archive cannot be changed on Linux and are ignored.
+// 0 success, 1 failure.
+int SetDosAttributes(const std::string& path, uint32_t attributes);
+
+// Joins a directory and a file name with exactly one separator between them
+// ("/" is added unless the directory ends in "/" or "\"; an empty directory
+// gives "/name"). BuildPath writes into FileDialogPath and returns it.
+const std::string& BuildPath(const std::string& directory, const std::string& name);
+std::string& BuildPathTo(const std::string& directory, const std::string& name,
+                         std::string& out);
+// The directory of a path with its trailing separator ("" for a bare name),
+// and its file name with the extension. "/" and "\" both separate.
+std::string GetPathDir(const std::string& path);
+std::string GetPathFileName(const std::string& path);
+
+// The open-style file dialog. Empties FileDialogPath; removes one trailing
+// separator from directory and starts there (with fileName, when given, as the
+// initial name); the title is the text of titleId, the filter the text of
+// filterId ("Description|pattern|...||"), the filter index LastFilterIndex.
+// OK: LastFilterIndex takes the chosen index, *fileName the chosen name,
+// directory the chosen folder (with a trailing "/"), FileDialogPath the full
+// path; result 1. Cancel: 0. Either way CloseMciDevice runs before returning.
+int ChooseFile(int titleId, std::string& directory, std::string* fileName, int filterId);
+// The same with the filter given as text.
+int ChooseFileFilter(int titleId, std::string& directory, std::string* fileName,
+                     const std::string& filter);
+// The open dialog with a video preview: first every play unit is closed; the
+// dialog starts in *directory (unchanged, may be null) with fileName, default
+// extension "AVI". OK: LastFilterIndex, FileDialogPath, *directory (when given)
+// and fileName (name and extension alone) are set; result 1. Cancel: 0.
+int OpenAviFileDialog(int titleId, std::string* directory, std::string& fileName,
+                      int filterId);
+
+// The directory chooser. DoModal gives IDOK with the chosen directory in
+// DirectoryDialogPath, or IDCANCEL. The directory chosen may not exist yet.
+class CDirectoryDialog {
+ public:
+  CDirectoryDialog(std::string title, std::string initialDirectory)
+      : title_(std::move(title)), initial_(std::move(initialDirectory)) {}
+  int DoModal();
+
+ private:
+  std::string title_;
+  std::string initial_;
+};
+
+// Calls into subsystems built above this layer; each installs its function at
+// start. Until then they do nothing. ui thread.
+using FileLayerHook = void (*)();
+void SetCloseMciDeviceHook(FileLayerHook hook);      // the video link's MCI device
+void SetCloseAllPlayUnitsHook(FileLayerHook hook);   // the engine's play units
+void CloseMciDevice();
+void CloseAllPlayUnits();
+
+// ---------------------------------------------------------------------------
+// The closed file library's calls, as the CD header reader and the CD
+// subsystem use them: a plain read-only file. Each gives 0 on success or an
+// errno value. Any thread.
+using DosHandle = int;
+constexpr DosHandle kDosInvalidHandle = -1;
+int DosOpenFile(const std::string& path, DosHandle* handle);
+// Sets the position to offset from the start; *position the new position.
+int DosSeekSet(DosHandle handle, int64_t offset, int64_t* position);
+// Sets the position to offset from the end; *position the new position (the
+// file size for offset 0).
+int DosSeekEnd(DosHandle handle, int64_t offset, int64_t* position);
+// Reads up to count bytes; *bytesRead the count read (short at the end).
+int DosReadFile(DosHandle handle, void* buffer, int64_t count, int64_t* bytesRead);
+int DosCloseFile(DosHandle handle);
+
+// ---------------------------------------------------------------------------
+// Instrumentation for tests: off by default, installed by a test to watch the
+// writes that reach the files, or to make them fail as on a full disk.
+struct FileWriteEvent {
+  std::string path;
+  int64_t offset = 0;
+  int64_t size = 0;   // the bytes the caller asked to write
+};
+struct FileInstrumentation {
+  // Every mmioWrite is appended here (in call order) while set.
+  bool recordWrites = false;
+  std::vector<FileWriteEvent> writes;
+  // Simulated full disk: matching writes succeed for this many more bytes in
+  // total, then come out short (the part that fits is written). -1 is off.
+  int64_t failWritesAfterBytes = -1;
+  HMMIO failHandle = nullptr;    // only writes on this handle (null: any)
+  std::string failPathSuffix;    // only files whose path ends so (empty: any)
+  // The length change of SetFileSize fails.
+  bool failSetFileSize = false;
+  // SetDosAttributes fails (also inside MyOpenFile).
+  bool failSetAttributes = false;
+};
+// Installs (not owned) or, with null, removes the instrumentation.
+void SetFileInstrumentation(FileInstrumentation* instrumentation);
+
+// Back to the start state: counts, flags, path buffers, filter index, hooks.
+void ResetFileLayerState();

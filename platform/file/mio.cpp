@@ -1,0 +1,334 @@
+// The multimedia file services over POSIX: one descriptor per handle, an
+// explicit position (every transfer is a pread/pwrite at it), a small read
+// buffer so that the many 4- and 8-byte reads of chunk walking cost no system
+// call each, and the closed file library's plain read-only files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/file/file.h"
+#include "platform/file/mio_detail.h"
+
+struct MioFile {
+  int fd = -1;
+  uint32_t flags = 0;
+  std::string path;
+  int64_t pos = 0;
+  // Read buffer: bufLen bytes of the file from bufStart; dropped by every
+  // write and length change.
+  std::unique_ptr<unsigned char[]> buf;
+  int64_t bufStart = 0;
+  int64_t bufLen = 0;
+  std::unordered_set<int64_t> createdChunks;
+};
+
+namespace {
+
+constexpr int64_t kReadBufferSize = 8192;
+
+std::atomic<FileInstrumentation*> g_instrumentation{nullptr};
+std::mutex g_instrumentationMutex;
+
+// Reads up to count bytes at offset, across interruptions and partial reads;
+// the bytes read (short only at the end of the file), or -1.
+int64_t PreadAll(int fd, void* out, int64_t count, int64_t offset) {
+  auto* p = static_cast<unsigned char*>(out);
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t r = ::pread(fd, p + done, static_cast<size_t>(count - done), offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+
+int64_t PwriteAll(int fd, const void* in, int64_t count, int64_t offset) {
+  auto* p = static_cast<const unsigned char*>(in);
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t r = ::pwrite(fd, p + done, static_cast<size_t>(count - done), offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// How many of the count bytes the instrumentation lets through (all when none
+// is installed); records the write when asked.
+int64_t InstrumentWrite(MioFile* f, int64_t count) {
+  FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
+  if (!in) return count;
+  std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+  if (in->recordWrites) in->writes.push_back({f->path, f->pos, count});
+  if (in->failWritesAfterBytes < 0) return count;
+  if (in->failHandle && in->failHandle != f) return count;
+  if (!in->failPathSuffix.empty() && !EndsWith(f->path, in->failPathSuffix)) return count;
+  const int64_t allowed = std::min(count, in->failWritesAfterBytes);
+  in->failWritesAfterBytes -= allowed;
+  return allowed;
+}
+
+}  // namespace
+
+bool FileInstrumentSetFileSizeFails() {
+  FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
+  if (!in) return false;
+  std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+  return in->failSetFileSize;
+}
+
+bool FileInstrumentSetAttributesFails() {
+  FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
+  if (!in) return false;
+  std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+  return in->failSetAttributes;
+}
+
+void SetFileInstrumentation(FileInstrumentation* instrumentation) {
+  std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+  g_instrumentation.store(instrumentation, std::memory_order_release);
+}
+
+HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error) {
+  int oflags = O_CLOEXEC;
+  switch (flags & MMIO_RWMODE) {
+    case MMIO_READ:
+      // Creating means writing: a created file is opened read/write.
+      oflags |= (flags & MMIO_CREATE) ? O_RDWR : O_RDONLY;
+      break;
+    case MMIO_WRITE:
+      oflags |= O_WRONLY;
+      break;
+    default:
+      oflags |= O_RDWR;
+      break;
+  }
+  if (flags & MMIO_CREATE) oflags |= O_CREAT | O_TRUNC;
+  int fd = ::open(path.c_str(), oflags, 0666);
+  if (fd < 0) {
+    if (error) *error = errno == ENOENT ? MMIOERR_FILENOTFOUND : MMIOERR_CANNOTOPEN;
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    if (error) *error = MMIOERR_CANNOTOPEN;
+    return nullptr;
+  }
+  auto* f = new (std::nothrow) MioFile;
+  if (!f) {
+    ::close(fd);
+    if (error) *error = MMIOERR_OUTOFMEMORY;
+    return nullptr;
+  }
+  f->fd = fd;
+  f->flags = flags;
+  f->path = path;
+  if (error) *error = 0;
+  return f;
+}
+
+int mmioClose(HMMIO file, uint32_t) {
+  if (!file) return MMIOERR_CANNOTCLOSE;
+  const int rc = ::close(file->fd);
+  delete file;
+  return rc == 0 ? 0 : MMIOERR_CANNOTCLOSE;
+}
+
+int64_t mmioRead(HMMIO f, void* buffer, int64_t count) {
+  if (!f || count < 0 || (count > 0 && !buffer)) return -1;
+  if (count == 0) return 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  int64_t done = 0;
+  if (f->bufLen > 0 && f->pos >= f->bufStart && f->pos < f->bufStart + f->bufLen) {
+    const int64_t n = std::min(count, f->bufStart + f->bufLen - f->pos);
+    std::memcpy(out, f->buf.get() + (f->pos - f->bufStart), static_cast<size_t>(n));
+    f->pos += n;
+    done = n;
+    if (done == count) return done;
+  }
+  const int64_t rest = count - done;
+  if (rest >= kReadBufferSize) {
+    const int64_t r = PreadAll(f->fd, out + done, rest, f->pos);
+    if (r < 0) return done > 0 ? done : -1;
+    f->pos += r;
+    return done + r;
+  }
+  if (!f->buf) {
+    f->buf.reset(new (std::nothrow) unsigned char[kReadBufferSize]);
+    if (!f->buf) {
+      const int64_t r = PreadAll(f->fd, out + done, rest, f->pos);
+      if (r < 0) return done > 0 ? done : -1;
+      f->pos += r;
+      return done + r;
+    }
+  }
+  const int64_t r = PreadAll(f->fd, f->buf.get(), kReadBufferSize, f->pos);
+  if (r < 0) {
+    f->bufLen = 0;
+    return done > 0 ? done : -1;
+  }
+  f->bufStart = f->pos;
+  f->bufLen = r;
+  const int64_t n = std::min(rest, r);
+  std::memcpy(out + done, f->buf.get(), static_cast<size_t>(n));
+  f->pos += n;
+  return done + n;
+}
+
+int64_t mmioWrite(HMMIO f, const void* buffer, int64_t count) {
+  if (!f || count < 0 || (count > 0 && !buffer)) return -1;
+  if (count == 0) return 0;
+  f->bufLen = 0;
+  const int64_t allowed = InstrumentWrite(f, count);
+  int64_t written = allowed > 0 ? PwriteAll(f->fd, buffer, allowed, f->pos) : 0;
+  if (written < 0) return -1;
+  f->pos += written;
+  if (written == 0) return -1;
+  return written;
+}
+
+int64_t mmioSeek(HMMIO f, int64_t offset, int origin) {
+  if (!f) return -1;
+  int64_t base = 0;
+  switch (origin) {
+    case MMIO_SEEK_SET:
+      base = 0;
+      break;
+    case MMIO_SEEK_CUR:
+      base = f->pos;
+      break;
+    case MMIO_SEEK_END:
+      base = mmioLength(f);
+      if (base < 0) return -1;
+      break;
+    default:
+      return -1;
+  }
+  if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) return -1;
+  f->pos = base + offset;
+  return f->pos;
+}
+
+int mmioFlush(HMMIO, uint32_t) { return 0; }
+
+int64_t mmioTell(HMMIO f) { return f ? f->pos : -1; }
+
+int64_t mmioLength(HMMIO f) {
+  if (!f) return -1;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+const std::string& mmioPath(HMMIO f) {
+  static const std::string kNone;
+  return f ? f->path : kNone;
+}
+
+bool mmioWritable(HMMIO f) {
+  if (!f) return false;
+  return (f->flags & MMIO_RWMODE) != MMIO_READ || (f->flags & MMIO_CREATE);
+}
+
+// Changes the length of the handle's file; a handle opened read-only gets a
+// read/write descriptor on its path first. 0, or an errno value.
+int MioSetLength(HMMIO f, int64_t length) {
+  if (!f || length < 0) return EINVAL;
+  f->bufLen = 0;
+  if (!mmioWritable(f)) {
+    int fd = ::open(f->path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    ::close(f->fd);
+    f->fd = fd;
+    f->flags = (f->flags & ~MMIO_RWMODE) | MMIO_READWRITE;
+  }
+  while (::ftruncate(f->fd, length) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+void MioNoteCreatedChunk(HMMIO f, int64_t dataOffset) {
+  if (f) f->createdChunks.insert(dataOffset);
+}
+
+bool MioIsCreatedChunk(HMMIO f, int64_t dataOffset) {
+  return f && f->createdChunks.count(dataOffset) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// The closed file library's plain files.
+
+int DosOpenFile(const std::string& path, DosHandle* handle) {
+  if (!handle) return EINVAL;
+  *handle = kDosInvalidHandle;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  *handle = fd;
+  return 0;
+}
+
+static int DosSeek(DosHandle handle, int64_t offset, int whence, int64_t* position) {
+  off_t r = ::lseek(handle, static_cast<off_t>(offset), whence);
+  if (r < 0) return errno;
+  if (position) *position = r;
+  return 0;
+}
+
+int DosSeekSet(DosHandle handle, int64_t offset, int64_t* position) {
+  return DosSeek(handle, offset, SEEK_SET, position);
+}
+
+int DosSeekEnd(DosHandle handle, int64_t offset, int64_t* position) {
+  return DosSeek(handle, offset, SEEK_END, position);
+}
+
+int DosReadFile(DosHandle handle, void* buffer, int64_t count, int64_t* bytesRead) {
+  if (bytesRead) *bytesRead = 0;
+  if (count < 0 || (count > 0 && !buffer)) return EINVAL;
+  auto* p = static_cast<unsigned char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t r = ::read(handle, p + done, static_cast<size_t>(count - done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (bytesRead) *bytesRead = done;
+      return errno;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  if (bytesRead) *bytesRead = done;
+  return 0;
+}
+
+int DosCloseFile(DosHandle handle) {
+  if (handle < 0) return EBADF;
+  return ::close(handle) == 0 ? 0 : errno;
+}

@@ -1,0 +1,108 @@
+#include "platform/file/file.h"
+#include "platform/file/file_test_support.h"
+#include "platform/ui/messages.h"
+#include "res/strings.h"
+
+namespace {
+
+int g_mciCloses = 0;
+int g_playUnitCloses = 0;
+
+class FileDialogTest : public FileLayerTest {
+ protected:
+  void SetUp() override {
+    FileLayerTest::SetUp();
+    g_mciCloses = 0;
+    g_playUnitCloses = 0;
+    SetCloseMciDeviceHook([] { ++g_mciCloses; });
+    SetCloseAllPlayUnitsHook([] { ++g_playUnitCloses; });
+  }
+};
+
+constexpr int kTitle = 61223;
+constexpr int kFilter = 61262;  // "HD-Projects (*.hdp)|*.hdp|All Files (*.*)|*.*||"
+
+TEST_F(FileDialogTest, ChooseFileOk) {
+  ASSERT_TRUE(HasResText(kFilter));
+  LastFilterIndex = 2;
+  ui->AnswerFile(FileDialogResult{"/home/u/HDP/song.hdp", 1});
+  std::string directory = "/home/u/Start/";
+  std::string name = "*.hdp";
+  EXPECT_EQ(ChooseFile(kTitle, directory, &name, kFilter), 1);
+  ASSERT_EQ(ui->fileRequests.size(), 1u);
+  const FileDialogRequest& r = ui->fileRequests[0];
+  EXPECT_FALSE(r.save);
+  EXPECT_EQ(r.title, std::string(ResText(kTitle)));
+  EXPECT_EQ(r.initialPath, "/home/u/Start/*.hdp");
+  EXPECT_EQ(r.filter, "HD-Projects (*.hdp)|*.hdp|All Files (*.*)|*.*");
+  EXPECT_EQ(r.filterIndex, 2);
+  EXPECT_EQ(directory, "/home/u/HDP/");
+  EXPECT_EQ(name, "song.hdp");
+  EXPECT_EQ(FileDialogPath, "/home/u/HDP/song.hdp");
+  EXPECT_EQ(LastFilterIndex, 1);
+  EXPECT_EQ(g_mciCloses, 1);
+}
+
+TEST_F(FileDialogTest, ChooseFileCancel) {
+  LastFilterIndex = 2;
+  FileDialogPath = "/left/over";
+  std::string directory = "/home/u/Start/";
+  std::string name = "keep.hdp";
+  EXPECT_EQ(ChooseFileFilter(kTitle, directory, &name, "(*.mix)|*.mix|(*.*)|*.*||"), 0);
+  EXPECT_EQ(ui->fileRequests.at(0).filter, "(*.mix)|*.mix|(*.*)|*.*");
+  EXPECT_EQ(FileDialogPath, "");
+  EXPECT_EQ(directory, "/home/u/Start");
+  EXPECT_EQ(name, "keep.hdp");
+  EXPECT_EQ(LastFilterIndex, 2);
+  EXPECT_EQ(g_mciCloses, 1);
+
+  // Without a name buffer, and from the root folder, which keeps its separator.
+  std::string root = "/";
+  ui->AnswerFile(FileDialogResult{"/x.hdp", 1});
+  EXPECT_EQ(ChooseFile(kTitle, root, nullptr, kFilter), 1);
+  EXPECT_EQ(ui->fileRequests.at(1).initialPath, "/");
+  EXPECT_EQ(ui->fileRequests.at(1).filterIndex, 2);
+  EXPECT_EQ(root, "/");
+  EXPECT_EQ(FileDialogPath, "/x.hdp");
+}
+
+TEST_F(FileDialogTest, FirstDialogStartsWithTheFirstFilter) {
+  std::string directory = "/d";
+  EXPECT_EQ(ChooseFile(kTitle, directory, nullptr, kFilter), 0);
+  EXPECT_EQ(ui->fileRequests.at(0).filterIndex, 1);
+}
+
+TEST_F(FileDialogTest, AviDialog) {
+  ui->AnswerFile(FileDialogResult{"/v/clip.avi", 3});
+  std::string directory = "/start/";
+  std::string name = "old.avi";
+  EXPECT_EQ(OpenAviFileDialog(kTitle, &directory, name, kFilter), 1);
+  EXPECT_EQ(g_playUnitCloses, 1);
+  const FileDialogRequest& r = ui->fileRequests.at(0);
+  EXPECT_EQ(r.initialPath, "/start/old.avi");
+  EXPECT_EQ(r.defaultExtension, "AVI");
+  EXPECT_EQ(directory, "/v/");
+  EXPECT_EQ(name, "clip.avi");
+  EXPECT_EQ(FileDialogPath, "/v/clip.avi");
+  EXPECT_EQ(LastFilterIndex, 3);
+
+  // Cancel leaves everything; a missing directory buffer is allowed.
+  std::string keep = "k.avi";
+  EXPECT_EQ(OpenAviFileDialog(kTitle, nullptr, keep, kFilter), 0);
+  EXPECT_EQ(keep, "k.avi");
+  EXPECT_EQ(LastFilterIndex, 3);
+  EXPECT_EQ(FileDialogPath, "/v/clip.avi");
+  EXPECT_EQ(g_playUnitCloses, 2);
+  EXPECT_EQ(g_mciCloses, 0);
+}
+
+TEST_F(FileDialogTest, DirectoryDialog) {
+  ui->AnswerDirectory(std::string("/home/u/New folder"));
+  CDirectoryDialog dialog("Project save as...", "/home/u/HDP");
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(DirectoryDialogPath, "/home/u/New folder");
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(DirectoryDialogPath, "/home/u/New folder");
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/file/file.h"
+#include "platform/file/file_test_support.h"
+
+namespace {
+
+std::string Pattern(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return s;
+}
+
+using MioFileTest = FileLayerTest;
+
+TEST_F(MioFileTest, OpenErrors) {
+  int error = 0;
+  EXPECT_EQ(mmioOpen(Path("missing"), MMIO_READ, &error), nullptr);
+  EXPECT_EQ(error, MMIOERR_FILENOTFOUND);
+  EXPECT_EQ(mmioOpen(dir, MMIO_READ, &error), nullptr);
+  EXPECT_EQ(error, MMIOERR_CANNOTOPEN);
+  EXPECT_EQ(mmioClose(nullptr), MMIOERR_CANNOTCLOSE);
+  HMMIO h = mmioOpen(Path("new"), MMIO_CREATE, &error);  // creating implies writing
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(mmioWritable(h));
+  EXPECT_EQ(mmioPath(h), Path("new"));
+  EXPECT_EQ(mmioClose(h), 0);
+}
+
+TEST_F(MioFileTest, SmallReadsAcrossTheBufferMatchTheFile) {
+  const std::string data = Pattern(70000);
+  Make("p.bin", data);
+  HMMIO h = mmioOpen(Path("p.bin"), MMIO_READ);
+  ASSERT_NE(h, nullptr);
+  // Mixed sizes, some larger than the read buffer, some crossing its edge.
+  const int64_t sizes[] = {1, 3, 4, 8, 8191, 2, 9000, 12, 40000, 5};
+  std::string got;
+  for (int round = 0; got.size() < data.size(); ++round) {
+    const int64_t n = sizes[round % 10];
+    std::string part(static_cast<size_t>(n), '\0');
+    const int64_t r = mmioRead(h, part.data(), n);
+    ASSERT_GE(r, 0);
+    if (r == 0) break;
+    got.append(part, 0, static_cast<size_t>(r));
+  }
+  EXPECT_EQ(got, data);
+  char c;
+  EXPECT_EQ(mmioRead(h, &c, 1), 0);
+  // Backwards seeks land in and out of the buffered range.
+  for (int64_t at : {69999, 8192, 8191, 0, 65536}) {
+    ASSERT_EQ(mmioSeek(h, at, MMIO_SEEK_SET), at);
+    ASSERT_EQ(mmioRead(h, &c, 1), 1);
+    EXPECT_EQ(c, data[static_cast<size_t>(at)]) << at;
+  }
+  mmioClose(h);
+}
+
+TEST_F(MioFileTest, WritesAreSeenByLaterReadsOfTheSameHandle) {
+  Make("rw.bin", Pattern(100));
+  HMMIO h = mmioOpen(Path("rw.bin"), MMIO_READWRITE);
+  ASSERT_NE(h, nullptr);
+  char buf[4];
+  ASSERT_EQ(mmioRead(h, buf, 4), 4);  // buffers the whole small file
+  ASSERT_EQ(mmioSeek(h, 10, MMIO_SEEK_SET), 10);
+  ASSERT_EQ(mmioWrite(h, "WXYZ", 4), 4);
+  ASSERT_EQ(mmioSeek(h, 10, MMIO_SEEK_SET), 10);
+  ASSERT_EQ(mmioRead(h, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "WXYZ");
+  // A write past the end leaves a gap of zeros.
+  ASSERT_EQ(mmioSeek(h, 4, MMIO_SEEK_END), 104);
+  ASSERT_EQ(mmioWrite(h, "E", 1), 1);
+  EXPECT_EQ(mmioLength(h), 105);
+  ASSERT_EQ(mmioSeek(h, 100, MMIO_SEEK_SET), 100);
+  ASSERT_EQ(mmioRead(h, buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
+  EXPECT_EQ(mmioSeek(h, -1, MMIO_SEEK_SET), -1);
+  EXPECT_EQ(mmioTell(h), 104);
+  mmioClose(h);
+
+  HMMIO ro = mmioOpen(Path("rw.bin"), MMIO_READ);
+  ASSERT_NE(ro, nullptr);
+  EXPECT_EQ(mmioWrite(ro, "x", 1), -1);
+  EXPECT_EQ(mmioRead(ro, buf, -1), -1);
+  mmioClose(ro);
+}
+
+TEST_F(MioFileTest, InstrumentationRecordsWritesAndFailsOnlyTheChosenFile) {
+  HMMIO a = mmioOpen(Path("a.S0"), MMIO_CREATE | MMIO_READWRITE);
+  HMMIO b = mmioOpen(Path("b.S0"), MMIO_CREATE | MMIO_READWRITE);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  FileInstrumentation inst;
+  inst.recordWrites = true;
+  inst.failWritesAfterBytes = 5;
+  inst.failPathSuffix = "b.S0";
+  SetFileInstrumentation(&inst);
+  const std::string page(100, 'p');
+  mmioSeek(a, 300, MMIO_SEEK_SET);
+  EXPECT_EQ(mmioWrite(a, page.data(), 100), 100);
+  mmioSeek(a, 0, MMIO_SEEK_SET);
+  EXPECT_EQ(mmioWrite(a, page.data(), 50), 50);
+  EXPECT_EQ(mmioWrite(b, page.data(), 8), 5);
+  EXPECT_EQ(mmioWrite(b, page.data(), 8), -1);
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(mmioWrite(b, page.data(), 8), 8);  // off again
+
+  ASSERT_EQ(inst.writes.size(), 4u);
+  const int64_t expected[][2] = {{300, 100}, {0, 50}, {0, 8}, {5, 8}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(inst.writes[i].offset, expected[i][0]) << i;
+    EXPECT_EQ(inst.writes[i].size, expected[i][1]) << i;
+  }
+  EXPECT_EQ(inst.writes[0].path, Path("a.S0"));
+  EXPECT_EQ(inst.writes[2].path, Path("b.S0"));
+  EXPECT_EQ(mmioLength(b), 13);
+  mmioClose(a);
+  mmioClose(b);
+}
+
+TEST_F(MioFileTest, DosFiles) {
+  Make("cd.wav", "0123456789");
+  DosHandle h = kDosInvalidHandle;
+  ASSERT_EQ(DosOpenFile(Path("cd.wav"), &h), 0);
+  int64_t pos = -1;
+  EXPECT_EQ(DosSeekEnd(h, 0, &pos), 0);
+  EXPECT_EQ(pos, 10);
+  EXPECT_EQ(DosSeekSet(h, 6, &pos), 0);
+  EXPECT_EQ(pos, 6);
+  char buf[8];
+  int64_t got = -1;
+  EXPECT_EQ(DosReadFile(h, buf, 8, &got), 0);
+  EXPECT_EQ(got, 4);
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  EXPECT_EQ(DosReadFile(h, buf, 8, &got), 0);
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(DosSeekEnd(h, -3, &pos), 0);
+  EXPECT_EQ(pos, 7);
+  EXPECT_NE(DosSeekSet(h, -1, &pos), 0);
+  EXPECT_EQ(DosCloseFile(h), 0);
+
+  EXPECT_EQ(DosOpenFile(Path("missing"), &h), ENOENT);
+  EXPECT_EQ(h, kDosInvalidHandle);
+  EXPECT_NE(DosOpenFile(dir, &h), 0);
+  EXPECT_NE(DosCloseFile(kDosInvalidHandle), 0);
+}
+
+}  // namespace
