@@ -3,6 +3,8 @@
 #include "platform/sys/folders.h"
 
 Settings TheSettings;
+FontRecord DisplayFont;
+FontRecord DisplayFontAtStart;
 
 void SetSettingStartValues() {
   TheSettings = Settings{};

@@ -1,0 +1,450 @@
+#include "platform/profile/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/sys/folders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kBlanks = " \t\v\f\r";
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view Trim(std::string_view s) {
+  const size_t first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const size_t last = s.find_last_not_of(kBlanks);
+  return s.substr(first, last - first + 1);
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+bool IsBlank(char c) { return kBlanks.find(c) != std::string_view::npos; }
+
+std::string_view Unquote(std::string_view v) {
+  if (v.size() >= 2 && IsQuote(v.front()) && v.front() == v.back()) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+// Quotes a value that trimming or unquoting would otherwise change on reading.
+std::string QuoteIfNeeded(std::string_view v) {
+  if (v.empty()) return {};
+  const bool needs = IsBlank(v.front()) || IsBlank(v.back()) ||
+                     (v.size() >= 2 && IsQuote(v.front()) && v.front() == v.back());
+  if (!needs) return std::string(v);
+  std::string q;
+  q.reserve(v.size() + 2);
+  q += '"';
+  q += v;
+  q += '"';
+  return q;
+}
+
+bool ValidSectionName(std::string_view s) {
+  return !s.empty() && s.find(']') == std::string_view::npos && !HasLineBreak(s);
+}
+
+bool ValidKeyName(std::string_view k) {
+  return !k.empty() && k.find('=') == std::string_view::npos && !HasLineBreak(k) &&
+         k.front() != '[' && k.front() != ';' && k.front() != '#';
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// The file a path finally names, following symbolic links (also dangling ones,
+// whose target the write then creates).
+std::optional<std::string> ResolveLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    const fs::path link = fs::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = link.is_absolute() ? link.string() : (fs::path(path).parent_path() / link).string();
+  }
+  return std::nullopt;  // a loop of links
+}
+
+}  // namespace
+
+IniFile::Line IniFile::ParseLine(std::string text, std::string eol) {
+  Line line;
+  line.eol = std::move(eol);
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string::npos) {
+    line.kind = Line::Blank;
+  } else if (text[first] == ';' || text[first] == '#') {
+    line.kind = Line::Comment;
+  } else if (text[first] == '[') {
+    const size_t close = text.find(']', first + 1);
+    if (close != std::string::npos) {
+      line.name = std::string(Trim(std::string_view(text).substr(first + 1, close - first - 1)));
+      if (!line.name.empty()) line.kind = Line::Section;
+    }
+  } else if (const size_t eq = text.find('=', first); eq != std::string::npos) {
+    line.name = std::string(Trim(std::string_view(text).substr(first, eq - first)));
+    if (!line.name.empty()) {
+      line.kind = Line::Key;
+      const size_t v = text.find_first_not_of(kBlanks, eq + 1);
+      line.valueStart = v == std::string::npos ? text.size() : v;
+    }
+  }
+  line.text = std::move(text);
+  return line;
+}
+
+void IniFile::Parse(std::string_view text) {
+  lines_.clear();
+  bom_ = text.substr(0, kBom.size()) == kBom;
+  if (bom_) text.remove_prefix(kBom.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t nl = text.find('\n', pos);
+    std::string_view body;
+    std::string eol;
+    if (nl == std::string_view::npos) {
+      body = text.substr(pos);
+      pos = text.size();
+    } else {
+      body = text.substr(pos, nl - pos);
+      eol = "\n";
+      pos = nl + 1;
+      if (!body.empty() && body.back() == '\r') {
+        body.remove_suffix(1);
+        eol = "\r\n";
+      }
+    }
+    lines_.push_back(ParseLine(std::string(body), std::move(eol)));
+  }
+}
+
+std::string IniFile::NewLineEnding() const {
+  // New lines follow the file's own convention, judged by its first line.
+  for (const Line& l : lines_)
+    if (!l.eol.empty()) return l.eol;
+  return "\n";
+}
+
+IniFile::LoadResult IniFile::Load(const std::string& path) {
+  lines_.clear();
+  bom_ = false;
+  unreadable_ = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return LoadResult::Missing;
+    unreadable_ = true;
+    return LoadResult::Failed;
+  }
+  std::string bytes;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      unreadable_ = true;
+      return LoadResult::Failed;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  Parse(bytes);
+  return LoadResult::Loaded;
+}
+
+bool IniFile::Save(const std::string& path) const {
+  if (unreadable_) return false;
+  return WriteFileAtomically(path, Text());
+}
+
+std::optional<size_t> IniFile::FindKey(std::string_view section, std::string_view key) const {
+  bool inSection = false;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line& l = lines_[i];
+    if (l.kind == Line::Section)
+      inSection = SameName(l.name, section);
+    else if (inSection && l.kind == Line::Key && SameName(l.name, key))
+      return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
+  const auto i = FindKey(Trim(section), Trim(key));
+  if (!i) return std::nullopt;
+  const Line& l = lines_[*i];
+  return std::string(Unquote(Trim(std::string_view(l.text).substr(l.valueStart))));
+}
+
+bool IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+  section = Trim(section);
+  key = Trim(key);
+  if (!ValidSectionName(section) || !ValidKeyName(key) || HasLineBreak(value)) return false;
+  const std::string v = QuoteIfNeeded(value);
+
+  if (const auto i = FindKey(section, key)) {
+    Line& l = lines_[*i];
+    l.text.replace(l.valueStart, std::string::npos, v);
+    return true;
+  }
+
+  const std::string eol = NewLineEnding();
+  std::string entry(key);
+  entry += '=';
+  entry += v;
+
+  size_t header = lines_.size();
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (lines_[i].kind == Line::Section && SameName(lines_[i].name, section)) {
+      header = i;
+      break;
+    }
+  }
+  if (header < lines_.size()) {
+    // After the section's last key, so that comments and blank lines that
+    // lead into the next section stay where they are.
+    size_t last = header;
+    for (size_t j = header + 1; j < lines_.size() && lines_[j].kind != Line::Section; ++j)
+      if (lines_[j].kind == Line::Key) last = j;
+    if (lines_[last].eol.empty()) lines_[last].eol = eol;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1, ParseLine(entry, eol));
+    return true;
+  }
+
+  if (!lines_.empty()) {
+    if (lines_.back().eol.empty()) lines_.back().eol = eol;
+    if (lines_.back().kind != Line::Blank) lines_.push_back(ParseLine("", eol));
+  }
+  std::string head = "[";
+  head += section;
+  head += ']';
+  lines_.push_back(ParseLine(std::move(head), eol));
+  lines_.push_back(ParseLine(std::move(entry), eol));
+  return true;
+}
+
+bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  section = Trim(section);
+  key = Trim(key);
+  bool inSection = false;
+  bool removed = false;
+  std::vector<Line> kept;
+  kept.reserve(lines_.size());
+  for (Line& l : lines_) {
+    if (l.kind == Line::Section) inSection = SameName(l.name, section);
+    if (inSection && l.kind == Line::Key && SameName(l.name, key)) {
+      removed = true;
+      continue;
+    }
+    kept.push_back(std::move(l));
+  }
+  lines_ = std::move(kept);
+  return removed;
+}
+
+bool IniFile::DeleteSection(std::string_view section) {
+  section = Trim(section);
+  bool inSection = false;
+  bool removed = false;
+  std::vector<Line> kept;
+  kept.reserve(lines_.size());
+  for (Line& l : lines_) {
+    if (l.kind == Line::Section) inSection = SameName(l.name, section);
+    if (inSection) {
+      removed = true;
+      continue;
+    }
+    kept.push_back(std::move(l));
+  }
+  lines_ = std::move(kept);
+  return removed;
+}
+
+std::string IniFile::Text() const {
+  std::string out;
+  if (bom_) out += kBom;
+  for (const Line& l : lines_) {
+    out += l.text;
+    out += l.eol;
+  }
+  return out;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  const auto resolved = ResolveLinks(path);
+  if (!resolved) return false;
+  const fs::path target(*resolved);
+  const fs::path dir = target.parent_path();
+  if (!dir.empty() && !EnsureDirectory(dir.string())) return false;
+
+  struct stat old {};
+  const bool hadOld = ::stat(target.c_str(), &old) == 0;
+  // Never replace a folder or a device by a file.
+  if (hadOld && !S_ISREG(old.st_mode)) return false;
+
+  // The temporary file lies beside the target so that the rename stays on one
+  // file system; O_EXCL with a fresh name keeps two writers apart, and the
+  // creation mode lets the umask decide the rights of a new file.
+  static std::atomic<unsigned> counter{0};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = (dir / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
+                   std::to_string(counter.fetch_add(1))))
+               .string();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+
+  bool ok = true;
+  if (hadOld) {
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+      // Keep the owner when we may (an administrator editing a user's file);
+      // otherwise the file simply becomes ours.
+      [[maybe_unused]] const int kept = ::fchown(fd, old.st_uid, old.st_gid);
+    }
+  }
+  ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, const std::string& path) {
+  IniFile ini;
+  ini.Load(path);
+  if (auto v = ini.Get(section, key)) return std::move(*v);
+  return std::string(defaultValue);
+}
+
+int32_t GetPrivateProfileInt(std::string_view section, std::string_view key, int32_t defaultValue,
+                             const std::string& path) {
+  IniFile ini;
+  ini.Load(path);
+  const auto v = ini.Get(section, key);
+  if (!v) return defaultValue;
+  return ScanProfileLong(*v).value_or(defaultValue);
+}
+
+namespace {
+
+// Loads, changes and writes back; a change that leaves the text as it was
+// writes nothing.
+template <typename Change>
+int EditProfile(const std::string& path, Change change) {
+  IniFile ini;
+  if (ini.Load(path) == IniFile::LoadResult::Failed) return 0;
+  const std::string before = ini.Text();
+  if (!change(ini)) return 0;
+  if (ini.Text() == before) return 1;
+  return ini.Save(path) ? 1 : 0;
+}
+
+}  // namespace
+
+int WritePrivateProfileString(std::string_view section, std::string_view key,
+                              std::string_view value, const std::string& path) {
+  return EditProfile(path, [&](IniFile& ini) { return ini.Set(section, key, value); });
+}
+
+int WritePrivateProfileInt(std::string_view section, std::string_view key, int32_t value,
+                           const std::string& path) {
+  return WritePrivateProfileString(section, key, FormatProfileLong(value), path);
+}
+
+int DeletePrivateProfileKey(std::string_view section, std::string_view key,
+                            const std::string& path) {
+  return EditProfile(path, [&](IniFile& ini) {
+    ini.DeleteKey(section, key);
+    return true;
+  });
+}
+
+int DeletePrivateProfileSection(std::string_view section, const std::string& path) {
+  return EditProfile(path, [&](IniFile& ini) {
+    ini.DeleteSection(section);
+    return true;
+  });
+}
+
+std::optional<int32_t> ScanProfileLong(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr int64_t kLimit = 4294967295LL;  // largest text that still fits 32 bits
+  int64_t value = 0;
+  size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+    value = value * 10 + (text[i] - '0');
+    if (value > kLimit) return std::nullopt;
+  }
+  if (digits == 0) return std::nullopt;
+  if (negative) {
+    if (value > 2147483648LL) return std::nullopt;
+    return static_cast<int32_t>(-value);
+  }
+  if (value > 2147483647LL) value -= 4294967296LL;
+  return static_cast<int32_t>(value);
+}
+
+std::optional<double> ScanProfileDouble(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n')) ++i;
+  text.remove_prefix(i);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end == text.data() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::string FormatProfileLong(int32_t value) { return std::to_string(value); }
+
+std::string FormatProfileDouble(double value) {
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+  if (ec != std::errc()) return "0.000000";
+  return std::string(buf, end);
+}
+
+std::string ProgramProfilePath() { return ConfigDirectory() + "tessaroven.ini"; }
