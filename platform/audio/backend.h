@@ -1,0 +1,66 @@
+#pragma once
+// Inside platform/audio: what each backend provides behind the calls of
+// audio.h. The front (waveout.cpp) checks handles, headers and formats and
+// keeps the header flags; a backend only moves audio and hands buffers back.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio.h"
+
+class WaveOutDevice {
+ public:
+  WaveOutDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback)
+      : deviceId_(id), format_(format), callback_(callback) {}
+  virtual ~WaveOutDevice() = default;
+  WaveOutDevice(const WaveOutDevice&) = delete;
+  WaveOutDevice& operator=(const WaveOutDevice&) = delete;
+
+  // ui thread. The header is prepared, not queued, and already flagged
+  // WHDR_INQUEUE without WHDR_DONE.
+  virtual MMRESULT Write(WAVEHDR* header) = 0;
+  virtual MMRESULT Pause() = 0;
+  virtual MMRESULT Restart() = 0;
+  virtual MMRESULT Reset() = 0;
+  // ui thread. True while a written buffer has not been handed back yet.
+  virtual bool HasQueued() = 0;
+  // ui thread. Last call before deletion; a refusal keeps the device open.
+  virtual MMRESULT Close() = 0;
+  virtual uint64_t PositionFrames() = 0;
+  virtual bool AnswersPositionInBytes() const { return false; }
+  virtual uint64_t Underruns() = 0;
+
+  int32_t deviceId() const { return deviceId_; }
+  const WAVEFORMATEX& format() const { return format_; }
+  MsgWindow callback() const { return callback_; }
+  uint32_t FramesOf(const WAVEHDR* header) const { return header->dwBufferLength / format_.nBlockAlign; }
+
+ protected:
+  // ui thread or the backend's posting thread. Marks the buffer done and
+  // posts MM_WOM_DONE to the callback window.
+  void HandBack(WAVEHDR* header);
+
+ private:
+  int32_t deviceId_;
+  WAVEFORMATEX format_;
+  MsgWindow callback_;
+};
+
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual int OutputCount() = 0;
+  virtual MMRESULT OutputCaps(int32_t device, WAVEOUTCAPS* caps) = 0;
+  // The format has passed the generic checks (PCM, block align, rate).
+  virtual MMRESULT QueryFormat(int32_t device, const WAVEFORMATEX& format) = 0;
+  virtual MMRESULT Open(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
+                        std::unique_ptr<WaveOutDevice>* out) = 0;
+  // The backend's own words for its last failure with this code, or empty.
+  virtual std::string ErrorDetail(MMRESULT error) { (void)error; return {}; }
+};
+
+std::unique_ptr<AudioBackend> MakeNullAudioBackend();
+std::unique_ptr<AudioBackend> MakePortAudioBackend();
+
+// Flag-word updates shared with a device thread.
+void SetWaveHeaderFlags(WAVEHDR* header, uint32_t set, uint32_t clear);

@@ -1,0 +1,320 @@
+// The PortAudio backend: one output stream per open device. The stream's
+// callback (device callback thread) only copies from the queued buffers in
+// order and marks each finished one done; a posting thread per device hands
+// the finished buffers to the ui thread's queue, so the callback takes no
+// lock and allocates nothing. Everything else here is ui thread.
+#include <portaudio.h>
+#include <semaphore.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/backend.h"
+
+namespace {
+
+// Single producer, single consumer; lock-free.
+class SpscRing {
+ public:
+  bool Push(WAVEHDR* h) {
+    size_t w = write_.load(std::memory_order_relaxed);
+    if (w - read_.load(std::memory_order_acquire) == items_.size()) return false;
+    items_[w % items_.size()] = h;
+    write_.store(w + 1, std::memory_order_release);
+    return true;
+  }
+  WAVEHDR* Pop() {
+    size_t r = read_.load(std::memory_order_relaxed);
+    if (r == write_.load(std::memory_order_acquire)) return nullptr;
+    WAVEHDR* h = items_[r % items_.size()];
+    read_.store(r + 1, std::memory_order_release);
+    return h;
+  }
+
+ private:
+  std::array<WAVEHDR*, 64> items_{};
+  std::atomic<size_t> write_{0};
+  std::atomic<size_t> read_{0};
+};
+
+PaSampleFormat SampleFormatOf(uint16_t bits) {
+  switch (bits) {
+    case 8: return paUInt8;
+    case 16: return paInt16;
+    case 24: return paInt24;
+    default: return paInt32;
+  }
+}
+
+MMRESULT ErrorOf(PaError e) {
+  switch (e) {
+    case paDeviceUnavailable: return MMSYSERR_ALLOCATED;
+    case paInvalidChannelCount:
+    case paInvalidSampleRate:
+    case paSampleFormatNotSupported:
+    case paBadIODeviceCombination: return WAVERR_BADFORMAT;
+    case paInsufficientMemory: return MMSYSERR_NOMEM;
+    case paInvalidDevice: return MMSYSERR_BADDEVICEID;
+    default: return MMSYSERR_ERROR;
+  }
+}
+
+class PaOutDevice : public WaveOutDevice {
+ public:
+  PaOutDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback)
+      : WaveOutDevice(id, format, callback) {
+    sem_init(&wake_, 0, 0);
+    silence_ = format.wBitsPerSample == 8 ? 0x80 : 0;
+  }
+  ~PaOutDevice() override {
+    if (stream_) {
+      Pa_AbortStream(stream_);
+      Pa_CloseStream(stream_);
+    }
+    StopPoster();
+    sem_destroy(&wake_);
+  }
+
+  PaError Open(PaDeviceIndex pa) {
+    PaStreamParameters out{};
+    out.device = pa;
+    out.channelCount = format().nChannels;
+    out.sampleFormat = SampleFormatOf(format().wBitsPerSample);
+    out.suggestedLatency = Pa_GetDeviceInfo(pa)->defaultLowOutputLatency;
+    PaError e = Pa_OpenStream(&stream_, nullptr, &out, format().nSamplesPerSec,
+                              paFramesPerBufferUnspecified, paClipOff, &PaOutDevice::Callback, this);
+    if (e != paNoError) {
+      stream_ = nullptr;
+      return e;
+    }
+    poster_ = std::thread([this] { PostFinished(); });
+    e = Pa_StartStream(stream_);
+    return e;
+  }
+
+  MMRESULT Write(WAVEHDR* h) override {
+    if (!pending_.Push(h)) return MMSYSERR_NOMEM;
+    ++written_;
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT Pause() override {
+    paused_.store(true, std::memory_order_release);
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT Restart() override {
+    paused_.store(false, std::memory_order_release);
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT Reset() override {
+    // With the callback stopped the queue belongs to this thread; what the
+    // callback finished is posted first, so buffers come back in order.
+    Pa_AbortStream(stream_);
+    WaitPosted();
+    if (current_) HandBackFromUi(current_);
+    current_ = nullptr;
+    offset_ = 0;
+    while (WAVEHDR* h = pending_.Pop()) HandBackFromUi(h);
+    position_.store(0, std::memory_order_relaxed);
+    starved_ = false;
+    hasPlayed_ = false;
+    PaError e = Pa_StartStream(stream_);
+    return e == paNoError ? MMSYSERR_NOERROR : ErrorOf(e);
+  }
+
+  bool HasQueued() override { return written_ != returned_.load(std::memory_order_acquire); }
+
+  MMRESULT Close() override {
+    PaError e = Pa_AbortStream(stream_);
+    if (e != paNoError && e != paStreamIsStopped) return ErrorOf(e);
+    Pa_CloseStream(stream_);
+    stream_ = nullptr;
+    StopPoster();
+    return MMSYSERR_NOERROR;
+  }
+
+  uint64_t PositionFrames() override { return position_.load(std::memory_order_acquire); }
+  uint64_t Underruns() override { return underruns_.load(std::memory_order_relaxed); }
+
+ private:
+  static int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                      PaStreamCallbackFlags, void* self) {
+    static_cast<PaOutDevice*>(self)->Render(static_cast<char*>(output), frames);
+    return paContinue;
+  }
+
+  // device callback
+  void Render(char* out, unsigned long frames) {
+    const uint32_t align = format().nBlockAlign;
+    size_t need = frames * align;
+    if (paused_.load(std::memory_order_acquire)) {
+      std::memset(out, silence_, need);
+      return;
+    }
+    while (need > 0) {
+      if (!current_) {
+        current_ = pending_.Pop();
+        if (!current_) {
+          std::memset(out, silence_, need);
+          if (hasPlayed_) starved_ = true;
+          return;
+        }
+        offset_ = 0;
+        if (starved_) {
+          underruns_.fetch_add(1, std::memory_order_relaxed);
+          starved_ = false;
+        }
+      }
+      const uint32_t usable = current_->dwBufferLength - current_->dwBufferLength % align;
+      size_t n = usable - offset_;
+      if (n > need) n = need;
+      std::memcpy(out, current_->lpData + offset_, n);
+      out += n;
+      need -= n;
+      offset_ += static_cast<uint32_t>(n);
+      position_.fetch_add(n / align, std::memory_order_release);
+      if (offset_ >= usable) {
+        SetWaveHeaderFlags(current_, WHDR_DONE, WHDR_INQUEUE);
+        finished_.Push(current_);  // never full: it holds no more than were queued
+        finishedCount_.fetch_add(1, std::memory_order_release);
+        sem_post(&wake_);
+        current_ = nullptr;
+        hasPlayed_ = true;
+      }
+    }
+  }
+
+  // The posting thread.
+  void PostFinished() {
+    for (;;) {
+      while (sem_wait(&wake_) != 0) {
+      }
+      while (WAVEHDR* h = finished_.Pop()) {
+        PostMsg(callback(), MM_WOM_DONE, reinterpret_cast<uintptr_t>(this),
+                static_cast<int64_t>(reinterpret_cast<intptr_t>(h)));
+        returned_.fetch_add(1, std::memory_order_release);
+      }
+      if (quit_.load(std::memory_order_acquire)) return;
+    }
+  }
+
+  void WaitPosted() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    uint64_t target = finishedCount_.load(std::memory_order_acquire);
+    while (posted() < target && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  uint64_t posted() const { return returned_.load(std::memory_order_acquire) - returnedByUi_; }
+
+  void HandBackFromUi(WAVEHDR* h) {
+    HandBack(h);
+    ++returnedByUi_;
+    returned_.fetch_add(1, std::memory_order_release);
+  }
+
+  void StopPoster() {
+    if (!poster_.joinable()) return;
+    quit_.store(true, std::memory_order_release);
+    sem_post(&wake_);
+    poster_.join();
+  }
+
+  PaStream* stream_ = nullptr;
+  SpscRing pending_;   // ui thread -> callback
+  SpscRing finished_;  // callback -> posting thread
+  sem_t wake_;
+  std::thread poster_;
+  std::atomic<bool> paused_{false};
+  std::atomic<bool> quit_{false};
+  std::atomic<uint64_t> position_{0};
+  std::atomic<uint64_t> underruns_{0};
+  std::atomic<uint64_t> finishedCount_{0};
+  std::atomic<uint64_t> returned_{0};
+  uint64_t written_ = 0;        // ui thread
+  uint64_t returnedByUi_ = 0;   // ui thread: handed back by Reset
+  int silence_ = 0;
+  // Callback only (the ui thread touches them while the stream is stopped).
+  WAVEHDR* current_ = nullptr;
+  uint32_t offset_ = 0;
+  bool starved_ = false;
+  bool hasPlayed_ = false;
+};
+
+class PaBackend : public AudioBackend {
+ public:
+  PaBackend() {
+    PaError e = Pa_Initialize();
+    if (e != paNoError) {
+      Remember(MMSYSERR_NODRIVER, e);
+      return;
+    }
+    initialised_ = true;
+    // The system's default output is device 0, so that the start value of
+    // the play device setting plays where the desktop plays.
+    const PaDeviceIndex preferred = Pa_GetDefaultOutputDevice();
+    if (preferred != paNoDevice) outputs_.push_back(preferred);
+    for (PaDeviceIndex i = 0, n = Pa_GetDeviceCount(); i < n && outputs_.size() < kMaxWaveOutDevices; ++i) {
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+      if (i != preferred && info && info->maxOutputChannels > 0) outputs_.push_back(i);
+    }
+  }
+  ~PaBackend() override {
+    if (initialised_) Pa_Terminate();
+  }
+
+  int OutputCount() override { return static_cast<int>(outputs_.size()); }
+
+  MMRESULT OutputCaps(int32_t device, WAVEOUTCAPS* caps) override {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(outputs_[device]);
+    if (!info) return MMSYSERR_BADDEVICEID;
+    caps->szPname = info->name ? info->name : "";
+    caps->wChannels = static_cast<uint16_t>(info->maxOutputChannels > 0xFFFF ? 0xFFFF : info->maxOutputChannels);
+    caps->dwSupport = WAVECAPS_POSITION_IS_SAMPLE;
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT QueryFormat(int32_t device, const WAVEFORMATEX& format) override {
+    PaStreamParameters out{};
+    out.device = outputs_[device];
+    out.channelCount = format.nChannels;
+    out.sampleFormat = SampleFormatOf(format.wBitsPerSample);
+    out.suggestedLatency = Pa_GetDeviceInfo(out.device)->defaultLowOutputLatency;
+    PaError e = Pa_IsFormatSupported(nullptr, &out, format.nSamplesPerSec);
+    if (e == paFormatIsSupported) return MMSYSERR_NOERROR;
+    return Remember(e == paDeviceUnavailable ? MMSYSERR_ALLOCATED : WAVERR_BADFORMAT, e);
+  }
+
+  MMRESULT Open(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
+                std::unique_ptr<WaveOutDevice>* out) override {
+    auto d = std::make_unique<PaOutDevice>(device, format, callback);
+    if (PaError e = d->Open(outputs_[device]); e != paNoError) return Remember(ErrorOf(e), e);
+    *out = std::move(d);
+    return MMSYSERR_NOERROR;
+  }
+
+  std::string ErrorDetail(MMRESULT error) override { return error == lastCode_ ? lastText_ : std::string(); }
+
+ private:
+  MMRESULT Remember(MMRESULT code, PaError e) {
+    lastCode_ = code;
+    lastText_ = Pa_GetErrorText(e);
+    if (e == paUnanticipatedHostError) {
+      const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
+      if (host && host->errorText && *host->errorText) lastText_ += std::string(": ") + host->errorText;
+    }
+    return code;
+  }
+
+  bool initialised_ = false;
+  std::vector<PaDeviceIndex> outputs_;
+  MMRESULT lastCode_ = MMSYSERR_NOERROR;
+  std::string lastText_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioBackend> MakePortAudioBackend() { return std::make_unique<PaBackend>(); }
