@@ -51,8 +51,14 @@ void FreePools(CountedList* pools, CountedList* freeList, int64_t recordSize, in
 
 }  // namespace
 
+int32_t MaxBEPools = -1;
+
 PoolInfo* CreateBEPool() {
   SampleBase* sb = TheSampleBase;
+  if (MaxBEPools >= 0 && sb->sb_BEPools.count >= MaxBEPools) {
+    InternalError("No memory for poolmemory", "INTERN", __LINE__);
+    return nullptr;
+  }
   return CreatePool(&sb->sb_BEPools, &sb->sb_FreeBE, sizeof(BlockEntry), MEMTYPE_BE,
                     MEMTYPE_BE_POOL, "No memory for poolinfo", "No memory for poolmemory",
                     "INTERN", __LINE__);

@@ -78,10 +78,14 @@ struct PlayListEntry : ListNode {
   char ple_ISRC[kPleISRCSize]; // CD marker: ISRC code or second name
   uint32_t ple_Reserved5[5];
   int64_t ple_OrgPosition;
+  uint32_t ple_CueId;          // cursor, range: its cue point's id in a wave file
 };
 
 // Returns a fresh pool of block entries, all put on the free list; null on failure.
 PoolInfo* CreateBEPool();
+// For tests: once this many pools of block entries exist, CreateBEPool fails
+// as on exhausted memory (-1, the start value: no limit).
+extern int32_t MaxBEPools;
 PoolInfo* CreatePLPool();
 // A free block entry (fields as left by its last user) or null.
 BlockEntry* CreateBlockEntry();

@@ -2,12 +2,17 @@
 // The sample store of one track (or one overview level behind a track) and the
 // block entries that describe its data. ui thread.
 #include <cstdint>
+#include <string>
 
 #include "model/list.h"
+#include "model/mix.h"
+#include "model/viewrecords.h"
+#include "platform/riff/riff.h"
 
 struct PageEntry;
 struct SIExtension;
 struct ProjektInfo;
+struct NewProjekt;
 
 constexpr int32_t kBlockSize = 32768;
 constexpr int32_t OVERVIEW_FACTOR = 128;
@@ -77,6 +82,7 @@ struct SampleInfo : ListNode {
   CountedList si_Pointers;   // VPointer records open on this sample
   SampleInfo* si_Overview;   // next overview level, or null
   SIExtension* si_Extension; // file part of an HD sample, else null
+  BlockEntry* si_BlockHint;  // the block found last (lookups start there), or null
 
   // --- track: objects, label, flags, devices
   CountedList si_Objects;    // VIP objects (PlayListEntry), sorted by ple_Position
@@ -86,4 +92,109 @@ struct SampleInfo : ListNode {
   int32_t si_InputDevice;
   int32_t si_OutputDevice;
   int32_t si_TrackIndex;     // counted from 0
+
+  // --- track: views, automation, mixer
+  ViewSection si_Sections[kDisplays];         // one per display
+  AutomationSlot si_Automation[kAutomationSlots];
+  MixTrack si_Mix;                            // the track's mixer settings and chain
+  uint32_t si_TrackSerial;   // identifies the track across undo levels
+  std::string si_FileText;   // a VIP track's sample file name, as its header shows it
+  std::string si_ChainData;  // the track's plug-in chain as a project file stores it (see pi_ChainData)
 };
+
+// --- the sample store's functions (ui thread)
+
+// The PCM format record of a wave file, as its "fmt " chunk holds it.
+struct WaveFormatPCM {
+  uint16_t wf_FormatTag;
+  uint16_t wf_Channels;
+  uint32_t wf_Rate;
+  uint32_t wf_BytesPerSecond;
+  uint16_t wf_BlockAlign;
+  uint16_t wf_Bits;
+};
+
+// The file part of an HD sample (memory type MEMTYPE_FSI).
+struct SIExtension {
+  std::string se_Path;       // full path of the sample file
+  HMMIO se_File;             // null while closed
+  int32_t se_HeaderDirty;    // cleared whenever the file length or name changes
+  int64_t se_DataOffset;     // byte offset of the sample data (0 for a raw file)
+  MMCKINFO se_RiffChunk;     // "RIFF" of form "WAVE"
+  MMCKINFO se_FormatChunk;   // "fmt "
+  MMCKINFO se_DataChunk;     // "data"
+  WaveFormatPCM se_Format;
+};
+
+// The creation kinds of a request: its storage flags without the layout flags.
+constexpr uint32_t kCreateRam = MEM_RAM;
+constexpr uint32_t kCreateNewFile = MEM_HD;
+constexpr uint32_t kCreateExistingFile = MEM_HD | MEM_EXISTING;
+uint32_t CreationKind(uint32_t flags);
+
+// A new sample of the request's length (doubled for MEM_STEREO), bits and
+// storage flags, in RAM, in a new file or on an existing file at path; null on
+// failure. report: 61223 when an existing file cannot be opened.
+SampleInfo* CreateSample(const NewProjekt* request, const std::string& path, int report);
+// The same from the three words of a request.
+SampleInfo* CreateSampleOf(int32_t length, int32_t bits, uint32_t flags, const std::string& path,
+                           int report);
+// Frees a sample (the project may be null): HD data is written back unless the
+// project is read-only, its pages are detached, objects unlocked, curves freed.
+void DeleteSample(ProjektInfo* projekt, SampleInfo* sample);
+// Deletes a track with its level 2 and level 1, in that order, then the track.
+void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track);
+// A new track like the template (length, bits, storage flags) with the file
+// names of track n of the project, with both overview levels when the template
+// has them (level 2 in RAM). Null on failure.
+SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n);
+// Gives a track its two overview levels: level 1 in RAM for a RAM track, else
+// in the file overviewPath; level 2 in RAM. With existing set, level 1 is
+// opened on an existing overview file when it holds exactly the track's level
+// 1, and computed (in a new file) otherwise; level 2 is then computed from it.
+// Without existing, both levels are made empty (callers fill the track and its
+// levels). 1 on success.
+int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int existing);
+// Copies a track's contents (sample data and level 1, or a VIP's objects).
+int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target);
+// Copies count values of sample data from one track to another, clamped to
+// both lengths, run by run; the target's blocks are marked for a new
+// overview. 1 on success.
+int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
+                   int32_t targetStart, int32_t count, int progressTextId);
+
+// Lengths. SetSampleSize also sets each overview level to ceil(length / 128)
+// of the level below.
+int SetSampleSize(SampleInfo* sample, int32_t length);
+int SetSampleSizeAdd(SampleInfo* sample, int32_t length);
+int SetSampleSizeSub(SampleInfo* sample, int32_t length);
+// The length of the overview level of a sample of length values.
+inline int32_t OverviewLength(int32_t length) {
+  return length > 0 ? (length - 1) / OVERVIEW_FACTOR + 1 : 0;
+}
+
+BlockEntry* FindBlockEntry(SampleInfo* sample, int32_t address);
+BlockEntry* FindLastBlockEntry(SampleInfo* sample);
+// Appends one full RAM block after the last sample of a RAM sample.
+int AddBlock(SampleInfo* sample);
+void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to);
+void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to);
+void FreeTrackCurves(SampleInfo* track);
+
+// Rewrites the chunk sizes and the format record of a wave-format HD file.
+int UpdateWaveHeader(SampleInfo* sample);
+
+// Sample file names (n counted from 0, written in hex).
+std::string& MakeSampleFileName(const std::string& directory, const std::string& name, int n,
+                                std::string& out, uint32_t flags, int trackCount,
+                                const std::string& explicitName);
+std::string& MakeOverviewFileName(const std::string& directory, const std::string& name, int n,
+                                  std::string& out);
+std::string& MakeSampleFileNameFromPath(const std::string& path, int n, std::string& out,
+                                        uint32_t flags, int trackCount);
+std::string& MakeOverviewFileNameFromPath(const std::string& path, int n, std::string& out);
+
+// Shows the words of a multimedia I/O error; 0.
+int MioError(int code);
+// The words MioError shows.
+const char* MioErrorText(int code);

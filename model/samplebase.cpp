@@ -4,6 +4,7 @@
 #include "model/pools.h"
 #include "model/prim.h"
 #include "model/settings.h"
+#include "model/viptypes.h"
 
 SampleBase* TheSampleBase = nullptr;
 
@@ -23,9 +24,9 @@ int InitSampleBase() {
   SetSettingStartValues();
   // The cache always keeps two pages, made over the limit.
   if (!NewPage(1) || !NewPage(1)) return 0;
-  // Device counts, play and record unit numbers and the VIP type table are
-  // filled in by the engine and the VIP code when they start.
-  return 1;
+  // Device counts and play and record unit numbers are filled in by the
+  // engine when it starts.
+  return InitVIPTypeTable();
 }
 
 void FreeSampleBase() {

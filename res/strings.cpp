@@ -21,6 +21,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_soundfiles.inc"
 #include "res/strings_shell.inc"
 #include "res/strings_view.inc"
+#include "res/strings_projfiles.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;

@@ -11,7 +11,7 @@ PACKAGES=(
   # the program
   qt6-base-dev libgl-dev libmd-dev portaudio19-dev
   # cross-checks in tests
-  sox sndfile-programs libsndfile1-dev libsamplerate0-dev desktop-file-utils
+  sox sndfile-programs libsndfile1-dev libsamplerate0-dev desktop-file-utils ffmpeg
 )
 
 missing=()

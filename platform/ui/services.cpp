@@ -24,6 +24,8 @@ std::optional<std::string> UiServices::ChooseDirectory(const std::string&, const
   return std::nullopt;
 }
 ScreenSize UiServices::GetScreenSize() { return {}; }
+bool UiServices::CloseProjektWindow(ProjektInfo*) { return false; }
+void UiServices::DrawPointerProgress(int64_t, int64_t, int64_t) {}
 
 namespace {
 UiServices g_headless;
@@ -33,3 +35,10 @@ UiServices* g_services = nullptr;
 UiServices& Ui() { return g_services ? *g_services : g_headless; }
 
 void SetUiServices(UiServices* services) { g_services = services; }
+
+std::optional<std::vector<int>> UiServices::RunChoiceDialog(const ChoiceDialogRequest&) {
+  return std::nullopt;
+}
+
+std::optional<WindowPlacement> UiServices::GetWindowPlacement(ProjektInfo*) { return std::nullopt; }
+bool UiServices::SetWindowPlacement(ProjektInfo*, const WindowPlacement&) { return false; }

@@ -53,6 +53,26 @@ struct FileDialogResult {
   int filterIndex = 1;
 };
 
+// A small modal dialog of radio groups and check boxes (the format dialogs):
+// the dialog's resource id and its members' values, in the dialog's member
+// order, as the caller fills them (a radio group's 0-based index, -1 for none;
+// a check box 0 or 1).
+struct ChoiceDialogRequest {
+  int dialogId = 0;
+  std::vector<int> members;
+};
+
+// A window's placement: minimised and maximised positions, the normal
+// rectangle, the placement flags and the show command.
+struct WindowPlacement {
+  int32_t minX = 0, minY = 0;
+  int32_t maxX = 0, maxY = 0;
+  int32_t left = 0, right = 0, top = 0, bottom = 0;
+  int32_t flags = 0;
+  int32_t showCmd = 0;
+  bool operator==(const WindowPlacement&) const = default;
+};
+
 struct ScreenSize {
   int width = 1920;
   int height = 1080;
@@ -87,6 +107,24 @@ class UiServices {
                                                      const std::string& initialPath);
 
   virtual ScreenSize GetScreenSize();
+
+  // Asks the window of a project to close (its document then deletes the
+  // project); the window may refuse. False when no window took the request.
+  virtual bool CloseProjektWindow(ProjektInfo* projekt);
+
+  // Progress of a run bound to a sample pointer (pane 0): the pointer's span
+  // start..end (end below start when it runs backwards) and its position.
+  // Drawn only between StartProgress and EndProgress.
+  virtual void DrawPointerProgress(int64_t start, int64_t end, int64_t position);
+
+  // Runs a choice dialog: the members as OK left them, nothing on Cancel.
+  virtual std::optional<std::vector<int>> RunChoiceDialog(const ChoiceDialogRequest& request);
+
+  // The placement of the main frame (projekt null) or of a project's window:
+  // nothing when there is no such window. Setting it gives false when there
+  // is no such window.
+  virtual std::optional<WindowPlacement> GetWindowPlacement(ProjektInfo* projekt);
+  virtual bool SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement);
 };
 
 // The installed services; a headless default when none is installed.

@@ -60,6 +60,11 @@ std::optional<std::string> ScriptedUi::ChooseDirectory(const std::string&, const
   return r;
 }
 
+bool ScriptedUi::CloseProjektWindow(ProjektInfo* projekt) {
+  closeRequests.push_back(projekt);
+  return false;
+}
+
 std::vector<int> ScriptedUi::Ids() const {
   std::vector<int> ids;
   for (const auto& s : shown)
@@ -77,4 +82,23 @@ std::string ScriptedUi::LastStatus(int pane) const {
   for (auto it = shown.rbegin(); it != shown.rend(); ++it)
     if (it->kind == Shown::Status && it->pane == pane) return it->text;
   return {};
+}
+
+std::optional<std::vector<int>> ScriptedUi::RunChoiceDialog(const ChoiceDialogRequest& request) {
+  choiceRequests.push_back(request);
+  if (choices_.empty()) return std::nullopt;
+  auto r = std::move(choices_.front());
+  choices_.pop_front();
+  return r;
+}
+
+std::optional<WindowPlacement> ScriptedUi::GetWindowPlacement(ProjektInfo* projekt) {
+  auto it = placements.find(projekt);
+  if (it == placements.end()) return std::nullopt;
+  return it->second;
+}
+
+bool ScriptedUi::SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement) {
+  placements[projekt] = placement;
+  return true;
 }

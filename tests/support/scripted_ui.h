@@ -2,6 +2,7 @@
 // Services for tests: record every message and question, answer as the test
 // chose, never block. An unscripted question is answered with Escape.
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ class ScriptedUi : public UiServices {
   void AnswerKeys(std::vector<int> keysDown) { keysDown_ = std::move(keysDown); }
   void AnswerFile(std::optional<FileDialogResult> r) { files_.push_back(std::move(r)); }
   void AnswerDirectory(std::optional<std::string> d) { dirs_.push_back(std::move(d)); }
+  // The members a choice dialog gives back (nothing: Cancel); unscripted
+  // dialogs are cancelled.
+  void AnswerChoice(std::optional<std::vector<int>> members) {
+    choices_.push_back(std::move(members));
+  }
+  std::optional<std::vector<int>> RunChoiceDialog(const ChoiceDialogRequest& request) override;
+  std::vector<ChoiceDialogRequest> choiceRequests;
 
   UiAnswer ShowMessageBox(const MessageBoxRequest& request) override;
   UiAnswer ShowQuestion(const QuestionRequest& request) override;
@@ -35,6 +43,16 @@ class ScriptedUi : public UiServices {
   std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& request) override;
   std::optional<std::string> ChooseDirectory(const std::string& title,
                                              const std::string& initialPath) override;
+
+  // Window placements by project (null: the main frame). A window whose
+  // placement is set here exists; setting one records it.
+  std::map<ProjektInfo*, WindowPlacement> placements;
+  std::optional<WindowPlacement> GetWindowPlacement(ProjektInfo* projekt) override;
+  bool SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement) override;
+
+  // Projects whose window was asked to close; the scripted windows refuse.
+  std::vector<ProjektInfo*> closeRequests;
+  bool CloseProjektWindow(ProjektInfo* projekt) override;
 
   std::vector<Shown> shown;
   std::vector<FileDialogRequest> fileRequests;
@@ -50,4 +68,5 @@ class ScriptedUi : public UiServices {
   std::vector<int> keysDown_;
   std::deque<std::optional<FileDialogResult>> files_;
   std::deque<std::optional<std::string>> dirs_;
+  std::deque<std::optional<std::vector<int>>> choices_;
 };

@@ -1,0 +1,47 @@
+#pragma once
+// Sample files as projects: opening a wave or raw file in place as an HD
+// project, importing wave, AIFF and raw files into new RAM or HD projects,
+// exporting wave files and raw dumps, and deleting the files of HD projects.
+// ui thread.
+#include <cstdint>
+#include <string>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct MioFile;
+
+// Open kinds of OpenPhysProjektFile and OpenSampleFileAsProjekt.
+constexpr int OPEN_RAM = 1;
+constexpr int OPEN_HD = 2;
+constexpr int OPEN_SAMPLEFILE = 32;  // a wave or raw file, in place
+constexpr int OPEN_RAWFILE = 8192;   // (OpenSampleFileAsProjekt) a raw file in place
+
+// Opens a file as a physical project; null (after a message) when the file's
+// type does not fit the kind. A project file goes to the project-file reader.
+ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, int retryMessage,
+                                 ProjektInfo* targetVip = nullptr);
+// Opens a VIP file; null (after 61270) for a file of another type.
+ProjektInfo* OpenVIPFile(const std::string& path, int show);
+// The project on the file whose ImportHeader is filled; the file is closed
+// (on every path). Null on failure.
+ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const std::string& path);
+// File > Import Sample: the new project, or null (refused or cancelled).
+ProjektInfo* ImportSample(const std::string& path, const std::string& directory, int ask,
+                          int show);
+// File > Export Sample > Wave: 1 (also when cancelled), 0 refused or failed.
+int ExportWave(ProjektInfo* projekt, const std::string* path);
+// File > Export Sample > Dump: the writer's result, 0 refused or cancelled.
+int ExportDump(ProjektInfo* projekt, const std::string* path);
+// Writes the project as a raw dump in the mode: 1 written, 0 failure.
+int WriteDumpFile(const std::string& path, ProjektInfo* projekt, int mode);
+
+// Deletes an HD project's channel files, overview files and the project file:
+// 1 done (or not an HD project, after 61259), 0 when a delete failed.
+int DeleteHDProjektFiles(const std::string& path);
+// Deletes the overview files and the file of an older HD sample file.
+int DeleteOldSampleFiles(const std::string& path);
+// Deletes track n's channel file and overview file; 0 for a project that is
+// not an HD project.
+int DeleteTrackFiles(ProjektInfo* projekt, int n);
+// The track number (from 0) of a sample of the project, or -1 (reported).
+int FindSampleInfoNum(ProjektInfo* projekt, SampleInfo* sample);

@@ -1,0 +1,258 @@
+#pragma once
+// Byte-level tools of the project file: a builder that lays RIFF chunks out in
+// memory field by field (little-endian, explicit widths, odd chunks padded),
+// and a walker and record reader over chunk data held in memory that trust no
+// declared size. ui thread.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/riff/riff.h"
+
+// Chunk ids of the project file.
+namespace projfile {
+constexpr FOURCC kVURL = mmioFOURCC('V', 'U', 'R', 'L');
+constexpr FOURCC kSVIP = mmioFOURCC('S', 'V', 'I', 'P');
+constexpr FOURCC kSHDP = mmioFOURCC('S', 'H', 'D', 'P');
+constexpr FOURCC kSRAP = mmioFOURCC('S', 'R', 'A', 'P');
+constexpr FOURCC kSOBJ = mmioFOURCC('S', 'O', 'B', 'J');
+constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
+constexpr FOURCC kPROI = mmioFOURCC('P', 'R', 'O', 'I');
+constexpr FOURCC kPhys = mmioFOURCC('p', 'h', 'y', 's');
+constexpr FOURCC kFile = mmioFOURCC('f', 'i', 'l', 'e');
+constexpr FOURCC kTrks = mmioFOURCC('t', 'r', 'k', 's');
+constexpr FOURCC kTrck = mmioFOURCC('t', 'r', 'c', 'k');
+constexpr FOURCC kTrci = mmioFOURCC('t', 'r', 'c', 'i');
+constexpr FOURCC kTdrx = mmioFOURCC('t', 'd', 'r', 'x');
+constexpr FOURCC kTeq[3] = {mmioFOURCC('t', 'e', 'q', '1'), mmioFOURCC('t', 'e', 'q', '2'),
+                            mmioFOURCC('t', 'e', 'q', '3')};
+constexpr FOURCC kTpq[6] = {mmioFOURCC('t', 'p', 'q', '1'), mmioFOURCC('t', 'p', 'q', '2'),
+                            mmioFOURCC('t', 'p', 'q', '3'), mmioFOURCC('t', 'p', 'q', '4'),
+                            mmioFOURCC('t', 'p', 'q', '5'), mmioFOURCC('t', 'p', 'q', '6')};
+constexpr FOURCC kTcmp = mmioFOURCC('t', 'c', 'm', 'p');
+constexpr FOURCC kTeco = mmioFOURCC('t', 'e', 'c', 'o');
+constexpr FOURCC kCntr = mmioFOURCC('c', 'n', 't', 'r');
+constexpr FOURCC kRubb = mmioFOURCC('r', 'u', 'b', 'b');
+constexpr FOURCC kObjs = mmioFOURCC('o', 'b', 'j', 's');
+constexpr FOURCC kObjc = mmioFOURCC('o', 'b', 'j', 'c');
+constexpr FOURCC kRngs = mmioFOURCC('r', 'n', 'g', 's');
+constexpr FOURCC kRnge = mmioFOURCC('r', 'n', 'g', 'e');
+constexpr FOURCC kCrss = mmioFOURCC('c', 'r', 's', 's');
+constexpr FOURCC kCrsr = mmioFOURCC('c', 'r', 's', 'r');
+constexpr FOURCC kComp = mmioFOURCC('c', 'o', 'm', 'p');
+constexpr FOURCC kMdrx = mmioFOURCC('m', 'd', 'r', 'x');
+constexpr FOURCC kQ1dx = mmioFOURCC('q', '1', 'd', 'x');
+constexpr FOURCC kQ2dx = mmioFOURCC('q', '2', 'd', 'x');
+
+// Record sizes as the file holds them.
+constexpr int kSVIPSize = 24;
+constexpr int kSHDPSize = 32;
+constexpr int kPROISize = 688;
+constexpr int kFileSize = 260;
+constexpr int kTrciSize = 92;
+constexpr int kEQBandSize = 12;
+constexpr int kEQStateSize = 56;
+constexpr int kDynamicsSize = 104;
+constexpr int kEchoSize = 28;
+constexpr int kCntrSize = 12;
+constexpr int kRubbSize = 24;
+constexpr int kObjcSize = 176;
+constexpr int kRngeSize = 88;
+constexpr int kCrsrSize = 64;
+}  // namespace projfile
+
+// Lays chunks out in a byte buffer. Begin/End nest; End writes the size and
+// the pad byte of an odd chunk.
+class ChunkBuilder {
+ public:
+  void Begin(FOURCC id) {
+    Put32(id);
+    open_.push_back(bytes_.size());
+    Put32(0);
+  }
+  void BeginList(FOURCC listType) {
+    Begin(FOURCC_LIST);
+    Put32(listType);
+  }
+  void End() {
+    const size_t at = open_.back();
+    open_.pop_back();
+    const uint64_t size = bytes_.size() - at - 4;
+    Poke32(at, static_cast<uint32_t>(size));
+    if (size & 1) bytes_.push_back(0);
+  }
+  void Put8(uint8_t v) { bytes_.push_back(v); }
+  void Put16(uint32_t v) {
+    Put8(static_cast<uint8_t>(v));
+    Put8(static_cast<uint8_t>(v >> 8));
+  }
+  void Put32(uint32_t v) {
+    for (int i = 0; i < 4; i++) Put8(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void PutI32(int32_t v) { Put32(static_cast<uint32_t>(v)); }
+  void Put64(uint64_t v) {
+    for (int i = 0; i < 8; i++) Put8(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void PutI64(int64_t v) { Put64(static_cast<uint64_t>(v)); }
+  void PutF32(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    Put32(bits);
+  }
+  void PutF64(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    Put64(bits);
+  }
+  void PutZeros(size_t n) { bytes_.insert(bytes_.end(), n, 0); }
+  void PutBytes(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    bytes_.insert(bytes_.end(), p, p + n);
+  }
+  // A fixed text field: the text (callers keep it below the field's size) and
+  // zeros up to the field's end.
+  void PutText(const char* text, size_t fieldSize) {
+    size_t n = text ? strnlen(text, fieldSize - 1) : 0;
+    PutBytes(text, n);
+    PutZeros(fieldSize - n);
+  }
+  void PutText(const std::string& text, size_t fieldSize) { PutText(text.c_str(), fieldSize); }
+
+  void Reserve(size_t n) { bytes_.reserve(n); }
+  std::vector<uint8_t>& Bytes() { return bytes_; }
+  size_t Size() const { return bytes_.size(); }
+  void Clear() {
+    bytes_.clear();
+    open_.clear();
+  }
+
+ private:
+  void Poke32(size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  std::vector<uint8_t> bytes_;
+  std::vector<size_t> open_;
+};
+
+// One chunk found by a ChunkWalker: its id, for a LIST its list type, and its
+// data (after the list type of a LIST).
+struct ChunkView {
+  FOURCC id = 0;
+  FOURCC listType = 0;
+  const uint8_t* data = nullptr;
+  uint32_t size = 0;
+  uint32_t declared = 0;  // the size the header gives
+};
+
+// Walks the chunks of one level of data held in memory. Next gives 1 for a
+// chunk, 0 at the end, -1 for a damaged chunk (its declared size runs past
+// what its parent holds, or a LIST too short for its type): the caller
+// treats that as a short read. A trailing piece shorter than a header ends
+// the walk.
+class ChunkWalker {
+ public:
+  ChunkWalker(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
+  int Next(ChunkView& ck) {
+    if (end_ - p_ < 8) return 0;
+    ck.id = Le32(p_);
+    ck.declared = Le32(p_ + 4);
+    const uint8_t* body = p_ + 8;
+    const size_t remain = static_cast<size_t>(end_ - body);
+    if (ck.declared > remain) {
+      wanted_ = ck.declared;
+      got_ = remain;
+      return -1;
+    }
+    ck.listType = 0;
+    ck.data = body;
+    ck.size = ck.declared;
+    if (ck.id == FOURCC_LIST || ck.id == FOURCC_RIFF) {
+      if (ck.size < 4) {
+        wanted_ = 4;
+        got_ = ck.size;
+        return -1;
+      }
+      ck.listType = Le32(body);
+      ck.data = body + 4;
+      ck.size -= 4;
+    }
+    const size_t step = static_cast<size_t>(ck.declared) + (ck.declared & 1);
+    p_ = step >= remain ? end_ : body + step;
+    return 1;
+  }
+  // For the message of a damaged chunk: bytes declared and bytes there.
+  uint32_t Wanted() const { return wanted_; }
+  size_t Got() const { return got_; }
+
+  static uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  }
+
+ private:
+  const uint8_t* p_;
+  const uint8_t* end_;
+  uint32_t wanted_ = 0;
+  size_t got_ = 0;
+};
+
+// The fields of a fixed-size record read from a chunk that may be shorter
+// (older files: the missing fields keep their defaults) or longer (newer
+// files: the rest is cut). A field only partly inside the chunk counts as
+// missing.
+class RecordReader {
+ public:
+  RecordReader(const uint8_t* data, size_t chunkSize, size_t recordSize)
+      : data_(data), size_(chunkSize < recordSize ? chunkSize : recordSize) {}
+  size_t Size() const { return size_; }
+  bool Has(size_t offset, size_t width) const { return offset + width <= size_; }
+
+  uint32_t U32(size_t offset, uint32_t fallback = 0) const {
+    return Has(offset, 4) ? ChunkWalker::Le32(data_ + offset) : fallback;
+  }
+  int32_t I32(size_t offset, int32_t fallback = 0) const {
+    return static_cast<int32_t>(U32(offset, static_cast<uint32_t>(fallback)));
+  }
+  int16_t I16(size_t offset, int16_t fallback = 0) const {
+    if (!Has(offset, 2)) return fallback;
+    return static_cast<int16_t>(data_[offset] | data_[offset + 1] << 8);
+  }
+  int64_t I64(size_t offset, int64_t fallback = 0) const {
+    if (!Has(offset, 8)) return fallback;
+    return static_cast<int64_t>(static_cast<uint64_t>(U32(offset)) |
+                                static_cast<uint64_t>(U32(offset + 4)) << 32);
+  }
+  float F32(size_t offset, float fallback = 0) const {
+    if (!Has(offset, 4)) return fallback;
+    uint32_t bits = U32(offset);
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
+  }
+  double F64(size_t offset, double fallback = 0) const {
+    if (!Has(offset, 8)) return fallback;
+    uint64_t bits = static_cast<uint64_t>(I64(offset));
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+  }
+  // A text field of fieldSize bytes: up to its first NUL, at most
+  // fieldSize - 1 characters, and only what the chunk holds.
+  std::string Text(size_t offset, size_t fieldSize, const std::string& fallback = {}) const {
+    if (offset >= size_) return fallback;
+    size_t avail = size_ - offset;
+    size_t n = fieldSize - 1 < avail ? fieldSize - 1 : avail;
+    const char* s = reinterpret_cast<const char*>(data_ + offset);
+    return std::string(s, strnlen(s, n));
+  }
+  // The same into a fixed buffer of the record in memory, always terminated.
+  void TextTo(size_t offset, size_t fieldSize, char* out, size_t outSize) const {
+    std::string t = Text(offset, fieldSize < outSize ? fieldSize : outSize);
+    std::memcpy(out, t.c_str(), t.size() + 1);
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};

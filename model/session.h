@@ -1,0 +1,43 @@
+#pragma once
+// Session files (".tev"): the main window's placement and every open
+// project's path with its window's placement, one text line each, so that a
+// working state can be restored; and OpenProjektByName, the one entry that
+// opens any project file by its path. ui thread.
+#include <string>
+
+#include "platform/file/file.h"
+
+struct ProjektInfo;
+struct WindowPlacement;
+
+// Project > Save Session... and Project > Load Session... (commands 32986,
+// 32985): the file dialog, then WriteSession or ReadSession.
+void SaveSession();
+void LoadSession();
+
+// Writes the main window's line, then for every physical project and every
+// VIP: saves the project as File > Save does and writes its line. Stops at
+// the first save that does not succeed and at the first short write.
+// 1 when every line was written.
+int WriteSession(HMMIO file);
+// One project's line; true when the whole line was written.
+bool WriteSessionLine(HMMIO file, ProjektInfo* projekt);
+// Reads the lines of an open session file: with placeMain the "MainWindow"
+// line places the main frame, with openProjekts every other line opens its
+// project (OpenProjektByName) and places its window.
+void ReadSession(HMMIO file, int openProjekts, int placeMain);
+// The same on a path (start-up's "STARTUP.TEV"): 1 when the file was read.
+int ReadSession(const std::string& path, int openProjekts, int placeMain);
+
+// The line of a placement, and the parse of one line: false for a line that
+// names nothing. A line with fewer than ten numbers gives no placement.
+std::string FormatSessionLine(const std::string& name, bool quoted, const WindowPlacement* placement);
+bool ParseSessionLine(const std::string& line, std::string& name, WindowPlacement& placement,
+                      bool& hasPlacement);
+
+// The project of that name when one is open (physical or VIP); else the file
+// is opened by its detected type (HD, RAM, wave, VIP of any generation).
+// Null (61270 for a type that is no project) on failure.
+ProjektInfo* OpenProjektByName(const std::string& path, int show, int retryMessage);
+// The path's directory (with its trailing separator) and its name with extension.
+void SplitPathDirName(const std::string& path, std::string& directory, std::string& name);

@@ -1,0 +1,84 @@
+// Any file may be opened as a project: the project-file loader must check
+// every size, count and value it reads, never read outside the file, and
+// leave nothing behind (no half-built project, no leak) when it gives up.
+// Each input is written to a temporary file and loaded as a project file.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "model/projekt.h"
+#include "model/projfile.h"
+#include "model/samplebase.h"
+#include "model/settings.h"
+#include "platform/file/file.h"
+#include "platform/ui/services.h"
+
+namespace {
+
+// Every box is closed at once: questions give their refusing answer (Skip,
+// Cancel), file dialogs are cancelled.
+class Silent : public UiServices {
+ public:
+  UiAnswer ShowMessageBox(const MessageBoxRequest&) override { return UiAnswer::Closed; }
+  UiAnswer ShowQuestion(const QuestionRequest&) override { return UiAnswer::Closed; }
+};
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tess-projfile-fuzz-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    std::string dir = made ? std::string(made) + "/" : "/tmp/";
+    // The default project folders of a relinked source lie in here too.
+    setenv("HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    return dir;
+  }();
+  return folder;
+}
+
+// A VIP's source list names paths that are opened; device and kernel files
+// could block or never end, so inputs naming them are not run.
+bool NamesSystemFiles(std::string_view bytes) {
+  for (std::string_view bad : {"/dev", "/proc", "/sys", "/run"})
+    if (bytes.find(bad) != std::string_view::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (NamesSystemFiles(bytes)) return 0;
+  const std::string path = Folder() + "FUZZ.VIP";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(size));
+  }
+  static Silent silent;
+  SetUiServices(&silent);
+  ResetCoreState();
+  if (!InitSampleBase()) __builtin_trap();
+  TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = Folder();
+
+  std::string name = path;
+  if (HMMIO file = MyOpenFile(name, MMIO_READ, 0)) {
+    ProjektInfo* p = LoadProjektFile(path, file, 0);
+    // What the loader promises its callers.
+    if (p && (TrackCount(p) < 1 || TrackCount(p) > kMaxTracks || p->pi_Size < 0 || p->pi_Displays < 1 ||
+              p->pi_Displays > 3 || p->pi_ActiveDisplay < 0 || p->pi_ActiveDisplay >= p->pi_Displays))
+      __builtin_trap();
+    Close(file);
+  }
+  for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
+    while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
+  ResetCoreState();
+  SetUiServices(nullptr);
+  return 0;
+}

@@ -1,0 +1,338 @@
+#include "model/openfile.h"
+
+#include <gtest/gtest.h>
+
+#include "model/bytesource.h"
+#include "model/filetype.h"
+#include "model/formatchoice.h"
+#include "model/projfile.h"
+#include "model/rawdata.h"
+#include "model/settings.h"
+#include "platform/file/file.h"
+#include "tests/model/soundproject_tools.h"
+
+namespace {
+
+using namespace soundfile_test;
+namespace fs = std::filesystem;
+
+class OpenFile : public ProjektTest {
+ protected:
+  void SetUp() override {
+    ProjektTest::SetUp();
+    ImportFormatWord = 0;
+    TheSettings.RamDirectory = TempDir();
+    TheSettings.HDDirectory = TempDir();
+  }
+  std::string Sox(const std::string& name, const std::string& options) {
+    std::string path = TempDir() + name;
+    if (!RunTool("sox -n " + options + " '" + path + "' synth 0.2 sine 440 sine 650")) return "";
+    return path;
+  }
+};
+
+std::vector<uint8_t> PcmWave(int channels, int bits, int frames) {
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                              'f', 'm', 't', ' ', 16, 0, 0, 0};
+  const int align = channels * ((bits + 7) / 8);
+  std::vector<uint8_t> fmt(16);
+  PutLE16(&fmt[0], 1);
+  PutLE16(&fmt[2], static_cast<uint32_t>(channels));
+  PutLE32(&fmt[4], 48000);
+  PutLE32(&fmt[8], 48000u * align);
+  PutLE16(&fmt[12], static_cast<uint32_t>(align));
+  PutLE16(&fmt[14], static_cast<uint32_t>(bits));
+  out.insert(out.end(), fmt.begin(), fmt.end());
+  const char data[] = {'d', 'a', 't', 'a'};
+  out.insert(out.end(), data, data + 4);
+  uint8_t size[4];
+  PutLE32(size, static_cast<uint32_t>(frames * align));
+  out.insert(out.end(), size, size + 4);
+  out.resize(out.size() + static_cast<size_t>(frames * align), 0x22);
+  PutLE32(&out[4], static_cast<uint32_t>(out.size() - 8));
+  return out;
+}
+
+TEST_F(OpenFile, WaveFilesOpenInPlaceAsHDProjects) {
+  if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
+  struct Row {
+    const char* name;
+    const char* options;
+    int bits;
+    uint32_t layout;
+  };
+  const Row rows[] = {{"stereo.wav", "-r 44100 -c 2 -b 16", 16, MEM_STEREO},
+                      {"Mono8.WAV", "-r 8000 -c 1 -b 8", 8, MEM_MONOFILE},
+                      {"other.wave", "-t wav -r 32000 -c 1 -b 16", 16, MEM_MONOFILE}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string path = Sox(row.name, row.options);
+    ASSERT_FALSE(path.empty());
+    ProjektInfo* p = OpenPhysProjektFile(path, 1, OPEN_SAMPLEFILE, 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(TrackCount(p), 1);
+    SampleInfo* t = GetTrack(p, 0);
+    EXPECT_EQ(p->pi_Name, fs::path(row.name).stem().string() + ".HDP");
+    EXPECT_EQ(t->si_Flags & (MEM_HD | MEM_WAVE | MEM_STEREO | MEM_MONOFILE),
+              MEM_HD | MEM_WAVE | row.layout);
+    ASSERT_NE(t->si_Extension, nullptr);
+    EXPECT_TRUE(fs::equivalent(t->si_Extension->se_Path, path));
+    EXPECT_EQ(TrackValues(t), SoxSamples(path, row.bits, TempDir()));
+    EXPECT_EQ(p->ProjektSaved, 1);
+  }
+  EXPECT_TRUE(ui->shown.empty());
+}
+
+TEST_F(OpenFile, UnknownFileOpensAsSixteenBitMonoOnItself) {
+  std::string path = TempDir() + "noise.bin";
+  std::vector<uint8_t> bytes(1000000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  WriteAll(path, bytes);
+  ProjektInfo* p = OpenPhysProjektFile(path, 1, OPEN_SAMPLEFILE, 1);
+  ASSERT_NE(p, nullptr);
+  SampleInfo* t = GetTrack(p, 0);
+  EXPECT_EQ(p->pi_Size, 500000);
+  EXPECT_EQ(t->si_Bits, 16);
+  EXPECT_EQ(p->pi_Rate, 44100);
+  EXPECT_EQ(t->si_Flags & (MEM_HD | MEM_WAVE | MEM_MONOFILE), MEM_HD | MEM_MONOFILE);
+  EXPECT_TRUE(fs::equivalent(t->si_Extension->se_Path, path));
+  EXPECT_EQ(TrackValues(t), DecodeSamples(bytes.data(), 1000000, 2, false, false));
+}
+
+TEST_F(OpenFile, MismatchedTypesAndWidthsAreRefused) {
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int kind;
+    std::vector<int> ids;  // 0: a message of its own naming the file
+  };
+  const Row rows[] = {
+      {"24bit.wav", PcmWave(2, 24, 10), OPEN_SAMPLEFILE, {0}},
+      {"quad.wav", PcmWave(4, 16, 10), OPEN_SAMPLEFILE, {0}},
+      {"wave-as-ram.wav", PcmWave(1, 16, 10), OPEN_RAM, {61270}},
+      {"raw-as-hd.bin", std::vector<uint8_t>(100, 1), OPEN_HD, {61270}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string path = TempDir() + row.name;
+    WriteAll(path, row.bytes);
+    ui->shown.clear();
+    EXPECT_EQ(OpenPhysProjektFile(path, 1, row.kind, 1), nullptr);
+    EXPECT_EQ(ui->Ids(), row.ids);
+    if (row.ids[0] == 0) EXPECT_EQ(ui->CountText(path), 1);
+    EXPECT_EQ(ReadAll(path), row.bytes);
+  }
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+}
+
+TEST_F(OpenFile, ImportedSamplesEqualSox) {
+  if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
+  struct Row {
+    const char* name;
+    const char* options;
+    int bits;
+    int tracks;
+    uint32_t layout;   // flags of the first track beyond the storage
+    int messageId;
+  };
+  const Row rows[] = {
+      {"a.wav", "-r 44100 -c 2 -b 16", 16, 2, 0, 0},
+      {"b.wav", "-r 11025 -c 1 -b 8", 8, 1, 0, 0},
+      {"c.aiff", "-r 44100 -c 2 -b 16", 16, 1, MEM_STEREO, 0},
+      {"d.aiff", "-r 22050 -c 1 -b 16", 16, 1, 0, 0},
+      {"e.aiff", "-r 22050 -c 1 -b 8", 8, 1, 0, 0},
+      {"f.aiff", "-r 22050 -c 2 -b 8", 8, 2, 0, 0},
+      {"g.aiff", "-r 48000 -c 2 -b 24", 24, 0, 0, 61270},
+      {"h.wav", "-r 48000 -c 2 -b 24", 24, 0, 0, 61403},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string path = Sox(row.name, row.options);
+    ASSERT_FALSE(path.empty());
+    ui->shown.clear();
+    ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);  // the question: RAM
+    if (row.messageId) {
+      EXPECT_EQ(p, nullptr);
+      EXPECT_EQ(ui->Ids().back(), row.messageId);
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(TrackCount(p), row.tracks);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{10});
+    EXPECT_EQ(GetTrack(p, 0)->si_Flags & (MEM_RAM | MEM_STEREO), MEM_RAM | row.layout);
+    EXPECT_EQ(p->pi_Changes, 1);
+    std::vector<std::vector<int32_t>> channels;
+    for (int t = 0; t < row.tracks; ++t) channels.push_back(TrackValues(GetTrack(p, t)));
+    EXPECT_EQ(Interleave(channels), SoxSamples(path, row.bits, TempDir()));
+  }
+}
+
+TEST_F(OpenFile, RawImportFollowsTheChosenLayout) {
+  std::string path = TempDir() + "dump.raw";
+  std::vector<uint8_t> bytes(1000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  WriteAll(path, bytes);
+  ui->AnswerChoice(std::vector<int>{IMPORT_8SIGNED, 1, 1});  // stereo, RAM
+  ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(TrackCount(p), 2);
+  EXPECT_EQ(p->pi_Size, 500);
+  auto left = TrackValues(GetTrack(p, 0)), right = TrackValues(GetTrack(p, 1));
+  EXPECT_EQ(left[1], 2);
+  EXPECT_EQ(right[1], 3);
+  EXPECT_EQ(left[100], static_cast<int8_t>(200));
+  EXPECT_TRUE(ui->shown.empty());  // no project-type question after the dialog
+  ASSERT_EQ(ui->choiceRequests.size(), 1u);
+  EXPECT_EQ(ui->choiceRequests[0].members, (std::vector<int>{0, 0, 0}));
+
+  // The next raw import offers the last choice; cancelling it imports nothing.
+  EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
+  EXPECT_EQ(ui->choiceRequests[1].members, (std::vector<int>{IMPORT_8SIGNED, 1, 1}));
+  EXPECT_EQ(ImportFormatWord, IMPORT_8SIGNED | IMPORT_STEREO | IMPORT_RAM);
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, 1);
+}
+
+TEST_F(OpenFile, ImportIntoANamedHDProject) {
+  std::string path = TempDir() + "in.wav";
+  WriteAll(path, PcmWave(1, 16, 1000));
+  ui->Answer(UiAnswer::Button1);  // HD
+  ui->AnswerFile(std::nullopt);   // the name dialog cancelled
+  EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+
+  ui->Answer(UiAnswer::Button1);
+  ui->AnswerFile(FileDialogResult{TempDir() + "Imported.hdp", 1});
+  ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Name, "Imported.hdp");
+  EXPECT_EQ(p->ProjektSaved, 1);
+  EXPECT_EQ(p->pi_Changes, 0);
+  EXPECT_EQ(GetTrack(p, 0)->si_Flags & MEM_HD, MEM_HD);
+  EXPECT_EQ(p->pi_Size, 1000);
+  EXPECT_EQ(TrackValues(GetTrack(p, 0))[999], 0x2222);
+  EXPECT_EQ(ui->fileRequests.back().title, "Choose name for HD-project...");
+}
+
+TEST_F(OpenFile, TruncatedWaveImportsWhatItHolds) {
+  std::string path = TempDir() + "cut.wav";
+  auto bytes = PcmWave(2, 16, 1000);
+  bytes.resize(bytes.size() - 1001);  // 749 whole frames and a part of one remain
+  WriteAll(path, bytes);
+  ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Size, 749);
+  EXPECT_EQ(TrackValues(GetTrack(p, 1))[748], 0x2222);
+  EXPECT_EQ(ui->CountText("Read error"), 0);
+}
+
+TEST_F(OpenFile, ExportChecksAndDumps) {
+  ProjektInfo* three = MakePhysical("THREE.RAP", 3, 100);
+  EXPECT_EQ(ExportWave(three, nullptr), 0);
+  EXPECT_EQ(ExportDump(three, nullptr), 0);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{61220, 61220}));
+
+  ProjektInfo* mono = MakePhysical("MONO.RAP", 1, 3000);
+  auto values = FillTrack(GetTrack(mono, 0), 500);
+  ui->shown.clear();
+  EXPECT_EQ(ExportWave(mono, nullptr), 1);  // cancelled in the file dialog
+  EXPECT_EQ(ui->fileRequests.back().title, "Export Sample...");
+  EXPECT_EQ(ExportDump(mono, nullptr), 0);  // cancelled in the byte-order dialog
+  ASSERT_EQ(ui->choiceRequests.size(), 1u);
+  EXPECT_EQ(ui->choiceRequests[0].dialogId, IDD_EXPORTBYTEORDER);
+
+  ui->AnswerChoice(std::vector<int>{1});  // big endian
+  std::string path = TempDir() + "mono.dmp";
+  ASSERT_EQ(ExportDump(mono, &path), 1);
+  auto bytes = ReadAll(path);
+  ASSERT_EQ(bytes.size(), 6000u);
+  EXPECT_EQ(DecodeSamples(bytes.data(), 6000, 2, true, false), values);
+  EXPECT_EQ(TrackValues(GetTrack(mono, 0)), values);
+
+  // Twelve bits are not exported.
+  NewProjekt r{};
+  r.np_Length = 10;
+  r.np_Bits = 12;
+  r.np_Mode = MEM_RAM;
+  r.np_Tracks = 1;
+  r.np_Name = "TWELVE.RAP";
+  r.np_Directory = TempDir();
+  r.np_Kind = PROJEKT_PHYSICAL;
+  r.np_Show = 1;
+  r.np_Rate = 44100;
+  ProjektInfo* twelve = MakeProjekt(&r);
+  ui->shown.clear();
+  EXPECT_EQ(ExportWave(twelve, &path), 0);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61219});
+}
+
+TEST_F(OpenFile, DeletingAnHDProjectRemovesItsFiles) {
+  // A project file with head chunk "SHDP": two tracks, HD storage.
+  std::vector<uint8_t> head(32, 0);
+  PutLE32(&head[8], 2);
+  PutLE32(&head[28], MEM_HD);
+  std::vector<uint8_t> file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'V', 'U', 'R', 'L',
+                               'S', 'H', 'D', 'P', 32, 0, 0, 0};
+  file.insert(file.end(), head.begin(), head.end());
+  PutLE32(&file[4], static_cast<uint32_t>(file.size() - 8));
+  const std::string base = TempDir() + "SONG.";
+  WriteAll(base + "HDP", file);
+  for (const char* ext : {"S0", "S1", "H0", "H1"}) WriteAll(base + ext, {1, 2});
+  WriteAll(base + "S2", {3});  // not a track of the project
+  EXPECT_EQ(DeleteHDProjektFiles(base + "HDP"), 1);
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(TempDir())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"SONG.S2"});
+  EXPECT_TRUE(ui->shown.empty());
+
+  WriteAll(TempDir() + "x.wav", PcmWave(1, 16, 4));
+  EXPECT_EQ(DeleteHDProjektFiles(TempDir() + "x.wav"), 1);
+  EXPECT_EQ(DeleteOldSampleFiles(TempDir() + "x.wav"), 1);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{61259, 61259}));
+  EXPECT_TRUE(fs::exists(TempDir() + "x.wav"));
+}
+
+TEST_F(OpenFile, ProjectFilesOpenByTheirKind) {
+  ProjektInfo* hd = MakePhysical("KEEP.HDP", 1, 1000, MEM_HD, TempDir());
+  ASSERT_NE(hd, nullptr);
+  ASSERT_EQ(SaveProjektFile(hd, TempDir() + "KEEP.HDP", 1), 1);
+  DeleteProjekt(hd);
+  EXPECT_EQ(OpenPhysProjektFile(TempDir() + "KEEP.HDP", 1, OPEN_RAM, 1), nullptr);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61270});
+  ProjektInfo* again = OpenPhysProjektFile(TempDir() + "KEEP.HDP", 1, OPEN_HD, 1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->pi_Size, 1000);
+  EXPECT_EQ(OpenVIPFile(TempDir() + "KEEP.HDP", 1), nullptr);  // not a VIP
+
+  NewProjekt r{};
+  r.np_Length = 5000;
+  r.np_Bits = 16;
+  r.np_Mode = MEM_RAM;
+  r.np_Tracks = 2;
+  r.np_Name = "SET.VIP";
+  r.np_Directory = TempDir();
+  r.np_Kind = PROJEKT_VIRTUAL;
+  r.np_Show = 1;
+  r.np_Rate = 48000;
+  r.np_VIPType = 1;
+  ProjektInfo* vip = MakeProjekt(&r);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_EQ(SaveProjektFile(vip, TempDir() + "SET.VIP", 1), 1);
+  DeleteProjekt(vip);
+  ui->shown.clear();
+  ProjektInfo* loaded = OpenVIPFile(TempDir() + "SET.VIP", 1);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->pi_Kind, PROJEKT_VIRTUAL);
+  EXPECT_EQ(TrackCount(loaded), 2);
+  EXPECT_TRUE(ui->shown.empty());
+}
+
+TEST_F(OpenFile, TrackNumbers) {
+  ProjektInfo* p = MakePhysical("TWO.RAP", 2, 10);
+  EXPECT_EQ(FindSampleInfoNum(p, GetTrack(p, 1)), 1);
+  EXPECT_EQ(FindSampleInfoNum(p, GetTrack(p, 0)), 0);
+  ProjektInfo* q = MakePhysical("ONE.RAP", 1, 10);
+  EXPECT_EQ(FindSampleInfoNum(p, GetTrack(q, 0)), -1);
+  EXPECT_EQ(ui->CountText("No SI in FindSampleInfoNum"), 1);
+}
+
+}  // namespace

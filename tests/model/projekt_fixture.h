@@ -1,0 +1,65 @@
+#pragma once
+// A fresh core whose projects are all deleted before the core goes, plus
+// small makers of projects, tracks and entries for the project tests.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "model/neighbours.h"
+#include "model/pools.h"
+#include "model/projekt.h"
+#include "model/ranges.h"
+#include "model/sample.h"
+#include "model/samplebase.h"
+#include "tests/support/core_fixture.h"
+
+class ProjektTest : public CoreTest {
+ protected:
+  void TearDown() override {
+    if (TheSampleBase) {
+      for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
+        while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
+    }
+    if (!tempDir.empty()) std::filesystem::remove_all(tempDir);
+    CoreTest::TearDown();
+  }
+
+  // A folder of its own for the files of HD projects, ending in "/".
+  const std::string& TempDir() {
+    if (tempDir.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "tess-projekt-XXXXXX").string();
+      char* made = mkdtemp(pattern.data());
+      if (made) tempDir = std::string(made) + "/";
+    }
+    return tempDir;
+  }
+
+  ProjektInfo* MakePhysical(const std::string& name, int tracks, int32_t length,
+                            uint32_t mode = MEM_RAM, const std::string& dir = "/tmp/") {
+    NewProjekt r{};
+    r.np_Length = length;
+    r.np_Bits = 16;
+    r.np_Mode = mode;
+    r.np_Tracks = tracks;
+    r.np_Name = name;
+    r.np_Directory = dir;
+    r.np_Kind = PROJEKT_PHYSICAL;
+    r.np_Show = 1;
+    r.np_Rate = 44100;
+    return MakeProjekt(&r);
+  }
+
+
+ public:
+  static PlayListEntry* AddCursor(ProjektInfo* p, int32_t pos, const char* name = "c") {
+    EntryDescriptor d{pos, pos, 0, 0, name};
+    return NewCursorEntry(p, &d);
+  }
+  static PlayListEntry* AddRange(ProjektInfo* p, int32_t a, int32_t b, const char* name = "r") {
+    EntryDescriptor d{a, b, -100, 100, name};
+    return NewRangeEntry(p, &d);
+  }
+
+ protected:
+  std::string tempDir;
+};
