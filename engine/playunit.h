@@ -1,7 +1,8 @@
 #pragma once
 // The play unit: the engine's handle on one sound-card output, with its ring
 // of buffers, its scratch buffers and its resampler states, and the record
-// that ties each device buffer to its unit. ui thread.
+// that ties each device buffer to its unit; set-up, preload, start, refill,
+// stop and close of a unit, and the play clock. ui thread.
 #include <cstdint>
 
 #include "engine/kernels.h"
@@ -87,6 +88,8 @@ struct PlayUnit {
   int64_t pu_SampleCount;
   int16_t* pu_IntScratch;
   int32_t pu_IntScratchBytes;
+  uint8_t* pu_ReadBuffer;      // HD reads land here first (allocated at set-up)
+  int64_t pu_ReadBufferBytes;
 };
 
 struct WaveInstance {
@@ -100,3 +103,95 @@ struct WaveInstance {
   double wi_Frames;
   int32_t wi_State;  // 0 new, 1 written to the device, 2 returned
 };
+
+// The play engine's part of the global application record: the play clock
+// and the scratch buffers that every unit borrows. The scratch buffers are
+// owned here, not by a unit: they are freed once, when the last unit that
+// borrows them closes.
+struct PlayBase {
+  int64_t sb_OutClock;        // output frames handed to the master device
+  int64_t sb_OutClockBefore;
+  int32_t sb_OutClockMs;
+  uint32_t sb_AnchorTime;     // system ms at which the clock stood at sb_AnchorMs
+  int32_t sb_AnchorMs;
+  int64_t sb_DevicePos;
+  int64_t sb_LastDevicePos;
+  uint32_t sb_LastDeviceTime;
+  int32_t sb_PlayRate;
+  int64_t sb_DisplayPos;
+  int32_t sb_DisplayMs;
+  void* sb_MixScratch;
+  int16_t* sb_IntScratch;
+  int16_t* sb_ChannelBuffers[2];
+  int64_t sb_MixScratchBytes;     // bytes allocated behind each pointer
+  int64_t sb_IntScratchBytes;
+  int64_t sb_ChannelBufferBytes[2];
+};
+extern PlayBase ThePlayBase;
+
+extern PlayUnit PlayUnits[kPlayUnitCount];
+
+// Engine globals.
+extern int32_t IsPlaying;        // 1 from StartAOU until EndPlay
+extern int32_t StopRequest;      // no further buffer is rendered
+extern double PlaySpeed;         // 1.0 normal; negative plays backwards
+extern int32_t ScrubActive;
+extern int32_t ScrubMouseSample;
+extern int32_t JogSpeedActive;
+extern int32_t SpaceToggleState;  // 0 idle, 1 after preload, 2 stopped by the space poll
+extern int32_t SpaceReleased;
+
+// Limits of the buffer settings (the System dialog's ranges).
+constexpr int32_t kMinBufferNumber = 2;
+constexpr int32_t kMinSamplesPerBuffer = 20;
+constexpr int32_t kMaxRamBuffer = 65536;
+constexpr int32_t kMaxSamplesPerBuffer = 262144;
+// The buffer count and the samples per buffer the settings ask for, held
+// within what the rings and buffers can take.
+int32_t PlayBufferCount();
+int32_t RamBufferSamples();
+int32_t TestBufferSamples();
+int32_t StudioBufferSamples();
+int32_t RealtimeBufferSamples();
+
+// Numbers the units, counts the output devices and hooks the units into the
+// file layer's CloseAllPlayUnits. At start-up, after InitSampleBase.
+void InitPlayUnits();
+// The units of the system: the output devices' and the two internal ones.
+int IsTouchedUnit(int index);
+
+int SetupProjektPlayUnit(PlayUnit* unit, ProjektInfo* projekt, int32_t device, MsgWindow callbackWnd);
+int SetupPlayUnit(PlayUnit* unit, int32_t device, MsgWindow callbackWnd, int32_t channels,
+                  int32_t bufferCount, int32_t samplesPerBuffer, int32_t rate, int32_t sourceMode,
+                  ProjektInfo* projekt);
+int OpenPlayDevice(PlayUnit* unit);
+int AllocPlayBuffers(PlayUnit* unit);
+// Clears the load counters; gives the duration of one buffer in ms.
+double ResetLoadStats(PlayUnit* unit);
+int PreloadPlayUnit(PlayUnit* unit);
+int StartAOU(PlayUnit* unit);
+int SendOneBuffer(WAVEHDR* header);
+// One returned buffer. A header that belongs to no open unit (its unit was
+// closed since) is dropped.
+void WomData(uint64_t wParam, WAVEHDR* header);
+void StopPlayUnit(PlayUnit* unit);
+void StopPlayUnitKeepPosition(PlayUnit* unit);
+void StopProjektPlayUnits(ProjektInfo* projekt);
+// Gives the ms waited.
+int32_t StopPlayUnitsAndWait(ProjektInfo* projekt);
+// Closing a closed unit does nothing.
+void ClosePlayUnit(PlayUnit* unit);
+// The engine's CloseAllPlayUnits (platform/file's CloseAllPlayUnits reaches it
+// through the hook InitPlayUnits installs): waits at most 2000 ms, pumping
+// messages, for the queues to empty, then closes every unit. Gives the
+// number of units closed.
+int ClosePlayUnits();
+// Stops and closes every unit that plays the project (it is about to go).
+void ReleaseProjektPlayUnits(ProjektInfo* projekt);
+int ArePlayQueuesEmpty();
+// (ArePlayUnitsIdle, the frame timer's question, is declared by the shell.)
+bool ArePlayUnitsIdle();
+// The play clock in samples.
+int64_t GetPlayClock();
+// The unit of a header, when the header is a live buffer of an open unit.
+PlayUnit* FindUnitOfHeader(const WAVEHDR* header);

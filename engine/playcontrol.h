@@ -1,0 +1,101 @@
+#pragma once
+// Play control: the play and stop commands, the play modes, the play window
+// that the project's play options cut from it, the time-stamped play
+// positions that let the display follow what is heard, and the real-time
+// tests of the effect dialogs. ui thread.
+#include <cstdint>
+
+#include "platform/msg/msg.h"
+
+struct ProjektInfo;
+struct PlayUnit;
+
+// Play modes.
+constexpr int32_t PLAYMODE_SINGLE = 0;
+constexpr int32_t PLAYMODE_MULTIDEVICE = 1;
+constexpr int32_t PLAYMODE_AUX = 2;
+extern int32_t PlayMode;
+
+// The engine's current project: the project set up last for playing.
+extern ProjektInfo* PlayProjekt;
+// 1 while a VIP multi-track recording runs that the play toggle started.
+extern int32_t MultiRecordPlay;
+// The play option word of a project (pi_PlayOptions).
+constexpr uint32_t PLAYOPT_WHOLE = 0x1;
+constexpr uint32_t PLAYOPT_ONCE = 0x8;
+constexpr uint32_t PLAYOPT_REVERSE = 0x10;
+constexpr uint32_t PLAYOPT_INTO_RANGE = 0x40;
+constexpr uint32_t PLAYOPT_FROM_CUT_START = 0x80;
+constexpr uint32_t PLAYOPT_FROM_CUT_END = 0x100;
+constexpr uint32_t PLAYOPT_TO_CUT_START = 0x200;
+constexpr uint32_t PLAYOPT_TO_CUT_END = 0x400;
+constexpr uint32_t PLAYOPT_OVER_CUT = 0x800;
+constexpr uint32_t PLAYOPT_ONESHOT_MODES = 0xFC0;  // the bits TogglePlay clears
+
+// The fastest play, either way: the buffers are sized for it.
+constexpr double kMaxPlaySpeed = 2.0;
+
+// The window that receives the device completions of play units (the main
+// frame's; set by the shell when its queue window exists).
+MsgWindow PlayCallbackWindow();
+
+void TogglePlay(ProjektInfo* projekt, int preloadNote);
+void TogglePlayProjekt(ProjektInfo* projekt, int selectAll);
+int PreparePlay(ProjektInfo* projekt);
+int StartPlay(ProjektInfo* projekt);
+// (StopPlay, the stop of the engine's current project, is declared by the shell.)
+void StopPlay();
+void EndPlay(ProjektInfo* projekt);
+int StartAllPlayUnits(ProjektInfo* projekt);
+int IsUnitOfProjekt(ProjektInfo* projekt, int index);
+
+int UpdatePlayWindow(PlayUnit* unit);
+void AddPositionEntry(int32_t position);
+void AddPositionEntries(PlayUnit* unit, int32_t position, int32_t frames);
+void DrawPlayCursor(PlayUnit* unit);
+// (GetMasterPlayUnit and UpdatePlayDisplay are declared by the shell,
+// GetPlayPosition, IsProjektPlaying and RestartPlayback by the project model.)
+// Meter entries of sb_PlayMeters: ple_StartSample the stamp, ple_EndSample the
+// track (-1 the master), ple_LevelLow and ple_LevelHigh the left and right peak.
+
+int StartTestPlay(ProjektInfo* projekt, MsgWindow callbackWnd, int32_t sourceMode, int32_t channels);
+void StopTestPlay();
+
+// The Preload note of "Play with Preload" ("Buffers are ready, waiting for
+// start..."): the dialog is the shell's; it installs it here.
+using PreloadDialogFn = void (*)();
+void SetPreloadDialogHook(PreloadDialogFn fn);
+void RunPreloadDialog();
+
+// Setup > Set Preroll Time: the dialog asks for milliseconds (0..100000)
+// starting from the given value and gives the value entered, or -1 on Cancel.
+using PrerollDialogFn = int32_t (*)(int32_t ms);
+void SetPrerollDialogHook(PrerollDialogFn fn);
+void RunPrerollDialog(ProjektInfo* projekt);
+
+// What the views draw for the play cursor: the old and new play position of
+// the project (-1: none) and whether the new one is to be drawn. Installed
+// by the views; nothing is drawn without it.
+using PlayCursorFn = void (*)(ProjektInfo* projekt, int32_t oldPos, int32_t newPos, int draw);
+void SetPlayCursorHook(PlayCursorFn fn);
+// The track meters of the views (Part of the views' track headers): reset at
+// set-up and end, fed with due meter entries, decayed. Installed by the views.
+struct TrackMeterHooks {
+  void (*reset)(ProjektInfo* projekt, int clearPeaks, int32_t samplesPerBuffer) = nullptr;
+  void (*peak)(ProjektInfo* projekt, int32_t track, int32_t left, int32_t right) = nullptr;
+  void (*decay)(ProjektInfo* projekt) = nullptr;
+};
+void SetTrackMeterHooks(const TrackMeterHooks& hooks);
+void ResetTrackMeters(ProjektInfo* projekt, int clearPeaks, int32_t samplesPerBuffer);
+// The sample position under the mouse for scrubbing: gives 1 and fills the
+// sample, and the mouse's and the play position's x in the section under the
+// mouse, or 0 when the mouse is over no section. Installed by the views.
+using ScrubMouseFn = int (*)(ProjektInfo* projekt, int32_t playPos, int32_t* sample, int32_t* mouseX,
+                             int32_t* playX);
+void SetScrubMouseHook(ScrubMouseFn fn);
+int ScrubMousePosition(ProjektInfo* projekt, int32_t playPos, int32_t* sample, int32_t* mouseX,
+                       int32_t* playX);
+
+// The clamps of the play speed: scrubbing and every render limit it to
+// +-kMaxPlaySpeed.
+double ClampPlaySpeed(double speed);

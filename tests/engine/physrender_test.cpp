@@ -1,0 +1,228 @@
+// What a physical project sounds like on the null device: each capture is
+// compared with the samples its play positions predict.
+#include "engine/physrender.h"
+
+#include <cmath>
+
+#include "model/projekt.h"
+#include "tests/engine/play_fixture.h"
+
+namespace {
+
+using PhysRenderTest = PlayTest;
+
+TEST_F(PhysRenderTest, TwoTrackRampPlayedOnceLeftFromTrackOneRightFromTrackTwo) {
+  ProjektInfo* p = MakeRamp(2, 20000);
+  ASSERT_NE(p, nullptr);
+  Select(p, 1234, 4567);  // ends inside the fourth buffer: the ring is still preloading
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(p, 0);
+  ASSERT_EQ(IsPlaying, 1);
+  RunUntilClosed();
+  EXPECT_EQ(IsPlaying, 0);
+  EXPECT_EQ(PlayUnits[0].pu_State, 0) << "the frame timer closes the idle unit";
+  EXPECT_EQ(PlayStoppedAtEnd, 1);
+  EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(1234, 4567))));
+}
+
+TEST_F(PhysRenderTest, OnceOverManyRefillsEndsAfterTheLastBufferPlayed) {
+  ProjektInfo* p = MakeRamp(2, 20000);
+  Select(p, 100, 9050);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(p, 0);
+  RunUntilClosed();
+  EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(100, 9050))));
+}
+
+TEST_F(PhysRenderTest, LoopOfAWindowShorterThanABufferRepeatsItInPhase) {
+  ProjektInfo* p = MakeRamp(2, 20000);
+  const int32_t a = 5000, w = 300;  // 1000 = 3 * 300 + 100: every buffer starts 100 further on
+  Select(p, a, a + w);
+  p->pi_PlayOptions = 0;
+  TogglePlay(p, 0);
+  AdvanceSimulatedClockMs(300);
+  ASSERT_EQ(IsPlaying, 1) << "a loop plays until stopped";
+  EXPECT_EQ(PlayStoppedAtEnd, 0);
+  StopPlay();
+  RunUntilClosed();
+  const std::vector<int16_t> got = Captured();
+  ASSERT_GE(got.size(), static_cast<size_t>(2 * 10 * kN));
+  std::vector<int32_t> positions;
+  for (size_t i = 0; i < got.size() / 2; ++i) positions.push_back(a + static_cast<int32_t>(i % w));
+  EXPECT_EQ(got, Frames(positions));
+}
+
+TEST_F(PhysRenderTest, NegativeSpeedPlaysTheSelectionBackwardsFromItsEnd) {
+  // Selection [0, 2500) at speed -1: the fresh run starts at the window end,
+  // not at the start it would meet at once.
+  ProjektInfo* p = MakeRamp(2, 20000);
+  Select(p, 0, 2500);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  PlaySpeed = -1.0;
+  TogglePlay(p, 0);
+  RunUntilClosed();
+  EXPECT_TRUE(p->pi_PlayOptions & PLAYOPT_REVERSE);
+  EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(2500, 0))));
+}
+
+TEST_F(PhysRenderTest, BackwardLoopWrapsToTheWindowEnd) {
+  ProjektInfo* p = MakeRamp(2, 20000);
+  const int32_t a = 3000, w = 700;
+  Select(p, a, a + w);
+  p->pi_PlayOptions = 0;
+  PlaySpeed = -1.0;
+  TogglePlay(p, 0);
+  AdvanceSimulatedClockMs(200);
+  StopPlay();
+  RunUntilClosed();
+  const std::vector<int16_t> got = Captured();
+  ASSERT_GE(got.size(), static_cast<size_t>(2 * 6 * kN));
+  std::vector<int32_t> positions;
+  for (size_t i = 0; i < got.size() / 2; ++i) positions.push_back(a + w - 1 - static_cast<int32_t>(i % w));
+  EXPECT_EQ(got, Frames(positions));
+}
+
+TEST_F(PhysRenderTest, OverACutJoinsThePrerollBeforeItToTheAudioAfterIt) {
+  ProjektInfo* p = MakeRamp(2, 30000);
+  TheSettings.PreRollSamples = 2300;
+  Select(p, 10000, 15000);
+  p->pi_PlayOptions = PLAYOPT_OVER_CUT;
+  ASSERT_EQ(PreparePlay(p), 1);  // the cut commands play without the toggle's reset of the mode
+  StartPlay(p);
+  RunUntilClosed();
+  std::vector<int32_t> positions = Span(10000 - 2300, 10000);
+  const std::vector<int32_t> after = Span(15000, 15000 + 2300);
+  positions.insert(positions.end(), after.begin(), after.end());
+  EXPECT_EQ(Captured(), Frames(PadToBuffers(positions)));
+  EXPECT_EQ(p->pi_PlayOptions, PLAYOPT_FROM_CUT_END);
+}
+
+// The play units' resampler over a continuous source, as the play positions
+// feed it: a fresh phase and a silent last frame at the start, silence after
+// the window end.
+std::vector<int16_t> Resampled(const std::vector<int16_t>& source, double speed, size_t frames) {
+  const int64_t step = static_cast<int64_t>(speed * 65536);
+  int64_t phase = 0;
+  size_t index = 0;
+  int32_t last[2] = {0, 0};
+  auto at = [&](size_t i, int c) -> int32_t { return 2 * i + c < source.size() ? source[2 * i + c] : 0; };
+  std::vector<int16_t> out;
+  for (size_t k = 0; k < frames; ++k) {
+    phase += step;
+    while (phase >= 65536) {
+      phase -= 65536;
+      last[0] = at(index, 0);
+      last[1] = at(index, 1);
+      ++index;
+    }
+    for (int c = 0; c < 2; ++c) out.push_back(static_cast<int16_t>(last[c] + (((at(index, c) - last[c]) * phase) >> 16)));
+  }
+  return out;
+}
+
+TEST_F(PhysRenderTest, HalfSpeedInterpolatesHalfABufferOfSourcePerBuffer) {
+  ProjektInfo* p = MakeRamp(2, 20000);
+  Select(p, 2000, 3600);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  PlaySpeed = 0.5;
+  TogglePlay(p, 0);
+  RunUntilClosed();
+  const std::vector<int16_t> got = Captured();
+  // 1600 source frames at half speed: the window end falls into the fourth
+  // buffer (each takes 500 frames and looks one ahead).
+  ASSERT_EQ(got.size(), static_cast<size_t>(2 * 4 * kN));
+  EXPECT_EQ(got, Resampled(Frames(Span(2000, 3600)), 0.5, 4 * kN));
+  EXPECT_EQ(ui->LastStatus(0), "") << "the resampler consumed what was predicted";
+}
+
+TEST_F(PhysRenderTest, HdProjectPlaysExactlyLikeItsRamCopy) {
+  auto play = [&](uint32_t mode) {
+    ProjektInfo* p = MakeRamp(2, 40000, mode);
+    EXPECT_NE(p, nullptr);
+    Select(p, 1111, 38888);
+    p->pi_PlayOptions = PLAYOPT_ONCE;
+    TogglePlay(p, 0);
+    RunUntilClosed();
+    std::vector<int16_t> got = Captured();
+    DeleteProjekt(p);
+    return got;
+  };
+  const std::vector<int16_t> ram = play(MEM_RAM);
+  const std::vector<int16_t> hd = play(MEM_HD);
+  EXPECT_EQ(ram, Frames(PadToBuffers(Span(1111, 38888))));
+  EXPECT_EQ(hd, ram);
+}
+
+TEST_F(PhysRenderTest, ProjectWithMoreTracksThanChannelBuffersPlaysItsFirstTwo) {
+  ProjektInfo* p = MakeRamp(3, 10000);
+  Select(p, 0, 2500);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(p, 0);
+  RunUntilClosed();
+  EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(0, 2500))));
+}
+
+TEST_F(PhysRenderTest, FloatTracksPlayConvertedTo16Bits) {
+  ProjektInfo* p = MakeRamp(2, 10000, MEM_RAM, 24);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(GetTrack(p, 0)->si_BytesPerSample, 4);
+  Select(p, 500, 2700);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(p, 0);
+  RunUntilClosed();
+  EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(500, 2700))));
+}
+
+TEST_F(PhysRenderTest, SpeedZeroHoldsThePositionAndPlaysOnAHeldFrame) {
+  ProjektInfo* p = MakeRamp(2, 20000);
+  Select(p, 1000, 9000);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(p, 0);
+  AdvanceSimulatedClockMs(50);
+  PlaySpeed = 0.0;
+  AdvanceSimulatedClockMs(50);  // the buffers rendered at speed 1 play out
+  const int32_t pos = PlayUnits[0].pu_RenderPos;
+  AdvanceSimulatedClockMs(200);
+  EXPECT_EQ(IsPlaying, 1);
+  EXPECT_EQ(PlayUnits[0].pu_RenderPos, pos) << "no time passes at speed 0";
+  const int16_t* last = PlayUnits[0].pu_Buffers[PlayUnits[0].pu_RingIndex];
+  for (int32_t i = 1; i < kN; ++i) {
+    ASSERT_EQ(last[2 * i], last[0]) << i;
+    ASSERT_EQ(last[2 * i + 1], last[1]) << i;
+  }
+  StopPlay();
+  RunUntilClosed();
+}
+
+TEST_F(PhysRenderTest, SpeedAboveTwoIsHeldAtTwo) {
+  ProjektInfo* p = MakeRamp(2, 60000);
+  Select(p, 0, 60000);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  PlaySpeed = 5.0;
+  TogglePlay(p, 0);
+  EXPECT_DOUBLE_EQ(EffectiveSpeed, 2.0);
+  const int32_t before = PlayUnits[0].pu_RenderPos;
+  AdvanceSimulatedClockMs(23);  // one buffer of 1000 frames returns and is refilled
+  EXPECT_EQ(PlayUnits[0].pu_RenderPos - before, 2 * kN);
+  StopPlay();
+  RunUntilClosed();
+  PlaySpeed = 1.0;
+}
+
+TEST_F(PhysRenderTest, MonoProjectFlagSumsBothChannels) {
+  ProjektInfo* p = MakeRamp(2, 10000);
+  p->pi_Flags |= PIF_MONO;
+  Select(p, 0, 1000);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(p, 0);
+  RunUntilClosed();
+  const std::vector<int16_t> got = Captured();
+  ASSERT_EQ(got.size(), static_cast<size_t>(2 * kN));
+  for (int32_t i = 0; i < kN; ++i) {
+    const int16_t v = static_cast<int16_t>((Value(0, i) >> 1) + (Value(1, i) >> 1));
+    ASSERT_EQ(got[2 * i], v) << i;
+    ASSERT_EQ(got[2 * i + 1], v) << i;
+  }
+}
+
+}  // namespace
