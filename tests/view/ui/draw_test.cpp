@@ -1,0 +1,414 @@
+#include "view/ui/draw.h"
+
+#include <QGuiApplication>
+#include <cstring>
+#include <random>
+
+#include "model/overview.h"
+#include "model/viewsection.h"
+#include "model/vpointer.h"
+#include "tests/view/view_fixture.h"
+#include "view/layout.h"
+#include "view/redraw.h"
+#include "view/zoom.h"
+
+// The system's font configuration keeps a few blocks until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+class DrawTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "view_ui_test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+    ViewTest::SetUp();
+    InstallViewDrawing();
+    TheSettings.ObjectDef1 = 5747;
+    TheSettings.Flags |= FLAGS_AUTOSCROLL;
+    TheSettings.Flags &= ~FLAGS_AUTOSCROLL_PAGE;
+  }
+  void TearDown() override {
+    for (ProjektInfo* p : made) p->pi_DC = nullptr;
+    SetViewPainter(nullptr);
+    RangeChangeHook = nullptr;
+    RangeSectionHook = nullptr;
+    ViewTest::TearDown();
+  }
+
+  // Writes value(i) into every track (with their overview levels computed).
+  static void Fill(ProjektInfo* p, int32_t (*value)(int64_t)) {
+    for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) {
+      VPointer* vp = CreateShortPointer(t, 0, VP_WRITE, __FILE__, __LINE__, 0);
+      ASSERT_TRUE(vp);
+      for (int32_t i = 0; i < t->si_Length; i++) WriteSample(vp, static_cast<float>(value(i)));
+      FreeVPointer(vp, __FILE__, __LINE__);
+      UpdateTrackGraphicData(t, 0, t->si_Length, 0);
+    }
+  }
+  // A project laid out in a window of w × h with its own back buffer.
+  ProjektInfo* Window(ProjektInfo* p, int w, int h) {
+    auto c = std::make_unique<ViewCanvas>();
+    c->Resize(w, h);
+    AttachCanvas(p, c.get());
+    canvases.push_back(std::move(c));
+    made.push_back(p);
+    LayoutProjektWindow(p, w, h, nullptr);
+    return p;
+  }
+  static QImage& Image(ProjektInfo* p) { return CanvasOf(p)->Image(); }
+  // A clean picture of the whole window as it is now.
+  QImage Clean(ProjektInfo* p) {
+    QImage copy(Image(p).size(), QImage::Format_RGB32);
+    ViewCanvas c;
+    c.Image() = copy;
+    ViewCanvas* own = CanvasOf(p);
+    AttachCanvas(p, &c);
+    c.Image().fill(ColorOf(TheSettings.Window));
+    RedrawProjekt(p);
+    AttachCanvas(p, own);
+    return c.Image();
+  }
+  std::vector<std::unique_ptr<ViewCanvas>> canvases;
+  std::vector<ProjektInfo*> made;
+};
+
+QImage Blank(int w, int h) {
+  QImage i(w, h, QImage::Format_RGB32);
+  i.fill(Qt::white);
+  return i;
+}
+
+ViewSection Section(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t end, float max, float min) {
+  ViewSection s{};
+  s.vs_X = x;
+  s.vs_Y = y;
+  s.vs_Width = w;
+  s.vs_Height = h;
+  s.vs_StartSample = start;
+  s.vs_EndSample = end;
+  s.vs_MaxValue = max;
+  s.vs_MinValue = min;
+  return s;
+}
+
+// Rows of column x holding the colour.
+std::vector<int> RowsOf(const QImage& img, int x, QRgb c) {
+  std::vector<int> rows;
+  for (int y = 0; y < img.height(); y++)
+    if (img.pixel(x, y) == c) rows.push_back(y);
+  return rows;
+}
+
+const QRgb kBlack = qRgb(0, 0, 0);
+
+// The first pixel where two pictures differ, for the failure message.
+std::string FirstDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return "sizes differ";
+  QRect box;
+  for (int y = 0; y < a.height(); y++)
+    for (int x = 0; x < a.width(); x++)
+      if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+  if (box.isNull()) return "same";
+  return "differ in x " + std::to_string(box.left()) + ".." + std::to_string(box.right()) + ", y " +
+         std::to_string(box.top()) + ".." + std::to_string(box.bottom());
+}
+
+TEST_F(DrawTest, PrimitivesInvertAndSetSinglePixels) {
+  ProjektInfo* p = MakePhysical("P.RAP", 1, 1000);
+  ASSERT_TRUE(p);
+  QImage img = Blank(40, 40);
+  img.setPixel(5, 5, qRgb(10, 20, 30));
+  const QImage before = img;
+  {
+    QPainter dc(&img);
+    InvertRectangle(dc, p, 5, 2, 5, 30);  // a one-pixel column
+  }
+  EXPECT_EQ(img.pixel(5, 2), qRgb(0, 0, 0));
+  EXPECT_EQ(img.pixel(5, 30), qRgb(0, 0, 0));
+  EXPECT_EQ(img.pixel(5, 31), qRgb(255, 255, 255));
+  EXPECT_EQ(img.pixel(6, 10), qRgb(255, 255, 255));
+  {
+    QPainter dc(&img);
+    InvertRectangle(dc, p, 5, 2, 5, 30);
+    InvertRectangle(dc, p, 9, 9, 8, 12);  // right < left: nothing
+  }
+  EXPECT_EQ(img, before);
+  img = Blank(10, 10);
+  {
+    QPainter dc(&img);
+    DrawSegment(dc, 3, 4, 3, 4, Qt::black, p);
+  }
+  int black = 0;
+  for (int y = 0; y < 10; y++)
+    for (int x = 0; x < 10; x++) black += img.pixel(x, y) == kBlack;
+  EXPECT_EQ(black, 1);
+  EXPECT_EQ(img.pixel(3, 4), kBlack);
+}
+
+TEST_F(DrawTest, RightEdgeMoveInvertsOnlyTheNewColumns) {
+  ProjektInfo* p = MakePhysical("P.RAP", 1, 1000);
+  ASSERT_TRUE(p);
+  QImage img = Blank(100, 20);
+  {
+    QPainter dc(&img);
+    InvertRangeChange(dc, p, {10, 2, 50, 15}, {10, 2, 60, 15});
+  }
+  for (int x = 0; x < 100; x++) EXPECT_EQ(img.pixel(x, 5) == kBlack, x >= 51 && x <= 60) << x;
+}
+
+TEST_F(DrawTest, WaveformEdgeCases) {
+  ProjektInfo* p = MakePhysical("W.RAP", 1, 1000);
+  ASSERT_TRUE(p);
+  Fill(p, [](int64_t i) { return static_cast<int32_t>(10 + i % 11); });
+  SampleInfo* t = GetTrack(p, 0);
+  TheSettings.ObjectDef1 = 0;  // black waveform, no frame
+  // Columns of values 10..20 reach from the zero line up to 20.
+  QImage img = Blank(120, 120);
+  ViewSection s = Section(10, 10, 100, 100, 0, 1000, 32767, -32768);
+  {
+    QPainter dc(&img);
+    DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+  }
+  const int32_t zeroY = 10 + static_cast<int32_t>(32767.0f * 100 / 65535.0f);
+  std::vector<int> rows = RowsOf(img, 30, kBlack);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), zeroY);
+  EXPECT_EQ(rows.front(), zeroY - ((20 * 100) >> 16) + (rows.size() == 1 ? 0 : 0));
+  EXPECT_EQ(s.vs_DrawnEndSample, 1000);
+
+  // A window of 10..1000: bars stand on the bottom edge; a window of -1000..-10
+  // hangs from the top, and values above -10 are not drawn.
+  Fill(p, [](int64_t i) { return static_cast<int32_t>(i % 2 ? 500 : 5); });
+  img = Blank(120, 120);
+  s = Section(10, 10, 100, 100, 0, 50, 1000, 10);
+  {
+    QPainter dc(&img);
+    DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+  }
+  int onBottom = 0;
+  for (int x = 10; x <= 110; x++) onBottom += img.pixel(x, 110) == kBlack;
+  EXPECT_GT(onBottom, 40);
+  EXPECT_LT(onBottom, 60);  // the samples below 10 are left out
+  img = Blank(120, 120);
+  s = Section(10, 10, 100, 100, 0, 50, -10, -1000);
+  {
+    QPainter dc(&img);
+    DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+  }
+  // (the columns before the first value is read stand on the base line)
+  for (int x = 14; x <= 110; x++) EXPECT_NE(img.pixel(x, 10), kBlack) << x;
+
+  // A reversed window draws as the ordered one; an empty one draws only the background.
+  ViewSection a = Section(10, 10, 100, 100, 0, 1000, 800, -800);
+  ViewSection b = Section(10, 10, 100, 100, 0, 1000, -800, 800);
+  QImage ia = Blank(120, 120), ib = Blank(120, 120), ic = Blank(120, 120);
+  {
+    QPainter da(&ia), db(&ib), dcc(&ic);
+    DrawWave(da, p, t, &a, 0, 0, 0xFFFFFF, 0, 0);
+    DrawWave(db, p, t, &b, 0, 0, 0xFFFFFF, 0, 0);
+    ViewSection c = Section(10, 10, 100, 100, 0, 1000, 7, 7);
+    DrawWave(dcc, p, t, &c, 0, 0, 0xC0C0C0, 0, 0);
+  }
+  EXPECT_TRUE(ia == ib) << FirstDifference(ia, ib);
+  for (int y = 10; y < 112; y++) EXPECT_EQ(ic.pixel(50, y), qRgb(0xC0, 0xC0, 0xC0));
+
+  // A section 2 pixels high is only filled.
+  img = Blank(120, 120);
+  s = Section(10, 10, 100, 2, 0, 1000, 32767, -32768);
+  {
+    QPainter dc(&img);
+    DrawWave(dc, p, t, &s, 0, 0, 0xC0C0C0, 0, 0);
+  }
+  for (int x = 10; x < 110; x++) EXPECT_EQ(img.pixel(x, 11), qRgb(0xC0, 0xC0, 0xC0));
+}
+
+TEST_F(DrawTest, EmptyTrackShowsEmptyInRed) {
+  ProjektInfo* p = MakePhysical("E.RAP", 1, 0);
+  ASSERT_TRUE(p);
+  QImage img = Blank(300, 100);
+  ViewSection s = Section(10, 10, 280, 80, 0, 1, 32767, -32768);
+  {
+    QPainter dc(&img);
+    DrawWave(dc, p, GetTrack(p, 0), &s, 0, 0, 0xFFFFFF, 0, 0);
+  }
+  int red = 0;
+  for (int y = 0; y < 100; y++)
+    for (int x = 0; x < 300; x++) red += img.pixel(x, y) == qRgb(255, 0, 0);
+  EXPECT_GT(red, 0);
+}
+
+TEST_F(DrawTest, OverviewLevelDrawsTheSamePictureAsTheSamples) {
+  // Both peaks fall within the first 100 values of every column.
+  ProjektInfo* p = MakePhysical("O.RAP", 1, 300000);
+  ASSERT_TRUE(p);
+  Fill(p, [](int64_t i) { return static_cast<int32_t>((i / 7) % 2 ? 30000 - i % 5 : -30000 + i % 3); });
+  SampleInfo* t = GetTrack(p, 0);
+  TheSettings.ObjectDef1 = WINFLAG_BACKGROUND;
+  QImage fromLevel = Blank(640, 140), fromSamples = Blank(640, 140);
+  ViewSection s = Section(10, 10, 600, 120, 0, 300000, 32767, -32768);
+  {
+    QPainter dc(&fromLevel);
+    DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+  }
+  SampleInfo* level = t->si_Overview;
+  t->si_Overview = nullptr;
+  {
+    QPainter dc(&fromSamples);
+    DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+  }
+  t->si_Overview = level;
+  EXPECT_TRUE(fromLevel == fromSamples) << FirstDifference(fromLevel, fromSamples);
+}
+
+TEST_F(DrawTest, TypedSelectionMovesEqualACleanRedraw) {
+  ProjektInfo* p = Window(MakePhysical("S.RAP", 2, 50000), 700, 400);
+  ASSERT_TRUE(p);
+  Fill(p, [](int64_t i) { return static_cast<int32_t>((i * 37) % 20000 - 10000); });
+  RedrawProjekt(p);
+  std::mt19937 rng(7);
+  for (int k = 0; k < 200; k++) {
+    int type = static_cast<int>(rng() % 10);
+    int32_t a = static_cast<int32_t>(rng() % 20000) - 10000;
+    if (rng() % 2) MoveRangeLeft(p, type, a);
+    else MoveRangeRight(p, type, type == 9 ? a + 10000 : a);
+  }
+  QImage clean = Clean(p);
+  const ViewSection& s = Active(p);
+  EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean) << " section x " << s.vs_X << " w " << s.vs_Width
+                                 << " y " << s.vs_Y << " h " << s.vs_Height << " range " << p->pi_RangeInfo.ri_Left
+                                 << ".." << p->pi_RangeInfo.ri_Right;
+}
+
+TEST_F(DrawTest, SoftScrollsEqualAFullRedraw) {
+  ProjektInfo* p = Window(MakePhysical("R.RAP", 2, 400000), 700, 300);
+  ASSERT_TRUE(p);
+  // Every column's first values hold both extremes.
+  Fill(p, [](int64_t i) { return static_cast<int32_t>(i % 2 ? 20000 : -20000); });
+  SetSpan(p, 100000, 140000);
+  p->pi_RangeInfo.ri_Left = 120000;
+  p->pi_RangeInfo.ri_Right = 125000;
+  RedrawProjekt(p);
+  std::mt19937 rng(3);
+  for (int k = 0; k < 100; k++) {
+    if (rng() % 2) HorzStepRight(p, 0);
+    else HorzStepLeft(p, 0);
+  }
+  EXPECT_EQ(Active(p).vs_StartSample, Active(p).vs_DrawnStartSample);
+  QImage clean = Clean(p);
+  EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean);
+}
+
+TEST_F(DrawTest, VerticalZoomRedrawsTheChangedSectionsWhole) {
+  ProjektInfo* p = Window(MakePhysical("Z.RAP", 3, 60000), 640, 420);
+  ASSERT_TRUE(p);
+  Fill(p, [](int64_t i) { return static_cast<int32_t>((i * 53) % 16000 - 8000); });
+  p->pi_RangeInfo.ri_Left = 1000;
+  p->pi_RangeInfo.ri_Right = 9000;
+  p->pi_RangeInfo.ri_Upper = 4000;
+  p->pi_RangeInfo.ri_Lower = -2000;
+  RedrawProjekt(p);
+  VertZoomIn(p);
+  HorzZoomIn(p);
+  QImage clean = Clean(p);
+  EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean);
+}
+
+TEST_F(DrawTest, PositionLinesAndMarkerGlyphsEraseThemselves) {
+  ProjektInfo* p = Window(MakePhysical("X.RAP", 2, 10000), 500, 300);
+  ASSERT_TRUE(p);
+  RedrawProjekt(p);
+  const QImage before = Image(p);
+  const ViewSection& s = GetTrack(p, 1)->si_Sections[0];
+  {
+    QPainter dc(&Image(p));
+    XorPositionLines(dc, p, 2000, 7000);
+    XorMarkerGlyphs(dc, p, 2000, 7000);
+  }
+  EXPECT_NE(Image(p).pixel(SampleToX(&s, 7000), s.vs_Y + 5), before.pixel(SampleToX(&s, 7000), s.vs_Y + 5));
+  {
+    QPainter dc(&Image(p));
+    XorPositionLines(dc, p, 2000, 7000);
+    XorMarkerGlyphs(dc, p, 2000, 7000);
+  }
+  EXPECT_TRUE(Image(p) == before);
+}
+
+TEST_F(DrawTest, MarkerNamesAreCutToTheSpaceBeforeTheNextMarker) {
+  ProjektInfo* p = MakePhysical("N.RAP", 1, 1000);
+  ASSERT_TRUE(p);
+  AddCursor(p, 100, "iiiiiiii");
+  AddCursor(p, 200, "x");
+  ViewSection s{};
+  s.vs_X = 20;
+  s.vs_Y = 60;
+  s.vs_Width = 200;  // the markers are 20 pixels apart
+  s.vs_Height = 40;
+  s.vs_EndSample = 1000;
+  QImage cut = Blank(300, 120), two = Blank(300, 120);
+  {
+    QPainter dc(&cut);
+    DrawSectionCursorBar(dc, p, &s);
+  }
+  std::strcpy(FirstEntry<PlayListEntry>(&p->pi_Cursors.list)->ple_Name, "ii");
+  {
+    QPainter dc(&two);
+    DrawSectionCursorBar(dc, p, &s);
+  }
+  EXPECT_TRUE(cut == two) << FirstDifference(cut, two);
+}
+
+TEST_F(DrawTest, VerticalWindowDrawsTheTransposedPicture) {
+  ProjektInfo* p = MakePhysical("V.RAP", 1, 5000);
+  ASSERT_TRUE(p);
+  Fill(p, [](int64_t i) { return static_cast<int32_t>((i * 91) % 30000 - 15000); });
+  SampleInfo* t = GetTrack(p, 0);
+  RangeInfo r{};
+  r.ri_Left = 1000;
+  r.ri_Right = 2000;
+  r.ri_Upper = 8000;
+  r.ri_Lower = -3000;
+  auto draw = [&](uint32_t word, QImage& img) {
+    TheSettings.ObjectDef1 = word;
+    ViewSection s = Section(10, 12, 180, 90, 0, 5000, 32767, -32768);
+    QPainter dc(&img);
+    DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+    DrawRange(dc, p, 0, &s, &r);
+    DrawSectionFrame(dc, p, &s);
+    DrawSegment(dc, 3, 4, 3, 4, Qt::red, p);
+  };
+  QImage across = Blank(200, 120), down = Blank(120, 200);
+  draw(WINFLAG_FRAME | WINFLAG_BACKGROUND, across);
+  draw(WINFLAG_FRAME | WINFLAG_BACKGROUND | WINFLAG_VERTICAL, down);
+  QImage transposed = across.transformed(QTransform(0, 1, 1, 0, 0, 0)).convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(down == transposed) << FirstDifference(down, transposed);
+}
+
+TEST_F(DrawTest, MarkerBarShowsMarkersInsideTheSpan) {
+  ProjektInfo* p = MakePhysical("M.RAP", 1, 1000);
+  ASSERT_TRUE(p);
+  AddCursor(p, 1000, "end");
+  PlayListEntry* pause = AddCursor(p, 500, "pause");
+  pause->ple_Flags |= CURSOR_CDPAUSE;
+  QImage img = Blank(300, 120);
+  ViewSection s = Section(20, 60, 200, 40, 0, 1000, 32767, -32768);
+  {
+    QPainter dc(&img);
+    DrawSectionCursorBar(dc, p, &s);
+  }
+  const int32_t base = 58;
+  EXPECT_EQ(img.pixel(220, base - 5), kBlack);          // the marker at the span's end
+  EXPECT_EQ(img.pixel(120, base - 5), qRgb(0, 0, 255)); // the pause marker is blue
+  s.vs_EndSample = 999;
+  img = Blank(300, 120);
+  {
+    QPainter dc(&img);
+    DrawSectionCursorBar(dc, p, &s);
+  }
+  EXPECT_NE(img.pixel(220, base - 5), kBlack);
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// Waveform columns, overview levels, the VIP selection, the scroll bars and
+// the entry points that must leave the picture alone.
+#include <QGuiApplication>
+
+#include "model/overview.h"
+#include "model/viewsection.h"
+#include "model/vpointer.h"
+#include "tests/view/view_fixture.h"
+#include "view/layout.h"
+#include "view/redraw.h"
+#include "view/ui/draw.h"
+
+namespace {
+
+class WaveTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "view_ui_test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+    ViewTest::SetUp();
+    InstallViewDrawing();
+    TheSettings.ObjectDef1 = WINFLAG_BACKGROUND;
+  }
+  void TearDown() override {
+    for (ProjektInfo* p : attached) p->pi_DC = nullptr;
+    SetViewPainter(nullptr);
+    RangeChangeHook = nullptr;
+    RangeSectionHook = nullptr;
+    ViewTest::TearDown();
+  }
+  static void Fill(SampleInfo* t, int32_t (*value)(int64_t), bool levels = true) {
+    VPointer* vp = CreateShortPointer(t, 0, VP_WRITE, __FILE__, __LINE__, 0);
+    ASSERT_TRUE(vp);
+    for (int32_t i = 0; i < t->si_Length; i++) WriteSample(vp, static_cast<float>(value(i)));
+    FreeVPointer(vp, __FILE__, __LINE__);
+    if (levels) UpdateTrackGraphicData(t, 0, t->si_Length, 0);
+  }
+  ProjektInfo* Window(ProjektInfo* p, int w, int h) {
+    canvas.Resize(w, h);
+    AttachCanvas(p, &canvas);
+    attached.push_back(p);
+    LayoutProjektWindow(p, w, h, nullptr);
+    return p;
+  }
+  static QImage Blank(int w, int h) {
+    QImage i(w, h, QImage::Format_RGB32);
+    i.fill(Qt::white);
+    return i;
+  }
+  static ViewSection Section(int32_t x, int32_t y, int32_t w, int32_t h, int32_t start, int32_t end) {
+    ViewSection s{};
+    s.vs_X = x;
+    s.vs_Y = y;
+    s.vs_Width = w;
+    s.vs_Height = h;
+    s.vs_StartSample = start;
+    s.vs_EndSample = end;
+    s.vs_MaxValue = 32767;
+    s.vs_MinValue = -32768;
+    return s;
+  }
+  // Columns x0..x1 that hold at least one black pixel.
+  static int BlackColumns(const QImage& img, int x0, int x1) {
+    int n = 0;
+    for (int x = x0; x <= x1; x++)
+      for (int y = 0; y < img.height(); y++)
+        if (img.pixel(x, y) == qRgb(0, 0, 0)) {
+          n++;
+          break;
+        }
+    return n;
+  }
+  ViewCanvas canvas;
+  std::vector<ProjektInfo*> attached;
+};
+
+TEST_F(WaveTest, FewSamplesBecomeBarsWithSeparators) {
+  ProjektInfo* p = MakePhysical("B.RAP", 1, 8);
+  ASSERT_TRUE(p);
+  SampleInfo* t = GetTrack(p, 0);
+  Fill(t, [](int64_t) { return 20000; });
+  QImage img = Blank(120, 120);
+  ViewSection s = Section(10, 10, 100, 100, 0, 8);
+  {
+    QPainter dc(&img);
+    DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+  }
+  // 101 columns; the first column of each of the 7 later samples clears the one before it.
+  EXPECT_EQ(BlackColumns(img, 0, 119), 101 - 7);
+}
+
+TEST_F(WaveTest, InterleavedStereoReadsBothChannelsOfTheSpan) {
+  NewProjekt r{};
+  r.np_Length = 1000;
+  r.np_Bits = 16;
+  r.np_Mode = MEM_RAM | MEM_STEREO;
+  r.np_Tracks = 1;
+  r.np_Name = "ST.RAP";
+  r.np_Directory = "/tmp/";
+  r.np_Kind = PROJEKT_PHYSICAL;
+  r.np_Show = 1;
+  r.np_Rate = 44100;
+  ProjektInfo* p = MakeProjekt(&r);
+  ASSERT_TRUE(p);
+  SampleInfo* t = GetTrack(p, 0);
+  ASSERT_TRUE(t->si_Flags & MEM_STEREO);
+  Fill(t, [](int64_t i) { return i >= 200 && i < 400 ? 16384 : 0; });
+  QImage img = Blank(80, 120);
+  ViewSection s = Section(10, 10, 50, 100, 100, 200);
+  {
+    QPainter dc(&img);
+    DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+  }
+  const int32_t y = 10 + static_cast<int32_t>(32767.0f * 100 / 65535.0f) - ((16384 * 100) >> 16) + 1;
+  for (int x = 10; x <= 60; x++) EXPECT_EQ(img.pixel(x, y), qRgb(0, 0, 0)) << x;
+}
+
+TEST_F(WaveTest, FirstOverviewLevelBeyond128SamplesPerPixel) {
+  ProjektInfo* p = MakePhysical("O.RAP", 1, 100000);
+  ASSERT_TRUE(p);
+  SampleInfo* t = GetTrack(p, 0);
+  Fill(t, [](int64_t i) { return i % 2 ? 20000 : -20000; });
+  // Level 1 made flat: a picture drawn from it shows only the zero line.
+  Fill(t->si_Overview, [](int64_t) { return 0; }, false);
+  for (auto [end, fromLevel] : {std::pair{128 * 600, false}, std::pair{128 * 600 + 128, true}}) {
+    QImage img = Blank(640, 120);
+    ViewSection s = Section(10, 10, 600, 100, 0, end);
+    {
+      QPainter dc(&img);
+      DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+    }
+    EXPECT_EQ(img.pixel(300, 30) == qRgb(0, 0, 0), !fromLevel) << end;
+    EXPECT_EQ(s.vs_DrawnEndSample, end);
+  }
+}
+
+TEST_F(WaveTest, VipBandCoversItsTracksAndTheCursorEveryTrack) {
+  TheSettings.ObjectDef1 = 0;
+  ProjektInfo* v = Window(MakeVip(4), 500, 400);
+  ASSERT_TRUE(v);
+  canvas.Image().fill(Qt::white);
+  auto changed = [&](int track) {
+    const ViewSection& s = GetTrack(v, track)->si_Sections[0];
+    return canvas.Image().pixel(s.vs_X + s.vs_Width / 2, s.vs_Y + s.vs_Height / 2) != qRgb(255, 255, 255);
+  };
+  RangeInfo band{};
+  band.ri_Left = 0;
+  band.ri_Right = 100000;
+  band.ri_Upper = 32767;
+  band.ri_Lower = -32768;
+  band.ri_StartChannel = 1;
+  band.ri_EndChannel = 2;
+  DrawRangeAllSections(v, &band);
+  EXPECT_FALSE(changed(0));
+  EXPECT_TRUE(changed(1));
+  EXPECT_TRUE(changed(2));
+  EXPECT_FALSE(changed(3));
+  DrawRangeAllSections(v, &band);
+  canvas.Image().fill(Qt::white);
+  RangeInfo cursor = band;
+  cursor.ri_Left = cursor.ri_Right = 50000;
+  DrawRangeAllSections(v, &cursor);
+  for (int t = 0; t < 4; t++) {
+    const ViewSection& s = GetTrack(v, t)->si_Sections[0];
+    int32_t x = SampleToX(&s, 50000);
+    EXPECT_EQ(canvas.Image().pixel(x, s.vs_Y + s.vs_Height), qRgb(0, 0, 0)) << t;
+  }
+}
+
+TEST_F(WaveTest, ThumbOfAVeryLongProjectKeepsSixPixels) {
+  ProjektInfo* p = Window(MakePhysical("T.RAP", 1, 100000), 700, 300);
+  ASSERT_TRUE(p);
+  SetSpan(p, 50000, 50010);
+  canvas.Image().fill(Qt::black);
+  {
+    QPainter dc(&canvas.Image());
+    DrawScrollBar(dc, p, 0, false);
+  }
+  const ViewSection& bar = p->pi_SectionBars[3];
+  int white = 0;
+  for (int x = bar.vs_X; x < bar.vs_X + bar.vs_Width; x++) white += canvas.Image().pixel(x, bar.vs_Y) == qRgb(255, 255, 255);
+  EXPECT_EQ(white, 5);  // the thumb's top edge: 6 pixels less its right corner
+}
+
+TEST_F(WaveTest, EntryPointsThatMustDrawNothing) {
+  ProjektInfo* p = Window(MakePhysical("N.RAP", 1, 100000), 700, 300);
+  ASSERT_TRUE(p);
+  canvas.Image().fill(Qt::white);
+  const QImage before = canvas.Image();
+  SetSpan(p, 1000, 2000);
+  RedrawSectionSpan(p, GetTrack(p, 0), &GetTrack(p, 0)->si_Sections[0], 2000, 3000);
+  RedrawSectionSpan(p, GetTrack(p, 0), &GetTrack(p, 0)->si_Sections[0], 0, 1000);
+  EXPECT_TRUE(canvas.Image() == before);
+  ProjektInfo* empty = NewProjektRecord();
+  empty->pi_Kind = PROJEKT_PHYSICAL;
+  empty->pi_Displays = 1;
+  AttachCanvas(empty, &canvas);
+  RedrawProjekt(empty);
+  EXPECT_TRUE(canvas.Image() == before);
+  empty->pi_DC = nullptr;
+  FreeProjektRecord(empty);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// The redraw entry points every subsystem calls after it changed a project,
+// and the painter behind them. The core links no GUI toolkit: the window
+// library installs its ViewPainter at start; tests install a recorder; with
+// none installed nothing is drawn. ui thread.
+#include <cstdint>
+#include <string>
+
+#include "model/neighbours.h"  // RedrawProjekt, RedrawCursorBar, ShowRangeText, ...
+
+struct ProjektInfo;
+struct SampleInfo;
+struct ViewSection;
+struct PlayListEntry;
+
+// Draw-mode word bits.
+constexpr uint32_t WINFLAG_SAMPLE = 0x1;
+constexpr uint32_t WINFLAG_OBJECTNAME = 0x2;
+constexpr uint32_t WINFLAG_PROJECTNAME = 0x4;
+constexpr uint32_t WINFLAG_GROUP = 0x8;
+constexpr uint32_t WINFLAG_BACKGROUND = 0x10;
+constexpr uint32_t WINFLAG_HALVE = 0x20;
+constexpr uint32_t WINFLAG_HEADERS = 0x40;
+constexpr uint32_t WINFLAG_VERTICAL = 0x80;
+constexpr uint32_t WINFLAG_SLOTS = 0x100;
+constexpr uint32_t WINFLAG_METERS = 0x200;
+constexpr uint32_t WINFLAG_CHANGEMOUSE = 0x400;
+constexpr uint32_t WINFLAG_NEWOBJECTMODE = 0x800;
+constexpr uint32_t WINFLAG_FRAME = 0x1000;
+
+// The draw-mode word of a project (ObjectDef1 or ObjectDef2 by pi_DisplayMode).
+uint32_t DrawModeWord(const ProjektInfo* projekt);
+bool IsVertical(const ProjektInfo* projekt);
+// True when the track's index lies in the visible tracks of section i.
+bool IsTrackInSection(const ProjektInfo* projekt, int trackIndex, int section);
+
+class ViewPainter {
+ public:
+  virtual ~ViewPainter() = default;
+  virtual void RedrawProjekt(ProjektInfo* projekt) = 0;
+  virtual void RedrawTrack(ProjektInfo* projekt, SampleInfo* track) = 0;
+  virtual void RedrawSectionSpan(ProjektInfo* projekt, SampleInfo* track, ViewSection* section,
+                                 int32_t from, int32_t to) = 0;
+  virtual void RedrawCursorBar(ProjektInfo* projekt) = 0;
+  virtual void RedrawChangedSections(ProjektInfo* projekt, int bars) = 0;
+  virtual void DrawScrollBars(ProjektInfo* projekt) = 0;
+  // One bar of display i (vertical or horizontal).
+  virtual void DrawSectionScrollBar(ProjektInfo* projekt, int display, bool vertical) = 0;
+  // The status line at the top left; fillWindow clears it with "Window" instead of the tiles.
+  virtual void ShowStatusLine(ProjektInfo* projekt, const std::string& text, bool fillWindow) = 0;
+  // The title of the project's document and frame window.
+  virtual void SetTitle(ProjektInfo* projekt, const std::string& title) = 0;
+  virtual void RedrawProjektWindow(ProjektInfo* projekt) = 0;
+  virtual void DrawVideoStrip(ProjektInfo* projekt, int full, int32_t from, int32_t to) = 0;
+};
+
+// Installs the painter (not owned); null removes it.
+void SetViewPainter(ViewPainter* painter);
+ViewPainter* GetViewPainter();
+
+void RedrawTrack(ProjektInfo* projekt, SampleInfo* track);
+void RedrawSpan(ProjektInfo* projekt, int32_t from, int32_t to);
+void RedrawSectionSpan(ProjektInfo* projekt, SampleInfo* track, ViewSection* section, int32_t from,
+                       int32_t to);
+void DrawScrollBars(ProjektInfo* projekt);
+void RedrawProjektWindow(ProjektInfo* projekt);
+void DrawVideoStrip(ProjektInfo* projekt, int full, int32_t from, int32_t to);
+void ShowHandleValue(ProjektInfo* projekt, int32_t position, int32_t value, int pan);
+void ShowObjectValue(ProjektInfo* projekt, PlayListEntry* object, int kind);
+
+// Command guards: true for the right kind; otherwise message 61254 / 61255.
+bool CheckPhysicalProjekt(ProjektInfo* projekt);
+bool CheckVirtualProjekt(ProjektInfo* projekt);

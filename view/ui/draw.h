@@ -1,0 +1,123 @@
+#pragma once
+// Drawing of a project window. Every function draws with the painter it is
+// given, on the window's back buffer (a QImage), so it can be called at any
+// moment; inversions use RasterOp_NotDestination, so inverting twice
+// restores the picture. Coordinates are section coordinates (x along time);
+// the primitives swap x and y in a window drawn vertically. ui thread.
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <cstdint>
+#include <string>
+
+struct ProjektInfo;
+struct SampleInfo;
+struct ViewSection;
+struct RangeInfo;
+struct PlayListEntry;
+
+// Win32-style rectangle: right and bottom are outside.
+struct DrawRect {
+  int32_t left, top, right, bottom;
+};
+
+// 0x00BBGGRR to a colour.
+QColor ColorOf(uint32_t colorref);
+
+// The back buffer of one project window and the widget that shows it.
+class ViewCanvas {
+ public:
+  explicit ViewCanvas(QWidget* widget = nullptr) : widget_(widget) {}
+  QImage& Image() { return image_; }
+  // A new size keeps nothing of the old picture.
+  void Resize(int width, int height);
+  // Shows the buffer (the widget repaints from it later).
+  void Flush();
+  QWidget* Widget() const { return widget_; }
+
+ private:
+  QWidget* widget_;
+  QImage image_;
+};
+
+// The canvas of a project (kept in its device-context word), or null.
+ViewCanvas* CanvasOf(const ProjektInfo* projekt);
+void AttachCanvas(ProjektInfo* projekt, ViewCanvas* canvas);
+
+// The main frame's background tile (a plain light grey until the frame sets one).
+const QImage& BackgroundTile();
+void SetBackgroundTile(const QImage& tile);
+
+// --- primitives
+// A line from (x1, y1) to (x2, y2), the end point left out (axis-parallel lines).
+void OrientedLine(QPainter& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const QColor& color,
+                  const ProjektInfo* projekt);
+void OrientedRectangle(QPainter& dc, const DrawRect& r, const QColor& pen, const QColor& brush,
+                       const ProjektInfo* projekt);
+void OrientedInvertRect(QPainter& dc, const DrawRect& r, const ProjektInfo* projekt);
+void OrientedTextOut(QPainter& dc, int32_t x, int32_t y, const std::string& text, const QColor& color,
+                     const ProjektInfo* projekt, bool rightAligned = false);
+// One pixel when both ends are equal.
+void DrawSegment(QPainter& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const QColor& color,
+                 const ProjektInfo* projekt);
+// Inverts {left, top, right, bottom}, both edges included.
+void InvertRectangle(QPainter& dc, const ProjektInfo* projekt, int32_t left, int32_t top,
+                     int32_t right, int32_t bottom);
+void FillColorRect(const ProjektInfo* projekt, QPainter& dc, const DrawRect& r, uint32_t colorref);
+// Window coordinates, never swapped.
+void TileBackground(const ProjektInfo* projekt, QPainter& dc, const DrawRect& r);
+void DrawShadowText(const ProjektInfo* projekt, QPainter& dc, int32_t x, int32_t y, const std::string& text);
+// Shortened from its end until it is narrower than width; its drawn extent.
+int32_t DrawFittedTextOnDC(const ProjektInfo* projekt, QPainter& dc, int32_t x, int32_t y,
+                           const std::string& text, int32_t width, uint32_t colorref, bool rightAligned);
+void DrawColorText(const ProjektInfo* projekt, QPainter& dc, int32_t x, int32_t y, const std::string& text,
+                   uint32_t colorref);
+// The font of every text in a project window.
+const QFont& ViewFont();
+
+// --- waveforms
+void DrawWave(QPainter& dc, ProjektInfo* projekt, SampleInfo* sample, ViewSection* section, int ruler,
+              int64_t waveColor, int64_t backgroundColor, int marks, int texts);
+
+// --- selection, cursors, marker bar
+void DrawRange(QPainter& dc, ProjektInfo* projekt, int trackIndex, const ViewSection* section,
+               const RangeInfo* range);
+void InvertRangeChange(QPainter& dc, const ProjektInfo* projekt, const DrawRect& oldRect,
+                       const DrawRect& newRect);
+// The selection change from cur to newRange in every visible section.
+void DrawRangeChange(QPainter& dc, ProjektInfo* projekt, const RangeInfo* cur, const RangeInfo* newRange);
+void DrawPlayCursorLine(QPainter& dc, ProjektInfo* projekt, const ViewSection* section, int32_t position);
+void XorPositionLines(QPainter& dc, ProjektInfo* projekt, int32_t a, int32_t b);
+void DrawSectionCursorBar(QPainter& dc, ProjektInfo* projekt, const ViewSection* section);
+void DrawCursorBars(QPainter& dc, ProjektInfo* projekt);
+void XorMarkerGlyph(QPainter& dc, ProjektInfo* projekt, int32_t x, int32_t base);
+void XorMarkerGlyphs(QPainter& dc, ProjektInfo* projekt, int32_t a, int32_t b);
+// The bottom line of the marker bar above a section.
+int32_t MarkerBase(const ProjektInfo* projekt, const ViewSection* section);
+
+// --- the window
+void DrawProjektOn(QPainter& dc, ProjektInfo* projekt, const QRegion* visible);
+void DrawTrackOn(QPainter& dc, ProjektInfo* projekt, SampleInfo* track);
+void DrawSectionSpanOn(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section,
+                       int32_t from, int32_t to);
+void DrawChangedSectionsOn(QPainter& dc, ProjektInfo* projekt, int bars);
+void DrawScrollBarsOn(QPainter& dc, ProjektInfo* projekt);
+void DrawScrollBar(QPainter& dc, ProjektInfo* projekt, int display, bool vertical);
+void DrawSectionFrame(QPainter& dc, ProjektInfo* projekt, const ViewSection* section);
+void DrawProjektButtons(QPainter& dc, ProjektInfo* projekt);
+void DrawStatusLine(QPainter& dc, ProjektInfo* projekt, const std::string& text, bool fillWindow);
+
+// --- drawing of other areas, called where the window is drawn (weak: nothing until they exist)
+void DrawVipTrack(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section, int ruler,
+                  int marks, int texts);
+void DrawGrid(QPainter& dc, ProjektInfo* projekt, ViewSection* section, int gridLines, int ruler);
+void DrawTrackAutomation(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section);
+void DrawTrackHeader(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section, int index);
+void DrawViewMemoryButtons(QPainter& dc, ProjektInfo* projekt);
+void DrawVideoFrames(QPainter& dc, ProjektInfo* projekt, int full, int32_t from, int32_t to);
+// Inverted overlays of a section other than the selection (object handles, an edited curve).
+void XorSectionOverlays(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section);
+
+// Installs the painter behind the core's redraw entry points (and the
+// selection hooks of the view sections). Idempotent.
+void InstallViewDrawing();

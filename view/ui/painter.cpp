@@ -1,0 +1,153 @@
+#include <QPainter>
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "model/neighbours.h"
+#include "model/projekt.h"
+#include "model/sample.h"
+#include "model/samplebase.h"
+#include "model/viewsection.h"
+#include "platform/ui/services.h"
+#include "view/later.h"
+#include "view/layout.h"
+#include "view/redraw.h"
+#include "view/ui/draw.h"
+#include "view/ui/view.h"
+
+namespace {
+
+// Draws on a project's back buffer and shows it afterwards.
+template <typename Fn>
+void WithCanvas(ProjektInfo* p, Fn fn) {
+  ViewCanvas* c = CanvasOf(p);
+  if (!c || c->Image().isNull()) return;
+  {
+    QPainter dc(&c->Image());
+    fn(dc);
+  }
+  c->Flush();
+}
+
+class QtViewPainter : public ViewPainter {
+ public:
+  void RedrawProjekt(ProjektInfo* p) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawProjektOn(dc, p, nullptr); });
+    UpdateProjektTitle(p, 1);
+  }
+  void RedrawTrack(ProjektInfo* p, SampleInfo* t) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawTrackOn(dc, p, t); });
+  }
+  void RedrawSectionSpan(ProjektInfo* p, SampleInfo* t, ViewSection* s, int32_t from, int32_t to) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawSectionSpanOn(dc, p, t, s, from, to); });
+  }
+  void RedrawCursorBar(ProjektInfo* p) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawCursorBars(dc, p); });
+  }
+  void RedrawChangedSections(ProjektInfo* p, int bars) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawChangedSectionsOn(dc, p, bars); });
+  }
+  void DrawScrollBars(ProjektInfo* p) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawScrollBarsOn(dc, p); });
+  }
+  void DrawSectionScrollBar(ProjektInfo* p, int d, bool vertical) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawScrollBar(dc, p, d, vertical); });
+  }
+  void ShowStatusLine(ProjektInfo* p, const std::string& text, bool fillWindow) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawStatusLine(dc, p, text, fillWindow); });
+  }
+  void SetTitle(ProjektInfo* p, const std::string& title) override {
+    if (auto* frame = static_cast<QWidget*>(p->pi_Frame)) frame->setWindowTitle(QString::fromStdString(title));
+  }
+  void RedrawProjektWindow(ProjektInfo* p) override {
+    auto* widget = static_cast<QWidget*>(p->pi_View);
+    if (!widget || !CanvasOf(p)) return;
+    OnDraw(p, widget);
+    widget->repaint();
+  }
+  void DrawVideoStrip(ProjektInfo* p, int full, int32_t from, int32_t to) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawVideoFrames(dc, p, full, from, to); });
+  }
+};
+
+void RangeChange(ProjektInfo* p, const RangeInfo* cur, const RangeInfo* nw) {
+  WithCanvas(p, [&](QPainter& dc) { DrawRangeChange(dc, p, cur, nw); });
+}
+
+void RangeInSection(ProjektInfo* p, int display, int track, const RangeInfo* r) {
+  SampleInfo* t = GetTrack(p, track);
+  if (!t || display < 0 || display >= kDisplays) return;
+  WithCanvas(p, [&](QPainter& dc) { DrawRange(dc, p, track, &t->si_Sections[display], r); });
+}
+
+// The back buffers, one per window widget, released with the widget.
+std::map<const QWidget*, std::unique_ptr<ViewCanvas>>& Canvases() {
+  static std::map<const QWidget*, std::unique_ptr<ViewCanvas>> canvases;
+  return canvases;
+}
+
+ViewCanvas* CanvasFor(QWidget* widget) {
+  auto& all = Canvases();
+  auto it = all.find(widget);
+  if (it != all.end()) return it->second.get();
+  auto* c = new ViewCanvas(widget);
+  all.emplace(widget, std::unique_ptr<ViewCanvas>(c));
+  QObject::connect(widget, &QObject::destroyed, [widget] { Canvases().erase(widget); });
+  return c;
+}
+
+}  // namespace
+
+void InstallViewDrawing() {
+  static QtViewPainter painter;
+  SetViewPainter(&painter);
+  RangeChangeHook = RangeChange;
+  RangeSectionHook = RangeInSection;
+}
+
+void OnDraw(ProjektInfo* p, QWidget* widget) {
+  if (!p || !widget) return;
+  if (p->pi_Name == "Undo") {
+    if (auto* frame = static_cast<QWidget*>(p->pi_Frame)) frame->showMinimized();
+  }
+  ViewCanvas* c = CanvasFor(widget);
+  c->Resize(widget->width(), widget->height());
+  p->pi_DC = c;
+  p->pi_View = widget;
+  LayoutProjektWindow(p, widget->width(), widget->height(), nullptr);
+  {
+    QPainter dc(&c->Image());
+    TileBackground(p, dc, {0, 0, c->Image().width(), c->Image().height()});
+    DrawProjektOn(dc, p, nullptr);
+  }
+  UpdateProjektTitle(p, 1);
+  if (IsRecording()) p->pi_Flags |= PIF_REDRAW;
+}
+
+void PaintProjektView(ProjektInfo* p, QWidget* widget, QPainter& screen, const QRect& area) {
+  if (!p || !widget) return;
+  ViewCanvas* c = CanvasFor(widget);
+  if (c->Image().size() != widget->size() || p->pi_DC != c) OnDraw(p, widget);
+  screen.drawImage(area, c->Image(), area);
+}
+
+void ResizeProjektView(ProjektInfo* p, QWidget* widget) {
+  if (!p || !widget) return;
+  p->pi_View = widget;
+  OnDraw(p, widget);
+  widget->update();
+}
+
+void ActivateProjektView(ProjektInfo* p, bool full) {
+  if (!p) return;
+  if (p->pi_Kind == PROJEKT_PHYSICAL && TheSampleBase) TheSampleBase->sb_ActivePhysProjekt = p;
+  if (full && Ui().GetWindowPlacement(p)) UpdateProjektTitle(p, 0);
+  if (!(CurrentProjekt && IsProjektPlaying(CurrentProjekt))) {
+    CurrentProjekt = p;
+    if (p->pi_Kind == PROJEKT_VIRTUAL) SetMixerProjekt(p);
+    CmSendFileName(p, p->pi_Directory + p->pi_Name);
+    ShowPlayRate(p);
+    RefreshTimeDisplay();
+  }
+  if (full) CompletePendingProjektOperation(p);
+}

@@ -1,0 +1,177 @@
+#include <QFontMetrics>
+#include <QWidget>
+#include <algorithm>
+
+#include "model/projekt.h"
+#include "model/settings.h"
+#include "view/redraw.h"
+#include "view/ui/draw.h"
+
+QColor ColorOf(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+void ViewCanvas::Resize(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (image_.width() == width && image_.height() == height) return;
+  image_ = QImage(width, height, QImage::Format_RGB32);
+  image_.fill(ColorOf(TheSettings.Window));
+}
+
+void ViewCanvas::Flush() {
+  if (widget_) widget_->update();
+}
+
+ViewCanvas* CanvasOf(const ProjektInfo* p) { return p ? static_cast<ViewCanvas*>(p->pi_DC) : nullptr; }
+void AttachCanvas(ProjektInfo* p, ViewCanvas* c) {
+  if (p) p->pi_DC = c;
+}
+
+namespace {
+QImage& TileImage() {
+  static QImage tile = [] {
+    QImage t(16, 16, QImage::Format_RGB32);
+    t.fill(QColor(0xC0, 0xC0, 0xC0));
+    return t;
+  }();
+  return tile;
+}
+
+// Section coordinates to screen coordinates.
+inline void Swap(const ProjektInfo* p, int32_t& x, int32_t& y) {
+  if (IsVertical(p)) std::swap(x, y);
+}
+inline QRect ScreenRect(const ProjektInfo* p, const DrawRect& r) {
+  DrawRect s = IsVertical(p) ? DrawRect{r.top, r.left, r.bottom, r.right} : r;
+  return QRect(s.left, s.top, s.right - s.left, s.bottom - s.top);
+}
+}  // namespace
+
+const QImage& BackgroundTile() { return TileImage(); }
+void SetBackgroundTile(const QImage& tile) {
+  if (!tile.isNull()) TileImage() = tile.convertToFormat(QImage::Format_RGB32);
+}
+
+const QFont& ViewFont() {
+  static QFont font = [] {
+    QFont f(DisplayFont.Height != 0 && !DisplayFont.FaceName.empty()
+                ? QString::fromStdString(DisplayFont.FaceName)
+                : QStringLiteral("Sans"));
+    f.setPixelSize(DisplayFont.Height != 0 ? std::abs(DisplayFont.Height) : 11);
+    return f;
+  }();
+  return font;
+}
+
+void OrientedLine(QPainter& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const QColor& color,
+                  const ProjektInfo* p) {
+  Swap(p, x1, y1);
+  Swap(p, x2, y2);
+  if (x1 == x2) {
+    if (y1 == y2) return;
+    int32_t top = y2 > y1 ? y1 : y2 + 1, n = std::abs(y2 - y1);
+    dc.fillRect(QRect(x1, top, 1, n), color);
+  } else if (y1 == y2) {
+    int32_t left = x2 > x1 ? x1 : x2 + 1, n = std::abs(x2 - x1);
+    dc.fillRect(QRect(left, y1, n, 1), color);
+  } else {
+    dc.save();
+    dc.setPen(QPen(color, 0));
+    dc.drawLine(x1, y1, x2, y2);
+    dc.restore();
+  }
+}
+
+void OrientedRectangle(QPainter& dc, const DrawRect& r, const QColor& pen, const QColor& brush,
+                       const ProjektInfo* p) {
+  QRect q = ScreenRect(p, r);
+  if (q.width() <= 0 || q.height() <= 0) return;
+  dc.fillRect(q, brush);
+  if (pen != brush) {
+    dc.fillRect(QRect(q.left(), q.top(), q.width(), 1), pen);
+    dc.fillRect(QRect(q.left(), q.bottom(), q.width(), 1), pen);
+    dc.fillRect(QRect(q.left(), q.top(), 1, q.height()), pen);
+    dc.fillRect(QRect(q.right(), q.top(), 1, q.height()), pen);
+  }
+}
+
+void OrientedInvertRect(QPainter& dc, const DrawRect& r, const ProjektInfo* p) {
+  QRect q = ScreenRect(p, r);
+  if (q.width() <= 0 || q.height() <= 0) return;
+  QPainter::CompositionMode mode = dc.compositionMode();
+  dc.setCompositionMode(QPainter::RasterOp_NotDestination);
+  dc.fillRect(q, Qt::black);
+  dc.setCompositionMode(mode);
+}
+
+void OrientedTextOut(QPainter& dc, int32_t x, int32_t y, const std::string& text, const QColor& color,
+                     const ProjektInfo* p, bool rightAligned) {
+  if (text.empty()) return;
+  Swap(p, x, y);
+  dc.save();
+  dc.setFont(ViewFont());
+  dc.setPen(color);
+  QFontMetrics fm(ViewFont());
+  QString s = QString::fromStdString(text);
+  int32_t left = rightAligned ? x - fm.horizontalAdvance(s) : x;
+  dc.drawText(left, y + fm.ascent(), s);
+  dc.restore();
+}
+
+void DrawSegment(QPainter& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const QColor& color,
+                 const ProjektInfo* p) {
+  if (x1 == x2 && y1 == y2) y2++;
+  OrientedLine(dc, x1, y1, x2, y2, color, p);
+}
+
+void InvertRectangle(QPainter& dc, const ProjektInfo* p, int32_t l, int32_t t, int32_t r, int32_t b) {
+  if (r < l || b < t) return;
+  OrientedInvertRect(dc, {l, t, r + 1, b + 1}, p);
+}
+
+void FillColorRect(const ProjektInfo* p, QPainter& dc, const DrawRect& r, uint32_t c) {
+  OrientedRectangle(dc, r, ColorOf(c), ColorOf(c), p);
+}
+
+void TileBackground(const ProjektInfo*, QPainter& dc, const DrawRect& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  // The tiles sit at multiples of their size from the client origin.
+  dc.save();
+  dc.setBrushOrigin(0, 0);
+  dc.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QBrush(TileImage()));
+  dc.restore();
+}
+
+void DrawShadowText(const ProjektInfo* p, QPainter& dc, int32_t x, int32_t y, const std::string& text) {
+  OrientedTextOut(dc, x + 1, y + 1, text, Qt::white, p);
+  OrientedTextOut(dc, x, y, text, Qt::black, p);
+}
+
+int32_t DrawFittedTextOnDC(const ProjektInfo* p, QPainter& dc, int32_t x, int32_t y, const std::string& text,
+                           int32_t width, uint32_t c, bool rightAligned) {
+  QFontMetrics fm(ViewFont());
+  std::string t = text;
+  int32_t extent = fm.horizontalAdvance(QString::fromStdString(t));
+  while (!t.empty() && extent >= width) {
+    t.pop_back();
+    extent = fm.horizontalAdvance(QString::fromStdString(t));
+  }
+  if (t.empty()) return 0;
+  OrientedTextOut(dc, x + 1, y + 1, t, Qt::white, p, rightAligned);
+  OrientedTextOut(dc, x, y, t, ColorOf(c), p, rightAligned);
+  return extent;
+}
+
+void DrawColorText(const ProjektInfo* p, QPainter& dc, int32_t x, int32_t y, const std::string& text,
+                   uint32_t c) {
+  OrientedTextOut(dc, x, y, text, ColorOf(c), p);
+}
+
+// --- other areas draw here once they exist.
+#define TESS_WEAK __attribute__((weak))
+TESS_WEAK void DrawVipTrack(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*, int, int, int) {}
+TESS_WEAK void DrawGrid(QPainter&, ProjektInfo*, ViewSection*, int, int) {}
+TESS_WEAK void DrawTrackAutomation(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*) {}
+TESS_WEAK void DrawTrackHeader(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*, int) {}
+TESS_WEAK void DrawViewMemoryButtons(QPainter&, ProjektInfo*) {}
+TESS_WEAK void DrawVideoFrames(QPainter&, ProjektInfo*, int, int32_t, int32_t) {}
+TESS_WEAK void XorSectionOverlays(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*) {}
