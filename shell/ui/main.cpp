@@ -1,26 +1,25 @@
 #include <QApplication>
+#include <QSessionManager>
 
-#include "model/samplebase.h"
-#include "platform/msg/msg.h"
+#include "model/projekt.h"
 #include "platform/sys/sys.h"
-#include "platform/ui/messages.h"
+#include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
-#include "shell/ui/qt_services.h"
+#include "view/ui/draw.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName("Tessaroven");
+  QApplication::setDesktopFileName("tessaroven");
   MarkUiThread();
-  CMainFrame frame;
-  QtUiServices services(&frame, frame.statusBar());
-  SetUiServices(&services);
-  ConnectMessageQueueToEventLoop(&frame);
-  if (!InitSampleBase()) {
-    MessageBoxText("Tessaroven cannot start: out of memory.");
-    return 1;
-  }
-  frame.show();
-  int rc = app.exec();
-  FreeSampleBase();
-  SetUiServices(nullptr);
-  return rc;
+  InstallViewDrawing();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CTev4App app;
+  if (!app.InitInstance(args)) return 1;
+  // A log-out closes every project window first; one that refuses stops it.
+  QObject::connect(&qapp, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
+    if (CloseAllProjekts() != 1) manager.cancel();
+  });
+  QApplication::exec();
+  return app.ExitInstance();
 }

@@ -1,11 +1,589 @@
 #include "shell/ui/main_window.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
-#include <QStatusBar>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea(this)) {
+#include "model/neighbours.h"
+#include "model/edl.h"
+#include "model/projekt.h"
+#include "model/session.h"
+#include "model/samplebase.h"
+#include "model/settings.h"
+#include "platform/profile/profile.h"
+#include "shell/app.h"
+#include "shell/frame.h"
+#include "shell/later.h"
+#include "shell/recent_files.h"
+#include "shell/tev4doc.h"
+#include "shell/ui/status_bar.h"
+#include "view/ui/view.h"
+
+CMainFrame* TheMainFrame = nullptr;
+
+namespace {
+
+int g_operationPoll = 0;
+constexpr int kAbortCommand = 33196;
+
+// SW_* show commands of a stored placement.
+constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
+constexpr int SW_SHOWMAXIMIZED = 3;
+
+void MinimiseProjektWindow(ProjektInfo* p) {
+  if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) w->showMinimized();
+}
+
+// A small picture for a tool-bar button: the initials of its name.
+QIcon ButtonIcon(int id) {
+  const std::string name = ToolButtonName(id);
+  QString letters;
+  bool start = true;
+  for (char c : name) {
+    if (c == ' ' || c == '/' || c == '(') {
+      start = true;
+      continue;
+    }
+    if (start && letters.size() < 3) letters += QChar(c);
+    start = false;
+  }
+  QPixmap pm(22, 22);
+  pm.fill(QColor(0xC0, 0xC0, 0xC0));
+  QPainter p(&pm);
+  QFont f = p.font();
+  f.setPixelSize(letters.size() > 2 ? 8 : 10);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(QColor(0x20, 0x20, 0x60));
+  p.drawRect(0, 0, 21, 21);
+  p.drawText(pm.rect(), Qt::AlignCenter, letters);
+  return QIcon(pm);
+}
+
+uint16_t VirtualKeyOf(const QKeyEvent* e, bool* shiftedSymbol) {
+  *shiftedSymbol = false;
+  const int key = e->key();
+  const bool keypad = e->modifiers() & Qt::KeypadModifier;
+  if (keypad) {
+    switch (key) {
+      case Qt::Key_Slash: return 0x6F;
+      case Qt::Key_Asterisk: return 0x6A;
+      case Qt::Key_Minus: return 0x6D;
+      case Qt::Key_Plus: return 0x6B;
+      case Qt::Key_Period:
+      case Qt::Key_Comma:
+      case Qt::Key_Delete: return 0x6E;
+      case Qt::Key_Clear: return 0x0C;
+      default: break;
+    }
+  }
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(0x70 + (key - Qt::Key_F1));
+  // Shift with a digit gives a symbol on US keyboards: back to the digit key.
+  static const char kShifted[] = ")!@#$%^&*(";
+  if (e->modifiers() & Qt::ShiftModifier)
+    for (int d = 0; d < 10; ++d)
+      if (key == static_cast<unsigned char>(kShifted[d])) {
+        *shiftedSymbol = true;
+        return static_cast<uint16_t>('0' + d);
+      }
+  switch (key) {
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Clear: return 0x0C;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Pause: return 0x13;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool InsideOperationPoll() { return g_operationPoll > 0; }
+void SetInsideOperationPoll(bool on) { g_operationPoll += on ? 1 : -1; }
+
+// ---- view and child frame -------------------------------------------------
+
+CTev4View::CTev4View(ProjektInfo* projekt, QWidget* parent) : QWidget(parent), projekt_(projekt) {
+  setMinimumSize(120, 60);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CTev4View::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  PaintProjektView(projekt_, this, p, e->rect());
+}
+
+void CTev4View::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  ResizeProjektView(projekt_, this);
+}
+
+void CTev4View::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  ActivateProjektView(projekt_, true);
+}
+
+CTevMDIChildWnd::CTevMDIChildWnd(CTev4Doc* doc, QWidget* parent)
+    : QMdiSubWindow(parent), doc_(doc) {
+  ProjektInfo* p = doc->Projekt();
+  view_ = new CTev4View(p, this);
+  setWidget(view_);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QString::fromStdString(p->pi_Name));
+  p->pi_Frame = this;
+  p->pi_View = view_;
+}
+
+CTevMDIChildWnd::~CTevMDIChildWnd() {
+  // A window torn down without closing (the frame's destruction) still
+  // releases its project.
+  delete doc_;
+}
+
+void CTevMDIChildWnd::closeEvent(QCloseEvent* e) {
+  refused_ = false;
+  if (doc_ && doc_->CanCloseFrame(&MinimiseProjektWindow) != CloseAnswer::Close) {
+    refused_ = true;
+    e->ignore();
+    return;
+  }
+  CTev4Doc* doc = doc_;
+  doc_ = nullptr;
+  delete doc;
+  QMdiSubWindow::closeEvent(e);
+}
+
+// ---- main frame -----------------------------------------------------------
+
+CMainFrame::CMainFrame(QWidget* parent)
+    : QMainWindow(parent), accelerators_(DefaultAccelerators()) {
+  TheMainFrame = this;
+  setObjectName("CMainFrame");
   setWindowTitle("Tessaroven");
+  mdi_ = new QMdiArea(this);
+  mdi_->setBackground(QColor(0x80, 0x80, 0x80));
   setCentralWidget(mdi_);
-  statusBar();
+  setDockNestingEnabled(true);
+  BuildToolBars();
+  status_ = new CTevStatusBar(this);
+  setStatusBar(status_);
+  const std::string state =
+      GetPrivateProfileString("General", "BarState", "", ProgramProfilePath());
+  if (!state.empty()) restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));
+  FillFrameCommands();
+  BuildMenu(MainFrameMenu());
+  connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::ChildActivated);
+  setAcceptDrops(true);
+  qApp->installEventFilter(this);
+  // Tool bars follow their update rules while the program idles.
+  auto* idle = new QTimer(this);
+  connect(idle, &QTimer::timeout, this, [this] {
+    if (!InsideOperationPoll()) UpdateCommandUI();
+  });
+  idle->start(250);
+  StartFrameMessages([] { return !InsideOperationPoll(); });
   resize(1024, 700);
+}
+
+CMainFrame::~CMainFrame() {
+  qApp->removeEventFilter(this);
+  StopFrameMessages();
+  // Children first, while the frame still exists for their documents.
+  for (CTevMDIChildWnd* w : ProjektWindows()) delete w;
+  if (TheMainFrame == this) TheMainFrame = nullptr;
+}
+
+QToolBar* CMainFrame::Bar(int barId) const {
+  auto it = bars_.find(barId);
+  return it == bars_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::BuildToolBars() {
+  QToolBar* previous[2] = {nullptr, nullptr};
+  for (const ToolBarDef& def : ToolBars()) {
+    auto* bar = new QToolBar(QString::fromUtf8(def.title), this);
+    bar->setObjectName(QString::fromUtf8(def.title));
+    bar->setIconSize(QSize(22, 22));
+    for (int id : def.buttons) {
+      if (id == 0) {
+        bar->addSeparator();
+        continue;
+      }
+      QAction* a = bar->addAction(ButtonIcon(id), QString::fromStdString(ToolButtonName(id)));
+      a->setData(id);
+      a->setToolTip(QString::fromStdString(ToolButtonName(id)));
+      connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+      barActions_.push_back(a);
+    }
+    const Qt::ToolBarArea area = def.side == ToolBarDef::Top ? Qt::TopToolBarArea
+                                                             : Qt::BottomToolBarArea;
+    QToolBar*& last = previous[def.side == ToolBarDef::Top ? 0 : 1];
+    // Each bar docks to the right of the one before it on its side.
+    addToolBar(area, bar);
+    last = bar;
+    if (def.hiddenAtStart) bar->hide();
+    bars_[def.barId] = bar;
+  }
+}
+
+void CMainFrame::FillFrameCommands() {
+  CommandTable& t = commands_;
+  t.On(32897, [](int) { OpenProjektRAM(nullptr); });
+  t.On(32898, [](int) { OpenProjektHD(nullptr); });
+  t.On(32983, [](int) { OpenProjektWave(nullptr); });
+  t.On(32899, [](int) { OpenProjektVIP(); });
+  t.On(33504, [](int) { ImportEDL(); }, [](CmdUI&) {});
+  t.On(32907, [](int) { NewVIPCommand(); });
+  t.On(32903, [](int) { RunRecordParameterDialog(nullptr); });
+  t.On(32909, [](int) { OnDeleteHDProjekt(); });
+  t.On(32985, [](int) { LoadSession(); });
+  t.On(32986, [](int) { SaveSession(); });
+  t.On(57651, [this](int) { OnTile(); });
+  t.On(33021, [this](int) { OnUntile(); });
+  t.On(33057, [](int) { RunSystemInformation(); });
+  t.On(33232, [](int) { RunTipOfTheDay(); });
+  t.On(290, [](int) { ShowPlaybackCaps(); });
+  t.On(33230, [](int) { TheSettings.V8OnCardD = 1; },
+       [](CmdUI& ui) { ui.SetCheck(TheSettings.V8OnCardD == 1 ? 1 : 0); });
+  t.On(33231, [](int) { TheSettings.V8OnCardD = 0; },
+       [](CmdUI& ui) { ui.SetCheck(TheSettings.V8OnCardD == 0 ? 1 : 0); });
+  // The view handles the managers; without a project window they are accepted.
+  for (int id : {32923, 32924, 303, 304, 305, 306, 33281, 33282}) t.Ignore(id);
+  for (const auto& [barId, bar] : bars_) {
+    QToolBar* b = bar;
+    t.On(barId, [b](int) { b->setVisible(!b->isVisible()); },
+         [b](CmdUI& ui) { ui.SetCheck(b->isVisible() ? 1 : 0); });
+  }
+}
+
+void CMainFrame::BuildMenu(const std::vector<MenuEntry>& entries) {
+  if (shownMenu_ == &entries) return;
+  shownMenu_ = &entries;
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  std::map<QString, QMenu*> menus;
+  auto menuFor = [&](const QStringList& path) -> QMenu* {
+    QString key;
+    QMenu* parent = nullptr;
+    for (const QString& title : path) {
+      key += title + ">";
+      auto it = menus.find(key);
+      if (it == menus.end()) {
+        QMenu* m = parent ? parent->addMenu(title) : bar->addMenu(title);
+        connect(m, &QMenu::aboutToShow, this, [this, m] {
+          for (QAction* a : m->actions()) {
+            if (!a->data().isValid()) continue;
+            CmdUI ui = QueryCommandState(a->data().toInt());
+            a->setEnabled(ui.Enabled());
+            a->setCheckable(ui.Check() >= 0);
+            if (ui.Check() >= 0) a->setChecked(ui.Check() == 1);
+          }
+        });
+        it = menus.emplace(key, m).first;
+      }
+      parent = it->second;
+    }
+    return parent;
+  };
+  for (const MenuEntry& e : entries) {
+    QStringList parts = QString::fromUtf8(e.path).split('>');
+    const QString text = parts.takeLast();
+    QMenu* m = menuFor(parts);
+    QAction* a = m->addAction(text);
+    a->setData(e.id);
+    const int id = e.id;
+    connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+  }
+  // The recent-file entries (57616 on) close the File menu, as its list is now.
+  if (QMenu* file = menuFor({"File"})) {
+    QAction* separator = file->addSeparator();
+    connect(file, &QMenu::aboutToShow, this, [this, file, separator] {
+      for (QAction* a : file->actions())
+        if (a->property("recent").toBool()) file->removeAction(a), a->deleteLater();
+      const auto& list = RecentFileList();
+      separator->setVisible(!list.empty());
+      for (size_t i = 0; i < list.size(); ++i) {
+        const int id = 57616 + static_cast<int>(i);
+        QString name = QString::fromStdString(list[i]);
+        if (name.size() > 30) name = "..." + name.right(27);
+        QAction* a = file->addAction(QString("&%1 %2").arg(i + 1).arg(name));
+        a->setProperty("recent", true);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+      }
+    });
+  }
+}
+
+void CMainFrame::ChildActivated(QMdiSubWindow* w) {
+  auto* child = dynamic_cast<CTevMDIChildWnd*>(w);
+  if (child && child->Doc() && child->Doc()->Projekt()) {
+    ProjektInfo* p = child->Doc()->Projekt();
+    CurrentProjekt = p;
+    if (p->pi_Kind == PROJEKT_PHYSICAL && TheSampleBase) TheSampleBase->sb_ActivePhysProjekt = p;
+  }
+  BuildMenu(ProjektWindows().empty() ? MainFrameMenu() : ProjektMenu());
+}
+
+CTevMDIChildWnd* CMainFrame::ActiveChild() const {
+  auto* w = dynamic_cast<CTevMDIChildWnd*>(mdi_->activeSubWindow());
+  if (w) return w;
+  // The offscreen platform has no active window; the newest child stands in.
+  if (!QApplication::activeWindow()) {
+    auto list = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+    if (!list.isEmpty()) return dynamic_cast<CTevMDIChildWnd*>(list.back());
+  }
+  return nullptr;
+}
+
+CommandChain CMainFrame::Chain() const {
+  CTevMDIChildWnd* child = ActiveChild();
+  CommandChain chain;
+  if (child && child->Doc()) {
+    chain.push_back(&child->View()->Commands());
+    chain.push_back(&child->Doc()->Commands());
+    chain.push_back(&child->Commands());
+  }
+  chain.push_back(&commands_);
+  chain.push_back(app_);
+  return chain;
+}
+
+CmdUI CMainFrame::QueryCommandState(int id) const { return QueryCommand(Chain(), id); }
+
+bool CMainFrame::ExecuteCommand(int id) {
+  // A long operation runs on this thread right now: nothing may re-enter it
+  // but the command that asks it to stop.
+  if (InsideOperationPoll() && id != kAbortCommand) return false;
+  const bool ran = RouteCommand(Chain(), id);
+  if (ran && TheMainFrame == this) UpdateCommandUI();
+  return ran;
+}
+
+bool CMainFrame::RunAbortCommand() { return RouteCommand(Chain(), kAbortCommand); }
+
+void CMainFrame::UpdateCommandUI() {
+  for (QAction* a : barActions_) {
+    CmdUI ui = QueryCommandState(a->data().toInt());
+    a->setEnabled(ui.Enabled());
+    a->setCheckable(ui.Check() >= 0);
+    if (ui.Check() >= 0) a->setChecked(ui.Check() == 1);
+  }
+}
+
+CTevMDIChildWnd* CMainFrame::CreateProjektWindow(ProjektInfo* projekt, bool minimised) {
+  if (!projekt) return nullptr;
+  auto* doc = new CTev4Doc(projekt);
+  auto* child = new CTevMDIChildWnd(doc);
+  mdi_->addSubWindow(child);
+  if (projekt->pi_Kind == PROJEKT_VIRTUAL)
+    child->setWindowIcon(ButtonIcon(32907));
+  child->resize(480, 260);
+  if (minimised)
+    child->showMinimized();
+  else
+    child->show();
+  ChildActivated(child);
+  return child;
+}
+
+CTevMDIChildWnd* CMainFrame::WindowOf(ProjektInfo* p) {
+  return p ? static_cast<CTevMDIChildWnd*>(p->pi_Frame) : nullptr;
+}
+
+std::vector<CTevMDIChildWnd*> CMainFrame::ProjektWindows() const {
+  std::vector<CTevMDIChildWnd*> out;
+  for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+    if (auto* c = dynamic_cast<CTevMDIChildWnd*>(w)) out.push_back(c);
+  return out;
+}
+
+namespace {
+
+template <typename F>
+void ForEachProjekt(F f) {
+  if (!TheSampleBase) return;
+  for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+    for (auto* p = FirstEntry<ProjektInfo>(&list->list); p; p = NextEntry(p)) f(p);
+}
+
+}  // namespace
+
+void CMainFrame::OnTile() {
+  if (!TheSampleBase) return;
+  TheSampleBase->sb_PlacementsSaved = 1;
+  tilePlacements_.clear();
+  ForEachProjekt([this](ProjektInfo* p) {
+    if (CTevMDIChildWnd* w = WindowOf(p)) tilePlacements_[p] = w->geometry();
+  });
+  // Horizontal tiling: the windows one above the other, each full width.
+  std::vector<CTevMDIChildWnd*> shown;
+  for (CTevMDIChildWnd* w : ProjektWindows())
+    if (!w->isMinimized() && w->isVisible()) shown.push_back(w);
+  if (shown.empty()) return;
+  const QRect area = mdi_->viewport()->rect();
+  const int h = std::max(1, area.height() / static_cast<int>(shown.size()));
+  for (size_t i = 0; i < shown.size(); ++i) {
+    shown[i]->showNormal();
+    shown[i]->setGeometry(0, static_cast<int>(i) * h, area.width(), h);
+  }
+}
+
+void CMainFrame::OnUntile() {
+  if (!TheSampleBase || TheSampleBase->sb_PlacementsSaved != 1) return;
+  ForEachProjekt([this](ProjektInfo* p) {
+    CTevMDIChildWnd* w = WindowOf(p);
+    auto it = tilePlacements_.find(p);
+    if (w && it != tilePlacements_.end()) w->setGeometry(it->second);
+  });
+}
+
+int CMainFrame::AcceleratorOf(const QKeyEvent* e) const {
+  bool shiftedSymbol = false;
+  const uint16_t key = VirtualKeyOf(e, &shiftedSymbol);
+  if (key) {
+    uint8_t flags = FVIRTKEY;
+    if (e->modifiers() & Qt::ShiftModifier) flags |= FSHIFT;
+    if (e->modifiers() & Qt::ControlModifier) flags |= FCONTROL;
+    if (e->modifiers() & Qt::AltModifier) flags |= FALT;
+    if (e->key() == Qt::Key_Backtab) flags |= FSHIFT;
+    if (int cmd = FindAccelerator(accelerators_, flags, key)) return cmd;
+  }
+  // Character entries ("#", "?") match the typed character.
+  const QString text = e->text();
+  if (text.size() == 1 && text[0].unicode() < 0x80 && text[0].isPrint())
+    return FindAccelerator(accelerators_, 0, static_cast<uint16_t>(text[0].unicode()));
+  return 0;
+}
+
+bool CMainFrame::ForwardWheel(QObject* watched, QEvent* e) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != this) return false;
+  CTevMDIChildWnd* child = ActiveChild();
+  CTev4View* view = child ? child->View() : nullptr;
+  if (!view || w == view || view->isAncestorOf(w)) return false;
+  auto* we = static_cast<QWheelEvent*>(e);
+  const QPoint global = we->globalPosition().toPoint();
+  const QRect viewRect(view->mapToGlobal(QPoint(0, 0)), view->size());
+  if (viewRect.contains(global)) {
+    QWheelEvent copy(view->mapFromGlobal(we->globalPosition()), we->globalPosition(),
+                     we->pixelDelta(), we->angleDelta(), we->buttons(), we->modifiers(),
+                     we->phase(), we->inverted());
+    QCoreApplication::sendEvent(view, &copy);
+  }
+  return true;  // outside the active view the wheel is dropped
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress: {
+      // Accelerators come before the widget with the focus, as keys of the
+      // frame's windows are translated before they are dispatched.
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (!w || w->window() != this) break;
+      if (int cmd = AcceleratorOf(static_cast<QKeyEvent*>(e))) {
+        ExecuteCommand(cmd);
+        return true;
+      }
+      break;
+    }
+    case QEvent::Wheel:
+      if (ForwardWheel(watched, e)) return true;
+      break;
+    default:
+      break;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void CMainFrame::SaveWindowPlacement(QWidget* window, const QString& prefix) {
+  const std::string profile = ProgramProfilePath();
+  const QRect r = window->normalGeometry().isValid() ? window->normalGeometry()
+                                                    : window->geometry();
+  const int showCmd = window->isMinimized()   ? SW_SHOWMINIMIZED
+                      : window->isMaximized() ? SW_SHOWMAXIMIZED
+                                              : SW_SHOWNORMAL;
+  const std::string p = prefix.toStdString();
+  const std::pair<const char*, int> values[] = {
+      {"LeftEdge", r.left()}, {"TopEdge", r.top()},  {"RightEdge", r.right() + 1},
+      {"BottomEdge", r.bottom() + 1}, {"MaxX", -1},  {"MaxY", -1},
+      {"MinX", -1},           {"MinY", -1},          {"ShowCmd", showCmd}};
+  for (const auto& [key, value] : values) WritePrivateProfileInt("Windows", p + key, value, profile);
+}
+
+int CMainFrame::LoadWindowPlacement(QWidget* window, const QString& prefix) {
+  const std::string profile = ProgramProfilePath();
+  const std::string p = prefix.toStdString();
+  const QRect r = window->geometry();
+  auto get = [&](const char* key, int current) {
+    return GetPrivateProfileInt("Windows", p + key, current, profile);
+  };
+  const int left = get("LeftEdge", r.left());
+  const int top = get("TopEdge", r.top());
+  const int right = get("RightEdge", r.right() + 1);
+  const int bottom = get("BottomEdge", r.bottom() + 1);
+  const int showCmd = get("ShowCmd", SW_SHOWNORMAL);
+  if (right > left && bottom > top) window->setGeometry(left, top, right - left, bottom - top);
+  return showCmd;
+}
+
+bool CMainFrame::CanCloseFrame() {
+  WritePrivateProfileString("General", "BarState", saveState().toBase64().toStdString(),
+                            ProgramProfilePath());
+  StoreTimeDisplayPos(1);
+  IsTransportOpen(1);
+  IsMixerOpen(1);
+  SaveWindowPlacement(this, "Main");
+  return CloseAllProjekts() == 1;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e) {
+  if (InsideOperationPoll() || !CanCloseFrame()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e) {
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile()) OpenDocumentFile(url.toLocalFile().toStdString());
+  e->acceptProposedAction();
+  status_->ShowStatusMessage("DropFiles");
 }

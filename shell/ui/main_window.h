@@ -1,16 +1,139 @@
 #pragma once
 // The main frame: a QMainWindow around the MDI area that holds the project
-// windows. ui thread.
+// windows, with the five tool bars, the status bar, the menus built from the
+// resource tables, the accelerator keys, dropped files, the mouse wheel and
+// the close order. Every menu item, key and button goes through the command
+// chain (view, document, child frame, main frame, application). ui thread.
 #include <QMainWindow>
+#include <QMdiSubWindow>
+#include <map>
+#include <vector>
+
+#include "res/menus.h"
+#include "shell/commands.h"
 
 class QMdiArea;
+class QToolBar;
+class QMenu;
+class QKeyEvent;
+class CTevStatusBar;
+class CTev4Doc;
+struct ProjektInfo;
+
+// The drawing area of a project window. The project views draw here; until
+// then it shows the window background. It carries the view level of the
+// command chain.
+class CTev4View : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CTev4View(ProjektInfo* projekt, QWidget* parent = nullptr);
+  CommandTable& Commands() { return commands_; }
+  ProjektInfo* Projekt() const { return projekt_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void focusInEvent(QFocusEvent*) override;
+
+ private:
+  ProjektInfo* projekt_;
+  CommandTable commands_{"view"};
+};
+
+// A project window: the MDI child frame around the view; owns the document.
+class CTevMDIChildWnd : public QMdiSubWindow {
+  Q_OBJECT
+ public:
+  CTevMDIChildWnd(CTev4Doc* doc, QWidget* parent = nullptr);
+  ~CTevMDIChildWnd() override;
+  CTev4Doc* Doc() const { return doc_; }
+  CTev4View* View() const { return view_; }
+  const CommandTable& Commands() const { return commands_; }
+  // The last closeEvent's refusal (true when the window stayed).
+  bool Refused() const { return refused_; }
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  CTev4Doc* doc_;
+  CTev4View* view_;
+  CommandTable commands_{"child frame"};
+  bool refused_ = false;
+};
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
  public:
   explicit CMainFrame(QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
   QMdiArea* MdiArea() const { return mdi_; }
+  CTevStatusBar* StatusBar() const { return status_; }
+  QToolBar* Bar(int barId) const;
+  CommandTable& Commands() { return commands_; }
+  void SetApplicationCommands(const CommandTable* app) { app_ = app; }
+
+  // The chain of the active project window (or frame and application alone).
+  CommandChain Chain() const;
+  // Routes a command along the chain (update rule first). While a long
+  // operation polls the keyboard only the abort command gets through.
+  bool ExecuteCommand(int id);
+  CmdUI QueryCommandState(int id) const;
+  // The abort command, asked for by a long operation's key poll.
+  bool RunAbortCommand();
+  // Applies every update rule to the tool-bar buttons and visible menus.
+  void UpdateCommandUI();
+
+  // The project windows.
+  CTevMDIChildWnd* CreateProjektWindow(ProjektInfo* projekt, bool minimised);
+  static CTevMDIChildWnd* WindowOf(ProjektInfo* projekt);
+  std::vector<CTevMDIChildWnd*> ProjektWindows() const;
+  CTevMDIChildWnd* ActiveChild() const;
+
+  void OnTile();
+  void OnUntile();
+  // The accelerator of a key event, 0 when it has none.
+  int AcceleratorOf(const QKeyEvent* e) const;
+  // The live key table (the default table until shortcuts are loaded).
+  std::vector<AccelEntry>& Accelerators() { return accelerators_; }
+
+  // Window placements in the profile's "Windows" section under a prefix.
+  static void SaveWindowPlacement(QWidget* window, const QString& prefix);
+  static int LoadWindowPlacement(QWidget* window, const QString& prefix);
+
+  // The close order: bar state, tool windows, placement, then every project
+  // window; true when the frame may close.
+  bool CanCloseFrame();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void BuildToolBars();
+  void BuildMenu(const std::vector<MenuEntry>& entries);
+  void ChildActivated(QMdiSubWindow* w);
+  void FillFrameCommands();
+  bool ForwardWheel(QObject* watched, QEvent* e);
+
   QMdiArea* mdi_;
+  CTevStatusBar* status_;
+  std::map<int, QToolBar*> bars_;
+  std::vector<QAction*> barActions_;
+  CommandTable commands_{"main frame"};
+  const CommandTable* app_ = nullptr;
+  std::vector<AccelEntry> accelerators_;
+  const std::vector<MenuEntry>* shownMenu_ = nullptr;
+  std::map<ProjektInfo*, QRect> tilePlacements_;
 };
+
+// The one main frame (null before it is made and after it is gone).
+extern CMainFrame* TheMainFrame;
+
+// True while a long operation polls the keyboard: no command but the abort
+// command, no frame timer and no queue messages run then.
+bool InsideOperationPoll();
+void SetInsideOperationPoll(bool on);

@@ -1,15 +1,20 @@
 #include "shell/ui/qt_services.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStatusBar>
 #include <QTimer>
 
+#include "model/projekt.h"
 #include "platform/msg/msg.h"
 #include "platform/ui/messages.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/msg_dialogs.h"
+#include "shell/ui/status_bar.h"
 
 namespace {
 
@@ -23,11 +28,34 @@ QMessageBox::Icon IconOf(unsigned style) {
   }
 }
 
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr int kAbortCommand = 33196;
+
 }  // namespace
 
+// The event loop counts as starved once it has not waited for this long: a
+// long operation is running on this thread.
+constexpr qint64 kStarvedMs = 50;
+
+QtUiServices::QtUiServices(CMainFrame* frame) : frame_(frame) {
+  clock_.start();
+  if (auto* dispatcher = QAbstractEventDispatcher::instance())
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                     [this] { lastIdleMs_ = clock_.elapsed(); });
+  // Keys held down are followed all the time (without taking any event).
+  qApp->installEventFilter(this);
+}
+
+QtUiServices::~QtUiServices() { qApp->removeEventFilter(this); }
+
+QWidget* QtUiServices::Parent() const { return frame_; }
+
+bool QtUiServices::Polling() const { return InsideOperationPoll(); }
+
 UiAnswer QtUiServices::ShowMessageBox(const MessageBoxRequest& request) {
-  QMessageBox box(IconOf(request.style), "Tessaroven", QString::fromStdString(request.text),
-                  QMessageBox::NoButton, parent_);
+  QMessageBox box(IconOf(request.style), "Tessaroven", Q(request.text), QMessageBox::NoButton,
+                  Parent());
   static const char* const kLabels[][3] = {
       {"OK", nullptr, nullptr},       {"OK", "Cancel", nullptr},  {"&Abort", "&Retry", "&Ignore"},
       {"&Yes", "&No", "Cancel"},      {"&Yes", "&No", nullptr},   {"&Retry", "Cancel", nullptr}};
@@ -44,45 +72,137 @@ UiAnswer QtUiServices::ShowMessageBox(const MessageBoxRequest& request) {
 }
 
 UiAnswer QtUiServices::ShowQuestion(const QuestionRequest& request) {
-  QMessageBox box(QMessageBox::Question, "Tessaroven", QString::fromStdString(request.text),
-                  QMessageBox::NoButton, parent_);
-  QPushButton* ok = box.addButton(QString::fromStdString(request.captions.at(0)),
-                                  QMessageBox::AcceptRole);
-  QPushButton* ignore = request.captions.size() > 2
-                            ? box.addButton(QString::fromStdString(request.captions[2]),
-                                            QMessageBox::ActionRole)
-                            : nullptr;
-  QPushButton* cancel = box.addButton(QString::fromStdString(request.captions.at(1)),
-                                      QMessageBox::RejectRole);
-  box.setEscapeButton(cancel);
-  box.exec();
-  if (box.clickedButton() == ok) return UiAnswer::Button1;
-  if (ignore && box.clickedButton() == ignore) return UiAnswer::Button3;
-  if (box.clickedButton() == cancel) return UiAnswer::Button2;
-  return UiAnswer::Escape;
+  const QString first = request.captions.size() > 0 ? Q(request.captions[0]) : QString();
+  const QString second = request.captions.size() > 1 ? Q(request.captions[1]) : QString();
+  int code;
+  if (request.captions.size() > 2) {
+    CMsgIgnoreDialog dlg(Q(request.text), first, second, Q(request.captions[2]));
+    code = dlg.exec();
+  } else {
+    CMsgDialog dlg(Q(request.text), first, second);
+    code = dlg.exec();
+  }
+  switch (code) {
+    case 1: return UiAnswer::Button1;
+    case 5: return UiAnswer::Button3;
+    default: return UiAnswer::Button2;  // Cancel, Escape and closing alike
+  }
 }
 
 void QtUiServices::ShowStatusText(int pane, const std::string& text) {
-  if (status_ && pane == 0) {
-    status_->showMessage(QString::fromStdString(text));
-    status_->repaint();
+  if (frame_) frame_->StatusBar()->ShowStatusText(pane, Q(text));
+}
+
+void QtUiServices::StartProgress(const std::string& text) {
+  if (!frame_) return;
+  frame_->StatusBar()->SetProgressRunning(true);
+  frame_->StatusBar()->BeginProgressPane(Q(text));
+}
+
+void QtUiServices::SetProgress(int64_t done, int64_t total) {
+  if (frame_) frame_->StatusBar()->DrawProgress(0, total, done);
+}
+
+void QtUiServices::EndProgress() {
+  if (!frame_) return;
+  frame_->StatusBar()->SetProgressRunning(false);
+  frame_->StatusBar()->ClearProgressPane();
+}
+
+void QtUiServices::DrawPointerProgress(int64_t start, int64_t end, int64_t position) {
+  if (frame_) frame_->StatusBar()->DrawPointerProgress(start, end, position);
+}
+
+bool QtUiServices::eventFilter(QObject*, QEvent* e) {
+  const bool polling = Polling();
+  switch (e->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* k = static_cast<QKeyEvent*>(e);
+      int vk = 0;
+      if (k->key() == Qt::Key_Escape) vk = VK_ESCAPE;
+      if (k->key() == Qt::Key_Space) vk = VK_SPACE;
+      if (vk) {
+        if (e->type() == QEvent::KeyPress) {
+          held_.insert(vk);
+          if (polling) latched_.insert(vk);
+        } else if (!k->isAutoRepeat()) {
+          held_.erase(vk);
+        }
+      }
+      if (!polling) return false;
+      if (vk == VK_ESCAPE) return true;
+      if (e->type() == QEvent::KeyPress && frame_ && frame_->AcceleratorOf(k) == kAbortCommand)
+        abortRequested_ = true;
+      return true;
+    }
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::Close:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+      return polling;
+    default:
+      return false;
   }
+}
+
+bool QtUiServices::IsKeyDown(int virtualKey) {
+  if (virtualKey == VK_SHIFT)
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
+  if (virtualKey == VK_CONTROL)
+    return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
+  if (!Polling() && clock_.elapsed() - lastIdleMs_ >= kStarvedMs) {
+    SetInsideOperationPoll(true);
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    SetInsideOperationPoll(false);
+    if (abortRequested_) {
+      // Outside the poll, so that the question it asks can be answered.
+      abortRequested_ = false;
+      if (frame_) frame_->RunAbortCommand();
+    }
+  }
+  const bool down = held_.count(virtualKey) || latched_.count(virtualKey);
+  latched_.erase(virtualKey);
+  return down;
+}
+
+bool QtUiServices::OpenProjektWindow(ProjektInfo* projekt, bool minimised) {
+  return frame_ && frame_->CreateProjektWindow(projekt, minimised) != nullptr;
+}
+
+bool QtUiServices::CloseProjektWindow(ProjektInfo* projekt) {
+  CTevMDIChildWnd* w = CMainFrame::WindowOf(projekt);
+  if (!w) return false;
+  w->close();
+  return true;
 }
 
 std::optional<FileDialogResult> QtUiServices::ChooseFile(const FileDialogRequest& request) {
   // "Text|*.a;*.b|..." becomes Qt's "Text (*.a *.b);;..."
-  QStringList parts = QString::fromStdString(request.filter).split('|');
+  QStringList parts = Q(request.filter).split('|');
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2)
-    filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    if (!parts[i].isEmpty())
+      filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
   QString selected = request.filterIndex >= 1 && request.filterIndex <= filters.size()
                          ? filters[request.filterIndex - 1]
                          : QString();
-  QString title = QString::fromStdString(request.title);
-  QString start = QString::fromStdString(request.initialPath);
+  QString title = Q(request.title);
+  QString start = Q(request.initialPath);
   QString path = request.save
-                     ? QFileDialog::getSaveFileName(parent_, title, start, filters.join(";;"), &selected)
-                     : QFileDialog::getOpenFileName(parent_, title, start, filters.join(";;"), &selected);
+                     ? QFileDialog::getSaveFileName(Parent(), title, start, filters.join(";;"), &selected)
+                     : QFileDialog::getOpenFileName(Parent(), title, start, filters.join(";;"), &selected);
   if (path.isEmpty()) return std::nullopt;
   FileDialogResult r;
   r.path = path.toStdString();
@@ -93,8 +213,7 @@ std::optional<FileDialogResult> QtUiServices::ChooseFile(const FileDialogRequest
 
 std::optional<std::string> QtUiServices::ChooseDirectory(const std::string& title,
                                                         const std::string& initialPath) {
-  QString dir = QFileDialog::getExistingDirectory(parent_, QString::fromStdString(title),
-                                                  QString::fromStdString(initialPath));
+  QString dir = QFileDialog::getExistingDirectory(Parent(), Q(title), Q(initialPath));
   if (dir.isEmpty()) return std::nullopt;
   return dir.toStdString();
 }
@@ -111,10 +230,16 @@ void ConnectMessageQueueToEventLoop(QObject* context) {
   auto* timer = new QTimer(context);
   timer->setSingleShot(true);
   auto pump = [timer] {
+    if (InsideOperationPoll()) {
+      // The queue waits for the operation; look again shortly.
+      timer->start(10);
+      return;
+    }
     PumpMessages();
     int64_t next = MsUntilNextDue();
     if (next >= 0) timer->start(static_cast<int>(next));
   };
   QObject::connect(timer, &QTimer::timeout, context, pump);
   SetMsgWakeHook([context, pump] { QMetaObject::invokeMethod(context, pump, Qt::QueuedConnection); });
+  QMetaObject::invokeMethod(context, pump, Qt::QueuedConnection);
 }

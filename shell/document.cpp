@@ -1,0 +1,304 @@
+#include "shell/document.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "model/list.h"
+#include "model/neighbours.h"
+#include "model/pools.h"
+#include "model/prim.h"
+#include "model/projekt.h"
+#include "model/projfile.h"
+#include "model/special.h"
+#include "model/wavchunks.h"
+#include "model/sample.h"
+#include "model/samplebase.h"
+#include "model/settings.h"
+#include "platform/file/file.h"
+#include "platform/ui/messages.h"
+#include "res/strings.h"
+#include "shell/later.h"
+#include "shell/recent_files.h"
+
+namespace {
+
+bool GreyUnavailable() { return (TheSettings.Flags & FLAGS_DISABLE_UNAVAILABLE) != 0; }
+
+void Rule(CmdUI& ui, bool enabled) {
+  if (GreyUnavailable()) ui.Enable(enabled);
+}
+
+bool IsPhysical(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_PHYSICAL; }
+bool IsVirtual(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_VIRTUAL; }
+bool IsReadOnlyHD(const ProjektInfo* p) { return IsHDProjekt(p) && (p->pi_Flags & PIF_READONLY); }
+
+std::string FullPath(const ProjektInfo* p) {
+  std::string dir = p->pi_Directory;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + p->pi_Name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::absolute(a, ec).lexically_normal() ==
+         std::filesystem::absolute(b, ec).lexically_normal();
+}
+
+// The open project, other than self, whose file is path.
+ProjektInfo* OpenProjektWithFile(const std::string& path, const ProjektInfo* self) {
+  if (!TheSampleBase) return nullptr;
+  for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+    for (auto* p = FirstEntry<ProjektInfo>(&list->list); p; p = NextEntry(p))
+      if (p != self && SameFile(FullPath(p), path)) return p;
+  return nullptr;
+}
+
+std::vector<std::pair<ProjektInfo*, std::string>> PhysicalNames() {
+  std::vector<std::pair<ProjektInfo*, std::string>> names;
+  if (!TheSampleBase) return names;
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+    names.emplace_back(p, FullPath(p));
+  return names;
+}
+
+}  // namespace
+
+bool IsHDProjekt(const ProjektInfo* p) { return IsPhysical(p) && (p->pi_Mode & MEM_HD); }
+
+bool IsUnaskedSpecialName(const std::string& name) {
+  return name == "Preview" || name == "Undo" || name == "Clip" || name == "VirtClip";
+}
+
+int CheckPhysicalWritable(ProjektInfo* p) {
+  if (!IsPhysical(p)) {
+    MessageBoxId(61254, MB_OK);
+    return 0;
+  }
+  if (p->pi_Flags & PIF_READONLY) {
+    MessageBoxId(61369, MB_OK);
+    return 0;
+  }
+  return 1;
+}
+
+int CheckWritable(ProjektInfo* p) {
+  if (!p) return 0;
+  if (p->pi_Flags & PIF_READONLY) {
+    MessageBoxId(61369, MB_OK);
+    return 0;
+  }
+  return 1;
+}
+
+int CountSelectedObjects(ProjektInfo* p) {
+  if (!IsVirtual(p)) return 0;
+  int n = 0;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+      if (o->ple_Flags & PLE_SELECTED) ++n;
+  return n;
+}
+
+bool HasRange(const ProjektInfo* p) {
+  return p && p->pi_RangeInfo.ri_Left != p->pi_RangeInfo.ri_Right;
+}
+
+bool HasWritableRange(const ProjektInfo* p) {
+  return HasRange(p) && !(p->pi_Flags & PIF_READONLY);
+}
+
+void UpdatePhysicalWritable(ProjektInfo* p, CmdUI& ui) {
+  Rule(ui, IsPhysical(p) && p->pi_Size > 0 && !IsReadOnlyHD(p));
+}
+
+void UpdateNotReadOnlyHD(ProjektInfo* p, CmdUI& ui) { Rule(ui, p && !IsReadOnlyHD(p)); }
+
+void UpdatePhysicalNonEmpty(ProjektInfo* p, CmdUI& ui) { Rule(ui, IsPhysical(p) && p->pi_Size > 0); }
+
+void UpdateEffectTarget(ProjektInfo* p, CmdUI& ui) {
+  const bool physical = IsPhysical(p) && p->pi_Size > 0 && !IsReadOnlyHD(p) && HasRange(p);
+  const bool virt = IsVirtual(p) && p->pi_Size > 0 && CountSelectedObjects(p) > 0;
+  Rule(ui, physical || virt);
+}
+
+void UpdateSelectedObjects(ProjektInfo* p, CmdUI& ui) { Rule(ui, CountSelectedObjects(p) != 0); }
+
+void UpdateVirtual(ProjektInfo* p, CmdUI& ui) { Rule(ui, IsVirtual(p)); }
+
+void UpdateVirtualRange(ProjektInfo* p, CmdUI& ui) { Rule(ui, IsVirtual(p) && HasRange(p)); }
+
+CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
+  if (!p) return CloseAnswer::Close;
+  if (IsPlaybackRunning()) {
+    StopPlay();
+    return CloseAnswer::RefusedPlaying;
+  }
+  if (IsProjektUsed(p)) {
+    if (minimise) minimise(p);
+    return CloseAnswer::RefusedUsed;
+  }
+  if (IsHDProjekt(p)) {
+    // The file is written while the window still exists, so that a failure
+    // can keep the project open instead of being lost on the way out.
+    if (!(p->pi_Flags & PIF_READONLY) && !WriteProjekt(p, 0, 0))
+      return CloseAnswer::RefusedSaveFailed;
+    return CloseAnswer::Close;
+  }
+  if (p->pi_Changes != 0 && !IsUnaskedSpecialName(p->pi_Name)) {
+    char text[1024];
+    std::snprintf(text, sizeof text, GetResString(61280), p->pi_Name.c_str());
+    switch (AskQuestion3(text, 61281, 61368, 61282)) {
+      case IDOK:
+        if (!SaveProjektAs(p, 0)) return CloseAnswer::RefusedSaveFailed;
+        break;
+      case IDIGNORE:
+        break;
+      default:
+        return CloseAnswer::RefusedByUser;
+    }
+  }
+  return CloseAnswer::Close;
+}
+
+void ReleaseDocumentProjekt(ProjektInfo* p) {
+  if (!p) return;
+  p->pi_Frame = nullptr;
+  p->pi_View = nullptr;
+  if (TheSampleBase) TheSampleBase->sb_ActivePhysProjekt = nullptr;
+  StopPlay();
+  CurrentProjekt = nullptr;
+  DeleteProjekt(p);
+}
+
+int UpdateHDProjektFile(ProjektInfo* p) {
+  if (!p) return 0;
+  if (IsVirtual(p)) return 0;
+  if (!IsHDProjekt(p)) return IsPhysical(p) ? 1 : 0;
+  if (!SaveProjekt(p)) return 0;
+  p->pi_Changes = 0;
+  return 1;
+}
+
+int WriteProjekt(ProjektInfo* p, int a, int b) {
+  if (!p) return 0;
+  int ok = 0;
+  if (IsPhysical(p)) {
+    ok = (p->pi_Flags & PIF_WAVEFILE)
+             ? WriteWaveFile(std::string(BuildPath(p->pi_Directory, p->pi_Name)), p)
+             : SaveProjekt(p);
+  } else if (IsVirtual(p)) {
+    ok = SaveVIP(p, a, b);
+  }
+  if (ok) p->pi_Changes = 0;
+  return ok ? 1 : 0;
+}
+
+int SaveOrSaveAs(ProjektInfo* p) {
+  if (!p) return 0;
+  if (p->pi_HasFile) return WriteProjekt(p, 0, 0);
+  return SaveProjektAs(p, 0);
+}
+
+std::string CommentFilePath(const std::string& projektPath) {
+  std::string path = projektPath;
+  return SetExtASC(path, true);
+}
+
+int SaveProjektAs(ProjektInfo* p, int n) {
+  if (!p) return 0;
+  std::string directory = p->pi_Directory;
+  std::string name = p->pi_Name;
+  int filter = 61263;
+  if (IsHDProjekt(p)) filter = 61262;
+  else if (IsPhysical(p) && (p->pi_Flags & PIF_WAVEFILE)) filter = 61265;
+  else if (IsVirtual(p)) filter = 61429;
+  if (!ChooseFile(61293, directory, &name, filter)) return 0;
+  std::string path = FileDialogPath;
+  const int chosenFilter = LastFilterIndex;
+  if (IsHDProjekt(p)) {
+    SetExtHDP(path, false);
+  } else if (IsPhysical(p)) {
+    SetExtRAP(path, false);
+  } else {
+    SetExtVIP(path, false);
+  }
+
+  if (OpenProjektWithFile(path, p)) {
+    MessageBoxId(61990, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+
+  // An HD project's data lives in its own files: Save As writes a copy and
+  // the open project stays what it was.
+  if (IsHDProjekt(p)) return CopyProjektToFile(p, path, 1, 1, 1) ? 1 : 0;
+
+  std::vector<std::pair<ProjektInfo*, std::string>> namesBefore;
+  if (IsVirtual(p)) {
+    namesBefore = PhysicalNames();
+    if (!RenameVIPProjekts(p, path)) return 0;
+    RedrawProjekt(p);
+  }
+
+  const std::string oldComment = CommentFilePath(FullPath(p));
+  const std::string newComment = CommentFilePath(path);
+  const SplitPath split = SplitFilePath(path);
+  const std::string oldName = p->pi_Name;
+  const std::string oldDirectory = p->pi_Directory;
+  const int32_t oldHasFile = p->pi_HasFile;
+  p->pi_Name = split.name + split.extension;
+  p->pi_Directory = split.directory;
+  p->pi_HasFile = 1;
+  if (!WriteProjekt(p, n, chosenFilter == 2 ? 1 : 0)) {
+    p->pi_Name = oldName;
+    p->pi_Directory = oldDirectory;
+    p->pi_HasFile = oldHasFile;
+    if (IsVirtual(p)) {
+      // The companions keep their new names (their files were renamed on
+      // disk); the user must know which they are.
+      std::string renamed;
+      for (const auto& [projekt, before] : namesBefore)
+        if (FullPath(projekt) != before) renamed += "\n" + before + " -> " + FullPath(projekt);
+      if (!renamed.empty()) MessageBoxText(std::string(ResText(61991)) + renamed);
+    }
+    UpdateProjektTitle(p, 1);
+    return 0;
+  }
+  std::error_code ec;
+  if (oldComment != newComment && std::filesystem::exists(oldComment, ec))
+    std::filesystem::copy_file(oldComment, newComment,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  if (IsVirtual(p)) AddToRecentFileList(path);
+  UpdateVIPsOfProjekt(p, 1);
+  UpdateProjektTitle(p, 1);
+  return 1;
+}
+
+int CopyRangeAs(ProjektInfo* p) {
+  if (!p) return 0;
+  if (!HasRange(p)) {
+    MsgNoRangeMarked();
+    return 0;
+  }
+  std::string directory;
+  std::string name = p->pi_Name;
+  int filter = 61264;
+  if (IsHDProjekt(p)) {
+    directory = TheSettings.AltHDDirectory;
+    filter = 61262;
+  } else if (IsPhysical(p)) {
+    directory = TheSettings.AltRamDirectory;
+    filter = 61263;
+  } else {
+    directory = p->pi_Directory;
+  }
+  if (!ChooseFile(61293, directory, &name, filter)) return 0;
+  const std::string path = FileDialogPath;
+  // The copy gets the file; the project it came from keeps its own state.
+  if (IsPhysical(p)) return CopyRangeToNewProjekt(p, path) ? 1 : 0;
+  UpdateProjektTitle(p, 1);
+  return 1;
+}
+
+int WriteProjekt(ProjektInfo* p) { return WriteProjekt(p, 0, 0); }

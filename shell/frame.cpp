@@ -1,0 +1,149 @@
+#include "shell/frame.h"
+
+#include <deque>
+
+#include "model/fixup.h"
+#include "model/neighbours.h"
+#include "model/prim.h"
+#include "model/openfile.h"
+#include "model/projekt.h"
+#include "model/settings.h"
+#include "model/viewsection.h"
+#include "platform/file/file.h"
+#include "platform/ui/messages.h"
+#include "shell/later.h"
+
+MsgWindow FrameMsgWindow = 0;
+
+namespace {
+
+bool (*g_gate)() = nullptr;
+uint32_t g_period = kFrameTimerMs;
+std::deque<Message> g_held;  // messages that arrived during a long operation
+
+void Deliver(const Message& m) {
+  switch (m.msg) {
+    case WM_TIMER:
+      FrameTimerTick();
+      break;
+    case MM_WOM_DONE:
+      WomData(m);
+      break;
+    case MM_WIM_DATA:
+      WimData(m);
+      break;
+    case MM_MIM_DATA:
+      MidiInData(m);
+      break;
+    case WM_SMPTE_FRAME:
+      SmpteFrame(m);
+      break;
+    case WM_SMPTE_STOPPED:
+      SmpteStopped(m);
+      break;
+    default:
+      HandleCmMessage(m);
+      break;
+  }
+}
+
+void WindTick(ProjektInfo* p) {
+  if (p->pi_RangeInfo.ri_Left < 1 || p->pi_RangeInfo.ri_Left > p->pi_Size) return;
+  WindStep = static_cast<int32_t>(WindStep * 1.1);
+  if (WindDirection == WIND_REWIND)
+    MoveRangeLeft(p, 8, -WindStep);
+  else if (WindDirection == WIND_FORWARD)
+    MoveRangeRight(p, 8, WindStep);
+  SampleInfo* first = GetTrack(p, 0);
+  ViewSection* vs = first ? TrackSection(first, p->pi_ActiveDisplay) : nullptr;
+  if (!vs) return;
+  const int32_t left = p->pi_RangeInfo.ri_Left;
+  const int32_t width = vs->vs_EndSample - vs->vs_StartSample;
+  bool changed = false;
+  if (vs->vs_EndSample < left) {
+    vs->vs_StartSample = left;
+    vs->vs_EndSample = left + width;
+    if (vs->vs_EndSample > p->pi_Size) {
+      vs->vs_EndSample = p->pi_Size;
+      vs->vs_StartSample = p->pi_Size - width;
+    }
+    changed = true;
+  } else if (vs->vs_StartSample > left) {
+    vs->vs_EndSample = left;
+    vs->vs_StartSample = left - width;
+    if (vs->vs_StartSample < 0) {
+      vs->vs_StartSample = 0;
+      vs->vs_EndSample = width;
+    }
+    changed = true;
+  }
+  if (changed) {
+    CopySectionViewToAllTracks(p, p->pi_ActiveDisplay);
+    RedrawChangedSections(p, 1);
+  }
+}
+
+}  // namespace
+
+void StartFrameMessages(bool (*gate)()) {
+  g_gate = gate;
+  g_held.clear();
+  FrameMsgWindow = RegisterMsgWindow([](const Message& m) {
+    if (g_gate && !g_gate()) {
+      // The timer ticks again soon; everything else keeps its order.
+      if (m.msg != WM_TIMER) g_held.push_back(m);
+      return;
+    }
+    while (!g_held.empty()) {
+      Message held = g_held.front();
+      g_held.pop_front();
+      Deliver(held);
+    }
+    Deliver(m);
+  });
+  g_period = kFrameTimerMs;
+  SetMsgTimer(FrameMsgWindow, IDT_FRAME, g_period);
+}
+
+void StopFrameMessages() {
+  if (FrameMsgWindow) UnregisterMsgWindow(FrameMsgWindow);
+  FrameMsgWindow = 0;
+  g_held.clear();
+  g_gate = nullptr;
+}
+
+void SetFrameTimerFast(bool fast) {
+  const uint32_t period = fast ? kFrameWindTimerMs : kFrameTimerMs;
+  if (period == g_period) return;
+  g_period = period;
+  if (FrameMsgWindow) SetMsgTimer(FrameMsgWindow, IDT_FRAME, g_period);
+}
+
+uint32_t FrameTimerPeriodMs() { return g_period; }
+
+void RouteFrameMessage(const Message& m) { Deliver(m); }
+
+void FrameTimerTick() {
+  if (ArePlayUnitsIdle()) CloseAllPlayUnits();
+  if (IsPlaybackRunning()) {
+    if (!CurrentProjekt) return;
+    UpdatePlayDisplay(GetMasterPlayUnit(CurrentProjekt));
+  }
+  if (CurrentProjekt && WindDirection != -1) WindTick(CurrentProjekt);
+}
+
+int OnDeleteHDProjekt() {
+  std::string directory = TheSettings.HDDirectory;
+  std::string name;
+  if (!ChooseFile(61261, directory, &name, 61262)) return 0;
+  const std::string path = FileDialogPath;
+  const SplitPath split = SplitFilePath(path);
+  NewProjekt request{};
+  request.np_Name = split.name + split.extension;
+  request.np_Directory = split.directory;
+  if (FindProjektByPath(&request)) {
+    MessageBoxId(61384, MB_OK);
+    return 0;
+  }
+  return DeleteHDProjektFiles(path);
+}

@@ -1,0 +1,28 @@
+#include "shell/tev4doc.h"
+
+#include "model/projekt.h"
+#include "shell/recent_files.h"
+
+CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
+  commands_.On(57603, [this](int) { SaveOrSaveAs(projekt_); });
+  // The update rule of Save As does nothing: always enabled.
+  commands_.On(57604, [this](int) { SaveProjektAs(projekt_, 0); }, [](CmdUI&) {});
+  commands_.On(33038, [this](int) { SaveProjektAs(projekt_, 1); });
+  // The framework's open command is the frame's; a project window swallows it.
+  commands_.Ignore(57601);
+  commands_.On(33077, [this](int) { CopyRangeAs(projekt_); });
+  // View > Sections > 1, 2, 3: the view carries them out; the document checks them.
+  for (int n = 1; n <= 3; ++n)
+    commands_.OnUpdate(32786 + n, [this, n](CmdUI& ui) {
+      if (projekt_) ui.SetCheck(projekt_->pi_Displays == n ? 1 : 0);
+    });
+}
+
+CTev4Doc::~CTev4Doc() {
+  if (projekt_) ReleaseDocumentProjekt(projekt_);
+  projekt_ = nullptr;
+}
+
+CloseAnswer CTev4Doc::CanCloseFrame(void (*minimise)(ProjektInfo*)) {
+  return CanCloseProjekt(projekt_, minimise);
+}

@@ -1,0 +1,188 @@
+#include "shell/ui/app.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "model/projekt.h"
+#include "model/viptypes.h"
+#include "model/samplebase.h"
+#include "model/settings.h"
+#include "platform/msg/msg.h"
+#include "platform/profile/profile.h"
+#include "platform/sys/sys.h"
+#include "shell/app.h"
+#include "shell/command_line.h"
+#include "shell/later.h"
+#include "shell/recent_files.h"
+#include "shell/settings_profile.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/qt_services.h"
+
+extern char** environ;
+
+CTev4App* theApp = nullptr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void MakeWritable(const std::string& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec))
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ec);
+}
+
+void RaiseFileHandleLimit(rlim_t wanted) {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur >= wanted) return;
+  lim.rlim_cur = std::min(wanted, lim.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &lim);
+}
+
+void OpenDocument(const std::string& path) { OpenDocumentFile(path); }
+
+void ShowFrame(CMainFrame* frame, int showCmd) {
+  if (showCmd == 3)
+    frame->showMaximized();
+  else if (showCmd == 2 || showCmd == 6 || showCmd == 7)
+    frame->showMinimized();
+  else
+    frame->show();
+}
+
+}  // namespace
+
+std::string CompanionProgramPath() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  const fs::path companion = self.parent_path() / "dskmixer";
+  if (!fs::is_regular_file(companion, ec) || access(companion.c_str(), X_OK) != 0) return {};
+  return companion.string();
+}
+
+CTev4App::CTev4App() {
+  theApp = this;
+  FillApplicationCommands(commands_, &OpenDocument);
+  commands_.On(57600, [](int) { OnFileNew(); });
+  commands_.On(57601, [](int) {
+    const QString path = QFileDialog::getOpenFileName(
+        TheMainFrame, QString(), QString(),
+        "Projects (*.vip *.hdp *.rap *.VIP *.HDP *.RAP);;All Files (*)");
+    if (!path.isEmpty()) OpenDocumentFile(path.toStdString());
+  });
+}
+
+CTev4App::~CTev4App() {
+  if (frame_) ExitInstance();
+  if (theApp == this) theApp = nullptr;
+}
+
+bool CTev4App::InitInstance(const std::vector<std::string>& args) {
+  AVIFileInit();
+  MakeWritable(ProgramProfilePath());
+  if (!InitSampleBase()) return false;
+  sampleBase_ = true;
+  LoadStartupLanguage();
+  RaiseFileHandleLimit(254);
+  GlobalNewProjekt = nullptr;
+  LoadSettings("Font", &DisplayFont);
+  DisplayFontAtStart = DisplayFont;
+  if (DisplayFont.Height != 0) {
+    font_ = std::make_unique<QFont>(QString::fromStdString(DisplayFont.FaceName));
+    font_->setPixelSize(std::abs(DisplayFont.Height));
+    if (DisplayFont.Weight > 0)
+      font_->setWeight(static_cast<QFont::Weight>(std::clamp(DisplayFont.Weight, 100, 900)));
+    font_->setItalic(DisplayFont.Italic != 0);
+  }
+  LoadRecentFileList();
+
+  frame_ = new CMainFrame;
+  frame_->SetApplicationCommands(&commands_);
+  services_ = std::make_unique<QtUiServices>(frame_);
+  SetUiServices(services_.get());
+  ConnectMessageQueueToEventLoop(frame_);
+
+  ReadShortcuts(nullptr);
+  LoadControllerMap(nullptr);
+  const int peers = RegisterCmMessages();
+
+  std::string sessionDir = TheSettings.SessionDirectory;
+  if (!sessionDir.empty() && sessionDir.back() != '/') sessionDir += '/';
+  const std::string session = sessionDir + "STARTUP.TEV";
+  const bool sessionOpens = std::ifstream(session).good();
+  if (sessionOpens) {
+    ReadSessionCall(session, 0, 1);
+    // The session's main-window line shows the frame; without one it shows as it is.
+    if (!frame_->isVisible()) frame_->show();
+  } else {
+    ShowFrame(frame_, CMainFrame::LoadWindowPlacement(frame_, "Main"));
+  }
+  if (sessionOpens && std::ifstream(session).good()) ReadSessionCall(session, 1, 0);
+  InitPlayListLock();
+
+  const CommandLineAction action = InterpretCommandLine(args);
+  switch (action.kind) {
+    case CommandLineAction::ShowTipOrAbout:
+      if (TipShowsAtStart())
+        RunTipOfTheDay();
+      else
+        RunAboutDialog();
+      break;
+    case CommandLineAction::Nothing:
+      break;
+    case CommandLineAction::OpenFiles:
+      for (const std::string& f : action.files) OpenDocumentFile(f);
+      break;
+  }
+
+  const uint32_t flags = TheSettings.Flags;
+  if (flags & FLAGS_START_VIP_RECORD)
+    if (ProjektInfo* vip = CreateNewVIP(6)) RunRecordParameterDialog(vip);
+  if (flags & FLAGS_TIMEDISPLAY_OPEN) OpenTimeDisplay();
+  if (flags & FLAGS_TRANSPORT_OPEN) OpenTransportWindow();
+  if (flags & FLAGS_MIXER_OPEN) ToggleMixerWindow();
+  for (int pane = 0; pane < 3; ++pane) Ui().ShowStatusText(pane, "");
+  MakeDitherTable();
+
+  if (peers == 0) {
+    const std::string companion = CompanionProgramPath();
+    if (!companion.empty()) {
+      char* argv[] = {const_cast<char*>(companion.c_str()), nullptr};
+      pid_t pid = 0;
+      if (posix_spawn(&pid, companion.c_str(), nullptr, nullptr, argv, environ) == 0) {
+        companion_ = companion;
+        // Its result is of no interest; it is reaped so that it leaves no zombie.
+        std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+      }
+    }
+  }
+  return true;
+}
+
+int CTev4App::ExitInstance() {
+  // The frame has closed every project window; it goes before the core.
+  SetMsgWakeHook({});
+  delete frame_;
+  frame_ = nullptr;
+  SetUiServices(nullptr);
+  services_.reset();
+  AVIFileExit();
+  CmSendClose();
+  SaveSettings("Font", &DisplayFont, &DisplayFontAtStart);
+  SaveRecentFileList();
+  FreeResourceLibrary();
+  CloseMidiSyncPorts();
+  if (sampleBase_ && TheSampleBase) FreeSampleBase();
+  sampleBase_ = false;
+  return 0;
+}

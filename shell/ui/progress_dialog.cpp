@@ -1,0 +1,53 @@
+#include "shell/ui/progress_dialog.h"
+
+#include <QCloseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent) {
+  setModal(true);
+  setWindowTitle("Dialog");
+  bar_ = new QProgressBar(this);
+  bar_->setRange(0, 100);
+  bar_->setValue(0);
+  cancel_ = new QPushButton("Cancel", this);
+  connect(cancel_, &QPushButton::clicked, this, &CProgressDlg::reject);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(bar_);
+  layout->addWidget(cancel_, 0, Qt::AlignHCenter);
+  timer_ = new QTimer(this);
+  connect(timer_, &QTimer::timeout, this, &CProgressDlg::Poll);
+}
+
+void CProgressDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  bar_->setRange(0, 100);
+  bar_->setValue(0);
+  setWindowTitle(caption_.isEmpty() ? QStringLiteral("running...") : caption_);
+  timer_->start(kPollMs);
+}
+
+void CProgressDlg::Poll() {
+  if (state_.HasChanged()) bar_->setValue(state_.TakePercent());
+  if (state_.IsDone()) {
+    timer_->stop();
+    done(state_.GetResult());
+  }
+}
+
+void CProgressDlg::reject() {
+  // The worker decides when the job ends; the dialog only passes the wish on.
+  state_.Cancel();
+  cancel_->setEnabled(false);
+}
+
+void CProgressDlg::closeEvent(QCloseEvent* e) {
+  if (state_.IsDone()) {
+    QDialog::closeEvent(e);
+    return;
+  }
+  e->ignore();
+  reject();
+}

@@ -1,0 +1,127 @@
+#include "shell/frame.h"
+
+#include <gtest/gtest.h>
+
+#include "model/neighbours.h"
+#include "platform/file/file.h"
+#include "model/projekt.h"
+#include "model/samplebase.h"
+#include "model/sample.h"
+#include "model/viewsection.h"
+#include "shell/later.h"
+#include "tests/support/core_fixture.h"
+
+// The engine as the frame timer sees it.
+namespace {
+int g_idleChecks = 0;
+int g_closes = 0;
+int g_displays = 0;
+bool g_playing = false;
+}  // namespace
+
+bool ArePlayUnitsIdle() {
+  ++g_idleChecks;
+  return true;
+}
+bool IsPlaybackRunning() { return g_playing; }
+void UpdatePlayDisplay(PlayUnit*) { ++g_displays; }
+
+namespace {
+
+// Projects without a window stay until deleted; every test leaves none behind.
+inline void DeleteAllProjekts() {
+  if (!TheSampleBase) return;
+  for (CountedList* list : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
+    while (auto* p = FirstEntry<ProjektInfo>(&list->list)) DeleteProjekt(p);
+}
+
+class FrameTimerTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    g_idleChecks = g_closes = g_displays = 0;
+    g_playing = false;
+    SetCloseAllPlayUnitsHook([] { ++g_closes; });
+    WindDirection = -1;
+    WindStep = 0;
+    CurrentProjekt = nullptr;
+  }
+  void TearDown() override {
+    SetCloseAllPlayUnitsHook(nullptr);
+    DeleteAllProjekts();
+    WindDirection = -1;
+    CurrentProjekt = nullptr;
+    CoreTest::TearDown();
+  }
+  ProjektInfo* MakeRam(int32_t length, int tracks) {
+    NewProjekt r{};
+    r.np_Length = length;
+    r.np_Bits = 16;
+    r.np_Mode = MEM_RAM;
+    r.np_Tracks = tracks;
+    r.np_Name = "W.RAP";
+    r.np_Directory = "/tmp/";
+    r.np_Kind = PROJEKT_PHYSICAL;
+    r.np_Show = 1;
+    r.np_Rate = 44100;
+    return MakeProjekt(&r);
+  }
+};
+
+TEST_F(FrameTimerTest, WithoutProjectAndPlaybackOnlyTheOutputUnitsAreChecked) {
+  FrameTimerTick();
+  EXPECT_EQ(g_idleChecks, 1);
+  EXPECT_EQ(g_closes, 1);
+  EXPECT_EQ(g_displays, 0);
+  // Playing without a current project: nothing more either.
+  g_playing = true;
+  FrameTimerTick();
+  EXPECT_EQ(g_displays, 0);
+  CurrentProjekt = MakeRam(1000, 1);
+  FrameTimerTick();
+  EXPECT_EQ(g_displays, 1);
+}
+
+TEST_F(FrameTimerTest, RemoteWindGrowsItsStepAndKeepsTheCursorVisible) {
+  ProjektInfo* p = MakeRam(100000, 2);
+  ASSERT_NE(p, nullptr);
+  CurrentProjekt = p;
+  ViewSection* vs = TrackSection(GetTrack(p, 0), p->pi_ActiveDisplay);
+  ASSERT_NE(vs, nullptr);
+  vs->vs_StartSample = 0;
+  vs->vs_EndSample = 1000;
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 990;
+  WindDirection = WIND_FORWARD;
+  WindStep = 100;
+  FrameTimerTick();
+  EXPECT_EQ(WindStep, 110);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 1100);
+  // The section keeps its width and starts at the cursor, on every track.
+  EXPECT_EQ(vs->vs_StartSample, 1100);
+  EXPECT_EQ(vs->vs_EndSample, 2100);
+  ViewSection* second = TrackSection(GetTrack(p, 1), p->pi_ActiveDisplay);
+  EXPECT_EQ(second->vs_StartSample, 1100);
+  // Rewinding past the section's start: the section ends at the cursor, or
+  // starts at 0.
+  WindDirection = WIND_REWIND;
+  WindStep = 1000;
+  FrameTimerTick();
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(vs->vs_StartSample, 0);
+  EXPECT_EQ(vs->vs_EndSample, 1000);
+  // At the start the wind stops moving, but stays set.
+  const int32_t step = WindStep;
+  FrameTimerTick();
+  EXPECT_EQ(WindStep, step);
+  EXPECT_EQ(WindDirection, WIND_REWIND);
+}
+
+TEST_F(FrameTimerTest, DeleteHDProjectCancelledDoesNothing) {
+  ui->AnswerFile(std::nullopt);
+  EXPECT_EQ(OnDeleteHDProjekt(), 0);
+  ASSERT_EQ(ui->fileRequests.size(), 1u);
+  EXPECT_EQ(ui->fileRequests[0].title, "Delete which HD-project?");
+  EXPECT_TRUE(ui->Ids().empty());
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include <QApplication>
+#include <QMdiArea>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "model/projekt.h"
+#include "model/settings.h"
+#include "platform/profile/profile.h"
+#include "platform/sys/folders.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/ui_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Section -> keys of an INI file.
+std::map<std::string, std::set<std::string>> ReadIni(const std::string& path) {
+  std::map<std::string, std::set<std::string>> ini;
+  std::ifstream in(path);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      ini[section];
+    } else if (auto eq = line.find('='); eq != std::string::npos) {
+      ini[section].insert(line.substr(0, eq));
+    }
+  }
+  return ini;
+}
+
+class StartupTest : public ShellUiTest {
+ protected:
+  std::string companion;  // the companion program the last run started
+  // Runs a whole start and shut-down; the frame closes between them.
+  std::vector<std::string> RunProgram(const std::vector<std::string>& args,
+                                      std::vector<std::string>* windows = nullptr,
+                                      std::function<void(CTev4App&)> inspect = {}) {
+    fakes.log.clear();
+    CTev4App app;
+    EXPECT_TRUE(app.InitInstance(args));
+    companion = app.StartedCompanion();
+    if (windows)
+      for (CTevMDIChildWnd* w : app.Frame()->ProjektWindows())
+        windows->push_back(w->windowTitle().toStdString());
+    if (inspect) inspect(app);
+    EXPECT_TRUE(app.Frame()->close());
+    app.ExitInstance();
+    return fakes.log;
+  }
+};
+
+std::vector<std::string> Without(std::vector<std::string> log, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (auto& e : log)
+    if (e.rfind(prefix, 0) != 0) out.push_back(e);
+  return out;
+}
+
+TEST_F(StartupTest, SessionProjectsOpenInOrderAndShutDownWritesOnlyItsKeys) {
+  EnsureDirectory(DataDirectory());
+  std::ofstream(DataDirectory() + "STARTUP.TEV") << "session\n";
+  fakes.sessionProjekts = {"ONE.RAP", "TWO.RAP"};
+  std::vector<std::string> windows;
+  const std::vector<std::string> log = Without(RunProgram({}, &windows), "StopPlay");
+  const std::vector<std::string> expected = {
+      "AVIFileInit", "ReadShortcuts", "LoadControllerMap", "RegisterCmMessages",
+      "ReadSession 01", "ReadSession 10", "session opens ONE.RAP", "session opens TWO.RAP",
+      "InitPlayListLock", "RunAboutDialog",
+      // "Flags" opens a new VIP with the record dialog by default
+      "RunRecordParameterDialog on a VIP", "MakeDitherTable",
+      // shut-down
+      "AVIFileExit", "CmSendClose", "CloseMidiSyncPorts"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(windows, (std::vector<std::string>{"ONE.RAP", "TWO.RAP", "NEW.VIP"}));
+
+  // Only the keys that are always written, the bar state and the main
+  // window's placement reach the profile; nothing changed, nothing else.
+  const auto ini = ReadIni(ProgramProfilePath());
+  std::set<std::string> sections;
+  for (const auto& [name, keys] : ini) sections.insert(name);
+  EXPECT_EQ(sections, (std::set<std::string>{"Factors", "General", "Windows"}));
+  EXPECT_EQ(ini.at("General"), std::set<std::string>{"BarState"});
+  for (const std::string& key : ini.at("Factors"))
+    EXPECT_TRUE(key.find("Window") != std::string::npos || key == "ScrubbingMode") << key;
+  EXPECT_EQ(ini.at("Windows").count("MainLeftEdge"), 1u);
+  EXPECT_EQ(ini.at("Windows").size(), 9u);
+}
+
+TEST_F(StartupTest, CommandLines) {
+  const std::string file = tempDir + "/projects/song.vip";
+  std::ofstream(file) << "x";
+  const std::string minusX = fs::absolute("-x").string();
+  const struct {
+    std::vector<std::string> args;
+    bool tip;
+    std::vector<std::string> shown;  // opens and dialogs, in order
+  } cases[] = {
+      {{}, false, {"RunAboutDialog"}},
+      {{}, true, {"RunTipOfTheDay"}},
+      {{"-e"}, true, {}},
+      {{"-edit", file}, false, {}},
+      {{"/E"}, false, {}},
+      {{"/etc/passwd"}, false, {"open /etc/passwd"}},
+      {{"-x", file}, false, {"open " + minusX, "open " + file}},
+      {{file, "/etc/passwd"}, false, {"open " + file, "open /etc/passwd"}},
+  };
+  for (const auto& c : cases) {
+    fakes.tipAtStart = c.tip;
+    std::vector<std::string> shown;
+    for (const std::string& e : RunProgram(c.args))
+      if (e.rfind("open ", 0) == 0 || e == "RunAboutDialog" || e == "RunTipOfTheDay")
+        shown.push_back(e);
+    EXPECT_EQ(shown, c.shown) << (c.args.empty() ? "(empty)" : c.args[0]);
+  }
+}
+
+TEST_F(StartupTest, FilesOpenBeforeTheStartWindowsOfTheFlags) {
+  WritePrivateProfileString("Factors", "Flags",
+                            std::to_string(FLAGS_DEFAULT | FLAGS_START_VIP_RECORD | FLAGS_MIXER_OPEN),
+                            ProgramProfilePath());
+  const std::string file = tempDir + "/projects/a.hdp";
+  std::vector<std::string> order;
+  for (const std::string& e : RunProgram({file}))
+    if (e.rfind("open", 0) == 0 || e.rfind("Create", 0) == 0 || e.rfind("Run", 0) == 0 ||
+        e.rfind("Toggle", 0) == 0 || e.rfind("OpenT", 0) == 0)
+      order.push_back(e);
+  EXPECT_EQ(order, (std::vector<std::string>{"open " + file, "RunRecordParameterDialog on a VIP",
+                                             "ToggleMixerWindow"}));
+}
+
+TEST_F(StartupTest, TheCompanionStartsOnlyWithoutPeersAndWhenItIsThere) {
+  // Not there (the test's own folder has none): nothing starts.
+  RunProgram({"-e"});
+  EXPECT_TRUE(companion.empty());
+  // A stand-in that records that it ran.
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  const fs::path script = self.parent_path() / "dskmixer";
+  const std::string marker = tempDir + "/companion-ran";
+  std::ofstream(script) << "#!/bin/sh\necho \"$0 $#\" > '" << marker << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  fakes.peers = 1;  // another program answered: no companion
+  RunProgram({"-e"});
+  EXPECT_TRUE(companion.empty());
+  fakes.peers = 0;
+  RunProgram({"-e"});
+  EXPECT_EQ(companion, script.string());
+  for (int i = 0; i < 200 && !fs::exists(marker); ++i) QTest::qWait(10);
+  std::string line;
+  std::getline(std::ifstream(marker), line);
+  EXPECT_EQ(line, script.string() + " 0");
+  fs::remove(script);
+}
+
+TEST_F(StartupTest, AReadOnlyProfileIsMadeWritable) {
+  const std::string profile = ProgramProfilePath();
+  EnsureDirectory(ConfigDirectory());
+  std::ofstream(profile) << "[Factors]\n";
+  fs::permissions(profile, fs::perms::owner_read | fs::perms::group_read);
+  RunProgram({"-e"});
+  EXPECT_NE(fs::status(profile).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST_F(StartupTest, ScreenshotOfTwoProjects) {
+  EnsureDirectory(DataDirectory());
+  std::ofstream(DataDirectory() + "STARTUP.TEV") << "session\n";
+  fakes.sessionProjekts = {"FIRST.RAP", "SECOND.VIP"};
+  WritePrivateProfileString("Factors", "Flags",
+                            std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
+                            ProgramProfilePath());
+  const QString path = QString(TESS_TEST_OUTPUT_DIR) + "/shell_main_window.png";
+  std::vector<std::string> windows;
+  RunProgram({"-e"}, &windows, [&](CTev4App& app) {
+    CMainFrame* frame = app.Frame();
+    frame->resize(1000, 700);
+    frame->OnTile();
+    QApplication::processEvents();
+    const QImage shot = frame->grab().toImage();
+    ASSERT_TRUE(shot.save(path));
+    // Each project window shows, side by side after the Tile: its rectangle
+    // lies in the picture, apart from the other, and its middle is not the
+    // grey of the empty MDI area.
+    const auto children = frame->ProjektWindows();
+    ASSERT_EQ(children.size(), 2u);
+    const QColor mdiGrey(0x80, 0x80, 0x80);
+    QRect rects[2];
+    for (int i = 0; i < 2; ++i) {
+      CTevMDIChildWnd* w = children[i];
+      rects[i] = QRect(w->mapTo(frame, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(shot.rect().contains(rects[i])) << i;
+      EXPECT_GT(rects[i].height(), 100) << i;
+      EXPECT_NE(QColor(shot.pixel(rects[i].center())), mdiGrey) << i;
+      const QPoint view = w->View()->mapTo(frame, w->View()->rect().center());
+      EXPECT_NE(QColor(shot.pixel(view)), mdiGrey) << i;
+      EXPECT_FALSE(w->windowTitle().isEmpty());
+    }
+    EXPECT_FALSE(rects[0].intersects(rects[1]));
+  });
+  EXPECT_EQ(windows, (std::vector<std::string>{"FIRST.RAP", "SECOND.VIP"}));
+  EXPECT_FALSE(QImage(path).isNull());
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "tests/shell/ui/ui_fixture.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+
+#include "model/samplebase.h"
+#include "model/session.h"
+#include "shell/app.h"
+#include "model/settings.h"
+#include "platform/msg/msg.h"
+#include "shell/recent_files.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/status_bar.h"
+
+namespace fs = std::filesystem;
+
+void ShellUiTest::SetUp() {
+  char pattern[] = "/tmp/tess_shell_ui_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  tempDir = pattern;
+  for (const char* sub : {"config", "data", "runtime", "home", "projects"})
+    fs::create_directories(tempDir + "/" + sub);
+  setenv("XDG_CONFIG_HOME", (tempDir + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (tempDir + "/data").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (tempDir + "/runtime").c_str(), 1);
+  setenv("HOME", (tempDir + "/home").c_str(), 1);
+  ResetMessageQueue();
+  ResetCoreState();
+  ClearRecentFileList();
+  fakes.Clear();
+  fakes.projektDir = tempDir + "/projects/";
+  OpenProjektByNameCall = &FakeOpenProjektByName;
+  ReadSessionCall = &FakeReadSession;
+}
+
+void ShellUiTest::TearDown() {
+  OpenProjektByNameCall = &OpenProjektByName;
+  ReadSessionCall = &ReadSession;
+  ResetCoreState();
+  ResetMessageQueue();
+  std::error_code ec;
+  fs::remove_all(tempDir, ec);
+}
+
+bool FrameUi::OpenProjektWindow(ProjektInfo* projekt, bool minimised) {
+  return frame && frame->CreateProjektWindow(projekt, minimised);
+}
+
+bool FrameUi::CloseProjektWindow(ProjektInfo* projekt) {
+  CTevMDIChildWnd* w = CMainFrame::WindowOf(projekt);
+  if (!w) return false;
+  w->close();
+  return true;
+}
+
+void FrameUi::ShowStatusText(int pane, const std::string& text) {
+  ScriptedUi::ShowStatusText(pane, text);
+  if (frame) frame->StatusBar()->ShowStatusText(pane, QString::fromStdString(text));
+}
+
+void FrameTest::SetUp() {
+  ShellUiTest::SetUp();
+  ui = std::make_unique<FrameUi>();
+  ASSERT_EQ(InitSampleBase(), 1);
+  frame = new CMainFrame;
+  ui->frame = frame;
+  frame->resize(900, 600);
+  frame->show();
+  QApplication::processEvents();
+}
+
+void FrameTest::TearDown() {
+  delete frame;
+  frame = nullptr;
+  ui.reset();
+  ShellUiTest::TearDown();
+}
