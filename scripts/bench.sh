@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks optimised and without sanitizers, and runs them.
 # Arguments are passed to each benchmark (e.g. --benchmark_filter=Mix).
+# The window libraries stay on: the drawing of project windows is measured
+# into an image, without a display (Qt's offscreen platform).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF -DTESS_GUI=OFF
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESS_TESTS=OFF -DTESS_GUI=ON
 cmake --build build/bench
+export QT_QPA_PLATFORM=offscreen
 for b in build/bench/bench/bench_*; do
   [ -x "$b" ] && "$b" "$@"
 done

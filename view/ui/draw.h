@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct ProjektInfo;
@@ -24,19 +25,23 @@ struct DrawRect {
 // 0x00BBGGRR to a colour.
 QColor ColorOf(uint32_t colorref);
 
-// The back buffer of one project window and the widget that shows it.
+// The back buffer of one project window. The window that shows it gives
+// the canvas its way to be told (a widget schedules a repaint); a canvas of
+// its own, as in tests, is shown by nobody.
 class ViewCanvas {
  public:
-  explicit ViewCanvas(QWidget* widget = nullptr) : widget_(widget) {}
+  ViewCanvas() = default;
+  explicit ViewCanvas(std::function<void()> show) : show_(std::move(show)) {}
   QImage& Image() { return image_; }
   // A new size keeps nothing of the old picture.
   void Resize(int width, int height);
-  // Shows the buffer (the widget repaints from it later).
-  void Flush();
-  QWidget* Widget() const { return widget_; }
+  // Shows the buffer (the window repaints from it later).
+  void Flush() {
+    if (show_) show_();
+  }
 
  private:
-  QWidget* widget_;
+  std::function<void()> show_;
   QImage image_;
 };
 

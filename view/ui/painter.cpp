@@ -90,7 +90,7 @@ ViewCanvas* CanvasFor(QWidget* widget) {
   auto& all = Canvases();
   auto it = all.find(widget);
   if (it != all.end()) return it->second.get();
-  auto* c = new ViewCanvas(widget);
+  auto* c = new ViewCanvas([widget] { widget->update(); });
   all.emplace(widget, std::unique_ptr<ViewCanvas>(c));
   QObject::connect(widget, &QObject::destroyed, [widget] { Canvases().erase(widget); });
   return c;

@@ -1,5 +1,4 @@
 #include <QFontMetrics>
-#include <QWidget>
 #include <algorithm>
 
 #include "model/projekt.h"
@@ -15,10 +14,6 @@ void ViewCanvas::Resize(int width, int height) {
   if (image_.width() == width && image_.height() == height) return;
   image_ = QImage(width, height, QImage::Format_RGB32);
   image_.fill(ColorOf(TheSettings.Window));
-}
-
-void ViewCanvas::Flush() {
-  if (widget_) widget_->update();
 }
 
 ViewCanvas* CanvasOf(const ProjektInfo* p) { return p ? static_cast<ViewCanvas*>(p->pi_DC) : nullptr; }

@@ -1,12 +1,12 @@
 #include "view/ui/draw.h"
 
-#include <QGuiApplication>
 #include <cstring>
 #include <random>
 
 #include "model/overview.h"
 #include "model/viewsection.h"
 #include "model/vpointer.h"
+#include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/layout.h"
 #include "view/redraw.h"
@@ -20,11 +20,7 @@ namespace {
 class DrawTest : public ViewTest {
  protected:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "view_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
+    EnsureQtApp();
     ViewTest::SetUp();
     InstallViewDrawing();
     TheSettings.ObjectDef1 = 5747;

@@ -1,10 +1,10 @@
 // Waveform columns, overview levels, the VIP selection, the scroll bars and
 // the entry points that must leave the picture alone.
-#include <QGuiApplication>
 
 #include "model/overview.h"
 #include "model/viewsection.h"
 #include "model/vpointer.h"
+#include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/layout.h"
 #include "view/redraw.h"
@@ -15,11 +15,7 @@ namespace {
 class WaveTest : public ViewTest {
  protected:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "view_ui_test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
+    EnsureQtApp();
     ViewTest::SetUp();
     InstallViewDrawing();
     TheSettings.ObjectDef1 = WINFLAG_BACKGROUND;

@@ -1,0 +1,135 @@
+// The view widget: it shows the back buffer, draws its project on a new size,
+// and activation makes its project the current one.
+#include "view/ui/widget.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <string>
+
+#include "model/viewsection.h"
+#include "tests/view/ui/qt_app.h"
+#include "tests/view/view_fixture.h"
+#include "view/later.h"
+#include "view/redraw.h"
+#include "view/ui/draw.h"
+#include "view/ui/view.h"
+
+namespace {
+bool g_recording = false;
+ProjektInfo* g_playing = nullptr;
+ProjektInfo* g_mixer = nullptr;
+std::string g_sentName;
+int g_pendingCalls = 0;
+}  // namespace
+
+// The engine, mixer and shell as these tests need them.
+bool IsRecording() { return g_recording; }
+bool IsProjektPlaying(ProjektInfo* p) { return p && p == g_playing; }
+void SetMixerProjekt(ProjektInfo* p) { g_mixer = p; }
+void CmSendFileName(ProjektInfo*, const std::string& path) { g_sentName = path; }
+bool CompletePendingProjektOperation(ProjektInfo*) {
+  g_pendingCalls++;
+  return false;
+}
+
+namespace {
+
+class WidgetTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    EnsureQtApp();
+    ViewTest::SetUp();
+    InstallViewDrawing();
+    TheSettings.ObjectDef1 = 5747;
+    g_recording = false;
+    g_playing = g_mixer = nullptr;
+    g_sentName.clear();
+    g_pendingCalls = 0;
+    CurrentProjekt = nullptr;
+  }
+  void TearDown() override {
+    for (ProjektInfo* p : shown) p->pi_DC = p->pi_View = p->pi_Frame = nullptr;
+    SetViewPainter(nullptr);
+    RangeChangeHook = nullptr;
+    RangeSectionHook = nullptr;
+    CurrentProjekt = nullptr;
+    ViewTest::TearDown();
+  }
+  static void Focus(QWidget& w) {
+    QFocusEvent e(QEvent::FocusIn);
+    QCoreApplication::sendEvent(&w, &e);
+  }
+  static void Click(QWidget& w) {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(50, 50), QPointF(50, 50), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &e);
+  }
+  std::vector<ProjektInfo*> shown;
+};
+
+TEST_F(WidgetTest, ShowsTheBackBufferOfItsLaidOutProject) {
+  ProjektInfo* p = MakePhysical("W.RAP", 2, 10000);
+  ASSERT_TRUE(p);
+  shown.push_back(p);
+  ProjektViewWidget w(p);
+  w.resize(600, 400);
+  QImage screen = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(CanvasOf(p));
+  EXPECT_EQ(p->pi_View, &w);
+  // The window was laid out from its own size before it was drawn.
+  EXPECT_EQ(GetTrack(p, 0)->si_Sections[0].vs_X, 4);
+  EXPECT_EQ(GetTrack(p, 0)->si_Sections[0].vs_Width, 570);
+  EXPECT_EQ(screen, CanvasOf(p)->Image());
+  // A later redraw through the core lands in the same buffer.
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 5000;
+  const QImage before = CanvasOf(p)->Image();
+  RedrawProjekt(p);
+  EXPECT_NE(CanvasOf(p)->Image(), before);
+  EXPECT_EQ(w.grab().toImage().convertToFormat(QImage::Format_RGB32), CanvasOf(p)->Image());
+}
+
+TEST_F(WidgetTest, FocusAndClicksActivateTheProject) {
+  ProjektInfo* p = MakePhysical("A.RAP", 1, 1000);
+  ProjektInfo* v = MakeVip(2);
+  ASSERT_TRUE(p && v);
+  ProjektViewWidget wp(p), wv(v);
+  Focus(wp);
+  EXPECT_EQ(CurrentProjekt, p);
+  EXPECT_EQ(TheSampleBase->sb_ActivePhysProjekt, p);
+  EXPECT_EQ(g_sentName, p->pi_Directory + "A.RAP");
+  EXPECT_EQ(g_pendingCalls, 1);
+  // A click activates too, but leaves a pending Link or Append to the focus.
+  Click(wv);
+  EXPECT_EQ(CurrentProjekt, v);
+  EXPECT_EQ(g_mixer, v);
+  EXPECT_EQ(TheSampleBase->sb_ActivePhysProjekt, p);
+  EXPECT_EQ(g_pendingCalls, 1);
+  // While a project plays it stays the current one.
+  g_playing = v;
+  Focus(wp);
+  EXPECT_EQ(CurrentProjekt, v);
+  EXPECT_EQ(TheSampleBase->sb_ActivePhysProjekt, p);
+  EXPECT_EQ(g_pendingCalls, 2);
+}
+
+TEST_F(WidgetTest, UndoWindowIsMinimisedAndARecordingAsksForARedraw) {
+  for (const char* name : {"Undo", "U.RAP"}) {
+    ProjektInfo* p = MakePhysical(name, 1, 1000);
+    ASSERT_TRUE(p);
+    shown.push_back(p);
+    QWidget frame;
+    ProjektViewWidget w(p, &frame);
+    p->pi_Frame = &frame;
+    frame.resize(400, 300);
+    frame.show();  // its first paint
+    EXPECT_EQ(frame.isMinimized(), std::string(name) == "Undo") << name;
+    EXPECT_FALSE(p->pi_Flags & PIF_REDRAW);
+    g_recording = true;
+    OnDraw(p, &w);
+    g_recording = false;
+    EXPECT_TRUE(p->pi_Flags & PIF_REDRAW);
+    p->pi_DC = p->pi_View = p->pi_Frame = nullptr;
+  }
+}
+
+}  // namespace

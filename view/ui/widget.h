@@ -1,0 +1,24 @@
+#pragma once
+// The drawing area of a project window. It shows the window's back buffer,
+// lays the window out and draws it anew on a new size, and makes its project
+// the current one when it gains the focus (fully) or is clicked while another
+// window has it (without the title update and the pending operation). The
+// shell's view of a project window derives from it. ui thread.
+#include <QWidget>
+
+struct ProjektInfo;
+
+class ProjektViewWidget : public QWidget {
+ public:
+  explicit ProjektViewWidget(ProjektInfo* projekt, QWidget* parent = nullptr);
+  ProjektInfo* Projekt() const { return projekt_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  ProjektInfo* projekt_;
+};
