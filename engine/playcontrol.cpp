@@ -58,6 +58,14 @@ void ClearDisplayLists() {
   FreeEntries(&TheSampleBase->sb_PlayMeters);
 }
 
+// State 1 says "the next toggle stops what plays". A run stopped by other
+// means (the Stop command, a dialog's toggle, a project edit) leaves it
+// behind; with nothing playing the toggle starts again instead of stopping
+// nothing.
+void StaleToggleStateIsIdle() {
+  if (SpaceToggleState == 1 && !IsPlaying) SpaceToggleState = 0;
+}
+
 }  // namespace
 
 MsgWindow PlayCallbackWindow() { return FrameMsgWindow; }
@@ -72,6 +80,7 @@ double ClampPlaySpeed(double speed) {
 void InitPlayListLock() { InitPlayUnits(); }
 
 void TogglePlay(ProjektInfo* p, int preloadNote) {
+  StaleToggleStateIsIdle();
   if (SpaceToggleState == 1) {
     StopPlay();
     SpaceToggleState = 0;
@@ -99,8 +108,10 @@ void TogglePlay(ProjektInfo* p, int preloadNote) {
 }
 
 void TogglePlayProjekt(ProjektInfo* p, int selectAll) {
+  StaleToggleStateIsIdle();
   if (SpaceToggleState == 1) {
     StopPlay();
+    SpaceToggleState = 0;
     return;
   }
   if (SpaceToggleState == 2) {
@@ -220,8 +231,11 @@ PlayUnit* GetMasterPlayUnit(ProjektInfo* p) {
 }
 
 int32_t GetPlayPosition(ProjektInfo* p) {
+  // Unit 0 serves every project in single play: only the project it is open
+  // for has a play position.
   PlayUnit* master = GetMasterPlayUnit(p);
-  return master ? master->pu_PlayPos : 0;
+  if (!master || master->pu_Projekt != p || master->pu_State == 0) return 0;
+  return master->pu_PlayPos;
 }
 
 int IsUnitOfProjekt(ProjektInfo* p, int index) {

@@ -92,6 +92,40 @@ TEST_F(PlayControlTest, ToggleStartsAndStopsAndClearsTheOneShotModes) {
   EXPECT_EQ(PlayUnits[0].pu_State, 0);
 }
 
+TEST_F(PlayControlTest, TogglesStartAgainAfterARunStoppedByOtherMeans) {
+  ProjektInfo* p = MakeRamp(2, 60000);
+  TogglePlay(p, 0);
+  AdvanceSimulatedClockMs(30);
+  StopPlay();  // the Stop command
+  ASSERT_EQ(IsPlaying, 0);
+  TogglePlay(p, 0);
+  EXPECT_EQ(IsPlaying, 1) << "the first press after a Stop starts again";
+  TogglePlay(p, 0);
+  EXPECT_EQ(IsPlaying, 0);
+  RunUntilClosed();
+  // The effect dialogs' toggle: start, stop, start.
+  for (int expected : {1, 0, 1}) {
+    TogglePlayProjekt(p, 0);
+    EXPECT_EQ(IsPlaying, expected);
+    AdvanceSimulatedClockMs(30);
+  }
+  StopPlay();
+  RunUntilClosed();
+}
+
+TEST_F(PlayControlTest, OnlyTheProjectThatPlaysHasAPlayPosition) {
+  ProjektInfo* p = MakeRamp(2, 60000);
+  ProjektInfo* other = MakeRamp(2, 60000);
+  TogglePlay(p, 0);
+  AdvanceSimulatedClockMs(60);
+  EXPECT_GT(GetPlayPosition(p), 0);
+  EXPECT_EQ(GetPlayPosition(other), 0);
+  StopPlay();
+  EXPECT_EQ(GetPlayPosition(p), -1) << "stopped, not yet closed";
+  RunUntilClosed();
+  EXPECT_EQ(GetPlayPosition(p), 0);
+}
+
 TEST_F(PlayControlTest, EscapeStopsPlayback) {
   ProjektInfo* p = MakeRamp(2, 60000);
   TogglePlay(p, 0);
@@ -287,10 +321,15 @@ TEST_F(PlayControlTest, DialogToggleWithSelectAllPlaysTheWholeProjectOnce) {
 TEST_F(PlayControlTest, RealTimeTestRunsUnitZeroInTheDialogsMode) {
   ProjektInfo* p = MakeRamp(2, 60000);
   static int returned = 0;
+  static int refilledOtherBuffer = 0;
   MsgWindow dialog = RegisterMsgWindow([](const Message& m) {
     if (m.msg == MM_WOM_DONE) {
       ++returned;
+      const auto* wi = reinterpret_cast<WaveInstance*>(reinterpret_cast<WAVEHDR*>(m.lParam)->dwUser);
+      const bool refills = IsPlaying != 0;
       WomData(m);
+      // The dialog's filler refills the buffer at pu_RingIndex: the one that came back.
+      if (refills && PlayUnits[0].pu_RingIndex != wi->wi_Index) ++refilledOtherBuffer;
     }
   });
   TheSettings.RealtimeBuffer = 2000;
@@ -299,6 +338,7 @@ TEST_F(PlayControlTest, RealTimeTestRunsUnitZeroInTheDialogsMode) {
   EXPECT_EQ(PlayUnits[0].pu_SourceMode, PU_TEST_PARAEQ);
   AdvanceSimulatedClockMs(200);
   EXPECT_GE(returned, 4);
+  EXPECT_EQ(refilledOtherBuffer, 0);
   EXPECT_EQ(IsPlaying, 1);
   StopTestPlay();
   EXPECT_EQ(IsPlaying, 0);

@@ -52,6 +52,24 @@ TEST_F(PlayUnitTest, BufferSettingsAreHeldWithinWhatTheRingTakes) {
   }
 }
 
+TEST_F(PlayUnitTest, PreloadShowsItsProgressOverTheRing) {
+  struct ProgressUi : ScriptedUi {
+    void StartProgress(const std::string& text) override { log.push_back("start " + text); }
+    void SetProgress(int64_t done, int64_t total) override {
+      log.push_back(std::to_string(done) + "/" + std::to_string(total));
+    }
+    void EndProgress() override { log.push_back("end"); }
+    std::vector<std::string> log;
+  };
+  ui.reset();
+  ui = std::make_unique<ProgressUi>();
+  ProjektInfo* p = MakeRamp(2, 60000);
+  ASSERT_EQ(PreparePlay(p), 1);
+  EXPECT_EQ(static_cast<ProgressUi&>(*ui).log,
+            (std::vector<std::string>{"start Preloading data... ", "0/4", "1/4", "2/4", "3/4", "end"}));
+  ClosePlayUnits();
+}
+
 TEST_F(PlayUnitTest, EmptyProjectCannotBeSetUpAndTheToggleStartsNothing) {
   ProjektInfo* p = MakeRamp(2, 1000);
   p->pi_Size = 0;
