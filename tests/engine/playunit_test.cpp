@@ -4,6 +4,7 @@
 
 #include "engine/physrender.h"
 #include "model/prim.h"
+#include "res/strings.h"
 #include "tests/engine/play_fixture.h"
 
 namespace {
@@ -138,6 +139,38 @@ TEST_F(PlayUnitTest, CpuLoadIsShownOncePerRingCycleWhenAskedFor) {
   EXPECT_EQ(PlayUnits[0].pu_LoadCount, 0) << "cleared at ring index 0";
   StopPlay();
   RunUntilClosed();
+}
+
+TEST_F(PlayUnitTest, OverloadWithUnderrunsAddsTheWarningOfTheSourceMode) {
+  struct Case {
+    int32_t mode;
+    int warning;
+  };
+  ProjektInfo* p = MakeRamp(2, 200000);
+  TheSettings.Flags |= FLAGS_CPU_LOAD;
+  TheSettings.RealtimeBuffer = kN;
+  for (const Case c : {Case{PU_PROJEKT, 300}, Case{PU_TEST_DYNAMICS, 316}, Case{PU_TEST_NOISERED, 317},
+                       Case{PU_TEST_PLUGIN, 300}}) {
+    ui->shown.clear();
+    PlayUnits[0].pu_Master = 1;
+    if (c.mode == PU_PROJEKT)
+      TogglePlay(p, 0);
+    else
+      ASSERT_EQ(StartTestPlay(p, FrameMsgWindow, c.mode, 2), 1);
+    AdvanceSimulatedClockMs(30);
+    // Refills that took far longer than the buffers play, and a ring that ran dry.
+    PlayUnits[0].pu_LoadMs = 100000;
+    PlayUnits[0].pu_Underruns = 1;
+    AdvanceSimulatedClockMs(100);
+    bool warned = false;
+    for (const auto& s : ui->shown)
+      if (s.kind == ScriptedUi::Shown::Status && s.pane == 0 && s.text.rfind("DSP: ", 0) == 0)
+        warned |= s.text.find(ResText(c.warning)) != std::string::npos;
+    EXPECT_TRUE(warned) << c.mode;
+    StopPlay();
+    StopTestPlay();
+    RunUntilClosed();
+  }
 }
 
 TEST_F(PlayUnitTest, OneRefusedWriteIsReportedAndPlayGoesOn) {
