@@ -232,7 +232,11 @@ int SaveProjektAs(ProjektInfo* p, int n) {
 
   // An HD project's data lives in its own files: Save As writes a copy and
   // the open project stays what it was.
-  if (IsHDProjekt(p)) return CopyProjektToFile(p, path, 1, 1, 1) ? 1 : 0;
+  if (IsHDProjekt(p)) {
+    // Onto its own file the copy would overwrite the files it copies from.
+    if (SameFile(path, FullPath(p))) return WriteProjekt(p, 0, 0);
+    return CopyProjektToFile(p, path, 1, 1, 1) ? 1 : 0;
+  }
 
   std::vector<std::pair<ProjektInfo*, std::string>> namesBefore;
   if (IsVirtual(p)) {

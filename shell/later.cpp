@@ -52,9 +52,6 @@ TESS_WEAK void OpenProjektWave(ProjektInfo*) {}
 TESS_WEAK void OpenProjektVIP() {}
 TESS_WEAK void NewVIPCommand() {}
 TESS_WEAK int RenameVIPProjekts(ProjektInfo*, const std::string&) { return 1; }
-TESS_WEAK int CopyProjektToFile(ProjektInfo*, const std::string&, int, int, int) {
-  return NotWrittenYet("copying a project");
-}
 TESS_WEAK int CopyRangeToNewProjekt(ProjektInfo*, const std::string&) {
   return NotWrittenYet("copying a range");
 }

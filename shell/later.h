@@ -17,8 +17,9 @@
 // Main frame: ArePlayUnitsIdle, UpdatePlayDisplay and
 //   GetMasterPlayUnit, the remote wind state, the open commands, the device
 //   and control-message handlers.
-// Documents: StopPlay, IsPlaybackRunning, CopyProjektToFile,
-//   CopyRangeToNewProjekt, RenameVIPProjekts.
+// Documents: StopPlay, IsPlaybackRunning, CopyRangeToNewProjekt,
+//   RenameVIPProjekts (CopyProjektToFile, as far as Save As needs it, is
+//   copy_projekt.cpp's).
 // Functions of the project model (project files, sessions, import) are
 // called directly; only areas built after the shell are reached here.
 #include <cstdint>

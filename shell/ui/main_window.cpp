@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -167,9 +168,26 @@ CTevMDIChildWnd::CTevMDIChildWnd(CTev4Doc* doc, QWidget* parent)
 }
 
 CTevMDIChildWnd::~CTevMDIChildWnd() {
+  // A placement kept by Tile goes with its window (a later project may get
+  // the same record).
+  if (TheMainFrame && doc_) TheMainFrame->ForgetWindow(doc_->Projekt());
   // A window torn down without closing (the frame's destruction) still
   // releases its project.
   delete doc_;
+}
+
+void CTevMDIChildWnd::KeepNormalRect() {
+  if (!isMinimized() && !isMaximized()) normalRect_ = geometry();
+}
+
+void CTevMDIChildWnd::moveEvent(QMoveEvent* e) {
+  QMdiSubWindow::moveEvent(e);
+  KeepNormalRect();
+}
+
+void CTevMDIChildWnd::resizeEvent(QResizeEvent* e) {
+  QMdiSubWindow::resizeEvent(e);
+  KeepNormalRect();
 }
 
 void CTevMDIChildWnd::closeEvent(QCloseEvent* e) {
@@ -181,6 +199,7 @@ void CTevMDIChildWnd::closeEvent(QCloseEvent* e) {
   }
   CTev4Doc* doc = doc_;
   doc_ = nullptr;
+  if (TheMainFrame) TheMainFrame->ForgetWindow(doc->Projekt());
   delete doc;
   QMdiSubWindow::closeEvent(e);
 }
@@ -557,6 +576,60 @@ int CMainFrame::LoadWindowPlacement(QWidget* window, const QString& prefix) {
   const int showCmd = get("ShowCmd", SW_SHOWNORMAL);
   if (right > left && bottom > top) window->setGeometry(left, top, right - left, bottom - top);
   return showCmd;
+}
+
+std::optional<WindowPlacement> CMainFrame::PlacementOf(ProjektInfo* projekt) {
+  QRect normal;
+  QWidget* w = this;
+  if (projekt) {
+    CTevMDIChildWnd* child = WindowOf(projekt);
+    if (!child) return std::nullopt;
+    w = child;
+    normal = child->NormalRect();
+  } else {
+    normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+  }
+  WindowPlacement wp;
+  wp.left = normal.left();
+  wp.top = normal.top();
+  wp.right = normal.left() + normal.width();
+  wp.bottom = normal.top() + normal.height();
+  wp.minX = wp.minY = wp.maxX = wp.maxY = -1;
+  if (w->isMinimized() && projekt) {
+    wp.minX = w->x();
+    wp.minY = w->y();
+  }
+  wp.showCmd = w->isMinimized()   ? SW_SHOWMINIMIZED
+               : w->isMaximized() ? SW_SHOWMAXIMIZED
+                                  : SW_SHOWNORMAL;
+  return wp;
+}
+
+bool CMainFrame::ApplyPlacement(ProjektInfo* projekt, const WindowPlacement& wp) {
+  QWidget* w = this;
+  if (projekt) {
+    w = WindowOf(projekt);
+    if (!w) return false;
+  }
+  // The normal rectangle first, so that a later restore returns to it.
+  if (w->isMinimized() || w->isMaximized()) w->showNormal();
+  if (wp.right > wp.left && wp.bottom > wp.top)
+    w->setGeometry(wp.left, wp.top, wp.right - wp.left, wp.bottom - wp.top);
+  switch (wp.showCmd) {
+    case SW_SHOWMINIMIZED:
+    case 6:  // minimise
+    case 7:  // minimised without activation
+      w->showMinimized();
+      break;
+    case SW_SHOWMAXIMIZED:
+      w->showMaximized();
+      break;
+    default:
+      // Hiding a window through a session would leave it out of reach.
+      w->show();
+      break;
+  }
+  return true;
 }
 
 bool CMainFrame::CanCloseFrame() {

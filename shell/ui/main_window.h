@@ -7,8 +7,10 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "platform/ui/services.h"
 #include "res/menus.h"
 #include "shell/commands.h"
 
@@ -51,15 +53,22 @@ class CTevMDIChildWnd : public QMdiSubWindow {
   const CommandTable& Commands() const { return commands_; }
   // The last closeEvent's refusal (true when the window stayed).
   bool Refused() const { return refused_; }
+  // The rectangle the window has when it is neither minimised nor maximised
+  // (a child window has no normal geometry of its own in Qt).
+  QRect NormalRect() const { return normalRect_.isValid() ? normalRect_ : geometry(); }
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
+  void KeepNormalRect();
   CTev4Doc* doc_;
   CTev4View* view_;
   CommandTable commands_{"child frame"};
   bool refused_ = false;
+  QRect normalRect_;
 };
 
 class CMainFrame : public QMainWindow {
@@ -93,6 +102,8 @@ class CMainFrame : public QMainWindow {
 
   void OnTile();
   void OnUntile();
+  // A project window is going: Untile no longer knows it.
+  void ForgetWindow(ProjektInfo* projekt) { tilePlacements_.erase(projekt); }
   // The accelerator of a key event, 0 when it has none.
   int AcceleratorOf(const QKeyEvent* e) const;
   // The live key table (the default table until shortcuts are loaded).
@@ -101,6 +112,11 @@ class CMainFrame : public QMainWindow {
   // Window placements in the profile's "Windows" section under a prefix.
   static void SaveWindowPlacement(QWidget* window, const QString& prefix);
   static int LoadWindowPlacement(QWidget* window, const QString& prefix);
+  // The placement of the frame itself (null) or of a project's window, as the
+  // session files keep it; nothing when the project has no window.
+  std::optional<WindowPlacement> PlacementOf(ProjektInfo* projekt);
+  // Moves and shows the window as the placement says; false without a window.
+  bool ApplyPlacement(ProjektInfo* projekt, const WindowPlacement& placement);
 
   // The close order: bar state, tool windows, placement, then every project
   // window; true when the frame may close.

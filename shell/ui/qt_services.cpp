@@ -226,6 +226,15 @@ ScreenSize QtUiServices::GetScreenSize() {
   return {};
 }
 
+std::optional<WindowPlacement> QtUiServices::GetWindowPlacement(ProjektInfo* projekt) {
+  if (!frame_) return std::nullopt;
+  return frame_->PlacementOf(projekt);
+}
+
+bool QtUiServices::SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement) {
+  return frame_ && frame_->ApplyPlacement(projekt, placement);
+}
+
 void ConnectMessageQueueToEventLoop(QObject* context) {
   auto* timer = new QTimer(context);
   timer->setSingleShot(true);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,9 +10,14 @@
 #include <sstream>
 
 #include "model/projekt.h"
+#include "model/projfile.h"
+#include "model/samplebase.h"
+#include "model/session.h"
 #include "model/settings.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/folders.h"
+#include "shell/app.h"
+#include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/ui_fixture.h"
@@ -93,6 +99,87 @@ TEST_F(StartupTest, SessionProjectsOpenInOrderAndShutDownWritesOnlyItsKeys) {
     EXPECT_TRUE(key.find("Window") != std::string::npos || key == "ScrubbingMode") << key;
   EXPECT_EQ(ini.at("Windows").count("MainLeftEdge"), 1u);
   EXPECT_EQ(ini.at("Windows").size(), 9u);
+}
+
+// The start-up session read by the real session reader: two project files,
+// the main window's line and a placement for each project window.
+TEST_F(StartupTest, StartupSessionOpensItsProjectsInOrderWhereTheyWere) {
+  {
+    // The two project files, written by a program run without windows.
+    ScriptedUi headless;
+    ASSERT_EQ(InitSampleBase(), 1);
+    for (const char* name : {"ONE.RAP", "TWO.RAP"}) {
+      ProjektInfo* p = MakeTestProjekt(name);
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(SaveProjekt(p), 1) << name;
+      DeleteProjekt(p);
+    }
+    FreeSampleBase();
+  }
+  const std::string dir = tempDir + "/projects/";
+  const WindowPlacement mainWp{-1, -1, -1, -1, 40, 840, 30, 630, 0, 1};
+  const WindowPlacement oneWp{-1, -1, -1, -1, 10, 410, 20, 220, 0, 1};
+  const WindowPlacement twoWp{-1, -1, -1, -1, 100, 600, 230, 480, 0, 1};
+  EnsureDirectory(DataDirectory());
+  std::ofstream(DataDirectory() + "STARTUP.TEV")
+      << FormatSessionLine("MainWindow", false, &mainWp)
+      << FormatSessionLine(dir + "ONE.RAP", true, &oneWp)
+      << FormatSessionLine(dir + "TWO.RAP", true, &twoWp);
+  // A main-window placement in the profile that the session's line overrides.
+  for (const auto& [key, value] : {std::pair<const char*, int>{"MainLeftEdge", 300},
+                                   {"MainTopEdge", 300}, {"MainRightEdge", 500},
+                                   {"MainBottomEdge", 450}, {"MainShowCmd", 1}})
+    WritePrivateProfileInt("Windows", key, value, ProgramProfilePath());
+  WritePrivateProfileString("Factors", "Flags",
+                            std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
+                            ProgramProfilePath());
+
+  OpenProjektByNameCall = &OpenProjektByName;
+  // The real reader, with what it left behind written into the event log.
+  ReadSessionCall = [](const std::string& path, int openProjekts, int placeMain) {
+    const int read = static_cast<int (*)(const std::string&, int, int)>(&ReadSession)(
+        path, openProjekts, placeMain);
+    std::string entry = "ReadSession " + std::to_string(openProjekts) +
+                        std::to_string(placeMain) + " windows:";
+    for (CTevMDIChildWnd* w : TheMainFrame->ProjektWindows())
+      entry += " " + w->windowTitle().toStdString();
+    fakes.log.push_back(entry);
+    return read;
+  };
+  // Any box the start shows would wait for a user: close it and fail.
+  QTimer watchdog;
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "a dialog showed: " << w->windowTitle().toStdString();
+      w->close();
+    }
+  });
+  watchdog.start(200);
+
+  std::vector<std::string> windows;
+  const std::vector<std::string> log =
+      Without(RunProgram({}, &windows, [&](CTev4App& app) {
+                CMainFrame* frame = app.Frame();
+                EXPECT_TRUE(frame->isVisible());
+                EXPECT_EQ(frame->geometry(), QRect(40, 30, 800, 600));
+                const auto children = frame->ProjektWindows();
+                ASSERT_EQ(children.size(), 2u);
+                // Opened minimised by the reader, then placed by their lines.
+                EXPECT_EQ(children[0]->geometry(), QRect(10, 20, 400, 200));
+                EXPECT_EQ(children[1]->geometry(), QRect(100, 230, 500, 250));
+                for (CTevMDIChildWnd* w : children) EXPECT_FALSE(w->isMinimized());
+                // The placement a session would keep now is the one it gave.
+                WindowPlacement now = *Ui().GetWindowPlacement(children[1]->Doc()->Projekt());
+                EXPECT_EQ(now, twoWp);
+              }),
+              "StopPlay");
+  const std::vector<std::string> expected = {
+      "AVIFileInit", "ReadShortcuts", "LoadControllerMap", "RegisterCmMessages",
+      "ReadSession 01 windows:", "ReadSession 10 windows: ONE.RAP TWO.RAP",
+      "InitPlayListLock", "RunAboutDialog", "MakeDitherTable",
+      "AVIFileExit", "CmSendClose", "CloseMidiSyncPorts"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(windows, (std::vector<std::string>{"ONE.RAP", "TWO.RAP"}));
 }
 
 TEST_F(StartupTest, CommandLines) {

@@ -1,0 +1,116 @@
+// Save As of an HD project: its data lives in channel files named after the
+// project, so a new name means a new project whose files are copies. This is
+// the part of the editing area's copy that Save As needs; a weak definition,
+// so that the editing area's own takes its place. ui thread.
+#include <filesystem>
+#include <system_error>
+
+#include "model/convert.h"
+#include "model/list.h"
+#include "model/neighbours.h"
+#include "model/openfile.h"
+#include "model/prim.h"
+#include "model/projekt.h"
+#include "model/projfile.h"
+#include "model/ranges.h"
+#include "model/sample.h"
+#include "model/samplebase.h"
+#include "model/undo.h"
+#include "model/viewsection.h"
+#include "platform/ui/messages.h"
+#include "shell/document.h"
+#include "shell/later.h"
+
+namespace {
+
+std::string FullPath(const ProjektInfo* p) {
+  std::string dir = p->pi_Directory;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + p->pi_Name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::absolute(a, ec).lexically_normal() ==
+         std::filesystem::absolute(b, ec).lexically_normal();
+}
+
+// Any open project (the source too) whose file is path: its channel files
+// would be overwritten by the copy's.
+bool PathOfOpenProjekt(const std::string& path) {
+  if (!TheSampleBase) return false;
+  for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+    for (auto* p = FirstEntry<ProjektInfo>(&list->list); p; p = NextEntry(p))
+      if (SameFile(FullPath(p), path)) return true;
+  return false;
+}
+
+// A copy that could not be written goes again, with its channel files.
+void DiscardCopy(ProjektInfo* made) {
+  for (int n = 0; n < TrackCount(made); ++n) DeleteTrackFiles(made, n);
+  // Its window must not try to write it once more on the way out.
+  made->pi_Flags |= PIF_READONLY;
+  CloseProjektWindow(made);
+}
+
+}  // namespace
+
+__attribute__((weak)) int CopyProjektToFile(ProjektInfo* p, const std::string& path,
+                                            int checkSpace, int /*unused*/, int show) {
+  SampleInfo* first = p ? GetTrack(p, 0) : nullptr;
+  if (!first || p->pi_Kind != PROJEKT_PHYSICAL) return 0;
+  if (PathOfOpenProjekt(path)) {
+    MessageBoxId(61990, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  const SplitPath split = SplitFilePath(path);
+  NewProjekt request{};
+  request.np_Length = p->pi_Size;
+  request.np_Bits = first->si_Bits;
+  request.np_Mode = first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT);
+  request.np_Tracks = TrackCount(p);
+  request.np_Name = split.name + split.extension;
+  request.np_Directory = split.directory;
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = show;
+  request.np_Rate = p->pi_Rate;
+  if (checkSpace && !CheckDiskSpace(p, &request)) return 0;
+  ProjektInfo* made = MakeProjekt(&request);
+  if (!made) {
+    MessageBoxId(61240, MB_OK);
+    return 0;
+  }
+  made->pi_Displays = p->pi_Displays;
+  made->pi_DisplayMode = p->pi_DisplayMode;
+  made->pi_ShowGrid = p->pi_ShowGrid;
+  made->pi_ActiveDisplay = 0;
+  SetProjektRate(made, p->pi_Rate);
+
+  SampleInfo* to = GetTrack(made, 0);
+  for (SampleInfo* from = first; from && to; from = NextEntry(from), to = NextEntry(to))
+    CopySampleData(from, to, 0, 0, from->si_Length, 61318);
+  MarkActiveSection(made);
+  ResetViewSections(made);
+  CopyViewRecords(p, made);
+  CopyRangesInSpan(p, made, 0, p->pi_Size, EntryCopy::Exact);
+  CopyCursorsInSpan(p, made, 0, p->pi_Size, EntryCopy::Exact);
+  CopyAutomationSpan(p, made, 0, p->pi_Size, 0, 0, TrackCount(p));
+  made->pi_RangeInfo.ri_Left = made->pi_RangeInfo.ri_Right = p->pi_RangeInfo.ri_Left;
+  made->pi_HasFile = 1;
+  if (!SaveProjekt(made)) {
+    DiscardCopy(made);
+    return 0;
+  }
+  made->pi_Changes = 0;
+  UpdateProjektTitle(made, 1);
+
+  ChangeObjectsToProjekt(p, made, 0, 1);
+  const std::string oldComment = CommentFilePath(FullPath(p));
+  const std::string newComment = CommentFilePath(path);
+  std::error_code ec;
+  if (std::filesystem::exists(oldComment, ec))
+    std::filesystem::copy_file(oldComment, newComment,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  return 1;
+}
