@@ -95,13 +95,17 @@ TEST_F(ZoomTest, ZoomOutRefusesPastTwoToTheThirty) {
   EXPECT_EQ(SpanOf(v), Span(0, 800000000));
   ASSERT_FALSE(ui->shown.empty());
   EXPECT_EQ(ui->shown.back().id, 183);
-  // Stepping right past the limit is refused the same way.
-  SetSpan(v, 1000000000, 1073741000);
-  v->pi_Size = 1073741000;
-  size_t messages = ui->shown.size();
-  HorzSectionRight(v);
-  EXPECT_EQ(SpanOf(v), Span(1000000000, 1073741000));
-  EXPECT_EQ(ui->shown.size(), messages + 1);
+  // Every move right that would grow the project past the limit is refused the same way.
+  for (void (*op)(ProjektInfo*) : {HorzSectionRight, HorzHalfSectionRight,
+                                   +[](ProjektInfo* x) { HorzStepRight(x, 0); }}) {
+    SetSpan(v, 1000000000, 1073741000);
+    v->pi_Size = 1073741000;
+    size_t messages = ui->shown.size();
+    op(v);
+    EXPECT_EQ(SpanOf(v), Span(1000000000, 1073741000));
+    EXPECT_EQ(v->pi_Size, 1073741000);
+    EXPECT_EQ(ui->shown.size(), messages + 1);
+  }
 }
 
 TEST_F(ZoomTest, StepRightAtTheEnd) {

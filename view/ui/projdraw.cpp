@@ -267,18 +267,16 @@ void DrawSectionSpanOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection
   int t = 0;
   for (SampleInfo* x = GetTrack(p, 0); x && x != tr; x = NextEntry(x)) t++;
   const RangeInfo& r = p->pi_RangeInfo;
-  if (p->pi_ShowGrid) {
-    DrawRange(dc, p, t, s, &r);
-    DrawSpanWave(dc, p, tr, s, from, to);
-    DrawGrid(dc, p, s, 1, 0);
-    DrawRange(dc, p, t, s, &r);
-    return;
-  }
+  // The selection is taken out of the whole section and put back after the
+  // strip is drawn: inverted only inside the narrowed strip, whose mapping
+  // rounds its own way, its edge columns would stay half inverted. The strip's
+  // last waveform column may cover the frame's right line, so the frame is
+  // drawn again before the selection returns (as in a whole redraw).
+  DrawRange(dc, p, t, s, &r);
   DrawSpanWave(dc, p, tr, s, from, to);
-  if (std::min(r.ri_Left, r.ri_Right) < to && from < std::max(r.ri_Left, r.ri_Right)) {
-    ViewSection c = Narrowed(s, from, to);
-    DrawRange(dc, p, t, &c, &r);
-  }
+  if (p->pi_ShowGrid) DrawGrid(dc, p, s, 1, 0);
+  DrawSectionFrame(dc, p, s);
+  DrawRange(dc, p, t, s, &r);
 }
 
 void DrawChangedSectionsOn(QPainter& dc, ProjektInfo* p, int bars) {

@@ -298,6 +298,45 @@ TEST_F(DrawTest, SoftScrollsEqualAFullRedraw) {
   EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean);
 }
 
+TEST_F(DrawTest, SpanRedrawsLeaveThePictureOfAWholeRedraw) {
+  // Every column holds both extremes, so a narrowed waveform draws the same
+  // columns as the whole one; what must agree is the selection and the frame.
+  RangeInfo band{};
+  band.ri_Left = 60000;
+  band.ri_Right = 90000;
+  band.ri_Upper = 30000;  // above the waveform: the band shows on the background
+  band.ri_Lower = 22000;
+  RangeInfo cursor = band;
+  cursor.ri_Left = cursor.ri_Right = 75000;
+  for (int grid : {0, 1}) {
+    for (const RangeInfo& selection : {band, cursor}) {
+      ProjektInfo* p = Window(MakePhysical("SP.RAP", 2, 200000), 700, 300);
+      ASSERT_TRUE(p);
+      Fill(p, [](int64_t i) { return static_cast<int32_t>(i % 2 ? 20000 : -20000); });
+      p->pi_ShowGrid = grid;
+      LayoutProjektWindow(p, 700, 300, nullptr);
+      p->pi_RangeInfo.ri_Left = selection.ri_Left;
+      p->pi_RangeInfo.ri_Right = selection.ri_Right;
+      p->pi_RangeInfo.ri_Upper = selection.ri_Upper;
+      p->pi_RangeInfo.ri_Lower = selection.ri_Lower;
+      RedrawProjekt(p);
+      // Spans that end inside, begin inside (at the cursor), cover, miss the
+      // selection, and reach either end of the section.
+      for (auto [from, to] : {std::pair{20000, 75000}, std::pair{75000, 150000}, std::pair{10000, 190000},
+                              std::pair{65000, 80000}, std::pair{100000, 120000}, std::pair{150000, 200000},
+                              std::pair{0, 30000}}) {
+        RedrawSpan(p, from, to);
+        QImage clean = Clean(p);
+        ASSERT_TRUE(Image(p) == clean) << "grid " << grid << ", selection " << selection.ri_Left << ".."
+                                       << selection.ri_Right << ", span " << from << ".." << to << ": "
+                                       << FirstDifference(Image(p), clean);
+      }
+      DeleteProjekt(p);
+      made.pop_back();
+    }
+  }
+}
+
 TEST_F(DrawTest, VerticalZoomRedrawsTheChangedSectionsWhole) {
   ProjektInfo* p = Window(MakePhysical("Z.RAP", 3, 60000), 640, 420);
   ASSERT_TRUE(p);
@@ -381,6 +420,46 @@ TEST_F(DrawTest, VerticalWindowDrawsTheTransposedPicture) {
   draw(WINFLAG_FRAME | WINFLAG_BACKGROUND | WINFLAG_VERTICAL, down);
   QImage transposed = across.transformed(QTransform(0, 1, 1, 0, 0, 0)).convertToFormat(QImage::Format_RGB32);
   EXPECT_TRUE(down == transposed) << FirstDifference(down, transposed);
+}
+
+TEST_F(DrawTest, VerticalWindowKeepsTilesInPlaceAndDropsTheColumnLabels) {
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QImage tile = BackgroundTile();
+  SetBackgroundTile(red);
+  ProjektInfo* v = MakeVip(2);
+  ASSERT_TRUE(v);
+  // Black pixels in the label column (x - 70 .. x, y - 35 .. y - 15 in section
+  // coordinates) above the first track, found at their screen place.
+  auto labelPixels = [&](bool vertical) {
+    TheSettings.ObjectDef1 = WINFLAG_HEADERS | (vertical ? WINFLAG_VERTICAL : 0);
+    QImage img = Blank(800, 800);
+    ViewCanvas canvas;
+    canvas.Image() = img;
+    AttachCanvas(v, &canvas);
+    LayoutProjektWindow(v, 800, 800, nullptr);
+    {
+      QPainter dc(&canvas.Image());
+      DrawProjektOn(dc, v, nullptr);
+      // Tiles are laid in window coordinates whatever the orientation.
+      TileBackground(v, dc, {600, 700, 620, 760});
+    }
+    v->pi_DC = nullptr;
+    const QImage& out = canvas.Image();
+    EXPECT_EQ(out.pixel(610, 750), qRgb(255, 0, 0));
+    EXPECT_NE(out.pixel(750, 610), qRgb(255, 0, 0));
+    const ViewSection& s = GetTrack(v, 0)->si_Sections[0];
+    int black = 0;
+    for (int a = s.vs_X - 70; a < s.vs_X; a++)
+      for (int b = s.vs_Y - 35; b < s.vs_Y - 15; b++) {
+        int x = vertical ? b : a, y = vertical ? a : b;
+        if (x >= 0 && y >= 0 && x < out.width() && y < out.height()) black += out.pixel(x, y) == kBlack;
+      }
+    return black;
+  };
+  EXPECT_GT(labelPixels(false), 0);
+  EXPECT_EQ(labelPixels(true), 0);
+  SetBackgroundTile(tile);
 }
 
 TEST_F(DrawTest, MarkerBarShowsMarkersInsideTheSpan) {

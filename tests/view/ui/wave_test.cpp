@@ -114,23 +114,74 @@ TEST_F(WaveTest, InterleavedStereoReadsBothChannelsOfTheSpan) {
   for (int x = 10; x <= 60; x++) EXPECT_EQ(img.pixel(x, y), qRgb(0, 0, 0)) << x;
 }
 
-TEST_F(WaveTest, FirstOverviewLevelBeyond128SamplesPerPixel) {
-  ProjektInfo* p = MakePhysical("O.RAP", 1, 100000);
+TEST_F(WaveTest, OverviewLevelsBeyond128And128Squared) {
+  ProjektInfo* p = MakePhysical("O.RAP", 1, 128 * 128 * 601);
   ASSERT_TRUE(p);
   SampleInfo* t = GetTrack(p, 0);
   Fill(t, [](int64_t i) { return i % 2 ? 20000 : -20000; });
-  // Level 1 made flat: a picture drawn from it shows only the zero line.
-  Fill(t->si_Overview, [](int64_t) { return 0; }, false);
-  for (auto [end, fromLevel] : {std::pair{128 * 600, false}, std::pair{128 * 600 + 128, true}}) {
+  SampleInfo* level1 = t->si_Overview;
+  ASSERT_TRUE(level1 && level1->si_Overview);
+  // Each level made flat on its own: a picture drawn from it shows only the
+  // zero line, one drawn from the samples or the other level a full column.
+  enum { kSamples, kLevel1, kLevel2 };
+  auto from = [&](int32_t end) {
+    Fill(t, [](int64_t i) { return i % 2 ? 20000 : -20000; });
+    Fill(level1, [](int64_t) { return 0; }, false);
     QImage img = Blank(640, 120);
     ViewSection s = Section(10, 10, 600, 100, 0, end);
     {
       QPainter dc(&img);
       DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
     }
-    EXPECT_EQ(img.pixel(300, 30) == qRgb(0, 0, 0), !fromLevel) << end;
     EXPECT_EQ(s.vs_DrawnEndSample, end);
+    const bool loudWithLevel1Flat = img.pixel(300, 30) == qRgb(0, 0, 0);
+    UpdateTrackGraphicData(t, 0, t->si_Length, 0);
+    Fill(level1->si_Overview, [](int64_t) { return 0; }, false);
+    img = Blank(640, 120);
+    {
+      QPainter dc(&img);
+      DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
+    }
+    const bool loudWithLevel2Flat = img.pixel(300, 30) == qRgb(0, 0, 0);
+    if (loudWithLevel1Flat && loudWithLevel2Flat) return kSamples;
+    return loudWithLevel2Flat ? kLevel1 : kLevel2;
+  };
+  EXPECT_EQ(from(128 * 600), kSamples);
+  EXPECT_EQ(from(128 * 600 + 128), kLevel1);
+  EXPECT_EQ(from(128 * 128 * 600), kLevel1);
+  EXPECT_EQ(from(128 * 128 * 600 + 128 * 128), kLevel2);
+}
+
+TEST_F(WaveTest, ColumnCountOfAVeryLongStereoSpanDoesNotWrap) {
+  // A stereo track viewed over 2^30 frames: frames × 2 channels passes 32
+  // bits, and the picture must still come from the overview levels.
+  NewProjekt r{};
+  r.np_Length = 4000;
+  r.np_Bits = 16;
+  r.np_Mode = MEM_RAM | MEM_STEREO;
+  r.np_Tracks = 1;
+  r.np_Name = "LONG.RAP";
+  r.np_Directory = "/tmp/";
+  r.np_Kind = PROJEKT_PHYSICAL;
+  r.np_Show = 1;
+  r.np_Rate = 44100;
+  ProjektInfo* p = MakeProjekt(&r);
+  ASSERT_TRUE(p);
+  SampleInfo* t = GetTrack(p, 0);
+  Fill(t, [](int64_t) { return 20000; });
+  ASSERT_TRUE(t->si_Overview && t->si_Overview->si_Overview);
+  Fill(t->si_Overview->si_Overview, [](int64_t) { return 0; }, false);
+  QImage img = Blank(640, 120);
+  ViewSection s = Section(10, 10, 600, 100, 0, 1 << 30);
+  {
+    QPainter dc(&img);
+    DrawWave(dc, p, t, &s, 0, 0, 0xFFFFFF, 0, 0);
   }
+  // Only the first column holds data at this zoom: from level 2 a dot on the
+  // zero line, from the samples a line up to 20000.
+  const int32_t zeroY = 10 + static_cast<int32_t>(32767.0f * 100 / 65535.0f);
+  EXPECT_EQ(img.pixel(10, zeroY), qRgb(0, 0, 0));
+  EXPECT_NE(img.pixel(10, zeroY - 10), qRgb(0, 0, 0));
 }
 
 TEST_F(WaveTest, VipBandCoversItsTracksAndTheCursorEveryTrack) {
