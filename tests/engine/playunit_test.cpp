@@ -97,6 +97,44 @@ TEST_F(PlayUnitTest, FullRingUsesEveryBufferSlotAndComesBackInOrder) {
   EXPECT_EQ(s.refusedWrites, 0);
 }
 
+TEST_F(PlayUnitTest, ABufferHandedBackLateIsRefilledWhenItComesAndTheAudioStaysInOrder) {
+  ProjektInfo* p = MakeRamp(2, 30000);
+  Select(p, 500, 14500);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  NullAudioFaults f;
+  f.lateBuffer = 2;
+  f.lateByMs = 40;  // comes back after two more buffers have played
+  SetNullAudioFaults(f);
+  TogglePlay(p, 0);
+  RunUntilClosed();
+  EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(500, 14500))));
+  EXPECT_EQ(PlayUnits[0].pu_Queued, 0);
+}
+
+TEST_F(PlayUnitTest, PlayWithPreloadShowsTheNoteWithTheRingQueuedAndPaused) {
+  static int notes = 0;
+  static int queuedAtNote = -1;
+  static int32_t stateAtNote = 0;
+  static int64_t playedAtNote = -1;
+  SetPreloadDialogHook([] {
+    ++notes;
+    queuedAtNote = PlayUnits[0].pu_Queued;
+    stateAtNote = PlayUnits[0].pu_State;
+    AdvanceSimulatedClockMs(200);  // the user reads the note
+    playedAtNote = GetNullAudioStats().buffersPlayed;
+  });
+  ProjektInfo* p = MakeRamp(2, 60000);
+  TogglePlay(p, 1);
+  SetPreloadDialogHook(nullptr);
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(queuedAtNote, kBuffers);
+  EXPECT_EQ(stateAtNote, PU_STATE_PRELOADED);
+  EXPECT_EQ(playedAtNote, 0) << "the paused device plays nothing before the start";
+  EXPECT_EQ(IsPlaying, 1);
+  StopPlay();
+  RunUntilClosed();
+}
+
 TEST_F(PlayUnitTest, StalledUiLoopCountsAnUnderrunAndShowsIt) {
   ProjektInfo* p = MakeRamp(2, 60000);
   Select(p, 0, 60000);
