@@ -19,6 +19,7 @@
 #include "platform/msg/msg.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/sys.h"
+#include "platform/ui/messages.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/later.h"
@@ -73,7 +74,14 @@ std::string CompanionProgramPath() {
 CTev4App::CTev4App() {
   theApp = this;
   FillApplicationCommands(commands_, &OpenDocument);
-  commands_.On(57600, [](int) { OnFileNew(); });
+  // The framework's new-document command: a project comes only with a request.
+  commands_.On(57600, [](int) {
+    if (!GlobalNewProjekt) {
+      MessageBoxText("No GlobalNewProjekt in OnNewDocument");
+      return;
+    }
+    OnFileNew();
+  });
   commands_.On(57601, [](int) {
     const QString path = QFileDialog::getOpenFileName(
         TheMainFrame, QString(), QString(),

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QSessionManager>
 
-#include "model/projekt.h"
 #include "platform/sys/sys.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
@@ -18,7 +17,7 @@ int main(int argc, char** argv) {
   if (!app.InitInstance(args)) return 1;
   // A log-out closes every project window first; one that refuses stops it.
   QObject::connect(&qapp, &QGuiApplication::commitDataRequest, [](QSessionManager& manager) {
-    if (CloseAllProjekts() != 1) manager.cancel();
+    if (TheMainFrame && !TheMainFrame->OnQueryEndSession()) manager.cancel();
   });
   QApplication::exec();
   return app.ExitInstance();

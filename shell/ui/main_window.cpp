@@ -642,6 +642,8 @@ bool CMainFrame::CanCloseFrame() {
   return CloseAllProjekts() == 1;
 }
 
+bool CMainFrame::OnQueryEndSession() { return CloseAllProjekts() == 1; }
+
 void CMainFrame::closeEvent(QCloseEvent* e) {
   if (InsideOperationPoll() || !CanCloseFrame()) {
     e->ignore();

@@ -121,6 +121,9 @@ class CMainFrame : public QMainWindow {
   // The close order: bar state, tool windows, placement, then every project
   // window; true when the frame may close.
   bool CanCloseFrame();
+  // The session manager asks before a log-out: every project window closes
+  // (each asks its questions); true when none is left.
+  bool OnQueryEndSession();
 
  protected:
   void closeEvent(QCloseEvent* e) override;

@@ -64,6 +64,18 @@ void RunRecordParameterDialog(ProjektInfo* p) {
 void OpenTimeDisplay() { fakes.log.push_back("OpenTimeDisplay"); }
 void OpenTransportWindow() { fakes.log.push_back("OpenTransportWindow"); }
 void ToggleMixerWindow() { fakes.log.push_back("ToggleMixerWindow"); }
+int StoreTimeDisplayPos(int store) {
+  fakes.log.push_back("StoreTimeDisplayPos " + std::to_string(store));
+  return 0;
+}
+int IsTransportOpen(int store) {
+  fakes.log.push_back("IsTransportOpen " + std::to_string(store));
+  return 0;
+}
+int IsMixerOpen(int store) {
+  fakes.log.push_back("IsMixerOpen " + std::to_string(store));
+  return 0;
+}
 void MakeDitherTable() { fakes.log.push_back("MakeDitherTable"); }
 bool TipShowsAtStart() { return fakes.tipAtStart; }
 void RunTipOfTheDay() { fakes.log.push_back("RunTipOfTheDay"); }

@@ -10,7 +10,10 @@
 #include "model/samplebase.h"
 #include "model/settings.h"
 #include "platform/msg/msg.h"
+#include "platform/profile/profile.h"
+#include "shell/document.h"
 #include "shell/frame.h"
+#include "shell/ui/app.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
@@ -225,6 +228,59 @@ TEST_F(MainWindowTest, LongOperationStopsOnEscapeAndNothingElseRuns) {
   // After the operation the key works again.
   QTest::keyClick(frame, Qt::Key_K);
   EXPECT_EQ(otherCommand, 1);
+}
+
+TEST_F(MainWindowTest, AReadOnlyRamProjectsCommandIsEnabledButRefused) {
+  TheSettings.Flags |= FLAGS_DISABLE_UNAVAILABLE;
+  ProjektInfo* p = MakeTestProjekt("RO.RAP");
+  p->pi_Flags |= PIF_READONLY;
+  CTevMDIChildWnd* w = CMainFrame::WindowOf(p);
+  int deleted = 0;
+  // Edit > Delete (Del) with its rule and guard, as the document's table has it.
+  w->View()->Commands().On(
+      32804, [&](int) { if (CheckPhysicalWritable(p)) ++deleted; },
+      [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
+  EXPECT_TRUE(frame->QueryCommandState(32804).Enabled());
+  QTest::keyClick(w->View(), Qt::Key_Delete);
+  EXPECT_EQ(deleted, 0);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61369});
+  p->pi_Flags &= ~PIF_READONLY;
+}
+
+TEST_F(MainWindowTest, ClosingStoresBarsToolWindowsAndPlacementBeforeTheProjectsAreAsked) {
+  ProjektInfo* p = MakeTestProjekt("SONG.RAP");
+  p->pi_Changes = 1;
+  fakes.log.clear();
+  ui->Answer(UiAnswer::Button2);  // Cancel on the save question
+  EXPECT_FALSE(frame->close());
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->ProjektWindows().size(), 1u);
+  EXPECT_EQ(fakes.log, (std::vector<std::string>{"StoreTimeDisplayPos 1", "IsTransportOpen 1",
+                                                 "IsMixerOpen 1"}));
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].kind, ScriptedUi::Shown::Question);
+  EXPECT_NE(ui->shown[0].text.find("SONG.RAP"), std::string::npos);
+  // Stored although the close was refused afterwards.
+  EXPECT_FALSE(GetPrivateProfileString("General", "BarState", "", ProgramProfilePath()).empty());
+  EXPECT_EQ(GetPrivateProfileInt("Windows", "MainShowCmd", -5, ProgramProfilePath()), 1);
+
+  // A log-out asks the same questions: Cancel stops it, Don't save lets it go.
+  ui->Answer(UiAnswer::Button2);
+  EXPECT_FALSE(frame->OnQueryEndSession());
+  EXPECT_EQ(frame->ProjektWindows().size(), 1u);
+  ui->Answer(UiAnswer::Button3);
+  EXPECT_TRUE(frame->OnQueryEndSession());
+  EXPECT_TRUE(frame->ProjektWindows().empty());
+}
+
+TEST_F(MainWindowTest, TheNewDocumentCommandWithoutARequestMakesNothing) {
+  CTev4App app;
+  frame->SetApplicationCommands(&app.Commands());
+  EXPECT_TRUE(frame->ExecuteCommand(57600));
+  ASSERT_FALSE(ui->shown.empty());
+  EXPECT_EQ(ui->shown.back().text, "No GlobalNewProjekt in OnNewDocument");
+  EXPECT_TRUE(frame->ProjektWindows().empty());
+  frame->SetApplicationCommands(nullptr);
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ TEST_F(StartupTest, SessionProjectsOpenInOrderAndShutDownWritesOnlyItsKeys) {
       "InitPlayListLock", "RunAboutDialog",
       // "Flags" opens a new VIP with the record dialog by default
       "RunRecordParameterDialog on a VIP", "MakeDitherTable",
-      // shut-down
-      "AVIFileExit", "CmSendClose", "CloseMidiSyncPorts"};
+      // shut-down: the frame's close, then the application's exit
+      "StoreTimeDisplayPos 1", "IsTransportOpen 1", "IsMixerOpen 1", "AVIFileExit", "CmSendClose", "CloseMidiSyncPorts"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(windows, (std::vector<std::string>{"ONE.RAP", "TWO.RAP", "NEW.VIP"}));
 
@@ -177,7 +177,7 @@ TEST_F(StartupTest, StartupSessionOpensItsProjectsInOrderWhereTheyWere) {
       "AVIFileInit", "ReadShortcuts", "LoadControllerMap", "RegisterCmMessages",
       "ReadSession 01 windows:", "ReadSession 10 windows: ONE.RAP TWO.RAP",
       "InitPlayListLock", "RunAboutDialog", "MakeDitherTable",
-      "AVIFileExit", "CmSendClose", "CloseMidiSyncPorts"};
+      "StoreTimeDisplayPos 1", "IsTransportOpen 1", "IsMixerOpen 1", "AVIFileExit", "CmSendClose", "CloseMidiSyncPorts"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(windows, (std::vector<std::string>{"ONE.RAP", "TWO.RAP"}));
 }
