@@ -13,3 +13,4 @@ TESS_WEAK void CmSendFileName(ProjektInfo*, const std::string&) {}
 TESS_WEAK void ShowPlayRate(ProjektInfo*) {}
 TESS_WEAK void RefreshTimeDisplay() {}
 TESS_WEAK bool CompletePendingProjektOperation(ProjektInfo*) { return false; }
+TESS_WEAK void LayoutHeaderControls(ProjektInfo*, const ViewLayout&) {}

@@ -5,6 +5,7 @@
 #include <string>
 
 struct ProjektInfo;
+struct ViewLayout;
 
 // Distances from a position to the previous or next object edge or cursor (0: none).
 int32_t GetPrevObjectEdgeDistance(ProjektInfo* projekt, int32_t position);
@@ -25,3 +26,7 @@ void RefreshTimeDisplay();
 // Completes a pending Link Projects or Append Projects with this project as
 // the second one; true when one was pending.
 bool CompletePendingProjektOperation(ProjektInfo* projekt);
+// The header column of a window once display 1 shows tracks: the
+// view-memory and multi-card buttons and the track headers' buttons, sliders
+// and meters, placed from the layout just computed.
+void LayoutHeaderControls(ProjektInfo* projekt, const ViewLayout& layout);

@@ -5,6 +5,7 @@
 
 #include "model/projekt.h"
 #include "model/sample.h"
+#include "view/later.h"
 #include "view/redraw.h"
 
 int32_t VideoStripHeight = 50;
@@ -113,5 +114,6 @@ int LayoutProjektWindow(ProjektInfo* p, int32_t width, int32_t height, ViewLayou
     }
     L.rowsLaidOut = 1;
   }
+  LayoutHeaderControls(p, L);
   return 1;
 }

@@ -198,8 +198,9 @@ void CenterSection(ProjektInfo* p, ViewSection* s, int32_t position) {
   if (!p || !s) return;
   int64_t d = static_cast<int64_t>(s->vs_EndSample) - s->vs_StartSample, S = p->pi_Size;
   int64_t pos = position;
-  if (pos + d / 2 > S) SetSpan(s, S - d, S);
-  else if (pos - d / 2 < 0) SetSpan(s, 0, d);
+  // A virtual project's span may be wider than the project: it then starts at 0.
+  if (pos + d / 2 > S && S - d >= 0) SetSpan(s, S - d, S);
+  else if (pos - d / 2 < 0 || pos + d / 2 > S) SetSpan(s, 0, d);
   else SetSpan(s, pos - d / 2, pos + d / 2);
   Tail(p);
 }
@@ -234,6 +235,10 @@ void HorzZoomIn(ProjektInfo* p) {
   if (b > p->pi_Size) {
     a = p->pi_Size - d / 2;
     b = p->pi_Size;
+    if (a < 0) {
+      a = 0;
+      b = d / 2;
+    }
   }
   SetSpan(s, a, b);
   Tail(p);

@@ -85,6 +85,15 @@ TEST_F(ZoomTest, CenterSectionKeepsTheWidth) {
     CenterSection(p, &GetTrack(p, 0)->si_Sections[0], pos);
     EXPECT_EQ(SpanOf(p), expected);
   }
+  // A virtual project's span may be wider than the project; it never starts before 0.
+  ProjektInfo* v = MakeVip(2, 1000);
+  ASSERT_TRUE(v);
+  SetSpan(v, 0, 4000);
+  CenterSection(v, &GetTrack(v, 0)->si_Sections[0], 900);
+  EXPECT_EQ(SpanOf(v), Span(0, 4000));
+  v->pi_RangeInfo.ri_Left = v->pi_RangeInfo.ri_Right = 0;
+  HorzZoomIn(v);
+  EXPECT_EQ(SpanOf(v), Span(0, 2000));
 }
 
 TEST_F(ZoomTest, ZoomOutRefusesPastTwoToTheThirty) {

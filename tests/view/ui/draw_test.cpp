@@ -261,22 +261,30 @@ TEST_F(DrawTest, OverviewLevelDrawsTheSamePictureAsTheSamples) {
 }
 
 TEST_F(DrawTest, TypedSelectionMovesEqualACleanRedraw) {
-  ProjektInfo* p = Window(MakePhysical("S.RAP", 2, 50000), 700, 400);
-  ASSERT_TRUE(p);
-  Fill(p, [](int64_t i) { return static_cast<int32_t>((i * 37) % 20000 - 10000); });
-  RedrawProjekt(p);
-  std::mt19937 rng(7);
-  for (int k = 0; k < 200; k++) {
-    int type = static_cast<int>(rng() % 10);
-    int32_t a = static_cast<int32_t>(rng() % 20000) - 10000;
-    if (rng() % 2) MoveRangeLeft(p, type, a);
-    else MoveRangeRight(p, type, type == 9 ? a + 10000 : a);
+  // A physical project, and a VIP whose selection covers only tracks 1 and 2.
+  for (bool vip : {false, true}) {
+    ProjektInfo* p = Window(vip ? MakeVip(4, 50000) : MakePhysical("S.RAP", 2, 50000), 700, 400);
+    ASSERT_TRUE(p);
+    if (vip) {
+      p->pi_RangeInfo.ri_StartChannel = 1;
+      p->pi_RangeInfo.ri_EndChannel = 2;
+    } else {
+      Fill(p, [](int64_t i) { return static_cast<int32_t>((i * 37) % 20000 - 10000); });
+    }
+    RedrawProjekt(p);
+    std::mt19937 rng(7);
+    for (int k = 0; k < 200; k++) {
+      int type = static_cast<int>(rng() % 10);
+      int32_t a = static_cast<int32_t>(rng() % 20000) - 10000;
+      if (rng() % 2) MoveRangeLeft(p, type, a);
+      else MoveRangeRight(p, type, type == 9 ? a + 10000 : a);
+    }
+    QImage clean = Clean(p);
+    const ViewSection& s = Active(p);
+    EXPECT_TRUE(Image(p) == clean) << (vip ? "VIP " : "") << FirstDifference(Image(p), clean) << " section x "
+                                   << s.vs_X << " w " << s.vs_Width << " y " << s.vs_Y << " h " << s.vs_Height
+                                   << " range " << p->pi_RangeInfo.ri_Left << ".." << p->pi_RangeInfo.ri_Right;
   }
-  QImage clean = Clean(p);
-  const ViewSection& s = Active(p);
-  EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean) << " section x " << s.vs_X << " w " << s.vs_Width
-                                 << " y " << s.vs_Y << " h " << s.vs_Height << " range " << p->pi_RangeInfo.ri_Left
-                                 << ".." << p->pi_RangeInfo.ri_Right;
 }
 
 TEST_F(DrawTest, SoftScrollsEqualAFullRedraw) {
