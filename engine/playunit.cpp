@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/later.h"
 #include "engine/physrender.h"
@@ -220,7 +221,18 @@ void MeasureLoad(PlayUnit* unit) {
 
 void CloseAllPlayUnitsHook() { ClosePlayUnits(); }
 
+// The output devices' names as counted at start-up.
+std::vector<std::string>& OutputNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 }  // namespace
+
+const char* GetWaveOutDeviceName(int index) {
+  const auto& names = OutputNames();
+  return index >= 0 && index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)].c_str() : nullptr;
+}
 
 int32_t PlayBufferCount() { return std::clamp<int32_t>(TheSettings.BufferNumber, kMinBufferNumber, kMaxPlayBuffers); }
 int32_t RamBufferSamples() { return std::clamp<int32_t>(TheSettings.RamBuffer, kMinSamplesPerBuffer, kMaxRamBuffer); }
@@ -253,7 +265,10 @@ void InitPlayUnits() {
   ScrubActive = JogSpeedActive = SpaceToggleState = SpaceReleased = 0;
   PlayMode = PLAYMODE_SINGLE;
   PlayProjekt = nullptr;
-  if (TheSampleBase) TheSampleBase->sb_WaveOutDevices = static_cast<int32_t>(waveOutGetNumDevs());
+  const int32_t devices = static_cast<int32_t>(waveOutGetNumDevs());
+  if (TheSampleBase) TheSampleBase->sb_WaveOutDevices = devices;
+  OutputNames().clear();
+  for (int32_t d = 0; d < devices; ++d) OutputNames().push_back(DeviceName(d));
   SetCloseAllPlayUnitsHook(&CloseAllPlayUnitsHook);
 }
 

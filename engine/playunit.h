@@ -157,6 +157,9 @@ int32_t RealtimeBufferSamples();
 // Numbers the units, counts the output devices and hooks the units into the
 // file layer's CloseAllPlayUnits. At start-up, after InitSampleBase.
 void InitPlayUnits();
+// The name of an output device as counted by InitPlayUnits; null when there
+// is no such device.
+const char* GetWaveOutDeviceName(int index);
 // The units of the system: the output devices' and the two internal ones.
 int IsTouchedUnit(int index);
 

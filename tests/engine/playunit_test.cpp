@@ -287,6 +287,14 @@ TEST_F(PlayUnitTest, CompletionAfterCloseIsDroppedAndClosingTwiceDoesNothing) {
   IsPlaying = 0;
 }
 
+TEST_F(PlayUnitTest, OutputDevicesAreCountedAndNamedAtStart) {
+  EXPECT_EQ(TheSampleBase->sb_WaveOutDevices, 2);
+  EXPECT_STREQ(GetWaveOutDeviceName(0), "Null Output 1");
+  EXPECT_STREQ(GetWaveOutDeviceName(1), "Null Output 2");
+  EXPECT_EQ(GetWaveOutDeviceName(2), nullptr);
+  EXPECT_EQ(GetWaveOutDeviceName(-1), nullptr);
+}
+
 TEST_F(PlayUnitTest, DeviceRefusalsShowTheDeviceNameAndReason) {
   ProjektInfo* p = MakeRamp(2, 1000);
   struct Case {
