@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <thread>
 
 #include "model/projekt.h"
 #include "model/samplebase.h"
@@ -205,8 +206,14 @@ TEST_F(MainWindowTest, LongOperationStopsOnEscapeAndNothingElseRuns) {
   int otherCommand = 0;
   frame->Commands().On(4711, [&](int) { ++otherCommand; });
   frame->Accelerators().push_back({0x01, 'K', 4711});
+  // The core's queue runs in the event loop as in the program.
+  ConnectMessageQueueToEventLoop(frame);
+  QTest::qWait(60);
+  ASSERT_GT(fakes.timerTicks, 0);  // the frame timer runs while the program idles
   QTimer::singleShot(30, [this] { QTest::keyClick(frame, Qt::Key_K); });
   QTimer::singleShot(60, [this] { QTest::keyClick(frame, Qt::Key_Escape); });
+  // A device completion posted by another thread during the operation.
+  std::thread([] { PostMsg(FrameMsgWindow, MM_WOM_DONE, 0, 0); }).join();
   fakes.timerTicks = 0;
   int steps = 0;
   const QTime until = QTime::currentTime().addSecs(5);
@@ -223,11 +230,16 @@ TEST_F(MainWindowTest, LongOperationStopsOnEscapeAndNothingElseRuns) {
   EXPECT_TRUE(stopped);
   EXPECT_EQ(otherCommand, 0);
   EXPECT_EQ(fakes.timerTicks, 0);  // the frame timer waited
+  EXPECT_EQ(fakes.Count("WomData"), 0);  // and so did the queue
   EXPECT_FALSE(Ui().IsKeyDown(VK_ESCAPE));  // the press was taken once
   SetUiServices(ui.get());
-  // After the operation the key works again.
+  // After the operation the key works again, and the queue catches up.
   QTest::keyClick(frame, Qt::Key_K);
   EXPECT_EQ(otherCommand, 1);
+  QTest::qWait(60);
+  EXPECT_EQ(fakes.Count("WomData"), 1);
+  EXPECT_GT(fakes.timerTicks, 0);
+  SetMsgWakeHook({});
 }
 
 TEST_F(MainWindowTest, AReadOnlyRamProjectsCommandIsEnabledButRefused) {

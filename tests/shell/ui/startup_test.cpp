@@ -247,6 +247,22 @@ TEST_F(StartupTest, TheCompanionStartsOnlyWithoutPeersAndWhenItIsThere) {
   fs::remove(script);
 }
 
+TEST_F(StartupTest, WithoutAStartupSessionTheProfilesMainPlacementIsUsed) {
+  for (const auto& [key, value] : {std::pair<const char*, int>{"MainLeftEdge", 100},
+                                   {"MainTopEdge", 80}, {"MainRightEdge", 950},
+                                   {"MainBottomEdge", 730}, {"MainShowCmd", 1}})
+    WritePrivateProfileInt("Windows", key, value, ProgramProfilePath());
+  RunProgram({"-e"}, nullptr, [](CTev4App& app) {
+    EXPECT_TRUE(app.Frame()->isVisible());
+    EXPECT_EQ(app.Frame()->geometry(), QRect(100, 80, 850, 650));
+    // Moved by the user, it is found there at the next start.
+    app.Frame()->setGeometry(120, 90, 840, 640);
+  });
+  RunProgram({"-e"}, nullptr, [](CTev4App& app) {
+    EXPECT_EQ(app.Frame()->geometry(), QRect(120, 90, 840, 640));
+  });
+}
+
 TEST_F(StartupTest, AReadOnlyProfileIsMadeWritable) {
   const std::string profile = ProgramProfilePath();
   EnsureDirectory(ConfigDirectory());
