@@ -103,7 +103,7 @@ int LayoutProjektWindow(ProjektInfo* p, int32_t width, int32_t height, ViewLayou
     vbar.vs_X = a.right - 13;
     vbar.vs_Y = a.top + 6;
     vbar.vs_Width = 10;
-    vbar.vs_Height = a.bottom - a.top - 28;
+    vbar.vs_Height = std::max(a.bottom - a.top - 28, 0);  // a low window has no room for it
     hbar.vs_X = a.left + 3;
     hbar.vs_Y = a.bottom - 13;
     hbar.vs_Width = a.right - a.left - 27;

@@ -55,6 +55,12 @@ TEST_F(LayoutTest, NarrowWindowKeepsSectionsUsableAndHidesBars) {
     EXPECT_EQ(p->pi_SectionBars[0].vs_Width, 0);
     EXPECT_EQ(p->pi_SectionBars[3].vs_Height, 0);
   }
+  // A wide but low window keeps its sections and bars at no negative size.
+  ViewLayout L;
+  LayoutProjektWindow(p, 600, 60, &L);
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) EXPECT_GE(t->si_Sections[0].vs_Height, 1);
+  EXPECT_GE(p->pi_SectionBars[0].vs_Height, 0);
+  EXPECT_GT(p->pi_SectionBars[3].vs_Width, 0);
 }
 
 TEST_F(LayoutTest, PhysicalProjectGetsNoHeaderColumnOrGridMargin) {

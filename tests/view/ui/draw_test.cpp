@@ -485,6 +485,35 @@ TEST_F(DrawTest, MarkerBarShowsMarkersInsideTheSpan) {
   const int32_t base = 58;
   EXPECT_EQ(img.pixel(220, base - 5), kBlack);          // the marker at the span's end
   EXPECT_EQ(img.pixel(120, base - 5), qRgb(0, 0, 255)); // the pause marker is blue
+  // A CD track marker shows its number in red above its flag, an index marker
+  // its track and index numbers.
+  PlayListEntry* track = AddCursor(p, 250, "cd");
+  track->ple_Flags |= CURSOR_CDTRACK;
+  track->ple_LevelHigh = 7;
+  PlayListEntry* index = AddCursor(p, 750, "ix");
+  index->ple_Flags |= CURSOR_CDSUBINDEX;
+  index->ple_LevelHigh = 7;
+  index->ple_LevelLow = 2;
+  img = Blank(300, 120);
+  {
+    QPainter dc(&img);
+    DrawSectionCursorBar(dc, p, &s);
+  }
+  // Glyphs are smoothed: ink is what is near the colour, not only the colour itself.
+  auto inks = [&](int x0, int y0, int y1, QRgb c) {
+    int n = 0;
+    for (int x = x0 - 3; x < x0 + 8; x++)
+      for (int y = y0; y < y1; y++) {
+        const QRgb v = img.pixel(x, y);
+        n += std::abs(qRed(v) - qRed(c)) < 96 && std::abs(qGreen(v) - qGreen(c)) < 96 &&
+             std::abs(qBlue(v) - qBlue(c)) < 96;
+      }
+    return n;
+  };
+  EXPECT_GT(inks(70, base - 35, base - 25, qRgb(255, 0, 0)), 0);
+  EXPECT_GT(inks(170, base - 35, base - 25, kBlack), 0);
+  EXPECT_GT(inks(170, base - 25, base - 15, kBlack), 0);
+  EXPECT_EQ(inks(70, base - 25, base - 15, kBlack), 0);
   s.vs_EndSample = 999;
   img = Blank(300, 120);
   {
