@@ -11,17 +11,23 @@
 #include "model/neighbours.h"
 #include "model/pools.h"
 #include "model/projekt.h"
+#include "model/sample.h"
 #include "model/samplebase.h"
 #include "model/settings.h"
 #include "model/viewsection.h"
 #include "shell/frame.h"
 #include "shell/later.h"
+#include "view/later.h"
+#include "view/redraw.h"
 
 int32_t PlayMode = PLAYMODE_SINGLE;
 ProjektInfo* PlayProjekt = nullptr;
 int32_t MultiRecordPlay = 0;
 
 namespace {
+
+// Bit of the sync flag word: time code comes in.
+constexpr uint32_t kSyncSmpteIn = 0x1;
 
 // Guards sb_PlayPositions and sb_PlayMeters.
 std::mutex PlayListLock;
@@ -388,11 +394,78 @@ void UpdatePlayDisplay(PlayUnit* unit) {
   if (meters && master && g_meters.decay) g_meters.decay(p);
 }
 
+namespace {
+
+// Autoscroll: the first view section of the tracks follows the play position,
+// by pages (a section the position left is turned to the next page the way
+// play runs) or softly (the sections of the tracks shown there stay centred
+// on it). Gives true when a section moved.
+bool FollowPlayPosition(ProjektInfo* p, int32_t pos) {
+  const uint32_t flags = TheSettings.Flags;
+  if (pos == -1 || !(flags & FLAGS_AUTOSCROLL)) return false;
+  const bool pages = (flags & FLAGS_AUTOSCROLL_PAGE) != 0;
+  const bool backward = (p->pi_PlayOptions & PLAYOPT_REVERSE) != 0;
+  const int32_t size = p->pi_Size;
+  bool moved = false;
+  int index = 0;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), ++index) {
+    ViewSection* vs = TrackSection(t, 0);
+    const int32_t span = vs->vs_EndSample - vs->vs_StartSample;
+    int32_t start = vs->vs_StartSample, end = vs->vs_EndSample;
+    if (pages) {
+      if (pos > vs->vs_EndSample) {
+        end = std::min(pos + span, size);
+        start = std::max(end - span, 0);
+      } else if (pos < vs->vs_StartSample) {
+        if (backward) {
+          end = std::min(pos, size);
+          start = std::max(end - span, 0);
+        } else {
+          start = std::max(pos, 0);
+          end = std::min(pos + span, size);
+        }
+      }
+    } else {
+      if (!IsTrackInSection(p, index, 0)) continue;
+      if (pos - span / 2 < 0) {
+        start = 0;
+        end = span;
+      } else if (pos + span / 2 > size) {
+        start = size - span;
+        end = size;
+      } else {
+        start = pos - span / 2;
+        end = pos + span / 2;
+      }
+    }
+    if (start != vs->vs_StartSample || end != vs->vs_EndSample) {
+      vs->vs_StartSample = start;
+      vs->vs_EndSample = end;
+      moved = true;
+    }
+  }
+  return moved;
+}
+
+}  // namespace
+
 void DrawPlayCursor(PlayUnit* unit) {
   if (!unit || !unit->pu_Projekt || unit->pu_PlayPos == unit->pu_DrawnPos || !unit->pu_Master) return;
-  const int draw = unit->pu_PlayPos != -1 && unit->pu_RenderPos != -1;
-  if (g_playCursor) g_playCursor(unit->pu_Projekt, unit->pu_DrawnPos, unit->pu_PlayPos, draw);
-  unit->pu_DrawnPos = unit->pu_PlayPos;
+  ProjektInfo* p = unit->pu_Projekt;
+  const int32_t pos = unit->pu_PlayPos;
+  const int draw = pos != -1 && unit->pu_RenderPos != -1;
+  if (FollowPlayPosition(p, pos)) {
+    // The old line goes before the sections are redrawn at their new place,
+    // the new one is drawn over them.
+    if (g_playCursor) g_playCursor(p, unit->pu_DrawnPos, -1, 0);
+    RedrawChangedSections(p, 1);
+    if (g_playCursor) g_playCursor(p, -1, pos, draw);
+  } else if (g_playCursor) {
+    g_playCursor(p, unit->pu_DrawnPos, pos, draw);
+  }
+  unit->pu_DrawnPos = pos;
+  // Incoming time code has the time display.
+  if (pos != -1 && !(TheSettings.SyncFlags & kSyncSmpteIn)) UpdateTimeDisplay(p, pos);
 }
 
 int StartTestPlay(ProjektInfo* p, MsgWindow callbackWnd, int32_t sourceMode, int32_t channels) {

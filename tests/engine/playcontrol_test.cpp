@@ -196,6 +196,61 @@ TEST_F(PlayControlTest, PlayDisplayShowsOnlyPositionsThePlayClockHasReached) {
   SetPlayCursorHook(nullptr);
 }
 
+TEST_F(PlayControlTest, AutoscrollKeepsThePlayPositionInTheFirstSection) {
+  struct Case {
+    uint32_t flags;
+    bool backward;
+    int32_t start, end, pos;
+    int32_t newStart, newEnd;
+  };
+  constexpr uint32_t kPage = FLAGS_AUTOSCROLL | FLAGS_AUTOSCROLL_PAGE;
+  constexpr uint32_t kSoft = FLAGS_AUTOSCROLL;
+  const Case cases[] = {
+      {kPage, false, 0, 1000, 2500, 2500, 3500},     // ran past the end: the page from it on
+      {kPage, false, 0, 1000, 9500, 9000, 10000},    // ... held at the project end
+      {kPage, false, 5000, 6000, 2000, 2000, 3000},  // before the start, forwards
+      {kPage, true, 5000, 6000, 2000, 1000, 2000},   // before the start, backwards: the page up to it
+      {kPage, true, 5000, 6000, 500, 0, 500},        // ... cut at 0
+      {kPage, false, 5000, 6000, 5500, 5000, 6000},  // inside: stays
+      {kSoft, false, 0, 1000, 5000, 4500, 5500},     // centred
+      {kSoft, false, 3000, 4000, 200, 0, 1000},
+      {kSoft, false, 3000, 4000, 9800, 9000, 10000},
+      {0, false, 0, 1000, 5000, 0, 1000},            // no autoscroll
+  };
+  ProjektInfo* p = MakeRamp(2, 10000);
+  p->pi_VisibleStartChannels[0] = 0;
+  p->pi_VisibleEndChannels[0] = 2;
+  for (const Case& c : cases) {
+    TheSettings.Flags = (TheSettings.Flags & ~kPage) | c.flags;
+    p->pi_PlayOptions = c.backward ? PLAYOPT_REVERSE : 0;
+    for (int t = 0; t < 2; ++t) {
+      GetTrack(p, t)->si_Sections[0].vs_StartSample = c.start;
+      GetTrack(p, t)->si_Sections[0].vs_EndSample = c.end;
+    }
+    PlayUnit u{};
+    u.pu_Projekt = p;
+    u.pu_Master = 1;
+    u.pu_DrawnPos = -1;
+    u.pu_PlayPos = c.pos;
+    DrawPlayCursor(&u);
+    for (int t = 0; t < 2; ++t) {
+      EXPECT_EQ(GetTrack(p, t)->si_Sections[0].vs_StartSample, c.newStart) << c.flags << " " << c.pos;
+      EXPECT_EQ(GetTrack(p, t)->si_Sections[0].vs_EndSample, c.newEnd) << c.flags << " " << c.pos;
+    }
+    EXPECT_EQ(u.pu_DrawnPos, c.pos);
+  }
+  // Taking the cursor away moves nothing.
+  TheSettings.Flags |= kSoft;
+  PlayUnit u{};
+  u.pu_Projekt = p;
+  u.pu_Master = 1;
+  u.pu_DrawnPos = 5000;
+  u.pu_PlayPos = -1;
+  DrawPlayCursor(&u);
+  EXPECT_EQ(GetTrack(p, 0)->si_Sections[0].vs_StartSample, 0);
+  EXPECT_EQ(GetTrack(p, 0)->si_Sections[0].vs_EndSample, 1000);
+}
+
 TEST_F(PlayControlTest, PrepareEmptiesTheDisplayLists) {
   ProjektInfo* p = MakeRamp(2, 60000);
   for (int i = 0; i < 3; ++i) AddPositionEntry(i);
