@@ -306,6 +306,41 @@ TEST_F(DrawTest, SoftScrollsEqualAFullRedraw) {
   EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean);
 }
 
+TEST_F(DrawTest, SoftScrollsMoveThePictureByWholePixels) {
+  // Blocks of 8000 samples at four loudnesses: a scrolled picture can differ
+  // from a whole redraw only in the columns where two blocks meet (a column
+  // there mixes them by a fraction of a pixel); a picture that was not moved,
+  // or moved by a wrong distance, differs across whole blocks.
+  ProjektInfo* p = Window(MakePhysical("M.RAP", 1, 400000), 700, 200);
+  ASSERT_TRUE(p);
+  Fill(p, [](int64_t i) {
+    const int32_t a = 4000 + 5000 * static_cast<int32_t>((i / 8000) % 4);
+    return i % 2 ? a : -a;
+  });
+  SetSpan(p, 100000, 140000);
+  RedrawProjekt(p);
+  std::mt19937 rng(5);
+  int scrolled = 0;
+  for (int k = 0; k < 40; k++) {
+    const int32_t before = Active(p).vs_StartSample;
+    if (rng() % 3) HorzStepRight(p, 0);
+    else HorzStepLeft(p, 0);
+    scrolled += Active(p).vs_StartSample != before;
+  }
+  EXPECT_GT(scrolled, 30);
+  QImage clean = Clean(p);
+  const ViewSection& s = Active(p);
+  int differing = 0;
+  for (int x = s.vs_X; x <= s.vs_X + s.vs_Width; x++)
+    for (int y = s.vs_Y; y < s.vs_Y + s.vs_Height; y++)
+      if (Image(p).pixel(x, y) != clean.pixel(x, y)) {
+        differing++;
+        break;
+      }
+  const int boundaries = (s.vs_EndSample - s.vs_StartSample) / 8000 + 1;
+  EXPECT_LE(differing, 2 * boundaries) << FirstDifference(Image(p), clean);
+}
+
 TEST_F(DrawTest, SpanRedrawsLeaveThePictureOfAWholeRedraw) {
   // Every column holds both extremes, so a narrowed waveform draws the same
   // columns as the whole one; what must agree is the selection and the frame.
