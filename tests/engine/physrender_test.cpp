@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "model/projekt.h"
+#include "model/session.h"
 #include "tests/engine/play_fixture.h"
 
 namespace {
@@ -151,6 +152,36 @@ TEST_F(PhysRenderTest, HdProjectPlaysExactlyLikeItsRamCopy) {
   const std::vector<int16_t> hd = play(MEM_HD);
   EXPECT_EQ(ram, Frames(PadToBuffers(Span(1111, 38888))));
   EXPECT_EQ(hd, ram);
+}
+
+TEST_F(PhysRenderTest, WaveFileOpenedAsAProjectPlaysItsInterleavedFramesUnchanged) {
+  constexpr int32_t kLength = 7300;
+  const std::string path = (dir / "take.wav").string();
+  {
+    WAVEFORMATEX f;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = 2;
+    f.nSamplesPerSec = 44100;
+    f.wBitsPerSample = 16;
+    f.nBlockAlign = 4;
+    f.nAvgBytesPerSec = 44100 * 4;
+    WavCaptureWriter w;
+    ASSERT_TRUE(w.Open(path, f));
+    const std::vector<int16_t> frames = Frames(Span(0, kLength));
+    w.Append(reinterpret_cast<const char*>(frames.data()), frames.size() * 2);
+    ASSERT_TRUE(w.Close());
+  }
+  ProjektInfo* p = OpenProjektByName(path, 1, 1);
+  ASSERT_NE(p, nullptr) << ui->Ids().size();
+  ASSERT_EQ(TrackCount(p), 1);
+  EXPECT_EQ(PlayBufferCount(), kBuffers);
+  Select(p, 0, 0);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(p, 0);
+  ASSERT_EQ(IsPlaying, 1);
+  EXPECT_EQ(PlayUnits[0].pu_Channels, 2);
+  RunUntilClosed();
+  EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(0, kLength))));
 }
 
 TEST_F(PhysRenderTest, ProjectWithMoreTracksThanChannelBuffersPlaysItsFirstTwo) {
