@@ -8,6 +8,7 @@
 #include "model/sample.h"
 #include "model/samplebase.h"
 #include "model/viewsection.h"
+#include "platform/file/file.h"
 #include "platform/ui/services.h"
 #include "view/later.h"
 #include "view/layout.h"
@@ -145,7 +146,8 @@ void ActivateProjektView(ProjektInfo* p, bool full) {
   if (!(CurrentProjekt && IsProjektPlaying(CurrentProjekt))) {
     CurrentProjekt = p;
     if (p->pi_Kind == PROJEKT_VIRTUAL) SetMixerProjekt(p);
-    CmSendFileName(p, p->pi_Directory + p->pi_Name);
+    std::string path;
+    CmSendFileName(p, BuildPathTo(p->pi_Directory, p->pi_Name, path));
     ShowPlayRate(p);
     RefreshTimeDisplay();
   }

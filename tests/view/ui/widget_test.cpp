@@ -93,10 +93,11 @@ TEST_F(WidgetTest, FocusAndClicksActivateTheProject) {
   ProjektInfo* v = MakeVip(2);
   ASSERT_TRUE(p && v);
   ProjektViewWidget wp(p), wv(v);
+  p->pi_Directory = "/data/songs";  // the path gets its separator
   Focus(wp);
   EXPECT_EQ(CurrentProjekt, p);
   EXPECT_EQ(TheSampleBase->sb_ActivePhysProjekt, p);
-  EXPECT_EQ(g_sentName, p->pi_Directory + "A.RAP");
+  EXPECT_EQ(g_sentName, "/data/songs/A.RAP");
   EXPECT_EQ(g_pendingCalls, 1);
   // A click activates too, but leaves a pending Link or Append to the focus.
   Click(wv);
