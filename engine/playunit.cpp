@@ -85,6 +85,10 @@ std::string ErrorText(MMRESULT error) {
   return reason;
 }
 
+// A unit whose close the device refused still owns its device and buffers: a
+// new set-up over it would lose them.
+bool IsStillOpen(const PlayUnit* unit) { return unit->pu_State != 0 || unit->pu_WaveOut || unit->pu_Buffers[0]; }
+
 bool HasDevice(const PlayUnit* unit) { return unit->pu_Device != -1 && !IsInternalAuxUnit(unit); }
 
 int64_t BufferAllocBytes(const PlayUnit* unit) { return static_cast<int64_t>(unit->pu_BufferBytes) + 1000; }
@@ -273,7 +277,7 @@ void InitPlayUnits() {
 }
 
 int SetupProjektPlayUnit(PlayUnit* unit, ProjektInfo* p, int32_t device, MsgWindow callbackWnd) {
-  if (!unit || !p || p->pi_Size <= 0) return 0;
+  if (!unit || !p || p->pi_Size <= 0 || IsStillOpen(unit)) return 0;
   unit->pu_Projekt = p;
   PlayProjekt = p;
   CurrentProjekt = p;
@@ -351,7 +355,7 @@ int SetupProjektPlayUnit(PlayUnit* unit, ProjektInfo* p, int32_t device, MsgWind
 
 int SetupPlayUnit(PlayUnit* unit, int32_t device, MsgWindow callbackWnd, int32_t channels, int32_t bufferCount,
                   int32_t n, int32_t rate, int32_t sourceMode, ProjektInfo* p) {
-  if (!unit) return 0;
+  if (!unit || IsStillOpen(unit)) return 0;
   unit->pu_Projekt = p;
   unit->pu_Rate = rate;
   unit->pu_TrackCount = 0;
@@ -822,10 +826,13 @@ void ClosePlayUnit(PlayUnit* unit) {
     for (int i = 0; i < kMaxPlayBuffers; ++i)
       if (unit->pu_WaveHeaders[i]) waveOutUnprepareHeader(unit->pu_WaveOut, unit->pu_WaveHeaders[i], kHeaderSize);
     if (MMRESULT r = DLLwaveOutClose(unit, unit->pu_WaveOut)) {
-      MessageBoxTextHelp(FormatRes(61358, ErrorText(r)), 61358);
+      // The frame timer retries every tick: one box, not one per tick.
+      if (!unit->pu_CloseRefused) MessageBoxTextHelp(FormatRes(61358, ErrorText(r)), 61358);
+      unit->pu_CloseRefused = 1;
       return;
     }
   }
+  unit->pu_CloseRefused = 0;
   unit->pu_WaveOut = nullptr;
   for (int i = 0; i < kMaxPlayBuffers; ++i) {
     if (unit->pu_WaveHeaders[i]) MyFreeGlobalPtr(unit->pu_WaveHeaders[i], sizeof(WAVEHDR), MEMTYPE_WHDR);

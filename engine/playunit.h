@@ -90,6 +90,7 @@ struct PlayUnit {
   int32_t pu_IntScratchBytes;
   uint8_t* pu_ReadBuffer;      // HD reads land here first (allocated at set-up)
   int64_t pu_ReadBufferBytes;
+  int32_t pu_CloseRefused;     // the device refused to close and the user was told
 };
 
 struct WaveInstance {
@@ -182,7 +183,8 @@ void StopPlayUnitKeepPosition(PlayUnit* unit);
 void StopProjektPlayUnits(ProjektInfo* projekt);
 // Gives the ms waited.
 int32_t StopPlayUnitsAndWait(ProjektInfo* projekt);
-// Closing a closed unit does nothing.
+// Closing a closed unit does nothing. A device that refuses to close keeps
+// the unit open; the refusal is reported once, not at every retry.
 void ClosePlayUnit(PlayUnit* unit);
 // The engine's CloseAllPlayUnits (platform/file's CloseAllPlayUnits reaches it
 // through the hook InitPlayUnits installs): waits at most 2000 ms, pumping

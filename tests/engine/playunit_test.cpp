@@ -334,6 +334,27 @@ TEST_F(PlayUnitTest, RefusedCloseKeepsTheUnitAndSaysWhy) {
   EXPECT_EQ(boxes[0].text, "Cannot close waveform output device!\nReason:\nUnspecified error.");
 }
 
+TEST_F(PlayUnitTest, ARefusedCloseIsReportedOnceAndNoSetUpGoesOverTheOpenUnit) {
+  ProjektInfo* p = MakeRamp(2, 60000);
+  TogglePlay(p, 0);
+  AdvanceSimulatedClockMs(30);
+  NullAudioFaults f;
+  f.refuseClose = MMSYSERR_ERROR;
+  SetNullAudioFaults(f);
+  StopPlay();
+  AdvanceSimulatedClockMs(200);  // ten frame ticks find the stopped unit idle
+  ASSERT_EQ(Boxes(*ui).size(), 1u);
+  EXPECT_EQ(Boxes(*ui)[0].helpContext, 61358);
+  EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_STOPPED);
+  EXPECT_EQ(PreparePlay(p), 0) << "unit 0 still holds its device";
+  EXPECT_EQ(Boxes(*ui).size(), 1u);
+  SetNullAudioFaults(NullAudioFaults{});
+  AdvanceSimulatedClockMs(20);
+  EXPECT_EQ(PlayUnits[0].pu_State, 0);
+  EXPECT_EQ(PreparePlay(p), 1);
+  ClosePlayUnits();
+}
+
 TEST_F(PlayUnitTest, StartOfAUnitThatIsNotPreloadedStartsNothing) {
   EXPECT_EQ(StartAOU(&PlayUnits[0]), 1);
   EXPECT_EQ(IsPlaying, 0);
