@@ -113,6 +113,33 @@ std::string FirstDifference(const QImage& a, const QImage& b) {
          std::to_string(box.top()) + ".." + std::to_string(box.bottom());
 }
 
+TEST_F(DrawTest, LayoutExampleAsDrawn) {
+  // One display, 600 × 400, no grid, 4 silent tracks: sections at (4, 52 + 81 r),
+  // 570 × 75, framed.
+  TheSettings.ObjectDef1 = WINFLAG_FRAME | WINFLAG_BACKGROUND;
+  TheSettings.BackGround = 0x00FFFF;
+  ProjektInfo* p = Window(MakePhysical("LX.RAP", 4, 1000), 600, 400);
+  ASSERT_TRUE(p);
+  Fill(p, [](int64_t) { return 0; });
+  p->pi_RangeInfo.ri_Left = -1;  // nothing selected
+  RedrawProjekt(p);
+  const QImage& img = Image(p);
+  const QRgb back = qRgb(0xFF, 0xFF, 0), white = qRgb(255, 255, 255), grey = qRgb(0xC0, 0xC0, 0xC0);
+  for (int r = 0; r < 4; r++) {
+    const int y = 52 + 81 * r;
+    EXPECT_EQ(img.pixel(4, y), back) << r;
+    EXPECT_EQ(img.pixel(573, y + 5), back) << r;
+    EXPECT_EQ(img.pixel(10, y + 76), back) << r;  // the fill reaches two rows below the section
+    EXPECT_EQ(img.pixel(3, y + 5), kBlack) << r;  // frame: black left and top
+    EXPECT_EQ(img.pixel(10, y - 1), kBlack) << r;
+    EXPECT_EQ(img.pixel(574, y + 5), white) << r;  // white right and bottom
+    EXPECT_EQ(img.pixel(10, y + 77), white) << r;
+    EXPECT_EQ(img.pixel(10, y + 78), grey) << r;  // the window's background between rows
+    // The silent track's zero line.
+    EXPECT_EQ(img.pixel(300, y + static_cast<int>(32767.0f * 75 / 65535.0f)), kBlack) << r;
+  }
+}
+
 TEST_F(DrawTest, PrimitivesInvertAndSetSinglePixels) {
   ProjektInfo* p = MakePhysical("P.RAP", 1, 1000);
   ASSERT_TRUE(p);
