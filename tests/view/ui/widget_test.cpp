@@ -13,6 +13,7 @@
 #include "view/redraw.h"
 #include "view/ui/draw.h"
 #include "view/ui/view.h"
+#include "view/zoom.h"
 
 namespace {
 bool g_recording = false;
@@ -86,6 +87,22 @@ TEST_F(WidgetTest, ShowsTheBackBufferOfItsLaidOutProject) {
   RedrawProjekt(p);
   EXPECT_NE(CanvasOf(p)->Image(), before);
   EXPECT_EQ(w.grab().toImage().convertToFormat(QImage::Format_RGB32), CanvasOf(p)->Image());
+}
+
+TEST_F(WidgetTest, ChangedTrackWindowRepaintsTheWholeWindow) {
+  ProjektInfo* v = MakeVip(8);
+  ASSERT_TRUE(v);
+  shown.push_back(v);
+  ProjektViewWidget w(v);
+  w.resize(600, 500);
+  w.grab();
+  const int32_t rowHeight = GetTrack(v, 3)->si_Sections[0].vs_Height;
+  const QImage before = CanvasOf(v)->Image();
+  VertZoomIn(v);  // 8 tracks to the middle 4: laid out and drawn anew at once
+  EXPECT_EQ(v->pi_VisibleStartChannels[0], 2);
+  EXPECT_GT(GetTrack(v, 3)->si_Sections[0].vs_Height, rowHeight);
+  EXPECT_NE(CanvasOf(v)->Image(), before);
+  EXPECT_EQ(w.grab().toImage().convertToFormat(QImage::Format_RGB32), CanvasOf(v)->Image());
 }
 
 TEST_F(WidgetTest, FocusAndClicksActivateTheProject) {
