@@ -82,7 +82,6 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
     unit->pu_RingIndex = ringIndex;
   else
     unit->pu_RingIndex = unit->pu_RingIndex + 1 >= std::max(1, unit->pu_BufferCount) ? 0 : unit->pu_RingIndex + 1;
-  const int32_t before = unit->pu_RenderPos;
   if (p->pi_Kind == PROJEKT_VIRTUAL) return RenderVipBuffer(unit, ringIndex, extra);
 
   EffectiveSpeed = std::trunc(ClampPlaySpeed(PlaySpeed) * 65536.0) / 65536.0;
@@ -98,6 +97,7 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
     unit->pu_SourceSamples = n + 1;
   }
   const bool reverse = (p->pi_PlayOptions & PLAYOPT_REVERSE) != 0;
+  const bool intoRange = (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) != 0;
   const int result = reverse ? ReadBackward(unit, unit->pu_RingIndex, target)
                              : ReadForward(unit, unit->pu_RingIndex, target);
   if (result == READ_FAILED) return 0;
@@ -122,7 +122,18 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
   if (!direct) {
     used = VarispeedPlay16(unit, out, unit->pu_VarispeedBuffer, 2 * unit->pu_SamplesPerBuffer, speed,
                            unit->pu_Channels);
-    if (result == READ_INSIDE) unit->pu_RenderPos = reverse ? before - used : before + used;
+    if (!StopRequest && !(intoRange && result == READ_WINDOW_END)) {
+      // The position follows the frames the resampler consumed: those read
+      // but left for the next buffer are taken back along the way the reader
+      // went, also through a loop or the jump over a cut, so that nothing is
+      // skipped or played twice.
+      const int32_t unread = unit->pu_SourceSamples - used;
+      const int32_t len = unit->pu_WindowEnd - unit->pu_WindowStart;
+      int32_t pos = unit->pu_RenderPos + (reverse ? unread : -unread);
+      if (!reverse && pos < unit->pu_WindowStart) pos = len > 0 ? pos + len : unit->pu_WindowStart;
+      if (reverse && pos > unit->pu_WindowEnd) pos = len > 0 ? pos - len : unit->pu_WindowEnd;
+      unit->pu_RenderPos = std::clamp(pos, unit->pu_WindowStart, unit->pu_WindowEnd);
+    }
     if (used != n) {
       char text[48];
       std::snprintf(text, sizeof text, "%ld %ld ", static_cast<long>(used), static_cast<long>(n));

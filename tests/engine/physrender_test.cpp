@@ -136,6 +136,61 @@ TEST_F(PhysRenderTest, HalfSpeedInterpolatesHalfABufferOfSourcePerBuffer) {
   EXPECT_EQ(ui->LastStatus(0), "") << "the resampler consumed what was predicted";
 }
 
+// At half speed the source runs on through the jumps of the play window as
+// if it were one: a loop and the jump over a cut lose and repeat nothing.
+TEST_F(PhysRenderTest, HalfSpeedRunsSeamlesslyThroughLoopsAndOverACut) {
+  {
+    ProjektInfo* p = MakeRamp(2, 20000);
+    const int32_t a = 5000, w = 700;
+    Select(p, a, a + w);
+    p->pi_PlayOptions = 0;
+    PlaySpeed = 0.5;
+    TogglePlay(p, 0);
+    AdvanceSimulatedClockMs(300);
+    StopPlay();
+    RunUntilClosed();
+    const std::vector<int16_t> got = Captured();
+    ASSERT_GE(got.size(), static_cast<size_t>(2 * 10 * kN));
+    std::vector<int32_t> loop;
+    for (int32_t i = 0; i < 20 * w; ++i) loop.push_back(a + i % w);
+    EXPECT_EQ(got, Resampled(Frames(loop), 0.5, got.size() / 2)) << "loop";
+    DeleteProjekt(p);
+  }
+  {
+    ProjektInfo* p = MakeRamp(2, 20000);
+    const int32_t a = 3000, w = 900;
+    Select(p, a, a + w);
+    p->pi_PlayOptions = 0;
+    PlaySpeed = -0.5;
+    TogglePlay(p, 0);
+    AdvanceSimulatedClockMs(300);
+    StopPlay();
+    RunUntilClosed();
+    const std::vector<int16_t> got = Captured();
+    ASSERT_GE(got.size(), static_cast<size_t>(2 * 10 * kN));
+    std::vector<int32_t> loop;
+    for (int32_t i = 0; i < 20 * w; ++i) loop.push_back(a + w - 1 - i % w);
+    EXPECT_EQ(got, Resampled(Frames(loop), 0.5, got.size() / 2)) << "backward loop";
+    DeleteProjekt(p);
+  }
+  {
+    ProjektInfo* p = MakeRamp(2, 30000);
+    TheSettings.PreRollSamples = 1300;
+    Select(p, 10000, 15000);
+    p->pi_PlayOptions = PLAYOPT_OVER_CUT;
+    PlaySpeed = 0.5;
+    ASSERT_EQ(PreparePlay(p), 1);
+    StartPlay(p);
+    RunUntilClosed();
+    std::vector<int32_t> positions = Span(10000 - 1300, 10000);
+    const std::vector<int32_t> after = Span(15000, 15000 + 1300);
+    positions.insert(positions.end(), after.begin(), after.end());
+    const std::vector<int16_t> got = Captured();
+    EXPECT_EQ(got, Resampled(Frames(positions), 0.5, got.size() / 2)) << "over the cut";
+  }
+  PlaySpeed = 1.0;
+}
+
 TEST_F(PhysRenderTest, HdProjectPlaysExactlyLikeItsRamCopy) {
   auto play = [&](uint32_t mode) {
     ProjektInfo* p = MakeRamp(2, 40000, mode);
