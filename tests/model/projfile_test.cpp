@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -451,6 +452,64 @@ TEST_F(ProjfileTest, FailedSaveLeavesThePreviousFileByteIdentical) {
   }
   EXPECT_EQ(SaveProjekt(p), 1);
   EXPECT_NE(Bytes(path), before);
+}
+
+// A folder, name or video path one character longer than its fixed field
+// takes is refused with its message before anything is written; one that just
+// fits is stored whole.
+TEST_F(ProjfileTest, PathsLongerThanTheirFieldAreRefusedAndTheOldFileKept) {
+  struct Row {
+    const char* what;
+    int fieldLength;  // characters the field keeps besides its terminator
+    int extra;        // 0: fits exactly, 1: one too many
+  } rows[] = {
+      {"folder", 129, 0}, {"folder", 129, 1}, {"name", 127, 0},
+      {"name", 127, 1},   {"video path", 259, 0}, {"video path", 259, 1},
+  };
+  const std::string base = TempDir();  // ends in "/"
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.what) + " +" + std::to_string(row.extra));
+    CloseAll();
+    const size_t length = static_cast<size_t>(row.fieldLength + row.extra);
+    std::string dir = TempDir(), name = "SRC.RAP", value;
+    if (std::string(row.what) == "folder") {
+      ASSERT_LT(base.size(), length);
+      value = base + std::string(length - base.size(), 'd');  // stored without its last "/"
+      dir = value + "/";
+      std::filesystem::create_directories(dir);
+    } else if (std::string(row.what) == "name") {
+      name = std::string(length - 4, 'n') + ".RAP";
+      value = name;
+    } else {
+      value = base + std::string(length - base.size() - 4, 'v') + ".avi";
+    }
+    ASSERT_EQ(value.size(), length);
+    ProjektInfo* src = MakePhysical(name, 1, 1000, MEM_RAM, dir);
+    ASSERT_NE(src, nullptr);
+    ASSERT_EQ(SaveProjekt(src), 1);
+    ProjektInfo* vip = MakeVip(1, "LONG.VIP");
+    ASSERT_EQ(SaveVIP(vip), 1);
+    const std::vector<uint8_t> before = Bytes(PathOf(vip));
+    AddObject(vip, 0, src, 0, 0, 100, 0);
+    if (std::string(row.what) == "video path") vip->pi_AviFileName = value;
+    ui->shown.clear();
+    const int saved = SaveVIP(vip);
+    if (row.extra == 0) {
+      EXPECT_EQ(saved, 1);
+      EXPECT_TRUE(ui->shown.empty());
+      std::string stored = value;
+      stored += '\0';
+      const std::vector<uint8_t> after = Bytes(PathOf(vip));
+      EXPECT_NE(std::search(after.begin(), after.end(), stored.begin(), stored.end()), after.end());
+      continue;
+    }
+    EXPECT_EQ(saved, 0);
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].text,
+              "The " + std::string(row.what) + "\n" + value + "\nis too long to be stored in the project file.");
+    EXPECT_EQ(Bytes(PathOf(vip)), before);
+    EXPECT_FALSE(std::filesystem::exists(PathOf(vip) + ".saving~"));
+  }
 }
 
 TEST_F(ProjfileTest, SaveRules) {

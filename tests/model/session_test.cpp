@@ -157,6 +157,34 @@ TEST_F(SessionTest, WritingStopsAtAProjectThatCannotBeSaved) {
   (void)unsaved;
 }
 
+// A path longer than the reader takes (259 characters) is left out with a
+// message; the lines around it are written, and a path of 259 reads back.
+TEST_F(SessionTest, APathTooLongForTheReaderIsLeftOutWithAMessage) {
+  const auto nameFor = [&](size_t pathLength) {
+    return std::string(pathLength - TempDir().size() - 4, 'p') + ".VIP";
+  };
+  ProjektInfo* fits = SavedVip(nameFor(259));
+  ProjektInfo* tooLong = SavedVip(nameFor(260));
+  ProjektInfo* after = SavedVip("AFTER.VIP");
+  ASSERT_EQ(PathOf(fits).size(), 259u);
+  ASSERT_EQ(PathOf(tooLong).size(), 260u);
+  ui->shown.clear();
+  ASSERT_EQ(Write(), 1);
+  const std::vector<std::string> lines = Lines(Bytes(SessionPath()));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "\"" + PathOf(fits) + "\" 0 0 0 0 0 0 0 0 0 0");
+  EXPECT_EQ(lines[2], "\"" + PathOf(after) + "\" 0 0 0 0 0 0 0 0 0 0");
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].text,
+            "The path\n" + PathOf(tooLong) + "\nis too long for a session file and is left out.");
+
+  const std::string fitsName = fits->pi_Name;
+  for (ProjektInfo* p : {fits, tooLong, after}) DeleteProjekt(p);
+  Read(1, 0);
+  ASSERT_EQ(TheSampleBase->sb_PLProjekts.count, 2);
+  EXPECT_EQ(FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list)->pi_Name, fitsName);
+}
+
 TEST_F(SessionTest, ShortWriteEndsTheSession) {
   SavedVip("A.VIP");
   SavedVip("B.VIP");
