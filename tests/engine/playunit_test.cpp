@@ -253,6 +253,25 @@ TEST_F(PlayUnitTest, WritesRefusedUntilTheRingEmptiesEndPlaybackAndTheTimerClose
   EXPECT_EQ(SpaceToggleState, 0) << "the next toggle starts again";
 }
 
+TEST_F(PlayUnitTest, AWindowThatBecameEmptyEndsPlaybackOnceTheQueueDrains) {
+  ProjektInfo* p = MakeRamp(2, 60000);
+  Select(p, 20000, 30000);
+  p->pi_PlayOptions = 0;
+  TogglePlay(p, 0);
+  AdvanceSimulatedClockMs(30);
+  ASSERT_EQ(IsPlaying, 1);
+  // An edit took the project's end before the selection: nothing is left to play.
+  p->pi_PlayOptions = PLAYOPT_FROM_CUT_END;
+  const int32_t size = p->pi_Size;
+  p->pi_Size = 10000;
+  AdvanceSimulatedClockMs(4 * 23);
+  EXPECT_EQ(IsPlaying, 0) << "ended when the last queued buffer came back";
+  AdvanceSimulatedClockMs(20);
+  EXPECT_EQ(PlayUnits[0].pu_State, 0);
+  EXPECT_TRUE(ui->Ids().empty());
+  p->pi_Size = size;
+}
+
 TEST_F(PlayUnitTest, RefusalDuringPreloadClosesEveryUnit) {
   ProjektInfo* p = MakeRamp(2, 60000);
   NullAudioFaults f;
