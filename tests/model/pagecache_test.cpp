@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/file/file.h"
 #include "tests/model/store_support.h"
 
@@ -282,6 +285,79 @@ TEST_F(PageCacheTest, TrimLeavesTwoPagesWhenNoProjectIsOpen) {
   EXPECT_EQ(CountPages(), 2);
   // The blocks do not remember the deleted pages.
   EXPECT_EQ(ReadAll(s).size(), static_cast<size_t>(8) * kBlockSize);
+}
+
+// Offsets past 4 GiB: a float track whose last blocks lie beyond 2^32 bytes
+// (a sparse file, so it costs no disk) is read and written there through a
+// pointer, the cache and the engine's transfers, and reopened; nothing lands
+// at the offsets cut to 32 bits.
+TEST_F(PageCacheTest, BlocksPastFourGiBAreReadAndWrittenAtTheirOwnOffsets) {
+  constexpr int32_t kFloats = kBlockSize / 4;
+  constexpr int64_t k4G = int64_t{1} << 32;
+  const int32_t length = static_cast<int32_t>(k4G / 4) + 3 * kFloats;
+  SampleInfo* s = Make(length, 24, MEM_HD | MEM_MONO, "far.S0");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(static_cast<int64_t>(std::filesystem::file_size(Path("far.S0"))), k4G + 3 * kBlockSize);
+  BlockEntry* last = FindLastBlockEntry(s);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->be_PhysStart, k4G + 2 * kBlockSize);
+  EXPECT_EQ(last->be_PhysEnd, k4G + 3 * kBlockSize);
+  EXPECT_EQ(last->be_FirstSample, length - kFloats);
+  EXPECT_EQ(last->be_EndSample, length);
+
+  const int fd = ::open(Path("far.S0").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto fileFloats = [&](int64_t at, int n) {
+    std::vector<float> v(static_cast<size_t>(n));
+    EXPECT_EQ(::pread(fd, v.data(), v.size() * 4, at), static_cast<ssize_t>(v.size() * 4));
+    return v;
+  };
+  // A value put into the file behind the cache is read from its own place.
+  const float mark = 1234.5f;
+  ASSERT_EQ(::pwrite(fd, &mark, 4, k4G + kBlockSize + 12), 4);
+  const int32_t markAddress = static_cast<int32_t>((k4G + kBlockSize) / 4) + 3;
+  VPointer* r = CreateSamplePointer(s, markAddress, VP_READ, "TEST", __LINE__, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(ReadSample(r), mark);
+  FreeSamplePointer(r, "TEST", __LINE__);
+  PageEntry* page = PageOf(s, markAddress - 3);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->pe_PhysStart, k4G + kBlockSize);
+
+  // Written across the boundary into the last block, then back to the file.
+  const int32_t edge = static_cast<int32_t>((k4G + 2 * kBlockSize) / 4);
+  VPointer* w = CreateSamplePointer(s, edge - 2, VP_WRITE, "TEST", __LINE__, 0);
+  ASSERT_NE(w, nullptr);
+  for (float v : {1.0f, 2.0f, 3.0f, 4.0f}) WriteSample(w, v);
+  FreeSamplePointer(w, "TEST", __LINE__);
+  const float tail[2] = {-5.5f, 6.25f};
+  ASSERT_EQ(WritePosition(s, tail, 8, k4G + 3 * kBlockSize - 8), 1);
+  float back[4] = {};
+  ASSERT_EQ(ReadPosition(s, back, 16, k4G + 2 * kBlockSize - 8), 1);
+  EXPECT_EQ(std::vector<float>(back, back + 4), (std::vector<float>{1, 2, 3, 4}));
+  ASSERT_EQ(WriteAllPagesForSI(s), 1);
+  EXPECT_EQ(fileFloats(k4G + 2 * kBlockSize - 8, 4), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(fileFloats(k4G + 3 * kBlockSize - 8, 2), (std::vector<float>{-5.5f, 6.25f}));
+  for (int64_t cut : {int64_t{kBlockSize + 12}, int64_t{2 * kBlockSize - 8}, int64_t{3 * kBlockSize - 8}})
+    EXPECT_EQ(fileFloats(cut, 2), (std::vector<float>{0, 0})) << cut;
+  ::close(fd);
+
+  // The file opened again holds all of it where it was written.
+  Forget(s);
+  DeleteOneSample(nullptr, s);
+  s = Make(length, 24, MEM_HD | MEM_EXISTING | MEM_MONO, "far.S0");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->si_Length, length);
+  r = CreateSamplePointer(s, edge - 2, VP_READ, "TEST", __LINE__, 0);
+  ASSERT_NE(r, nullptr);
+  std::vector<float> read(4);
+  ReadSamples(r, read.data(), 4);
+  EXPECT_EQ(read, (std::vector<float>{1, 2, 3, 4}));
+  ASSERT_EQ(MovePointer(r, length - 1), 1);
+  EXPECT_EQ(PeekSample(r), 6.25f);
+  ASSERT_EQ(MovePointer(r, markAddress), 1);
+  EXPECT_EQ(PeekSample(r), mark);
+  FreeSamplePointer(r, "TEST", __LINE__);
 }
 
 }  // namespace
