@@ -732,8 +732,13 @@ void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to) {
 
 void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to) {
   if (!projekt) return;
+  // Frames to values in 64 bits: a span to the end of the range must not overflow.
+  auto values = [](int32_t frames, int channels) {
+    const int64_t v = static_cast<int64_t>(frames) * channels;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
   for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
-    InvalidateBlocks(t, from * t->si_Channels, to * t->si_Channels);
+    InvalidateBlocks(t, values(from, t->si_Channels), values(to, t->si_Channels));
 }
 
 int UpdateWaveHeader(SampleInfo* sample) {

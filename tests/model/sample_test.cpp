@@ -309,6 +309,45 @@ TEST_F(SampleTest, InvalidateMarksOnlyBlocksInsideTheSpan) {
   EXPECT_EQ(marked, (std::vector<bool>{false, true, true, false}));
 }
 
+// A project's span is counted in frames: an interleaved stereo track holds
+// twice as many values; a span running to the end of the range marks every
+// block from its start.
+TEST_F(SampleTest, InvalidateProjektBlocksCountsFramesOnEveryTrack) {
+  constexpr int32_t kShorts = kBlockSize / 2;
+  ProjektInfo p{};
+  InitList(&p.pi_Tracks);
+  SampleInfo* mono = Make(4 * kShorts, 16, MEM_HD | MEM_MONO, "inv.S0");
+  SampleInfo* stereo = Make(2 * kShorts, 16, MEM_HD | MEM_STEREO, "inv.S1");
+  ASSERT_TRUE(mono && stereo);
+  ASSERT_EQ(stereo->si_Blocks.count, 4);
+  AddTail(&p.pi_Tracks.list, mono);
+  AddTail(&p.pi_Tracks.list, stereo);
+  p.pi_Tracks.count = 2;
+  auto marked = [](SampleInfo* s) {
+    std::vector<bool> out;
+    for (auto* b = FirstEntry<BlockEntry>(&s->si_Blocks.list); b; b = NextEntry(b)) {
+      out.push_back(b->be_Flags & BLOCK_NOREAD);
+      b->be_Flags &= ~BLOCK_NOREAD;
+    }
+    return out;
+  };
+  struct Row {
+    int32_t from, to;
+    std::vector<bool> mono, stereo;
+  } rows[] = {
+      {kShorts, 2 * kShorts, {false, true, false, false}, {false, false, true, true}},
+      {kShorts, INT32_MAX, {false, true, true, true}, {false, false, true, true}},
+      {0, kShorts / 2, {false, false, false, false}, {true, false, false, false}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.from) + ".." + std::to_string(r.to));
+    InvalidateProjektBlocks(&p, r.from, r.to);
+    EXPECT_EQ(marked(mono), r.mono);
+    EXPECT_EQ(marked(stereo), r.stereo);
+  }
+  InvalidateProjektBlocks(nullptr, 0, 10);
+}
+
 TEST_F(SampleTest, SetSampleSizeSizesBothOverviewLevels) {
   SampleInfo* s = Make(1000, 16, MEM_RAM | MEM_MONO);
   ASSERT_EQ(CreateTrackOverview(s, "", 0), 1);

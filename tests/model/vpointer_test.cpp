@@ -155,6 +155,29 @@ TEST_F(VPointerTest, CrossfadeWeightsFallLinearly) {
             (std::vector<int>{100, 50, 0, static_cast<uint8_t>(-50)}));
 }
 
+// Float tracks fade by the same weights, unrounded and unclipped, also
+// across a block boundary of an HD track.
+TEST_F(VPointerTest, FloatCrossfadesKeepFractionsAndValuesBeyondSixteenBits) {
+  constexpr int32_t kFloats = kBlockSize / 4;
+  auto bytes = [](std::vector<float> v) {
+    std::vector<uint8_t> b(v.size() * 4);
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+  };
+  SampleInfo* target = Make(kFloats + 8, 24, MEM_HD | MEM_MONO, "xf.S0");
+  SampleInfo* source = Make(4, 24, MEM_RAM);
+  ASSERT_TRUE(target && source);
+  const int32_t at = kFloats - 2;
+  WriteAll(target, bytes({1000.5f, 1000.5f, 1000.5f, 1000.5f, 77.0f}), at);
+  WriteAll(source, bytes({-2000.25f, 100000.0f, -2000.25f, 3.0f}));
+  CrossFadeSamples(source, target, at, 4);
+  const std::vector<uint8_t> all = ReadAll(target);
+  std::vector<float> v(5);
+  std::memcpy(v.data(), &all[static_cast<size_t>(at) * 4], 20);
+  // Weights 1:0, 3/4:1/4, 1/2:1/2, 1/4:3/4; the sample after the fade stays.
+  EXPECT_EQ(v, (std::vector<float>{1000.5f, 25750.375f, -499.875f, 252.375f, 77.0f}));
+}
+
 TEST_F(VPointerTest, OverviewPointersRebuildLevelOneOfEveryBlockTheyLeave) {
   for (int bits : {8, 16, 24}) {
     SampleInfo* s = Make(3 * kBlockSize / BytesPerSample(bits) - 77, bits, MEM_HD | MEM_MONO,
