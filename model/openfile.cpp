@@ -9,20 +9,25 @@
 #include "model/neighbours.h"
 #include "model/overview.h"
 #include "model/prim.h"
-#include "model/projfile.h"
 #include "model/projekt.h"
+#include "model/projfile.h"
+#include "model/ranges.h"
 #include "model/rawdata.h"
 #include "model/samplebase.h"
 #include "model/sample.h"
 #include "model/settings.h"
+#include "model/undo.h"
 #include "model/viewsection.h"
+#include "model/vipinsert.h"
 #include "model/wavchunks.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/services.h"
 
 namespace {
 
 constexpr const char* kGad = "GAD";
+constexpr int32_t kShowNormal = 1;  // a window placement's show command
 
 ProjektInfo* Refuse(MioFile* file) {
   if (file) Close(file);
@@ -151,28 +156,82 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
 
 ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, int retryMessage,
                                  ProjektInfo* targetVip) {
+  const int callerShow = show;
   if (targetVip) show = 0;
   std::string name = path;
   const uint32_t mode = kind == OPEN_HD || kind == OPEN_SAMPLEFILE ? MMIO_READWRITE : MMIO_READ;
   HMMIO file = MyOpenFile(name, mode, retryMessage);
   if (!file) return nullptr;
   const int type = GetFileType(file, name);
-  if (type == FT_WAVE && kind == OPEN_SAMPLEFILE)
-    return OpenSampleFileAsProjekt(file, show, OPEN_SAMPLEFILE, name);
-  if (type == FT_RAW && kind == OPEN_SAMPLEFILE) {
+  ProjektInfo* p = nullptr;
+  if (type == FT_WAVE && kind == OPEN_SAMPLEFILE) {
+    p = OpenSampleFileAsProjekt(file, show, OPEN_SAMPLEFILE, name);
+  } else if (type == FT_RAW && kind == OPEN_SAMPLEFILE) {
     const int64_t size = mmioLength(file);
     ImportHeader = {FT_RAW, 16, 2, 1, static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)),
                     44100, 0};
     SeekFile(file, 0, SEEK_FROM_START);
-    return OpenSampleFileAsProjekt(file, show, OPEN_RAWFILE, name);
-  }
-  if ((type == FT_SHDP && kind == OPEN_HD) || (type == FT_SRAP && kind == OPEN_RAM)) {
-    ProjektInfo* p = LoadProjektFile(name, file, show);
+    p = OpenSampleFileAsProjekt(file, show, OPEN_RAWFILE, name);
+  } else if ((type == FT_SHDP && kind == OPEN_HD) || (type == FT_SRAP && kind == OPEN_RAM)) {
+    p = LoadProjektFile(name, file, show);
     Close(file);
-    return p;
+  } else {
+    // The older sample files have a reader of their own.
+    return Refuse(file);
   }
-  // The older sample files have a reader of their own.
-  return Refuse(file);
+  if (p && targetVip) InsertOpenedIntoVIP(p, targetVip, callerShow, type);
+  return p;
+}
+
+namespace {
+
+bool HasObjects(ProjektInfo* vip) {
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
+    if (t->si_Objects.count > 0) return true;
+  return false;
+}
+
+// A window opened minimised is brought back to its normal size.
+void ShowProjektWindow(ProjektInfo* p) {
+  std::optional<WindowPlacement> wp = Ui().GetWindowPlacement(p);
+  if (!wp) return;
+  wp->showCmd = kShowNormal;
+  Ui().SetWindowPlacement(p, *wp);
+}
+
+}  // namespace
+
+void InsertOpenedIntoVIP(ProjektInfo* opened, ProjektInfo* vip, int show, int type) {
+  if (!opened || !vip || vip->pi_Kind != PROJEKT_VIRTUAL || !TheSampleBase) return;
+  SampleInfo* from = GetTrack(opened, 0);
+  SampleInfo* into = GetTrack(vip, 0);
+  if (!from || !into) return;
+  // An interleaved stereo track has no place on a mono track.
+  if (from->si_Channels == 2 && into->si_Channels != 2) {
+    if (show) ShowProjektWindow(opened);
+    return;
+  }
+  TheSampleBase->sb_ActivePhysProjekt = opened;
+  opened->pi_CurrentRange = nullptr;
+  opened->pi_RangeInfo.ri_Left = 0;
+  opened->pi_RangeInfo.ri_Right = opened->pi_Size;
+
+  int32_t at = 0;
+  int first = 0;
+  if (IsStereoVIP(vip)) {
+    // One title after the other, with the CD pause between them.
+    if (HasObjects(vip)) at = GetLastObjectEnd(vip) + std::max(TheSettings.CDPauseInSamples, 0);
+  } else {
+    const RangeInfo& r = vip->pi_RangeInfo;
+    at = std::min(r.ri_Left, r.ri_Right);
+    const int chosen = std::min(r.ri_StartChannel, r.ri_EndChannel);
+    if (r.ri_Left != r.ri_Right && chosen >= 0 && chosen < TrackCount(vip)) first = chosen;
+  }
+  if (!InsertProjektObjects(vip, at, first, 0x800080, 0xC0C0C0, 0, "")) return;
+  if (type == FT_OLDHD && vip->pi_VIPType == 5)
+    CopyCursorsToPosition(opened, vip, at, 0, opened->pi_Size);
+  CreateUndoProjekt(vip);
+  ActivateProjektWindow(vip);
 }
 
 ProjektInfo* OpenVIPFile(const std::string& path, int show) {

@@ -8,6 +8,8 @@
 #include "model/projfile.h"
 #include "model/rawdata.h"
 #include "model/settings.h"
+#include "model/vipinsert.h"
+#include "model/viptypes.h"
 #include "platform/file/file.h"
 #include "tests/model/soundproject_tools.h"
 
@@ -97,6 +99,135 @@ TEST_F(OpenFile, UnknownFileOpensAsSixteenBitMonoOnItself) {
   EXPECT_EQ(t->si_Flags & (MEM_HD | MEM_WAVE | MEM_MONOFILE), MEM_HD | MEM_MONOFILE);
   EXPECT_TRUE(fs::equivalent(t->si_Extension->se_Path, path));
   EXPECT_EQ(TrackValues(t), DecodeSamples(bytes.data(), 1000000, 2, false, false));
+}
+
+// Windows that remember whether they were opened minimised.
+class WindowedUi : public ScriptedUi {
+ public:
+  bool OpenProjektWindow(ProjektInfo* p, bool minimised) override {
+    placements[p].showCmd = minimised ? 2 : 1;
+    return true;
+  }
+};
+
+TEST_F(OpenFile, OpenedFilesArePlacedIntoAVip) {
+  ui.reset();
+  ui = std::make_unique<WindowedUi>();
+  // A two-track HD project file.
+  ProjektInfo* two = MakePhysical("TWO.HDP", 2, 800, MEM_HD, TempDir());
+  ASSERT_NE(two, nullptr);
+  ASSERT_EQ(SaveProjektFile(two, TempDir() + "TWO.HDP", 1), 1);
+  DeleteProjekt(two);
+  WriteAll(TempDir() + "mono.wav", PcmWave(1, 16, 1000));
+  WriteAll(TempDir() + "stereo.wav", PcmWave(2, 16, 1000));
+  struct Row {
+    const char* name;
+    int kind;
+    int vipType;
+    int32_t left, right;
+    int selectedTrack;
+    std::vector<int> tracks;  // VIP tracks that get an object, in source track order
+    int32_t at;
+  };
+  const Row rows[] = {
+      {"mono.wav", OPEN_SAMPLEFILE, 3, 500, 700, 2, {2}, 500},
+      {"mono.wav", OPEN_SAMPLEFILE, 3, 500, 500, 2, {0}, 500},  // no range: the first track
+      {"TWO.HDP", OPEN_HD, 2, 100, 200, 1, {1, 2}, 100},
+      {"TWO.HDP", OPEN_HD, 2, 100, 200, 3, {3}, 100},           // the tracks run out
+      {"stereo.wav", OPEN_SAMPLEFILE, 3, 0, 50, 0, {}, 0},      // stereo on mono tracks
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " from track " + std::to_string(row.selectedTrack));
+    ProjektInfo* vip = CreateNewVIP(row.vipType);
+    ASSERT_NE(vip, nullptr);
+    vip->pi_RangeInfo.ri_Left = row.left;
+    vip->pi_RangeInfo.ri_Right = row.right;
+    vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = row.selectedTrack;
+    const int32_t oldSize = vip->pi_Size;
+    const int levels = vip->pi_UndoList.count;
+    ProjektInfo* p = OpenPhysProjektFile(TempDir() + row.name, 1, row.kind, 1, vip);
+    ASSERT_NE(p, nullptr);
+    ProjektInfo* level = FirstEntry<ProjektInfo>(&vip->pi_UndoList.list);
+    if (row.tracks.empty()) {
+      EXPECT_EQ(ui->placements[p].showCmd, 1);  // opened minimised, then shown
+      EXPECT_EQ(vip->pi_UndoList.count, levels);
+      EXPECT_EQ(vip->pi_Size, oldSize);
+      for (int t = 0; t < TrackCount(vip); ++t) EXPECT_EQ(GetTrack(vip, t)->si_Objects.count, 0);
+      continue;
+    }
+    EXPECT_EQ(ui->placements[p].showCmd, 2);
+    EXPECT_EQ(TheSampleBase->sb_ActivePhysProjekt, p);
+    EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+    const int32_t end = row.at + p->pi_Size;
+    EXPECT_EQ(vip->pi_Size, std::max(oldSize, end * 5 / 4));
+    EXPECT_EQ(vip->pi_Rate, p->pi_Rate);
+    EXPECT_EQ(vip->pi_Changes, 1);
+    for (int t = 0; t < TrackCount(vip); ++t) {
+      SCOPED_TRACE("VIP track " + std::to_string(t));
+      auto at = std::find(row.tracks.begin(), row.tracks.end(), t);
+      const int count = at == row.tracks.end() ? 0 : 1;
+      ASSERT_EQ(GetTrack(vip, t)->si_Objects.count, count);
+      ASSERT_EQ(GetTrack(level, t)->si_Objects.count, count);  // the undo level holds it
+      if (!count) continue;
+      auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, t)->si_Objects.list);
+      SampleInfo* source = GetTrack(p, static_cast<int>(at - row.tracks.begin()));
+      EXPECT_EQ(o->ple_Sample, source);
+      EXPECT_EQ(source->si_Users, 2);  // the object and its copy in the undo level
+      EXPECT_EQ(o->ple_Projekt, p);
+      EXPECT_EQ(o->ple_Position, row.at);
+      EXPECT_EQ(o->ple_EndPosition, end);
+      EXPECT_EQ(o->ple_StartSample, 0);
+      EXPECT_EQ(o->ple_EndSample, p->pi_Size);
+      EXPECT_EQ(o->ple_ForeColor, 0x800080u);
+      EXPECT_EQ(o->ple_BackColor, 0xC0C0C0u);
+      EXPECT_EQ(o->ple_Flags, 0u);
+      EXPECT_EQ(std::string(o->ple_Name), p->pi_Name);
+      EXPECT_EQ(o->ple_Group != 0, TrackCount(p) > 1);
+    }
+    DeleteProjekt(vip);
+    DeleteProjekt(p);
+  }
+  EXPECT_TRUE(ui->shown.empty());
+}
+
+TEST_F(OpenFile, AStereoVipTakesTitlesOneAfterTheOther) {
+  TheSettings.CDPauseInSamples = 300;
+  WriteAll(TempDir() + "one.wav", PcmWave(1, 16, 1000));
+  WriteAll(TempDir() + "two.wav", PcmWave(2, 16, 2000));
+  ProjektInfo* vip = CreateNewVIP(5);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_TRUE(IsStereoVIP(vip));
+  vip->pi_RangeInfo.ri_Left = 700;  // the selection plays no part
+  vip->pi_RangeInfo.ri_Right = 800;
+  vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = 1;
+  ProjektInfo* one = OpenPhysProjektFile(TempDir() + "one.wav", 1, OPEN_SAMPLEFILE, 1, vip);
+  ProjektInfo* two = OpenPhysProjektFile(TempDir() + "two.wav", 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_TRUE(one && two);
+  SampleInfo* track = GetTrack(vip, 0);
+  ASSERT_EQ(track->si_Objects.count, 2);
+  EXPECT_EQ(GetTrack(vip, 1)->si_Objects.count, 0);
+  auto* first = FirstEntry<PlayListEntry>(&track->si_Objects.list);
+  auto* second = NextEntry(first);
+  EXPECT_EQ(first->ple_Projekt, one);
+  EXPECT_EQ(first->ple_Position, 0);
+  EXPECT_EQ(second->ple_Projekt, two);
+  EXPECT_EQ(second->ple_Position, 1300);
+  EXPECT_EQ(second->ple_EndPosition, 3300);
+
+  // The cursors of an older HD sample file come along into a VIP of this type,
+  // those of other files do not.
+  ProjektInfo* marked = MakePhysical("MARKED.RAP", 1, 500);
+  AddCursor(marked, 10, "a");
+  AddCursor(marked, 400, "b");
+  const int cursors = vip->pi_Cursors.count;
+  InsertOpenedIntoVIP(marked, vip, 1, FT_WAVE);
+  EXPECT_EQ(vip->pi_Cursors.count, cursors);
+  InsertOpenedIntoVIP(marked, vip, 1, FT_OLDHD);
+  ASSERT_EQ(vip->pi_Cursors.count, cursors + 2);
+  const int32_t at = 3300 + 300 + 500 + 300;  // after the object just placed
+  EXPECT_NE(FindCursorByName(vip, "a"), nullptr);
+  EXPECT_EQ(FindCursorByName(vip, "a")->ple_StartSample, at + 10);
+  EXPECT_EQ(FindCursorByName(vip, "b")->ple_StartSample, at + 400);
 }
 
 TEST_F(OpenFile, MismatchedTypesAndWidthsAreRefused) {

@@ -1,0 +1,26 @@
+#pragma once
+// Placing a physical project into a VIP as objects (one object per source
+// track), and what that placement asks of a VIP: its last object end, a free
+// group number, whether it is a stereo VIP. ui thread.
+#include <cstdint>
+
+struct ProjektInfo;
+struct PlayListEntry;
+
+// Inserts the active physical project (the paste source of the application
+// record) into the VIP: one object per source track from VIP track
+// firstTrack on, starting at position, its section from the source's current
+// range entry or else its selection. The VIP takes the source's rate and grows
+// to 5/4 of the end when an object passes it. The last object made, or null
+// (61390 for a project that is not a VIP, 61236 without a paste source).
+PlayListEntry* InsertProjektObjects(ProjektInfo* vip, int32_t position, int firstTrack,
+                                    uint32_t foreColour, uint32_t backColour, int locked,
+                                    const char* name);
+
+// The largest end position of any object of the VIP; 0 without objects.
+int32_t GetLastObjectEnd(ProjektInfo* vip);
+// The lowest group number 1..59999 that no object of an open VIP uses; 0 when
+// all are taken.
+int GetFreeGroupNumber();
+// Two tracks of which the first has two channels.
+bool IsStereoVIP(ProjektInfo* vip);
