@@ -6,6 +6,7 @@
 #include "platform/ui/messages.h"
 
 int64_t MemoryTotals[kMemTypeCount] = {};
+int64_t MemoryLimits[kMemTypeCount] = {};
 
 namespace {
 
@@ -23,9 +24,12 @@ void* Alloc(int64_t size, int type) {
     return nullptr;
   }
   const bool valid = type >= 0 && type < kMemTypeCount;
+  const bool overLimit =
+      valid && MemoryLimits[type] > 0 && MemoryTotals[type] + size > MemoryLimits[type];
   // calloc for the cleared types keeps fresh pages untouched until used.
-  void* p = valid && kZeroFilled[type] ? std::calloc(1, size ? size : 1)
-                                       : std::malloc(size ? size : 1);
+  void* p = nullptr;
+  if (!overLimit)
+    p = valid && kZeroFilled[type] ? std::calloc(1, size ? size : 1) : std::malloc(size ? size : 1);
   if (!p) {
     MessageBoxText("No global memory in MyAllocGlobalPtr");
     return nullptr;

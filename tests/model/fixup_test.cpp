@@ -165,6 +165,78 @@ TEST_F(FixupTest, SplitRangeViewCentresOnTheSelectionEdges) {
   EXPECT_LT(GetTrack(p, 0)->si_Sections[1].vs_StartSample, GetTrack(p, 0)->si_Sections[1].vs_EndSample);
 }
 
+// The video form takes half the width in video frames: 200 frames at 25 per
+// second are 352800 samples at 44100 Hz; the zoom is cut to a whole number.
+TEST_F(FixupTest, SplitRangeViewVideoTakesHalfTheWidthInFrames) {
+  ProjektInfo* p = Physical(1000000);
+  ResetViewSections(p);
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) {
+    for (ViewSection& s : t->si_Sections) s.vs_Width = 400;
+    t->si_Sections[0].vs_WaveZoom = 3.7f;
+  }
+  p->pi_RangeInfo.ri_Left = 400000;
+  p->pi_RangeInfo.ri_Right = 990000;
+  const int32_t frameRate = SmpteFrameRate;
+  SmpteFrameRate = 25;
+  EXPECT_EQ(SplitRangeViewVideo(p, 0), 0);
+  SmpteFrameRate = frameRate;
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) {
+    const ViewSection* s = t->si_Sections;
+    EXPECT_EQ(s[0].vs_StartSample, 0);
+    EXPECT_EQ(s[0].vs_EndSample, 1000000);
+    EXPECT_EQ(s[1].vs_StartSample, 400000 - 352800);
+    EXPECT_EQ(s[1].vs_EndSample, 400000 + 352800);
+    EXPECT_EQ(s[2].vs_StartSample, 990000 - 352800);
+    EXPECT_EQ(s[2].vs_EndSample, 1000000);  // cut at the end, not shifted
+    EXPECT_EQ(s[1].vs_WaveZoom, 3.0f);
+    EXPECT_EQ(s[2].vs_WaveZoom, 3.0f);
+    EXPECT_EQ(s[1].vs_MaxValue, s[0].vs_MaxValue);
+  }
+}
+
+// The five view fields of the first track's section n go to section n of
+// every other track; the layout fields and the other sections stay.
+TEST_F(FixupTest, CopySectionViewToAllTracksCopiesTheFiveViewFields) {
+  ProjektInfo* p = MakePhysical("copy", 3, 1000);
+  ASSERT_NE(p, nullptr);
+  int k = 0;
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t), k++)
+    for (int d = 0; d < kDisplays; d++) {
+      ViewSection& s = t->si_Sections[d];
+      s = ViewSection{};
+      s.vs_Width = 100 + 10 * k + d;
+      s.vs_Height = 50 + k;
+      s.vs_MaxValue = 1000.0f + k;
+      s.vs_MinValue = -1000.0f - k;
+      s.vs_StartSample = 10 * k + d;
+      s.vs_EndSample = 500 + k;
+      s.vs_WaveZoom = 1.5f + k;
+      s.vs_DrawnStartSample = 7 + k;
+    }
+  const std::vector<ViewSection> before{GetTrack(p, 1)->si_Sections[0], GetTrack(p, 1)->si_Sections[2]};
+  CopySectionViewToAllTracks(p, 1);
+  const ViewSection& f = GetTrack(p, 0)->si_Sections[1];
+  k = 0;
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t), k++) {
+    SCOPED_TRACE(k);
+    const ViewSection& s = t->si_Sections[1];
+    EXPECT_EQ(s.vs_MaxValue, f.vs_MaxValue);
+    EXPECT_EQ(s.vs_MinValue, f.vs_MinValue);
+    EXPECT_EQ(s.vs_StartSample, 1);
+    EXPECT_EQ(s.vs_EndSample, 500);
+    EXPECT_EQ(s.vs_WaveZoom, 1.5f);
+    EXPECT_EQ(s.vs_Width, 100 + 10 * k + 1);
+    EXPECT_EQ(s.vs_Height, 50 + k);
+    EXPECT_EQ(s.vs_DrawnStartSample, 7 + k);
+  }
+  EXPECT_EQ(GetTrack(p, 1)->si_Sections[0].vs_StartSample, before[0].vs_StartSample);
+  EXPECT_EQ(GetTrack(p, 1)->si_Sections[2].vs_WaveZoom, before[1].vs_WaveZoom);
+  // Indices outside the displays change nothing.
+  for (int n : {-1, kDisplays}) CopySectionViewToAllTracks(p, n);
+  EXPECT_EQ(GetTrack(p, 2)->si_Sections[2].vs_StartSample, 22);
+  CopySectionViewToAllTracks(nullptr, 0);
+}
+
 TEST_F(FixupTest, PixelConversionsGuardEmptyWindows) {
   ViewSection s{};
   s.vs_Width = 100;

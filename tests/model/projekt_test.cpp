@@ -2,12 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "model/mix.h"
 #include "model/pagecache.h"
 #include "model/settings.h"
 #include "model/viptypes.h"
 #include "tests/model/projekt_fixture.h"
+
+// The wave devices this binary's tests list; none unless a test names them.
+namespace {
+std::vector<std::string> WaveOutNames, WaveInNames;
+const char* NameOf(const std::vector<std::string>& names, int i) {
+  return i >= 0 && i < static_cast<int>(names.size()) ? names[static_cast<size_t>(i)].c_str() : nullptr;
+}
+}  // namespace
+
+const char* GetWaveOutDeviceName(int index) { return NameOf(WaveOutNames, index); }
+const char* GetWaveInDeviceName(int index) { return NameOf(WaveInNames, index); }
 
 namespace {
 
@@ -230,6 +245,144 @@ TEST_F(ProjektsTest, NewVIPOptionWord) {
   }
   EXPECT_EQ(SmpteFrameRate, 30);
   SmpteFrameRate = frameRate;
+}
+
+// With the multi-IO option, the tracks of a new VIP get consecutive devices
+// from the first one named "DS2416...": a left track and its right partner
+// share one, each stereo track has its own, and the walk stops at the last
+// device. New tracks play on device 0 and record from the record device (7).
+TEST_F(ProjektsTest, MultiIOSpreadsTracksOverTheDS2416Devices) {
+  struct Row {
+    const char* what;
+    uint32_t flags;
+    int type;
+    std::vector<std::string> outs, ins;
+    std::vector<int> wantOut, wantIn;
+    int32_t cardMode;
+  } rows[] = {
+      {"L/R pairs share a device", NEWVIP_MULTIIO, 3,
+       {"Speakers", "DS2416 1/2", "DS2416 3/4", "DS2416 5/6", "DS2416 7/8"},
+       {"Line In", "DS2416 In 1/2", "DS2416 In 3/4"},
+       {1, 1, 2, 2, 3, 3, 4, 4}, {1, 1, 2, 2, 7, 7, 7, 7}, VIPCARDS_MULTI},
+      {"stereo tracks, fewer devices than tracks", NEWVIP_MULTIIO, 6,
+       {"Speakers", "DS2416 A", "DS2416 B", "DS2416 C"}, {}, {1, 2, 3, 0}, {7, 7, 7, 7}, VIPCARDS_MULTI},
+      {"no name begins with DS2416", NEWVIP_MULTIIO, 6, {"Speakers", "My DS2416"}, {"ds2416 in"},
+       {0, 0, 0, 0}, {7, 7, 7, 7}, VIPCARDS_SINGLE},
+      {"option off", 0, 6, {"Speakers", "DS2416 B"}, {"Line", "DS2416 In"}, {0, 0, 0, 0}, {7, 7, 7, 7},
+       VIPCARDS_SINGLE},
+  };
+  TheSettings.RecordDevice = 7;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WaveOutNames = row.outs;
+    WaveInNames = row.ins;
+    TheSampleBase->sb_WaveOutDevices = static_cast<int32_t>(row.outs.size());
+    TheSampleBase->sb_WaveInDevices = static_cast<int32_t>(row.ins.size());
+    TheSettings.NewVipFlags = row.flags;
+    ProjektInfo* vip = CreateNewVIP(row.type);
+    ASSERT_NE(vip, nullptr);
+    ApplyVIPDefaults(vip);
+    std::vector<int> out, in;
+    for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t)) {
+      out.push_back(t->si_OutputDevice);
+      in.push_back(t->si_InputDevice);
+    }
+    EXPECT_EQ(out, row.wantOut);
+    EXPECT_EQ(in, row.wantIn);
+    EXPECT_EQ(vip->pi_CardMode, row.cardMode);
+    DeleteProjekt(vip);
+  }
+  WaveOutNames.clear();
+  WaveInNames.clear();
+}
+
+// The settings of a default strip, one line per group, as the mixer's
+// defaults give them; working values, filter states and pointers all zero.
+std::vector<std::string> StripLines(const MixTrack& m) {
+  std::ostringstream a, e, d, w, z;
+  a << "flags " << m.mt_Flags << " gain " << m.mt_Gain << " fader " << m.mt_FaderPos << " pan " << m.mt_Pan
+    << " spare " << m.mt_Spare << " aux " << m.mt_Aux1Send << ' ' << m.mt_Aux2Send << ' ' << m.mt_Aux1SendDb
+    << ' ' << m.mt_Aux2SendDb;
+  for (const EQBand& b : m.mt_EQ) e << b.eqb_Level << '/' << b.eqb_Freq << '/' << b.eqb_Q << ' ';
+  const DynamicsRecord& y = m.mt_Dynamics;
+  d << y.dyn_Attack << ' ' << y.dyn_Release << ' ' << y.dyn_Thres << ' ' << y.dyn_Ratio << ' ' << y.dyn_Gate
+    << ' ' << y.dyn_Distortion << ' ' << y.dyn_DistDB << ' ' << y.dyn_Typ;
+  const EchoRecord& c = m.mt_Echo;
+  w << c.echo_Delay << ' ' << c.echo_DelaySamples << ' ' << c.echo_Decay << ' ' << c.echo_Mode << ' '
+    << c.echo_BufferBytes << ' ' << c.echo_Pos << ' ' << (c.echo_Buffer != nullptr);
+  const float working[] = {y.dyn_AttackSamples, y.dyn_ReleaseSamples, y.dyn_ThresLevel, y.dyn_GateLevel,
+                           y.dyn_LowGain, y.dyn_OutKnee, y.dyn_InKnee, y.dyn_Slope, y.dyn_Offset, y.dyn_Peak,
+                           y.dyn_PrevPeak, y.dyn_Level, y.dyn_MakeUp, y.dyn_GainNow, y.dyn_GainStep};
+  bool zero = y.dyn_BlockLen == 0 && y.dyn_Countdown == 0 && !y.dyn_DistTable && !m.mt_PlugInChain;
+  for (float v : working) zero = zero && v == 0.0f;
+  const EQFilterState none{};
+  for (const EQFilterState& f : m.mt_EQState) zero = zero && std::memcmp(&f, &none, sizeof f) == 0;
+  z << "rest zero " << zero;
+  return {a.str(), "eq " + e.str(), "dynamics " + d.str(), "echo " + w.str(), z.str()};
+}
+
+std::vector<std::string> MasterLines(const MixMaster& m) {
+  std::ostringstream a, e, d, z;
+  a << "flags " << m.mm_Flags << " gain " << m.mm_GainL << ' ' << m.mm_GainR << " fader " << m.mm_FaderL << ' '
+    << m.mm_FaderR << " width " << m.mm_Width << " returns " << m.mm_Aux1Return << ' ' << m.mm_Aux2Return
+    << ' ' << m.mm_Aux1ReturnDb << ' ' << m.mm_Aux2ReturnDb;
+  for (const EQBand& b : m.mm_EQ) e << b.eqb_Level << '/' << b.eqb_Freq << '/' << b.eqb_Q << ' ';
+  const DynamicsRecord& y = m.mm_Dynamics;
+  d << y.dyn_Attack << ' ' << y.dyn_Release << ' ' << y.dyn_Thres << ' ' << y.dyn_Ratio << ' ' << y.dyn_Gate
+    << ' ' << y.dyn_Distortion << ' ' << y.dyn_DistDB << ' ' << y.dyn_Typ;
+  bool zero = !m.mm_PlugInChain && !m.mm_Aux1Chain && !m.mm_Aux2Chain && !y.dyn_DistTable;
+  for (int i = 0; i < 10; i++) zero = zero && m.mm_PeakL[i] == 0 && m.mm_PeakR[i] == 0;
+  const EQFilterState none{};
+  for (const EQFilterState& f : m.mm_EQState) zero = zero && std::memcmp(&f, &none, sizeof f) == 0;
+  z << "rest zero " << zero;
+  return {a.str(), "eq " + e.str(), "dynamics " + d.str(), z.str()};
+}
+
+std::vector<std::string> DefaultStrip(uint32_t flags, const char* pan) {
+  return {"flags " + std::to_string(flags) + " gain 1 fader 90 pan " + pan + " spare 0 aux 0 0 -96 -96",
+          "eq 0/100/1 0/1000/1 0/10000/1 ", "dynamics 50 150 -10 1 -100 0 -20 1", "echo 250 0 0 1 0 0 0",
+          "rest zero 1"};
+}
+
+std::vector<std::string> DefaultMaster(uint32_t flags) {
+  return {"flags " + std::to_string(flags) + " gain 1 1 fader 90 90 width 100 returns 1 1 0 0",
+          "eq 0/100/1 0/1000/1 0/10000/1 ", "dynamics 50 150 -10 1 -100 0 -20 1", "rest zero 1"};
+}
+
+TEST(MixDefaults, TemplatesHoldTheMixersDefaultSettings) {
+  EXPECT_EQ(StripLines(MixStripTemplate), DefaultStrip(0, "0"));
+  EXPECT_EQ(MasterLines(MixMasterTemplate), DefaultMaster(0));
+}
+
+// A reset gives every track the template with MT_AUDIBLE and its pan (mono:
+// left on even, right on odd tracks; stereo: centre), whatever it held before.
+TEST_F(ProjektsTest, ResetProjektMixGivesTheDefaultsBack) {
+  for (int type : {3, 6}) {
+    SCOPED_TRACE(type);
+    ProjektInfo* vip = CreateNewVIP(type);
+    ASSERT_NE(vip, nullptr);
+    const bool stereo = type == 6;
+    for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t)) {
+      MixTrack& m = t->si_Mix;
+      m.mt_Flags = MT_MUTE | MT_SOLO;
+      m.mt_FaderPos = 12.0f;
+      m.mt_Aux2SendDb = -3.0f;
+      m.mt_EQ[1].eqb_Level = 6.0f;
+      m.mt_Dynamics.dyn_Ratio = 4.0f;
+      m.mt_Dynamics.dyn_Peak = 0.5f;
+      m.mt_Echo.echo_Decay = 100;
+      m.mt_EQState[5].flt_Out2B = 1.0f;
+    }
+    vip->pi_MixMaster.mm_Width = 50;
+    vip->pi_MixMaster.mm_Flags = MM_AUXMUTE;
+    vip->pi_MixMaster.mm_PeakR[3] = 33000;
+    ResetProjektMix(vip);
+    int n = 0;
+    for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t), n++)
+      EXPECT_EQ(StripLines(t->si_Mix), DefaultStrip(MT_AUDIBLE, stereo ? "1" : n % 2 ? "2" : "0")) << n;
+    EXPECT_EQ(MasterLines(vip->pi_MixMaster), DefaultMaster(stereo ? MM_STEREO | MM_STEREOTRACKS : 0));
+    DeleteProjekt(vip);
+  }
 }
 
 TEST_F(ProjektsTest, CloseAllDeletesProjectsWithoutWindows) {

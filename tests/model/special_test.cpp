@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "model/prim.h"
 #include "model/settings.h"
 #include "model/viewsection.h"
 #include "model/viptypes.h"
@@ -110,6 +113,51 @@ TEST_F(SpecialTest, APhysicalClipIsMadeUnreadAndReplacesTheOldOne) {
   EXPECT_NE(GetPreviewProjekt(), nullptr);
   EXPECT_NE(GetNoiseSampleProjekt(), nullptr);
   second->pi_Frame = nullptr;
+}
+
+// A clip or undo backup of a RAM project that cannot get its memory is made
+// as an HD project in the HD folder; the failed RAM attempt leaves nothing.
+TEST_F(SpecialTest, ARamCopyWithoutMemoryIsMadeOnDiskInTheHDFolder) {
+  TheSettings.HDDirectory = TempDir();
+  ProjektInfo* src = MakePhysical("song", 2, 200000);
+  ASSERT_NE(src, nullptr);
+  struct Row {
+    const char* name;
+    ProjektInfo* (*make)(ProjektInfo*);
+    int32_t length;
+  } rows[] = {
+      {"Clip", [](ProjektInfo* p) { return NewClipProjekt(p, 100000, 0); }, 100000},
+      {"Undo", [](ProjektInfo* p) { return NewUndoBackup(p); }, 200000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ui->shown.clear();
+    const int64_t blocksBefore = MemoryTotals[MEMTYPE_BLOCKS];
+    // Room for two RAM blocks, not for the copy; an HD project's overview
+    // level 2 still fits.
+    MemoryLimits[MEMTYPE_BLOCKS] = blocksBefore + 2 * kBlockSize;
+    ProjektInfo* made = row.make(src);
+    MemoryLimits[MEMTYPE_BLOCKS] = 0;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->pi_Name, row.name);
+    EXPECT_EQ(made->pi_Directory, TempDir());
+    EXPECT_EQ(made->pi_Size, row.length);
+    EXPECT_EQ(TrackCount(made), 2);
+    for (SampleInfo* t = GetTrack(made, 0); t; t = NextEntry(t)) {
+      EXPECT_EQ(t->si_Flags & (MEM_HD | MEM_RAM), MEM_HD);
+      ASSERT_NE(t->si_Extension, nullptr);
+      EXPECT_EQ(t->si_Extension->se_Path.rfind(TempDir(), 0), 0u) << t->si_Extension->se_Path;
+      EXPECT_TRUE(std::filesystem::exists(t->si_Extension->se_Path));
+    }
+    EXPECT_GE(ui->CountText("No global memory"), 1);
+    // Only the HD project's small RAM overview levels are left in RAM blocks.
+    EXPECT_LT(MemoryTotals[MEMTYPE_BLOCKS] - blocksBefore, kBlockSize);
+  }
+  // With memory enough the clip stays in RAM, in its source's folder.
+  ProjektInfo* clip = NewClipProjekt(src, 1000, 0);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->pi_Directory, src->pi_Directory);
+  EXPECT_EQ(GetTrack(clip, 0)->si_Flags & (MEM_HD | MEM_RAM), MEM_RAM);
 }
 
 TEST_F(SpecialTest, WhichVIPsPlayFromAProject) {
