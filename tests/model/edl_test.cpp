@@ -155,6 +155,38 @@ TEST_F(EdlTest, TrackCountIsCappedAt999) {
   EXPECT_EQ(TrackCount(vip), 999);
 }
 
+// An HD project keeps its samples in channel files (".S0"), which cannot be
+// opened as a source: the EDL names the project file, says so, and reopens
+// from it.
+TEST_F(EdlTest, ChannelFileSourceIsNamedByItsProjectFile) {
+  ProjektInfo* src = MakeSource("TAKES.HDP", 2, 30000, MEM_HD);
+  ASSERT_NE(src, nullptr);
+  const std::string channelFile = GetTrack(src, 0)->si_Extension->se_Path;
+  ASSERT_EQ(channelFile, TempDir() + "TAKES.S0");
+  ProjektInfo* vip = MakeVip(1, "HD.VIP");
+  AddObject(vip, 0, src, 1, 200, 2200, 100);
+  ui->shown.clear();
+  const std::string text = WriteText(vip);
+  EXPECT_NE(text.find("   1 \"" + PathOf(src) + "\" \r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find(".S0"), std::string::npos) << text;
+  EXPECT_NE(text.find("      1     1         100        2100         200        2200 \r\n"), std::string::npos)
+      << text;
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].text, "The EDL\n" + EdlPath() +
+                                   "\nnames these sources by their project files, since their samples are not "
+                                   "kept in wave files:\n" + PathOf(src));
+
+  const std::string srcPath = PathOf(src);
+  CloseAll();
+  ProjektInfo* back = ReadText(text, "again.edl");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Spans(back), "0:TAKES.HDP 100..2100 <- 200..2200; ");
+  ASSERT_EQ(GetTrack(back, 0)->si_Objects.count, 1);
+  ProjektInfo* reopened = FirstEntry<PlayListEntry>(&GetTrack(back, 0)->si_Objects.list)->ple_Projekt;
+  EXPECT_EQ(PathOf(reopened), srcPath);
+  EXPECT_TRUE(reopened->pi_Mode & MEM_HD);
+}
+
 TEST_F(EdlTest, WaveSourceKeepsItsWavePath) {
   // A 16-bit mono wave file of 100 samples, opened in place as an HD project.
   std::vector<uint8_t> wav;
