@@ -2,13 +2,16 @@
 // keep up with: sequential 16-bit reads through a sample pointer's run access
 // on a RAM track against memcpy, on an HD track (file in the OS page cache)
 // against read() in 32768-byte chunks, and the overview of a one-hour stereo
-// wave file (the file is left in TESS_BENCH_DIR, default /tmp, for
-// `sox <file> -n stat` to be timed beside it).
+// wave file against `sox <file> -n stat` on the same file (kept in
+// TESS_BENCH_DIR, default /tmp).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -144,22 +147,89 @@ void BM_HdPointerCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_HdPointerCopy)->Unit(benchmark::kMillisecond);
 
+constexpr int32_t kHourFrames = 44100 * 3600;
+constexpr char kHourName[] = "tess_bench_hour.wav";
+
+// The one-hour stereo ramp as a 44.1 kHz wave file, with its header final.
+void FinishHourFile(Track& t) {
+  t.s->si_Rate = 44100;
+  UpdateWaveHeader(t.s);
+}
+
 // Both overview levels of one hour of 44.1 kHz stereo, 16-bit, from the wave
 // file on disk (level 1 in its own file, level 2 in RAM).
 void BM_OverviewOneHourStereo(benchmark::State& state) {
-  constexpr int32_t kFrames = 44100 * 3600;
-  Track t(MEM_HD, kFrames, MEM_STEREO | MEM_WAVE, "tess_bench_hour.wav");
-  t.s->si_Rate = 44100;
-  UpdateWaveHeader(t.s);
+  Track t(MEM_HD, kHourFrames, MEM_STEREO | MEM_WAVE, kHourName);
+  FinishHourFile(t);
   CreateTrackOverview(t.s, BenchDir() + "/tess_bench_hour.H0", 0);
   for (auto _ : state) {
     FreeAllPagesForSI(t.s);
     CalcGraphicData(t.s, 0, t.s->si_Length, 0);
     RefreshTrackOverview(t.s, 0);
   }
-  state.SetBytesProcessed(state.iterations() * int64_t{kFrames} * 4);
+  state.SetBytesProcessed(state.iterations() * int64_t{kHourFrames} * 4);
   state.SetLabel(t.path);
 }
-BENCHMARK(BM_OverviewOneHourStereo)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OverviewOneHourStereo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The full path of a program found on PATH, or empty.
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = (end > at ? dirs.substr(at, end - at) : ".") + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return {};
+}
+
+// Runs a program with its output thrown away; its exit code, or -1.
+int RunQuiet(const std::string& program, std::vector<std::string> args) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The peer of the overview: sox's statistics pass over the same wave file,
+// started as a child process and waited for. Both are timed by the wall
+// clock, since the child's work is not the benchmark's CPU time.
+void BM_OverviewOneHourStereoSoxStat(benchmark::State& state) {
+  const std::string sox = FindProgram("sox");
+  if (sox.empty()) {
+    state.SkipWithError("sox is not installed: no peer figure for the overview");
+    return;
+  }
+  const std::string path = BenchDir() + "/" + kHourName;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size != 44 + uintmax_t{kHourFrames} * 4) {
+    Track t(MEM_HD, kHourFrames, MEM_STEREO | MEM_WAVE, kHourName);
+    FinishHourFile(t);
+  }
+  for (auto _ : state) {
+    if (RunQuiet(sox, {"sox", path, "-n", "stat"}) != 0) {
+      state.SkipWithError("sox stat failed on the hour file");
+      break;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{kHourFrames} * 4);
+  state.SetLabel("sox " + path + " -n stat");
+}
+BENCHMARK(BM_OverviewOneHourStereoSoxStat)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
