@@ -23,26 +23,13 @@
 
 namespace {
 
-std::string FullPath(const ProjektInfo* p) {
-  std::string dir = p->pi_Directory;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return dir + p->pi_Name;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::absolute(a, ec).lexically_normal() ==
-         std::filesystem::absolute(b, ec).lexically_normal();
-}
-
 // Any open project (the source too) whose file is path: its channel files
 // would be overwritten by the copy's.
 bool PathOfOpenProjekt(const std::string& path) {
   if (!TheSampleBase) return false;
   for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
     for (auto* p = FirstEntry<ProjektInfo>(&list->list); p; p = NextEntry(p))
-      if (SameFile(FullPath(p), path)) return true;
+      if (SameFilePath(ProjektFilePath(p), path)) return true;
   return false;
 }
 
@@ -106,7 +93,7 @@ __attribute__((weak)) int CopyProjektToFile(ProjektInfo* p, const std::string& p
   UpdateProjektTitle(made, 1);
 
   ChangeObjectsToProjekt(p, made, 0, 1);
-  const std::string oldComment = CommentFilePath(FullPath(p));
+  const std::string oldComment = CommentFilePath(ProjektFilePath(p));
   const std::string newComment = CommentFilePath(path);
   std::error_code ec;
   if (std::filesystem::exists(oldComment, ec))

@@ -33,18 +33,8 @@ bool IsPhysical(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_PHYSIC
 bool IsVirtual(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_VIRTUAL; }
 bool IsReadOnlyHD(const ProjektInfo* p) { return IsHDProjekt(p) && (p->pi_Flags & PIF_READONLY); }
 
-std::string FullPath(const ProjektInfo* p) {
-  std::string dir = p->pi_Directory;
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return dir + p->pi_Name;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec)) return true;
-  return std::filesystem::absolute(a, ec).lexically_normal() ==
-         std::filesystem::absolute(b, ec).lexically_normal();
-}
+std::string FullPath(const ProjektInfo* p) { return ProjektFilePath(p); }
+bool SameFile(const std::string& a, const std::string& b) { return SameFilePath(a, b); }
 
 // The open project, other than self, whose file is path.
 ProjektInfo* OpenProjektWithFile(const std::string& path, const ProjektInfo* self) {
@@ -64,6 +54,19 @@ std::vector<std::pair<ProjektInfo*, std::string>> PhysicalNames() {
 }
 
 }  // namespace
+
+std::string ProjektFilePath(const ProjektInfo* p) {
+  std::string dir = p->pi_Directory;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + p->pi_Name;
+}
+
+bool SameFilePath(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  return std::filesystem::absolute(a, ec).lexically_normal() ==
+         std::filesystem::absolute(b, ec).lexically_normal();
+}
 
 bool IsHDProjekt(const ProjektInfo* p) { return IsPhysical(p) && (p->pi_Mode & MEM_HD); }
 

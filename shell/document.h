@@ -51,5 +51,9 @@ int WriteProjekt(ProjektInfo* projekt, int a, int b);
 int SaveOrSaveAs(ProjektInfo* projekt);
 int SaveProjektAs(ProjektInfo* projekt, int n);
 int CopyRangeAs(ProjektInfo* projekt);
+// The project's file: its directory and name.
+std::string ProjektFilePath(const ProjektInfo* projekt);
+// Both paths name the same file (also when it does not exist yet).
+bool SameFilePath(const std::string& a, const std::string& b);
 // The comment file of a project path: directory and name with ".ASC".
 std::string CommentFilePath(const std::string& projektPath);
