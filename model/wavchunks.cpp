@@ -497,10 +497,11 @@ int WriteExportFile(const std::string& path, ProjektInfo* projekt,
   int result = writer(file) ? 1 : 0;
   if (Close(file) != 0) result = 0;
   if (result) {
+    // A target that exists was chosen to be overwritten: it is swapped for the
+    // export in one step, so that a failure keeps it.
     uint32_t attributes;
-    std::string target = path;
-    if (GetDosAttributes(target, &attributes) == 0 && !RemoveFile(target, 1)) result = 0;
-    if (result && RenameFile(temp, path) == 0) result = 0;
+    const bool exists = GetDosAttributes(path, &attributes) == 0;
+    if ((exists ? ReplaceFile(temp, path) : RenameFile(temp, path)) == 0) result = 0;
   }
   if (!result) RemoveFile(temp, 0);
   return result;

@@ -82,8 +82,9 @@ int64_t GetFilePos(MioFile* file);
 int WaveDumpMode(ProjektInfo* projekt);
 // Writes a file made from the project (an export) through writer, which gets
 // the open file and gives 1 or 0: the data goes to a temporary file beside the
-// target, which takes the target's name only when everything was written. A
-// target that is one of the project's own files is refused with a message.
+// target, which takes the target's name only when everything was written (an
+// existing target is replaced in one step and stays as it was on any failure).
+// A target that is one of the project's own files is refused with a message.
 // 1 written, 0 failure.
 int WriteExportFile(const std::string& path, ProjektInfo* projekt,
                     const std::function<int(MioFile*)>& writer);

@@ -304,6 +304,11 @@ int RenameFile(const std::string& oldPath, const std::string& newPath) {
     return 0;
   };
   if (Exists(newPath)) return refuseExisting();
+  FileInstrumentBeforeRename();
+  if (FileInstrumentRenameFails()) {
+    ShowText(kMsgRenameFailed, {oldPath, newPath});
+    return 0;
+  }
   // Never replace a file that appears between the check and the rename.
   if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0)
     return -1;
@@ -319,6 +324,14 @@ int RenameFile(const std::string& oldPath, const std::string& newPath) {
     }
   }
   if (err == EEXIST) return refuseExisting();
+  ShowText(kMsgRenameFailed, {oldPath, newPath});
+  return 0;
+}
+
+int ReplaceFile(const std::string& oldPath, const std::string& newPath) {
+  // rename(2) swaps the name over in one step: there is no moment without a
+  // file of the new name, and a failure leaves both files alone.
+  if (!FileInstrumentRenameFails() && ::rename(oldPath.c_str(), newPath.c_str()) == 0) return -1;
   ShowText(kMsgRenameFailed, {oldPath, newPath});
   return 0;
 }

@@ -14,6 +14,7 @@
 // two threads at once).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,8 +67,9 @@ HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error = nullptr);
 // Closes and frees the handle: 0, or MMIOERR_CANNOTCLOSE (the handle is freed
 // either way). A null handle gives MMIOERR_CANNOTCLOSE.
 int mmioClose(HMMIO file, uint32_t flags = 0);
-// Reads from the current position: the bytes read (short at the end of the
-// file, 0 there), or -1 on an error.
+// Reads from the current position: the bytes read (short only at the end of
+// the file, 0 there), or -1 on an error (also after part of the bytes came:
+// a short count always means the end of the file).
 int64_t mmioRead(HMMIO file, void* buffer, int64_t count);
 // Writes at the current position: the bytes written (short when the disk is
 // full), or -1 when nothing could be written.
@@ -162,6 +164,11 @@ int64_t SetFileSize(HMMIO* file, int64_t length, const std::string& path);
 // 0 failed after a message: 61389 when a file of the new name exists (it is
 // never overwritten, also when it appears meanwhile), else 61221.
 int RenameFile(const std::string& oldPath, const std::string& newPath);
+// Gives oldPath the name newPath, replacing a file of that name in one step:
+// until the new file has the name, the old one stays whole under it. For a
+// file the user chose to overwrite. -1 done; 0 failed after 61221, with both
+// files as they were.
+int ReplaceFile(const std::string& oldPath, const std::string& newPath);
 
 // Deletes path; when that fails and the name ends in "°", 0xB0 or "x", that
 // character is removed from the caller's path and the delete tried once more.
@@ -254,7 +261,8 @@ int DosCloseFile(DosHandle handle);
 
 // ---------------------------------------------------------------------------
 // Instrumentation for tests: off by default, installed by a test to watch the
-// writes that reach the files, or to make them fail as on a full disk.
+// writes that reach the files, to make them fail as on a full disk, to make
+// reads fail as on a damaged disk, or to fail or interrupt renames.
 struct FileWriteEvent {
   std::string path;
   int64_t offset = 0;
@@ -267,12 +275,22 @@ struct FileInstrumentation {
   // Simulated full disk: matching writes succeed for this many more bytes in
   // total, then come out short (the part that fits is written). -1 is off.
   int64_t failWritesAfterBytes = -1;
-  HMMIO failHandle = nullptr;    // only writes on this handle (null: any)
-  std::string failPathSuffix;    // only files whose path ends so (empty: any)
+  // Simulated read error: matching reads give this many more bytes in total;
+  // a read that would pass them fails (-1) and delivers nothing. -1 is off.
+  int64_t failReadsAfterBytes = -1;
+  // Both of the above only on this handle (null: any) and only on files
+  // whose path ends so (empty: any).
+  HMMIO failHandle = nullptr;
+  std::string failPathSuffix;
   // The length change of SetFileSize fails.
   bool failSetFileSize = false;
   // SetDosAttributes fails (also inside MyOpenFile).
   bool failSetAttributes = false;
+  // RenameFile and ReplaceFile fail as on an I/O error.
+  bool failRenames = false;
+  // Runs inside RenameFile after it found the new name free and before the
+  // rename: a test makes a file of that name appear there.
+  std::function<void()> beforeRename;
 };
 // Installs (not owned) or, with null, removes the instrumentation.
 void SetFileInstrumentation(FileInstrumentation* instrumentation);

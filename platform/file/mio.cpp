@@ -38,7 +38,8 @@ std::atomic<FileInstrumentation*> g_instrumentation{nullptr};
 std::mutex g_instrumentationMutex;
 
 // Reads up to count bytes at offset, across interruptions and partial reads;
-// the bytes read (short only at the end of the file), or -1.
+// the bytes read (short only at the end of the file), or -1 on an error, also
+// after part of the bytes came.
 int64_t PreadAll(int fd, void* out, int64_t count, int64_t offset) {
   auto* p = static_cast<unsigned char*>(out);
   int64_t done = 0;
@@ -46,7 +47,7 @@ int64_t PreadAll(int fd, void* out, int64_t count, int64_t offset) {
     ssize_t r = ::pread(fd, p + done, static_cast<size_t>(count - done), offset + done);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return done > 0 ? done : -1;
+      return -1;
     }
     if (r == 0) break;
     done += r;
@@ -88,7 +89,80 @@ int64_t InstrumentWrite(MioFile* f, int64_t count) {
   return allowed;
 }
 
+// False when the instrumentation makes this read fail; from then on every
+// matching read fails.
+bool InstrumentRead(MioFile* f, int64_t count) {
+  FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
+  if (!in) return true;
+  std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+  if (in->failReadsAfterBytes < 0) return true;
+  if (in->failHandle && in->failHandle != f) return true;
+  if (!in->failPathSuffix.empty() && !EndsWith(f->path, in->failPathSuffix)) return true;
+  if (count > in->failReadsAfterBytes) {
+    in->failReadsAfterBytes = 0;
+    return false;
+  }
+  in->failReadsAfterBytes -= count;
+  return true;
+}
+
+// Reads count bytes at the handle's position through its buffer: the bytes
+// read, or -1.
+int64_t BufferedRead(MioFile* f, unsigned char* out, int64_t count) {
+  int64_t done = 0;
+  if (f->bufLen > 0 && f->pos >= f->bufStart && f->pos < f->bufStart + f->bufLen) {
+    const int64_t n = std::min(count, f->bufStart + f->bufLen - f->pos);
+    std::memcpy(out, f->buf.get() + (f->pos - f->bufStart), static_cast<size_t>(n));
+    f->pos += n;
+    done = n;
+    if (done == count) return done;
+  }
+  const int64_t rest = count - done;
+  auto direct = [&]() -> int64_t {
+    const int64_t r = PreadAll(f->fd, out + done, rest, f->pos);
+    if (r < 0) return -1;
+    f->pos += r;
+    return done + r;
+  };
+  if (rest >= kReadBufferSize) return direct();
+  if (!f->buf) {
+    f->buf.reset(new (std::nothrow) unsigned char[kReadBufferSize]);
+    if (!f->buf) return direct();
+  }
+  const int64_t r = PreadAll(f->fd, f->buf.get(), kReadBufferSize, f->pos);
+  if (r < 0) {
+    // The error may lie in the read-ahead only: ask for the bytes wanted alone.
+    f->bufLen = 0;
+    return direct();
+  }
+  f->bufStart = f->pos;
+  f->bufLen = r;
+  const int64_t n = std::min(rest, r);
+  std::memcpy(out + done, f->buf.get(), static_cast<size_t>(n));
+  f->pos += n;
+  return done + n;
+}
+
 }  // namespace
+
+bool FileInstrumentRenameFails() {
+  FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
+  if (!in) return false;
+  std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+  return in->failRenames;
+}
+
+void FileInstrumentBeforeRename() {
+  FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
+  if (!in) return;
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+    hook = in->beforeRename;
+  }
+  // Outside the lock: the hook may write files.
+  if (hook) hook();
+}
 
 bool FileInstrumentSetFileSizeFails() {
   FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
@@ -158,42 +232,11 @@ int mmioClose(HMMIO file, uint32_t) {
 int64_t mmioRead(HMMIO f, void* buffer, int64_t count) {
   if (!f || count < 0 || (count > 0 && !buffer)) return -1;
   if (count == 0) return 0;
-  auto* out = static_cast<unsigned char*>(buffer);
-  int64_t done = 0;
-  if (f->bufLen > 0 && f->pos >= f->bufStart && f->pos < f->bufStart + f->bufLen) {
-    const int64_t n = std::min(count, f->bufStart + f->bufLen - f->pos);
-    std::memcpy(out, f->buf.get() + (f->pos - f->bufStart), static_cast<size_t>(n));
-    f->pos += n;
-    done = n;
-    if (done == count) return done;
-  }
-  const int64_t rest = count - done;
-  if (rest >= kReadBufferSize) {
-    const int64_t r = PreadAll(f->fd, out + done, rest, f->pos);
-    if (r < 0) return done > 0 ? done : -1;
-    f->pos += r;
-    return done + r;
-  }
-  if (!f->buf) {
-    f->buf.reset(new (std::nothrow) unsigned char[kReadBufferSize]);
-    if (!f->buf) {
-      const int64_t r = PreadAll(f->fd, out + done, rest, f->pos);
-      if (r < 0) return done > 0 ? done : -1;
-      f->pos += r;
-      return done + r;
-    }
-  }
-  const int64_t r = PreadAll(f->fd, f->buf.get(), kReadBufferSize, f->pos);
-  if (r < 0) {
-    f->bufLen = 0;
-    return done > 0 ? done : -1;
-  }
-  f->bufStart = f->pos;
-  f->bufLen = r;
-  const int64_t n = std::min(rest, r);
-  std::memcpy(out + done, f->buf.get(), static_cast<size_t>(n));
-  f->pos += n;
-  return done + n;
+  if (!InstrumentRead(f, count)) return -1;
+  const int64_t start = f->pos;
+  const int64_t r = BufferedRead(f, static_cast<unsigned char*>(buffer), count);
+  if (r < 0) f->pos = start;
+  return r;
 }
 
 int64_t mmioWrite(HMMIO f, const void* buffer, int64_t count) {

@@ -18,3 +18,6 @@ int MioSetLength(HMMIO file, int64_t length);
 // What the installed test instrumentation asks to fail.
 bool FileInstrumentSetFileSizeFails();
 bool FileInstrumentSetAttributesFails();
+bool FileInstrumentRenameFails();
+// Runs the test's hook between RenameFile's check and its rename.
+void FileInstrumentBeforeRename();

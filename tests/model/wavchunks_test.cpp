@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "model/bytesource.h"
 #include "model/openfile.h"
@@ -253,19 +254,43 @@ TEST_F(WavChunks, FailedWritesReportFailureAndLeaveTheTarget) {
   std::string path = TempDir() + "target.wav";
   WriteAll(path, {'o', 'l', 'd'});
 
-  // The disk fills up inside the data chunk, or in the metadata after it.
-  for (int64_t room : {70000, 44 + 200000 + 30}) {
-    SCOPED_TRACE(room);
-    FileInstrumentation full;
-    full.failWritesAfterBytes = room;
-    SetFileInstrumentation(&full);
-    EXPECT_EQ(WriteWaveFile(path, p), 0);
+  auto wave = [&] { return WriteWaveFile(path, p); };
+  auto dump = [&] {
+    ui->AnswerChoice(std::vector<int>{0});  // little endian
+    return ExportDump(p, &path);
+  };
+  // The disk fills up inside the data chunk, in the metadata after it or
+  // inside a raw dump; or the finished file cannot take the target's name.
+  struct Row {
+    const char* what;
+    std::function<int()> write;
+    int64_t room;
+    bool renameFails;
+  };
+  const Row rows[] = {{"wave data", wave, 70000, false},
+                      {"wave metadata", wave, 44 + 200000 + 30, false},
+                      {"dump", dump, 150000, false},
+                      {"wave rename", wave, -1, true},
+                      {"dump rename", dump, -1, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FileInstrumentation fault;
+    fault.failWritesAfterBytes = row.room;
+    fault.failRenames = row.renameFails;
+    SetFileInstrumentation(&fault);
+    EXPECT_EQ(row.write(), 0);
     SetFileInstrumentation(nullptr);
     EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TempDir()),
                             std::filesystem::directory_iterator{}),
               1);  // no temporary file left behind
   }
+  // Without a fault the export takes the old file's place.
+  EXPECT_EQ(dump(), 1);
+  EXPECT_EQ(ReadAll(path).size(), 200000u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TempDir()),
+                          std::filesystem::directory_iterator{}),
+            1);
 
   // A folder that cannot hold the file (a plain file stands in its place).
   WriteAll(TempDir() + "notafolder", {1});

@@ -367,6 +367,38 @@ TEST_F(FileLayerTest, RenameMovesAndNeverOverwrites) {
   EXPECT_EQ(ui->shown.back().text,
             "DOS-Error while renaming " + Path("missing.wav") + " in " + Path("d.wav") + " !");
   EXPECT_EQ(ui->shown.size(), 2u);
+
+  // A file of the new name that appears after the check is not replaced either.
+  FileInstrumentation inst;
+  inst.beforeRename = [&] { Make("late.wav", "L"); };
+  SetFileInstrumentation(&inst);
+  EXPECT_EQ(RenameFile(Path("sub/b.wav"), Path("late.wav")), 0);
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(Contents("late.wav"), "L");
+  EXPECT_EQ(Contents("sub/b.wav"), "A");
+  EXPECT_EQ(ui->shown.size(), 3u);
+  EXPECT_EQ(ui->CountText("\nalready exist !"), 2);
+}
+
+TEST_F(FileLayerTest, ReplaceSwapsInTheNewFileOrLeavesBoth) {
+  Make("new.part", "NEW");
+  Make("target.wav", "OLD");
+  FileInstrumentation inst;
+  inst.failRenames = true;
+  SetFileInstrumentation(&inst);
+  EXPECT_EQ(ReplaceFile(Path("new.part"), Path("target.wav")), 0);
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(Contents("target.wav"), "OLD");
+  EXPECT_EQ(Contents("new.part"), "NEW");
+  EXPECT_EQ(ui->shown.back().text, "DOS-Error while renaming " + Path("new.part") + " in " +
+                                       Path("target.wav") + " !");
+
+  EXPECT_EQ(ReplaceFile(Path("new.part"), Path("target.wav")), -1);
+  EXPECT_EQ(Contents("target.wav"), "NEW");
+  EXPECT_FALSE(Has("new.part"));
+  EXPECT_EQ(ReplaceFile(Path("new.part"), Path("target.wav")), 0);  // nothing to move
+  EXPECT_EQ(Contents("target.wav"), "NEW");
+  EXPECT_EQ(ui->shown.size(), 2u);
 }
 
 TEST_F(FileLayerTest, RenameToTheSameNameInOtherLettersTouchesNothing) {

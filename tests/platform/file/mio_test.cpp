@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -118,6 +120,41 @@ TEST_F(MioFileTest, InstrumentationRecordsWritesAndFailsOnlyTheChosenFile) {
   EXPECT_EQ(mmioLength(b), 13);
   mmioClose(a);
   mmioClose(b);
+}
+
+TEST_F(MioFileTest, ReadErrorsGiveMinusOneNeverAShortCount) {
+  const std::string data = Pattern(20000);
+  Make("r.bin", data);
+  Make("s.bin", "ok");
+  HMMIO h = mmioOpen(Path("r.bin"), MMIO_READ);
+  HMMIO other = mmioOpen(Path("s.bin"), MMIO_READ);
+  ASSERT_NE(h, nullptr);
+  ASSERT_NE(other, nullptr);
+  FileInstrumentation inst;
+  inst.failReadsAfterBytes = 10000;
+  inst.failPathSuffix = "r.bin";
+  SetFileInstrumentation(&inst);
+  std::string part(6000, '\0');
+  ASSERT_EQ(mmioRead(h, part.data(), 6000), 6000);
+  EXPECT_EQ(part, data.substr(0, 6000));
+  EXPECT_EQ(mmioRead(h, part.data(), 6000), -1);  // crosses the damaged place
+  EXPECT_EQ(mmioTell(h), 6000);
+  EXPECT_EQ(mmioRead(h, part.data(), 1), -1);  // and the disk stays damaged
+  char two[2];
+  EXPECT_EQ(mmioRead(other, two, 2), 2);  // other files read on
+  EXPECT_EQ(CheckedRead(h, part.data(), 10, "r.bin", 1), -1);
+  EXPECT_EQ(ui->CountText("Read error in File r.bin"), 1);
+  SetFileInstrumentation(nullptr);
+  mmioClose(h);
+  mmioClose(other);
+
+  // A real error: a pipe cannot be read at an offset.
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+  HMMIO pipe = mmioOpen(Path("pipe"), MMIO_READWRITE);
+  ASSERT_NE(pipe, nullptr);
+  EXPECT_EQ(mmioRead(pipe, part.data(), 4), -1);
+  EXPECT_EQ(mmioRead(pipe, part.data(), 9000), -1);
+  mmioClose(pipe);
 }
 
 TEST_F(MioFileTest, DosFiles) {
