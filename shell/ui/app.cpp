@@ -103,6 +103,11 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   LoadStartupLanguage();
   RaiseFileHandleLimit(254);
   GlobalNewProjekt = nullptr;
+  // The tool windows say at shut-down whether they are open, so that the
+  // next start opens them again.
+  SetTimeDisplayOpenQuery([] { return StoreTimeDisplayPos(0) != 0; });
+  SetTransportOpenQuery([] { return IsTransportOpen(0) != 0; });
+  SetMixerOpenQuery([] { return IsMixerOpen(0) != 0; });
   LoadSettings("Font", &DisplayFont);
   DisplayFontAtStart = DisplayFont;
   if (DisplayFont.Height != 0) {

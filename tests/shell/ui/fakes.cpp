@@ -74,7 +74,7 @@ int IsTransportOpen(int store) {
 }
 int IsMixerOpen(int store) {
   fakes.log.push_back("IsMixerOpen " + std::to_string(store));
-  return 0;
+  return fakes.mixerOpen ? 1 : 0;
 }
 void MakeDitherTable() { fakes.log.push_back("MakeDitherTable"); }
 bool TipShowsAtStart() { return fakes.tipAtStart; }

@@ -13,6 +13,7 @@ struct Fakes {
   int peers = 0;
   bool tipAtStart = false;
   int timerTicks = 0;
+  bool mixerOpen = false;  // what the mixer says when asked
   // Lines of the start-up session ("name" per project) that ReadSession opens.
   std::vector<std::string> sessionProjekts;
   std::string projektDir = "/tmp/";  // where test projects are made

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <algorithm>
 #include <QMdiArea>
 #include <QTest>
 #include <QTimer>
@@ -84,7 +85,9 @@ TEST_F(StartupTest, SessionProjectsOpenInOrderAndShutDownWritesOnlyItsKeys) {
       // "Flags" opens a new VIP with the record dialog by default
       "RunRecordParameterDialog on a VIP", "MakeDitherTable",
       // shut-down: the frame's close, then the application's exit
-      "StoreTimeDisplayPos 1", "IsTransportOpen 1", "IsMixerOpen 1", "AVIFileExit", "CmSendClose", "CloseMidiSyncPorts"};
+      "StoreTimeDisplayPos 1", "IsTransportOpen 1", "IsMixerOpen 1", "AVIFileExit",
+      // the settings ask the tool windows whether they are open
+      "CmSendClose", "StoreTimeDisplayPos 0", "IsTransportOpen 0", "IsMixerOpen 0", "CloseMidiSyncPorts"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(windows, (std::vector<std::string>{"ONE.RAP", "TWO.RAP", "NEW.VIP"}));
 
@@ -177,7 +180,9 @@ TEST_F(StartupTest, StartupSessionOpensItsProjectsInOrderWhereTheyWere) {
       "AVIFileInit", "ReadShortcuts", "LoadControllerMap", "RegisterCmMessages",
       "ReadSession 01 windows:", "ReadSession 10 windows: ONE.RAP TWO.RAP",
       "InitPlayListLock", "RunAboutDialog", "MakeDitherTable",
-      "StoreTimeDisplayPos 1", "IsTransportOpen 1", "IsMixerOpen 1", "AVIFileExit", "CmSendClose", "CloseMidiSyncPorts"};
+      "StoreTimeDisplayPos 1", "IsTransportOpen 1", "IsMixerOpen 1", "AVIFileExit",
+      // the settings ask the tool windows whether they are open
+      "CmSendClose", "StoreTimeDisplayPos 0", "IsTransportOpen 0", "IsMixerOpen 0", "CloseMidiSyncPorts"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(windows, (std::vector<std::string>{"ONE.RAP", "TWO.RAP"}));
 }
@@ -261,6 +266,19 @@ TEST_F(StartupTest, WithoutAStartupSessionTheProfilesMainPlacementIsUsed) {
   RunProgram({"-e"}, nullptr, [](CTev4App& app) {
     EXPECT_EQ(app.Frame()->geometry(), QRect(120, 90, 840, 640));
   });
+}
+
+TEST_F(StartupTest, AMixerOpenAtShutDownOpensAtTheNextStart) {
+  fakes.mixerOpen = true;
+  RunProgram({"-e"});
+  const long flags = std::stol(
+      GetPrivateProfileString("Factors", "Flags", "0", ProgramProfilePath()));
+  EXPECT_NE(flags & FLAGS_MIXER_OPEN, 0);
+  EXPECT_EQ(flags & FLAGS_TRANSPORT_OPEN, 0);
+  fakes.mixerOpen = false;
+  EXPECT_EQ(fakes.Count("ToggleMixerWindow"), 0);
+  const std::vector<std::string> log = RunProgram({"-e"});
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ToggleMixerWindow"), 1);
 }
 
 TEST_F(StartupTest, AReadOnlyProfileIsMadeWritable) {
