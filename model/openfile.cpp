@@ -342,8 +342,10 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
     return nullptr;
   }
   if (!ReadDumpData(p, file, mode, name)) {
-    // Nothing half-read stays open as if it were the file.
+    // Nothing half-read stays open as if it were the file, nor on disk.
     Close(file);
+    if (p->pi_Mode & MEM_HD)
+      for (int n = 0; n < TrackCount(p); ++n) DeleteTrackFiles(p, n);
     CloseProjektWindow(p);
     return nullptr;
   }

@@ -7,6 +7,8 @@
 #include "model/samplebase.h"
 #include "model/settings.h"
 #include "model/special.h"
+#include "model/vipinsert.h"
+#include "model/viptypes.h"
 #include "tests/model/soundproject_tools.h"
 
 namespace {
@@ -238,6 +240,56 @@ TEST_F(Convert, SaveInFormatChangesLayouts) {
       }
     }
     ExpectFreshOverview(GetTrack(q, 0));
+  }
+}
+
+TEST_F(Convert, VipObjectsFollowAProjectSavedInItsOwnLayout) {
+  ProjektInfo* p = Make("SRC.RAP", 2, 16, 1000);
+  ProjektInfo* other = Make("OTHER.RAP", 1, 16, 1000);
+  ProjektInfo* four = CreateNewVIP(2);
+  ProjektInfo* two = CreateNewVIP(1);
+  ASSERT_TRUE(p && other && four && two);
+  auto place = [&](ProjektInfo* source, ProjektInfo* vip, int32_t at, int track) {
+    TheSampleBase->sb_ActivePhysProjekt = source;
+    source->pi_RangeInfo.ri_Left = 100;
+    source->pi_RangeInfo.ri_Right = 600;
+    ASSERT_NE(InsertProjektObjects(vip, at, track, 0, 0, 0, ""), nullptr);
+  };
+  place(p, four, 0, 1);  // VIP tracks 1 and 2
+  place(other, four, 0, 0);
+  place(p, two, 50, 1);  // only p's first track finds a VIP track
+  auto object = [](ProjektInfo* vip, int track) {
+    return FirstEntry<PlayListEntry>(&GetTrack(vip, track)->si_Objects.list);
+  };
+  int n = 0;
+  for (UiAnswer answer : {UiAnswer::Button2, UiAnswer::Button1}) {  // No, then Yes
+    SCOPED_TRACE(answer == UiAnswer::Button1 ? "Yes" : "No");
+    ui->shown.clear();
+    ui->Answer(answer);
+    ui->AnswerChoice(std::vector<int>{0, LAYOUT_LR, 0, LAYOUT_LR, 0, 0});
+    ui->AnswerFile(FileDialogResult{TempDir() + "SAVED" + std::to_string(n++) + ".RAP", 1});
+    ProjektInfo* q = SaveInFormat(p);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{61410});
+    EXPECT_EQ(ui->CountText("Project 'SRC.RAP' is used by virtual projects!"), 1);
+    ProjektInfo* plays = answer == UiAnswer::Button1 ? q : p;
+    const struct {
+      ProjektInfo* vip;
+      int track;
+      int sourceTrack;
+    } expected[] = {{four, 1, 0}, {four, 2, 1}, {two, 1, 0}};
+    for (const auto& e : expected) {
+      PlayListEntry* o = object(e.vip, e.track);
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(o->ple_Projekt, plays);
+      EXPECT_EQ(o->ple_Sample, GetTrack(plays, e.sourceTrack));
+      EXPECT_EQ(o->ple_StartSample, 100);
+      EXPECT_EQ(o->ple_EndSample, 600);
+    }
+    EXPECT_EQ(object(four, 0)->ple_Projekt, other);
+    EXPECT_EQ(GetTrack(plays, 0)->si_Users, 2);
+    EXPECT_EQ(GetTrack(plays, 1)->si_Users, 1);
+    EXPECT_EQ(GetTrack(q == plays ? p : q, 0)->si_Users, 0);
   }
 }
 

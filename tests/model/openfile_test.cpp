@@ -344,6 +344,28 @@ TEST_F(OpenFile, ImportIntoANamedHDProject) {
   EXPECT_EQ(ui->fileRequests.back().title, "Choose name for HD-project...");
 }
 
+TEST_F(OpenFile, AReadErrorImportsNothing) {
+  std::string path = TempDir() + "damaged.wav";
+  WriteAll(path, PcmWave(2, 16, 40000));
+  for (UiAnswer storage : {UiAnswer::Button1, UiAnswer::Button2}) {  // HD, RAM
+    SCOPED_TRACE(storage == UiAnswer::Button1 ? "HD" : "RAM");
+    ui->Answer(storage);
+    if (storage == UiAnswer::Button1) ui->AnswerFile(FileDialogResult{TempDir() + "Damaged.hdp", 1});
+    FileInstrumentation damaged;
+    damaged.failReadsAfterBytes = 100000;  // inside the samples
+    damaged.failPathSuffix = "damaged.wav";
+    SetFileInstrumentation(&damaged);
+    ui->shown.clear();
+    EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
+    SetFileInstrumentation(nullptr);
+    EXPECT_EQ(ui->CountText("Read error"), 1);
+    EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(TempDir())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"damaged.wav"});
+  }
+}
+
 TEST_F(OpenFile, TruncatedWaveImportsWhatItHolds) {
   std::string path = TempDir() + "cut.wav";
   auto bytes = PcmWave(2, 16, 1000);

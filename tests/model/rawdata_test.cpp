@@ -106,6 +106,43 @@ TEST_F(RawData, EveryDumpModeWritesItsLayoutAndReadsBack) {
   EXPECT_TRUE(ui->shown.empty());
 }
 
+TEST_F(RawData, AReadErrorFailsInEveryLayout) {
+  struct Row {
+    int mode;
+    int tracks;
+    int bits;
+    uint32_t storage;
+  };
+  const Row rows[] = {{DUMP_MONO16, 1, 16, MEM_RAM},
+                      {DUMP_MONO8U, 1, 8, MEM_HD},
+                      {DUMP_STEREO16, 2, 16, MEM_HD},
+                      {DUMP_STEREO8S, 2, 8, MEM_RAM},
+                      {DUMP_TWO_TRACKS, 2, 16, MEM_RAM}};
+  for (const Row& row : rows) {
+    ProjektInfo* p = Make(row.tracks, row.bits, row.storage, 40000);
+    ASSERT_NE(p, nullptr);
+    const int64_t size = int64_t{40000} * row.tracks * row.bits / 8;
+    std::string path = TempDir() + "whole.raw";
+    WriteAll(path, std::vector<uint8_t>(static_cast<size_t>(size), 0x11));
+    // At the start, inside the first block, and in the very last bytes.
+    for (int64_t good : {int64_t{0}, int64_t{1000}, size - 3}) {
+      SCOPED_TRACE("mode " + std::to_string(row.mode) + " fails after " + std::to_string(good));
+      std::string name = path;
+      HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+      ASSERT_NE(file, nullptr);
+      FileInstrumentation damaged;
+      damaged.failReadsAfterBytes = good;
+      damaged.failPathSuffix = "whole.raw";
+      SetFileInstrumentation(&damaged);
+      ui->shown.clear();
+      EXPECT_EQ(ReadDumpData(p, file, row.mode, path), 0);
+      SetFileInstrumentation(nullptr);
+      Close(file);
+      EXPECT_EQ(ui->CountText("Read error"), 1);
+    }
+  }
+}
+
 TEST_F(RawData, ModesThatAreNotBuiltFail) {
   ProjektInfo* mono = Make(1, 16, MEM_RAM, 100);
   std::string path = TempDir() + "none.raw";
