@@ -39,10 +39,16 @@ class ViewCanvas {
   void Flush() {
     if (show_) show_();
   }
+  // The play position whose line the picture carries (-1: none). Every
+  // redraw of a section takes the line out and puts it back with the
+  // selection, so what the picture holds and this record always agree.
+  int32_t PlayCursor() const { return playCursor_; }
+  void SetPlayCursor(int32_t position) { playCursor_ = position; }
 
  private:
   std::function<void()> show_;
   QImage image_;
+  int32_t playCursor_ = -1;
 };
 
 // The canvas of a project (kept in its device-context word), or null.
@@ -92,6 +98,9 @@ void InvertRangeChange(QPainter& dc, const ProjektInfo* projekt, const DrawRect&
 // The selection change from cur to newRange in every visible section.
 void DrawRangeChange(QPainter& dc, ProjektInfo* projekt, const RangeInfo* cur, const RangeInfo* newRange);
 void DrawPlayCursorLine(QPainter& dc, ProjektInfo* projekt, const ViewSection* section, int32_t position);
+// The play-cursor line the project's picture carries (its canvas's record),
+// inverted in one section: nothing without a canvas or a line.
+void XorPlayCursor(QPainter& dc, ProjektInfo* projekt, const ViewSection* section);
 void XorPositionLines(QPainter& dc, ProjektInfo* projekt, int32_t a, int32_t b);
 void DrawSectionCursorBar(QPainter& dc, ProjektInfo* projekt, const ViewSection* section);
 void DrawCursorBars(QPainter& dc, ProjektInfo* projekt);
@@ -123,6 +132,7 @@ void DrawVideoFrames(QPainter& dc, ProjektInfo* projekt, int full, int32_t from,
 // Inverted overlays of a section other than the selection (object handles, an edited curve).
 void XorSectionOverlays(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section);
 
-// Installs the painter behind the core's redraw entry points (and the
-// selection hooks of the view sections). Idempotent.
+// Installs the painter behind the core's redraw entry points, the selection
+// hooks of the view sections, and the engine's play-cursor and scrub hooks.
+// Idempotent.
 void InstallViewDrawing();

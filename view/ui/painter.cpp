@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/playcontrol.h"
 #include "model/neighbours.h"
 #include "model/projekt.h"
 #include "model/sample.h"
@@ -104,6 +105,8 @@ void InstallViewDrawing() {
   SetViewPainter(&painter);
   RangeChangeHook = RangeChange;
   RangeSectionHook = RangeInSection;
+  SetPlayCursorHook(MovePlayCursor);
+  SetScrubMouseHook(ScrubMouseAt);
 }
 
 void OnDraw(ProjektInfo* p, QWidget* widget) {

@@ -28,6 +28,7 @@ void DrawRow(QPainter& dc, ProjektInfo* p, SampleInfo* tr, int t, int d, int rul
   // selection: framed first, every later inversion finds the same picture.
   DrawSectionFrame(dc, p, s);
   DrawRange(dc, p, t, s, &p->pi_RangeInfo);
+  XorPlayCursor(dc, p, s);
 }
 
 // A copy of the section narrowed to the samples [from, to).
@@ -56,9 +57,12 @@ void DrawSpanWave(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSectio
   DrawWave(dc, &temp, tr, &c, 0, TheSettings.ForeGround, TheSettings.BackGround, 0, 0);
 }
 
-bool SoftScrollAllowed(const ProjektInfo* p, const ViewSection* s) {
+// Only a span that moved, with its amplitude window and zoom as drawn, can
+// reuse the picture: a section that changed only vertically must be drawn whole.
+bool SoftScrollAllowed(const ProjektInfo* p, const ViewSection* s, bool vchange) {
   const uint32_t f = TheSettings.Flags;
   if (p->pi_ShowGrid || !(f & FLAGS_AUTOSCROLL) || (f & FLAGS_AUTOSCROLL_PAGE) || IsVertical(p)) return false;
+  if (vchange || s->vs_StartSample == s->vs_DrawnStartSample) return false;
   if (static_cast<int64_t>(s->vs_EndSample) - s->vs_StartSample !=
       static_cast<int64_t>(s->vs_DrawnEndSample) - s->vs_DrawnStartSample)
     return false;
@@ -79,9 +83,11 @@ void ScrollSection(QPainter& dc, const ViewSection* s, int32_t dx) {
   dc.setCompositionMode(mode);
 }
 
-// The section redraw of a changed section: a soft scroll where allowed, else whole.
-void RedrawSection(QPainter& dc, ProjektInfo* p, SampleInfo* tr, int t, ViewSection* s, int ruler) {
-  if (SoftScrollAllowed(p, s)) {
+// The section redraw of a changed section: a soft scroll where allowed, else
+// whole. Gives false when the span moved by less than a pixel: the picture
+// and its inverted overlays stay as they were, and nothing may be put back.
+bool RedrawSection(QPainter& dc, ProjektInfo* p, SampleInfo* tr, int t, ViewSection* s, int ruler, bool vchange) {
+  if (SoftScrollAllowed(p, s, vchange)) {
     const bool later = s->vs_StartSample > s->vs_DrawnStartSample;
     const int32_t moved = later ? SampleToX(s, s->vs_EndSample) - SampleToX(s, s->vs_DrawnEndSample)
                                 : SampleToX(s, s->vs_DrawnStartSample) - SampleToX(s, s->vs_StartSample);
@@ -91,12 +97,13 @@ void RedrawSection(QPainter& dc, ProjektInfo* p, SampleInfo* tr, int t, ViewSect
       s->vs_StartSample = s->vs_DrawnStartSample;
       s->vs_EndSample = s->vs_DrawnEndSample;
       CommitViewSection(s);
-      return;
+      return false;
     }
     ViewSection drawn = *s;
     drawn.vs_StartSample = s->vs_DrawnStartSample;
     drawn.vs_EndSample = s->vs_DrawnEndSample;
     DrawRange(dc, p, t, &drawn, &p->pi_RangeInfo);
+    XorPlayCursor(dc, p, &drawn);
     XorSectionOverlays(dc, p, tr, &drawn);
     const int32_t samples = WidthToSamples(s, moved);
     if (later) {
@@ -122,10 +129,11 @@ void RedrawSection(QPainter& dc, ProjektInfo* p, SampleInfo* tr, int t, ViewSect
     DrawTrackAutomation(dc, p, tr, s);
     CommitViewSection(s);
     XorSectionOverlays(dc, p, tr, s);
-    return;
+    return true;
   }
   DrawWave(dc, p, tr, s, ruler, TheSettings.ForeGround, TheSettings.BackGround, 1, 1);
   DrawTrackAutomation(dc, p, tr, s);
+  return true;
 }
 
 void RaisedThumb(QPainter& dc, ProjektInfo* p, const DrawRect& r) {
@@ -273,10 +281,12 @@ void DrawSectionSpanOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection
   // last waveform column may cover the frame's right line, so the frame is
   // drawn again before the selection returns (as in a whole redraw).
   DrawRange(dc, p, t, s, &r);
+  XorPlayCursor(dc, p, s);
   DrawSpanWave(dc, p, tr, s, from, to);
   if (p->pi_ShowGrid) DrawGrid(dc, p, s, 1, 0);
   DrawSectionFrame(dc, p, s);
   DrawRange(dc, p, t, s, &r);
+  XorPlayCursor(dc, p, s);
 }
 
 void DrawChangedSectionsOn(QPainter& dc, ProjektInfo* p, int bars) {
@@ -292,9 +302,10 @@ void DrawChangedSectionsOn(QPainter& dc, ProjektInfo* p, int bars) {
                            s->vs_WaveZoom != s->vs_DrawnWaveZoom;
       const bool hchange = s->vs_StartSample != s->vs_DrawnStartSample || s->vs_EndSample != s->vs_DrawnEndSample;
       if (!vchange && !hchange) continue;
-      RedrawSection(dc, p, tr, t, s, t == start);
+      if (!RedrawSection(dc, p, tr, t, s, t == start, vchange)) continue;
       DrawSectionFrame(dc, p, s);
       DrawRange(dc, p, t, s, &p->pi_RangeInfo);
+      XorPlayCursor(dc, p, s);
       if (t == start) {
         DrawSectionCursorBar(dc, p, s);
         if (bars && vchange) DrawScrollBar(dc, p, d, true);

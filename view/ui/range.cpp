@@ -111,6 +111,10 @@ void DrawPlayCursorLine(QPainter& dc, ProjektInfo* p, const ViewSection* s, int3
   InvertRectangle(dc, p, x, s->vs_Y, x, s->vs_Y + s->vs_Height);
 }
 
+void XorPlayCursor(QPainter& dc, ProjektInfo* p, const ViewSection* s) {
+  if (const ViewCanvas* c = CanvasOf(p)) DrawPlayCursorLine(dc, p, s, c->PlayCursor());
+}
+
 void XorPositionLines(QPainter& dc, ProjektInfo* p, int32_t a, int32_t b) {
   if (!p) return;
   for (int d = 0; d < Displays(p); d++) {

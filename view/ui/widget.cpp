@@ -1,8 +1,11 @@
 #include "view/ui/widget.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "engine/playcontrol.h"
 #include "view/ui/view.h"
 
 ProjektViewWidget::ProjektViewWidget(ProjektInfo* projekt, QWidget* parent)
@@ -30,5 +33,20 @@ void ProjektViewWidget::focusInEvent(QFocusEvent* event) {
 void ProjektViewWidget::mousePressEvent(QMouseEvent* event) {
   // A click into a window that has the focus already activates nothing anew.
   if (!hasFocus()) ActivateProjektView(projekt_, false);
+  if (event->button() == Qt::MiddleButton) {
+    if (projekt_) TogglePlay(projekt_, 0);
+    event->accept();
+    return;
+  }
   QWidget::mousePressEvent(event);
+}
+
+void ProjektViewWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  // A held key toggles once: its repeats are no new press.
+  if (!event->isAutoRepeat() && projekt_) TogglePlay(projekt_, 0);
+  event->accept();
 }

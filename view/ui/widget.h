@@ -3,7 +3,8 @@
 // lays the window out and draws it anew on a new size, and makes its project
 // the current one when it gains the focus (fully) or is clicked while another
 // window has it (without the title update and the pending operation). The
-// shell's view of a project window derives from it. ui thread.
+// space bar and the middle button start and stop playback. The shell's view
+// of a project window derives from it. ui thread.
 #include <QWidget>
 
 struct ProjektInfo;
@@ -18,6 +19,7 @@ class ProjektViewWidget : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ProjektInfo* projekt_;

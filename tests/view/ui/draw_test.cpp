@@ -333,6 +333,27 @@ TEST_F(DrawTest, SoftScrollsEqualAFullRedraw) {
   EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean);
 }
 
+TEST_F(DrawTest, SectionsNotMovedByAWholePixelKeepTheirSelection) {
+  // Soft scrolling is on (the fixture's autoscroll without pages).
+  ProjektInfo* p = Window(MakePhysical("Q.RAP", 2, 400000), 700, 300);
+  ASSERT_TRUE(p);
+  Fill(p, [](int64_t i) { return static_cast<int32_t>(i % 2 ? 20000 : -20000); });
+  SetSpan(p, 100000, 140000);
+  p->pi_RangeInfo.ri_Left = 120000;
+  p->pi_RangeInfo.ri_Right = 125000;
+  RedrawProjekt(p);
+  // About 60 samples a pixel: 10 samples move nothing, and nothing is inverted again.
+  SetSpan(p, 100010, 140010);
+  RedrawChangedSections(p, 1);
+  EXPECT_EQ(Active(p).vs_StartSample, 100000);
+  QImage clean = Clean(p);
+  EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean);
+  // A change of the amplitude window alone is no scroll: the sections are drawn whole.
+  VertZoomIn(p);
+  clean = Clean(p);
+  EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean);
+}
+
 TEST_F(DrawTest, SoftScrollsMoveThePictureByWholePixels) {
   // Blocks of 8000 samples at four loudnesses: a scrolled picture can differ
   // from a whole redraw only in the columns where two blocks meet (a column

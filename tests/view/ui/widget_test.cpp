@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <string>
 
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
 #include "model/viewsection.h"
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
@@ -17,15 +19,13 @@
 
 namespace {
 bool g_recording = false;
-ProjektInfo* g_playing = nullptr;
 ProjektInfo* g_mixer = nullptr;
 std::string g_sentName;
 int g_pendingCalls = 0;
 }  // namespace
 
-// The engine, mixer and shell as these tests need them.
+// The recorder, mixer and shell as these tests need them.
 bool IsRecording() { return g_recording; }
-bool IsProjektPlaying(ProjektInfo* p) { return p && p == g_playing; }
 void SetMixerProjekt(ProjektInfo* p) { g_mixer = p; }
 void CmSendFileName(ProjektInfo*, const std::string& path) { g_sentName = path; }
 bool CompletePendingProjektOperation(ProjektInfo*) {
@@ -43,7 +43,7 @@ class WidgetTest : public ViewTest {
     InstallViewDrawing();
     TheSettings.ObjectDef1 = 5747;
     g_recording = false;
-    g_playing = g_mixer = nullptr;
+    g_mixer = nullptr;
     g_sentName.clear();
     g_pendingCalls = 0;
     CurrentProjekt = nullptr;
@@ -54,6 +54,8 @@ class WidgetTest : public ViewTest {
     RangeChangeHook = nullptr;
     RangeSectionHook = nullptr;
     CurrentProjekt = nullptr;
+    IsPlaying = 0;
+    PlayProjekt = nullptr;
     ViewTest::TearDown();
   }
   static void Focus(QWidget& w) {
@@ -123,7 +125,8 @@ TEST_F(WidgetTest, FocusAndClicksActivateTheProject) {
   EXPECT_EQ(TheSampleBase->sb_ActivePhysProjekt, p);
   EXPECT_EQ(g_pendingCalls, 1);
   // While a project plays it stays the current one.
-  g_playing = v;
+  IsPlaying = 1;  // as the engine holds it while v plays
+  PlayProjekt = v;
   Focus(wp);
   EXPECT_EQ(CurrentProjekt, v);
   EXPECT_EQ(TheSampleBase->sb_ActivePhysProjekt, p);
