@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "model/bytesource.h"
 #include "model/filetype.h"
 #include "model/formatchoice.h"
@@ -239,6 +241,7 @@ TEST_F(OpenFile, MismatchedTypesAndWidthsAreRefused) {
   };
   const Row rows[] = {
       {"24bit.wav", PcmWave(2, 24, 10), OPEN_SAMPLEFILE, {0}},
+      {"32bit.wav", PcmWave(1, 32, 10), OPEN_SAMPLEFILE, {0}},
       {"quad.wav", PcmWave(4, 16, 10), OPEN_SAMPLEFILE, {0}},
       {"wave-as-ram.wav", PcmWave(1, 16, 10), OPEN_RAM, {61270}},
       {"raw-as-hd.bin", std::vector<uint8_t>(100, 1), OPEN_HD, {61270}},
@@ -254,6 +257,56 @@ TEST_F(OpenFile, MismatchedTypesAndWidthsAreRefused) {
     EXPECT_EQ(ReadAll(path), row.bytes);
   }
   EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+}
+
+// The older sample, play-list and VIP files have readers of their own; until
+// then every way in refuses them.
+TEST_F(OpenFile, OlderFileTypesAreRefused) {
+  auto older = [](const char* kind, std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> b = {'V', 'U', 'R', 'L'};
+    b.insert(b.end(), kind, kind + 4);
+    for (uint32_t w : words) {
+      uint8_t le[4];
+      PutLE32(le, w);
+      b.insert(b.end(), le, le + 4);
+    }
+    b.resize(b.size() + 64, 0x33);
+    return b;
+  };
+  struct Row {
+    int type;
+    std::vector<uint8_t> bytes;
+    int kind;                     // the open kind the type would fit
+    std::vector<int> importIds;   // what File > Import Sample shows
+  };
+  const Row rows[] = {
+      {FT_OLDHD, older("TEVH", {32, 16, 2, 1, 16, 44100, MEM_HD}), OPEN_HD, {61270}},
+      {FT_OLDPLAY, older("PLAY", {}), OPEN_HD, {}},  // a play list is no sample: nothing to say
+      {FT_OLDRAM, older("TEVR", {37, 8, 1, 2, 16, 22050, MEM_RAM}), OPEN_RAM, {61270}},
+      {FT_OLDVIP, older("VIP ", {}), OPEN_HD, {61270}},
+      {FT_OLDVIP2, older("VIP2", {}), OPEN_RAM, {61270}},
+      {FT_OLDVIP3, older("VIP3", {}), OPEN_SAMPLEFILE, {61270}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    std::string path = TempDir() + "old" + std::to_string(row.type);
+    WriteAll(path, row.bytes);
+    std::string name = path;
+    HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+    ASSERT_EQ(GetFileType(file, name), row.type);
+    Close(file);
+    ui->shown.clear();
+    EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
+    EXPECT_EQ(ui->Ids(), row.importIds);
+    ui->shown.clear();
+    EXPECT_EQ(OpenPhysProjektFile(path, 1, row.kind, 1), nullptr);
+    EXPECT_EQ(OpenVIPFile(path, 1), nullptr);
+    EXPECT_EQ(ui->Ids(), (std::vector<int>{61270, 61270}));
+    EXPECT_EQ(ReadAll(path), row.bytes);
+  }
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+  EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, 0);
+  EXPECT_EQ(OpenFileCount, 0);
 }
 
 TEST_F(OpenFile, ImportedSamplesEqualSox) {
@@ -442,6 +495,26 @@ TEST_F(OpenFile, DeletingAnHDProjectRemovesItsFiles) {
   EXPECT_EQ(DeleteOldSampleFiles(TempDir() + "x.wav"), 1);
   EXPECT_EQ(ui->Ids(), (std::vector<int>{61259, 61259}));
   EXPECT_TRUE(fs::exists(TempDir() + "x.wav"));
+
+  // One track's files of an open HD project; a RAM project has none.
+  ProjektInfo* hd = MakePhysical("PAIR.HDP", 2, 100, MEM_HD, TempDir());
+  ASSERT_NE(hd, nullptr);
+  auto names = [&] {
+    std::set<std::string> out;
+    for (auto& e : fs::directory_iterator(TempDir()))
+      if (e.path().filename().string().rfind("PAIR.", 0) == 0) out.insert(e.path().filename().string());
+    return out;
+  };
+  const std::set<std::string> before = names();
+  ASSERT_TRUE(before.count("PAIR.S1") && before.count("PAIR.H1"));
+  EXPECT_EQ(DeleteTrackFiles(hd, 1), 1);
+  std::set<std::string> expected = before;
+  expected.erase("PAIR.S1");
+  expected.erase("PAIR.H1");
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(DeleteTrackFiles(MakePhysical("PAIR.RAP", 2, 100, MEM_RAM, TempDir()), 1), 0);
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{61259, 61259}));  // no messages
 }
 
 TEST_F(OpenFile, ProjectFilesOpenByTheirKind) {

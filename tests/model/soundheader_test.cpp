@@ -7,6 +7,7 @@
 #include "model/bytesource.h"
 #include "model/filetype.h"
 #include "model/sample.h"
+#include "platform/file/file.h"
 #include "tests/model/soundfile_tools.h"
 #include "tests/support/core_fixture.h"
 
@@ -115,6 +116,15 @@ TEST_F(SoundHeader, CdAudioInRiffRifxAndAiffFromSox) {
     auto ours = DecodeSamples(bytes.data() + header.sfh_DataOffset, header.sfh_DataLength, 2,
                               row.big != 0, false);
     EXPECT_EQ(ours, SoxSamples(file, 16, dir.path().string()));
+    // The same through the closed library's calls on the file.
+    DosHandle handle = kDosInvalidHandle;
+    ASSERT_EQ(DosOpenFile(file, &handle), 0);
+    SoundFileHeader fromFile;
+    EXPECT_EQ(fromFile.Read(file, handle), 1);
+    DosCloseFile(handle);
+    EXPECT_EQ(fromFile.sfh_DataOffset, header.sfh_DataOffset);
+    EXPECT_EQ(fromFile.sfh_DataLength, header.sfh_DataLength);
+    EXPECT_EQ(fromFile.sfh_BigEndian, row.big);
   }
   EXPECT_TRUE(ui->shown.empty());
 }
@@ -146,25 +156,43 @@ TEST_F(SoundHeader, RefusalsAndRawFiles) {
       {"text", {'s', 'o', 'm', 'e', ' ', 't', 'e', 'x', 't', ' ', 'h', 'e', 'r', 'e', '\n'}, 1, 0},
       {"12 bytes", std::vector<uint8_t>(12, 'R'), 1, 0},
   };
+  TempDir dir;
+  const std::string path = dir / "x.wav";
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    ui->shown.clear();
-    MemorySource source(row.file);
-    SoundFileHeader header;
-    header.sfh_DataLength = 77;
-    EXPECT_EQ(header.Read("/tmp/x.wav", source), row.result);
-    if (row.id) {
-      ASSERT_EQ(ui->Ids(), std::vector<int>{row.id});
-      EXPECT_NE(ui->shown[0].text.find("/tmp/x.wav"), std::string::npos);
-      EXPECT_EQ(ui->shown[0].text.find("%z"), std::string::npos);
-      EXPECT_EQ(header.sfh_DataLength, 0u);
-    } else {
-      EXPECT_TRUE(ui->shown.empty());
-      EXPECT_EQ(header.sfh_HeaderFound, 0);
-      EXPECT_EQ(header.sfh_DataOffset, 0u);
-      EXPECT_EQ(header.sfh_DataLength, row.file.size());
+    WriteAll(path, row.file);
+    // From memory, and from the file through the closed library's calls.
+    for (bool dos : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (dos ? ", Dos handle" : ", memory"));
+      ui->shown.clear();
+      SoundFileHeader header;
+      header.sfh_DataLength = 77;
+      if (dos) {
+        DosHandle handle = kDosInvalidHandle;
+        ASSERT_EQ(DosOpenFile(path, &handle), 0);
+        EXPECT_EQ(header.Read(path, handle), row.result);
+        DosCloseFile(handle);
+      } else {
+        MemorySource source(row.file);
+        EXPECT_EQ(header.Read(path, source), row.result);
+      }
+      if (row.id) {
+        ASSERT_EQ(ui->Ids(), std::vector<int>{row.id});
+        EXPECT_NE(ui->shown[0].text.find(path), std::string::npos);
+        EXPECT_EQ(ui->shown[0].text.find("%z"), std::string::npos);
+        EXPECT_EQ(header.sfh_DataLength, 0u);
+      } else {
+        EXPECT_TRUE(ui->shown.empty());
+        EXPECT_EQ(header.sfh_HeaderFound, 0);
+        EXPECT_EQ(header.sfh_DataOffset, 0u);
+        EXPECT_EQ(header.sfh_DataLength, row.file.size());
+      }
     }
   }
+  // A handle that cannot be read is a read error.
+  ui->shown.clear();
+  SoundFileHeader header;
+  EXPECT_EQ(header.Read(path, kDosInvalidHandle), 0);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{3024});
 }
 
 TEST_F(SoundHeader, AiffOffsetsAndZeroFrames) {
