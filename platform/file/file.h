@@ -69,7 +69,8 @@ HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error = nullptr);
 int mmioClose(HMMIO file, uint32_t flags = 0);
 // Reads from the current position: the bytes read (short only at the end of
 // the file, 0 there), or -1 on an error (also after part of the bytes came:
-// a short count always means the end of the file).
+// a short count always means the end of the file), with the position as it
+// was before the call.
 int64_t mmioRead(HMMIO file, void* buffer, int64_t count);
 // Writes at the current position: the bytes written (short when the disk is
 // full), or -1 when nothing could be written.
