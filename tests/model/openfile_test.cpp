@@ -253,7 +253,9 @@ TEST_F(OpenFile, MismatchedTypesAndWidthsAreRefused) {
     ui->shown.clear();
     EXPECT_EQ(OpenPhysProjektFile(path, 1, row.kind, 1), nullptr);
     EXPECT_EQ(ui->Ids(), row.ids);
-    if (row.ids[0] == 0) EXPECT_EQ(ui->CountText(path), 1);
+    if (row.ids[0] == 0) {
+      EXPECT_EQ(ui->CountText(path), 1);
+    }
     EXPECT_EQ(ReadAll(path), row.bytes);
   }
   EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
