@@ -68,6 +68,14 @@ class DrawTest : public ViewTest {
     AttachCanvas(p, own);
     return c.Image();
   }
+  // The picture with the play-cursor line at pos in every visible section.
+  static QImage WithPlayLine(QImage img, ProjektInfo* p, int32_t pos) {
+    QPainter dc(&img);
+    for (int d = 0; d < p->pi_Displays; d++)
+      for (int t = p->pi_VisibleStartChannels[d]; t < p->pi_VisibleEndChannels[d]; t++)
+        DrawPlayCursorLine(dc, p, &GetTrack(p, t)->si_Sections[d], pos);
+    return img;
+  }
   std::vector<std::unique_ptr<ViewCanvas>> canvases;
   std::vector<ProjektInfo*> made;
 };
@@ -322,15 +330,22 @@ TEST_F(DrawTest, SoftScrollsEqualAFullRedraw) {
   SetSpan(p, 100000, 140000);
   p->pi_RangeInfo.ri_Left = 120000;
   p->pi_RangeInfo.ri_Right = 125000;
+  // A play-cursor line in the picture, checked after every step: an inversion
+  // that moved with the picture would come and go from step to step.
+  const int32_t line = 131000;
+  CanvasOf(p)->SetPlayCursor(line);
   RedrawProjekt(p);
   std::mt19937 rng(3);
+  int withLine = 0;
   for (int k = 0; k < 100; k++) {
     if (rng() % 2) HorzStepRight(p, 0);
     else HorzStepLeft(p, 0);
+    EXPECT_EQ(Active(p).vs_StartSample, Active(p).vs_DrawnStartSample);
+    withLine += Active(p).vs_StartSample < line && line < Active(p).vs_EndSample;
+    QImage clean = WithPlayLine(Clean(p), p, line);
+    ASSERT_TRUE(Image(p) == clean) << "step " << k << ": " << FirstDifference(Image(p), clean);
   }
-  EXPECT_EQ(Active(p).vs_StartSample, Active(p).vs_DrawnStartSample);
-  QImage clean = Clean(p);
-  EXPECT_TRUE(Image(p) == clean) << FirstDifference(Image(p), clean);
+  EXPECT_GT(withLine, 30);
 }
 
 TEST_F(DrawTest, SectionsNotMovedByAWholePixelKeepTheirSelection) {
@@ -410,6 +425,7 @@ TEST_F(DrawTest, SpanRedrawsLeaveThePictureOfAWholeRedraw) {
       p->pi_RangeInfo.ri_Right = selection.ri_Right;
       p->pi_RangeInfo.ri_Upper = selection.ri_Upper;
       p->pi_RangeInfo.ri_Lower = selection.ri_Lower;
+      CanvasOf(p)->SetPlayCursor(70000);  // a play-cursor line beside the cursor, inside the band
       RedrawProjekt(p);
       // Spans that end inside, begin inside (at the cursor), cover, miss the
       // selection, and reach either end of the section.
@@ -417,7 +433,7 @@ TEST_F(DrawTest, SpanRedrawsLeaveThePictureOfAWholeRedraw) {
                               std::pair{65000, 80000}, std::pair{100000, 120000}, std::pair{150000, 200000},
                               std::pair{0, 30000}}) {
         RedrawSpan(p, from, to);
-        QImage clean = Clean(p);
+        QImage clean = WithPlayLine(Clean(p), p, 70000);
         ASSERT_TRUE(Image(p) == clean) << "grid " << grid << ", selection " << selection.ri_Left << ".."
                                        << selection.ri_Right << ", span " << from << ".." << to << ": "
                                        << FirstDifference(Image(p), clean);
