@@ -275,11 +275,12 @@ void DrawSectionSpanOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection
   int t = 0;
   for (SampleInfo* x = GetTrack(p, 0); x && x != tr; x = NextEntry(x)) t++;
   const RangeInfo& r = p->pi_RangeInfo;
-  // The selection is taken out of the whole section and put back after the
-  // strip is drawn: inverted only inside the narrowed strip, whose mapping
-  // rounds its own way, its edge columns would stay half inverted. The strip's
-  // last waveform column may cover the frame's right line, so the frame is
-  // drawn again before the selection returns (as in a whole redraw).
+  // The selection (and a play-cursor line) is taken out of the whole section
+  // and put back after the strip is drawn: inverted only inside the narrowed
+  // strip, whose mapping rounds its own way, its edge columns would stay half
+  // inverted. The strip's last waveform column may cover the frame's right
+  // line, so the frame is drawn again before the selection returns (as in a
+  // whole redraw).
   DrawRange(dc, p, t, s, &r);
   XorPlayCursor(dc, p, s);
   DrawSpanWave(dc, p, tr, s, from, to);
