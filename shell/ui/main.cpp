@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include "engine/ui/preroll_dialog.h"
 #include "platform/sys/sys.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/play_commands.h"
 #include "view/ui/draw.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,8 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName("tessaroven");
   MarkUiThread();
   InstallViewDrawing();
+  InstallEngineDialogs();
+  InstallPlayCommands();
   std::vector<std::string> args(argv + 1, argv + argc);
   CTev4App app;
   if (!app.InitInstance(args)) return 1;

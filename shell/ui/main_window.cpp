@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMoveEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
@@ -135,31 +134,21 @@ void SetInsideOperationPoll(bool on) { g_operationPoll += on ? 1 : -1; }
 
 // ---- view and child frame -------------------------------------------------
 
-CTev4View::CTev4View(ProjektInfo* projekt, QWidget* parent) : QWidget(parent), projekt_(projekt) {
+CTev4View::CTev4View(ProjektInfo* projekt, QWidget* parent) : ProjektViewWidget(projekt, parent) {
   setMinimumSize(120, 60);
-  setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CTev4View::paintEvent(QPaintEvent* e) {
-  QPainter p(this);
-  PaintProjektView(projekt_, this, p, e->rect());
-}
+namespace {
+ProjektWindowCommandsFn g_windowCommands = nullptr;
+}  // namespace
 
-void CTev4View::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  ResizeProjektView(projekt_, this);
-}
-
-void CTev4View::focusInEvent(QFocusEvent* e) {
-  QWidget::focusInEvent(e);
-  ActivateProjektView(projekt_, true);
-}
+void SetProjektWindowCommandsHook(ProjektWindowCommandsFn fn) { g_windowCommands = fn; }
 
 CTevMDIChildWnd::CTevMDIChildWnd(CTev4Doc* doc, QWidget* parent)
     : QMdiSubWindow(parent), doc_(doc) {
   ProjektInfo* p = doc->Projekt();
   view_ = new CTev4View(p, this);
+  if (g_windowCommands) g_windowCommands(p, view_->Commands(), engineCommands_);
   setWidget(view_);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromStdString(p->pi_Name));
@@ -370,7 +359,8 @@ void CMainFrame::ChildActivated(QMdiSubWindow* w) {
   auto* child = dynamic_cast<CTevMDIChildWnd*>(w);
   if (child && child->Doc() && child->Doc()->Projekt()) {
     ProjektInfo* p = child->Doc()->Projekt();
-    CurrentProjekt = p;
+    // Playback, its display and the winding stay with the project that plays.
+    if (!IsPlaybackRunning()) CurrentProjekt = p;
     if (p->pi_Kind == PROJEKT_PHYSICAL && TheSampleBase) TheSampleBase->sb_ActivePhysProjekt = p;
   }
   BuildMenu(ProjektWindows().empty() ? MainFrameMenu() : ProjektMenu());
@@ -393,6 +383,7 @@ CommandChain CMainFrame::Chain() const {
   if (child && child->Doc()) {
     chain.push_back(&child->View()->Commands());
     chain.push_back(&child->Doc()->Commands());
+    chain.push_back(&child->EngineCommands());
     chain.push_back(&child->Commands());
   }
   chain.push_back(&commands_);

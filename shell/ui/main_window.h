@@ -13,6 +13,7 @@
 #include "platform/ui/services.h"
 #include "res/menus.h"
 #include "shell/commands.h"
+#include "view/ui/widget.h"
 
 class QMdiArea;
 class QToolBar;
@@ -22,25 +23,26 @@ class CTevStatusBar;
 class CTev4Doc;
 struct ProjektInfo;
 
-// The drawing area of a project window. The project views draw here; until
-// then it shows the window background. It carries the view level of the
+// The view of a project window: the views' drawing area (drawing, layout,
+// activation, the space bar and middle button) carrying the view level of the
 // command chain.
-class CTev4View : public QWidget {
+class CTev4View : public ProjektViewWidget {
   Q_OBJECT
  public:
   explicit CTev4View(ProjektInfo* projekt, QWidget* parent = nullptr);
   CommandTable& Commands() { return commands_; }
-  ProjektInfo* Projekt() const { return projekt_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void resizeEvent(QResizeEvent*) override;
-  void focusInEvent(QFocusEvent*) override;
 
  private:
-  ProjektInfo* projekt_;
   CommandTable commands_{"view"};
 };
+
+// The commands of a project window that reach the engine (playback), added to
+// its view's table and to its document's level when the window is made. The
+// program installs them (InstallPlayCommands); the shell's window tests run
+// without the engine and leave them out.
+using ProjektWindowCommandsFn = void (*)(ProjektInfo* projekt, CommandTable& view,
+                                         CommandTable& document);
+void SetProjektWindowCommandsHook(ProjektWindowCommandsFn fn);
 
 // A project window: the MDI child frame around the view; owns the document.
 class CTevMDIChildWnd : public QMdiSubWindow {
@@ -51,6 +53,9 @@ class CTevMDIChildWnd : public QMdiSubWindow {
   CTev4Doc* Doc() const { return doc_; }
   CTev4View* View() const { return view_; }
   const CommandTable& Commands() const { return commands_; }
+  // The document's commands that reach the engine: routed right after the
+  // document's own table, at the document's level of the chain.
+  const CommandTable& EngineCommands() const { return engineCommands_; }
   // The last closeEvent's refusal (true when the window stayed).
   bool Refused() const { return refused_; }
   // The rectangle the window has when it is neither minimised nor maximised
@@ -67,6 +72,7 @@ class CTevMDIChildWnd : public QMdiSubWindow {
   CTev4Doc* doc_;
   CTev4View* view_;
   CommandTable commands_{"child frame"};
+  CommandTable engineCommands_{"document"};
   bool refused_ = false;
   QRect normalRect_;
 };
