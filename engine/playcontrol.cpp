@@ -85,17 +85,24 @@ double ClampPlaySpeed(double speed) {
 // are numbered and the devices counted here.
 void InitPlayListLock() { InitPlayUnits(); }
 
-void TogglePlay(ProjektInfo* p, int preloadNote) {
+// A toggle that a dialog or the Stop command left pending takes this press:
+// 1 stops the run it started, 2 only clears. True when the press is used up.
+static bool ConsumeToggleState() {
   StaleToggleStateIsIdle();
   if (SpaceToggleState == 1) {
     StopPlay();
     SpaceToggleState = 0;
-    return;
+    return true;
   }
   if (SpaceToggleState == 2) {
     SpaceToggleState = 0;
-    return;
+    return true;
   }
+  return false;
+}
+
+void TogglePlay(ProjektInfo* p, int preloadNote) {
+  if (ConsumeToggleState()) return;
   if (IsPlaying || !p) {
     StopPlay();
     return;
@@ -114,16 +121,7 @@ void TogglePlay(ProjektInfo* p, int preloadNote) {
 }
 
 void TogglePlayProjekt(ProjektInfo* p, int selectAll) {
-  StaleToggleStateIsIdle();
-  if (SpaceToggleState == 1) {
-    StopPlay();
-    SpaceToggleState = 0;
-    return;
-  }
-  if (SpaceToggleState == 2) {
-    SpaceToggleState = 0;
-    return;
-  }
+  if (ConsumeToggleState()) return;
   if (selectAll && p) MoveRangeRight(p, 7, 0);
   if (IsPlaying || !p) {
     StopPlay();

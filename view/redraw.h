@@ -7,26 +7,12 @@
 #include <string>
 
 #include "model/neighbours.h"  // RedrawProjekt, RedrawCursorBar, ShowRangeText, ...
+#include "model/viptypes.h"    // the draw-mode word bits (WINFLAG_...)
 
 struct ProjektInfo;
 struct SampleInfo;
 struct ViewSection;
 struct PlayListEntry;
-
-// Draw-mode word bits.
-constexpr uint32_t WINFLAG_SAMPLE = 0x1;
-constexpr uint32_t WINFLAG_OBJECTNAME = 0x2;
-constexpr uint32_t WINFLAG_PROJECTNAME = 0x4;
-constexpr uint32_t WINFLAG_GROUP = 0x8;
-constexpr uint32_t WINFLAG_BACKGROUND = 0x10;
-constexpr uint32_t WINFLAG_HALVE = 0x20;
-constexpr uint32_t WINFLAG_HEADERS = 0x40;
-constexpr uint32_t WINFLAG_VERTICAL = 0x80;
-constexpr uint32_t WINFLAG_SLOTS = 0x100;
-constexpr uint32_t WINFLAG_METERS = 0x200;
-constexpr uint32_t WINFLAG_CHANGEMOUSE = 0x400;
-constexpr uint32_t WINFLAG_NEWOBJECTMODE = 0x800;
-constexpr uint32_t WINFLAG_FRAME = 0x1000;
 
 // The draw-mode word of a project (ObjectDef1 or ObjectDef2 by pi_DisplayMode).
 uint32_t DrawModeWord(const ProjektInfo* projekt);
