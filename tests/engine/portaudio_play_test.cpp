@@ -24,6 +24,7 @@
 #include "model/vpointer.h"
 #include "platform/audio/audio.h"
 #include "platform/msg/msg.h"
+#include "tests/support/alsa_test_home.h"
 #include "shell/frame.h"
 #include "tests/support/core_fixture.h"
 
@@ -36,17 +37,7 @@ namespace fs = std::filesystem;
 
 class PortAudioPlayTest : public CoreTest {
  protected:
-  // ALSA reads $HOME/.asoundrc once, when PortAudio starts: one HOME per process.
-  static void SetUpTestSuite() {
-    home = fs::temp_directory_path() / ("tess_pa_play_" + std::to_string(::getpid()));
-    fs::create_directories(home);
-    std::ofstream(home / ".asoundrc")
-        << "pcm.nullout {\n  type null\n}\n"
-        << "pcm.filetap {\n  type file\n  slave { pcm \"nullout\" }\n  file \"" << (home / "tap.raw").string()
-        << "\"\n  format \"raw\"\n  hint { show on description \"file tap for tests\" }\n}\n";
-    setenv("HOME", home.c_str(), 1);
-    setenv("TESSAROVEN_AUDIO", "portaudio", 1);
-  }
+  static void SetUpTestSuite() { home = MakeAlsaTestHome("tess_pa_play"); }
   static void TearDownTestSuite() {
     ShutdownAudio();
     fs::remove_all(home);

@@ -18,6 +18,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/msg/msg.h"
+#include "tests/support/alsa_test_home.h"
 
 // ALSA keeps its parsed configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libasound.so\nleak:libportaudio.so\n"; }
@@ -28,18 +29,7 @@ namespace fs = std::filesystem;
 
 class PortAudioSmokeTest : public ::testing::Test {
  protected:
-  // One HOME per process: ALSA reads $HOME/.asoundrc once, when PortAudio
-  // starts, and keeps it.
-  static void SetUpTestSuite() {
-    home = fs::temp_directory_path() / ("tess_pa_home_" + std::to_string(::getpid()));
-    fs::create_directories(home);
-    std::ofstream(home / ".asoundrc")
-        << "pcm.nullout {\n  type null\n  hint { show on description \"null output for tests\" }\n}\n"
-        << "pcm.filetap {\n  type file\n  slave { pcm \"nullout\" }\n  file \"" << (home / "tap.raw").string()
-        << "\"\n  format \"raw\"\n  hint { show on description \"file tap for tests\" }\n}\n";
-    setenv("HOME", home.c_str(), 1);
-    setenv("TESSAROVEN_AUDIO", "portaudio", 1);
-  }
+  static void SetUpTestSuite() { home = MakeAlsaTestHome("tess_pa_home"); }
   static void TearDownTestSuite() {
     ShutdownAudio();
     fs::remove_all(home);
