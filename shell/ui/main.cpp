@@ -6,6 +6,7 @@
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/play_commands.h"
+#include "shell/ui/preload_note.h"
 #include "view/ui/draw.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   InstallViewDrawing();
   InstallEngineDialogs();
   InstallPlayCommands();
+  InstallPreloadNote();
   std::vector<std::string> args(argv + 1, argv + argc);
   CTev4App app;
   if (!app.InitInstance(args)) return 1;

@@ -5,12 +5,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QMdiArea>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "shell/ui/main_window.h"
+#include "shell/ui/preload_note.h"
 #include "tests/engine/play_fixture.h"
 #include "view/ui/draw.h"
 
@@ -18,7 +21,7 @@ namespace {
 
 constexpr int kWorkBar = 59392;
 constexpr int kPlayOnce = 102, kPlayLoop = 32956, kStop = 32958, kChangeDirection = 33022;
-constexpr int kCloseAudioDevices = 33205, kPlayFromCutStart = 33214;
+constexpr int kCloseAudioDevices = 33205, kPlayFromCutStart = 33214, kPlayWithPreload = 33014;
 
 // Project windows made by the main frame, as in the program.
 class WindowUi : public ScriptedUi {
@@ -39,6 +42,7 @@ class PlayCommandsTest : public PlayTest {
     auto windows = std::make_unique<WindowUi>();
     InstallViewDrawing();
     InstallPlayCommands();
+    InstallPreloadNote();
     frame = new CMainFrame;
     windows->frame = frame;
     ui = std::move(windows);
@@ -50,6 +54,7 @@ class PlayCommandsTest : public PlayTest {
     StopPlay();
     delete frame;  // the windows take their projects with them
     SetProjektWindowCommandsHook(nullptr);
+    SetPreloadDialogHook(nullptr);
     PlaySpeed = 1.0;
     PlayTest::TearDown();
   }
@@ -156,6 +161,33 @@ TEST_F(PlayCommandsTest, CutButtonsSetTheWholeOptionWordAndStopWhilePlaying) {
   RunUntilClosed();
   // The pre-roll from the cut start, forwards.
   EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(2000, 3500))));
+}
+
+TEST_F(PlayCommandsTest, PlayWithPreloadWaitsWithItsBuffersQueuedUntilTheNoteCloses) {
+  ProjektInfo* p = MakeRamp(2, 2200);
+  Select(p, 0, 0);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  bool noteShown = false;
+  QTimer closer;  // goes with the test, fired or not
+  closer.setSingleShot(true);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    auto* note = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->objectName(), "PreloadNote");
+    noteShown = true;
+    // Waiting: every buffer queued on the paused device, nothing heard yet.
+    EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_PRELOADED);
+    EXPECT_EQ(IsPlaying, 0);
+    AdvanceSimulatedClockMs(100);
+    EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_PRELOADED);
+    note->accept();
+  });
+  closer.start(0);
+  ASSERT_TRUE(frame->ExecuteCommand(kPlayWithPreload));
+  EXPECT_TRUE(noteShown);
+  EXPECT_EQ(IsPlaying, 1);
+  RunUntilClosed();
+  EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(0, 2200))));
 }
 
 TEST_F(PlayCommandsTest, WithoutAProjectWindowThePlayButtonsAreOff) {
