@@ -296,3 +296,24 @@ TEST_F(MainWindowTest, TheNewDocumentCommandWithoutARequestMakesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The space bar is the view's (play/stop); only its shifted and the
+// backspace keys are accelerators of the playback commands.
+TEST_F(MainWindowTest, SpaceIsLeftToTheViewAndThePlaybackKeysAreAccelerators) {
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    int command;
+  } keys[] = {{Qt::Key_Space, Qt::NoModifier, " ", 0},
+              {Qt::Key_Space, Qt::ShiftModifier, " ", 33014},
+              {Qt::Key_Backspace, Qt::NoModifier, "\b", 33037}};
+  for (const auto& k : keys) {
+    QKeyEvent e(QEvent::KeyPress, k.key, k.modifiers, k.text);
+    EXPECT_EQ(frame->AcceleratorOf(&e), k.command) << k.key << " " << k.modifiers;
+  }
+}
+
+}  // namespace
