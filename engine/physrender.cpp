@@ -208,7 +208,10 @@ int ReadBackward(PlayUnit* unit, int ringIndex, void* buffer) {
   MarkTracksPlaying(unit);
   const int32_t avail = unit->pu_RenderPos - unit->pu_WindowStart;
   const int32_t n = unit->pu_SourceSamples;
-  if (avail >= n) {
+  // A buffer that ends right on the window start has met it, as going
+  // forwards: played once, the run stops with it instead of sending one more
+  // buffer of nothing but silence.
+  if (avail > n) {
     AddPositionEntries(unit, unit->pu_RenderPos, n);
     unit->pu_RenderPos -= n;
     if (!ReadTracks(unit, n, ringIndex, buffer)) return READ_FAILED;

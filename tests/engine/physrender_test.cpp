@@ -66,21 +66,54 @@ TEST_F(PhysRenderTest, NegativeSpeedPlaysTheSelectionBackwardsFromItsEnd) {
   EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(2500, 0))));
 }
 
+// Played once, a window ends with the buffer that reaches its far edge in
+// either direction: one of whole buffers leaves no silent buffer behind it.
+TEST_F(PhysRenderTest, WindowPlayedOnceEndsWithTheBufferThatReachesItsEdge) {
+  struct Case {
+    int32_t from, to;  // the selection
+    double speed;
+  };
+  for (const Case c : {Case{3000, 5000, 1.0}, Case{3000, 5000, -1.0}, Case{4000, 5000, -1.0},
+                       Case{3000, 5500, 1.0}, Case{3000, 5500, -1.0}}) {
+    SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " at " << c.speed);
+    ProjektInfo* p = MakeRamp(2, 20000);
+    Select(p, c.from, c.to);
+    p->pi_PlayOptions = PLAYOPT_ONCE;
+    PlaySpeed = c.speed;
+    TogglePlay(p, 0);
+    RunUntilClosed();
+    EXPECT_EQ(IsPlaying, 0);
+    EXPECT_EQ(PlayStoppedAtEnd, 1);
+    EXPECT_EQ(Captured(), Frames(PadToBuffers(c.speed > 0 ? Span(c.from, c.to) : Span(c.to, c.from))));
+    DeleteProjekt(p);
+    PlayStoppedAtEnd = 0;
+  }
+  PlaySpeed = 1.0;
+}
+
 TEST_F(PhysRenderTest, BackwardLoopWrapsToTheWindowEnd) {
-  ProjektInfo* p = MakeRamp(2, 20000);
-  const int32_t a = 3000, w = 700;
-  Select(p, a, a + w);
-  p->pi_PlayOptions = 0;
-  PlaySpeed = -1.0;
-  TogglePlay(p, 0);
-  AdvanceSimulatedClockMs(200);
-  StopPlay();
-  RunUntilClosed();
-  const std::vector<int16_t> got = Captured();
-  ASSERT_GE(got.size(), static_cast<size_t>(2 * 6 * kN));
-  std::vector<int32_t> positions;
-  for (size_t i = 0; i < got.size() / 2; ++i) positions.push_back(a + w - 1 - static_cast<int32_t>(i % w));
-  EXPECT_EQ(got, Frames(positions));
+  // 2000: the window start falls on a buffer edge and the next buffer begins
+  // at the window end.
+  for (const int32_t w : {700, 2000}) {
+    SCOPED_TRACE(w);
+    ProjektInfo* p = MakeRamp(2, 20000);
+    const int32_t a = 3000;
+    Select(p, a, a + w);
+    p->pi_PlayOptions = 0;
+    PlaySpeed = -1.0;
+    TogglePlay(p, 0);
+    AdvanceSimulatedClockMs(200);
+    EXPECT_EQ(IsPlaying, 1);
+    StopPlay();
+    RunUntilClosed();
+    const std::vector<int16_t> got = Captured();
+    ASSERT_GE(got.size(), static_cast<size_t>(2 * 6 * kN));
+    std::vector<int32_t> positions;
+    for (size_t i = 0; i < got.size() / 2; ++i) positions.push_back(a + w - 1 - static_cast<int32_t>(i % w));
+    EXPECT_EQ(got, Frames(positions));
+    DeleteProjekt(p);
+  }
+  PlaySpeed = 1.0;
 }
 
 TEST_F(PhysRenderTest, OverACutJoinsThePrerollBeforeItToTheAudioAfterIt) {
