@@ -122,7 +122,7 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
   if (!direct) {
     used = VarispeedPlay16(unit, out, unit->pu_VarispeedBuffer, 2 * unit->pu_SamplesPerBuffer, speed,
                            unit->pu_Channels);
-    if (!StopRequest && !(intoRange && result == READ_WINDOW_END)) {
+    if (!StopRequest) {
       // The position follows the frames the resampler consumed: those read
       // but left for the next buffer are taken back along the way the reader
       // went, also through a loop or the jump over a cut, so that nothing is
@@ -130,9 +130,20 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
       const int32_t unread = unit->pu_SourceSamples - used;
       const int32_t len = unit->pu_WindowEnd - unit->pu_WindowStart;
       int32_t pos = unit->pu_RenderPos + (reverse ? unread : -unread);
-      if (!reverse && pos < unit->pu_WindowStart) pos = len > 0 ? pos + len : unit->pu_WindowStart;
-      if (reverse && pos > unit->pu_WindowEnd) pos = len > 0 ? pos - len : unit->pu_WindowEnd;
-      unit->pu_RenderPos = std::clamp(pos, unit->pu_WindowStart, unit->pu_WindowEnd);
+      const bool steppedIn = intoRange && result == READ_INSIDE && !(p->pi_PlayOptions & PLAYOPT_INTO_RANGE);
+      if (steppedIn && (reverse ? pos > unit->pu_WindowEnd : pos < unit->pu_WindowStart)) {
+        // The read ended right on the selection: its last frame was only
+        // looked ahead at. The step into the selection waits for the next
+        // buffer, which plays that frame first; a wrap would jump to the
+        // selection's far end.
+        p->pi_PlayOptions |= PLAYOPT_INTO_RANGE;
+        unit->pu_RenderPos = pos;
+        if (!UpdatePlayWindow(unit)) return 0;
+      } else {
+        if (!reverse && pos < unit->pu_WindowStart) pos = len > 0 ? pos + len : unit->pu_WindowStart;
+        if (reverse && pos > unit->pu_WindowEnd) pos = len > 0 ? pos - len : unit->pu_WindowEnd;
+        unit->pu_RenderPos = std::clamp(pos, unit->pu_WindowStart, unit->pu_WindowEnd);
+      }
     }
     if (used != n) {
       char text[48];
@@ -206,29 +217,41 @@ int ReadForward(PlayUnit* unit, int ringIndex, void* buffer) {
 int ReadBackward(PlayUnit* unit, int ringIndex, void* buffer) {
   ProjektInfo* p = unit->pu_Projekt;
   MarkTracksPlaying(unit);
-  const int32_t avail = unit->pu_RenderPos - unit->pu_WindowStart;
-  const int32_t n = unit->pu_SourceSamples;
-  // A buffer that ends right on the window start has met it, as going
-  // forwards: played once, the run stops with it instead of sending one more
-  // buffer of nothing but silence.
-  if (avail > n) {
-    AddPositionEntries(unit, unit->pu_RenderPos, n);
-    unit->pu_RenderPos -= n;
-    if (!ReadTracks(unit, n, ringIndex, buffer)) return READ_FAILED;
-    return READ_INSIDE;
-  }
-  const int32_t old = unit->pu_RenderPos;
-  unit->pu_RenderPos = unit->pu_WindowStart;
-  AddPositionEntries(unit, old, avail);
-  unit->pu_FillOffset = n - avail;
-  if (!ReadTracks(unit, avail, ringIndex, buffer)) return READ_FAILED;
-  const int32_t rest = n - avail;
-  if (p->pi_PlayOptions & kOnceModes) {
-    unit->pu_FillOffset = 0;
-    FillSilence(unit, rest);
-    PlayStoppedAtEnd = 1;
-    StopRequest = 1;
-  } else {
+  // The buffer fills from its top down: [0, top) is still to be read.
+  int32_t top = unit->pu_SourceSamples;
+  for (;;) {
+    const int32_t avail = unit->pu_RenderPos - unit->pu_WindowStart;
+    // A buffer that ends right on the window start has met it, as going
+    // forwards: played once, the run stops with it instead of sending one more
+    // buffer of nothing but silence.
+    if (avail > top) {
+      AddPositionEntries(unit, unit->pu_RenderPos, top);
+      unit->pu_RenderPos -= top;
+      unit->pu_FillOffset = 0;
+      if (!ReadTracks(unit, top, ringIndex, buffer)) return READ_FAILED;
+      return READ_INSIDE;
+    }
+    const int32_t old = unit->pu_RenderPos;
+    unit->pu_RenderPos = unit->pu_WindowStart;
+    AddPositionEntries(unit, old, avail);
+    unit->pu_FillOffset = top - avail;
+    if (!ReadTracks(unit, avail, ringIndex, buffer)) return READ_FAILED;
+    const int32_t rest = top - avail;
+    if (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) {
+      // From the end down to the selection: the rest of this buffer is
+      // already the selection, not a wrap to the project end.
+      p->pi_PlayOptions &= ~PLAYOPT_INTO_RANGE;
+      if (!UpdatePlayWindow(unit)) return READ_FAILED;
+      top = rest;
+      continue;
+    }
+    if (p->pi_PlayOptions & kOnceModes) {
+      unit->pu_FillOffset = 0;
+      FillSilence(unit, rest);
+      PlayStoppedAtEnd = 1;
+      StopRequest = 1;
+      return READ_WINDOW_END;
+    }
     const int32_t len = unit->pu_WindowEnd - unit->pu_WindowStart;
     if (len <= 0) return READ_FAILED;
     if (rest >= len) {
@@ -244,12 +267,8 @@ int ReadBackward(PlayUnit* unit, int ringIndex, void* buffer) {
       if (!ReadTracks(unit, rest, ringIndex, buffer)) return READ_FAILED;
     }
     PlayStoppedAtEnd = 0;
+    return READ_WINDOW_END;
   }
-  if (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) {
-    p->pi_PlayOptions &= ~PLAYOPT_INTO_RANGE;
-    return UpdatePlayWindow(unit) ? READ_WINDOW_END : READ_FAILED;
-  }
-  return READ_WINDOW_END;
 }
 
 int ReadTracks(PlayUnit* unit, int32_t frames, int, void*) {

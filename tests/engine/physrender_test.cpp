@@ -224,6 +224,55 @@ TEST_F(PhysRenderTest, HalfSpeedRunsSeamlesslyThroughLoopsAndOverACut) {
   PlaySpeed = 1.0;
 }
 
+// Played into the selection, the buffer that reaches the selection goes on
+// with it from where it met it, in either direction and at any speed: from
+// the start up to the selection and then the selection forwards, from the end
+// down to it and then the selection backwards.
+TEST_F(PhysRenderTest, PlayIntoRangeGoesOnWithTheSelectionInsideTheBufferThatMeetsIt) {
+  struct Case {
+    double speed;
+    int32_t from, to;  // the selection
+  };
+  const int32_t size = 10000;
+  // 2300 and 5300 fall inside a buffer. At half speed a buffer takes 500
+  // frames and reads one more: the fourth forwards ends its read on 2001, the
+  // tenth backwards on 4999, so the frame read ahead lies before the switch.
+  // A selection of 150 frames also loops within the buffer that reaches it.
+  for (const Case c : {Case{1.0, 2300, 5300}, Case{-1.0, 2300, 5300}, Case{0.5, 2300, 5300},
+                       Case{-0.5, 2300, 5300}, Case{0.5, 2001, 5300}, Case{-0.5, 2300, 4999},
+                       Case{1.0, 2300, 2450}, Case{-1.0, 5150, 5300}, Case{0.5, 2300, 2450},
+                       Case{-0.5, 5150, 5300}}) {
+    SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " at " << c.speed);
+    ProjektInfo* p = MakeRamp(2, size);
+    Select(p, c.from, c.to);
+    p->pi_PlayOptions = PLAYOPT_INTO_RANGE;
+    PlaySpeed = c.speed;
+    ASSERT_EQ(PreparePlay(p), 1);
+    StartPlay(p);
+    AdvanceSimulatedClockMs(400);
+    EXPECT_EQ(IsPlaying, 1) << "the selection loops";
+    StopPlay();
+    RunUntilClosed();
+    const bool forward = c.speed > 0;
+    std::vector<int32_t> positions = forward ? Span(0, c.from) : Span(size, c.to);
+    const std::vector<int32_t> pass = forward ? Span(c.from, c.to) : Span(c.to, c.from);
+    while (positions.size() < 40000) positions.insert(positions.end(), pass.begin(), pass.end());
+    const std::vector<int16_t> got = Captured();
+    const size_t frames = got.size() / 2;
+    const double speed = std::fabs(c.speed);
+    ASSERT_GE(frames, static_cast<size_t>((forward ? c.from : size - c.to) / speed) + 2 * kN)
+        << "the run reaches well into the selection";
+    if (speed == 1.0) {
+      positions.resize(frames);
+      EXPECT_EQ(got, Frames(positions));
+    } else {
+      EXPECT_EQ(got, Resampled(Frames(positions), speed, frames));
+    }
+    DeleteProjekt(p);
+  }
+  PlaySpeed = 1.0;
+}
+
 TEST_F(PhysRenderTest, HdProjectPlaysExactlyLikeItsRamCopy) {
   auto play = [&](uint32_t mode) {
     ProjektInfo* p = MakeRamp(2, 40000, mode);
