@@ -98,6 +98,7 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
   }
   const bool reverse = (p->pi_PlayOptions & PLAYOPT_REVERSE) != 0;
   const bool intoRange = (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) != 0;
+  const bool overCut = (p->pi_PlayOptions & PLAYOPT_OVER_CUT) != 0;
   const int result = reverse ? ReadBackward(unit, unit->pu_RingIndex, target)
                              : ReadForward(unit, unit->pu_RingIndex, target);
   if (result == READ_FAILED) return 0;
@@ -139,6 +140,17 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
         p->pi_PlayOptions |= PLAYOPT_INTO_RANGE;
         unit->pu_RenderPos = pos;
         if (!UpdatePlayWindow(unit)) return 0;
+      } else if (overCut && !reverse && result == READ_INSIDE && !(p->pi_PlayOptions & PLAYOPT_OVER_CUT) &&
+                 pos < unit->pu_WindowStart) {
+        // Likewise a pre-roll read that ended right on the cut: the jump over
+        // it waits for the next buffer, which plays the pre-roll's last frame
+        // first. A wrap would land on the end of the audio after the cut and
+        // stop there without playing it.
+        const int32_t back = unit->pu_WindowStart - pos;
+        p->pi_PlayOptions = PLAYOPT_OVER_CUT;
+        unit->pu_RenderPos = -1;
+        if (!UpdatePlayWindow(unit)) return 0;
+        unit->pu_RenderPos = unit->pu_WindowEnd - back;
       } else {
         if (!reverse && pos < unit->pu_WindowStart) pos = len > 0 ? pos + len : unit->pu_WindowStart;
         if (reverse && pos > unit->pu_WindowEnd) pos = len > 0 ? pos - len : unit->pu_WindowEnd;

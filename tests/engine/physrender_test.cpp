@@ -206,20 +206,26 @@ TEST_F(PhysRenderTest, HalfSpeedRunsSeamlesslyThroughLoopsAndOverACut) {
     EXPECT_EQ(got, Resampled(Frames(loop), 0.5, got.size() / 2)) << "backward loop";
     DeleteProjekt(p);
   }
-  {
+  // A buffer takes 500 frames and reads one more: with a pre-roll of 1001
+  // the second read ends right on the cut, its last frame only looked ahead
+  // at.
+  for (const int32_t preroll : {1300, 1001}) {
+    SCOPED_TRACE(preroll);
     ProjektInfo* p = MakeRamp(2, 30000);
-    TheSettings.PreRollSamples = 1300;
+    TheSettings.PreRollSamples = preroll;
     Select(p, 10000, 15000);
     p->pi_PlayOptions = PLAYOPT_OVER_CUT;
     PlaySpeed = 0.5;
     ASSERT_EQ(PreparePlay(p), 1);
     StartPlay(p);
     RunUntilClosed();
-    std::vector<int32_t> positions = Span(10000 - 1300, 10000);
-    const std::vector<int32_t> after = Span(15000, 15000 + 1300);
+    std::vector<int32_t> positions = Span(10000 - preroll, 10000);
+    const std::vector<int32_t> after = Span(15000, 15000 + preroll);
     positions.insert(positions.end(), after.begin(), after.end());
     const std::vector<int16_t> got = Captured();
+    ASSERT_GE(got.size() / 2, 2 * positions.size()) << "the audio after the cut plays";
     EXPECT_EQ(got, Resampled(Frames(positions), 0.5, got.size() / 2)) << "over the cut";
+    DeleteProjekt(p);
   }
   PlaySpeed = 1.0;
 }
