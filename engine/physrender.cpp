@@ -174,10 +174,14 @@ int ReadForward(PlayUnit* unit, int ringIndex, void* buffer) {
     const int32_t left = unit->pu_WindowEnd - unit->pu_RenderPos;
     const int32_t need = unit->pu_SourceSamples - unit->pu_FillOffset;
     if (need < left) {
-      const int32_t start = unit->pu_RenderPos - unit->pu_FillOffset;
+      const int32_t start = unit->pu_RenderPos;
       if (!ReadTracks(unit, need, ringIndex, buffer)) return READ_FAILED;
       unit->pu_RenderPos += need;
-      AddPositionEntries(unit, start, unit->pu_SourceSamples);
+      // After a jump into the selection or over the cut, the frames before it
+      // have their positions already: only those read from here on are
+      // added, from where they were read, so the play cursor neither replays
+      // the head of the buffer nor shows frames inside the cut.
+      if (need > 0) AddPositionEntries(unit, start, need);
       return READ_INSIDE;
     }
     if (left > 0) {

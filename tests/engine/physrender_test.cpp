@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "model/pools.h"
 #include "model/projekt.h"
 #include "model/session.h"
 #include "tests/engine/play_fixture.h"
@@ -129,6 +130,49 @@ TEST_F(PhysRenderTest, OverACutJoinsThePrerollBeforeItToTheAudioAfterIt) {
   positions.insert(positions.end(), after.begin(), after.end());
   EXPECT_EQ(Captured(), Frames(PadToBuffers(positions)));
   EXPECT_EQ(p->pi_PlayOptions, PLAYOPT_FROM_CUT_END);
+}
+
+// The play display follows the positions recorded with each buffer: every
+// entry must name the position reached after as many frames as its stamp
+// counts. A buffer that jumps over the cut or into the selection holds both
+// sides of the jump, each once, stamped where it is heard.
+TEST_F(PhysRenderTest, BufferThatJumpsRecordsThePositionsHeardOnBothSides) {
+  struct Case {
+    const char* what;
+    uint32_t options;
+    int32_t size, from, to, preroll;
+    // Heard are `split` frames from `first` on, then frames from `second` on.
+    int32_t first, split, second;
+  };
+  // 2320 = 2 * 1000 + 320: the third buffer jumps after 320 frames, and both
+  // its parts are whole sixteenths, so the stamps fall on exact frames.
+  const Case cases[] = {
+      {"over the cut", PLAYOPT_OVER_CUT, 30000, 10000, 15000, 2320, 10000 - 2320, 2320, 15000},
+      {"over the cut on a buffer edge", PLAYOPT_OVER_CUT, 30000, 10000, 15000, 2000, 10000 - 2000, 2000, 15000},
+      {"into the selection", PLAYOPT_INTO_RANGE, 10000, 2320, 5000, 0, 0, 2320, 2320},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProjektInfo* p = MakeRamp(2, c.size);
+    TheSettings.PreRollSamples = c.preroll;
+    Select(p, c.from, c.to);
+    p->pi_PlayOptions = c.options;
+    ASSERT_EQ(PreparePlay(p), 1);  // the preload records four buffers ahead
+    int32_t lastStamp = -1;
+    int entries = 0;
+    for (auto* e = FirstEntry<PlayListEntry>(&TheSampleBase->sb_PlayPositions.list); e; e = NextEntry(e), ++entries) {
+      const int32_t stamp = e->ple_StartSample;
+      const int32_t heard = stamp <= c.split ? c.first + stamp : c.second + (stamp - c.split);
+      EXPECT_EQ(e->ple_EndSample, heard) << "stamp " << stamp;
+      EXPECT_GE(stamp, lastStamp) << "entries are in the order they are heard";
+      lastStamp = stamp;
+    }
+    EXPECT_GE(entries, 16 * kBuffers);
+    EXPECT_GT(lastStamp, (kBuffers - 1) * kN);
+    EXPECT_LE(lastStamp, kBuffers * kN) << "no entry is stamped after the buffers rendered";
+    ClosePlayUnits();
+    DeleteProjekt(p);
+  }
 }
 
 // The play units' resampler over a continuous source, as the play positions
