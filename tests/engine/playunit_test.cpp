@@ -3,7 +3,9 @@
 #include "engine/playunit.h"
 
 #include "engine/physrender.h"
+#include "model/pagecache.h"
 #include "model/prim.h"
+#include "platform/file/file.h"
 #include "res/strings.h"
 #include "tests/engine/play_fixture.h"
 
@@ -270,6 +272,33 @@ TEST_F(PlayUnitTest, AWindowThatBecameEmptyEndsPlaybackOnceTheQueueDrains) {
   EXPECT_EQ(PlayUnits[0].pu_State, 0);
   EXPECT_TRUE(ui->Ids().empty());
   p->pi_Size = size;
+}
+
+TEST_F(PlayUnitTest, AnHdFileThatCannotBeReadMidPlayEndsPlaybackOnceTheQueueDrains) {
+  ProjektInfo* p = MakeRamp(2, 60000, MEM_HD);
+  ASSERT_NE(p, nullptr);
+  Select(p, 0, 60000);
+  p->pi_PlayOptions = 0;  // a loop: only the failure can end it
+  // Off the page cache, so that every buffer reads the files.
+  ASSERT_EQ(WriteAllPagesForPI(p), 1);
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) ASSERT_EQ(FreeAllPagesForSI(t), 1);
+  FileInstrumentation damaged;
+  damaged.failReadsAfterBytes = 6 * kN * 2 * 2;  // the preload and two refills of two 16-bit tracks
+  SetFileInstrumentation(&damaged);
+  TogglePlay(p, 0);
+  ASSERT_EQ(IsPlaying, 1);
+  // The third refill fails; the three buffers still queued play out.
+  AdvanceSimulatedClockMs(6 * 23);
+  EXPECT_EQ(IsPlaying, 0) << "ended when the last queued buffer came back";
+  AdvanceSimulatedClockMs(20);
+  EXPECT_EQ(PlayUnits[0].pu_State, 0) << "closed on the next frame tick";
+  SetFileInstrumentation(nullptr);
+  const auto boxes = Boxes(*ui);
+  ASSERT_EQ(boxes.size(), 1u) << "one read error, not one per buffer";
+  EXPECT_EQ(boxes[0].text.rfind("Read error in File ", 0), 0u) << boxes[0].text;
+  EXPECT_EQ(SpaceToggleState, 0) << "the next toggle starts again";
+  // What was read played in order, and nothing after it.
+  EXPECT_EQ(Captured(), Frames(Span(0, 6 * kN)));
 }
 
 TEST_F(PlayUnitTest, RefusalDuringPreloadClosesEveryUnit) {
