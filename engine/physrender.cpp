@@ -225,7 +225,9 @@ int ReadForward(PlayUnit* unit, int ringIndex, void* buffer) {
       if (!ReadTracks(unit, rest, ringIndex, buffer)) return READ_FAILED;
       unit->pu_RenderPos = unit->pu_WindowStart + rest;
     }
-    AddPositionEntries(unit, unit->pu_WindowStart, rest);
+    // A window shorter than the rest repeats in it: each entry names the
+    // pass heard at its stamp, not a stretch running on past the window.
+    AddPositionEntries(unit, unit->pu_WindowStart, rest, len);
     return READ_WINDOW_END;
   }
 }
@@ -270,6 +272,9 @@ int ReadBackward(PlayUnit* unit, int ringIndex, void* buffer) {
     }
     const int32_t len = unit->pu_WindowEnd - unit->pu_WindowStart;
     if (len <= 0) return READ_FAILED;
+    // The rest plays down from the window end, pass after pass when the
+    // window is shorter than it.
+    AddPositionEntries(unit, unit->pu_WindowEnd, rest, len);
     if (rest >= len) {
       unit->pu_RenderPos = unit->pu_WindowStart;
       unit->pu_FillOffset = rest - len;
@@ -278,7 +283,6 @@ int ReadBackward(PlayUnit* unit, int ringIndex, void* buffer) {
       CopyBackWithinBuffer(unit, rest - len, rest, rest - len);
     } else {
       unit->pu_FillOffset = 0;
-      AddPositionEntries(unit, unit->pu_WindowEnd, rest);
       unit->pu_RenderPos = unit->pu_WindowEnd - rest;
       if (!ReadTracks(unit, rest, ringIndex, buffer)) return READ_FAILED;
     }

@@ -315,17 +315,21 @@ int UpdatePlayWindow(PlayUnit* unit) {
   return e - s > 0 ? 1 : 0;
 }
 
-void AddPositionEntries(PlayUnit* unit, int32_t position, int32_t frames) {
+void AddPositionEntries(PlayUnit* unit, int32_t position, int32_t frames, int32_t loop) {
   if (!unit || !unit->pu_Master || unit->pu_Device == -1) return;
   const int32_t step = frames / 16;
   // The speed the renderer plays (held within +-2, in steps of 1/65536).
   const double speed = std::trunc(ClampPlaySpeed(PlaySpeed) * 65536.0) / 65536.0;
   // A halted transport plays on without moving: the stamps stand still.
   const int64_t clockStep = speed == 0.0 ? 0 : static_cast<int64_t>(step / std::fabs(speed));
+  int32_t played = 0;
   for (int i = 0; i < 16; ++i) {
-    position += speed > 0 ? step : -step;
+    played += step;
+    // An entry right on a wrap names the end of the pass it closes, as one
+    // on a jump names the side before it.
+    const int32_t into = loop > 0 && played > 0 ? (played - 1) % loop + 1 : played;
     ThePlayBase.sb_OutClock += clockStep;
-    AddPositionEntry(position);
+    AddPositionEntry(speed > 0 ? position + into : position - into);
   }
 }
 

@@ -51,7 +51,10 @@ int IsUnitOfProjekt(ProjektInfo* projekt, int index);
 
 int UpdatePlayWindow(PlayUnit* unit);
 void AddPositionEntry(int32_t position);
-void AddPositionEntries(PlayUnit* unit, int32_t position, int32_t frames);
+// Sixteen entries over frames played on from position. With loop > 0 the
+// frames repeat a window of that many frames that starts (forwards) or ends
+// (backwards) at position: each entry names where in it play is then.
+void AddPositionEntries(PlayUnit* unit, int32_t position, int32_t frames, int32_t loop = 0);
 void DrawPlayCursor(PlayUnit* unit);
 // (GetMasterPlayUnit and UpdatePlayDisplay are declared by the shell,
 // GetPlayPosition, IsProjektPlaying and RestartPlayback by the project model.)

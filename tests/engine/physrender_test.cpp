@@ -13,6 +13,28 @@ namespace {
 
 using PhysRenderTest = PlayTest;
 
+// The play display follows the positions recorded with each buffer: every
+// entry the preload of `buffers` buffers of `frames` recorded must name
+// heard(stamp), the position reached after as many frames as its stamp
+// counts, in the order heard, none far from the one before and stamped
+// within the buffers rendered.
+template <typename Heard>
+void ExpectPositionsHeard(Heard heard, int32_t buffers, int32_t frames) {
+  int32_t lastStamp = 0;
+  int entries = 0;
+  for (auto* e = FirstEntry<PlayListEntry>(&TheSampleBase->sb_PlayPositions.list); e; e = NextEntry(e), ++entries) {
+    const int32_t stamp = e->ple_StartSample;
+    EXPECT_EQ(e->ple_EndSample, heard(stamp)) << "stamp " << stamp;
+    EXPECT_GE(stamp, lastStamp) << "entries are in the order they are heard";
+    // Sixteen entries a stretch: a longer gap is a stretch that went unrecorded.
+    EXPECT_LE(stamp - lastStamp, frames / 8) << "stamp " << stamp;
+    lastStamp = stamp;
+  }
+  EXPECT_GE(entries, 16 * buffers);
+  EXPECT_GT(lastStamp, (buffers - 1) * frames);
+  EXPECT_LE(lastStamp, buffers * frames) << "no entry is stamped after the buffers rendered";
+}
+
 TEST_F(PhysRenderTest, TwoTrackRampPlayedOnceLeftFromTrackOneRightFromTrackTwo) {
   ProjektInfo* p = MakeRamp(2, 20000);
   ASSERT_NE(p, nullptr);
@@ -132,10 +154,8 @@ TEST_F(PhysRenderTest, OverACutJoinsThePrerollBeforeItToTheAudioAfterIt) {
   EXPECT_EQ(p->pi_PlayOptions, PLAYOPT_FROM_CUT_END);
 }
 
-// The play display follows the positions recorded with each buffer: every
-// entry must name the position reached after as many frames as its stamp
-// counts. A buffer that jumps over the cut or into the selection holds both
-// sides of the jump, each once, stamped where it is heard.
+// A buffer that jumps over the cut or into the selection holds both sides of
+// the jump, each once, stamped where it is heard.
 TEST_F(PhysRenderTest, BufferThatJumpsRecordsThePositionsHeardOnBothSides) {
   struct Case {
     const char* what;
@@ -158,21 +178,40 @@ TEST_F(PhysRenderTest, BufferThatJumpsRecordsThePositionsHeardOnBothSides) {
     Select(p, c.from, c.to);
     p->pi_PlayOptions = c.options;
     ASSERT_EQ(PreparePlay(p), 1);  // the preload records four buffers ahead
-    int32_t lastStamp = -1;
-    int entries = 0;
-    for (auto* e = FirstEntry<PlayListEntry>(&TheSampleBase->sb_PlayPositions.list); e; e = NextEntry(e), ++entries) {
-      const int32_t stamp = e->ple_StartSample;
-      const int32_t heard = stamp <= c.split ? c.first + stamp : c.second + (stamp - c.split);
-      EXPECT_EQ(e->ple_EndSample, heard) << "stamp " << stamp;
-      EXPECT_GE(stamp, lastStamp) << "entries are in the order they are heard";
-      lastStamp = stamp;
-    }
-    EXPECT_GE(entries, 16 * kBuffers);
-    EXPECT_GT(lastStamp, (kBuffers - 1) * kN);
-    EXPECT_LE(lastStamp, kBuffers * kN) << "no entry is stamped after the buffers rendered";
+    ExpectPositionsHeard(
+        [&](int32_t stamp) { return stamp <= c.split ? c.first + stamp : c.second + (stamp - c.split); }, kBuffers,
+        kN);
     ClosePlayUnits();
     DeleteProjekt(p);
   }
+}
+
+// A looped window shorter than a buffer is heard pass after pass inside it,
+// either way round; an entry right on a wrap names the end of the pass it
+// closes.
+TEST_F(PhysRenderTest, LoopShorterThanABufferRecordsEachPassWhereItIsHeard) {
+  // Buffers of 1024 over a window of 384 start 0, 256, 128 and 0 frames into
+  // a pass; every part but a buffer's last is whole sixteenths, so the
+  // stamps fall on exact frames.
+  constexpr int32_t n = 1024, a = 5000, w = 384;
+  TheSettings.RamBuffer = n;
+  for (const double speed : {1.0, -1.0}) {
+    SCOPED_TRACE(speed);
+    ProjektInfo* p = MakeRamp(2, 20000);
+    Select(p, a, a + w);
+    p->pi_PlayOptions = 0;
+    PlaySpeed = speed;
+    ASSERT_EQ(PreparePlay(p), 1);
+    ExpectPositionsHeard(
+        [&](int32_t stamp) {
+          const int32_t into = (stamp - 1) % w + 1;
+          return speed > 0 ? a + into : a + w - into;
+        },
+        kBuffers, n);
+    ClosePlayUnits();
+    DeleteProjekt(p);
+  }
+  PlaySpeed = 1.0;
 }
 
 // The play units' resampler over a continuous source, as the play positions
