@@ -14,7 +14,7 @@
 #include "model/sample.h"
 #include "model/samplebase.h"
 #include "model/settings.h"
-#include "model/special.h"
+#include "model/reserved_projekts.h"
 #include "model/viewsection.h"
 #include "model/formatchoice.h"
 #include "model/vpointer.h"

@@ -17,7 +17,7 @@
 #include "model/samplebase.h"
 #include "model/session.h"
 #include "model/settings.h"
-#include "model/special.h"
+#include "model/reserved_projekts.h"
 #include "model/viewsection.h"
 #include "platform/ui/messages.h"
 

@@ -13,7 +13,7 @@
 #include "model/projfile_tracks.h"
 #include "model/samplebase.h"
 #include "model/settings.h"
-#include "model/special.h"
+#include "model/reserved_projekts.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 

@@ -12,7 +12,7 @@
 #include "model/sample.h"
 #include "model/samplebase.h"
 #include "model/settings.h"
-#include "model/special.h"
+#include "model/reserved_projekts.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 

@@ -6,7 +6,7 @@
 #include "model/overview.h"
 #include "model/samplebase.h"
 #include "model/settings.h"
-#include "model/special.h"
+#include "model/reserved_projekts.h"
 #include "model/vipinsert.h"
 #include "model/viptypes.h"
 #include "tests/model/soundproject_tools.h"

@@ -14,7 +14,7 @@
 #include "model/cdmarkers.h"
 #include "model/openfile.h"
 #include "model/pagecache.h"
-#include "model/special.h"
+#include "model/reserved_projekts.h"
 #include "tests/model/projfile_support.h"
 #include "tests/model/store_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/settings.h"
-#include "model/special.h"
+#include "model/reserved_projekts.h"
 #include "model/viptypes.h"
 #include "tests/model/projekt_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "model/special.h"
+#include "model/reserved_projekts.h"
 
 #include <gtest/gtest.h>
 
