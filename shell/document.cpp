@@ -10,7 +10,7 @@
 #include "model/prim.h"
 #include "model/projekt.h"
 #include "model/projfile.h"
-#include "model/special.h"
+#include "model/reserved_projekts.h"
 #include "model/wavchunks.h"
 #include "model/sample.h"
 #include "model/samplebase.h"

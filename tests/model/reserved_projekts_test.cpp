@@ -12,7 +12,7 @@
 
 namespace {
 
-class SpecialTest : public ProjektTest {
+class ReservedProjektsTest : public ProjektTest {
  protected:
   // Windows opened for new projects, and whether minimised.
   struct WindowUi : ScriptedUi {
@@ -30,7 +30,7 @@ class SpecialTest : public ProjektTest {
   WindowUi& windows() { return static_cast<WindowUi&>(*ui); }
 };
 
-TEST_F(SpecialTest, FindProjektByNameAndMask) {
+TEST_F(ReservedProjektsTest, FindProjektByNameAndMask) {
   ProjektInfo* phys = MakePhysical("Mix", 1, 10);
   NewProjekt r{};
   r.np_Length = 100;
@@ -52,7 +52,7 @@ TEST_F(SpecialTest, FindProjektByNameAndMask) {
   EXPECT_EQ(GetClipProjekt(3), nullptr);
 }
 
-TEST_F(SpecialTest, AVIPClipFitsTheSelectedTracks) {
+TEST_F(ReservedProjektsTest, AVIPClipFitsTheSelectedTracks) {
   ProjektInfo* vip = CreateNewVIP(2);
   vip->pi_ShowGrid = 1;
   vip->pi_CardMode = VIPCARDS_MULTI;
@@ -85,7 +85,7 @@ TEST_F(SpecialTest, AVIPClipFitsTheSelectedTracks) {
   EXPECT_TRUE(windows().minimised.back());
 }
 
-TEST_F(SpecialTest, APhysicalClipIsMadeUnreadAndReplacesTheOldOne) {
+TEST_F(ReservedProjektsTest, APhysicalClipIsMadeUnreadAndReplacesTheOldOne) {
   ProjektInfo* src = MakePhysical("song", 2, 40000);
   src->pi_DisplayMode = 1;
   ProjektInfo* clip = NewClipProjekt(src, 20000, 0);
@@ -117,7 +117,7 @@ TEST_F(SpecialTest, APhysicalClipIsMadeUnreadAndReplacesTheOldOne) {
 
 // A clip or undo backup of a RAM project that cannot get its memory is made
 // as an HD project in the HD folder; the failed RAM attempt leaves nothing.
-TEST_F(SpecialTest, ARamCopyWithoutMemoryIsMadeOnDiskInTheHDFolder) {
+TEST_F(ReservedProjektsTest, ARamCopyWithoutMemoryIsMadeOnDiskInTheHDFolder) {
   TheSettings.HDDirectory = TempDir();
   ProjektInfo* src = MakePhysical("song", 2, 200000);
   ASSERT_NE(src, nullptr);
@@ -160,7 +160,7 @@ TEST_F(SpecialTest, ARamCopyWithoutMemoryIsMadeOnDiskInTheHDFolder) {
   EXPECT_EQ(GetTrack(clip, 0)->si_Flags & (MEM_HD | MEM_RAM), MEM_RAM);
 }
 
-TEST_F(SpecialTest, WhichVIPsPlayFromAProject) {
+TEST_F(ReservedProjektsTest, WhichVIPsPlayFromAProject) {
   ProjektInfo* src = MakePhysical("src", 1, 100);
   ProjektInfo* other = MakePhysical("other", 1, 100);
   ProjektInfo* vip = CreateNewVIP(4);
