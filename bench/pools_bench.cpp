@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "model/pools.h"
-#include "model/samplebase.h"
+#include "model/base/pools.h"
+#include "model/base/samplebase.h"
 
 static void BM_PoolTakeReturn(benchmark::State& state) {
   InitSampleBase();

@@ -3,12 +3,12 @@
 // 100,000 cursors and 100,000 ranges after one edit).
 #include <benchmark/benchmark.h>
 
-#include "model/fixup.h"
-#include "model/pools.h"
-#include "model/projekt.h"
-#include "model/ranges.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
+#include "model/project/fixup.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/project/ranges.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
 
 static void BM_FixupAfterOneEdit(benchmark::State& state) {
   ResetCoreState();

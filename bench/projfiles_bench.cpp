@@ -9,13 +9,13 @@
 #include <string>
 
 #include "model/neighbours.h"
-#include "model/pools.h"
-#include "model/projekt.h"
-#include "model/projfile.h"
-#include "model/projfile_tracks.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/projfile/projfile.h"
+#include "model/projfile/projfile_tracks.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "model/openfile.h"
-#include "model/projekt.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
-#include "model/wavchunks.h"
+#include "model/soundfile/openfile.h"
+#include "model/project/projekt.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/soundfile/wavchunks.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "model/overview.h"
-#include "model/pagecache.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
-#include "model/vpointer.h"
+#include "model/store/overview.h"
+#include "model/store/pagecache.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/store/vpointer.h"
 
 namespace {
 

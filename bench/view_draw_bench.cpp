@@ -7,12 +7,12 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include "model/list.h"
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
-#include "model/vpointer.h"
+#include "model/base/list.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/store/vpointer.h"
 #include "view/layout.h"
 #include "view/ui/draw.h"
 

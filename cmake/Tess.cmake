@@ -1,6 +1,6 @@
 # tess_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One static library per folder; its folder's parent (the project root) is the
-# include root, so headers are included as "model/prim.h".
+# include root, so headers are included as "model/base/prim.h".
 function(tess_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})

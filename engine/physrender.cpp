@@ -9,11 +9,11 @@
 #include "engine/later.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
-#include "model/pagecache.h"
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/samplebuf.h"
+#include "model/store/pagecache.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/store/samplebuf.h"
 #include "platform/ui/services.h"
 
 double EffectiveSpeed = 1.0;

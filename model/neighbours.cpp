@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/pools.h"
-#include "model/prim.h"
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/viewsection.h"
+#include "model/base/pools.h"
+#include "model/base/prim.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/project/viewsection.h"
 #include "platform/ui/messages.h"
 
 #define TESS_WEAK __attribute__((weak))

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "model/openfile.h"
-#include "model/projekt.h"
-#include "model/session.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
+#include "model/soundfile/openfile.h"
+#include "model/project/projekt.h"
+#include "model/projfile/session.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "platform/file/file.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/folders.h"

@@ -2,13 +2,13 @@
 
 #include <deque>
 
-#include "model/fixup.h"
+#include "model/project/fixup.h"
 #include "model/neighbours.h"
-#include "model/prim.h"
-#include "model/openfile.h"
-#include "model/projekt.h"
-#include "model/settings.h"
-#include "model/viewsection.h"
+#include "model/base/prim.h"
+#include "model/soundfile/openfile.h"
+#include "model/project/projekt.h"
+#include "model/base/settings.h"
+#include "model/project/viewsection.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "shell/later.h"

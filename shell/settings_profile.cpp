@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "model/samplebase.h"
+#include "model/base/samplebase.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"

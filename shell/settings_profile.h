@@ -7,7 +7,7 @@
 // unless the program changed the same setting. ui thread.
 #include <string>
 
-#include "model/settings.h"
+#include "model/base/settings.h"
 
 // Fills TheSettings (and the font record from the font section) from
 // ProgramProfilePath(), puts "MaxBlockNumber" into the page cache's limit,

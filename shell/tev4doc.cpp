@@ -1,6 +1,6 @@
 #include "shell/tev4doc.h"
 
-#include "model/projekt.h"
+#include "model/project/projekt.h"
 #include "shell/recent_files.h"
 
 CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "model/neighbours.h"
-#include "model/pools.h"
-#include "model/projekt.h"
-#include "model/sample.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/projekt.h"
-#include "model/sample.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
 #include "view/later.h"
 #include "view/redraw.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "model/pools.h"
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/settings.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/settings.h"
 #include "platform/ui/messages.h"
 #include "view/formats.h"
 #include "view/later.h"

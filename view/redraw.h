@@ -7,7 +7,7 @@
 #include <string>
 
 #include "model/neighbours.h"  // RedrawProjekt, RedrawCursorBar, ShowRangeText, ...
-#include "model/viptypes.h"    // the draw-mode word bits (WINFLAG_...)
+#include "model/project/viptypes.h"    // the draw-mode word bits (WINFLAG_...)
 
 struct ProjektInfo;
 struct SampleInfo;

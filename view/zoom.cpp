@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/fixup.h"
+#include "model/project/fixup.h"
 #include "model/neighbours.h"
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/settings.h"
-#include "model/undo.h"
-#include "model/viewsection.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/settings.h"
+#include "model/project/undo.h"
+#include "model/project/viewsection.h"
 #include "platform/ui/messages.h"
 #include "view/later.h"
 #include "view/redraw.h"

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <thread>
 
-#include "model/projekt.h"
-#include "model/viptypes.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/viptypes.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "platform/msg/msg.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/sys.h"

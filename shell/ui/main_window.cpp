@@ -19,11 +19,11 @@
 #include <algorithm>
 
 #include "model/neighbours.h"
-#include "model/edl.h"
-#include "model/projekt.h"
-#include "model/session.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
+#include "model/projfile/edl.h"
+#include "model/project/projekt.h"
+#include "model/projfile/session.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "platform/profile/profile.h"
 #include "shell/app.h"
 #include "shell/frame.h"

@@ -4,9 +4,9 @@
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/neighbours.h"
-#include "model/projekt.h"
-#include "model/settings.h"
-#include "model/viewsection.h"
+#include "model/project/projekt.h"
+#include "model/base/settings.h"
+#include "model/project/viewsection.h"
 #include "platform/file/file.h"
 #include "shell/ui/main_window.h"
 

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "model/projekt.h"
+#include "model/project/projekt.h"
 #include "platform/msg/msg.h"
 #include "platform/ui/messages.h"
 #include "shell/ui/main_window.h"

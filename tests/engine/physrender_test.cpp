@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "model/pools.h"
-#include "model/projekt.h"
-#include "model/session.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/projfile/session.h"
 #include "tests/engine/play_fixture.h"
 
 namespace {

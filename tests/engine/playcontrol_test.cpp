@@ -4,8 +4,8 @@
 #include "engine/playcontrol.h"
 
 #include "engine/physrender.h"
-#include "model/pools.h"
-#include "model/prim.h"
+#include "model/base/pools.h"
+#include "model/base/prim.h"
 #include "tests/engine/play_fixture.h"
 
 namespace {

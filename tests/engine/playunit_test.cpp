@@ -3,8 +3,8 @@
 #include "engine/playunit.h"
 
 #include "engine/physrender.h"
-#include "model/pagecache.h"
-#include "model/prim.h"
+#include "model/store/pagecache.h"
+#include "model/base/prim.h"
 #include "platform/file/file.h"
 #include "res/strings.h"
 #include "tests/engine/play_fixture.h"

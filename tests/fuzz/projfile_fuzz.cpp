@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "model/projekt.h"
-#include "model/projfile.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
+#include "model/project/projekt.h"
+#include "model/projfile/projfile.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "model/bytesource.h"
-#include "model/soundheader.h"
+#include "model/soundfile/bytesource.h"
+#include "model/soundfile/soundheader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemorySource source(std::span<const uint8_t>(data, size));

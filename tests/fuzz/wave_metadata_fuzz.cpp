@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "model/bytesource.h"
-#include "model/wavchunks.h"
+#include "model/soundfile/bytesource.h"
+#include "model/soundfile/wavchunks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemorySource source(std::span<const uint8_t>(data, size));

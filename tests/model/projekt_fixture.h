@@ -6,11 +6,11 @@
 #include <string>
 
 #include "model/neighbours.h"
-#include "model/pools.h"
-#include "model/projekt.h"
-#include "model/ranges.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/project/ranges.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
 #include "tests/support/core_fixture.h"
 
 class ProjektTest : public CoreTest {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "model/mix.h"
-#include "model/projfile.h"
-#include "model/projfile_chunks.h"
-#include "model/projfile_tracks.h"
-#include "model/settings.h"
-#include "model/viptypes.h"
+#include "model/project/mix.h"
+#include "model/projfile/projfile.h"
+#include "model/projfile/projfile_chunks.h"
+#include "model/projfile/projfile_tracks.h"
+#include "model/base/settings.h"
+#include "model/project/viptypes.h"
 #include "platform/file/file.h"
 #include "tests/model/projekt_fixture.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/sample.h"
-#include "model/vpointer.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
 #include "tests/model/projekt_fixture.h"
 #include "tests/model/soundfile_tools.h"
 

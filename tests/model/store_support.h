@@ -13,10 +13,10 @@
 
 #include <unistd.h>
 
-#include "model/pagecache.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/vpointer.h"
+#include "model/store/pagecache.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/store/vpointer.h"
 #include "tests/support/core_fixture.h"
 
 namespace store_test {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "model/list.h"
-#include "model/pools.h"
-#include "model/projekt.h"
-#include "model/ranges.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/session.h"
-#include "model/vpointer.h"
+#include "model/base/list.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/project/ranges.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/projfile/session.h"
+#include "model/store/vpointer.h"
 #include "platform/file/file.h"
 #include "shell/document.h"
 #include "shell/later.h"

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "model/pools.h"
-#include "model/projekt.h"
-#include "model/samplebase.h"
-#include "model/sample.h"
-#include "model/settings.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/base/samplebase.h"
+#include "model/store/sample.h"
+#include "model/base/settings.h"
 #include "tests/support/core_fixture.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include "model/neighbours.h"
 #include "platform/file/file.h"
-#include "model/projekt.h"
-#include "model/samplebase.h"
-#include "model/sample.h"
-#include "model/viewsection.h"
+#include "model/project/projekt.h"
+#include "model/base/samplebase.h"
+#include "model/store/sample.h"
+#include "model/project/viewsection.h"
 #include "shell/later.h"
 #include "tests/support/core_fixture.h"
 

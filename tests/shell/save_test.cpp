@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "model/list.h"
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
+#include "model/base/list.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "res/strings.h"
 #include "shell/document.h"
 #include "shell/later.h"

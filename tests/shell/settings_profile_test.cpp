@@ -10,7 +10,7 @@
 #include <sstream>
 #include <vector>
 
-#include "model/samplebase.h"
+#include "model/base/samplebase.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/folders.h"
 #include "tests/support/core_fixture.h"

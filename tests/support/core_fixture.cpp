@@ -1,6 +1,6 @@
 #include "tests/support/core_fixture.h"
 
-#include "model/samplebase.h"
+#include "model/base/samplebase.h"
 #include "platform/msg/msg.h"
 
 void CoreTest::SetUp() {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "model/neighbours.h"
-#include "model/pools.h"
-#include "model/projekt.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
 
 namespace {
 

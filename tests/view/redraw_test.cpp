@@ -5,7 +5,7 @@
 #include "tests/view/view_fixture.h"
 #include "view/formats.h"
 #include "view/zoom.h"
-#include "model/viewsection.h"
+#include "model/project/viewsection.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Projects for the view tests: physical RAM projects and VIPs, with every
 // project deleted before the core goes.
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/settings.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/settings.h"
 #include "tests/model/projekt_fixture.h"
 
 class ViewTest : public ProjektTest {

@@ -1,6 +1,6 @@
 #include "view/zoom.h"
 
-#include "model/viewsection.h"
+#include "model/project/viewsection.h"
 #include "tests/view/view_fixture.h"
 
 namespace {

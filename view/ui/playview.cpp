@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/viewsection.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/project/viewsection.h"
 #include "view/redraw.h"
 #include "view/ui/draw.h"
 #include "view/ui/view.h"

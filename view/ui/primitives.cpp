@@ -1,8 +1,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-#include "model/projekt.h"
-#include "model/settings.h"
+#include "model/project/projekt.h"
+#include "model/base/settings.h"
 #include "view/redraw.h"
 #include "view/ui/draw.h"
 

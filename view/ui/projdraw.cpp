@@ -1,11 +1,11 @@
 #include <QRegion>
 #include <algorithm>
 
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
-#include "model/viewsection.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/viewsection.h"
 #include "view/formats.h"
 #include "view/redraw.h"
 #include "view/ui/draw.h"

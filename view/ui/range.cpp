@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "model/pools.h"
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/viewsection.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/project/viewsection.h"
 #include "view/later.h"
 #include "view/redraw.h"
 #include "view/ui/draw.h"

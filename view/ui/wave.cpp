@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/settings.h"
-#include "model/viewsection.h"
-#include "model/vpointer.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/settings.h"
+#include "model/project/viewsection.h"
+#include "model/store/vpointer.h"
 #include "res/strings.h"
 #include "view/later.h"
 #include "view/redraw.h"

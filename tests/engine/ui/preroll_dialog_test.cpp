@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "engine/playcontrol.h"
-#include "model/projekt.h"
-#include "model/settings.h"
+#include "model/project/projekt.h"
+#include "model/base/settings.h"
 #include "tests/support/core_fixture.h"
 
 // The system's font configuration keeps a few blocks until exit.

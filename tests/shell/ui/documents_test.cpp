@@ -2,10 +2,10 @@
 #include <QMdiArea>
 #include <filesystem>
 
-#include "model/projekt.h"
-#include "model/sample.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "shell/document.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/ui_fixture.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/projekt.h"
-#include "model/sample.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
 #include "platform/msg/msg.h"
 #include "shell/later.h"
 

@@ -7,9 +7,9 @@
 #include <QWheelEvent>
 #include <thread>
 
-#include "model/projekt.h"
-#include "model/samplebase.h"
-#include "model/settings.h"
+#include "model/project/projekt.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "platform/msg/msg.h"
 #include "platform/profile/profile.h"
 #include "shell/document.h"

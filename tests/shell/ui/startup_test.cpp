@@ -10,11 +10,11 @@
 #include <set>
 #include <sstream>
 
-#include "model/projekt.h"
-#include "model/projfile.h"
-#include "model/samplebase.h"
-#include "model/session.h"
-#include "model/settings.h"
+#include "model/project/projekt.h"
+#include "model/projfile/projfile.h"
+#include "model/base/samplebase.h"
+#include "model/projfile/session.h"
+#include "model/base/settings.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/folders.h"
 #include "shell/app.h"

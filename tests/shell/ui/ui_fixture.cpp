@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "model/samplebase.h"
-#include "model/session.h"
+#include "model/base/samplebase.h"
+#include "model/projfile/session.h"
 #include "shell/app.h"
-#include "model/settings.h"
+#include "model/base/settings.h"
 #include "platform/msg/msg.h"
 #include "shell/recent_files.h"
 #include "shell/ui/main_window.h"

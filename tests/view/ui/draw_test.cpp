@@ -3,9 +3,9 @@
 #include <cstring>
 #include <random>
 
-#include "model/overview.h"
-#include "model/viewsection.h"
-#include "model/vpointer.h"
+#include "model/store/overview.h"
+#include "model/project/viewsection.h"
+#include "model/store/vpointer.h"
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/layout.h"

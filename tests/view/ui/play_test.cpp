@@ -12,7 +12,7 @@
 
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
-#include "model/viewsection.h"
+#include "model/project/viewsection.h"
 #include "tests/engine/play_fixture.h"
 #include "tests/view/ui/qt_app.h"
 #include "view/redraw.h"

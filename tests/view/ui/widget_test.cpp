@@ -8,7 +8,7 @@
 
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
-#include "model/viewsection.h"
+#include "model/project/viewsection.h"
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/later.h"

@@ -1,0 +1,185 @@
+#include "model/base/pools.h"
+
+#include <cstring>
+
+#include "model/base/prim.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "platform/ui/messages.h"
+
+namespace {
+
+// Makes one pool of kPoolEntries records of recordSize bytes and puts them on
+// the free list.
+PoolInfo* CreatePool(CountedList* pools, CountedList* freeList, int64_t recordSize,
+                     int memType, int infoType, const char* noInfo, const char* noMemory,
+                     const char* file, long line) {
+  auto* info = static_cast<PoolInfo*>(MyAllocGlobalPtr(sizeof(PoolInfo), infoType));
+  if (!info) {
+    InternalError(noInfo, file, line);
+    return nullptr;
+  }
+  const int64_t bytes = recordSize * kPoolEntries;
+  auto* memory = static_cast<uint8_t*>(MyAllocGlobalPtr(bytes, memType));
+  if (!memory) {
+    InternalError(noMemory, file, line);
+    MyFreeGlobalPtr(info, sizeof(PoolInfo), infoType);
+    return nullptr;
+  }
+  info->pool_Memory = memory;
+  info->pool_End = memory + bytes;
+  AddTail(&pools->list, info);
+  pools->count++;
+  for (int i = 0; i < kPoolEntries; ++i) {
+    AddTail(&freeList->list, reinterpret_cast<ListNode*>(memory + i * recordSize));
+    freeList->count++;
+  }
+  return info;
+}
+
+void FreePools(CountedList* pools, CountedList* freeList, int64_t recordSize, int memType,
+               int infoType) {
+  while (ListNode* n = RemoveHead(&pools->list)) {
+    auto* info = static_cast<PoolInfo*>(n);
+    MyFreeGlobalPtr(info->pool_Memory, recordSize * kPoolEntries, memType);
+    MyFreeGlobalPtr(info, sizeof(PoolInfo), infoType);
+  }
+  InitList(pools);
+  InitList(freeList);
+}
+
+}  // namespace
+
+int32_t MaxBEPools = -1;
+
+PoolInfo* CreateBEPool() {
+  SampleBase* sb = TheSampleBase;
+  if (MaxBEPools >= 0 && sb->sb_BEPools.count >= MaxBEPools) {
+    InternalError("No memory for poolmemory", "INTERN", __LINE__);
+    return nullptr;
+  }
+  return CreatePool(&sb->sb_BEPools, &sb->sb_FreeBE, sizeof(BlockEntry), MEMTYPE_BE,
+                    MEMTYPE_BE_POOL, "No memory for poolinfo", "No memory for poolmemory",
+                    "INTERN", __LINE__);
+}
+
+PoolInfo* CreatePLPool() {
+  SampleBase* sb = TheSampleBase;
+  return CreatePool(&sb->sb_PLPools, &sb->sb_FreePLE, sizeof(PlayListEntry), MEMTYPE_PLE,
+                    MEMTYPE_PLE_POOL, "No memory for PLPoolInfo ", "No memory for PLPoolMemory ",
+                    "INTERN", __LINE__);
+}
+
+BlockEntry* CreateBlockEntry() {
+  SampleBase* sb = TheSampleBase;
+  if (sb->sb_FreeBE.count == 0 && !CreateBEPool()) return nullptr;
+  ListNode* n = RemoveHead(&sb->sb_FreeBE.list);
+  if (!n) {
+    InternalError("List error CreateBlockEntry", "INTERN", __LINE__);
+    return nullptr;
+  }
+  sb->sb_FreeBE.count--;
+  return static_cast<BlockEntry*>(n);
+}
+
+void FreeBlockEntry(BlockEntry* entry) {
+  if (!entry) {
+    InternalError("No BlockEntry in FreeBlockEntry", "INTERN", __LINE__);
+    return;
+  }
+  SampleBase* sb = TheSampleBase;
+  AddHead(&sb->sb_FreeBE.list, entry);
+  sb->sb_FreeBE.count++;
+}
+
+void FreeBlockList(CountedList* list) {
+  while (ListNode* n = RemoveHead(&list->list)) FreeBlockEntry(static_cast<BlockEntry*>(n));
+  list->count = 0;
+}
+
+PlayListEntry* CreatePlayListEntry(const char* sourceFile, long line) {
+  SampleBase* sb = TheSampleBase;
+  if (sb->sb_FreePLE.count == 0 && !CreatePLPool()) {
+    InternalError("Error in CreatePLPool", sourceFile, line);
+    return nullptr;
+  }
+  ListNode* n = RemoveHead(&sb->sb_FreePLE.list);
+  if (!n) {
+    InternalError("List error in CreatePlayListEntry", sourceFile, line);
+    return nullptr;
+  }
+  sb->sb_FreePLE.count--;
+  auto* e = static_cast<PlayListEntry*>(n);
+  // Only the defaults: every other field keeps what its last user left.
+  e->ple_Sample = nullptr;
+  e->ple_Projekt = nullptr;
+  e->ple_Position = 0;
+  e->ple_LevelLow = -30000;
+  e->ple_LevelHigh = 30000;
+  e->ple_Hotspot = 0;
+  std::memset(e->ple_Name, 0, sizeof e->ple_Name);
+  e->ple_ForeColor = 0;
+  e->ple_BackColor = 0xFFFFFF;
+  e->ple_Flags = 0;
+  e->ple_Group = 0;
+  e->ple_PrevGroup = 0;
+  e->ple_FadeIn = 0;
+  e->ple_FadeOut = 0;
+  e->ple_Volume = 0xFFFF;
+  e->ple_TakeTime = 0;
+  e->ple_FadeCurveState = 0;
+  e->ple_FadeInCurve = 0;
+  e->ple_FadeOutCurve = 0;
+  e->ple_OrgTrack = -1;
+  std::memset(e->ple_ISRC, 0, sizeof e->ple_ISRC);
+  e->ple_OrgPosition = 0;
+  return e;
+}
+
+void FreePlayListEntry(PlayListEntry* entry) {
+  if (!entry) {
+    InternalError("No PlayListEntry in FreePlayListEntry", "INTERN", __LINE__);
+    return;
+  }
+  SampleBase* sb = TheSampleBase;
+  AddHead(&sb->sb_FreePLE.list, entry);
+  sb->sb_FreePLE.count++;
+}
+
+void FreeEntryList(CountedList* list) {
+  while (ListNode* n = RemoveHead(&list->list)) {
+    auto* e = static_cast<PlayListEntry*>(n);
+    UnLockSample(e->ple_Sample);
+    FreePlayListEntry(e);
+  }
+  list->count = 0;
+}
+
+SampleInfo* LockSample(SampleInfo* sample) {
+  if (sample) sample->si_Users++;
+  return sample;
+}
+
+void UnLockSample(SampleInfo* sample) {
+  if (!sample) return;
+  if (--sample->si_Users < 0) {
+    InternalError("Negative SI->si_Users in UnLockSample", "INTERN", __LINE__);
+    sample->si_Users = 0;
+  }
+}
+
+int IsProjektUsed(ProjektInfo* projekt) {
+  if (!projekt) return 0;
+  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
+    if (t->si_Users > 0) return 1;
+  return 0;
+}
+
+void FreeAllPools() {
+  SampleBase* sb = TheSampleBase;
+  if (!sb) return;
+  FreePools(&sb->sb_BEPools, &sb->sb_FreeBE, sizeof(BlockEntry), MEMTYPE_BE, MEMTYPE_BE_POOL);
+  FreePools(&sb->sb_PLPools, &sb->sb_FreePLE, sizeof(PlayListEntry), MEMTYPE_PLE,
+            MEMTYPE_PLE_POOL);
+}

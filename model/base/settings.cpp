@@ -1,0 +1,15 @@
+#include "model/base/settings.h"
+
+#include "platform/sys/folders.h"
+
+Settings TheSettings;
+FontRecord DisplayFont;
+FontRecord DisplayFontAtStart;
+
+void SetSettingStartValues() {
+  TheSettings = Settings{};
+  TheSettings.ImportDirectory = HomeDirectory();
+  TheSettings.HDDirectory = UserProjectDirectory("HDP");
+  TheSettings.RamDirectory = UserProjectDirectory("RAP");
+  TheSettings.VipDirectory = UserProjectDirectory("VIP");
+}

@@ -1,0 +1,402 @@
+#include "model/project/projekt.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <strings.h>
+
+#include "model/neighbours.h"
+#include "model/store/pagecache.h"
+#include "model/base/pools.h"
+#include "model/base/prim.h"
+#include "model/project/ranges.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/undo.h"
+#include "model/project/viewsection.h"
+#include "model/project/viptypes.h"
+#include "model/soundfile/wavchunks.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/services.h"
+
+NewProjekt* GlobalNewProjekt = nullptr;
+ProjektInfo* GlobalNewProjektResult = nullptr;
+
+namespace {
+
+constexpr const char* kIntern = "INTERN";
+uint32_t g_trackSerial = 0;
+
+bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// Parameter ids of automation curves 2 to 7 of a new track.
+constexpr int32_t kCurveParamIds[6] = {3000, 4000, 5000, 6000, 16000, 16002};
+
+void InitProjektLists(ProjektInfo* p) {
+  InitList(&p->pi_Tracks);
+  InitList(&p->pi_Ranges);
+  InitList(&p->pi_Cursors);
+  InitList(&p->pi_UndoList);
+  p->pi_CurrentRange = p->pi_CurrentCursor = nullptr;
+  p->pi_UndoPosition = 0;
+}
+
+}  // namespace
+
+uint32_t NewTrackSerial() { return ++g_trackSerial; }
+
+ProjektInfo* NewProjektRecord() {
+  auto* p = NewRecord<ProjektInfo>(MEMTYPE_PI);
+  if (!p) return nullptr;
+  InitProjektLists(p);
+  return p;
+}
+
+void FreeProjektRecord(ProjektInfo* p) { DeleteRecord(p, MEMTYPE_PI); }
+
+SampleInfo* GetTrack(ProjektInfo* p, int index) {
+  if (!p || index < 0) return nullptr;
+  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list);
+  for (int i = 0; t && i < index; i++) t = NextEntry(t);
+  return t;
+}
+
+void SetTrackLabel(SampleInfo* track, int n) {
+  if (!track) return;
+  track->si_TrackIndex = n;
+  const char* format = "Igitt: %2ld";
+  long number = n;
+  if (track->si_Flags & MEM_STEREO)
+    format = "S: %2ld";
+  else if (track->si_Flags & MEM_MONO)
+    format = "M: %2ld";
+  else if (track->si_Flags & MEM_LEFT)
+    format = "L: %2ld";
+  else if (track->si_Flags & MEM_RIGHT)
+    format = "R: %2ld";
+  if (format[0] != 'I') number = n + 1;
+  std::snprintf(track->si_Label, sizeof track->si_Label, format, number);
+}
+
+ProjektInfo* FindProjektByPath(const NewProjekt* request) {
+  if (!request || !TheSampleBase) return nullptr;
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) {
+    if (p->pi_Directory != request->np_Directory) continue;
+    if (SameName(p->pi_Name, request->np_Name)) return p;
+    if (SameName(request->np_Name, "clip.hdp") && SameName(p->pi_Name, "clip")) return p;
+  }
+  return nullptr;
+}
+
+ProjektInfo* CreateProjekt(NewProjekt* request) {
+  SampleBase* sb = TheSampleBase;
+  if (!request || !sb) return nullptr;
+  const bool vip = request->np_Kind == PROJEKT_VIRTUAL;
+  // A count of tracks or a length out of range (a custom VIP count, a reversed
+  // track pair) would leave a project without a first track.
+  if (request->np_Tracks < 1 || request->np_Tracks > kMaxTracks || request->np_Length < 0 ||
+      (request->np_Kind != PROJEKT_PHYSICAL && !vip)) {
+    InternalError("Bad request in CreateProjekt", kIntern, __LINE__);
+    return nullptr;
+  }
+  if (!vip && (request->np_Mode & MEM_HD) && FindProjektByPath(request)) {
+    MessageBoxId(61235, MB_OK);
+    return nullptr;
+  }
+  ProjektInfo* p = NewProjektRecord();
+  if (!p) return nullptr;
+  const int tracks = request->np_Tracks;
+  p->pi_Rate = request->np_Rate;
+  p->pi_Unit = UNIT_SAMPLES;
+  p->pi_Kind = request->np_Kind;
+  p->pi_BarNumerator = p->pi_BarDenominator = 4;
+  p->pi_Tempo = 120.0;
+  p->pi_TicksPerBeat = 96;
+  p->pi_VideoFlags = 0x18;
+  p->pi_FirstRecordTrack = request->np_FirstRecordTrack;
+  p->pi_CardMode = VIPCARDS_SINGLE;
+  for (int d = 0; d < kDisplays; d++) {
+    p->pi_VisibleStartChannels[d] = 0;
+    p->pi_VisibleEndChannels[d] = tracks;
+  }
+  p->pi_Displays = 1;
+  p->pi_MixerStartTrack = 0;
+  p->pi_CreationTime[0] = p->pi_CreationTime[1] = static_cast<uint32_t>(std::time(nullptr));
+  p->pi_Bits = request->np_Bits;
+  p->pi_BytesPerSample = BytesPerSample(request->np_Bits);
+  p->pi_Mode = request->np_Mode & ~MEM_EXISTING;
+  p->pi_NewProjekt = (request->np_Mode & MEM_EXISTING) ? 0 : 1;
+  p->pi_RangeInfo.ri_StartChannel = p->pi_RangeInfo.ri_EndChannel = -1;
+  p->pi_PrevRangeInfo = p->pi_RangeInfo;
+
+  int32_t keptLength = request->np_Length;
+  if (!vip) {
+    p->pi_SnapOn = 0;
+    p->pi_SnapMode = 3;
+    p->pi_SamplesPerBeat = p->pi_Rate * 60.0 / 120.0;
+    AddTail(&sb->sb_Projekts.list, p);
+    sb->sb_Projekts.count++;
+  } else {
+    p->pi_SnapOn = 0;
+    p->pi_SnapMode = 1;
+    p->pi_VIPType = request->np_VIPType;
+    p->pi_VIPTypeRow = GetVIPType(request->np_VIPType);
+    p->pi_MixHeadroom = p->pi_VIPTypeRow ? p->pi_VIPTypeRow->vt_Headroom : 0;
+    p->pi_FullHeightRange = 1;
+    AddTail(&sb->sb_PLProjekts.list, p);
+    sb->sb_PLProjekts.count++;
+    // A VIP's tracks only carry objects, curves and settings.
+    request->np_Length = 10;
+  }
+  p->pi_Name = request->np_Name;
+  p->pi_Directory = request->np_Directory;
+
+  const uint32_t kind = CreationKind(request->np_Mode);
+  for (int n = 0; n < tracks; n++) {
+    uint32_t flags = vip ? VIPTrackFlags(request->np_VIPType, n) : request->np_Mode;
+    std::string path;
+    MakeSampleFileName(p->pi_Directory, p->pi_Name, n, path, flags, tracks, "");
+    SampleInfo* t = CreateSampleOf(request->np_Length, request->np_Bits, flags, path, 1);
+    if (!t) {
+      DeleteProjekt(p);
+      return nullptr;
+    }
+    AddTail(&p->pi_Tracks.list, t);
+    p->pi_Tracks.count++;
+    t->si_Rate = p->pi_Rate;
+    t->si_TrackSerial = NewTrackSerial();
+    if (vip) {
+      t->si_InputDevice = TheSettings.RecordDevice;
+      t->si_Pan = VIPTrackPan(request->np_VIPType, n);
+      t->si_FileText = MakeTrackFileName(p, p->pi_Directory + p->pi_Name, n + 1, flags, 0);
+    }
+    SetTrackLabel(t, n);
+    if (!vip) {
+      std::string overview;
+      MakeOverviewFileName(p->pi_Directory, p->pi_Name, n, overview);
+      if (!CreateTrackOverview(t, overview, kind == kCreateExistingFile)) {
+        DeleteProjekt(p);
+        return nullptr;
+      }
+    }
+  }
+
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    for (int k = 0; k < 6; k++) t->si_Automation[2 + k].as_ParamId = kCurveParamIds[k];
+  if (!vip) {
+    p->pi_Size = request->np_Length;
+  } else {
+    ResetProjektMix(p);
+    p->pi_Size = keptLength;
+    int n = 0;
+    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), n++)
+      if (n >= p->pi_FirstRecordTrack) t->si_TrackFlags |= TRK_MUTE;
+  }
+  if (request->np_Mode == MEM_HD) WriteProjekt(p);
+  return p;
+}
+
+void DeleteProjekt(ProjektInfo* p) {
+  SampleBase* sb = TheSampleBase;
+  if (!p) {
+    InternalError("No PI in DeleteProjekt", kIntern, __LINE__);
+    return;
+  }
+  // No play unit may render from the project once it is gone.
+  ReleaseProjektPlayUnits(p);
+  if (p->pi_Kind == PROJEKT_VIRTUAL) {
+    DeleteAllChains(p);
+    FreeProjektMix(p);
+  }
+  while (ListNode* n = RemoveHead(&p->pi_Tracks.list)) {
+    p->pi_Tracks.count--;
+    DeleteOneSample(p, static_cast<SampleInfo*>(n));
+  }
+  p->pi_Tracks.count = 0;
+  CloseVideoDevice(p);
+  FreeEntryList(&p->pi_Ranges);
+  FreeEntryList(&p->pi_Cursors);
+  p->pi_CurrentRange = p->pi_CurrentCursor = nullptr;
+  FreeUndoProjekts(p);
+  if (sb) {
+    CountedList* list = p->pi_Kind == PROJEKT_VIRTUAL ? &sb->sb_PLProjekts : &sb->sb_Projekts;
+    for (auto* q = FirstEntry<ProjektInfo>(&list->list); q; q = NextEntry(q))
+      if (q == p) {
+        RemoveNode(p);
+        if (list->count > 0) list->count--;
+        break;
+      }
+    if (sb->sb_UndoOwner == p) sb->sb_UndoOwner = nullptr;
+    // Nothing may keep pointing at the freed record.
+    if (sb->sb_ActivePhysProjekt == p) sb->sb_ActivePhysProjekt = nullptr;
+  }
+  if (CurrentProjekt == p) CurrentProjekt = nullptr;
+  if (GlobalNewProjektResult == p) GlobalNewProjektResult = nullptr;
+  FreeWavMetadata(p);
+  FreeProjektRecord(p);
+  if (sb && sb->sb_Projekts.count == 0 && sb->sb_PLProjekts.count == 0) TrimPageCache();
+}
+
+ProjektInfo* OnFileNew() {
+  GlobalNewProjektResult = nullptr;
+  NewProjekt* request = GlobalNewProjekt;
+  if (!request) return nullptr;
+  ProjektInfo* p = CreateProjekt(request);
+  if (!p) return nullptr;
+  MarkActiveSection(p);
+  ResetViewSections(p);
+  UpdateProjektTitle(p, 1);
+  if (!Ui().OpenProjektWindow(p, request->np_Show == 0)) {
+    DeleteProjekt(p);
+    return nullptr;
+  }
+  GlobalNewProjektResult = p;
+  return p;
+}
+
+ProjektInfo* MakeProjekt(NewProjekt* request) {
+  GlobalNewProjekt = request;
+  OnFileNew();
+  ProjektInfo* p = GlobalNewProjektResult;
+  GlobalNewProjekt = nullptr;
+  GlobalNewProjektResult = nullptr;
+  return p;
+}
+
+void SetProjektRate(ProjektInfo* p, int32_t rate) {
+  if (!p) return;
+  p->pi_Rate = rate;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) t->si_Rate = rate;
+}
+
+int32_t GetProjektRate(const ProjektInfo* p) { return p ? p->pi_Rate : 1; }
+
+SampleInfo* FindTrackOfObject(ProjektInfo* p, PlayListEntry* object) {
+  if (!p || !object) return nullptr;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+      if (o == object) return t;
+  return nullptr;
+}
+
+void CloseProjektWindow(ProjektInfo* p) {
+  if (!p) return;
+  // Without a window there is no document to close it: the project goes now.
+  if (!p->pi_Frame)
+    DeleteProjekt(p);
+  else
+    Ui().CloseProjektWindow(p);
+}
+
+int ActivateProjektWindow(ProjektInfo* p) { return p && p->pi_Frame ? 1 : 0; }
+
+namespace {
+
+bool IsListed(CountedList* list, ProjektInfo* p) {
+  for (auto* q = FirstEntry<ProjektInfo>(&list->list); q; q = NextEntry(q))
+    if (q == p) return true;
+  return false;
+}
+
+// Asks every project of a list to close; a window may refuse.
+void CloseList(CountedList* list) {
+  ProjektInfo* p = FirstEntry<ProjektInfo>(&list->list);
+  while (p) {
+    ProjektInfo* next = NextEntry(p);
+    CloseProjektWindow(p);
+    // A close may take other projects along; start again from the front then.
+    if (next && !IsListed(list, next)) next = FirstEntry<ProjektInfo>(&list->list);
+    if (next && IsListed(list, p)) next = NextEntry(p);
+    p = next;
+  }
+}
+
+}  // namespace
+
+int CloseAllProjekts() {
+  SampleBase* sb = TheSampleBase;
+  if (!sb) return 1;
+  CloseList(&sb->sb_PLProjekts);
+  CloseList(&sb->sb_Projekts);
+  return sb->sb_Projekts.count == 0 && sb->sb_PLProjekts.count == 0 ? 1 : 0;
+}
+
+namespace {
+
+void Report(const char* format, const std::string& a, const std::string& b) {
+  char buf[1000];
+  std::snprintf(buf, sizeof buf, format, a.c_str(), b.c_str());
+  MessageBoxText(buf);
+}
+
+void CheckProjekt(ProjektInfo* p) {
+  const RangeInfo& r = p->pi_RangeInfo;
+  const int tracks = p->pi_Tracks.count;
+  auto pi = [&](const char* text) { Report("PIError in %s\n%s", p->pi_Name, text); };
+  if (tracks <= 0) pi("pi_Mode<=0");
+  if (r.ri_Left > r.ri_Right) pi("pi_RangeInfo.ri_Left>pi_RangeInfo.ri_Right");
+  if (r.ri_Left < 0) pi("pi_RangeInfo.ri_Left<0");
+  if (r.ri_StartChannel > r.ri_EndChannel) pi("pi_RangeInfo.ri_StartChannel>pi_RangeInfo.ri_EndChannel");
+  if (r.ri_StartChannel < -1) pi("pi_RangeInfo.ri_StartChannel<-1");
+  if (r.ri_EndChannel > tracks - 1) pi("pi_RangeInfo.ri_EndChannel>pi_Mode-1");
+  if (p->pi_Displays < 1) pi("pi_Displays<1");
+  if (p->pi_Displays > 3) pi("pi_Displays>3");
+  for (int d = 0; d < std::clamp(p->pi_Displays, 0, kDisplays); d++)
+    if (p->pi_VisibleStartChannels[d] > p->pi_VisibleEndChannels[d])
+      pi("pi_VisibleStartChannels>pi_VisibleEndChannels");
+  auto nameCheck = [&](PlayListEntry* e) {
+    if (strnlen(e->ple_Name, kPleNameSize) >= 30) MessageBoxText("ple_Name to large");
+  };
+  for (auto* e = FirstEntry<PlayListEntry>(&p->pi_Ranges.list); e; e = NextEntry(e)) nameCheck(e);
+  for (auto* e = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); e; e = NextEntry(e)) nameCheck(e);
+  if (tracks >= 1000) pi("pi_Mode>999");
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
+      nameCheck(o);
+      auto ple = [&](const char* text) {
+        char buf[1000];
+        std::snprintf(buf, sizeof buf, "PLE-Error in VIP:%s Track:%ld PLE:%.30s ::\n%s",
+                      p->pi_Name.c_str(), static_cast<long>(t->si_TrackIndex), o->ple_Name, text);
+        MessageBoxText(buf);
+      };
+      if (o->ple_StartSample < 0) ple("PLE->ple_StartSample<0");
+      if (o->ple_Projekt && o->ple_StartSample > o->ple_Projekt->pi_Size)
+        ple("PLE->ple_StartSample>PI->pi_Size");
+      if (o->ple_EndSample < 0) ple("PLE->ple_EndSample<0");
+    }
+}
+
+}  // namespace
+
+int CheckAllProjekts() {
+  SampleBase* sb = TheSampleBase;
+  if (!sb) return 1;
+  if (sb->sb_Projekts.count < 0) MessageBoxText("sb_Projekts<0");
+  if (sb->sb_PLProjekts.count < 0) MessageBoxText("sb_PLProjekts<0");
+  for (auto* p = FirstEntry<ProjektInfo>(&sb->sb_Projekts.list); p; p = NextEntry(p)) CheckProjekt(p);
+  for (auto* p = FirstEntry<ProjektInfo>(&sb->sb_PLProjekts.list); p; p = NextEntry(p)) CheckProjekt(p);
+  return 1;
+}
+
+void RemoveEmptyObjects(ProjektInfo* p) {
+  if (!p || p->pi_Kind != PROJEKT_VIRTUAL) return;
+  long removed = 0;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
+    PlayListEntry* o = FirstEntry<PlayListEntry>(&t->si_Objects.list);
+    while (o) {
+      PlayListEntry* next = NextEntry(o);
+      if (o->ple_StartSample == o->ple_EndSample) {
+        DeleteObject(t, o);
+        removed++;
+      }
+      o = next;
+    }
+  }
+  if (removed) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%ld empty objects removed!", removed);
+    Ui().ShowStatusText(0, buf);
+  }
+}

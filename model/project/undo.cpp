@@ -1,0 +1,354 @@
+#include "model/project/undo.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "model/project/cdmarkers.h"
+#include "model/neighbours.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/project/ranges.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/reserved_projekts.h"
+#include "platform/file/file.h"
+#include "platform/ui/messages.h"
+
+namespace {
+
+constexpr const char* kIntern = "INTERN";
+constexpr uint32_t kLayoutFlags = MEM_STEREO | MEM_MONO | MEM_LEFT | MEM_RIGHT;
+
+// The settings of a track that an undo level keeps beside its objects and
+// curves, so that a track the edit deleted comes back as it was.
+void CopyTrackSettings(const SampleInfo* from, SampleInfo* to) {
+  std::copy(std::begin(from->si_Label), std::end(from->si_Label), std::begin(to->si_Label));
+  to->si_TrackFlags = from->si_TrackFlags;
+  to->si_Volume = from->si_Volume;
+  to->si_Pan = from->si_Pan;
+  to->si_InputDevice = from->si_InputDevice;
+  to->si_OutputDevice = from->si_OutputDevice;
+  to->si_TrackIndex = from->si_TrackIndex;
+  to->si_TrackSerial = from->si_TrackSerial;
+  to->si_FileText = from->si_FileText;
+  for (int d = 0; d < kDisplays; d++) to->si_Sections[d] = from->si_Sections[d];
+  to->si_Mix = from->si_Mix;
+  // A copy never shares the buffers or the chain of its original.
+  to->si_Mix.mt_Echo.echo_Buffer = nullptr;
+  to->si_Mix.mt_Echo.echo_BufferBytes = 0;
+  to->si_Mix.mt_Dynamics.dyn_DistTable = nullptr;
+  to->si_Mix.mt_PlugInChain = nullptr;
+}
+
+SampleInfo* NewCarrierTrack(ProjektInfo* owner, const SampleInfo* like, int n) {
+  uint32_t flags = MEM_RAM | (like->si_Flags & kLayoutFlags);
+  std::string path;
+  MakeSampleFileName(owner->pi_Directory, owner->pi_Name, n, path, flags, owner->pi_Tracks.count, "");
+  SampleInfo* t = CreateSampleOf(10, 16, flags, path, 1);
+  if (t) t->si_Rate = owner->pi_Rate;
+  return t;
+}
+
+ProjektInfo* UndoLevelAt(ProjektInfo* vip, int index) {
+  auto* l = FirstEntry<ProjektInfo>(&vip->pi_UndoList.list);
+  for (int i = 0; l && i < index; i++) l = NextEntry(l);
+  return l;
+}
+
+void FreeLevelContents(ProjektInfo* level) {
+  while (ListNode* n = RemoveHead(&level->pi_Tracks.list)) {
+    level->pi_Tracks.count--;
+    DeleteOneSample(level, static_cast<SampleInfo*>(n));
+  }
+  level->pi_Tracks.count = 0;
+  FreeEntryList(&level->pi_Ranges);
+  FreeEntryList(&level->pi_Cursors);
+}
+
+void EmptyEntryLists(ProjektInfo* p) {
+  FreeEntryList(&p->pi_Ranges);
+  FreeEntryList(&p->pi_Cursors);
+  p->pi_CurrentRange = p->pi_CurrentCursor = nullptr;
+}
+
+}  // namespace
+
+void CopyViewRecords(ProjektInfo* from, ProjektInfo* to) {
+  if (!from || !to) return;
+  int displays = std::clamp(from->pi_Displays, 0, kDisplays);
+  SampleInfo* a = FirstEntry<SampleInfo>(&from->pi_Tracks.list);
+  SampleInfo* b = FirstEntry<SampleInfo>(&to->pi_Tracks.list);
+  for (; a && b; a = NextEntry(a), b = NextEntry(b))
+    for (int d = 0; d < displays; d++) {
+      const ViewSection& f = a->si_Sections[d];
+      ViewSection& t = b->si_Sections[d];
+      t.vs_MaxValue = f.vs_MaxValue;
+      t.vs_MinValue = f.vs_MinValue;
+      t.vs_StartSample = f.vs_StartSample;
+      t.vs_EndSample = f.vs_EndSample;
+      t.vs_WaveZoom = f.vs_WaveZoom;
+    }
+}
+
+ProjektInfo* CreateUndoProjekt(ProjektInfo* vip) {
+  if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || !(TheSettings.UndoFlags & UNDO_VIP)) return nullptr;
+  const int limit = std::max(1, static_cast<int>(TheSettings.UndoLevels));
+  while (vip->pi_UndoList.count >= limit) {
+    auto* oldest = LastEntry<ProjektInfo>(&vip->pi_UndoList.list);
+    if (!oldest) break;
+    DeleteUndoProjekt(oldest, vip);
+  }
+  ProjektInfo* level = NewProjektRecord();
+  if (!level) return nullptr;
+  level->pi_Rate = vip->pi_Rate;
+  level->pi_Kind = vip->pi_Kind;
+  level->pi_Displays = vip->pi_Displays;
+  level->pi_ShowGrid = vip->pi_ShowGrid;
+  level->pi_BarNumerator = level->pi_BarDenominator = 4;
+  level->pi_Tempo = 120.0;
+  level->pi_TicksPerBeat = 96;
+  level->pi_Unit = UNIT_SAMPLES;
+  level->pi_Flags = 0;
+  level->pi_Directory = vip->pi_Directory;
+  level->pi_Name = vip->pi_Name;
+  level->pi_RangeInfo = vip->pi_RangeInfo;
+  for (int d = 0; d < kDisplays; d++) {
+    level->pi_VisibleStartChannels[d] = vip->pi_VisibleStartChannels[d];
+    level->pi_VisibleEndChannels[d] = vip->pi_VisibleEndChannels[d];
+  }
+  level->pi_MixerStartTrack = vip->pi_MixerStartTrack;
+  AddHead(&vip->pi_UndoList.list, level);
+  vip->pi_UndoList.count++;
+
+  int n = 0;
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t), n++) {
+    SampleInfo* c = NewCarrierTrack(level, t, n);
+    if (!c) {
+      DeleteUndoProjekt(level, vip);
+      return nullptr;
+    }
+    AddTail(&level->pi_Tracks.list, c);
+    level->pi_Tracks.count++;
+  }
+  level->pi_Size = vip->pi_Size;
+  SampleInfo* c = FirstEntry<SampleInfo>(&level->pi_Tracks.list);
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t && c; t = NextEntry(t), c = NextEntry(c)) {
+    CopyTrackObjects(t, c, 0, INT32_MAX);
+    CopyTrackSettings(t, c);
+  }
+  CopyViewRecords(vip, level);
+  CopyRangesInSpan(vip, level, 0, vip->pi_Size, EntryCopy::Exact);
+  CopyCursorsInSpan(vip, level, 0, vip->pi_Size, EntryCopy::Exact);
+  CopyAutomationSpan(vip, level, 0, INT32_MAX, 0, 0, vip->pi_Tracks.count);
+  vip->pi_UndoPosition = 0;
+  return level;
+}
+
+int RestoreUndoProjekt(ProjektInfo* vip) {
+  if (!vip) return 0;
+  ProjektInfo* level = UndoLevelAt(vip, vip->pi_UndoPosition);
+  if (!level) return 0;
+  int changed = vip->pi_Displays != level->pi_Displays;
+  for (int d = 0; d < kDisplays; d++)
+    if (vip->pi_VisibleStartChannels[d] != level->pi_VisibleStartChannels[d] ||
+        vip->pi_VisibleEndChannels[d] != level->pi_VisibleEndChannels[d])
+      changed = 1;
+  const bool countChanged = vip->pi_Tracks.count != level->pi_Tracks.count;
+
+  vip->pi_Size = level->pi_Size;
+  EmptyEntryLists(vip);
+  CopyRangesInSpan(level, vip, 0, level->pi_Size, EntryCopy::Exact);
+  CopyCursorsInSpan(level, vip, 0, level->pi_Size, EntryCopy::Exact);
+  vip->pi_RangeInfo = level->pi_RangeInfo;
+  vip->pi_ShowGrid = level->pi_ShowGrid;
+
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t)) {
+    FreeTrackCurves(t);
+    FreeEntryList(&t->si_Objects);
+  }
+
+  // The tracks the edit added go and the tracks it removed come back; every
+  // other track keeps its own record, so its mixer, chain and label stay its own.
+  std::vector<SampleInfo*> present;
+  while (ListNode* n = RemoveHead(&vip->pi_Tracks.list)) present.push_back(static_cast<SampleInfo*>(n));
+  vip->pi_Tracks.count = 0;
+  int index = 0;
+  for (auto* c = FirstEntry<SampleInfo>(&level->pi_Tracks.list); c; c = NextEntry(c), index++) {
+    SampleInfo* t = nullptr;
+    for (SampleInfo*& p : present)
+      if (p && p->si_TrackSerial == c->si_TrackSerial) {
+        t = p;
+        p = nullptr;
+        break;
+      }
+    if (!t) {
+      t = NewCarrierTrack(vip, c, index);
+      if (!t) continue;  // memory ran out: the track stays missing
+      CopyTrackSettings(c, t);
+    }
+    AddTail(&vip->pi_Tracks.list, t);
+    vip->pi_Tracks.count++;
+  }
+  for (SampleInfo* p : present)
+    if (p) {
+      FreeTrackMixBuffers(p);
+      DeleteOneSample(vip, p);
+    }
+
+  SampleInfo* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list);
+  for (auto* c = FirstEntry<SampleInfo>(&level->pi_Tracks.list); c && t; c = NextEntry(c)) {
+    if (t->si_TrackSerial != c->si_TrackSerial) continue;  // a track that could not be made
+    CopyTrackObjects(c, t, 0, INT32_MAX);
+    t = NextEntry(t);
+  }
+  CopyViewRecords(level, vip);
+  CopyAutomationSpan(level, vip, 0, INT32_MAX, 0, 0,
+                     std::min(level->pi_Tracks.count, vip->pi_Tracks.count));
+  index = 0;
+  for (auto* tr = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); tr; tr = NextEntry(tr)) tr->si_TrackIndex = index++;
+
+  for (int d = 0; d < kDisplays; d++) {
+    vip->pi_VisibleStartChannels[d] = level->pi_VisibleStartChannels[d];
+    vip->pi_VisibleEndChannels[d] = level->pi_VisibleEndChannels[d];
+  }
+  vip->pi_Displays = level->pi_Displays;
+  RenumberCDMarkers(vip);
+  if (countChanged) {
+    vip->pi_MixerStartTrack = level->pi_MixerStartTrack;
+    SetMixerProjekt(vip);
+    changed = 1;
+  }
+  return changed;
+}
+
+int EditUndo(ProjektInfo* p) {
+  if (!p) return 0;
+  if (p->pi_Kind == PROJEKT_PHYSICAL) return SwapWithUndoBackup(p);
+  if (!(TheSettings.UndoFlags & UNDO_VIP)) {
+    MessageBoxId(61285, MB_OK);
+    return 0;
+  }
+  if (p->pi_UndoPosition + 1 >= p->pi_UndoList.count) {
+    MessageBoxId(61284, MB_OK);
+    return 0;
+  }
+  p->pi_UndoPosition++;
+  return RestoreUndoProjekt(p) ? 2 : 1;
+}
+
+int EditRedo(ProjektInfo* p) {
+  if (!p) return 0;
+  if (p->pi_Kind == PROJEKT_PHYSICAL) return SwapWithUndoBackup(p);
+  if (!(TheSettings.UndoFlags & UNDO_VIP)) {
+    MessageBoxId(61285, MB_OK);
+    return 0;
+  }
+  if (p->pi_UndoPosition <= 0) {
+    MessageBoxId(61283, MB_OK);
+    return 0;
+  }
+  p->pi_UndoPosition--;
+  return RestoreUndoProjekt(p) ? 2 : 1;
+}
+
+int SwapWithUndoBackup(ProjektInfo* p) {
+  if (!p) return 0;
+  const bool hd = (p->pi_Mode & MEM_HD) != 0;
+  if (hd && !(TheSettings.UndoFlags & UNDO_HD)) {
+    MessageBoxId(61348, MB_OK);
+    return 0;
+  }
+  if (!hd && !(TheSettings.UndoFlags & UNDO_RAM)) {
+    MessageBoxId(61349, MB_OK);
+    return 0;
+  }
+  if (!TheSampleBase || TheSampleBase->sb_UndoOwner != p) {
+    MessageBoxId(61350, MB_OK);
+    return 0;
+  }
+  ProjektInfo* backup = GetUndoBackup();
+  if (!backup || backup == p) {
+    MessageBoxId(61351, MB_OK);
+    return 0;
+  }
+  // Three renames; a failed one takes the earlier ones back, so both projects
+  // keep their names and files (the file layer has said why it failed).
+  const std::string name = p->pi_Name;
+  if (!RenameProjektFiles(p, "TempUndo")) return 0;
+  if (!RenameProjektFiles(backup, name.c_str())) {
+    RenameProjektFiles(p, name.c_str());
+    return 0;
+  }
+  if (!RenameProjektFiles(p, "Undo")) {
+    RenameProjektFiles(backup, "Undo");
+    RenameProjektFiles(p, name.c_str());
+    return 0;
+  }
+  UpdateProjektTitle(p, 1);
+  UpdateProjektTitle(backup, 1);
+  TheSampleBase->sb_UndoOwner = backup;
+  return 1;
+}
+
+void DeleteUndoProjekt(ProjektInfo* level, ProjektInfo* vip) {
+  if (!level) {
+    InternalError("No ProjektInfo in DeleteUndoProjekt", kIntern, __LINE__);
+    return;
+  }
+  FreeLevelContents(level);
+  RemoveNode(level);
+  if (vip && vip->pi_UndoList.count > 0) vip->pi_UndoList.count--;
+  FreeProjektRecord(level);
+}
+
+void DeleteAllUndoProjekts(ProjektInfo* vip) {
+  if (!vip) return;
+  FreeUndoProjekts(vip);
+  vip->pi_UndoPosition = 0;
+}
+
+void FreeUndoProjekts(ProjektInfo* p) {
+  if (!p) return;
+  while (auto* level = FirstEntry<ProjektInfo>(&p->pi_UndoList.list)) DeleteUndoProjekt(level, p);
+  p->pi_UndoList.count = 0;
+}
+
+int RenameProjektFiles(ProjektInfo* p, const char* newName) {
+  if (!p || !newName || !*newName) return 0;
+  struct Done {
+    SIExtension* ext;
+    std::string from;
+  };
+  std::vector<Done> done;
+  auto undo = [&done]() {
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      RenameFile(it->ext->se_Path, it->from);
+      it->ext->se_Path = it->from;
+    }
+  };
+  auto move = [&](SampleInfo* s, const std::string& to) {
+    if (!s || !s->si_Extension || !(s->si_Flags & MEM_HD)) return true;
+    SIExtension* ext = s->si_Extension;
+    if (!RenameFile(ext->se_Path, to)) return false;
+    done.push_back({ext, ext->se_Path});
+    ext->se_Path = to;
+    ext->se_HeaderDirty = 0;
+    return true;
+  };
+  int n = 0;
+  const int tracks = p->pi_Tracks.count;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), n++) {
+    if (t->si_Flags & MEM_NAMED) continue;  // an explicitly named file keeps its name
+    std::string path, overview;
+    MakeSampleFileName(p->pi_Directory, newName, n, path, t->si_Flags, tracks, "");
+    MakeOverviewFileName(p->pi_Directory, newName, n, overview);
+    if (!move(t, path) || !move(t->si_Overview, overview)) {
+      undo();
+      return 0;
+    }
+  }
+  p->pi_Name = newName;
+  return 1;
+}

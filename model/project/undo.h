@@ -1,0 +1,32 @@
+#pragma once
+// Undo of both kinds of project: the undo levels of a VIP (structural copies
+// made after every edit, newest first) and the one "Undo" backup project of a
+// physical project, swapped by renaming. ui thread.
+#include <cstdint>
+
+#include "model/base/settings.h"  // UNDO_* bits of "UndoFlags"
+
+struct ProjektInfo;
+
+// A new level of the VIP's present state; null when undo for VIPs is off or
+// memory runs out (the undo list is then as before, less a level dropped at
+// the limit).
+ProjektInfo* CreateUndoProjekt(ProjektInfo* vip);
+// Restores the VIP from the level at its undo position; non-zero when the
+// section count, a section's visible tracks or the track count changed.
+int RestoreUndoProjekt(ProjektInfo* vip);
+// Edit > Undo and Edit > Redo: 0 refused (with a message), 1 done, 2 done and
+// the window must be laid out again (sections or tracks changed). A physical
+// project swaps with its backup either way.
+int EditUndo(ProjektInfo* projekt);
+int EditRedo(ProjektInfo* projekt);
+// Swaps a physical project with its "Undo" backup by renaming both; 1 when swapped.
+int SwapWithUndoBackup(ProjektInfo* projekt);
+void DeleteUndoProjekt(ProjektInfo* level, ProjektInfo* vip);
+void DeleteAllUndoProjekts(ProjektInfo* vip);
+void FreeUndoProjekts(ProjektInfo* projekt);
+void CopyViewRecords(ProjektInfo* from, ProjektInfo* to);
+
+// Renames a project and, for an HD project, its sample files on disk; 1 on
+// success, 0 (nothing changed) on failure.
+int RenameProjektFiles(ProjektInfo* projekt, const char* newName);

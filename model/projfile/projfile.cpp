@@ -1,0 +1,698 @@
+#include "model/projfile/projfile.h"
+
+#include <sys/statfs.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+#include "model/project/cdmarkers.h"
+#include "model/project/mix.h"
+#include "model/neighbours.h"
+#include "model/soundfile/openfile.h"
+#include "model/store/overview.h"
+#include "model/store/pagecache.h"
+#include "model/base/pools.h"
+#include "model/base/prim.h"
+#include "model/project/projekt.h"
+#include "model/projfile/projfile_chunks.h"
+#include "model/projfile/projfile_tracks.h"
+#include "model/soundfile/rawdata.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/projfile/session.h"
+#include "model/base/settings.h"
+#include "model/project/reserved_projekts.h"
+#include "model/project/undo.h"
+#include "model/project/viewsection.h"
+#include "platform/sys/folders.h"
+#include "platform/ui/messages.h"
+
+#define TESS_WEAK __attribute__((weak))
+
+using namespace projfile;
+
+namespace {
+
+constexpr size_t kDirField = 130;
+constexpr size_t kNameField = 128;
+constexpr size_t kAviField = 260;
+constexpr int64_t kMaxRate = 10'000'000;
+
+std::string WithoutSeparator(std::string dir) {
+  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  if (dir == "/" || dir == "\\") dir.clear();
+  return dir;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  return WithoutSeparator(a) == WithoutSeparator(b);
+}
+
+int TrackChannels(const SampleInfo* t) { return (t->si_Flags & MEM_STEREO) ? 2 : 1; }
+
+bool IsVIP(const ProjektInfo* p) { return p->pi_Kind == PROJEKT_VIRTUAL; }
+bool IsHD(const ProjektInfo* p) { return p->pi_Kind == PROJEKT_PHYSICAL && (p->pi_Mode & MEM_HD); }
+bool IsRAM(const ProjektInfo* p) { return p->pi_Kind == PROJEKT_PHYSICAL && !(p->pi_Mode & MEM_HD); }
+
+int PathTooLong(const std::string& path, const char* what) {
+  MessageBoxText("The " + std::string(what) + "\n" + path +
+                 "\nis too long to be stored in the project file.");
+  return 0;
+}
+
+// Gives every physical project its file index for this VIP (-1 when no
+// object plays from it) and writes one "file" chunk per source.
+int WriteSourceList(ProjektInfo* vip, ChunkBuilder& b) {
+  b.BeginList(kPhys);
+  int32_t next = 0;
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) {
+    if (!VIPUsesProjekt(vip, p)) {
+      p->pi_FileNumber = -1;
+      continue;
+    }
+    const std::string dir = WithoutSeparator(p->pi_Directory);
+    if (dir.size() > kDirField - 1) return PathTooLong(dir, "folder");
+    if (p->pi_Name.size() > kNameField - 1) return PathTooLong(p->pi_Name, "name");
+    p->pi_FileNumber = next++;
+    b.Begin(kFile);
+    b.PutText(dir, kDirField);
+    b.PutText(p->pi_Name, kNameField);
+    b.Put16((p->pi_Mode & MEM_HD) ? 0 : 1);
+    b.End();
+  }
+  b.End();
+  return 1;
+}
+
+void WriteHead(ProjektInfo* p, ChunkBuilder& b) {
+  if (IsVIP(p)) {
+    b.Begin(kSVIP);
+    b.PutI64(p->pi_Size);
+    b.PutI32(TrackCount(p));
+    b.PutI32(p->pi_VIPType);
+    b.PutI32(p->pi_Rate);
+    b.PutI32(0);
+  } else {
+    SampleInfo* first = GetTrack(p, 0);
+    b.Begin(IsHD(p) ? kSHDP : kSRAP);
+    b.PutI64(p->pi_Size);
+    b.PutI32(TrackCount(p));
+    b.PutI32(first ? first->si_Bits : p->pi_Bits);
+    b.PutI32(first ? first->si_BytesPerSample : p->pi_BytesPerSample);
+    b.PutI32(0);
+    b.PutI32(p->pi_Rate);
+    b.Put32(p->pi_Mode);
+  }
+  b.End();
+}
+
+bool WriteAll(HMMIO f, ChunkBuilder& b, const std::string& path) {
+  const int64_t n = static_cast<int64_t>(b.Size());
+  return n == 0 || CheckedWrite(f, b.Bytes().data(), n, path, 1) == n;
+}
+
+// The RIFF form with the bytes laid out before and after the RAM project's
+// sample data.
+bool WriteProjektBytes(ProjektInfo* p, HMMIO f, ChunkBuilder& head, ChunkBuilder& rest,
+                       const std::string& path) {
+  MMCKINFO riff{};
+  riff.fccType = kVURL;
+  if (int err = mmioCreateChunk(f, &riff, MMIO_CREATERIFF)) return MioError(err);
+  if (!WriteAll(f, head, path)) return false;
+  if (IsRAM(p)) {
+    MMCKINFO data{};
+    data.ckid = kData;
+    if (int err = mmioCreateChunk(f, &data, 0)) return MioError(err);
+    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
+      if (!SetSampleSize(t, TrackChannels(t) * p->pi_Size)) return false;
+      if (!WriteSampleData(t, f, path, LAYOUT_STORED)) return false;
+    }
+    if (int err = mmioAscend(f, &data)) return MioError(err);
+  }
+  if (!WriteAll(f, rest, path)) return false;
+  if (int err = mmioAscend(f, &riff)) return MioError(err);
+  return true;
+}
+
+// Lays out every chunk but the RAM data: head before it, the rest after it.
+// The bytes a project's chunks take, near enough to lay them out in one buffer.
+size_t EstimateSize(ProjektInfo* p) {
+  size_t n = 4096 + 100 * static_cast<size_t>(p->pi_Ranges.count + p->pi_Cursors.count) +
+             300 * static_cast<size_t>(TheSampleBase->sb_Projekts.count);
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
+    n += 1024 + t->si_ChainData.size() + 200 * static_cast<size_t>(t->si_Objects.count);
+    for (const AutomationSlot& slot : t->si_Automation) n += 32 * static_cast<size_t>(slot.as_Points.count);
+  }
+  return n;
+}
+
+bool BuildProjektBytes(ProjektInfo* p, ChunkBuilder& head, ChunkBuilder& rest, uint32_t now) {
+  rest.Reserve(EstimateSize(p));
+  WriteHead(p, head);
+  if (IsVIP(p)) {
+    if (!WriteSourceList(p, rest)) return false;
+    if (!WriteTrackList(p, rest)) return false;
+  }
+  WriteRangeList(p, rest);
+  WriteCursorList(p, rest);
+  if (p->pi_AviFileName.size() > kAviField - 1) return PathTooLong(p->pi_AviFileName, "video path");
+  WriteProjektInfoChunk(p, rest, now);
+  if (IsVIP(p)) WriteMasterChunks(p, rest);
+  return true;
+}
+
+bool IsAviFileName(const std::string& path) {
+  std::string ext = SplitFilePath(path).extension;
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".AVI";
+}
+
+bool OnIsoOrUdf(const std::string& path) {
+  struct statfs fs {};
+  if (statfs(path.c_str(), &fs) != 0) return false;
+  constexpr long kIso9660 = 0x9660;
+  constexpr long kUdf = 0x15013346;
+  return fs.f_type == kIso9660 || fs.f_type == kUdf;
+}
+
+void SetTrackFlagAll(ProjektInfo* p, uint32_t flag) {
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    t->si_TrackFlags |= flag;
+}
+
+// --- loading
+
+int RefuseFile(ProjektLoad& load) {
+  MessageBoxId(61270, MB_OK);
+  load.failed = true;
+  return 0;
+}
+
+int MakeFromHead(ProjektLoad& load, FOURCC id, const RecordReader& r, int show) {
+  const bool vip = id == kSVIP;
+  const int64_t length = r.I64(0, 44100);
+  const int32_t tracks = r.I32(8, vip ? 2 : 1);
+  NewProjekt request{};
+  request.np_Name = GetPathFileName(load.path);
+  request.np_Directory = GetPathDir(load.path);
+  request.np_Tracks = tracks;
+  request.np_FirstRecordTrack = tracks;
+  request.np_Show = show;
+  int64_t rate;
+  if (vip) {
+    request.np_VIPType = r.I32(12, 9);
+    rate = r.I32(16, 44100);
+    request.np_Bits = 16;
+    request.np_Mode = MEM_RAM;
+    request.np_Kind = PROJEKT_VIRTUAL;
+    if (request.np_VIPType < 0 || request.np_VIPType > 10) return RefuseFile(load);
+  } else {
+    const int32_t bits = r.I32(12, 16);
+    const int32_t bytes = r.I32(16, 2);
+    rate = r.I32(24, 44100);
+    const uint32_t flags = r.U32(28, 0);
+    if (bits < 1 || bits > 24 || bytes != BytesPerSample(bits)) return RefuseFile(load);
+    request.np_Bits = bits;
+    request.np_Mode = (flags & 0xE0) | (id == kSRAP ? MEM_RAM : MEM_HD | MEM_EXISTING);
+    request.np_Kind = PROJEKT_PHYSICAL;
+  }
+  if (tracks < 1 || tracks > kMaxTracks || length < 0 || length > INT32_MAX || rate < 1 ||
+      rate > kMaxRate)
+    return RefuseFile(load);
+  if (id == kSRAP) {
+    // The sample data must follow in the file: nothing is allocated for data
+    // that is not there.
+    const int64_t channels = (request.np_Mode & MEM_STEREO) ? 2 : 1;
+    const int64_t needed = length * channels * BytesPerSample(request.np_Bits) * tracks;
+    if (needed > load.remaining) {
+      load.failed = true;
+      return ReportShortRead(load.path, needed, load.remaining);
+    }
+  }
+  request.np_Length = static_cast<int32_t>(length);
+  request.np_Rate = static_cast<int32_t>(rate);
+  ProjektInfo* p = MakeProjekt(&request);
+  if (!p) {
+    load.failed = true;
+    return 0;
+  }
+  load.projekt = p;
+  p->pi_Displays = 1;
+  p->pi_ActiveDisplay = 0;
+  p->pi_ShowGrid = 0;
+  MarkActiveSection(p);
+  ResetViewSections(p);
+  if (!vip) p->ProjektSaved = 1;
+  return 1;
+}
+
+int ReadDataChunk(ProjektLoad& load, HMMIO file, int64_t at, uint32_t size) {
+  ProjektInfo* p = load.projekt;
+  if (!p || !IsRAM(p)) return 1;
+  int64_t expected = 0;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    expected += static_cast<int64_t>(TrackChannels(t)) * p->pi_Size * t->si_BytesPerSample;
+  if (size < expected) {
+    load.failed = true;
+    return ReportShortRead(load.path, expected, size);
+  }
+  if (mmioSeek(file, at, MMIO_SEEK_SET) != at) {
+    load.failed = true;
+    return MioError(MMIOERR_CANNOTSEEK);
+  }
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
+    if (t->si_Length != TrackChannels(t) * p->pi_Size && !SetSampleSize(t, TrackChannels(t) * p->pi_Size)) {
+      load.failed = true;
+      return 0;
+    }
+    if (!ReadSampleData(t, file, load.path, LAYOUT_STORED)) {
+      load.failed = true;
+      return 0;
+    }
+  }
+  UpdateGraphicData(p, 0, p->pi_Size);
+  return 1;
+}
+
+int ReadSourceList(ProjektLoad& load, const ChunkView& list) {
+  ChunkWalker w(list.data, list.size);
+  ChunkView ck;
+  int index = 0;
+  for (;;) {
+    const int r = w.Next(ck);
+    if (r == 0) return 1;
+    if (r < 0) {
+      load.failed = true;
+      return ReportShortRead(load.path, w.Wanted(), static_cast<int64_t>(w.Got()));
+    }
+    if (ck.id != kFile) continue;
+    RecordReader rec(ck.data, ck.size, kFileSize);
+    SourceRecord s;
+    s.directory = rec.Text(0, kDirField);
+    s.name = rec.Text(kDirField, kNameField);
+    s.kind = rec.I16(258, 0);
+    if (!s.name.empty()) RelinkSource(load, s, index);
+    index++;
+  }
+}
+
+int ApplyProjektInfo(ProjektLoad& load, const ChunkView& ck) {
+  ProjektInfo* p = load.projekt;
+  ReadProjektInfoChunk(p, ck.data, ck.size);
+  if (IsHD(p) && IsCDROMDrive(load.path)) {
+    p->pi_Flags |= 0x30;
+    SetTrackFlagAll(p, TRK_READONLY);
+  }
+  p->ProjektSaved = 1;
+  if (IsVIP(p)) CreateUndoProjekt(p);
+  ActivateProjektWindow(p);
+  return 1;
+}
+
+int Dispatch(ProjektLoad& load, const ChunkView& ck, int show) {
+  ProjektInfo* p = load.projekt;
+  if (!p) {
+    if (ck.id == FOURCC_LIST) return RefuseFile(load);
+    if (ck.id == kSOBJ) return RefuseFile(load);
+    if (ck.id == kSVIP || ck.id == kSHDP || ck.id == kSRAP) {
+      RecordReader r(ck.data, ck.size, ck.id == kSVIP ? kSVIPSize : kSHDPSize);
+      return MakeFromHead(load, ck.id, r, show);
+    }
+    return 1;
+  }
+  if (ck.id == kPROI) return ApplyProjektInfo(load, ck);
+  if (ck.id == FOURCC_LIST) {
+    if (ck.listType == kRngs) return ReadRangeList(load, ck);
+    if (ck.listType == kCrss) return ReadCursorList(load, ck);
+    if (IsVIP(p) && ck.listType == kPhys) return ReadSourceList(load, ck);
+    if (IsVIP(p) && ck.listType == kTrks) return ReadTrackList(load, ck);
+    return 1;
+  }
+  if (IsVIP(p)) return ReadMasterChunk(load, ck);
+  return 1;
+}
+
+bool ReadsChunk(FOURCC id, bool haveProjekt) {
+  if (!haveProjekt) return id == kSVIP || id == kSHDP || id == kSRAP || id == kSOBJ || id == FOURCC_LIST;
+  if (id == kPROI || id == FOURCC_LIST || id == kComp || id == kMdrx || id == kQ1dx || id == kQ2dx)
+    return true;
+  for (FOURCC t : kTeq)
+    if (id == t) return true;
+  for (int i = 0; i < 3; i++)
+    if (id == kTpq[i]) return true;
+  return false;
+}
+
+}  // namespace
+
+bool (*IsCDROMDrive)(const std::string& path) = OnIsoOrUdf;
+
+TESS_WEAK void InitProjektMixEffects(ProjektInfo* projekt) {
+  // Without the mixer the working state is only its buffers and tables: they
+  // go, and the mixer sets them up again from the parameters when it runs.
+  FreeProjektMix(projekt);
+}
+TESS_WEAK void OpenVideoFile(ProjektInfo*, const std::string&) {}
+TESS_WEAK void CmSendFileLoad(const std::string&) {}
+
+// --- saving
+
+int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
+  if (!p) return 0;
+  if (!force && IsHD(p) && (p->pi_Flags & PIF_READONLY)) return 1;
+  if (p->pi_Kind != PROJEKT_PHYSICAL && p->pi_Kind != PROJEKT_VIRTUAL) return 1;
+  if (IsHD(p) && !WriteAllPagesForPI(p)) return 0;
+
+  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  ChunkBuilder head, rest;
+  if (!BuildProjektBytes(p, head, rest, now)) return 0;
+
+  // The old file stays as it is until the new one is complete.
+  std::string temp = path + ".saving~";
+  HMMIO f = MyOpenFile(temp, MMIO_CREATE | MMIO_READWRITE, 0);
+  if (!f) {
+    MessageBoxText(FormatResArgs(61223, {path}));
+    return 0;
+  }
+  bool ok = WriteProjektBytes(p, f, head, rest, path);
+  if (ok && mmioFlush(f) != 0) ok = false;
+  if (Close(f) != 0 && ok) {
+    MioError(MMIOERR_CANNOTCLOSE);
+    ok = false;
+  }
+  if (ok) {
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+      MessageBoxText(FormatResArgs(61221, {temp, path}));
+      ok = false;
+    }
+  }
+  if (!ok) {
+    RemoveFileExact(temp, 0);
+    return 0;
+  }
+  p->pi_LastSaveTime = now;
+  p->ProjektSaved = 1;
+  return 1;
+}
+
+int SaveProjekt(ProjektInfo* p) {
+  if (!p) return 0;
+  const std::string path = BuildPath(p->pi_Directory, p->pi_Name);
+  return SaveProjektFile(p, path, 0);
+}
+
+int CheckSourcesSaved(SampleInfo* track) {
+  for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects.list); o; o = NextEntry(o)) {
+    if (o->ple_Projekt && !o->ple_Projekt->ProjektSaved) {
+      MessageBoxText(FormatResArgs(61242, {o->ple_Projekt->pi_Name}));
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int SaveVIP(ProjektInfo* vip, int, int) {
+  if (!vip || !IsVIP(vip)) return 0;
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
+    if (!CheckSourcesSaved(t)) return 0;
+  return SaveProjekt(vip);
+}
+
+void WriteProjektInfoChunk(ProjektInfo* p, ChunkBuilder& b, uint32_t writeTime) {
+  SampleInfo* first = GetTrack(p, 0);
+  b.Begin(kPROI);
+  b.PutI32(p->pi_Displays);
+  b.PutI32(p->pi_ActiveDisplay);
+  b.PutI32(p->pi_DisplayMode);
+  b.PutI32(p->pi_ShowGrid);
+  b.PutI32(p->pi_FullHeightRange);
+  b.PutI32(p->pi_Rate);
+  b.PutI32(p->pi_BarNumerator);
+  b.PutI32(p->pi_BarDenominator);
+  b.PutF32(static_cast<float>(p->pi_Tempo));
+  b.PutI32(p->pi_TicksPerBeat);
+  b.PutI32(static_cast<int32_t>(std::clamp(p->pi_SamplesPerBeat, -2147483648.0, 2147483647.0)));
+  b.PutI32(p->pi_GridOffset);
+  b.Put16(static_cast<uint16_t>(p->pi_SnapOn));
+  b.Put16(static_cast<uint16_t>(p->pi_SnapMode));
+  b.PutI32(p->pi_FileSettings[0]);
+  b.PutI32(p->pi_Unit);
+  b.PutZeros(24);
+  b.PutI32(p->pi_FileSettings[1]);
+  for (int d = 0; d < kDisplays; d++) {
+    ViewSection vs{};
+    if (first) vs = first->si_Sections[d];
+    auto whole = [](float v) {
+      return static_cast<int32_t>(std::isfinite(v) ? std::clamp(v, -2147483648.0f, 2147483520.0f) : 0.0f);
+    };
+    b.PutI32(whole(vs.vs_MaxValue));
+    b.PutI32(whole(vs.vs_MinValue));
+    b.PutI64(vs.vs_StartSample);
+    b.PutI64(vs.vs_EndSample);
+    b.PutZeros(8);
+  }
+  b.PutZeros(4);
+  b.Put32(p->pi_Flags);
+  b.PutZeros(4);
+  b.PutI32(p->pi_FileSettings[2]);
+  b.PutText(p->pi_AviFileName, kAviField);
+  b.Put32(p->pi_VideoFlags & ~0x4u);
+  b.PutI32(p->pi_VideoOffset);
+  b.PutZeros(4);
+  b.PutF64(p->pi_VideoFX);
+  b.Put32(p->pi_CreationTime[0]);
+  b.Put32(writeTime);
+  b.PutI32(p->pi_DitherMode);
+  b.PutI32(p->pi_CardMode);
+  b.PutZeros(4);
+  const MixMaster& m = p->pi_MixMaster;
+  b.Put32(m.mm_Flags);
+  for (float v : {m.mm_GainL, m.mm_GainR, m.mm_FaderL, m.mm_FaderR, m.mm_Aux1Return, m.mm_Aux2Return,
+                  m.mm_Aux1ReturnDb, m.mm_Aux2ReturnDb})
+    b.PutF32(v);
+  b.PutI32(p->pi_CDFirstTrack);
+  b.PutText(p->pi_CDCatalog, 16);
+  b.PutText(p->pi_CDTitle, 132);
+  b.End();
+}
+
+int ReadProjektInfoChunk(ProjektInfo* p, const uint8_t* data, size_t size) {
+  RecordReader r(data, size, kPROISize);
+  // Counts and indices the views use: kept in their ranges.
+  p->pi_Displays = std::clamp(r.I32(0, p->pi_Displays), 1, kDisplays);
+  p->pi_ActiveDisplay = std::clamp(r.I32(4, p->pi_ActiveDisplay), 0, p->pi_Displays - 1);
+  p->pi_DisplayMode = std::clamp(r.I32(8, p->pi_DisplayMode), 0, 1);
+  p->pi_ShowGrid = r.I32(12, p->pi_ShowGrid);
+  p->pi_FullHeightRange = r.I32(16, p->pi_FullHeightRange);
+  const int32_t rate = r.I32(20, p->pi_Rate);
+  if (rate > 0 && rate <= kMaxRate) SetProjektRate(p, rate);
+  auto positive = [](int32_t v, int32_t fallback) { return v > 0 ? v : fallback; };
+  p->pi_BarNumerator = positive(r.I32(24, p->pi_BarNumerator), 4);
+  p->pi_BarDenominator = positive(r.I32(28, p->pi_BarDenominator), 4);
+  const float tempo = r.F32(32, static_cast<float>(p->pi_Tempo));
+  p->pi_Tempo = std::isfinite(tempo) && tempo > 0 ? tempo : 120.0;
+  p->pi_TicksPerBeat = positive(r.I32(36, p->pi_TicksPerBeat), 96);
+  if (r.Has(40, 4)) p->pi_SamplesPerBeat = r.I32(40);
+  p->pi_GridOffset = r.I32(44, p->pi_GridOffset);
+  p->pi_SnapOn = r.I16(48, static_cast<int16_t>(p->pi_SnapOn));
+  p->pi_SnapMode = r.I16(50, static_cast<int16_t>(p->pi_SnapMode));
+  p->pi_FileSettings[0] = r.I32(52, p->pi_FileSettings[0]);
+  p->pi_Unit = r.I32(56, p->pi_Unit);
+  p->pi_FileSettings[1] = r.I32(84, p->pi_FileSettings[1]);
+  for (int d = 0; d < kDisplays; d++) {
+    const size_t at = 88 + 32 * static_cast<size_t>(d);
+    if (!r.Has(at, 24)) break;
+    const int32_t start = static_cast<int32_t>(r.I64(at + 8));
+    const int32_t end = std::max(start, static_cast<int32_t>(r.I64(at + 16)));
+    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
+      ViewSection& vs = t->si_Sections[d];
+      vs.vs_MaxValue = static_cast<float>(r.I32(at));
+      vs.vs_MinValue = static_cast<float>(r.I32(at + 4));
+      vs.vs_StartSample = start;
+      vs.vs_EndSample = end;
+    }
+  }
+  p->pi_Flags = r.U32(188, p->pi_Flags);
+  if (p->pi_Flags & 0x30) SetTrackFlagAll(p, TRK_READONLY);
+  p->pi_FileSettings[2] = r.I32(196, p->pi_FileSettings[2]);
+  if (r.Has(200, 1)) p->pi_AviFileName = r.Text(200, kAviField);
+  p->pi_VideoFlags = r.U32(460, p->pi_VideoFlags);
+  if (!p->pi_AviFileName.empty() && IsAviFileName(p->pi_AviFileName)) {
+    std::string video = p->pi_AviFileName;
+    if (HMMIO f = MyOpenFile(video, MMIO_READ, 0)) {
+      Close(f);
+      OpenVideoFile(p, video);
+    }
+  }
+  if (p->pi_VideoFlags & 0x1) p->pi_PlayOptions |= 0x8;
+  p->pi_VideoOffset = r.I32(464, p->pi_VideoOffset);
+  p->pi_VideoFX = r.F64(472, p->pi_VideoFX);
+  p->pi_CreationTime[0] = r.U32(480, p->pi_CreationTime[0]);
+  p->pi_LastSaveTime = r.U32(484, p->pi_LastSaveTime);
+  const int32_t dither = r.I32(488, p->pi_DitherMode);
+  p->pi_DitherMode = dither >= 0 && dither <= 3 ? dither : 0;
+  if (IsVIP(p)) {
+    p->pi_CardMode = std::clamp(r.I32(492, p->pi_CardMode), VIPCARDS_SINGLE, VIPCARDS_MULTI);
+    if (p->pi_CardMode > 1) p->pi_CardFlags |= 0x1;
+  } else {
+    p->pi_CardMode = VIPCARDS_SINGLE;
+  }
+  MixMaster& m = p->pi_MixMaster;
+  m.mm_Flags = r.U32(500, m.mm_Flags);
+  float* words[] = {&m.mm_GainL,       &m.mm_GainR,       &m.mm_FaderL,        &m.mm_FaderR,
+                    &m.mm_Aux1Return,  &m.mm_Aux2Return,  &m.mm_Aux1ReturnDb,  &m.mm_Aux2ReturnDb};
+  for (size_t i = 0; i < std::size(words); i++) *words[i] = r.F32(504 + 4 * i, *words[i]);
+  p->pi_CDFirstTrack = r.I32(536, 1);
+  p->pi_CDCatalog = r.Text(540, 16);
+  p->pi_CDTitle = r.Text(556, 132);
+  RenumberCDMarkers(p);
+  if (IsVIP(p)) InitProjektMixEffects(p);
+  return 1;
+}
+
+// --- loading
+
+ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
+  ProjektLoad load;
+  load.path = path;
+  if (!file) return nullptr;
+  if (mmioSeek(file, 0, MMIO_SEEK_SET) != 0) {
+    MioError(MMIOERR_CANNOTSEEK);
+    return nullptr;
+  }
+  MMCKINFO riff{};
+  riff.fccType = kVURL;
+  if (int err = mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF)) {
+    MioError(err);
+    return nullptr;
+  }
+  const int64_t end = riff.dwDataOffset + riff.cksize;
+  int64_t pos = riff.dwDataOffset + 4;
+  std::vector<uint8_t> buffer;
+  bool ok = true;
+  while (ok && !load.failed && end - pos >= 8) {
+    uint8_t h[8];
+    if (mmioSeek(file, pos, MMIO_SEEK_SET) != pos || mmioRead(file, h, 8) != 8) {
+      ok = ReportShortRead(path, 8, 0);
+      break;
+    }
+    const FOURCC id = ChunkWalker::Le32(h);
+    const uint32_t size = ChunkWalker::Le32(h + 4);
+    const int64_t at = pos + 8;
+    if (size > end - at) {
+      ok = ReportShortRead(path, size, end - at);
+      break;
+    }
+    pos = at + size + (size & 1);
+    load.remaining = std::max<int64_t>(0, end - pos);
+    if (id == kData) {
+      ok = ReadDataChunk(load, file, at, size) != 0;
+      continue;
+    }
+    if (!ReadsChunk(id, load.projekt != nullptr)) continue;
+    buffer.resize(size);
+    if (size && (mmioSeek(file, at, MMIO_SEEK_SET) != at ||
+                 CheckedRead(file, buffer.data(), size, path, 1) != size)) {
+      ok = false;
+      break;
+    }
+    ChunkView ck;
+    ck.id = id;
+    ck.declared = size;
+    ck.data = buffer.data();
+    ck.size = size;
+    if (id == FOURCC_LIST) {
+      if (size < 4) {
+        ok = ReportShortRead(path, 4, size);
+        break;
+      }
+      ck.listType = ChunkWalker::Le32(buffer.data());
+      ck.data += 4;
+      ck.size -= 4;
+    }
+    ok = Dispatch(load, ck, show) != 0;
+  }
+  ProjektInfo* p = load.projekt;
+  if (!ok || load.failed) {
+    // A project that could not be read whole is not left half-built.
+    if (p) CloseProjektWindow(p);
+    return nullptr;
+  }
+  if (!p) {
+    MessageBoxId(61270, MB_OK);
+    return nullptr;
+  }
+  ReportSkipped(load);
+  if (IsVIP(p)) InitProjektMixEffects(p);
+  p->pi_HasFile = 1;
+  p->pi_NewProjekt = 0;
+  p->pi_Changes = 0;
+  return p;
+}
+
+int32_t GetProjektFileInfo(const std::string& path, HMMIO file, int query) {
+  if (!file || mmioSeek(file, 0, MMIO_SEEK_SET) != 0) return 0;
+  MMCKINFO riff{};
+  riff.fccType = kVURL;
+  if (int err = mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF)) return MioError(err);
+  MMCKINFO ck{};
+  while (mmioDescend(file, &ck, &riff, 0) == 0) {
+    if (ck.ckid == kSRAP || ck.ckid == kSVIP || ck.ckid == kSHDP) {
+      uint8_t head[kSHDPSize] = {};
+      const int64_t want = std::min<int64_t>(ck.cksize, ck.ckid == kSVIP ? kSVIPSize : kSHDPSize);
+      if (CheckedRead(file, head, want, path, 1) != want) return 0;
+      RecordReader r(head, static_cast<size_t>(want), kSHDPSize);
+      if (query == 1) return r.I32(8, ck.ckid == kSVIP ? 2 : 1);
+      if (query == 2 && ck.ckid == kSHDP) return static_cast<int32_t>(r.U32(28, 0));
+      return 0;
+    }
+    if (mmioAscend(file, &ck) != 0) return 0;
+  }
+  return 0;
+}
+
+int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
+  if (index < 0) return 1;
+  if (load.sources.size() <= static_cast<size_t>(index)) load.sources.resize(index + 1, nullptr);
+  ProjektInfo* found = FindProjekt(s.name.c_str(), 0x1);
+  std::string where;
+  if (!found) {
+    std::string path = BuildPath(s.directory.empty() ? "/" : s.directory, s.name);
+    found = OpenProjektByName(path, 0, 0);
+    if (!found || found->pi_Kind != PROJEKT_PHYSICAL) {
+      found = nullptr;
+      path = BuildPath(load.projekt->pi_Directory, s.name);
+      found = OpenProjektByName(path, 0, 0);
+      if (found && found->pi_Kind != PROJEKT_PHYSICAL) found = nullptr;
+    }
+  }
+  if (!found && (s.kind == 0 || s.kind == 1)) {
+    std::string& dir = s.kind == 0 ? TheSettings.HDDirectory : TheSettings.RamDirectory;
+    dir = UserProjectDirectory(s.kind == 0 ? "HDP" : "RAP");
+    found = OpenPhysProjektFile(BuildPath(dir, s.name), 0, s.kind == 0 ? OPEN_HD : OPEN_RAM, 0);
+  }
+  while (!found) {
+    if (!AskQuestionId(61365, 301, 302)) return 1;  // Skip
+    std::string& current = s.kind == 1 ? TheSettings.RamDirectory : TheSettings.HDDirectory;
+    current = s.directory;
+    std::string name = s.name;
+    if (!ChooseFile(s.kind == 1 ? 61273 : 61274, current, &name, s.kind == 1 ? 61263 : 61262))
+      return 1;
+    const std::string chosen = FileDialogPath;
+    found = OpenPhysProjektFile(chosen, 0, s.kind == 1 ? OPEN_RAM : OPEN_HD, 1);
+  }
+  if (!SameFolder(found->pi_Directory, s.directory))
+    MessageBoxText("The physical project\n" + s.name + "\nof the VIP\n" + load.path +
+                   "\nwas not in\n" + s.directory + "\nand is taken from\n" +
+                   WithoutSeparator(found->pi_Directory));
+  found->pi_FileNumber = index;
+  load.sources[index] = found;
+  return 0;
+}

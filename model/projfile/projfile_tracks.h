@@ -1,0 +1,79 @@
+#pragma once
+// The project file's chunks beyond its head: range and cursor lists of every
+// project, and for a VIP its tracks (mixer words, EQ, dynamics, echo,
+// automation curves, plug-in chain, objects) and the master's chunks.
+// Writers lay the chunks out in a ChunkBuilder; readers take chunk data held
+// in memory and check every size against what is there. ui thread.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/projfile/projfile_chunks.h"
+
+struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
+
+// The state of one load of a project file.
+struct ProjektLoad {
+  std::string path;                  // for messages
+  ProjektInfo* projekt = nullptr;    // made by the head chunk
+  std::vector<ProjektInfo*> sources; // by file index; null for a skipped source
+  int badObjects = 0;     // objects whose source track or span is invalid
+  int badPoints = 0;      // automation points of a curve that does not exist
+  int badChains = 0;      // plug-in chains whose data is damaged
+  bool failed = false;    // a short read or the user's Cancel ends the load
+  int64_t remaining = 0;  // bytes of the file after the chunk being read
+};
+
+// Writers. 0 after a message (an object whose source track is not a track of
+// its source project), else 1.
+int WriteRangeList(ProjektInfo* projekt, ChunkBuilder& out);
+int WriteCursorList(ProjektInfo* projekt, ChunkBuilder& out);
+int WriteTrackList(ProjektInfo* vip, ChunkBuilder& out);
+int WriteTrackChunks(ProjektInfo* vip, SampleInfo* track, ChunkBuilder& out);
+int WriteObjectChunk(ProjektInfo* vip, SampleInfo* track, PlayListEntry* object, ChunkBuilder& out);
+int WriteMasterChunks(ProjektInfo* vip, ChunkBuilder& out);
+
+// Readers: 1, or 0 after a short read (reported) or the user's Cancel.
+int ReadRangeList(ProjektLoad& load, const ChunkView& list);
+int ReadCursorList(ProjektLoad& load, const ChunkView& list);
+int ReadTrackList(ProjektLoad& load, const ChunkView& list);
+int ReadTrackChunks(ProjektLoad& load, const ChunkView& trck, SampleInfo* track);
+int ReadObjectList(ProjektLoad& load, const ChunkView& objs, SampleInfo* track);
+// A top-level chunk of the master ("teq1".."teq3", "tpq1".."tpq3", "comp",
+// "mdrx", "q1dx", "q2dx"); other ids are left alone (result 1).
+int ReadMasterChunk(ProjektLoad& load, const ChunkView& ck);
+// Reports what the load skipped (invalid objects, points, chains), once.
+void ReportSkipped(const ProjektLoad& load);
+
+// An object from an "objc" record whose source track (number sourceTrack of
+// source) has been validated; null when no entry is left.
+PlayListEntry* BuildObjectFromRecord(SampleInfo* track, const RecordReader& rec,
+                                     ProjektInfo* source, int sourceTrack);
+
+// Named tracks: the base name of the object's source project (without a last
+// "M"/"m" for a mono single-track source) against the base name of the VIP
+// track's file text, without regard to case.
+bool IsTrackNamedAfterSource(const PlayListEntry* object, const SampleInfo* track);
+void NameTrackAfterSource(const PlayListEntry* object, SampleInfo* track);
+
+// A chain blob is well formed: records of a 128-byte name, a 16-byte class
+// id, a 64-bit count and that many bytes, each inside the blob, ended by the
+// name "END_OF_FILTERGRAF". *empty is set when it holds only the end record.
+bool CheckChainBlob(const uint8_t* data, size_t size, bool* empty);
+
+// The text of a string id with its "%s", "%d" and "%ld" replaced in order.
+std::string FormatResArgs(int id, const std::vector<std::string>& args);
+// 61225 with the path and the counts; 0.
+int ReportShortRead(const std::string& path, int64_t wanted, int64_t got);
+
+// Calls into areas built later (mixer, views, plug-in host); weak, so their
+// owners' definitions take their place.
+// The new automation point of curve n (position, value, flag word), inserted
+// after every point at or before its position; null for n outside 0..7,
+// without force on a curve that is not shown, or when no entry is left.
+PlayListEntry* InsertAutomationPoint(SampleInfo* track, int32_t position, int32_t value,
+                                     uint32_t flags, int n, int force);
+// The pressed state of a track's header buttons follows its flag word.
+SampleInfo* SetTrackButtons(SampleInfo* track);

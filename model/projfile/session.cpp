@@ -1,0 +1,220 @@
+#include "model/projfile/session.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "model/soundfile/filetype.h"
+#include "model/soundfile/openfile.h"
+#include "model/base/prim.h"
+#include "model/project/projekt.h"
+#include "model/projfile/projfile.h"
+#include "model/projfile/projfile_tracks.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/reserved_projekts.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/services.h"
+
+#define TESS_WEAK __attribute__((weak))
+
+// File > Save of the project document (the shell's).
+int SaveOrSaveAs(ProjektInfo* projekt);
+
+namespace {
+
+constexpr size_t kMaxLine = 359;
+constexpr size_t kMaxName = 259;
+constexpr char kMainWindow[] = "MainWindow";
+
+bool EqualNoCase(const std::string& a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; i++)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool WriteLine(HMMIO file, const std::string& line) {
+  const int64_t n = static_cast<int64_t>(line.size());
+  return CheckedWrite(file, line.data(), n, mmioPath(file), 1) == n;
+}
+
+}  // namespace
+
+// Without the shell, File > Save is the project file's writer for a project
+// that has a file; a project without one needs the shell's Save As dialog.
+TESS_WEAK int SaveOrSaveAs(ProjektInfo* p) {
+  if (!p || !p->pi_HasFile) return 0;
+  return p->pi_Kind == PROJEKT_VIRTUAL ? SaveVIP(p) : SaveProjekt(p);
+}
+
+std::string FormatSessionLine(const std::string& name, bool quoted, const WindowPlacement* wp) {
+  WindowPlacement none;
+  const WindowPlacement& w = wp ? *wp : none;
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers, " %d %d %d %d %d %d %d %d %d %d\r\n", w.minX, w.minY,
+                w.maxX, w.maxY, w.left, w.right, w.top, w.bottom, w.flags, w.showCmd);
+  return (quoted ? "\"" + name + "\"" : name) + numbers;
+}
+
+bool ParseSessionLine(const std::string& line, std::string& name, WindowPlacement& w,
+                      bool& hasPlacement) {
+  hasPlacement = false;
+  size_t rest;
+  if (!line.empty() && line[0] == '"') {
+    const size_t close = line.find('"', 1);
+    if (close == std::string::npos || close - 1 > kMaxName) return false;
+    name = line.substr(1, close - 1);
+    rest = close + 2;  // the closing quote and one more character
+  } else {
+    const size_t blank = line.find_first_of(" \t");
+    name = line.substr(0, blank);
+    if (name.size() > kMaxName) return false;
+    rest = blank == std::string::npos ? line.size() : blank;
+  }
+  if (name.empty()) return false;
+  const std::string numbers = rest < line.size() ? line.substr(rest) : std::string();
+  int v[10];
+  const int got = std::sscanf(numbers.c_str(), "%d %d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2],
+                              &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
+  if (got == 10) {
+    w = WindowPlacement{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]};
+    hasPlacement = true;
+  }
+  return true;
+}
+
+bool WriteSessionLine(HMMIO file, ProjektInfo* p) {
+  const std::string path = p->pi_Directory + p->pi_Name;
+  if (path.size() > kMaxName) {
+    // Not readable again: the session reads names of at most 259 characters.
+    MessageBoxText("The path\n" + path + "\nis too long for a session file and is left out.");
+    return true;
+  }
+  const std::optional<WindowPlacement> wp = Ui().GetWindowPlacement(p);
+  return WriteLine(file, FormatSessionLine(path, true, wp ? &*wp : nullptr));
+}
+
+int WriteSession(HMMIO file) {
+  const std::optional<WindowPlacement> main = Ui().GetWindowPlacement(nullptr);
+  if (!WriteLine(file, FormatSessionLine(kMainWindow, false, main ? &*main : nullptr))) return 0;
+  for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts}) {
+    for (auto* p = FirstEntry<ProjektInfo>(&list->list); p;) {
+      ProjektInfo* next = NextEntry(p);
+      if (!SaveOrSaveAs(p)) return 0;
+      if (!WriteSessionLine(file, p)) return 0;
+      p = next;
+    }
+  }
+  return 1;
+}
+
+void ReadSession(HMMIO file, int openProjekts, int placeMain) {
+  std::string text;
+  char chunk[4096];
+  mmioSeek(file, 0, MMIO_SEEK_SET);
+  for (;;) {
+    const int64_t n = mmioRead(file, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  size_t at = 0;
+  for (;;) {
+    const size_t lf = text.find('\n', at);
+    if (lf == std::string::npos) break;  // a last line without its end is not read
+    std::string line;
+    for (size_t i = at; i < lf && line.size() < kMaxLine; i++)
+      if (text[i] != '\r') line += text[i];
+    at = lf + 1;
+    std::string name;
+    WindowPlacement wp;
+    bool placed = false;
+    if (!ParseSessionLine(line, name, wp, placed)) continue;
+    if (EqualNoCase(name, kMainWindow)) {
+      if (placeMain && placed) Ui().SetWindowPlacement(nullptr, wp);
+      continue;
+    }
+    if (!openProjekts) continue;
+    ProjektInfo* p = OpenProjektByName(name, 0, 1);
+    if (p && placed) Ui().SetWindowPlacement(p, wp);
+  }
+}
+
+int ReadSession(const std::string& path, int openProjekts, int placeMain) {
+  std::string name = path;
+  HMMIO file = MyOpenFile(name, MMIO_READ, 0);
+  if (!file) return 0;
+  ReadSession(file, openProjekts, placeMain);
+  Close(file);
+  return 1;
+}
+
+void SaveSession() {
+  std::string name = CurrentFileName;
+  SetExtTEV(name, true);
+  std::string directory = TheSettings.SessionDirectory;
+  if (!ChooseFile(61356, directory, &name, 61354)) return;
+  std::string path = BuildPath(directory, name);
+  SetExtension(path, "tev", true);
+  HMMIO file = MyOpenFile(path, MMIO_CREATE | MMIO_READWRITE, 1);
+  if (!file) return;
+  WriteSession(file);
+  Close(file);
+}
+
+void LoadSession() {
+  std::string name = CurrentFileName;
+  std::string directory = TheSettings.SessionDirectory;
+  if (!ChooseFile(61355, directory, &name, 61354)) return;
+  std::string path = BuildPath(directory, name);
+  HMMIO file = MyOpenFile(path, MMIO_READ, 1);
+  if (!file) return;
+  ReadSession(file, 1, 1);
+  Close(file);
+}
+
+void SplitPathDirName(const std::string& path, std::string& directory, std::string& name) {
+  SplitPath parts = SplitFilePath(path);
+  directory = parts.drive + parts.directory;
+  name = parts.name + parts.extension;
+}
+
+ProjektInfo* OpenProjektByName(const std::string& path, int show, int retryMessage) {
+  std::string directory, name;
+  SplitPathDirName(path, directory, name);
+  if (ProjektInfo* open = FindProjekt(name.c_str(), 0x3)) return open;
+  std::string opened = path;
+  HMMIO file = MyOpenFile(opened, MMIO_READWRITE, retryMessage);
+  if (!file) return nullptr;
+  const int type = GetFileType(file, opened);
+  Close(file);
+  SplitPathDirName(opened, directory, name);
+  CurrentFileName = name;
+  switch (type) {
+    case FT_SHDP:
+    case FT_OLDHD:
+      TheSettings.HDDirectory = directory;
+      return OpenPhysProjektFile(opened, show, OPEN_HD, retryMessage);
+    case FT_SRAP:
+    case FT_OLDRAM:
+      TheSettings.RamDirectory = directory;
+      return OpenPhysProjektFile(opened, show, OPEN_RAM, retryMessage);
+    case FT_WAVE:
+      TheSettings.HDDirectory = directory;
+      return OpenPhysProjektFile(opened, show, OPEN_SAMPLEFILE, retryMessage);
+    case FT_SVIP:
+    case FT_OLDVIP:
+    case FT_OLDVIP2:
+    case FT_OLDVIP3:
+    case FT_OLDPLAY:
+      TheSettings.VipDirectory = directory;
+      CmSendFileLoad(opened);
+      return OpenVIPFile(opened, show);
+    default:
+      MessageBoxId(61270, MB_OK);
+      return nullptr;
+  }
+}

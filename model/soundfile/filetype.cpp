@@ -1,0 +1,253 @@
+#include "model/soundfile/filetype.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "model/soundfile/bytesource.h"
+#include "model/store/sample.h"
+#include "model/soundfile/soundheader.h"
+#include "model/soundfile/wavchunks.h"
+#include "platform/file/file.h"
+#include "platform/ui/messages.h"
+
+ImportHeaderRec ImportHeader{};
+int64_t ImportDataOffset = 0;
+
+namespace {
+
+constexpr uint16_t kTagPCM = 1;
+constexpr uint16_t kTagMPEG = 0x50;
+
+int ProjektFileCode(uint32_t head) {
+  switch (head) {
+    case FourCC("SOBJ"): return FT_SOBJ;
+    case FourCC("SRAP"): return FT_SRAP;
+    case FourCC("SHDP"): return FT_SHDP;
+    case FourCC("SVIP"): return FT_SVIP;
+    default: return FT_NONE;
+  }
+}
+
+int Refuse(int id) {
+  MessageBoxId(id, MB_OK | MB_ICONSTOP);
+  return FT_NONE;
+}
+
+// The "fmt " and "data" chunks of a RIFF "WAVE" form between begin and end.
+int ReadWaveForm(ByteSource& source, int64_t begin, int64_t end, int64_t fileSize) {
+  ChunkScanner scan(source, begin, end, false);
+  ChunkRef chunk;
+  bool haveFormat = false;
+  ChunkRef format;
+  while (scan.Next(chunk)) {
+    if (chunk.id == FourCC("fmt ")) {
+      format = chunk;
+      haveFormat = true;
+      break;
+    }
+  }
+  if (!haveFormat) return Refuse(61232);
+  // Only the first 16 bytes describe PCM; a longer record (extensible) is
+  // told apart by its tag alone.
+  uint8_t fmt[16];
+  if (format.avail < 16 || !source.ReadExact(format.data, fmt, 16)) return Refuse(61392);
+  uint16_t tag = GetLE16(fmt);
+  if (tag == kTagMPEG) return FT_MPEG;
+  if (tag != kTagPCM) {
+    ShowUnsupportedFormat(tag);
+    return FT_NONE;
+  }
+  int channels = GetLE16(fmt + 2);
+  int64_t rate = GetLE32(fmt + 4);
+  int bits = GetLE16(fmt + 14);
+  if (channels < 1 || channels > kMaxFileChannels || bits < 1 || bits > kMaxFileBits ||
+      rate < 1 || rate > kMaxFileRate)
+    return Refuse(61232);
+
+  ChunkScanner dataScan(source, begin, end, false);
+  bool haveData = false;
+  while (dataScan.Next(chunk)) {
+    if (chunk.id == FourCC("data")) {
+      haveData = true;
+      break;
+    }
+  }
+  if (!haveData) return Refuse(61391);
+  int bytes = (bits + 7) / 8;
+  int64_t frameBytes = static_cast<int64_t>(bytes) * channels;
+  // What the file really holds, in whole frames, within the range of a length.
+  int64_t length = std::min<int64_t>(chunk.declared, fileSize - chunk.data);
+  length = std::min<int64_t>(length, std::numeric_limits<int32_t>::max());
+  length -= length % frameBytes;
+  if (length <= 0) return Refuse(61316);
+
+  ImportHeader.ih_Type = FT_WAVE;
+  ImportHeader.ih_Bits = bits;
+  ImportHeader.ih_BytesPerSample = bytes;
+  ImportHeader.ih_Channels = channels;
+  ImportHeader.ih_Length = static_cast<int32_t>(length);
+  ImportHeader.ih_Rate = static_cast<int32_t>(rate);
+  ImportHeader.ih_Flags = static_cast<int32_t>(MEM_WAVE | (channels == 1 ? MEM_MONOFILE : 0) |
+                                               (channels == 2 ? MEM_STEREO : 0));
+  ImportDataOffset = chunk.data;
+  return FT_WAVE;
+}
+
+bool ValidOldHeader(const ImportHeaderRec& h) {
+  return h.ih_Bits >= 1 && h.ih_Bits <= 16 && h.ih_Channels >= 1 &&
+         h.ih_Channels <= kMaxFileChannels && h.ih_Rate >= 1 && h.ih_Rate <= kMaxFileRate &&
+         h.ih_Length >= 0;
+}
+
+}  // namespace
+
+int GetRiffFileType(ByteSource& source, const std::string& /*path*/, bool* recognised) {
+  if (recognised) *recognised = false;
+  int64_t size = source.Size();
+  uint8_t head[12];
+  if (size < 12 || !source.ReadExact(0, head, 12)) return FT_NONE;
+  if (GetFourCC(head) != FourCC("RIFF")) return FT_NONE;
+  int64_t end = std::min<int64_t>(size, 8 + static_cast<int64_t>(GetLE32(head + 4)));
+  uint32_t form = GetFourCC(head + 8);
+  if (form == FourCC("VURL")) {
+    ChunkScanner scan(source, 12, end, false);
+    ChunkRef chunk;
+    if (scan.Next(chunk)) {
+      int code = ProjektFileCode(chunk.id);
+      if (code != FT_NONE) return code;
+    }
+    return FT_NONE;
+  }
+  if (form != FourCC("WAVE")) return FT_NONE;
+  if (recognised) *recognised = true;
+  return ReadWaveForm(source, 12, end, size);
+}
+
+int GetFileType(ByteSource& source, const std::string& path) {
+  bool recognised = false;
+  int riff = GetRiffFileType(source, path, &recognised);
+  if (riff != FT_NONE || recognised) return riff;
+
+  bool damaged = false;
+  if (ReadAiffHeader(source, &damaged) == FT_AIFF) return FT_AIFF;
+  if (damaged) return Refuse(61232);
+
+  uint8_t magic[8];
+  if (!source.ReadExact(0, magic, 4)) return FT_NONE;
+  if (magic[0] == 0xFF && magic[1] == 0xFD) return FT_MPEG;
+  if (GetFourCC(magic) != FourCC("VURL")) return FT_RAW;
+  if (!source.ReadExact(4, magic + 4, 4)) return FT_NONE;
+  switch (GetFourCC(magic + 4)) {
+    case FourCC("TEVH"):
+    case FourCC("TEVR"): {
+      uint8_t h[kImportHeaderBytes];
+      if (!source.ReadExact(8, h, kImportHeaderBytes)) return FT_NONE;
+      ImportHeaderRec rec;
+      int32_t* words[] = {&rec.ih_Type,     &rec.ih_Bits, &rec.ih_BytesPerSample,
+                          &rec.ih_Channels, &rec.ih_Length, &rec.ih_Rate, &rec.ih_Flags};
+      for (int i = 0; i < 7; ++i) *words[i] = static_cast<int32_t>(GetLE32(h + 4 * i));
+      if (!ValidOldHeader(rec)) return Refuse(61232);
+      // The stored width is not trusted: it follows from the bits.
+      rec.ih_BytesPerSample = (rec.ih_Bits + 7) / 8;
+      ImportHeader = rec;
+      ImportDataOffset = 8 + kImportHeaderBytes;
+      return GetFourCC(magic + 4) == FourCC("TEVH") ? FT_OLDHD : FT_OLDRAM;
+    }
+    case FourCC("PLAY"): return FT_OLDPLAY;
+    case FourCC("VIP "): return FT_OLDVIP;
+    case FourCC("VIP2"): return FT_OLDVIP2;
+    case FourCC("VIP3"): return FT_OLDVIP3;
+    default: return FT_NONE;
+  }
+}
+
+int GetFileType(MioFile* file, const std::string& path) {
+  MioSource source(file);
+  int type = GetFileType(source, path);
+  int64_t position = 0;
+  switch (type) {
+    case FT_WAVE:
+    case FT_AIFF: position = ImportDataOffset; break;
+    case FT_OLDHD:
+    case FT_OLDRAM: position = 8 + kImportHeaderBytes; break;
+    case FT_OLDPLAY:
+    case FT_OLDVIP:
+    case FT_OLDVIP2:
+    case FT_OLDVIP3: position = 8; break;
+    default: break;
+  }
+  mmioSeek(file, position, MMIO_SEEK_SET);
+  return type;
+}
+
+// Byte routines: plain loops the compiler vectorises.
+
+void SplitBytes(const uint8_t* in, uint8_t* first, uint8_t* second, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    first[i] = in[2 * i];
+    second[i] = in[2 * i + 1];
+  }
+}
+
+void SplitBytesToggled(const uint8_t* in, uint8_t* first, uint8_t* second, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    first[i] = in[2 * i] ^ 0x80;
+    second[i] = in[2 * i + 1] ^ 0x80;
+  }
+}
+
+void InterleaveBytes(const uint8_t* first, const uint8_t* second, uint8_t* out, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    out[2 * i] = first[i];
+    out[2 * i + 1] = second[i];
+  }
+}
+
+void InterleaveBytesToggled(const uint8_t* first, const uint8_t* second, uint8_t* out,
+                            int64_t count) {
+  for (int64_t i = 0; i < count; ++i) {
+    out[2 * i] = first[i] ^ 0x80;
+    out[2 * i + 1] = second[i] ^ 0x80;
+  }
+}
+
+void ToggleSign8(uint8_t* bytes, int64_t count) {
+  for (int64_t i = 0; i < count; ++i) bytes[i] ^= 0x80;
+}
+
+void SwapWordBytes(uint8_t* bytes, int64_t count) {
+  for (int64_t i = 0; i + 1 < count; i += 2) std::swap(bytes[i], bytes[i + 1]);
+}
+
+void SplitStereoBE16(const uint8_t* in, int16_t* first, int16_t* second, int64_t words) {
+  for (int64_t i = 0; i < words / 2; ++i) {
+    first[i] = static_cast<int16_t>(GetBE16(in + 4 * i));
+    second[i] = static_cast<int16_t>(GetBE16(in + 4 * i + 2));
+  }
+}
+
+void InterleaveStereoBE16(const int16_t* first, const int16_t* second, uint8_t* out,
+                          int64_t words) {
+  for (int64_t i = 0; i < words / 2; ++i) {
+    uint16_t a = static_cast<uint16_t>(first[i]), b = static_cast<uint16_t>(second[i]);
+    out[4 * i] = static_cast<uint8_t>(a >> 8);
+    out[4 * i + 1] = static_cast<uint8_t>(a);
+    out[4 * i + 2] = static_cast<uint8_t>(b >> 8);
+    out[4 * i + 3] = static_cast<uint8_t>(b);
+  }
+}
+
+void SplitStereoLE16(const uint8_t* in, int16_t* first, int16_t* second, int64_t words) {
+  for (int64_t i = 0; i < words / 2; ++i) {
+    first[i] = static_cast<int16_t>(GetLE16(in + 4 * i));
+    second[i] = static_cast<int16_t>(GetLE16(in + 4 * i + 2));
+  }
+}
+
+void InterleaveStereoLE16(const int16_t* first, const int16_t* second, uint8_t* out,
+                          int64_t words) {
+  for (int64_t i = 0; i < words / 2; ++i) {
+    PutLE16(out + 4 * i, static_cast<uint16_t>(first[i]));
+    PutLE16(out + 4 * i + 2, static_cast<uint16_t>(second[i]));
+  }
+}

@@ -1,0 +1,522 @@
+#include "model/soundfile/openfile.h"
+
+#include <algorithm>
+
+#include "model/soundfile/bytesource.h"
+#include "model/project/cdmarkers.h"
+#include "model/soundfile/filetype.h"
+#include "model/soundfile/formatchoice.h"
+#include "model/neighbours.h"
+#include "model/store/overview.h"
+#include "model/base/prim.h"
+#include "model/project/projekt.h"
+#include "model/projfile/projfile.h"
+#include "model/project/ranges.h"
+#include "model/soundfile/rawdata.h"
+#include "model/base/samplebase.h"
+#include "model/store/sample.h"
+#include "model/base/settings.h"
+#include "model/project/undo.h"
+#include "model/project/viewsection.h"
+#include "model/project/vipinsert.h"
+#include "model/soundfile/wavchunks.h"
+#include "platform/file/file.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/services.h"
+
+namespace {
+
+constexpr const char* kGad = "GAD";
+constexpr int32_t kShowNormal = 1;  // a window placement's show command
+
+ProjektInfo* Refuse(MioFile* file) {
+  if (file) Close(file);
+  MessageBoxId(61270, MB_OK);
+  return nullptr;
+}
+
+// The store holds samples of 1 or 2 bytes, mono or interleaved stereo.
+bool StoreCanHold(const ImportHeaderRec& h) {
+  return h.ih_Bits >= 1 && h.ih_Bits <= 16 && h.ih_Channels >= 1 && h.ih_Channels <= 2;
+}
+
+void ResetViewsKeepingSelection(ProjektInfo* p) {
+  const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
+  ResetViewSections(p);
+  p->pi_RangeInfo.ri_Left = left;
+  p->pi_RangeInfo.ri_Right = right;
+}
+
+// The dump mode that imports a detected wave or AIFF file, or 0 when the
+// store cannot take its layout. AIFF 16-bit stereo comes in as one
+// interleaved track.
+int ImportMode(int type, int bytes, int channels, int32_t* tracks, uint32_t* extraFlags) {
+  *tracks = channels;
+  *extraFlags = 0;
+  if (type == FT_WAVE) {
+    if (channels == 1) return bytes == 2 ? DUMP_MONO16 : bytes == 1 ? DUMP_MONO8U : 0;
+    if (channels == 2) return bytes == 2 ? DUMP_STEREO16 : bytes == 1 ? DUMP_STEREO8U : 0;
+    return 0;
+  }
+  if (channels == 1) return bytes == 2 ? DUMP_MONO16BE : bytes == 1 ? DUMP_MONO8S : 0;
+  if (channels == 2 && bytes == 1) return DUMP_STEREO8S;
+  if (channels == 2 && bytes == 2) {
+    *tracks = 1;
+    *extraFlags = MEM_WAVE | MEM_STEREO;
+    return DUMP_INTERLEAVED16BE;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const std::string& path) {
+  if (kind != OPEN_SAMPLEFILE && kind != OPEN_RAWFILE) return Refuse(file);  // older files
+  if (!StoreCanHold(ImportHeader)) {
+    Close(file);
+    MessageBoxText("The file\n" + path +
+                   "\ncannot be opened as an HD project: only mono or stereo files of 8 or 16 "
+                   "bits can be. Import it instead.");
+    return nullptr;
+  }
+  Close(file);
+  const int32_t bytes = ImportHeader.ih_BytesPerSample;
+  const int32_t channels = ImportHeader.ih_Channels;
+  const int32_t length = ImportHeader.ih_Length / (bytes * channels);
+  uint32_t flags = MEM_HD | MEM_EXISTING | (kind == OPEN_SAMPLEFILE ? MEM_WAVE : 0) |
+                   (channels == 1 ? MEM_MONOFILE : MEM_STEREO);
+  const int32_t bits = bytes * 8;
+
+  NewProjekt request{};
+  request.np_Length = length;
+  request.np_Bits = bits;
+  request.np_Mode = flags;
+  request.np_Tracks = 1;
+  request.np_Name = GetPathFileName(path);
+  SetExtHDP(request.np_Name, true);
+  request.np_Directory = GetPathDir(path);
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = show;
+  request.np_Rate = ImportHeader.ih_Rate;
+  if (FindProjektByPath(&request)) {
+    MessageBoxId(61235, MB_OK);
+    return nullptr;
+  }
+  // The project is made with an empty RAM track, which then gives way to a
+  // track on the file itself: the file keeps its own name, whatever name the
+  // project's channel files would have.
+  NewProjekt shell = request;
+  shell.np_Length = 0;
+  shell.np_Mode = MEM_RAM;
+  ProjektInfo* p = MakeProjekt(&shell);
+  if (!p) return nullptr;
+  SampleInfo* placeholder = GetTrack(p, 0);
+  RemoveNode(placeholder);
+  p->pi_Tracks.count--;
+  DeleteOneSample(p, placeholder);
+  SampleInfo* track = CreateSampleOf(length, bits, flags, path, 1);
+  std::string overview;
+  MakeOverviewFileName(request.np_Directory, request.np_Name, 0, overview);
+  if (track) {
+    track->si_Rate = request.np_Rate;
+    if (!CreateTrackOverview(track, overview, 1)) {
+      DeleteOneSample(p, track);
+      track = nullptr;
+    }
+  }
+  if (!track) {
+    CloseProjektWindow(p);
+    return nullptr;
+  }
+  AddTail(&p->pi_Tracks.list, track);
+  p->pi_Tracks.count++;
+  track->si_TrackSerial = NewTrackSerial();
+  SetTrackLabel(track, 0);
+  p->pi_Mode = flags & ~MEM_EXISTING;
+  p->pi_Size = length;
+  p->pi_NewProjekt = 0;
+  p->pi_HasFile = 1;
+  p->pi_Displays = 1;
+  p->pi_ActiveDisplay = 0;
+  p->pi_ShowGrid = 0;
+  SetProjektRate(p, request.np_Rate);
+  MarkActiveSection(p);
+  ResetViewSections(p);
+  if (kind == OPEN_SAMPLEFILE) {
+    std::string again = path;
+    if (HMMIO meta = MyOpenFile(again, MMIO_READ, 1)) {
+      ReadWaveMetadata(p, meta, path);
+      Close(meta);
+    }
+  }
+  p->ProjektSaved = 1;
+  RedrawProjekt(p);
+  return p;
+}
+
+ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, int retryMessage,
+                                 ProjektInfo* targetVip) {
+  const int callerShow = show;
+  if (targetVip) show = 0;
+  std::string name = path;
+  const uint32_t mode = kind == OPEN_HD || kind == OPEN_SAMPLEFILE ? MMIO_READWRITE : MMIO_READ;
+  HMMIO file = MyOpenFile(name, mode, retryMessage);
+  if (!file) return nullptr;
+  const int type = GetFileType(file, name);
+  ProjektInfo* p = nullptr;
+  if (type == FT_WAVE && kind == OPEN_SAMPLEFILE) {
+    p = OpenSampleFileAsProjekt(file, show, OPEN_SAMPLEFILE, name);
+  } else if (type == FT_RAW && kind == OPEN_SAMPLEFILE) {
+    const int64_t size = mmioLength(file);
+    ImportHeader = {FT_RAW, 16, 2, 1, static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)),
+                    44100, 0};
+    SeekFile(file, 0, SEEK_FROM_START);
+    p = OpenSampleFileAsProjekt(file, show, OPEN_RAWFILE, name);
+  } else if ((type == FT_SHDP && kind == OPEN_HD) || (type == FT_SRAP && kind == OPEN_RAM)) {
+    p = LoadProjektFile(name, file, show);
+    Close(file);
+  } else {
+    // The older sample files have a reader of their own.
+    return Refuse(file);
+  }
+  if (p && targetVip) InsertOpenedIntoVIP(p, targetVip, callerShow, type);
+  return p;
+}
+
+namespace {
+
+bool HasObjects(ProjektInfo* vip) {
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
+    if (t->si_Objects.count > 0) return true;
+  return false;
+}
+
+// A window opened minimised is brought back to its normal size.
+void ShowProjektWindow(ProjektInfo* p) {
+  std::optional<WindowPlacement> wp = Ui().GetWindowPlacement(p);
+  if (!wp) return;
+  wp->showCmd = kShowNormal;
+  Ui().SetWindowPlacement(p, *wp);
+}
+
+}  // namespace
+
+void InsertOpenedIntoVIP(ProjektInfo* opened, ProjektInfo* vip, int show, int type) {
+  if (!opened || !vip || vip->pi_Kind != PROJEKT_VIRTUAL || !TheSampleBase) return;
+  SampleInfo* from = GetTrack(opened, 0);
+  SampleInfo* into = GetTrack(vip, 0);
+  if (!from || !into) return;
+  // An interleaved stereo track has no place on a mono track.
+  if (from->si_Channels == 2 && into->si_Channels != 2) {
+    if (show) ShowProjektWindow(opened);
+    return;
+  }
+  TheSampleBase->sb_ActivePhysProjekt = opened;
+  opened->pi_CurrentRange = nullptr;
+  opened->pi_RangeInfo.ri_Left = 0;
+  opened->pi_RangeInfo.ri_Right = opened->pi_Size;
+
+  int32_t at = 0;
+  int first = 0;
+  if (IsStereoVIP(vip)) {
+    // One title after the other, with the CD pause between them.
+    if (HasObjects(vip)) at = GetLastObjectEnd(vip) + std::max(TheSettings.CDPauseInSamples, 0);
+  } else {
+    const RangeInfo& r = vip->pi_RangeInfo;
+    at = std::min(r.ri_Left, r.ri_Right);
+    const int chosen = std::min(r.ri_StartChannel, r.ri_EndChannel);
+    if (r.ri_Left != r.ri_Right && chosen >= 0 && chosen < TrackCount(vip)) first = chosen;
+  }
+  if (!InsertProjektObjects(vip, at, first, 0x800080, 0xC0C0C0, 0, "")) return;
+  if (type == FT_OLDHD && vip->pi_VIPType == 5)
+    CopyCursorsToPosition(opened, vip, at, 0, opened->pi_Size);
+  CreateUndoProjekt(vip);
+  ActivateProjektWindow(vip);
+}
+
+ProjektInfo* OpenVIPFile(const std::string& path, int show) {
+  std::string name = path;
+  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+  if (!file) return nullptr;
+  if (GetFileType(file, name) != FT_SVIP) return Refuse(file);  // older VIPs and play lists too
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+    p->pi_FileNumber = -1;
+  ProjektInfo* vip = LoadProjektFile(name, file, show);
+  Close(file);
+  if (!vip) return nullptr;
+  if (!CurrentProjekt || !IsProjektPlaying(CurrentProjekt)) CurrentProjekt = vip;
+  RenumberCDMarkers(vip);
+  return vip;
+}
+
+ProjektInfo* ImportSample(const std::string& path, const std::string& directory, int /*ask*/,
+                          int show) {
+  ImportHeader = {0, 8, 1, 1, 0, 44100, 0};
+  std::string name = path;
+  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+  if (!file) return nullptr;
+  const int64_t size = mmioLength(file);
+  const int type = GetFileType(file, name);
+  ImportHeader.ih_Type = type;
+
+  int mode = 0;
+  int32_t tracks = 1, bits = 8, length = 0;
+  uint32_t flags = 0;
+  int storageChoice = -1;  // from the raw-import dialog: 0 HD, 1 RAM
+  switch (type) {
+    case FT_NONE:
+    case FT_OLDPLAY:
+      Close(file);
+      return nullptr;
+    case FT_RAW: {
+      const int word = AskImportFormat();
+      if (word < 0) {
+        Close(file);
+        return nullptr;
+      }
+      const int format = word & IMPORT_FORMAT_MASK;
+      const bool stereo = word & IMPORT_STEREO;
+      const bool wide = format == IMPORT_16LE || format == IMPORT_16BE;
+      bits = wide ? 16 : 8;
+      tracks = stereo ? 2 : 1;
+      static const int kMono[] = {DUMP_MONO16, DUMP_MONO16BE, DUMP_MONO8U, DUMP_MONO8S};
+      static const int kStereo[] = {DUMP_STEREO16, DUMP_STEREO16BE, DUMP_STEREO8U,
+                                    DUMP_STEREO8S};
+      mode = stereo ? kStereo[format] : kMono[format];
+      length = static_cast<int32_t>(std::min<int64_t>(size / ((wide ? 2 : 1) * tracks), INT32_MAX));
+      storageChoice = (word & IMPORT_RAM) ? 1 : 0;
+      flags = MEM_MONOFILE;
+      SeekFile(file, 0, SEEK_FROM_START);
+      break;
+    }
+    case FT_WAVE:
+    case FT_AIFF: {
+      const int bytes = ImportHeader.ih_BytesPerSample;
+      mode = ImportMode(type, bytes, ImportHeader.ih_Channels, &tracks, &flags);
+      if (!mode) return Refuse(file);
+      // Samples narrower than their container are left-justified in it.
+      bits = bytes * 8;
+      length = type == FT_WAVE ? ImportHeader.ih_Length / (ImportHeader.ih_Channels * bytes)
+                               : ImportHeader.ih_Length;
+      break;
+    }
+    default:
+      // MPEG audio, the older files and project files have readers of their own.
+      return Refuse(file);
+  }
+
+  NewProjekt request{};
+  request.np_Length = length;
+  request.np_Bits = bits;
+  request.np_Tracks = tracks;
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = show;
+  request.np_Rate = ImportHeader.ih_Rate;
+  request.np_Name = GetPathFileName(path);
+  bool ram = storageChoice >= 0 ? storageChoice == 1
+                                : AskQuestionId(10, 11, 12) == 0;  // first button: HD
+  bool named = false;
+  if (ram) {
+    request.np_Mode = MEM_RAM | flags;
+    request.np_Directory = TheSettings.RamDirectory;
+    SetExtRAP(request.np_Name, true);
+  } else {
+    request.np_Mode = MEM_HD | flags;
+    SetExtHDP(request.np_Name, true);
+    std::string folder = TheSettings.HDDirectory;
+    std::string chosen = request.np_Name;
+    if (!ChooseFile(61271, folder, &chosen, 61262)) {
+      Close(file);
+      return nullptr;
+    }
+    request.np_Directory = folder;
+    request.np_Name = chosen;
+    SetExtHDP(request.np_Name, false);
+    named = true;
+  }
+  (void)directory;  // the import folder serves the older HD files, which are read elsewhere
+
+  ProjektInfo* p = MakeProjekt(&request);
+  if (!p) {
+    Close(file);
+    return nullptr;
+  }
+  if (!ReadDumpData(p, file, mode, name)) {
+    // Nothing half-read stays open as if it were the file, nor on disk.
+    Close(file);
+    if (p->pi_Mode & MEM_HD)
+      for (int n = 0; n < TrackCount(p); ++n) DeleteTrackFiles(p, n);
+    CloseProjektWindow(p);
+    return nullptr;
+  }
+  if (type == FT_WAVE) ReadWaveMetadata(p, file, name);
+  p->pi_Displays = 1;
+  p->pi_ShowGrid = 0;
+  p->pi_ActiveDisplay = 0;
+  if (named) {
+    p->pi_HasFile = 1;
+    p->ProjektSaved = 1;
+    p->pi_Changes = 0;
+  } else {
+    p->ProjektSaved = 0;
+    p->pi_Changes = 1;
+  }
+  ResetViewsKeepingSelection(p);
+  Close(file);
+  UpdateGraphicData(p, 0, p->pi_Size);
+  RedrawProjekt(p);
+  return p;
+}
+
+namespace {
+
+// The export checks: 8 or 16 bits, a physical project of one or two tracks.
+bool CanExport(ProjektInfo* projekt) {
+  SampleInfo* first = projekt ? GetTrack(projekt, 0) : nullptr;
+  if (!first) return false;
+  if (first->si_Bits != 8 && first->si_Bits != 16) {
+    MessageBoxId(61219, MB_OK);
+    return false;
+  }
+  if (projekt->pi_Kind == PROJEKT_PHYSICAL && TrackCount(projekt) >= 3) {
+    MessageBoxId(61220, MB_OK);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ExportWave(ProjektInfo* projekt, const std::string* path) {
+  if (!CanExport(projekt)) return 0;
+  std::string target;
+  if (path) {
+    target = *path;
+  } else {
+    std::string name = projekt->pi_Name;
+    SetExtWAV(name, true);
+    std::string folder = TheSettings.ImportDirectory;
+    if (!ChooseFile(61276, folder, &name, 61265)) return 1;
+    target = FileDialogPath;
+    SetExtWAV(target, false);
+  }
+  return WriteWaveFile(target, projekt);
+}
+
+int ExportDump(ProjektInfo* projekt, const std::string* path) {
+  if (!CanExport(projekt)) return 0;
+  SampleInfo* first = GetTrack(projekt, 0);
+  const bool two = TrackCount(projekt) == 2;
+  int mode;
+  if (first->si_Bits == 8) {
+    const int sign = AskExport8BitSign();
+    if (sign < 0) return 0;
+    mode = sign == 0 ? (two ? DUMP_STEREO8U : DUMP_MONO8U) : (two ? DUMP_STEREO8S : DUMP_MONO8S);
+  } else {
+    const int order = AskExportByteOrder();
+    if (order < 0) return 0;
+    mode = order == 0 ? (two ? DUMP_STEREO16 : DUMP_MONO16)
+                      : (two ? DUMP_STEREO16BE : DUMP_MONO16BE);
+  }
+  if (path) return WriteDumpFile(*path, projekt, mode);
+  std::string name = projekt->pi_Name;
+  SetExtDMP(name, true);
+  std::string folder = TheSettings.ImportDirectory;
+  if (!ChooseFile(61276, folder, &name, 61265)) return 0;
+  return WriteDumpFile(FileDialogPath, projekt, mode);
+}
+
+int WriteDumpFile(const std::string& path, ProjektInfo* projekt, int mode) {
+  return WriteExportFile(path, projekt, [&](MioFile* file) {
+    return WriteDumpData(projekt, file, mode, path);
+  });
+}
+
+namespace {
+
+// Track count and storage flags of an HD project file's head chunk "SHDP".
+bool ReadHDHead(MioFile* file, int32_t* tracks, uint32_t* flags) {
+  MioSource source(file);
+  uint8_t head[12];
+  if (!source.ReadExact(0, head, 12)) return false;
+  const int64_t end = std::min<int64_t>(source.Size(), 8 + int64_t{GetLE32(head + 4)});
+  ChunkScanner scan(source, 12, end, false);
+  ChunkRef chunk;
+  if (!scan.Next(chunk) || chunk.id != FourCC("SHDP")) return false;
+  uint8_t data[32] = {};
+  // A shorter head chunk keeps the defaults of its missing fields.
+  const int64_t n = source.ReadAt(chunk.data, data, std::min<int64_t>(chunk.avail, 32));
+  *tracks = n >= 12 ? static_cast<int32_t>(GetLE32(data + 8)) : 1;
+  *flags = n >= 32 ? GetLE32(data + 28) : MEM_HD;
+  return *tracks >= 1 && *tracks <= kMaxTracks;
+}
+
+}  // namespace
+
+int DeleteHDProjektFiles(const std::string& path) {
+  std::string name = path;
+  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+  if (!file) return 0;
+  const int type = GetFileType(file, name);
+  int32_t tracks = 0;
+  uint32_t flags = 0;
+  bool ok = false;
+  if (type == FT_SHDP) {
+    ok = ReadHDHead(file, &tracks, &flags);
+  } else if (type == FT_OLDHD) {
+    tracks = ImportHeader.ih_Channels;
+    flags = static_cast<uint32_t>(ImportHeader.ih_Flags);
+    ok = true;
+  }
+  Close(file);
+  if (!ok) {
+    MessageBoxId(61259, MB_OK);
+    return 1;
+  }
+  for (int n = 0; n < tracks; ++n) {
+    std::string channel, overview;
+    MakeSampleFileNameFromPath(name, n, channel, flags, tracks);
+    if (!RemoveFile(channel, 1)) return 0;
+    MakeOverviewFileNameFromPath(name, n, overview);
+    if (!RemoveFile(overview, 1)) return 0;
+  }
+  return RemoveFile(name, 1);
+}
+
+int DeleteOldSampleFiles(const std::string& path) {
+  std::string name = path;
+  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+  if (!file) return 0;
+  const int type = GetFileType(file, name);
+  Close(file);
+  if (type != FT_OLDHD) {
+    MessageBoxId(61259, MB_OK);
+    return 1;
+  }
+  for (int n = 0; n < ImportHeader.ih_Channels; ++n) {
+    std::string overview;
+    MakeOverviewFileNameFromPath(name, n, overview);
+    if (!RemoveFile(overview, 1)) return 0;
+  }
+  return RemoveFile(name, 1);
+}
+
+int DeleteTrackFiles(ProjektInfo* projekt, int n) {
+  if (!projekt || !(projekt->pi_Mode & MEM_HD)) return 0;
+  std::string channel, overview;
+  MakeSampleFileName(projekt->pi_Directory, projekt->pi_Name, n, channel, projekt->pi_Mode,
+                     TrackCount(projekt), "");
+  MakeOverviewFileName(projekt->pi_Directory, projekt->pi_Name, n, overview);
+  RemoveFile(channel, 0);
+  RemoveFile(overview, 0);
+  return 1;
+}
+
+int FindSampleInfoNum(ProjektInfo* projekt, SampleInfo* sample) {
+  int n = 0;
+  if (projekt)
+    for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t), ++n)
+      if (t == sample) return n;
+  InternalError("No SI in FindSampleInfoNum", kGad, __LINE__);
+  return -1;
+}

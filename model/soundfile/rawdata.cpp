@@ -1,0 +1,246 @@
+#include "model/soundfile/rawdata.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/soundfile/filetype.h"
+#include "model/base/prim.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+#include "platform/file/file.h"
+
+namespace {
+
+constexpr const char* kRaw = "RAW";
+
+// The data is moved through sample pointers, which give every track's
+// samples in memory form: 8-bit samples signed, 16-bit native. (HD tracks keep
+// 8-bit samples unsigned in their files, as wave files do; the page cache
+// turns them into memory form and back.) The layout says what the dump file
+// holds.
+void ConvertForLayout(const SampleInfo* track, int layout, uint8_t* data, int64_t bytes) {
+  if (layout == LAYOUT_BIGENDIAN16 && track->si_BytesPerSample == 2) SwapWordBytes(data, bytes);
+  if (layout == LAYOUT_UNSIGNED8 && track->si_BytesPerSample == 1) ToggleSign8(data, bytes);
+}
+
+bool NeedsConversion(const SampleInfo* track, int layout) {
+  return (layout == LAYOUT_BIGENDIAN16 && track->si_BytesPerSample == 2) ||
+         (layout == LAYOUT_UNSIGNED8 && track->si_BytesPerSample == 1);
+}
+
+// Reads up to n bytes; what the file does not hold becomes silence in the
+// track's own form. False on a read error.
+bool ReadFill(MioFile* file, uint8_t* data, int64_t n, const std::string& path, uint8_t silence) {
+  int64_t got = CheckedRead(file, data, n, path, 1);
+  if (got < 0) return false;
+  if (got < n) std::memset(data + got, silence, static_cast<size_t>(n - got));
+  return true;
+}
+
+struct Pointer {
+  VPointer* vp = nullptr;
+  Pointer(SampleInfo* track, uint32_t mode) {
+    vp = CreateVPointer(track, 0, mode, track->si_BytesPerSample, kRaw, __LINE__, 0);
+  }
+  ~Pointer() {
+    if (vp) FreeVPointer(vp, kRaw, __LINE__);
+  }
+  // The block's memory, or null when it cannot be brought in.
+  uint8_t* At(BlockEntry* block) {
+    if (!vp || !MovePointer(vp, block->be_FirstSample)) return nullptr;
+    return vp->vp_Cursor;
+  }
+};
+
+struct Progress {
+  Progress(int32_t total, int textId) { StartProgress(0, total, textId); }
+  ~Progress() { EndProgress(); }
+};
+
+struct TempBuffer {
+  uint8_t* p = nullptr;
+  int64_t size = 0;
+  explicit TempBuffer(int64_t bytes) : size(bytes) {
+    p = static_cast<uint8_t*>(MyAllocGlobalPtr(bytes, MEMTYPE_BUFFER));
+  }
+  ~TempBuffer() {
+    if (p) MyFreeGlobalPtr(p, size, MEMTYPE_BUFFER);
+  }
+};
+
+// The first two tracks, when both are there with the same length and width.
+bool TwoTracks(ProjektInfo* projekt, SampleInfo*& a, SampleInfo*& b) {
+  a = GetTrack(projekt, 0);
+  b = GetTrack(projekt, 1);
+  return a && b && a->si_Length == b->si_Length && a->si_BytesPerSample == b->si_BytesPerSample;
+}
+
+bool WriteInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::string& path) {
+  SampleInfo *a, *b;
+  if (!TwoTracks(projekt, a, b)) return false;
+  const int width = mode == DUMP_STEREO16 || mode == DUMP_STEREO16BE ? 2 : 1;
+  if (a->si_BytesPerSample != width) return false;
+  TempBuffer buffer(2 * int64_t{kBlockSize});
+  if (!buffer.p) return false;
+  Pointer pa(a, VP_READ), pb(b, VP_READ);
+  Progress progress(a->si_Blocks.count, 61318);
+  int32_t n = 0;
+  for (BlockEntry* block = FirstEntry<BlockEntry>(&a->si_Blocks.list); block;
+       block = NextEntry(block), ++n) {
+    SetProgress(n);
+    const uint8_t* da = pa.At(block);
+    const uint8_t* db = pb.At(block);
+    if (!da || !db) return false;
+    const int64_t bytes = block->be_Size;
+    if (width == 2) {
+      // Block memory holds aligned native 16-bit samples.
+      const auto* l = reinterpret_cast<const int16_t*>(da);
+      const auto* r = reinterpret_cast<const int16_t*>(db);
+      const int64_t words = bytes;  // 16-bit words of the stereo stream
+      if (mode == DUMP_STEREO16BE) InterleaveStereoBE16(l, r, buffer.p, words);
+      else InterleaveStereoLE16(l, r, buffer.p, words);
+    } else {
+      // The file gets signed (12) or unsigned (16) bytes.
+      if (mode == DUMP_STEREO8U) InterleaveBytesToggled(da, db, buffer.p, bytes);
+      else InterleaveBytes(da, db, buffer.p, bytes);
+    }
+    if (CheckedWrite(file, buffer.p, 2 * bytes, path, 1) != 2 * bytes) return false;
+  }
+  return true;
+}
+
+bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::string& path) {
+  SampleInfo *a, *b;
+  if (!TwoTracks(projekt, a, b)) return false;
+  const int width = mode == DUMP_STEREO16 || mode == DUMP_STEREO16BE ? 2 : 1;
+  if (a->si_BytesPerSample != width) return false;
+  TempBuffer buffer(2 * int64_t{kBlockSize});
+  if (!buffer.p) return false;
+  Pointer pa(a, VP_WRITE), pb(b, VP_WRITE);
+  Progress progress(a->si_Blocks.count, 61319);
+  int32_t n = 0;
+  for (BlockEntry* block = FirstEntry<BlockEntry>(&a->si_Blocks.list); block;
+       block = NextEntry(block), ++n) {
+    SetProgress(n);
+    const int64_t bytes = block->be_Size;
+    // Silence in the file's own form, so that both tracks get their silence.
+    const uint8_t silence = width == 1 && mode == DUMP_STEREO8U ? 0x80 : 0x00;
+    if (!ReadFill(file, buffer.p, 2 * bytes, path, silence)) return false;
+    uint8_t* da = pa.At(block);
+    uint8_t* db = pb.At(block);
+    if (!da || !db) return false;
+    if (width == 2) {
+      auto* l = reinterpret_cast<int16_t*>(da);
+      auto* r = reinterpret_cast<int16_t*>(db);
+      if (mode == DUMP_STEREO16BE) SplitStereoBE16(buffer.p, l, r, bytes);
+      else SplitStereoLE16(buffer.p, l, r, bytes);
+    } else {
+      if (mode == DUMP_STEREO8U) SplitBytesToggled(buffer.p, da, db, bytes);
+      else SplitBytes(buffer.p, da, db, bytes);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, int layout) {
+  if (!track || !file) return false;
+  Pointer vp(track, VP_WRITE);
+  if (!vp.vp && track->si_Length > 0) return false;
+  Progress progress(track->si_Blocks.count, 61317);
+  int32_t n = 0;
+  for (BlockEntry* block = FirstEntry<BlockEntry>(&track->si_Blocks.list); block;
+       block = NextEntry(block), ++n) {
+    SetProgress(n);
+    uint8_t* data = vp.At(block);
+    if (!data) return false;
+    // Straight into the block (or its cache page), converted in place.
+    int64_t got = CheckedRead(file, data, block->be_Size, path, 1);
+    if (got < 0) return false;
+    ConvertForLayout(track, layout, data, got);
+    if (got < block->be_Size)
+      std::memset(data + got, 0, static_cast<size_t>(block->be_Size - got));  // silence
+  }
+  return true;
+}
+
+bool WriteSampleData(SampleInfo* track, MioFile* file, const std::string& path, int layout) {
+  if (!track || !file) return false;
+  const bool convert = NeedsConversion(track, layout);
+  TempBuffer buffer(convert ? int64_t{kBlockSize} : 0);
+  if (convert && !buffer.p) return false;
+  Pointer vp(track, VP_READ);
+  if (!vp.vp && track->si_Length > 0) return false;
+  Progress progress(track->si_Blocks.count, 61318);
+  int32_t n = 0;
+  for (BlockEntry* block = FirstEntry<BlockEntry>(&track->si_Blocks.list); block;
+       block = NextEntry(block), ++n) {
+    SetProgress(n);
+    const uint8_t* data = vp.At(block);
+    if (!data) return false;
+    if (convert) {
+      // Converted in a copy: the track stays as it is.
+      std::memcpy(buffer.p, data, static_cast<size_t>(block->be_Size));
+      ConvertForLayout(track, layout, buffer.p, block->be_Size);
+      data = buffer.p;
+    }
+    if (CheckedWrite(file, data, block->be_Size, path, 1) != block->be_Size) return false;
+  }
+  return true;
+}
+
+bool IsDumpModeBuilt(int mode, bool reading) {
+  switch (mode) {
+    case DUMP_FIRST: case DUMP_TWO_TRACKS: case DUMP_STEREO16: case DUMP_MONO16:
+    case DUMP_STEREO8S: case DUMP_MONO8S: case DUMP_STEREO16BE: case DUMP_MONO16BE:
+    case DUMP_STEREO8U: case DUMP_MONO8U:
+      return true;
+    case DUMP_INTERLEAVED16BE:
+      return reading;
+    default:
+      return false;
+  }
+}
+
+int WriteDumpData(ProjektInfo* projekt, MioFile* file, int mode, const std::string& path) {
+  SampleInfo* first = projekt ? GetTrack(projekt, 0) : nullptr;
+  if (!first || !IsDumpModeBuilt(mode, false)) return 0;
+  switch (mode) {
+    case DUMP_FIRST:
+    case DUMP_MONO16:
+    case DUMP_MONO8S: return WriteSampleData(first, file, path, LAYOUT_STORED) ? 1 : 0;
+    case DUMP_MONO16BE: return WriteSampleData(first, file, path, LAYOUT_BIGENDIAN16) ? 1 : 0;
+    case DUMP_MONO8U: return WriteSampleData(first, file, path, LAYOUT_UNSIGNED8) ? 1 : 0;
+    case DUMP_TWO_TRACKS: {
+      SampleInfo* second = GetTrack(projekt, 1);
+      return second && WriteSampleData(first, file, path, LAYOUT_STORED) &&
+                     WriteSampleData(second, file, path, LAYOUT_STORED)
+                 ? 1
+                 : 0;
+    }
+    default: return WriteInterleaved(projekt, file, mode, path) ? 1 : 0;
+  }
+}
+
+int ReadDumpData(ProjektInfo* projekt, MioFile* file, int mode, const std::string& path) {
+  SampleInfo* first = projekt ? GetTrack(projekt, 0) : nullptr;
+  if (!first || !IsDumpModeBuilt(mode, true)) return 0;
+  switch (mode) {
+    case DUMP_FIRST:
+    case DUMP_MONO16:
+    case DUMP_MONO8S: return ReadSampleData(first, file, path, LAYOUT_STORED) ? 1 : 0;
+    case DUMP_MONO16BE:
+    case DUMP_INTERLEAVED16BE: return ReadSampleData(first, file, path, LAYOUT_BIGENDIAN16) ? 1 : 0;
+    case DUMP_MONO8U: return ReadSampleData(first, file, path, LAYOUT_UNSIGNED8) ? 1 : 0;
+    case DUMP_TWO_TRACKS: {
+      SampleInfo* second = GetTrack(projekt, 1);
+      return second && ReadSampleData(first, file, path, LAYOUT_STORED) &&
+                     ReadSampleData(second, file, path, LAYOUT_STORED)
+                 ? 1
+                 : 0;
+    }
+    default: return ReadInterleaved(projekt, file, mode, path) ? 1 : 0;
+  }
+}

@@ -1,0 +1,154 @@
+#include "model/store/overview.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+
+namespace {
+
+// One group's peak from values that may lie in several runs.
+struct PeakAccumulator {
+  int bps;
+  int32_t maxBelow;
+  int32_t hi = 0, lo = 0;
+  float fhi = 0.0f, flo = 0.0f;
+
+  void Add(const uint8_t* data, int32_t n) {
+    switch (bps) {
+      case 1: {
+        auto* v = reinterpret_cast<const int8_t*>(data);
+        int32_t h = hi, l = lo;
+        for (int32_t i = 0; i < n; ++i) {
+          h = std::max<int32_t>(h, v[i]);
+          l = std::min<int32_t>(l, v[i]);
+        }
+        hi = h, lo = l;
+        break;
+      }
+      case 2: {
+        int16_t h = static_cast<int16_t>(hi), l = static_cast<int16_t>(lo);
+        for (int32_t i = 0; i < n; ++i) {
+          int16_t x;
+          std::memcpy(&x, data + 2 * i, 2);
+          h = std::max(h, x);
+          l = std::min(l, x);
+        }
+        hi = h, lo = l;
+        break;
+      }
+      case 4: {
+        float h = fhi, l = flo;
+        for (int32_t i = 0; i < n; ++i) {
+          float x;
+          std::memcpy(&x, data + 4 * i, 4);
+          h = std::max(h, x);
+          l = std::min(l, x);
+        }
+        fhi = h, flo = l;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  float Value() const {
+    switch (bps) {
+      case 1: return static_cast<float>(std::max(hi, std::min(-lo, maxBelow)));
+      case 2: return static_cast<float>(std::max(hi, -std::max(lo, -32767)));
+      default: return std::max(fhi, -flo);
+    }
+  }
+};
+
+bool OverviewWidth(int bps) { return bps == 1 || bps == 2 || bps == 4; }
+
+}  // namespace
+
+void WritePeaks(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, VPointer* wr) {
+  for (int32_t at = 0; at < count; at += OVERVIEW_FACTOR) {
+    PeakAccumulator acc{bps, maxBelow};
+    acc.Add(data + static_cast<int64_t>(at) * bps, std::min(OVERVIEW_FACTOR, count - at));
+    WriteSample(wr, acc.Value());
+  }
+}
+
+void CalcGraphicData(SampleInfo* sample, int32_t start, int32_t length, int withProgress) {
+  if (!sample) return;
+  SampleInfo* next = sample->si_Overview;
+  if (!next || next->si_Length <= 0 || !OverviewWidth(sample->si_BytesPerSample)) return;
+  if (start < 0) {
+    length += start;
+    start = 0;
+  }
+  int64_t end = std::min<int64_t>(static_cast<int64_t>(start) + length, sample->si_Length);
+  // Whole groups only: a value always summarises the same 128 values.
+  start = start / OVERVIEW_FACTOR * OVERVIEW_FACTOR;
+  end = std::min<int64_t>((end + OVERVIEW_FACTOR - 1) / OVERVIEW_FACTOR * OVERVIEW_FACTOR,
+                          sample->si_Length);
+  if (end <= start) return;
+  const int bps = sample->si_BytesPerSample;
+  VPointer* rd = CreateSamplePointer(sample, start, VP_READ, "GAD", __LINE__, 0);
+  if (!rd) return;
+  VPointer* wr = CreateSamplePointer(next, start / OVERVIEW_FACTOR, VP_WRITE, "GAD", __LINE__, 0);
+  if (!wr) {
+    FreeSamplePointer(rd, "GAD", __LINE__);
+    return;
+  }
+  if (withProgress) StartPointerProgress(rd, start, static_cast<int32_t>(end), 61314);
+  auto left = static_cast<int32_t>(end - start);
+  while (left > 0) {
+    const int32_t group = std::min(left, OVERVIEW_FACTOR);
+    PeakAccumulator acc{bps, sample->si_Max};
+    for (int32_t need = group; need > 0;) {
+      const int32_t n = std::min(need, PointerRun(rd));
+      acc.Add(rd->vp_Cursor, n);
+      PointerAdvance(rd, n);
+      need -= n;
+    }
+    WriteSample(wr, acc.Value());
+    left -= group;
+  }
+  FreeSamplePointer(wr, "GAD", __LINE__);
+  FreeSamplePointer(rd, "GAD", __LINE__);
+}
+
+void UpdateTrackGraphicData(SampleInfo* track, int32_t start, int32_t length, int withProgress) {
+  if (!track || length <= 0) return;
+  CalcGraphicData(track, start, length, withProgress);
+  if (SampleInfo* level1 = track->si_Overview) {
+    // Every level-1 value the change touched, so that level 2 follows even a
+    // change shorter than 128 values.
+    const int32_t first = std::max(start, 0) / OVERVIEW_FACTOR;
+    const int64_t end = static_cast<int64_t>(start) + length;
+    const auto last = static_cast<int32_t>((end + OVERVIEW_FACTOR - 1) / OVERVIEW_FACTOR);
+    CalcGraphicData(level1, first, last - first, withProgress);
+  }
+}
+
+void UpdateGraphicData(ProjektInfo* projekt, int32_t start, int32_t length) {
+  if (!projekt) return;
+  SampleInfo* first = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list);
+  if (first && (first->si_Flags & MEM_STEREO)) {
+    start *= 2;
+    length *= 2;
+  }
+  for (SampleInfo* t = first; t; t = NextEntry(t)) UpdateTrackGraphicData(t, start, length, 1);
+}
+
+void RefreshTrackOverview(SampleInfo* track, int withProgress) {
+  if (!track || !track->si_Overview) return;
+  SampleInfo* level1 = track->si_Overview;
+  CalcGraphicData(level1, 0, level1->si_Length, withProgress);
+}
+
+void RefreshProjektOverview(ProjektInfo* projekt, int withProgress) {
+  if (!projekt) return;
+  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
+    RefreshTrackOverview(t, withProgress);
+}
+
+void DumpChunkInfo(const MMCKINFO*) {}
+void DumpWaveFormat(const WaveFormatPCM*) {}

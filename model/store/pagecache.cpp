@@ -1,0 +1,419 @@
+#include "model/store/pagecache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/base/prim.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/store/vpointer.h"
+#include "platform/file/file.h"
+#include "platform/ui/messages.h"
+
+namespace {
+
+constexpr const char* kPrim = "PRIM";
+
+template <typename F>
+PageEntry* FindPage(F match) {
+  for (auto* p = FirstEntry<PageEntry>(&TheSampleBase->sb_Pages.list); p; p = NextEntry(p))
+    if (match(p)) return p;
+  return nullptr;
+}
+
+// A page that belongs to no sample any more. Its block forgets it, so no
+// block ever remembers a page that may be deleted.
+void ReleasePage(PageEntry* page) {
+  if (page->pe_Owner && page->pe_Block && page->pe_Block->be_Page == page)
+    page->pe_Block->be_Page = nullptr;
+  page->pe_Owner = nullptr;
+  page->pe_Block = nullptr;
+  page->pe_Flags = 0;
+  page->pe_Users = 0;
+}
+
+bool IsDirty(const PageEntry* p) { return p->pe_Flags & PAGE_DIRTY; }
+
+// Reads up to bytes at a byte offset of the sample data; the count read, or -1
+// when the file cannot be reached (reported).
+int64_t ReadRaw(SampleInfo* sample, void* buffer, int64_t bytes, int64_t position) {
+  SIExtension* ext = sample->si_Extension;
+  if (!ext) {
+    InternalError("No SI-Extension in MovePosition", kPrim, __LINE__);
+    return -1;
+  }
+  if (!ext->se_File) {
+    InternalError("No FilePointer in MovePosition", kPrim, __LINE__);
+    return -1;
+  }
+  const int64_t at = ext->se_DataOffset + position;
+  if (mmioSeek(ext->se_File, at, MMIO_SEEK_SET) != at) {
+    MessageBoxText("SeekError in MovePosition");
+    return -1;
+  }
+  return CheckedRead(ext->se_File, buffer, bytes, ext->se_Path, 1);
+}
+
+bool CheckFileSample(SampleInfo* sample, const char* ramText) {
+  if (!sample) {
+    InternalError("No SampleInfo in ReadPosition", kPrim, __LINE__);
+    return false;
+  }
+  if (!(sample->si_Flags & MEM_HD)) {
+    InternalError(ramText, kPrim, __LINE__);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void FlipSignOfBytes(uint8_t* data, int64_t bytes) {
+  for (int64_t i = 0; i < bytes; ++i) data[i] ^= 0x80;
+}
+
+PageEntry* NewPage(int force) {
+  SampleBase* sb = TheSampleBase;
+  if (!force && sb->sb_Pages.count >= sb->sb_PageLimit) return nullptr;
+  auto* page = static_cast<PageEntry*>(MyAllocGlobalPtr(sizeof(PageEntry), MEMTYPE_PE));
+  if (!page) {
+    InternalError("No memory for PE", kPrim, __LINE__);
+    return nullptr;
+  }
+  page->pe_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(kBlockSize, MEMTYPE_PAGES));
+  if (!page->pe_Memory) {
+    if (force) InternalError("No memory for PageMemory!", kPrim, __LINE__);
+    MyFreeGlobalPtr(page, sizeof(PageEntry), MEMTYPE_PE);
+    return nullptr;
+  }
+  page->pe_Size = kBlockSize;
+  ReleasePage(page);
+  page->pe_FirstSample = page->pe_EndSample = 0;
+  page->pe_PhysStart = page->pe_PhysEnd = 0;
+  page->pe_LRUStamp = 0;
+  AddTail(&sb->sb_Pages.list, page);
+  sb->sb_Pages.count++;
+  return page;
+}
+
+void DeletePage(PageEntry* page) {
+  if (!page) {
+    InternalError("No Page", kPrim, __LINE__);
+    return;
+  }
+  if (!page->pe_Memory)
+    InternalError("Page has no memory", kPrim, __LINE__);
+  else
+    MyFreeGlobalPtr(page->pe_Memory, kBlockSize, MEMTYPE_PAGES);
+  MyFreeGlobalPtr(page, sizeof(PageEntry), MEMTYPE_PE);
+  TheSampleBase->sb_Pages.count--;
+}
+
+void TrimPageCache() {
+  SampleBase* sb = TheSampleBase;
+  if (!sb || sb->sb_Projekts.count > 0 || sb->sb_PLProjekts.count > 0) return;
+  // Pages that still hold a sample's block are kept: dropping one would lose
+  // its data.
+  auto* p = FirstEntry<PageEntry>(&sb->sb_Pages.list);
+  while (p && sb->sb_Pages.count > 2) {
+    auto* next = NextEntry(p);
+    if (!p->pe_Owner && p->pe_Users == 0) {
+      RemoveNode(p);
+      DeletePage(p);
+    }
+    p = next;
+  }
+}
+
+PageEntry* GetPage() {
+  SampleBase* sb = TheSampleBase;
+  if (PageEntry* p = FindPage([](PageEntry* q) { return !q->pe_Owner && q->pe_Users == 0; }))
+    return p;
+  if (sb->sb_Pages.count < sb->sb_PageLimit)
+    if (PageEntry* p = NewPage(0)) return p;
+  PageEntry* oldest = nullptr;
+  for (auto* p = FirstEntry<PageEntry>(&sb->sb_Pages.list); p; p = NextEntry(p))
+    if (p->pe_Users == 0 && p->pe_LRUStamp < sb->sb_LRUClock &&
+        (!oldest || p->pe_LRUStamp < oldest->pe_LRUStamp))
+      oldest = p;
+  if (!oldest) return NewPage(1);
+  if (IsDirty(oldest) && !WritePageRun(oldest)) return NewPage(1);
+  ReleasePage(oldest);
+  return oldest;
+}
+
+PageEntry* FindPageOfBlock(const SampleInfo* sample, const BlockEntry* block) {
+  if (!sample || !block) return nullptr;
+  // The block remembers its last page; it is the one when it still matches.
+  PageEntry* p = block->be_Page;
+  auto holds = [&](const PageEntry* q) {
+    return q->pe_Owner == sample && q->pe_FirstSample == block->be_FirstSample &&
+           q->pe_EndSample == block->be_EndSample;
+  };
+  if (p && p->pe_Memory && holds(p)) return p;
+  return FindPage(holds);
+}
+
+PageEntry* FindthisPage(VPointer* vp) {
+  if (!vp) {
+    InternalError("No BP in FindthisPage", kPrim, __LINE__);
+    return nullptr;
+  }
+  return FindPageOfBlock(vp->vp_Sample, vp->vp_Block);
+}
+
+int AllocPage(VPointer* vp) {
+  if (!vp) {
+    InternalError("No BP in AllocPage", kPrim, __LINE__);
+    return 0;
+  }
+  BlockEntry* b = vp->vp_Block;
+  if (b->be_Flags & BLOCK_RAM) return 1;
+  SampleInfo* s = vp->vp_Sample;
+  PageEntry* page = FindPageOfBlock(s, b);
+  if (!page) {
+    page = GetPage();
+    if (!page) {
+      InternalError("No GetPage in AllocPage", kPrim, __LINE__);
+      return 0;
+    }
+    page->pe_Flags = 0;
+    if (!(b->be_Flags & BLOCK_NOREAD)) {
+      int64_t got = ReadRaw(s, page->pe_Memory, b->be_Size, b->be_PhysStart);
+      if (got < 0) got = 0;
+      if (s->si_BytesPerSample == 1) FlipSignOfBytes(page->pe_Memory, got);
+      // Bytes the file did not give are silence, never another block's data.
+      if (got < b->be_Size) std::memset(page->pe_Memory + got, 0, static_cast<size_t>(b->be_Size - got));
+    }
+    page->pe_Owner = s;
+    page->pe_FirstSample = b->be_FirstSample;
+    page->pe_EndSample = b->be_EndSample;
+    page->pe_PhysStart = b->be_PhysStart;
+    page->pe_PhysEnd = b->be_PhysEnd;
+    page->pe_Block = b;
+  }
+  b->be_Memory = page->pe_Memory;
+  b->be_Page = page;
+  page->pe_Users++;
+  page->pe_Flags |= vp->vp_Mode;
+  return 1;
+}
+
+void FreePage(VPointer* vp) {
+  if (!vp) {
+    InternalError("No BP in FreePage", kPrim, __LINE__);
+    return;
+  }
+  if (vp->vp_Block->be_Flags & BLOCK_RAM) return;
+  PageEntry* page = FindthisPage(vp);
+  if (!page || page->pe_Users <= 0) return;
+  if (--page->pe_Users == 0) page->pe_LRUStamp = TheSampleBase->sb_LRUClock++;
+}
+
+int WritePage(PageEntry* page) {
+  if (!page || !page->pe_Owner) {
+    InternalError("No PageEntry in WritePage", kPrim, __LINE__);
+    return 0;
+  }
+  SampleInfo* s = page->pe_Owner;
+  const int64_t bytes = page->pe_PhysEnd - page->pe_PhysStart;
+  const bool bytesSigned = s->si_BytesPerSample == 1;
+  if (bytesSigned) FlipSignOfBytes(page->pe_Memory, bytes);
+  const int ok = MovePosition(s, page->pe_Memory, bytes, page->pe_PhysStart, 2);
+  if (bytesSigned) FlipSignOfBytes(page->pe_Memory, bytes);
+  if (!ok) {
+    InternalError("WritePosition in WritePage", kPrim, __LINE__);
+    return 0;
+  }
+  page->pe_Flags &= ~PAGE_DIRTY;
+  if (page->pe_Block) page->pe_Block->be_Flags &= ~BLOCK_NOREAD;
+  return 1;
+}
+
+int WritePageRun(PageEntry* page) {
+  if (!page || !page->pe_Owner) return WritePage(page);
+  SampleInfo* owner = page->pe_Owner;
+  auto joinable = [&](const PageEntry* q) {
+    return q != page && q->pe_Owner == owner && q->pe_Users == 0 && IsDirty(q);
+  };
+  // Back to the earliest dirty neighbour, then forward in file order.
+  PageEntry* first = page;
+  for (;;) {
+    const int64_t start = first->pe_PhysStart;
+    PageEntry* before = FindPage([&](PageEntry* q) { return joinable(q) && q->pe_PhysEnd == start; });
+    if (!before) break;
+    first = before;
+  }
+  PageEntry* at = first;
+  bool pageDone = false;
+  while (at) {
+    if (!WritePage(at)) return 0;
+    if (at == page) pageDone = true;
+    const int64_t end = at->pe_PhysEnd;
+    at = FindPage([&](PageEntry* q) {
+      return (q == page && !pageDone) ? q->pe_PhysStart == end : joinable(q) && q->pe_PhysStart == end;
+    });
+  }
+  return 1;
+}
+
+int WriteAllPagesForSI(SampleInfo* sample) {
+  if (!sample) {
+    InternalError("No SI in WriteAllPagesForSI", kPrim, __LINE__);
+    return 0;
+  }
+  if (!(sample->si_Flags & MEM_HD)) return 1;
+  for (auto* p = FirstEntry<PageEntry>(&TheSampleBase->sb_Pages.list); p; p = NextEntry(p)) {
+    if (p->pe_Owner != sample) continue;
+    if (p->pe_Users > 0) InternalError("Page used in WriteAllPagesForSI", kPrim, __LINE__);
+    if (IsDirty(p) && !WritePageRun(p)) return 0;
+  }
+  UpdateWaveHeader(sample);
+  return 1;
+}
+
+int WriteAllPagesForPI(ProjektInfo* projekt) {
+  if (!projekt || (projekt->pi_Flags & PIF_READONLY)) return 1;
+  int ok = 1;
+  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t)) {
+    t->si_Rate = projekt->pi_Rate;
+    if (!WriteAllPagesForSI(t)) ok = 0;
+    if (t->si_Overview && !WriteAllPagesForSI(t->si_Overview)) ok = 0;
+  }
+  return ok;
+}
+
+int FreeAllPagesForSI(SampleInfo* sample) {
+  for (auto* p = FirstEntry<PageEntry>(&TheSampleBase->sb_Pages.list); p; p = NextEntry(p)) {
+    if (p->pe_Owner != sample) continue;
+    if (p->pe_Users > 0) InternalError("Page used in FreeAllPagesForSI", kPrim, __LINE__);
+    if (IsDirty(p)) {
+      InternalError("Page not written in FreeAllPagesForSI", kPrim, __LINE__);
+      return 0;
+    }
+    ReleasePage(p);
+  }
+  return 1;
+}
+
+int DetachAllPagesForSI(SampleInfo* sample, bool reportLost) {
+  int lost = 0;
+  for (auto* p = FirstEntry<PageEntry>(&TheSampleBase->sb_Pages.list); p; p = NextEntry(p)) {
+    if (p->pe_Owner != sample) continue;
+    if (IsDirty(p)) {
+      ++lost;
+      if (reportLost)
+        InternalError("Page not written, its changes are lost", kPrim, __LINE__);
+    }
+    ReleasePage(p);
+  }
+  return lost;
+}
+
+void DetachPageOfBlock(SampleInfo* sample, BlockEntry* block) {
+  if (PageEntry* p = FindPageOfBlock(sample, block)) {
+    if (p->pe_Users > 0) InternalError("Page used in SetSampleSizeSub", kPrim, __LINE__);
+    ReleasePage(p);
+  }
+  block->be_Page = nullptr;
+}
+
+int MovePosition(SampleInfo* sample, void* buffer, int64_t bytes, int64_t physicalPosition,
+                 int mode) {
+  if (!CheckFileSample(sample, "SI is MEM_RAM  MovePosition")) return 0;
+  if (mode == 1) return ReadRaw(sample, buffer, bytes, physicalPosition) == bytes ? 1 : 0;
+  SIExtension* ext = sample->si_Extension;
+  if (!ext) {
+    InternalError("No SI-Extension in MovePosition", kPrim, __LINE__);
+    return 0;
+  }
+  if (!ext->se_File) {
+    InternalError("No FilePointer in MovePosition", kPrim, __LINE__);
+    return 0;
+  }
+  const int64_t at = ext->se_DataOffset + physicalPosition;
+  if (mmioSeek(ext->se_File, at, MMIO_SEEK_SET) != at) {
+    MessageBoxText("SeekError in MovePosition");
+    return 0;
+  }
+  return CheckedWrite(ext->se_File, buffer, bytes, ext->se_Path, 1) == bytes ? 1 : 0;
+}
+
+int ReadPosition(SampleInfo* sample, void* buffer, int64_t bytes, int64_t physicalPosition) {
+  if (!CheckFileSample(sample, "SI is MEM_RAM in ReadPosition")) return 0;
+  if (bytes < 0 || physicalPosition < 0) return 0;
+  if (bytes == 0) return 1;
+  const int bps = sample->si_BytesPerSample;
+  const int64_t end = physicalPosition + bytes;
+  if (end > static_cast<int64_t>(sample->si_Length) * bps) return 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  // Blocks without a page are read from the file in one run.
+  int64_t runStart = physicalPosition, runEnd = physicalPosition;
+  auto flush = [&]() {
+    if (runEnd > runStart &&
+        !MovePosition(sample, out + (runStart - physicalPosition), runEnd - runStart, runStart, 1))
+      return false;
+    runStart = runEnd;
+    return true;
+  };
+  BlockEntry* b = FindBlockEntry(sample, static_cast<int32_t>(physicalPosition / bps));
+  for (int64_t at = physicalPosition; at < end && b; b = NextEntry(b)) {
+    const int64_t segEnd = std::min(end, b->be_PhysEnd);
+    if (b->be_Flags & BLOCK_RAM) return 0;
+    if (PageEntry* page = FindPageOfBlock(sample, b)) {
+      if (!flush()) return 0;
+      uint8_t* dst = out + (at - physicalPosition);
+      std::memcpy(dst, page->pe_Memory + (at - b->be_PhysStart), static_cast<size_t>(segEnd - at));
+      if (bps == 1) FlipSignOfBytes(dst, segEnd - at);
+      runStart = segEnd;
+    }
+    runEnd = segEnd;
+    at = segEnd;
+  }
+  return flush() && runEnd == end ? 1 : 0;
+}
+
+int ReadPosition(VPointer* vp, void* buffer, int64_t bytes, int64_t physicalPosition) {
+  return ReadPosition(vp ? vp->vp_Sample : nullptr, buffer, bytes, physicalPosition);
+}
+
+int WritePosition(SampleInfo* sample, const void* data, int64_t bytes, int64_t physicalPosition) {
+  if (!CheckFileSample(sample, "SI is MEM_RAM in WritePosition")) return 0;
+  if (bytes < 0 || physicalPosition < 0) return 0;
+  if (bytes == 0) return 1;
+  const int bps = sample->si_BytesPerSample;
+  const int64_t end = physicalPosition + bytes;
+  const int64_t needed = (end + bps - 1) / bps;
+  if (needed > INT32_MAX) return 0;
+  if (needed > sample->si_Length && !SetSampleSize(sample, static_cast<int32_t>(needed))) return 0;
+  const auto* in = static_cast<const uint8_t*>(data);
+  int64_t runStart = physicalPosition, runEnd = physicalPosition;
+  auto flush = [&]() {
+    if (runEnd > runStart &&
+        !MovePosition(sample, const_cast<uint8_t*>(in + (runStart - physicalPosition)),
+                      runEnd - runStart, runStart, 2))
+      return false;
+    runStart = runEnd;
+    return true;
+  };
+  BlockEntry* b = FindBlockEntry(sample, static_cast<int32_t>(physicalPosition / bps));
+  for (int64_t at = physicalPosition; at < end && b; b = NextEntry(b)) {
+    const int64_t segEnd = std::min(end, b->be_PhysEnd);
+    if (b->be_Flags & BLOCK_RAM) return 0;
+    if (PageEntry* page = FindPageOfBlock(sample, b)) {
+      if (!flush()) return 0;
+      uint8_t* dst = page->pe_Memory + (at - b->be_PhysStart);
+      std::memcpy(dst, in + (at - physicalPosition), static_cast<size_t>(segEnd - at));
+      if (bps == 1) FlipSignOfBytes(dst, segEnd - at);
+      page->pe_Flags |= PAGE_DIRTY;
+      runStart = segEnd;
+    } else {
+      // The file now holds what was written here: a later page-in must read it.
+      b->be_Flags &= ~BLOCK_NOREAD;
+    }
+    runEnd = segEnd;
+    at = segEnd;
+  }
+  return flush() && runEnd == end ? 1 : 0;
+}

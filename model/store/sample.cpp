@@ -1,0 +1,819 @@
+#include "model/store/sample.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "model/neighbours.h"
+#include "model/store/overview.h"
+#include "model/store/pagecache.h"
+#include "model/base/pools.h"
+#include "model/base/prim.h"
+#include "model/project/projekt.h"
+#include "model/base/samplebase.h"
+#include "model/store/vpointer.h"
+#include "platform/file/file.h"
+#include "platform/ui/messages.h"
+#include "res/strings.h"
+
+namespace {
+
+constexpr const char* kIntern = "INTERN";
+constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');
+constexpr FOURCC kFmt = mmioFOURCC('f', 'm', 't', ' ');
+constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
+
+void LinkBlock(SampleInfo* s, BlockEntry* b) {
+  AddTail(&s->si_Blocks.list, b);
+  s->si_Blocks.count++;
+}
+
+void UnlinkBlock(SampleInfo* s, BlockEntry* b) {
+  if (s->si_BlockHint == b) s->si_BlockHint = nullptr;
+  RemoveNode(b);
+  s->si_Blocks.count--;
+}
+
+// Gives a block the bytes [physStart, physStart + size) of the sample data.
+void SetBlockSpan(const SampleInfo* s, BlockEntry* b, int64_t physStart, int32_t size) {
+  const int bps = s->si_BytesPerSample;
+  b->be_Size = size;
+  b->be_PhysStart = physStart;
+  b->be_PhysEnd = physStart + size;
+  b->be_FirstSample = static_cast<int32_t>(physStart / bps);
+  b->be_EndSample = static_cast<int32_t>((physStart + size) / bps);
+}
+
+// A RAM block's memory is always exactly be_Size bytes, so it can be freed by size.
+void FreeBlockMemory(BlockEntry* b) {
+  if ((b->be_Flags & BLOCK_RAM) && b->be_Memory) MyFreeGlobalPtr(b->be_Memory, b->be_Size, MEMTYPE_BLOCKS);
+  b->be_Memory = nullptr;
+}
+
+void FreeBlocks(SampleInfo* s) {
+  while (ListNode* n = RemoveHead(&s->si_Blocks.list)) {
+    auto* b = static_cast<BlockEntry*>(n);
+    FreeBlockMemory(b);
+    FreeBlockEntry(b);
+  }
+  s->si_Blocks.count = 0;
+  s->si_BlockHint = nullptr;
+}
+
+// Appends blocks covering totalBytes from the start; RAM blocks get their own
+// memory. The caller frees what was made when this fails.
+bool BuildBlocks(SampleInfo* s, int64_t totalBytes, bool ram, const char* noEntryText) {
+  for (int64_t off = 0; off < totalBytes; off += kBlockSize) {
+    const auto size = static_cast<int32_t>(std::min<int64_t>(kBlockSize, totalBytes - off));
+    BlockEntry* b = CreateBlockEntry();
+    if (!b) {
+      InternalError(noEntryText, kIntern, __LINE__);
+      return false;
+    }
+    b->be_Memory = nullptr;
+    b->be_Page = nullptr;
+    b->be_Flags = 0;
+    SetBlockSpan(s, b, off, size);
+    if (ram) {
+      b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+      if (!b->be_Memory) {
+        b->be_Size = 0;
+        FreeBlockEntry(b);
+        return false;
+      }
+      b->be_Flags = BLOCK_RAM;
+    }
+    LinkBlock(s, b);
+  }
+  return true;
+}
+
+bool SetFormatFields(SampleInfo* s, uint32_t flags, int32_t bits) {
+  if (bits < 1) {
+    InternalError("Bad bit resolution", kIntern, __LINE__);
+    return false;
+  }
+  const int bps = BytesPerSample(bits);
+  if (bps == 0) return false;
+  s->si_Flags = flags & ~MEM_EXISTING;
+  s->si_Channels = (flags & MEM_STEREO) ? 2 : 1;
+  s->si_Bits = bits;
+  s->si_BytesPerSample = bps;
+  s->si_Min = -(1 << (bits - 1));
+  s->si_Max = (1 << (bits - 1)) - 1;
+  return true;
+}
+
+void FreeExtension(SampleInfo* s) {
+  SIExtension* ext = s->si_Extension;
+  if (!ext) return;
+  if (ext->se_File) Close(ext->se_File);
+  DeleteRecord(ext, MEMTYPE_FSI);
+  s->si_Extension = nullptr;
+}
+
+// The data of a sample: RAM memory freed, an HD file's header brought up to
+// date and the file closed; the entries go back to the pool.
+void FreeSampleData(SampleInfo* s) {
+  if (s->si_Extension) {
+    if (s->si_Extension->se_File) UpdateWaveHeader(s);
+    FreeExtension(s);
+  }
+  FreeBlocks(s);
+  s->si_Length = 0;
+}
+
+void PutLE16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void PutLE32(uint8_t* p, uint32_t v) {
+  PutLE16(p, v);
+  PutLE16(p + 2, v >> 16);
+}
+uint32_t GetLE16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t GetLE32(const uint8_t* p) { return GetLE16(p) | GetLE16(p + 2) << 16; }
+
+void FormatBytes(const WaveFormatPCM& f, uint8_t out[16]) {
+  PutLE16(out, f.wf_FormatTag);
+  PutLE16(out + 2, f.wf_Channels);
+  PutLE32(out + 4, f.wf_Rate);
+  PutLE32(out + 8, f.wf_BytesPerSecond);
+  PutLE16(out + 12, f.wf_BlockAlign);
+  PutLE16(out + 14, f.wf_Bits);
+}
+
+WaveFormatPCM MakeFormat(int bps, int32_t rate, int channels, int bits) {
+  WaveFormatPCM f{};
+  f.wf_FormatTag = 1;
+  f.wf_Channels = static_cast<uint16_t>(channels);
+  f.wf_Rate = static_cast<uint32_t>(rate);
+  f.wf_BytesPerSecond = static_cast<uint32_t>(bps * rate * channels);
+  f.wf_BlockAlign = static_cast<uint16_t>(bps * channels);
+  f.wf_Bits = static_cast<uint16_t>(bits);
+  return f;
+}
+
+// A new sample file (kind 2).
+bool FileSampleInfo(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
+                    const std::string& path) {
+  auto* ext = NewRecord<SIExtension>(MEMTYPE_FSI);
+  if (!ext) {
+    InternalError("Error in FileSampleInfo", kIntern, __LINE__);
+    return false;
+  }
+  ext->se_Path = path;
+  ext->se_File = MyOpenFile(ext->se_Path, MMIO_CREATE | MMIO_READWRITE, 1);
+  s->si_Extension = ext;
+  if (!ext->se_File) return false;
+  if (!SetFormatFields(s, flags, bits)) return false;
+  const int bps = s->si_BytesPerSample;
+  if (!BuildBlocks(s, static_cast<int64_t>(length) * bps, false, "No BE in FileSampleInfo"))
+    return false;
+  s->si_Length = length;
+  HMMIO f = ext->se_File;
+  if (flags & MEM_WAVE) {
+    int err;
+    ext->se_RiffChunk = MMCKINFO{};
+    ext->se_RiffChunk.fccType = kWave;
+    if ((err = mmioCreateChunk(f, &ext->se_RiffChunk, MMIO_CREATERIFF)) != 0) return MioError(err);
+    ext->se_FormatChunk = MMCKINFO{};
+    ext->se_FormatChunk.ckid = kFmt;
+    ext->se_FormatChunk.cksize = 16;
+    if ((err = mmioCreateChunk(f, &ext->se_FormatChunk, 0)) != 0) return MioError(err);
+    // Provisional rate and channels; UpdateWaveHeader writes the real ones.
+    const int channels = (flags & MEM_STEREO) ? 2 : (flags & MEM_MONOFILE) ? 1 : 0;
+    ext->se_Format = MakeFormat(bps, 22000, channels, bits);
+    uint8_t fmt[16];
+    FormatBytes(ext->se_Format, fmt);
+    if (mmioWrite(f, fmt, 16) != 16) return MioError(MMIOERR_CANNOTWRITE);
+    if ((err = mmioAscend(f, &ext->se_FormatChunk)) != 0) return MioError(err);
+    ext->se_DataChunk = MMCKINFO{};
+    ext->se_DataChunk.ckid = kData;
+    if ((err = mmioCreateChunk(f, &ext->se_DataChunk, 0)) != 0) return MioError(err);
+    ext->se_DataOffset = ext->se_DataChunk.dwDataOffset;
+  } else {
+    ext->se_DataOffset = 0;
+  }
+  const int64_t fileLength = ext->se_DataOffset + static_cast<int64_t>(length) * bps;
+  if (SetFileSize(&ext->se_File, fileLength, ext->se_Path) != fileLength) return false;
+  return true;
+}
+
+// An existing sample file (kind 6). The blocks never reach past the data the
+// file holds: a shorter file shortens the sample, with a message.
+bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
+                    const std::string& path, int report) {
+  auto* ext = NewRecord<SIExtension>(MEMTYPE_FSI);
+  if (!ext) {
+    InternalError("No SI->si_Extension", kIntern, __LINE__);
+    return false;
+  }
+  ext->se_Path = path;
+  ext->se_File = MyOpenFile(ext->se_Path, MMIO_READWRITE, report);
+  s->si_Extension = ext;
+  if (!ext->se_File) return false;
+  if (!SetFormatFields(s, flags, bits)) return false;
+  const int bps = s->si_BytesPerSample;
+  HMMIO f = ext->se_File;
+  int64_t available = mmioLength(f);
+  if (flags & MEM_WAVE) {
+    mmioSeek(f, 0, MMIO_SEEK_SET);
+    ext->se_RiffChunk = MMCKINFO{};
+    ext->se_RiffChunk.fccType = kWave;
+    if (int err = mmioDescend(f, &ext->se_RiffChunk, nullptr, MMIO_FINDRIFF)) return MioError(err);
+    ext->se_FormatChunk = MMCKINFO{};
+    ext->se_FormatChunk.ckid = kFmt;
+    if (mmioDescend(f, &ext->se_FormatChunk, &ext->se_RiffChunk, MMIO_FINDCHUNK) != 0) {
+      MessageBoxId(61232, MB_OK);
+      return false;
+    }
+    uint8_t fmt[16];
+    if (ext->se_FormatChunk.cksize < 16 || mmioRead(f, fmt, 16) != 16) {
+      MessageBoxId(61392, MB_OK);
+      return false;
+    }
+    WaveFormatPCM& wf = ext->se_Format;
+    wf.wf_FormatTag = static_cast<uint16_t>(GetLE16(fmt));
+    wf.wf_Channels = static_cast<uint16_t>(GetLE16(fmt + 2));
+    wf.wf_Rate = GetLE32(fmt + 4);
+    wf.wf_BytesPerSecond = GetLE32(fmt + 8);
+    wf.wf_BlockAlign = static_cast<uint16_t>(GetLE16(fmt + 12));
+    wf.wf_Bits = static_cast<uint16_t>(GetLE16(fmt + 14));
+    if (wf.wf_FormatTag != 1) {
+      MessageBoxId(61315, MB_OK);
+      return false;
+    }
+    mmioAscend(f, &ext->se_FormatChunk);
+    ext->se_DataChunk = MMCKINFO{};
+    ext->se_DataChunk.ckid = kData;
+    if (mmioDescend(f, &ext->se_DataChunk, &ext->se_RiffChunk, MMIO_FINDCHUNK) != 0) {
+      MessageBoxId(61391, MB_OK);
+      return false;
+    }
+    if (ext->se_DataChunk.cksize == 0) {
+      MessageBoxId(61316, MB_OK);
+      return false;
+    }
+    ext->se_DataOffset = ext->se_DataChunk.dwDataOffset;
+    available = std::min<int64_t>(available - ext->se_DataOffset, ext->se_DataChunk.cksize);
+  } else {
+    ext->se_DataOffset = 0;
+  }
+  const int frame = bps * s->si_Channels;
+  const int64_t wanted = static_cast<int64_t>(length) * bps;
+  if (available < 0) available = 0;
+  if (wanted > available) {
+    const int32_t held = static_cast<int32_t>(available / frame * s->si_Channels);
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "The sample file %s holds only %ld of %ld samples.\nThe track is shortened.",
+                  ext->se_Path.c_str(), static_cast<long>(held), static_cast<long>(length));
+    MessageBoxText(text);
+    length = held;
+  }
+  if (!BuildBlocks(s, static_cast<int64_t>(length) * bps, false, "No BE in OpenSampleFile"))
+    return false;
+  s->si_Length = length;
+  return true;
+}
+
+// Cuts the block list at newLength (below the length); RAM memory is freed and
+// the pages of removed blocks are detached, so no page keeps a freed block.
+bool ShrinkBlocks(SampleInfo* s, int32_t newLength) {
+  BlockEntry* b = FindBlockEntry(s, newLength);
+  if (!b) {
+    InternalError("No FindBlockRntry in SetSampleSizeSub", kIntern, __LINE__);
+    return false;
+  }
+  const int bps = s->si_BytesPerSample;
+  BlockEntry* firstGone = b;
+  if (newLength != b->be_FirstSample) {
+    const auto keep = static_cast<int32_t>(static_cast<int64_t>(newLength - b->be_FirstSample) * bps);
+    if (b->be_Flags & BLOCK_RAM) {
+      auto* mem = static_cast<uint8_t*>(MyAllocGlobalPtr(keep, MEMTYPE_BLOCKS));
+      if (!mem) {
+        InternalError("Not enough memory in SetSampleSizeSub", kIntern, __LINE__);
+        return false;
+      }
+      std::memcpy(mem, b->be_Memory, static_cast<size_t>(keep));
+      FreeBlockMemory(b);
+      b->be_Memory = mem;
+    } else if (PageEntry* page = FindPageOfBlock(s, b)) {
+      page->pe_EndSample = newLength;
+      page->pe_PhysEnd = b->be_PhysStart + keep;
+    }
+    SetBlockSpan(s, b, b->be_PhysStart, keep);
+    firstGone = NextEntry(b);
+  }
+  while (firstGone) {
+    BlockEntry* next = NextEntry(firstGone);
+    if (firstGone->be_Flags & BLOCK_RAM)
+      FreeBlockMemory(firstGone);
+    else
+      DetachPageOfBlock(s, firstGone);
+    UnlinkBlock(s, firstGone);
+    FreeBlockEntry(firstGone);
+    firstGone = next;
+  }
+  s->si_Length = newLength;
+  return true;
+}
+
+// The file of an HD sample takes the length of its data.
+bool CutFile(SampleInfo* s) {
+  SIExtension* ext = s->si_Extension;
+  if (!(s->si_Flags & MEM_HD) || !ext) return true;
+  mmioSeek(ext->se_File, 0, MMIO_SEEK_SET);
+  ext->se_HeaderDirty = 0;
+  const int64_t want = ext->se_DataOffset + static_cast<int64_t>(s->si_Length) * s->si_BytesPerSample;
+  return SetFileSize(&ext->se_File, want, ext->se_Path) == want;
+}
+
+std::string HexNumber(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(n));
+  return buf;
+}
+
+std::string BaseOf(const std::string& directory, const std::string& name) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';
+  return path + name;
+}
+
+}  // namespace
+
+uint32_t CreationKind(uint32_t flags) {
+  return flags & ~(MEM_WAVE | MEM_MONOFILE | MEM_STEREO | MEM_MONO | MEM_LEFT | MEM_RIGHT);
+}
+
+SampleInfo* CreateSampleOf(int32_t length, int32_t bits, uint32_t flags, const std::string& path,
+                           int report) {
+  auto* s = NewRecord<SampleInfo>(MEMTYPE_SI);
+  if (!s) {
+    InternalError("No SI in CreateSample", kIntern, __LINE__);
+    return nullptr;
+  }
+  s->si_Volume = 32767;
+  s->si_Pan = 0;
+  InitList(&s->si_Blocks);
+  InitList(&s->si_Objects);
+  InitList(&s->si_Pointers);
+  InitList(&s->si_Entries2);
+  for (AutomationSlot& slot : s->si_Automation) InitList(&slot.as_Points);
+  s->si_TrackFlags = TRK_SHOWOBJFADES | TRK_SHOWOBJVOLUME;
+
+  if (flags & MEM_STEREO) length *= 2;
+  bool ok = false;
+  if (length >= 0) {
+    switch (CreationKind(flags)) {
+      case kCreateRam:
+        ok = SetFormatFields(s, flags, bits);
+        if (ok && !BuildBlocks(s, static_cast<int64_t>(length) * s->si_BytesPerSample, true,
+                               "No BE in AllocSampleMem"))
+          ok = false;
+        if (ok) s->si_Length = length;
+        break;
+      case kCreateNewFile:
+        ok = FileSampleInfo(s, length, bits, flags, path);
+        break;
+      case kCreateExistingFile:
+        ok = OpenSampleFile(s, length, bits, flags, path, report);
+        break;
+      default:
+        break;
+    }
+  }
+  if (!ok) {
+    FreeExtension(s);
+    FreeBlocks(s);
+    DeleteRecord(s, MEMTYPE_SI);
+    return nullptr;
+  }
+  return s;
+}
+
+SampleInfo* CreateSample(const NewProjekt* request, const std::string& path, int report) {
+  if (!request) return nullptr;
+  return CreateSampleOf(request->np_Length, request->np_Bits, request->np_Mode, path, report);
+}
+
+void FreeTrackCurves(SampleInfo* track) {
+  if (!track) return;
+  for (AutomationSlot& slot : track->si_Automation) {
+    while (ListNode* n = RemoveHead(&slot.as_Points.list))
+      FreePlayListEntry(static_cast<PlayListEntry*>(n));
+    slot.as_Points.count = 0;
+  }
+}
+
+void DeleteSample(ProjektInfo* projekt, SampleInfo* sample) {
+  if (!sample) {
+    InternalError("No SampleInfo in DeleteSample", kIntern, __LINE__);
+    return;
+  }
+  if (sample->si_Flags & MEM_HD) {
+    const bool readOnly = projekt && (projekt->pi_Flags & PIF_READONLY);
+    if (!readOnly) WriteAllPagesForSI(sample);
+    // Every page goes, written or not: a page must never outlive its sample.
+    DetachAllPagesForSI(sample, !readOnly);
+  }
+  FreeEntryList(&sample->si_Objects);
+  FreeTrackCurves(sample);
+  FreeSampleData(sample);
+  DeleteRecord(sample, MEMTYPE_SI);
+}
+
+void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track) {
+  if (!track) {
+    InternalError("No SampleInfo in DeleteSample", kIntern, __LINE__);
+    return;
+  }
+  SampleInfo* level1 = track->si_Overview;
+  SampleInfo* level2 = level1 ? level1->si_Overview : nullptr;
+  if (level2) DeleteSample(projekt, level2);
+  if (level1) DeleteSample(projekt, level1);
+  DeleteSample(projekt, track);
+}
+
+int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int existing) {
+  if (!track) return 0;
+  const uint32_t layout = MEM_WAVE | MEM_STEREO | MEM_EXISTING | MEM_NAMED;
+  const uint32_t flags = track->si_Flags & ~layout;
+  const int32_t length1 = OverviewLength(track->si_Length);
+  SampleInfo* level1 = nullptr;
+  bool compute = false;
+  bool fromFile = false;
+  if ((flags & MEM_HD) && existing) {
+    // An overview file is trusted only when it holds exactly level 1 of this track.
+    std::string probe = overviewPath;
+    if (HMMIO f = MyOpenFile(probe, MMIO_READ, 0)) {
+      const int64_t size = mmioLength(f);
+      Close(f);
+      if (size == static_cast<int64_t>(length1) * track->si_BytesPerSample)
+        level1 = CreateSampleOf(length1, track->si_Bits, flags | MEM_EXISTING, overviewPath, 0);
+    }
+    fromFile = level1 != nullptr;
+    compute = !fromFile;
+  }
+  if (!level1) level1 = CreateSampleOf(length1, track->si_Bits, flags, overviewPath, 1);
+  if (!level1) return 0;
+  level1->si_OverviewLevel = 1;
+  level1->si_Rate = track->si_Rate;
+  const uint32_t ramFlags = (flags & ~MEM_HD) | MEM_RAM;
+  SampleInfo* level2 = CreateSampleOf(OverviewLength(length1), track->si_Bits, ramFlags, "", 0);
+  if (!level2) {
+    DeleteSample(nullptr, level1);
+    return 0;
+  }
+  level2->si_OverviewLevel = 2;
+  level2->si_Rate = track->si_Rate;
+  level1->si_Overview = level2;
+  track->si_Overview = level1;
+  track->si_OverviewLevel = 0;
+  if (compute) CalcGraphicData(track, 0, track->si_Length, 0);
+  if (compute || fromFile) CalcGraphicData(level1, 0, level1->si_Length, 0);
+  return 1;
+}
+
+SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n) {
+  if (!projekt || !templ) return nullptr;
+  std::string path;
+  const int tracks = std::max(projekt->pi_Tracks.count, n + 1);
+  MakeSampleFileName(projekt->pi_Directory, projekt->pi_Name, n, path, templ->si_Flags, tracks, "");
+  // The request counts frames; the template's length counts values.
+  const int32_t frames = templ->si_Length / std::max(1, templ->si_Channels);
+  SampleInfo* track = CreateSampleOf(frames, templ->si_Bits, templ->si_Flags, path, 1);
+  if (!track) return nullptr;
+  track->si_Rate = templ->si_Rate;
+  if (templ->si_Overview) {
+    std::string overview;
+    MakeOverviewFileName(projekt->pi_Directory, projekt->pi_Name, n, overview);
+    if (!CreateTrackOverview(track, overview, 0)) {
+      DeleteSample(projekt, track);
+      return nullptr;
+    }
+  }
+  return track;
+}
+
+int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
+                   int32_t targetStart, int32_t count, int progressTextId) {
+  if (!source || !target || sourceStart < 0 || targetStart < 0) return 0;
+  count = std::min({count, source->si_Length - sourceStart, target->si_Length - targetStart});
+  if (count <= 0) return 1;
+  const bool sameWidth = source->si_BytesPerSample == target->si_BytesPerSample;
+  const int bps = target->si_BytesPerSample;
+  // A copy within one sample towards higher addresses that overlaps itself
+  // must run from the end.
+  const bool backwards = source == target && targetStart > sourceStart &&
+                         targetStart < sourceStart + count;
+  const uint32_t writeMode = VP_WRITE | (target->si_Overview ? VP_OVERVIEW : 0);
+  if (!backwards) {
+    VPointer* rd = CreateSamplePointer(source, sourceStart, VP_READ, "PRIM", __LINE__, 0);
+    if (!rd) return 0;
+    VPointer* wr = CreateSamplePointer(target, targetStart, writeMode, "PRIM", __LINE__, 0);
+    if (!wr) {
+      FreeSamplePointer(rd, "PRIM", __LINE__);
+      return 0;
+    }
+    if (progressTextId) StartPointerProgress(wr, targetStart, targetStart + count, progressTextId);
+    int32_t left = count;
+    while (left > 0) {
+      int32_t n = std::min({left, PointerRun(rd), PointerRun(wr)});
+      if (sameWidth) {
+        std::memmove(wr->vp_Cursor, rd->vp_Cursor, static_cast<size_t>(n) * bps);
+        PointerAdvance(rd, n);
+        PointerAdvance(wr, n);
+      } else {
+        for (int32_t i = 0; i < n; ++i) WriteSample(wr, ReadSample(rd));
+      }
+      left -= n;
+    }
+    FreeSamplePointer(wr, "PRIM", __LINE__);
+    FreeSamplePointer(rd, "PRIM", __LINE__);
+    return 1;
+  }
+  std::vector<uint8_t> chunk(kBlockSize);
+  const int32_t step = kBlockSize / bps;
+  VPointer* rd = CreateSamplePointer(source, sourceStart, VP_READ, "PRIM", __LINE__, 0);
+  VPointer* wr = CreateSamplePointer(target, targetStart, writeMode, "PRIM", __LINE__, 0);
+  int ok = rd && wr;
+  for (int32_t done = count; ok && done > 0;) {
+    const int32_t n = std::min(step, done);
+    done -= n;
+    ok = MovePointer(rd, sourceStart + done) && MovePointer(wr, targetStart + done);
+    if (ok) {
+      ReadSamples(rd, chunk.data(), n);
+      WriteSamples(wr, chunk.data(), n);
+    }
+  }
+  FreeSamplePointer(wr, "PRIM", __LINE__);
+  FreeSamplePointer(rd, "PRIM", __LINE__);
+  return ok;
+}
+
+int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target) {
+  if (!projekt || !source || !target) return 0;
+  if (projekt->pi_Kind == PROJEKT_VIRTUAL) {
+    CopyTrackObjects(source, target, 0, projekt->pi_Size);
+    return 1;
+  }
+  if (projekt->pi_Kind != PROJEKT_PHYSICAL) return 0;
+  if (source->si_Overview && !target->si_Overview) return 0;
+  if (!CopySampleData(source, target, 0, 0, source->si_Length, 61303)) return 0;
+  // Both overview levels travel with the data, so the copy draws at once.
+  SampleInfo* from = source->si_Overview;
+  SampleInfo* to = target->si_Overview;
+  for (; from && to; from = from->si_Overview, to = to->si_Overview)
+    if (!CopySampleData(from, to, 0, 0, from->si_Length, 0)) return 0;
+  return 1;
+}
+
+BlockEntry* FindBlockEntry(SampleInfo* sample, int32_t address) {
+  if (!sample || address < 0) return nullptr;
+  BlockEntry* b = sample->si_BlockHint;
+  if (!b) b = FirstEntry<BlockEntry>(&sample->si_Blocks.list);
+  if (!b) return nullptr;
+  if (address >= b->be_FirstSample) {
+    for (; b; b = NextEntry(b))
+      if (address < b->be_EndSample) break;
+  } else {
+    for (; b; b = PrevEntry(b))
+      if (address >= b->be_FirstSample) break;
+  }
+  // An empty block (a failed AddBlock) never holds an address.
+  if (b && (address < b->be_FirstSample || address >= b->be_EndSample)) b = nullptr;
+  if (b) sample->si_BlockHint = b;
+  return b;
+}
+
+BlockEntry* FindLastBlockEntry(SampleInfo* sample) {
+  return sample ? LastEntry<BlockEntry>(&sample->si_Blocks.list) : nullptr;
+}
+
+int AddBlock(SampleInfo* sample) {
+  if (!sample) return 1;
+  BlockEntry* b = CreateBlockEntry();
+  if (!b) {
+    MessageBoxText("No BlockEntry in AddBlock");
+    return 0;
+  }
+  const int64_t start = static_cast<int64_t>(sample->si_Length) * sample->si_BytesPerSample;
+  b->be_Page = nullptr;
+  b->be_Flags = BLOCK_RAM;
+  b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(kBlockSize, MEMTYPE_BLOCKS));
+  SetBlockSpan(sample, b, start, b->be_Memory ? kBlockSize : 0);
+  LinkBlock(sample, b);
+  if (!b->be_Memory) return 0;
+  sample->si_Length = b->be_EndSample;
+  return 1;
+}
+
+int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
+  if (!sample) return 0;
+  const int32_t oldLength = sample->si_Length;
+  if (length <= oldLength) return 1;
+  const int bps = sample->si_BytesPerSample;
+  const bool hd = sample->si_Flags & MEM_HD;
+  int64_t toAdd = static_cast<int64_t>(length - oldLength) * bps;
+  BlockEntry* last = FindLastBlockEntry(sample);
+  if (last && last->be_Size < kBlockSize) {
+    const auto grow = static_cast<int32_t>(std::min<int64_t>(kBlockSize - last->be_Size, toAdd));
+    const int32_t newSize = last->be_Size + grow;
+    if (last->be_Flags & BLOCK_RAM) {
+      auto* mem = static_cast<uint8_t*>(MyAllocGlobalPtr(newSize, MEMTYPE_BLOCKS));
+      if (!mem) {
+        InternalError("Not enough memory in SetSampleSizeAdd", kIntern, __LINE__);
+        return 0;
+      }
+      if (last->be_Memory) std::memcpy(mem, last->be_Memory, static_cast<size_t>(last->be_Size));
+      FreeBlockMemory(last);
+      last->be_Memory = mem;
+    } else if (PageEntry* page = FindPageOfBlock(sample, last)) {
+      if (page->pe_Users > 0) {
+        // Pointers stand on the page: it stays and takes the grown part as
+        // the lengthened file will hold it (zero bytes, in memory form).
+        InternalError("Page used in SetSampleSizeAdd", kIntern, __LINE__);
+        std::memset(page->pe_Memory + last->be_Size, bps == 1 ? 0x80 : 0, static_cast<size_t>(grow));
+        page->pe_PhysEnd = last->be_PhysStart + newSize;
+        page->pe_EndSample = static_cast<int32_t>(page->pe_PhysEnd / bps);
+      } else {
+        if (page->pe_Flags & PAGE_DIRTY) WritePageRun(page);
+        if (page->pe_Flags & PAGE_DIRTY) {
+          InternalError("Page not written in SetSampleSizeAdd", kIntern, __LINE__);
+          return 0;
+        }
+        DetachPageOfBlock(sample, last);
+      }
+    }
+    SetBlockSpan(sample, last, last->be_PhysStart, newSize);
+    sample->si_Length = last->be_EndSample;
+    toAdd -= grow;
+  }
+  while (toAdd > 0) {
+    const auto size = static_cast<int32_t>(std::min<int64_t>(kBlockSize, toAdd));
+    const int64_t start = static_cast<int64_t>(sample->si_Length) * bps;
+    BlockEntry* b = CreateBlockEntry();
+    const char* failure = nullptr;
+    if (!b) {
+      failure = "No BE in SetSampleSizeAdd";
+    } else {
+      b->be_Page = nullptr;
+      b->be_Memory = nullptr;
+      b->be_Flags = 0;
+      SetBlockSpan(sample, b, start, size);
+      if (!hd) {
+        b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+        b->be_Flags = BLOCK_RAM;
+        if (!b->be_Memory) {
+          b->be_Size = 0;
+          FreeBlockEntry(b);
+          failure = "Not enough memory in SetSampleSizeAdd";
+        }
+      }
+    }
+    if (failure) {
+      // Back to the old length: the sample keeps its data.
+      InternalError(failure, kIntern, __LINE__);
+      if (sample->si_Length > oldLength) ShrinkBlocks(sample, oldLength);
+      return 0;
+    }
+    LinkBlock(sample, b);
+    sample->si_Length = b->be_EndSample;
+    toAdd -= size;
+  }
+  sample->si_Length = length;
+  if (hd && !CutFile(sample)) {
+    ShrinkBlocks(sample, oldLength);
+    CutFile(sample);
+    return 0;
+  }
+  return 1;
+}
+
+int SetSampleSizeSub(SampleInfo* sample, int32_t length) {
+  if (!sample) return 0;
+  if (length >= sample->si_Length) return 1;
+  if (length < 0) return 0;
+  if (!ShrinkBlocks(sample, length)) return 0;
+  return CutFile(sample) ? 1 : 0;
+}
+
+int SetSampleSize(SampleInfo* sample, int32_t length) {
+  if (!sample) return 0;
+  if (length < 0) {
+    InternalError("NewSize<0 in SetSampleSize", kIntern, __LINE__);
+    return 0;
+  }
+  int result = 1;
+  if (length > sample->si_Length)
+    result = SetSampleSizeAdd(sample, length);
+  else if (length < sample->si_Length)
+    result = SetSampleSizeSub(sample, length);
+  int32_t below = sample->si_Length;
+  for (SampleInfo* level = sample->si_Overview; level; level = level->si_Overview) {
+    below = OverviewLength(below);
+    if (below > level->si_Length)
+      SetSampleSizeAdd(level, below);
+    else if (below < level->si_Length)
+      SetSampleSizeSub(level, below);
+  }
+  return result;
+}
+
+void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to) {
+  if (!sample) return;
+  for (auto* b = FirstEntry<BlockEntry>(&sample->si_Blocks.list); b; b = NextEntry(b))
+    if (b->be_FirstSample >= from && b->be_EndSample <= to) b->be_Flags |= BLOCK_NOREAD;
+}
+
+void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to) {
+  if (!projekt) return;
+  // Frames to values in 64 bits: a span to the end of the range must not overflow.
+  auto values = [](int32_t frames, int channels) {
+    const int64_t v = static_cast<int64_t>(frames) * channels;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
+    InvalidateBlocks(t, values(from, t->si_Channels), values(to, t->si_Channels));
+}
+
+int UpdateWaveHeader(SampleInfo* sample) {
+  if (!sample || !(sample->si_Flags & MEM_WAVE) || (sample->si_TrackFlags & TRK_READONLY))
+    return 1;
+  SIExtension* ext = sample->si_Extension;
+  if (!ext || !ext->se_File) return 0;
+  HMMIO f = ext->se_File;
+  const int bps = sample->si_BytesPerSample;
+  const int64_t end = ext->se_DataOffset + static_cast<int64_t>(sample->si_Length) * bps;
+  if (mmioSeek(f, end, MMIO_SEEK_SET) != end) {
+    MessageBoxText("Seek error");
+    return 0;
+  }
+  ext->se_DataChunk.dwFlags |= MMIO_DIRTY;
+  if (int err = mmioAscend(f, &ext->se_DataChunk)) return MioError(err);
+  ext->se_RiffChunk.dwFlags |= MMIO_DIRTY;
+  if (int err = mmioAscend(f, &ext->se_RiffChunk)) return MioError(err);
+  ext->se_Format = MakeFormat(bps, sample->si_Rate, sample->si_Channels, sample->si_Bits);
+  uint8_t fmt[16];
+  FormatBytes(ext->se_Format, fmt);
+  if (mmioSeek(f, ext->se_FormatChunk.dwDataOffset, MMIO_SEEK_SET) != ext->se_FormatChunk.dwDataOffset ||
+      mmioWrite(f, fmt, 16) != 16)
+    return MioError(MMIOERR_CANNOTWRITE);
+  return 1;
+}
+
+std::string& MakeSampleFileName(const std::string& directory, const std::string& name, int n,
+                                std::string& out, uint32_t flags, int trackCount,
+                                const std::string& explicitName) {
+  MakeSampleFileNameFromPath(BaseOf(directory, name), n, out, flags, trackCount);
+  if (flags & MEM_NAMED) SetExtension(out, explicitName, true);
+  return out;
+}
+
+std::string& MakeOverviewFileName(const std::string& directory, const std::string& name, int n,
+                                  std::string& out) {
+  return MakeOverviewFileNameFromPath(BaseOf(directory, name), n, out);
+}
+
+std::string& MakeSampleFileNameFromPath(const std::string& path, int n, std::string& out,
+                                        uint32_t flags, int trackCount) {
+  out = path;
+  std::string ext = (flags & MEM_WAVE) ? "WA" : "S";
+  if (!(flags & MEM_WAVE) || trackCount != 1)
+    ext += HexNumber(n);
+  else
+    ext += 'V';
+  return SetExtension(out, ext, true);
+}
+
+std::string& MakeOverviewFileNameFromPath(const std::string& path, int n, std::string& out) {
+  out = path;
+  std::string ext = "H";
+  ext += HexNumber(n);
+  return SetExtension(out, ext, true);
+}
+
+const char* MioErrorText(int code) {
+  switch (code) {
+    case 257: return "MIOERROR:\tFILENOTFOUND";
+    case 258: return "MIOERROR:\tOUTOFMEMORY";
+    case 259: return "MIOERROR:\tCANNOTOPEN";
+    case 260: return "MIOERROR:\tCANNOTCLOSE";
+    case 261: return "MIOERROR:\tCANNOTREAD";
+    case 262: return "MIOERROR: CANNOTWRITE";
+    case 263: return "MIOERROR:\tCANNOTSEEK";
+    case 264: return "MIOERROR:\tCANNOTEXPAND";
+    case 265: return "MIOERROR:\tCHUNKNOTFOUND";
+    case 266: return "MIOERROR:\tUNBUFFERED";
+    default: return "MIOERROR:\tUNKNOWN";
+  }
+}
+
+int MioError(int code) {
+  MessageBoxText(MioErrorText(code));
+  return 0;
+}

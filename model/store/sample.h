@@ -1,0 +1,200 @@
+#pragma once
+// The sample store of one track (or one overview level behind a track) and the
+// block entries that describe its data. ui thread.
+#include <cstdint>
+#include <string>
+
+#include "model/base/list.h"
+#include "model/project/mix.h"
+#include "model/project/viewrecords.h"
+#include "platform/riff/riff.h"
+
+struct PageEntry;
+struct SIExtension;
+struct ProjektInfo;
+struct NewProjekt;
+
+constexpr int32_t kBlockSize = 32768;
+constexpr int32_t OVERVIEW_FACTOR = 128;
+
+// Block flags.
+constexpr uint32_t BLOCK_RAM = 0x1;     // the memory is the block's own
+constexpr uint32_t BLOCK_NOREAD = 0x4;  // the file does not hold this block yet
+
+struct BlockEntry : ListNode {
+  uint8_t* be_Memory;       // RAM: own memory; file: the page's memory while assigned
+  int32_t be_Size;          // bytes of data in the block
+  int32_t be_FirstSample;
+  int32_t be_EndSample;
+  int64_t be_PhysStart;     // byte offset in the sample data
+  int64_t be_PhysEnd;
+  uint32_t be_Flags;
+  PageEntry* be_Page;       // the page it was last brought into
+};
+
+// Storage flags (shared with NewProjekt and ProjektInfo).
+constexpr uint32_t MEM_RAM = 0x1;
+constexpr uint32_t MEM_HD = 0x2;
+constexpr uint32_t MEM_EXISTING = 0x4;
+constexpr uint32_t MEM_WAVE = 0x20;
+constexpr uint32_t MEM_MONOFILE = 0x40;
+constexpr uint32_t MEM_STEREO = 0x80;
+constexpr uint32_t MEM_MONO = 0x200;
+constexpr uint32_t MEM_LEFT = 0x800;
+constexpr uint32_t MEM_RIGHT = 0x1000;
+constexpr uint32_t MEM_NAMED = 0x2000;
+
+// Track flags.
+constexpr uint32_t TRK_MUTE = 0x1;
+constexpr uint32_t TRK_SOLO = 0x4;
+constexpr uint32_t TRK_SOLOMUTED = 0x10;
+constexpr uint32_t TRK_LOCKED = 0x40;
+constexpr uint32_t TRK_RECORD = 0x100;
+constexpr uint32_t TRK_PLAYING = 0x800;
+constexpr uint32_t TRK_SHOWOBJFADES = 0x1000;
+constexpr uint32_t TRK_SHOWOBJVOLUME = 0x2000;
+constexpr uint32_t TRK_SHOWVOLUME = 0x4000;
+constexpr uint32_t TRK_LINKED = 0x8000;
+constexpr uint32_t TRK_SURROUND = 0x10000;
+constexpr uint32_t TRK_READONLY = 0x20000;
+constexpr uint32_t TRK_SHOWPAN = 0x40000;
+constexpr uint32_t TRK_RECORDMONO = 0x10000000;
+constexpr uint32_t TRK_RECORDRAM = 0x20000000;
+
+// The per-track record. The sample store's fields come first; the fields of
+// views, objects, automation, mixer and plug-ins are added by their owners in
+// the marked section below.
+struct SampleInfo : ListNode {
+  // --- sample store
+  CountedList si_Blocks;     // BlockEntry records in sample order
+  int32_t si_Length;         // values; both channels counted for interleaved stereo
+  int32_t si_BytesPerSample; // 1, 2 or 4
+  int32_t si_Bits;
+  int32_t si_Min;
+  int32_t si_Max;
+  uint32_t si_Flags;         // storage flags
+  int32_t si_Rate;
+  int32_t si_Channels;
+  int32_t si_OverviewLevel;  // 0 for a track, 1 and 2 for its overview levels
+  int32_t si_Users;          // VIP objects that play from this sample
+  int32_t si_Volume;         // 32767 at creation
+  int32_t si_Pan;            // -32768 left .. 0 centre .. 32767 right
+  CountedList si_Pointers;   // VPointer records open on this sample
+  SampleInfo* si_Overview;   // next overview level, or null
+  SIExtension* si_Extension; // file part of an HD sample, else null
+  BlockEntry* si_BlockHint;  // the block found last (lookups start there), or null
+
+  // --- track: objects, label, flags, devices
+  CountedList si_Objects;    // VIP objects (PlayListEntry), sorted by ple_Position
+  CountedList si_Entries2;   // second entry list, empty at creation
+  char si_Label[32];
+  uint32_t si_TrackFlags;    // TRK_*; 0x3000 at creation
+  int32_t si_InputDevice;
+  int32_t si_OutputDevice;
+  int32_t si_TrackIndex;     // counted from 0
+
+  // --- track: views, automation, mixer
+  ViewSection si_Sections[kDisplays];         // one per display
+  AutomationSlot si_Automation[kAutomationSlots];
+  MixTrack si_Mix;                            // the track's mixer settings and chain
+  uint32_t si_TrackSerial;   // identifies the track across undo levels
+  std::string si_FileText;   // a VIP track's sample file name, as its header shows it
+  std::string si_ChainData;  // the track's plug-in chain as a project file stores it (see pi_ChainData)
+};
+
+// --- the sample store's functions (ui thread)
+
+// The PCM format record of a wave file, as its "fmt " chunk holds it.
+struct WaveFormatPCM {
+  uint16_t wf_FormatTag;
+  uint16_t wf_Channels;
+  uint32_t wf_Rate;
+  uint32_t wf_BytesPerSecond;
+  uint16_t wf_BlockAlign;
+  uint16_t wf_Bits;
+};
+
+// The file part of an HD sample (memory type MEMTYPE_FSI).
+struct SIExtension {
+  std::string se_Path;       // full path of the sample file
+  HMMIO se_File;             // null while closed
+  int32_t se_HeaderDirty;    // cleared whenever the file length or name changes
+  int64_t se_DataOffset;     // byte offset of the sample data (0 for a raw file)
+  MMCKINFO se_RiffChunk;     // "RIFF" of form "WAVE"
+  MMCKINFO se_FormatChunk;   // "fmt "
+  MMCKINFO se_DataChunk;     // "data"
+  WaveFormatPCM se_Format;
+};
+
+// The creation kinds of a request: its storage flags without the layout flags.
+constexpr uint32_t kCreateRam = MEM_RAM;
+constexpr uint32_t kCreateNewFile = MEM_HD;
+constexpr uint32_t kCreateExistingFile = MEM_HD | MEM_EXISTING;
+uint32_t CreationKind(uint32_t flags);
+
+// A new sample of the request's length (doubled for MEM_STEREO), bits and
+// storage flags, in RAM, in a new file or on an existing file at path; null on
+// failure. report: 61223 when an existing file cannot be opened.
+SampleInfo* CreateSample(const NewProjekt* request, const std::string& path, int report);
+// The same from the three words of a request.
+SampleInfo* CreateSampleOf(int32_t length, int32_t bits, uint32_t flags, const std::string& path,
+                           int report);
+// Frees a sample (the project may be null): HD data is written back unless the
+// project is read-only, its pages are detached, objects unlocked, curves freed.
+void DeleteSample(ProjektInfo* projekt, SampleInfo* sample);
+// Deletes a track with its level 2 and level 1, in that order, then the track.
+void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track);
+// A new track like the template (length, bits, storage flags) with the file
+// names of track n of the project, with both overview levels when the template
+// has them (level 2 in RAM). Null on failure.
+SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n);
+// Gives a track its two overview levels: level 1 in RAM for a RAM track, else
+// in the file overviewPath; level 2 in RAM. With existing set, level 1 is
+// opened on an existing overview file when it holds exactly the track's level
+// 1, and computed (in a new file) otherwise; level 2 is then computed from it.
+// Without existing, both levels are made empty (callers fill the track and its
+// levels). 1 on success.
+int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int existing);
+// Copies a track's contents (sample data and level 1, or a VIP's objects).
+int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target);
+// Copies count values of sample data from one track to another, clamped to
+// both lengths, run by run; the target's blocks are marked for a new
+// overview. 1 on success.
+int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
+                   int32_t targetStart, int32_t count, int progressTextId);
+
+// Lengths. SetSampleSize also sets each overview level to ceil(length / 128)
+// of the level below.
+int SetSampleSize(SampleInfo* sample, int32_t length);
+int SetSampleSizeAdd(SampleInfo* sample, int32_t length);
+int SetSampleSizeSub(SampleInfo* sample, int32_t length);
+// The length of the overview level of a sample of length values.
+inline int32_t OverviewLength(int32_t length) {
+  return length > 0 ? (length - 1) / OVERVIEW_FACTOR + 1 : 0;
+}
+
+BlockEntry* FindBlockEntry(SampleInfo* sample, int32_t address);
+BlockEntry* FindLastBlockEntry(SampleInfo* sample);
+// Appends one full RAM block after the last sample of a RAM sample.
+int AddBlock(SampleInfo* sample);
+void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to);
+void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to);
+void FreeTrackCurves(SampleInfo* track);
+
+// Rewrites the chunk sizes and the format record of a wave-format HD file.
+int UpdateWaveHeader(SampleInfo* sample);
+
+// Sample file names (n counted from 0, written in hex).
+std::string& MakeSampleFileName(const std::string& directory, const std::string& name, int n,
+                                std::string& out, uint32_t flags, int trackCount,
+                                const std::string& explicitName);
+std::string& MakeOverviewFileName(const std::string& directory, const std::string& name, int n,
+                                  std::string& out);
+std::string& MakeSampleFileNameFromPath(const std::string& path, int n, std::string& out,
+                                        uint32_t flags, int trackCount);
+std::string& MakeOverviewFileNameFromPath(const std::string& path, int n, std::string& out);
+
+// Shows the words of a multimedia I/O error; 0.
+int MioError(int code);
+// The words MioError shows.
+const char* MioErrorText(int code);

@@ -1,0 +1,110 @@
+#include "model/store/samplebuf.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+
+int16_t GetPeak16(const int16_t* buffer, int32_t count) {
+  if (count <= 0) return 0;
+  int32_t hi = buffer[0], lo = buffer[0];
+  for (int32_t i = 1; i < count; ++i) {
+    hi = std::max<int32_t>(hi, buffer[i]);
+    lo = std::min<int32_t>(lo, buffer[i]);
+  }
+  const int32_t peak = std::max(hi, -lo);
+  return static_cast<int16_t>(std::min(peak, 32767));
+}
+
+void GetMinMaxStereo16(const int16_t* buffer, int32_t count, int16_t* maxLeft, int16_t* minLeft,
+                       int16_t* maxRight, int16_t* minRight) {
+  if (count < 2) return;
+  int16_t hl = buffer[0], ll = buffer[0], hr = buffer[1], lr = buffer[1];
+  for (int32_t i = 2; i + 1 < count; i += 2) {
+    hl = std::max(hl, buffer[i]);
+    ll = std::min(ll, buffer[i]);
+    hr = std::max(hr, buffer[i + 1]);
+    lr = std::min(lr, buffer[i + 1]);
+  }
+  *maxLeft = hl;
+  *minLeft = ll;
+  *maxRight = hr;
+  *minRight = lr;
+}
+
+namespace {
+
+int ShiftOf(const SampleInfo* sample) {
+  const int bits = sample ? sample->si_Bits : 16;
+  return (bits >= 1 && bits <= 16) ? 16 - bits : 0;
+}
+
+// The expansion shared by the 8- and 16-bit readers. The difference for
+// interpolation is taken in 32 bits: a 16-bit difference of two full-scale
+// samples would wrap.
+template <typename T>
+int32_t Expand(const T* source, int16_t* output, int32_t count, int shift,
+               const PlayExpansion& e) {
+  int32_t out = 0;
+  if (count <= 0) return 0;
+  if (e.repeat <= 1) {
+    const int32_t step = std::max<int32_t>(1, e.step);
+    if (step == 1 && shift == 0 && sizeof(T) == 2) {
+      std::memcpy(output, source, static_cast<size_t>(count) * 2);
+      return count;
+    }
+    for (int32_t i = 0; i < count; i += step)
+      output[out++] = static_cast<int16_t>(static_cast<int32_t>(source[i]) * (1 << shift));
+    return out;
+  }
+  const int32_t c = e.repeat;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t s = source[i];
+    const int32_t d = (e.interpolate && i + 1 < count) ? (source[i + 1] - s) / c : 0;
+    for (int32_t k = 0; k < c; ++k)
+      output[out++] = static_cast<int16_t>((s + k * d) * (1 << shift));
+  }
+  return out;
+}
+
+}  // namespace
+
+int32_t Unpack8To16(const SampleInfo* sample, const int8_t* source, int16_t* output, int32_t count,
+                    const PlayExpansion& expansion) {
+  return Expand(source, output, count, ShiftOf(sample), expansion);
+}
+
+int32_t Unpack16(const SampleInfo* sample, const int16_t* source, int16_t* output, int32_t count,
+                 const PlayExpansion& expansion) {
+  return Expand(source, output, count, ShiftOf(sample), expansion);
+}
+
+void Unsigned8To16(const SampleInfo* sample, const uint8_t* source, int16_t* output,
+                   int32_t count) {
+  const int shift = ShiftOf(sample);
+  for (int32_t i = 0; i < count; ++i)
+    output[i] = static_cast<int16_t>((static_cast<int32_t>(source[i]) - 128) * (1 << shift));
+}
+
+void ZeroShorts(void* buffer, int64_t byteCount) {
+  if (buffer && byteCount > 0) std::memset(buffer, 0, static_cast<size_t>(byteCount));
+}
+
+int UsesHDSamples(const ProjektInfo* projekt) {
+  if (!projekt) return 0;
+  auto* tracks = const_cast<ListHeader*>(&projekt->pi_Tracks.list);
+  if (projekt->pi_Kind == PROJEKT_PHYSICAL) {
+    const SampleInfo* first = FirstEntry<SampleInfo>(tracks);
+    return first && !(first->si_Flags & MEM_RAM) ? 1 : 0;
+  }
+  if (projekt->pi_Kind != PROJEKT_VIRTUAL) return 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(tracks); t; t = NextEntry(t)) {
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
+      const SampleInfo* s = o->ple_Sample;
+      if (s && ((s->si_Flags & MEM_HD) || s->si_Flags == MEM_RAM)) return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,219 @@
+#include "model/projfile/session.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/model/projfile_support.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::vector<uint8_t>& bytes) {
+  std::vector<std::string> lines;
+  std::string text(bytes.begin(), bytes.end());
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+class SessionTest : public ProjfileTest {
+ protected:
+  std::string SessionPath() { return TempDir() + "work.tev"; }
+
+  int Write() {
+    std::string path = SessionPath();
+    HMMIO f = MyOpenFile(path, MMIO_CREATE | MMIO_READWRITE, 1);
+    EXPECT_NE(f, nullptr);
+    const int done = WriteSession(f);
+    Close(f);
+    return done;
+  }
+  void Read(int open, int place) { EXPECT_EQ(ReadSession(SessionPath(), open, place), 1); }
+
+  ProjektInfo* SavedVip(const std::string& name) {
+    ProjektInfo* v = MakeVip(2, name);
+    v->pi_HasFile = 1;
+    EXPECT_EQ(SaveVIP(v), 1);
+    return v;
+  }
+};
+
+TEST_F(SessionTest, TwoProjectsRoundTripWithTheirPlacements) {
+  ProjektInfo* ram = MakeSource("ONE.RAP", 1, 100, MEM_RAM);
+  ram->pi_HasFile = 1;
+  ProjektInfo* v1 = SavedVip("FIRST.VIP");
+  ProjektInfo* v2 = SavedVip("SECOND.VIP");
+  const WindowPlacement main{-1, -1, -4, -4, 10, 810, 20, 620, 0, 3};
+  const WindowPlacement p1{0, 0, -1, -1, 5, 400, 6, 300, 2, 1};
+  const WindowPlacement p2{0, 0, -1, -1, 50, 700, 60, 500, 0, 2};
+  ui->placements[nullptr] = main;
+  ui->placements[v1] = p1;
+  ui->placements[v2] = p2;
+  ASSERT_EQ(Write(), 1);
+
+  const std::vector<std::string> lines = Lines(Bytes(SessionPath()));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "MainWindow -1 -1 -4 -4 10 810 20 620 0 3");
+  EXPECT_EQ(lines[1], "\"" + PathOf(ram) + "\" 0 0 0 0 0 0 0 0 0 0");  // no window: zeros
+  EXPECT_EQ(lines[2], "\"" + PathOf(v1) + "\" 0 0 -1 -1 5 400 6 300 2 1");
+  EXPECT_EQ(lines[3], "\"" + PathOf(v2) + "\" 0 0 -1 -1 50 700 60 500 0 2");
+
+  // The VIPs are closed; the physical project stays open and keeps its window.
+  DeleteProjekt(v1);
+  DeleteProjekt(v2);
+  ui->placements.clear();
+  Read(1, 1);
+  ASSERT_EQ(TheSampleBase->sb_PLProjekts.count, 2);
+  ASSERT_EQ(TheSampleBase->sb_Projekts.count, 1);
+  ProjektInfo* back1 = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list);
+  ProjektInfo* back2 = NextEntry(back1);
+  EXPECT_EQ(back1->pi_Name, "FIRST.VIP");
+  EXPECT_EQ(back2->pi_Name, "SECOND.VIP");
+  EXPECT_EQ(ui->placements[nullptr], main);
+  EXPECT_EQ(ui->placements[back1], p1);
+  EXPECT_EQ(ui->placements[back2], p2);
+  EXPECT_EQ(ui->placements[ram], WindowPlacement{});
+}
+
+TEST_F(SessionTest, FlagsChooseWhatIsApplied) {
+  ProjektInfo* v = SavedVip("ONLY.VIP");
+  ui->placements[nullptr] = WindowPlacement{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  ASSERT_EQ(Write(), 1);
+  DeleteProjekt(v);
+  ui->placements.clear();
+  Read(0, 1);  // start-up's first pass: the main window only
+  EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, 0);
+  EXPECT_EQ(ui->placements.size(), 1u);
+  ui->placements.clear();
+  Read(1, 0);  // the second pass: the projects only
+  EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, 1);
+  EXPECT_EQ(ui->placements.count(nullptr), 0u);
+}
+
+TEST_F(SessionTest, LinesAsTheReaderTakesThem) {
+  struct Case {
+    const char* line;
+    bool names;
+    const char* name;
+    bool placed;
+  } cases[] = {
+      {"\"/a b/c.vip\" 1 2 3 4 5 6 7 8 9 10", true, "/a b/c.vip", true},
+      {"/plain/c.vip 1 2 3 4 5 6 7 8 9 10", true, "/plain/c.vip", true},
+      {"mainwindow 1 2 3 4 5 6 7 8 9 10", true, "mainwindow", true},
+      {"\"/x.vip\" 1 2 3", true, "/x.vip", false},
+      {"\"/unclosed.vip 1 2 3 4 5 6 7 8 9 10", false, "", false},
+      {"", false, "", false},
+      {"\"\" 1 2 3 4 5 6 7 8 9 10", false, "", false},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    WindowPlacement wp;
+    bool placed = true;
+    EXPECT_EQ(ParseSessionLine(c.line, name, wp, placed), c.names) << c.line;
+    if (!c.names) continue;
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(placed, c.placed) << c.line;
+    if (placed) {
+      EXPECT_EQ(wp, (WindowPlacement{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    }
+  }
+  const std::string tooLong = "\"" + std::string(260, 'n') + "\" 1 2 3 4 5 6 7 8 9 10";
+  std::string name;
+  WindowPlacement wp;
+  bool placed;
+  EXPECT_FALSE(ParseSessionLine(tooLong, name, wp, placed));
+}
+
+TEST_F(SessionTest, HandWrittenFileWithLowerCaseMainAndALastLineWithoutEnd) {
+  ProjektInfo* a = SavedVip("HAND.VIP");
+  ProjektInfo* b = SavedVip("LAST.VIP");
+  const std::string pathA = PathOf(a), pathB = PathOf(b);
+  DeleteProjekt(a);
+  DeleteProjekt(b);
+  const std::string text = "mainwindow 0 0 0 0 1 2 3 4 0 1\r\n" + pathA + " 0 0 0 0 9 9 9 9 0 1\n\"" +
+                           pathB + "\" 0 0 0 0 9 9 9 9 0 1";
+  WriteBytes(SessionPath(), std::vector<uint8_t>(text.begin(), text.end()));
+  Read(1, 1);
+  EXPECT_EQ(ui->placements[nullptr], (WindowPlacement{0, 0, 0, 0, 1, 2, 3, 4, 0, 1}));
+  ASSERT_EQ(TheSampleBase->sb_PLProjekts.count, 1);  // the unended last line is lost
+  EXPECT_EQ(FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list)->pi_Name, "HAND.VIP");
+}
+
+TEST_F(SessionTest, WritingStopsAtAProjectThatCannotBeSaved) {
+  ProjektInfo* saved = SavedVip("SAVED.VIP");
+  ProjektInfo* unsaved = MakeVip(1, "NOFILE.VIP");  // no file: Save As needs the dialog
+  SavedVip("AFTER.VIP");
+  EXPECT_EQ(Write(), 0);
+  const std::vector<std::string> lines = Lines(Bytes(SessionPath()));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[1].find(saved->pi_Name), std::string::npos);
+  (void)unsaved;
+}
+
+// A path longer than the reader takes (259 characters) is left out with a
+// message; the lines around it are written, and a path of 259 reads back.
+TEST_F(SessionTest, APathTooLongForTheReaderIsLeftOutWithAMessage) {
+  const auto nameFor = [&](size_t pathLength) {
+    return std::string(pathLength - TempDir().size() - 4, 'p') + ".VIP";
+  };
+  ProjektInfo* fits = SavedVip(nameFor(259));
+  ProjektInfo* tooLong = SavedVip(nameFor(260));
+  ProjektInfo* after = SavedVip("AFTER.VIP");
+  ASSERT_EQ(PathOf(fits).size(), 259u);
+  ASSERT_EQ(PathOf(tooLong).size(), 260u);
+  ui->shown.clear();
+  ASSERT_EQ(Write(), 1);
+  const std::vector<std::string> lines = Lines(Bytes(SessionPath()));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "\"" + PathOf(fits) + "\" 0 0 0 0 0 0 0 0 0 0");
+  EXPECT_EQ(lines[2], "\"" + PathOf(after) + "\" 0 0 0 0 0 0 0 0 0 0");
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].text,
+            "The path\n" + PathOf(tooLong) + "\nis too long for a session file and is left out.");
+
+  const std::string fitsName = fits->pi_Name;
+  for (ProjektInfo* p : {fits, tooLong, after}) DeleteProjekt(p);
+  Read(1, 0);
+  ASSERT_EQ(TheSampleBase->sb_PLProjekts.count, 2);
+  EXPECT_EQ(FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list)->pi_Name, fitsName);
+}
+
+TEST_F(SessionTest, ShortWriteEndsTheSession) {
+  SavedVip("A.VIP");
+  SavedVip("B.VIP");
+  FileInstrumentation disk;
+  disk.failWritesAfterBytes = 10;
+  disk.failPathSuffix = ".tev";
+  SetFileInstrumentation(&disk);
+  EXPECT_EQ(Write(), 0);
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(Bytes(SessionPath()).size(), 10u);
+  EXPECT_FALSE(ui->Ids().empty());
+}
+
+TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsAndRefusesOtherFiles) {
+  ProjektInfo* v = SavedVip("OPEN.VIP");
+  EXPECT_EQ(OpenProjektByName(PathOf(v), 1, 1), v);
+  EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, 1);
+  const std::string text = TempDir() + "notes.txt";
+  WriteBytes(text, std::vector<uint8_t>(10, 'x'));
+  // A raw file is no project.
+  EXPECT_EQ(OpenProjektByName(text, 1, 1), nullptr);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61270});
+  ui->shown.clear();
+  EXPECT_EQ(OpenProjektByName(TempDir() + "missing.vip", 1, 1), nullptr);
+  EXPECT_EQ(ui->Ids().size(), 1u);  // the open failure
+  std::string dir, name;
+  SplitPathDirName("/a/b/c.VIP", dir, name);
+  EXPECT_EQ(dir, "/a/b/");
+  EXPECT_EQ(name, "c.VIP");
+}
+
+}  // namespace

@@ -1,0 +1,566 @@
+#include "model/soundfile/openfile.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "model/soundfile/bytesource.h"
+#include "model/soundfile/filetype.h"
+#include "model/soundfile/formatchoice.h"
+#include "model/projfile/projfile.h"
+#include "model/soundfile/rawdata.h"
+#include "model/base/settings.h"
+#include "model/project/vipinsert.h"
+#include "model/project/viptypes.h"
+#include "platform/file/file.h"
+#include "tests/model/soundproject_tools.h"
+
+namespace {
+
+using namespace soundfile_test;
+namespace fs = std::filesystem;
+
+class OpenFile : public ProjektTest {
+ protected:
+  void SetUp() override {
+    ProjektTest::SetUp();
+    ImportFormatWord = 0;
+    TheSettings.RamDirectory = TempDir();
+    TheSettings.HDDirectory = TempDir();
+  }
+  std::string Sox(const std::string& name, const std::string& options) {
+    std::string path = TempDir() + name;
+    if (!RunTool("sox -n " + options + " '" + path + "' synth 0.2 sine 440 sine 650")) return "";
+    return path;
+  }
+};
+
+std::vector<uint8_t> PcmWave(int channels, int bits, int frames) {
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
+                              'f', 'm', 't', ' ', 16, 0, 0, 0};
+  const int align = channels * ((bits + 7) / 8);
+  std::vector<uint8_t> fmt(16);
+  PutLE16(&fmt[0], 1);
+  PutLE16(&fmt[2], static_cast<uint32_t>(channels));
+  PutLE32(&fmt[4], 48000);
+  PutLE32(&fmt[8], 48000u * align);
+  PutLE16(&fmt[12], static_cast<uint32_t>(align));
+  PutLE16(&fmt[14], static_cast<uint32_t>(bits));
+  out.insert(out.end(), fmt.begin(), fmt.end());
+  const char data[] = {'d', 'a', 't', 'a'};
+  out.insert(out.end(), data, data + 4);
+  uint8_t size[4];
+  PutLE32(size, static_cast<uint32_t>(frames * align));
+  out.insert(out.end(), size, size + 4);
+  out.resize(out.size() + static_cast<size_t>(frames * align), 0x22);
+  PutLE32(&out[4], static_cast<uint32_t>(out.size() - 8));
+  return out;
+}
+
+TEST_F(OpenFile, WaveFilesOpenInPlaceAsHDProjects) {
+  if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
+  struct Row {
+    const char* name;
+    const char* options;
+    int bits;
+    uint32_t layout;
+  };
+  const Row rows[] = {{"stereo.wav", "-r 44100 -c 2 -b 16", 16, MEM_STEREO},
+                      {"Mono8.WAV", "-r 8000 -c 1 -b 8", 8, MEM_MONOFILE},
+                      {"other.wave", "-t wav -r 32000 -c 1 -b 16", 16, MEM_MONOFILE}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string path = Sox(row.name, row.options);
+    ASSERT_FALSE(path.empty());
+    ProjektInfo* p = OpenPhysProjektFile(path, 1, OPEN_SAMPLEFILE, 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(TrackCount(p), 1);
+    SampleInfo* t = GetTrack(p, 0);
+    EXPECT_EQ(p->pi_Name, fs::path(row.name).stem().string() + ".HDP");
+    EXPECT_EQ(t->si_Flags & (MEM_HD | MEM_WAVE | MEM_STEREO | MEM_MONOFILE),
+              MEM_HD | MEM_WAVE | row.layout);
+    ASSERT_NE(t->si_Extension, nullptr);
+    EXPECT_TRUE(fs::equivalent(t->si_Extension->se_Path, path));
+    EXPECT_EQ(TrackValues(t), SoxSamples(path, row.bits, TempDir()));
+    EXPECT_EQ(p->ProjektSaved, 1);
+  }
+  EXPECT_TRUE(ui->shown.empty());
+}
+
+TEST_F(OpenFile, UnknownFileOpensAsSixteenBitMonoOnItself) {
+  std::string path = TempDir() + "noise.bin";
+  std::vector<uint8_t> bytes(1000000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  WriteAll(path, bytes);
+  ProjektInfo* p = OpenPhysProjektFile(path, 1, OPEN_SAMPLEFILE, 1);
+  ASSERT_NE(p, nullptr);
+  SampleInfo* t = GetTrack(p, 0);
+  EXPECT_EQ(p->pi_Size, 500000);
+  EXPECT_EQ(t->si_Bits, 16);
+  EXPECT_EQ(p->pi_Rate, 44100);
+  EXPECT_EQ(t->si_Flags & (MEM_HD | MEM_WAVE | MEM_MONOFILE), MEM_HD | MEM_MONOFILE);
+  EXPECT_TRUE(fs::equivalent(t->si_Extension->se_Path, path));
+  EXPECT_EQ(TrackValues(t), DecodeSamples(bytes.data(), 1000000, 2, false, false));
+}
+
+// Windows that remember whether they were opened minimised.
+class WindowedUi : public ScriptedUi {
+ public:
+  bool OpenProjektWindow(ProjektInfo* p, bool minimised) override {
+    placements[p].showCmd = minimised ? 2 : 1;
+    return true;
+  }
+};
+
+TEST_F(OpenFile, OpenedFilesArePlacedIntoAVip) {
+  ui.reset();
+  ui = std::make_unique<WindowedUi>();
+  // A two-track HD project file.
+  ProjektInfo* two = MakePhysical("TWO.HDP", 2, 800, MEM_HD, TempDir());
+  ASSERT_NE(two, nullptr);
+  ASSERT_EQ(SaveProjektFile(two, TempDir() + "TWO.HDP", 1), 1);
+  DeleteProjekt(two);
+  WriteAll(TempDir() + "mono.wav", PcmWave(1, 16, 1000));
+  WriteAll(TempDir() + "stereo.wav", PcmWave(2, 16, 1000));
+  struct Row {
+    const char* name;
+    int kind;
+    int vipType;
+    int32_t left, right;
+    int selectedTrack;
+    std::vector<int> tracks;  // VIP tracks that get an object, in source track order
+    int32_t at;
+  };
+  const Row rows[] = {
+      {"mono.wav", OPEN_SAMPLEFILE, 3, 500, 700, 2, {2}, 500},
+      {"mono.wav", OPEN_SAMPLEFILE, 3, 500, 500, 2, {0}, 500},  // no range: the first track
+      {"TWO.HDP", OPEN_HD, 2, 100, 200, 1, {1, 2}, 100},
+      {"TWO.HDP", OPEN_HD, 2, 100, 200, 3, {3}, 100},           // the tracks run out
+      {"stereo.wav", OPEN_SAMPLEFILE, 3, 0, 50, 0, {}, 0},      // stereo on mono tracks
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " from track " + std::to_string(row.selectedTrack));
+    ProjektInfo* vip = CreateNewVIP(row.vipType);
+    ASSERT_NE(vip, nullptr);
+    vip->pi_RangeInfo.ri_Left = row.left;
+    vip->pi_RangeInfo.ri_Right = row.right;
+    vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = row.selectedTrack;
+    const int32_t oldSize = vip->pi_Size;
+    const int levels = vip->pi_UndoList.count;
+    ProjektInfo* p = OpenPhysProjektFile(TempDir() + row.name, 1, row.kind, 1, vip);
+    ASSERT_NE(p, nullptr);
+    ProjektInfo* level = FirstEntry<ProjektInfo>(&vip->pi_UndoList.list);
+    if (row.tracks.empty()) {
+      EXPECT_EQ(ui->placements[p].showCmd, 1);  // opened minimised, then shown
+      EXPECT_EQ(vip->pi_UndoList.count, levels);
+      EXPECT_EQ(vip->pi_Size, oldSize);
+      for (int t = 0; t < TrackCount(vip); ++t) EXPECT_EQ(GetTrack(vip, t)->si_Objects.count, 0);
+      continue;
+    }
+    EXPECT_EQ(ui->placements[p].showCmd, 2);
+    EXPECT_EQ(TheSampleBase->sb_ActivePhysProjekt, p);
+    EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+    const int32_t end = row.at + p->pi_Size;
+    EXPECT_EQ(vip->pi_Size, std::max(oldSize, end * 5 / 4));
+    EXPECT_EQ(vip->pi_Rate, p->pi_Rate);
+    EXPECT_EQ(vip->pi_Changes, 1);
+    for (int t = 0; t < TrackCount(vip); ++t) {
+      SCOPED_TRACE("VIP track " + std::to_string(t));
+      auto at = std::find(row.tracks.begin(), row.tracks.end(), t);
+      const int count = at == row.tracks.end() ? 0 : 1;
+      ASSERT_EQ(GetTrack(vip, t)->si_Objects.count, count);
+      ASSERT_EQ(GetTrack(level, t)->si_Objects.count, count);  // the undo level holds it
+      if (!count) continue;
+      auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, t)->si_Objects.list);
+      SampleInfo* source = GetTrack(p, static_cast<int>(at - row.tracks.begin()));
+      EXPECT_EQ(o->ple_Sample, source);
+      EXPECT_EQ(source->si_Users, 2);  // the object and its copy in the undo level
+      EXPECT_EQ(o->ple_Projekt, p);
+      EXPECT_EQ(o->ple_Position, row.at);
+      EXPECT_EQ(o->ple_EndPosition, end);
+      EXPECT_EQ(o->ple_StartSample, 0);
+      EXPECT_EQ(o->ple_EndSample, p->pi_Size);
+      EXPECT_EQ(o->ple_ForeColor, 0x800080u);
+      EXPECT_EQ(o->ple_BackColor, 0xC0C0C0u);
+      EXPECT_EQ(o->ple_Flags, 0u);
+      EXPECT_EQ(std::string(o->ple_Name), p->pi_Name);
+      EXPECT_EQ(o->ple_Group != 0, TrackCount(p) > 1);
+    }
+    DeleteProjekt(vip);
+    DeleteProjekt(p);
+  }
+  EXPECT_TRUE(ui->shown.empty());
+}
+
+TEST_F(OpenFile, AStereoVipTakesTitlesOneAfterTheOther) {
+  TheSettings.CDPauseInSamples = 300;
+  WriteAll(TempDir() + "one.wav", PcmWave(1, 16, 1000));
+  WriteAll(TempDir() + "two.wav", PcmWave(2, 16, 2000));
+  ProjektInfo* vip = CreateNewVIP(5);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_TRUE(IsStereoVIP(vip));
+  vip->pi_RangeInfo.ri_Left = 700;  // the selection plays no part
+  vip->pi_RangeInfo.ri_Right = 800;
+  vip->pi_RangeInfo.ri_StartChannel = vip->pi_RangeInfo.ri_EndChannel = 1;
+  ProjektInfo* one = OpenPhysProjektFile(TempDir() + "one.wav", 1, OPEN_SAMPLEFILE, 1, vip);
+  ProjektInfo* two = OpenPhysProjektFile(TempDir() + "two.wav", 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_TRUE(one && two);
+  SampleInfo* track = GetTrack(vip, 0);
+  ASSERT_EQ(track->si_Objects.count, 2);
+  EXPECT_EQ(GetTrack(vip, 1)->si_Objects.count, 0);
+  auto* first = FirstEntry<PlayListEntry>(&track->si_Objects.list);
+  auto* second = NextEntry(first);
+  EXPECT_EQ(first->ple_Projekt, one);
+  EXPECT_EQ(first->ple_Position, 0);
+  EXPECT_EQ(second->ple_Projekt, two);
+  EXPECT_EQ(second->ple_Position, 1300);
+  EXPECT_EQ(second->ple_EndPosition, 3300);
+
+  // The cursors of an older HD sample file come along into a VIP of this type,
+  // those of other files do not.
+  ProjektInfo* marked = MakePhysical("MARKED.RAP", 1, 500);
+  AddCursor(marked, 10, "a");
+  AddCursor(marked, 400, "b");
+  const int cursors = vip->pi_Cursors.count;
+  InsertOpenedIntoVIP(marked, vip, 1, FT_WAVE);
+  EXPECT_EQ(vip->pi_Cursors.count, cursors);
+  InsertOpenedIntoVIP(marked, vip, 1, FT_OLDHD);
+  ASSERT_EQ(vip->pi_Cursors.count, cursors + 2);
+  const int32_t at = 3300 + 300 + 500 + 300;  // after the object just placed
+  EXPECT_NE(FindCursorByName(vip, "a"), nullptr);
+  EXPECT_EQ(FindCursorByName(vip, "a")->ple_StartSample, at + 10);
+  EXPECT_EQ(FindCursorByName(vip, "b")->ple_StartSample, at + 400);
+}
+
+TEST_F(OpenFile, MismatchedTypesAndWidthsAreRefused) {
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int kind;
+    std::vector<int> ids;  // 0: a message of its own naming the file
+  };
+  const Row rows[] = {
+      {"24bit.wav", PcmWave(2, 24, 10), OPEN_SAMPLEFILE, {0}},
+      {"32bit.wav", PcmWave(1, 32, 10), OPEN_SAMPLEFILE, {0}},
+      {"quad.wav", PcmWave(4, 16, 10), OPEN_SAMPLEFILE, {0}},
+      {"wave-as-ram.wav", PcmWave(1, 16, 10), OPEN_RAM, {61270}},
+      {"raw-as-hd.bin", std::vector<uint8_t>(100, 1), OPEN_HD, {61270}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string path = TempDir() + row.name;
+    WriteAll(path, row.bytes);
+    ui->shown.clear();
+    EXPECT_EQ(OpenPhysProjektFile(path, 1, row.kind, 1), nullptr);
+    EXPECT_EQ(ui->Ids(), row.ids);
+    if (row.ids[0] == 0) {
+      EXPECT_EQ(ui->CountText(path), 1);
+    }
+    EXPECT_EQ(ReadAll(path), row.bytes);
+  }
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+}
+
+// The older sample, play-list and VIP files have readers of their own; until
+// then every way in refuses them.
+TEST_F(OpenFile, OlderFileTypesAreRefused) {
+  auto older = [](const char* kind, std::initializer_list<uint32_t> words) {
+    std::vector<uint8_t> b = {'V', 'U', 'R', 'L'};
+    b.insert(b.end(), kind, kind + 4);
+    for (uint32_t w : words) {
+      uint8_t le[4];
+      PutLE32(le, w);
+      b.insert(b.end(), le, le + 4);
+    }
+    b.resize(b.size() + 64, 0x33);
+    return b;
+  };
+  struct Row {
+    int type;
+    std::vector<uint8_t> bytes;
+    int kind;                     // the open kind the type would fit
+    std::vector<int> importIds;   // what File > Import Sample shows
+  };
+  const Row rows[] = {
+      {FT_OLDHD, older("TEVH", {32, 16, 2, 1, 16, 44100, MEM_HD}), OPEN_HD, {61270}},
+      {FT_OLDPLAY, older("PLAY", {}), OPEN_HD, {}},  // a play list is no sample: nothing to say
+      {FT_OLDRAM, older("TEVR", {37, 8, 1, 2, 16, 22050, MEM_RAM}), OPEN_RAM, {61270}},
+      {FT_OLDVIP, older("VIP ", {}), OPEN_HD, {61270}},
+      {FT_OLDVIP2, older("VIP2", {}), OPEN_RAM, {61270}},
+      {FT_OLDVIP3, older("VIP3", {}), OPEN_SAMPLEFILE, {61270}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    std::string path = TempDir() + "old" + std::to_string(row.type);
+    WriteAll(path, row.bytes);
+    std::string name = path;
+    HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+    ASSERT_EQ(GetFileType(file, name), row.type);
+    Close(file);
+    ui->shown.clear();
+    EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
+    EXPECT_EQ(ui->Ids(), row.importIds);
+    ui->shown.clear();
+    EXPECT_EQ(OpenPhysProjektFile(path, 1, row.kind, 1), nullptr);
+    EXPECT_EQ(OpenVIPFile(path, 1), nullptr);
+    EXPECT_EQ(ui->Ids(), (std::vector<int>{61270, 61270}));
+    EXPECT_EQ(ReadAll(path), row.bytes);
+  }
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+  EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, 0);
+  EXPECT_EQ(OpenFileCount, 0);
+}
+
+TEST_F(OpenFile, ImportedSamplesEqualSox) {
+  if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
+  struct Row {
+    const char* name;
+    const char* options;
+    int bits;
+    int tracks;
+    uint32_t layout;   // flags of the first track beyond the storage
+    int messageId;
+  };
+  const Row rows[] = {
+      {"a.wav", "-r 44100 -c 2 -b 16", 16, 2, 0, 0},
+      {"b.wav", "-r 11025 -c 1 -b 8", 8, 1, 0, 0},
+      {"c.aiff", "-r 44100 -c 2 -b 16", 16, 1, MEM_STEREO, 0},
+      {"d.aiff", "-r 22050 -c 1 -b 16", 16, 1, 0, 0},
+      {"e.aiff", "-r 22050 -c 1 -b 8", 8, 1, 0, 0},
+      {"f.aiff", "-r 22050 -c 2 -b 8", 8, 2, 0, 0},
+      {"g.aiff", "-r 48000 -c 2 -b 24", 24, 0, 0, 61270},
+      {"h.wav", "-r 48000 -c 2 -b 24", 24, 0, 0, 61403},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string path = Sox(row.name, row.options);
+    ASSERT_FALSE(path.empty());
+    ui->shown.clear();
+    ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);  // the question: RAM
+    if (row.messageId) {
+      EXPECT_EQ(p, nullptr);
+      EXPECT_EQ(ui->Ids().back(), row.messageId);
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(TrackCount(p), row.tracks);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{10});
+    EXPECT_EQ(GetTrack(p, 0)->si_Flags & (MEM_RAM | MEM_STEREO), MEM_RAM | row.layout);
+    EXPECT_EQ(p->pi_Changes, 1);
+    std::vector<std::vector<int32_t>> channels;
+    for (int t = 0; t < row.tracks; ++t) channels.push_back(TrackValues(GetTrack(p, t)));
+    EXPECT_EQ(Interleave(channels), SoxSamples(path, row.bits, TempDir()));
+  }
+}
+
+TEST_F(OpenFile, RawImportFollowsTheChosenLayout) {
+  std::string path = TempDir() + "dump.raw";
+  std::vector<uint8_t> bytes(1000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  WriteAll(path, bytes);
+  ui->AnswerChoice(std::vector<int>{IMPORT_8SIGNED, 1, 1});  // stereo, RAM
+  ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(TrackCount(p), 2);
+  EXPECT_EQ(p->pi_Size, 500);
+  auto left = TrackValues(GetTrack(p, 0)), right = TrackValues(GetTrack(p, 1));
+  EXPECT_EQ(left[1], 2);
+  EXPECT_EQ(right[1], 3);
+  EXPECT_EQ(left[100], static_cast<int8_t>(200));
+  EXPECT_TRUE(ui->shown.empty());  // no project-type question after the dialog
+  ASSERT_EQ(ui->choiceRequests.size(), 1u);
+  EXPECT_EQ(ui->choiceRequests[0].members, (std::vector<int>{0, 0, 0}));
+
+  // The next raw import offers the last choice; cancelling it imports nothing.
+  EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
+  EXPECT_EQ(ui->choiceRequests[1].members, (std::vector<int>{IMPORT_8SIGNED, 1, 1}));
+  EXPECT_EQ(ImportFormatWord, IMPORT_8SIGNED | IMPORT_STEREO | IMPORT_RAM);
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, 1);
+}
+
+TEST_F(OpenFile, ImportIntoANamedHDProject) {
+  std::string path = TempDir() + "in.wav";
+  WriteAll(path, PcmWave(1, 16, 1000));
+  ui->Answer(UiAnswer::Button1);  // HD
+  ui->AnswerFile(std::nullopt);   // the name dialog cancelled
+  EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+
+  ui->Answer(UiAnswer::Button1);
+  ui->AnswerFile(FileDialogResult{TempDir() + "Imported.hdp", 1});
+  ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Name, "Imported.hdp");
+  EXPECT_EQ(p->ProjektSaved, 1);
+  EXPECT_EQ(p->pi_Changes, 0);
+  EXPECT_EQ(GetTrack(p, 0)->si_Flags & MEM_HD, MEM_HD);
+  EXPECT_EQ(p->pi_Size, 1000);
+  EXPECT_EQ(TrackValues(GetTrack(p, 0))[999], 0x2222);
+  EXPECT_EQ(ui->fileRequests.back().title, "Choose name for HD-project...");
+}
+
+TEST_F(OpenFile, AReadErrorImportsNothing) {
+  std::string path = TempDir() + "damaged.wav";
+  WriteAll(path, PcmWave(2, 16, 40000));
+  for (UiAnswer storage : {UiAnswer::Button1, UiAnswer::Button2}) {  // HD, RAM
+    SCOPED_TRACE(storage == UiAnswer::Button1 ? "HD" : "RAM");
+    ui->Answer(storage);
+    if (storage == UiAnswer::Button1) ui->AnswerFile(FileDialogResult{TempDir() + "Damaged.hdp", 1});
+    FileInstrumentation damaged;
+    damaged.failReadsAfterBytes = 100000;  // inside the samples
+    damaged.failPathSuffix = "damaged.wav";
+    SetFileInstrumentation(&damaged);
+    ui->shown.clear();
+    EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
+    SetFileInstrumentation(nullptr);
+    EXPECT_EQ(ui->CountText("Read error"), 1);
+    EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(TempDir())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"damaged.wav"});
+  }
+}
+
+TEST_F(OpenFile, TruncatedWaveImportsWhatItHolds) {
+  std::string path = TempDir() + "cut.wav";
+  auto bytes = PcmWave(2, 16, 1000);
+  bytes.resize(bytes.size() - 1001);  // 749 whole frames and a part of one remain
+  WriteAll(path, bytes);
+  ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Size, 749);
+  EXPECT_EQ(TrackValues(GetTrack(p, 1))[748], 0x2222);
+  EXPECT_EQ(ui->CountText("Read error"), 0);
+}
+
+TEST_F(OpenFile, ExportChecksAndDumps) {
+  ProjektInfo* three = MakePhysical("THREE.RAP", 3, 100);
+  EXPECT_EQ(ExportWave(three, nullptr), 0);
+  EXPECT_EQ(ExportDump(three, nullptr), 0);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{61220, 61220}));
+
+  ProjektInfo* mono = MakePhysical("MONO.RAP", 1, 3000);
+  auto values = FillTrack(GetTrack(mono, 0), 500);
+  ui->shown.clear();
+  EXPECT_EQ(ExportWave(mono, nullptr), 1);  // cancelled in the file dialog
+  EXPECT_EQ(ui->fileRequests.back().title, "Export Sample...");
+  EXPECT_EQ(ExportDump(mono, nullptr), 0);  // cancelled in the byte-order dialog
+  ASSERT_EQ(ui->choiceRequests.size(), 1u);
+  EXPECT_EQ(ui->choiceRequests[0].dialogId, IDD_EXPORTBYTEORDER);
+
+  ui->AnswerChoice(std::vector<int>{1});  // big endian
+  std::string path = TempDir() + "mono.dmp";
+  ASSERT_EQ(ExportDump(mono, &path), 1);
+  auto bytes = ReadAll(path);
+  ASSERT_EQ(bytes.size(), 6000u);
+  EXPECT_EQ(DecodeSamples(bytes.data(), 6000, 2, true, false), values);
+  EXPECT_EQ(TrackValues(GetTrack(mono, 0)), values);
+
+  // Twelve bits are not exported.
+  NewProjekt r{};
+  r.np_Length = 10;
+  r.np_Bits = 12;
+  r.np_Mode = MEM_RAM;
+  r.np_Tracks = 1;
+  r.np_Name = "TWELVE.RAP";
+  r.np_Directory = TempDir();
+  r.np_Kind = PROJEKT_PHYSICAL;
+  r.np_Show = 1;
+  r.np_Rate = 44100;
+  ProjektInfo* twelve = MakeProjekt(&r);
+  ui->shown.clear();
+  EXPECT_EQ(ExportWave(twelve, &path), 0);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61219});
+}
+
+TEST_F(OpenFile, DeletingAnHDProjectRemovesItsFiles) {
+  // A project file with head chunk "SHDP": two tracks, HD storage.
+  std::vector<uint8_t> head(32, 0);
+  PutLE32(&head[8], 2);
+  PutLE32(&head[28], MEM_HD);
+  std::vector<uint8_t> file = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'V', 'U', 'R', 'L',
+                               'S', 'H', 'D', 'P', 32, 0, 0, 0};
+  file.insert(file.end(), head.begin(), head.end());
+  PutLE32(&file[4], static_cast<uint32_t>(file.size() - 8));
+  const std::string base = TempDir() + "SONG.";
+  WriteAll(base + "HDP", file);
+  for (const char* ext : {"S0", "S1", "H0", "H1"}) WriteAll(base + ext, {1, 2});
+  WriteAll(base + "S2", {3});  // not a track of the project
+  EXPECT_EQ(DeleteHDProjektFiles(base + "HDP"), 1);
+  std::vector<std::string> left;
+  for (auto& e : fs::directory_iterator(TempDir())) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"SONG.S2"});
+  EXPECT_TRUE(ui->shown.empty());
+
+  WriteAll(TempDir() + "x.wav", PcmWave(1, 16, 4));
+  EXPECT_EQ(DeleteHDProjektFiles(TempDir() + "x.wav"), 1);
+  EXPECT_EQ(DeleteOldSampleFiles(TempDir() + "x.wav"), 1);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{61259, 61259}));
+  EXPECT_TRUE(fs::exists(TempDir() + "x.wav"));
+
+  // One track's files of an open HD project; a RAM project has none.
+  ProjektInfo* hd = MakePhysical("PAIR.HDP", 2, 100, MEM_HD, TempDir());
+  ASSERT_NE(hd, nullptr);
+  auto names = [&] {
+    std::set<std::string> out;
+    for (auto& e : fs::directory_iterator(TempDir()))
+      if (e.path().filename().string().rfind("PAIR.", 0) == 0) out.insert(e.path().filename().string());
+    return out;
+  };
+  const std::set<std::string> before = names();
+  ASSERT_TRUE(before.count("PAIR.S1") && before.count("PAIR.H1"));
+  EXPECT_EQ(DeleteTrackFiles(hd, 1), 1);
+  std::set<std::string> expected = before;
+  expected.erase("PAIR.S1");
+  expected.erase("PAIR.H1");
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(DeleteTrackFiles(MakePhysical("PAIR.RAP", 2, 100, MEM_RAM, TempDir()), 1), 0);
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{61259, 61259}));  // no messages
+}
+
+TEST_F(OpenFile, ProjectFilesOpenByTheirKind) {
+  ProjektInfo* hd = MakePhysical("KEEP.HDP", 1, 1000, MEM_HD, TempDir());
+  ASSERT_NE(hd, nullptr);
+  ASSERT_EQ(SaveProjektFile(hd, TempDir() + "KEEP.HDP", 1), 1);
+  DeleteProjekt(hd);
+  EXPECT_EQ(OpenPhysProjektFile(TempDir() + "KEEP.HDP", 1, OPEN_RAM, 1), nullptr);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61270});
+  ProjektInfo* again = OpenPhysProjektFile(TempDir() + "KEEP.HDP", 1, OPEN_HD, 1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->pi_Size, 1000);
+  EXPECT_EQ(OpenVIPFile(TempDir() + "KEEP.HDP", 1), nullptr);  // not a VIP
+
+  NewProjekt r{};
+  r.np_Length = 5000;
+  r.np_Bits = 16;
+  r.np_Mode = MEM_RAM;
+  r.np_Tracks = 2;
+  r.np_Name = "SET.VIP";
+  r.np_Directory = TempDir();
+  r.np_Kind = PROJEKT_VIRTUAL;
+  r.np_Show = 1;
+  r.np_Rate = 48000;
+  r.np_VIPType = 1;
+  ProjektInfo* vip = MakeProjekt(&r);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_EQ(SaveProjektFile(vip, TempDir() + "SET.VIP", 1), 1);
+  DeleteProjekt(vip);
+  ui->shown.clear();
+  ProjektInfo* loaded = OpenVIPFile(TempDir() + "SET.VIP", 1);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->pi_Kind, PROJEKT_VIRTUAL);
+  EXPECT_EQ(TrackCount(loaded), 2);
+  EXPECT_TRUE(ui->shown.empty());
+}
+
+TEST_F(OpenFile, TrackNumbers) {
+  ProjektInfo* p = MakePhysical("TWO.RAP", 2, 10);
+  EXPECT_EQ(FindSampleInfoNum(p, GetTrack(p, 1)), 1);
+  EXPECT_EQ(FindSampleInfoNum(p, GetTrack(p, 0)), 0);
+  ProjektInfo* q = MakePhysical("ONE.RAP", 1, 10);
+  EXPECT_EQ(FindSampleInfoNum(p, GetTrack(q, 0)), -1);
+  EXPECT_EQ(ui->CountText("No SI in FindSampleInfoNum"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "model/soundfile/rawdata.h"
+
+#include <gtest/gtest.h>
+
+#include "model/soundfile/openfile.h"
+#include "model/store/pagecache.h"
+#include "platform/file/file.h"
+#include "tests/model/soundproject_tools.h"
+
+namespace {
+
+using namespace soundfile_test;
+
+class RawData : public ProjektTest {
+ protected:
+  ProjektInfo* Make(int tracks, int bits, uint32_t storage, int32_t length) {
+    NewProjekt r{};
+    r.np_Length = length;
+    r.np_Bits = bits;
+    r.np_Mode = storage;
+    r.np_Tracks = tracks;
+    r.np_Name = "R" + std::to_string(serial_++) + (storage == MEM_HD ? ".HDP" : ".RAP");
+    r.np_Directory = TempDir();
+    r.np_Kind = PROJEKT_PHYSICAL;
+    r.np_Show = 1;
+    r.np_Rate = 44100;
+    return MakeProjekt(&r);
+  }
+  int serial_ = 0;
+};
+
+// The bytes a dump of these values holds.
+std::vector<uint8_t> Encode(const std::vector<int32_t>& values, int width, bool bigEndian,
+                            bool unsigned8) {
+  std::vector<uint8_t> out;
+  for (int32_t v : values) {
+    if (width == 1) {
+      out.push_back(static_cast<uint8_t>(unsigned8 ? v + 128 : v));
+    } else if (bigEndian) {
+      out.push_back(static_cast<uint8_t>(v >> 8));
+      out.push_back(static_cast<uint8_t>(v));
+    } else {
+      out.push_back(static_cast<uint8_t>(v));
+      out.push_back(static_cast<uint8_t>(v >> 8));
+    }
+  }
+  return out;
+}
+
+TEST_F(RawData, EveryDumpModeWritesItsLayoutAndReadsBack) {
+  struct Row {
+    int mode;
+    int tracks;
+    int bits;
+    uint32_t storage;
+    bool bigEndian;
+    bool unsigned8;
+    bool interleaved;
+  };
+  const Row rows[] = {
+      {DUMP_MONO16, 1, 16, MEM_RAM, false, false, false},
+      {DUMP_FIRST, 1, 16, MEM_HD, false, false, false},
+      {DUMP_MONO16BE, 1, 16, MEM_RAM, true, false, false},
+      {DUMP_MONO16BE, 1, 16, MEM_HD, true, false, false},
+      {DUMP_MONO8S, 1, 8, MEM_RAM, false, false, false},
+      {DUMP_MONO8S, 1, 8, MEM_HD, false, false, false},
+      {DUMP_MONO8U, 1, 8, MEM_RAM, false, true, false},
+      {DUMP_MONO8U, 1, 8, MEM_HD, false, true, false},
+      {DUMP_STEREO16, 2, 16, MEM_RAM, false, false, true},
+      {DUMP_STEREO16BE, 2, 16, MEM_RAM, true, false, true},
+      {DUMP_STEREO16BE, 2, 16, MEM_HD, true, false, true},
+      {DUMP_STEREO8S, 2, 8, MEM_RAM, false, false, true},
+      {DUMP_STEREO8S, 2, 8, MEM_HD, false, false, true},
+      {DUMP_STEREO8U, 2, 8, MEM_RAM, false, true, true},
+      {DUMP_STEREO8U, 2, 8, MEM_HD, false, true, true},
+      {DUMP_TWO_TRACKS, 2, 16, MEM_RAM, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("mode " + std::to_string(row.mode) + (row.storage == MEM_HD ? " HD" : " RAM"));
+    ProjektInfo* p = Make(row.tracks, row.bits, row.storage, 40000);  // two blocks and more
+    ASSERT_NE(p, nullptr);
+    std::vector<std::vector<int32_t>> channels;
+    for (int t = 0; t < row.tracks; ++t) channels.push_back(FillTrack(GetTrack(p, t), 200 + 50 * t, t));
+    std::string path = TempDir() + "dump.raw";
+    ASSERT_EQ(WriteDumpFile(path, p, row.mode), 1);
+    // The project is unchanged by the writing.
+    for (int t = 0; t < row.tracks; ++t) EXPECT_EQ(TrackValues(GetTrack(p, t)), channels[t]);
+
+    std::vector<int32_t> order;
+    if (row.interleaved) order = Interleave(channels);
+    else for (const auto& c : channels) order.insert(order.end(), c.begin(), c.end());
+    EXPECT_EQ(ReadAll(path), Encode(order, row.bits / 8, row.bigEndian, row.unsigned8));
+    if (row.mode == DUMP_MONO8U && row.storage == MEM_HD) {
+      // Unsigned bytes are what the HD track's own file holds.
+      WriteAllPagesForPI(p);
+      EXPECT_EQ(ReadAll(GetTrack(p, 0)->si_Extension->se_Path), ReadAll(path));
+    }
+
+    ProjektInfo* back = Make(row.tracks, row.bits, row.storage, 40000);
+    std::string name = path;
+    HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+    ASSERT_EQ(ReadDumpData(back, file, row.mode, path), 1);
+    Close(file);
+    for (int t = 0; t < row.tracks; ++t) EXPECT_EQ(TrackValues(GetTrack(back, t)), channels[t]);
+  }
+  EXPECT_TRUE(ui->shown.empty());
+}
+
+TEST_F(RawData, AReadErrorFailsInEveryLayout) {
+  struct Row {
+    int mode;
+    int tracks;
+    int bits;
+    uint32_t storage;
+  };
+  const Row rows[] = {{DUMP_MONO16, 1, 16, MEM_RAM},
+                      {DUMP_MONO8U, 1, 8, MEM_HD},
+                      {DUMP_STEREO16, 2, 16, MEM_HD},
+                      {DUMP_STEREO8S, 2, 8, MEM_RAM},
+                      {DUMP_TWO_TRACKS, 2, 16, MEM_RAM}};
+  for (const Row& row : rows) {
+    ProjektInfo* p = Make(row.tracks, row.bits, row.storage, 40000);
+    ASSERT_NE(p, nullptr);
+    const int64_t size = int64_t{40000} * row.tracks * row.bits / 8;
+    std::string path = TempDir() + "whole.raw";
+    WriteAll(path, std::vector<uint8_t>(static_cast<size_t>(size), 0x11));
+    // At the start, inside the first block, and in the very last bytes.
+    for (int64_t good : {int64_t{0}, int64_t{1000}, size - 3}) {
+      SCOPED_TRACE("mode " + std::to_string(row.mode) + " fails after " + std::to_string(good));
+      std::string name = path;
+      HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+      ASSERT_NE(file, nullptr);
+      FileInstrumentation damaged;
+      damaged.failReadsAfterBytes = good;
+      damaged.failPathSuffix = "whole.raw";
+      SetFileInstrumentation(&damaged);
+      ui->shown.clear();
+      EXPECT_EQ(ReadDumpData(p, file, row.mode, path), 0);
+      SetFileInstrumentation(nullptr);
+      Close(file);
+      EXPECT_EQ(ui->CountText("Read error"), 1);
+    }
+  }
+}
+
+TEST_F(RawData, ModesThatAreNotBuiltFail) {
+  ProjektInfo* mono = Make(1, 16, MEM_RAM, 100);
+  std::string path = TempDir() + "none.raw";
+  HMMIO file = MyOpenFile(path, MMIO_CREATE | MMIO_READWRITE, 1);
+  ASSERT_NE(file, nullptr);
+  for (int mode : {0, 5, 8, 40, DUMP_INTERLEAVED16BE}) EXPECT_EQ(WriteDumpData(mono, file, mode, path), 0) << mode;
+  EXPECT_EQ(WriteDumpData(mono, file, DUMP_STEREO16, path), 0);  // one track only
+  EXPECT_EQ(mmioLength(file), 0);
+  for (int mode : {0, 5, 43}) EXPECT_EQ(ReadDumpData(mono, file, mode, path), 0) << mode;
+  Close(file);
+  EXPECT_TRUE(ui->shown.empty());
+}
+
+TEST_F(RawData, FileShorterThanTheTrackGivesSilenceAfterIt) {
+  struct Row {
+    int bits;
+    uint32_t storage;
+  };
+  for (const Row& row : {Row{16, MEM_RAM}, Row{8, MEM_HD}}) {
+    SCOPED_TRACE(row.bits);
+    ProjektInfo* p = Make(1, row.bits, row.storage, 1000);
+    FillTrack(GetTrack(p, 0), 1000);  // stale contents that must not survive
+    std::vector<uint8_t> bytes(500, 0x10);
+    std::string path = TempDir() + "short.raw";
+    WriteAll(path, bytes);
+    std::string name = path;
+    HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+    ui->shown.clear();
+    EXPECT_TRUE(ReadSampleData(GetTrack(p, 0), file, path, LAYOUT_STORED));
+    Close(file);
+    auto values = TrackValues(GetTrack(p, 0));
+    const size_t held = 500 / (row.bits / 8);
+    const int32_t first = row.bits == 16 ? 0x1010 : 0x10;  // signed bytes in the file
+    for (size_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(values[i], i < held ? first : 0) << i;
+    EXPECT_EQ(ui->CountText("Read error"), 1);  // the short read is reported once
+  }
+}
+
+}  // namespace

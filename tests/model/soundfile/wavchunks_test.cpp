@@ -1,0 +1,319 @@
+#include "model/soundfile/wavchunks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "model/soundfile/bytesource.h"
+#include "model/soundfile/openfile.h"
+#include "model/base/pools.h"
+#include "model/project/ranges.h"
+#include "model/base/settings.h"
+#include "platform/file/file.h"
+#include "tests/model/soundproject_tools.h"
+
+namespace {
+
+using namespace soundfile_test;
+
+class WavChunks : public ProjektTest {
+ protected:
+  void TearDown() override {
+    SetFileInstrumentation(nullptr);
+    ProjektTest::TearDown();
+  }
+};
+
+// Little builders of wave files for the reading cases.
+void Chunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& data) {
+  out.insert(out.end(), id, id + 4);
+  uint8_t s[4];
+  PutLE32(s, static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), s, s + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  if (data.size() & 1) out.push_back(0);
+}
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+  std::vector<uint8_t> out;
+  for (uint32_t w : words) {
+    uint8_t b[4];
+    PutLE32(b, w);
+    out.insert(out.end(), b, b + 4);
+  }
+  return out;
+}
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end() + 1); }
+std::vector<uint8_t> Wave(const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  out.insert(out.end(), body.begin(), body.end());
+  PutLE32(&out[4], static_cast<uint32_t>(out.size() - 8));
+  return out;
+}
+std::vector<uint8_t> List(const char* type, const std::vector<uint8_t>& subChunks) {
+  std::vector<uint8_t> data(type, type + 4);
+  data.insert(data.end(), subChunks.begin(), subChunks.end());
+  return data;
+}
+std::vector<uint8_t> CuePoint(uint32_t id, uint32_t position) {
+  return Words({id, position, 0x61746164u /* "data" */, 0, 0, position});
+}
+
+std::vector<PlayListEntry*> Entries(CountedList& list) {
+  std::vector<PlayListEntry*> out;
+  for (auto* e = FirstEntry<PlayListEntry>(&list.list); e; e = NextEntry(e)) out.push_back(e);
+  return out;
+}
+
+TEST_F(WavChunks, WrittenFileIsReadBySoxSndfileAndUs) {
+  if (!HaveTool("sox") || !HaveTool("sndfile-info")) GTEST_SKIP() << "sox or sndfile-info missing";
+  ProjektInfo* p = MakePhysical("SONG.RAP", 1, 30000);
+  ASSERT_NE(p, nullptr);
+  auto values = FillTrack(GetTrack(p, 0), 441);
+  AddCursor(p, 25000, "Chorus");
+  AddCursor(p, 500, "Intro");
+  AddCursor(p, 12000, "Verse");
+  p->pi_RangeInfo.ri_Left = 100;
+  p->pi_RangeInfo.ri_Right = 200;
+  p->pi_InfoTexts[0] = "A title";    // INAM
+  p->pi_InfoTexts[1] = "Commented";  // ICMT
+  p->pi_InfoTexts[8] = "Someone";    // IART
+  p->pi_BarNumerator = 3;
+  p->pi_BarDenominator = 8;
+  std::string path = TempDir() + "song.wav";
+  ASSERT_EQ(WriteWaveFile(path, p), 1);
+  EXPECT_TRUE(ui->shown.empty());
+
+  std::string listing = Capture("sndfile-info '" + path + "'");
+  for (const char* line : {"Channels      : 1", "Bit Width     : 16", "Block Align   : 2",
+                           "Loop Count   : 1", "Start :   100  End :   200", "Count : 3",
+                           "labl : 0 : Intro", "labl : 1 : Verse", "labl : 2 : Chorus",
+                           "INAM : A title", "ICMT : Commented", "IART : Someone", "muma : 124"})
+    EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+  EXPECT_EQ(SoxSamples(path, 16, TempDir()), values);
+
+  // Read back: the file opened in place as an HD project.
+  ProjektInfo* back = OpenPhysProjektFile(path, 1, OPEN_SAMPLEFILE, 1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->pi_Size, 30000);
+  EXPECT_EQ(TrackValues(GetTrack(back, 0)), values);
+  auto cursors = Entries(back->pi_Cursors);
+  ASSERT_EQ(cursors.size(), 3u);
+  EXPECT_STREQ(cursors[0]->ple_Name, "Intro");
+  EXPECT_EQ(cursors[0]->ple_StartSample, 500);
+  EXPECT_STREQ(cursors[1]->ple_Name, "Verse");
+  EXPECT_EQ(cursors[1]->ple_StartSample, 12000);
+  EXPECT_STREQ(cursors[2]->ple_Name, "Chorus");
+  EXPECT_EQ(cursors[2]->ple_StartSample, 25000);
+  EXPECT_EQ(back->pi_RangeInfo.ri_Left, 100);
+  EXPECT_EQ(back->pi_RangeInfo.ri_Right, 200);
+  EXPECT_EQ(back->pi_InfoTexts[0], "A title");
+  EXPECT_EQ(back->pi_InfoTexts[1], "Commented");
+  EXPECT_EQ(back->pi_InfoTexts[8], "Someone");
+  ASSERT_NE(back->pi_WavMeta, nullptr);
+  EXPECT_EQ(GetLE32(back->pi_WavMeta->wm_Muma + 24), 3u);
+  EXPECT_EQ(GetLE32(back->pi_WavMeta->wm_Muma + 28), 8u);
+}
+
+TEST_F(WavChunks, SamplesOfEveryLayoutMatchSox) {
+  if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
+  struct Row {
+    int tracks;
+    int bits;
+    uint32_t mode;
+  };
+  const Row rows[] = {{1, 16, MEM_RAM}, {2, 16, MEM_RAM}, {1, 8, MEM_RAM}, {2, 8, MEM_RAM},
+                      {2, 8, MEM_HD},   {1, 16, MEM_HD}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.tracks) + " tracks, " + std::to_string(row.bits) + " bits");
+    NewProjekt r{};
+    r.np_Length = 40000;  // more than one block
+    r.np_Bits = row.bits;
+    r.np_Mode = row.mode;
+    r.np_Tracks = row.tracks;
+    r.np_Name = "L" + std::to_string(n++) + (row.mode == MEM_HD ? ".HDP" : ".RAP");
+    r.np_Directory = TempDir();
+    r.np_Kind = PROJEKT_PHYSICAL;
+    r.np_Show = 1;
+    r.np_Rate = 22050;
+    ProjektInfo* p = MakeProjekt(&r);
+    ASSERT_NE(p, nullptr);
+    std::vector<std::vector<int32_t>> channels;
+    for (int t = 0; t < row.tracks; ++t) channels.push_back(FillTrack(GetTrack(p, t), 300 + 200 * t, t));
+    std::string path = TempDir() + "layout.wav";
+    ASSERT_EQ(WriteWaveFile(path, p), 1);
+    EXPECT_EQ(SoxSamples(path, row.bits, TempDir()), Interleave(channels));
+    EXPECT_EQ(Capture("soxi -r '" + path + "'"), "22050\n");
+  }
+}
+
+TEST_F(WavChunks, NoCursorsNoTextsWriteEmptyChunks) {
+  ProjektInfo* p = MakePhysical("EMPTY.RAP", 1, 100);
+  std::string path = TempDir() + "empty.wav";
+  ASSERT_EQ(WriteWaveFile(path, p), 1);
+  auto bytes = ReadAll(path);
+  MemorySource source(bytes);
+  ChunkScanner scan(source, 12, static_cast<int64_t>(bytes.size()), false);
+  ChunkRef c;
+  std::vector<std::string> seen;
+  while (scan.Next(c)) {
+    std::string id(reinterpret_cast<const char*>(&bytes[c.header]), 4);
+    if (id == "LIST") id += ":" + std::string(reinterpret_cast<const char*>(&bytes[c.data]), 4) +
+                            ":" + std::to_string(c.declared);
+    if (id == "cue ") id += ":" + std::to_string(GetLE32(&bytes[c.data]));
+    seen.push_back(id);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"fmt ", "data", "smpl", "cue :0", "LIST:adtl:4",
+                                            "LIST:INFO:4", "muma"}));
+}
+
+TEST_F(WavChunks, MetadataReadingRules) {
+  ProjektInfo* p = MakePhysical("META.RAP", 1, 5000);
+  const std::string longLabel(40, 'x');
+  std::vector<uint8_t> body;
+  Chunk(body, "fmt ", Words({0x00010001, 44100, 88200, 0x00100002}));
+  Chunk(body, "data", std::vector<uint8_t>(100));
+  // A label before any cue point names nothing.
+  Chunk(body, "LIST", List("adtl", [] {
+          std::vector<uint8_t> b;
+          Chunk(b, "labl", Cat(Words({7}), Text("too early")));
+          return b;
+        }()));
+  Chunk(body, "cue ", Cat(Cat(Cat(Words({4}), CuePoint(7, 10)), CuePoint(3, 1000)),
+                          Cat(CuePoint(4, 90000), CuePoint(5, 20))));
+  Chunk(body, "LIST", List("adtl", [&] {
+          std::vector<uint8_t> b;
+          Chunk(b, "labl", Cat(Words({3}), Text("Refrain")));
+          Chunk(b, "labl", Cat(Words({5}), Text(longLabel)));
+          Chunk(b, "ltxt", Cat(Words({3, 500, 0x206E6772}), std::vector<uint8_t>(8)));
+          Chunk(b, "ltxt", Cat(Words({4, 500, 0}), std::vector<uint8_t>(8)));  // cue far out
+          return b;
+        }()));
+  Chunk(body, "smpl", Cat(Words({0, 0, 0, 60, 0, 0, 0, 2, 0}),
+                          Cat(Words({0, 0, 10, 20, 0, 0}), Words({1, 0, 300, 99999, 0, 0}))));
+  Chunk(body, "plst", Words({1, 0, 10, 1}));
+  Chunk(body, "LIST", List("INFO", [] {
+          std::vector<uint8_t> b;
+          Chunk(b, "ICOP", Text("(c) us"));
+          Chunk(b, "IXYZ", Text("unknown id"));
+          return b;
+        }()));
+  auto file = Wave(body);
+  MemorySource source(file);
+  ApplyWaveMetadata(p, ParseWaveMetadata(source));
+
+  auto cursors = Entries(p->pi_Cursors);
+  ASSERT_EQ(cursors.size(), 4u);
+  EXPECT_STREQ(FindCursorByCueId(p, 7)->ple_Name, "7");  // no label: its id
+  EXPECT_EQ(FindCursorByCueId(p, 7)->ple_StartSample, 10);
+  EXPECT_STREQ(FindCursorByCueId(p, 3)->ple_Name, "Refrain");
+  EXPECT_EQ(FindCursorByCueId(p, 4)->ple_StartSample, 5000);  // kept inside the project
+  EXPECT_EQ(std::string(FindCursorByCueId(p, 5)->ple_Name), longLabel.substr(0, 29));
+  auto ranges = Entries(p->pi_Ranges);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_EQ(ranges[0]->ple_StartSample, 1000);
+  EXPECT_EQ(ranges[0]->ple_EndSample, 1500);
+  EXPECT_STREQ(ranges[0]->ple_Name, "Refrain");
+  EXPECT_EQ(ranges[0]->ple_LevelLow, -32768);
+  EXPECT_EQ(ranges[0]->ple_LevelHigh, 32767);
+  EXPECT_EQ(ranges[1]->ple_StartSample, 5000);
+  EXPECT_EQ(ranges[1]->ple_EndSample, 5000);
+  // The last loop is the selection, its end kept inside the project.
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 300);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 5000);
+  EXPECT_EQ(p->pi_InfoTexts[7], "(c) us");
+  EXPECT_TRUE(ui->shown.empty());
+
+  std::vector<uint8_t> notWave = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '};
+  MemorySource other(notWave);
+  EXPECT_FALSE(ParseWaveMetadata(other).isWave);
+}
+
+TEST_F(WavChunks, ExportNeverHarmsTheFileItReadsFrom) {
+  if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
+  std::string path = TempDir() + "own.wav";
+  ASSERT_TRUE(RunTool("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.2 sine 440"));
+  const auto before = ReadAll(path);
+  ProjektInfo* p = OpenPhysProjektFile(path, 1, OPEN_SAMPLEFILE, 1);
+  ASSERT_NE(p, nullptr);
+  ui->shown.clear();
+  EXPECT_EQ(WriteWaveFile(path, p), 0);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_NE(ui->shown[0].text.find(path), std::string::npos);
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(WavChunks, FailedWritesReportFailureAndLeaveTheTarget) {
+  ProjektInfo* p = MakePhysical("FULL.RAP", 2, 50000);
+  FillTrack(GetTrack(p, 0), 100);
+  std::string path = TempDir() + "target.wav";
+  WriteAll(path, {'o', 'l', 'd'});
+
+  auto wave = [&] { return WriteWaveFile(path, p); };
+  auto dump = [&] {
+    ui->AnswerChoice(std::vector<int>{0});  // little endian
+    return ExportDump(p, &path);
+  };
+  // The disk fills up inside the data chunk, in the metadata after it or
+  // inside a raw dump; or the finished file cannot take the target's name.
+  struct Row {
+    const char* what;
+    std::function<int()> write;
+    int64_t room;
+    bool renameFails;
+  };
+  const Row rows[] = {{"wave data", wave, 70000, false},
+                      {"wave metadata", wave, 44 + 200000 + 30, false},
+                      {"dump", dump, 150000, false},
+                      {"wave rename", wave, -1, true},
+                      {"dump rename", dump, -1, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FileInstrumentation fault;
+    fault.failWritesAfterBytes = row.room;
+    fault.failRenames = row.renameFails;
+    SetFileInstrumentation(&fault);
+    EXPECT_EQ(row.write(), 0);
+    SetFileInstrumentation(nullptr);
+    EXPECT_EQ(ReadAll(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TempDir()),
+                            std::filesystem::directory_iterator{}),
+              1);  // no temporary file left behind
+  }
+  // Without a fault the export takes the old file's place.
+  EXPECT_EQ(dump(), 1);
+  EXPECT_EQ(ReadAll(path).size(), 200000u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(TempDir()),
+                          std::filesystem::directory_iterator{}),
+            1);
+
+  // A folder that cannot hold the file (a plain file stands in its place).
+  WriteAll(TempDir() + "notafolder", {1});
+  ui->shown.clear();
+  EXPECT_EQ(WriteWaveFile(TempDir() + "notafolder/x.wav", p), 0);
+  EXPECT_EQ(ui->CountText("Cannot open File"), 1);
+
+  // Three tracks have no wave layout: nothing is written, failure is reported.
+  ProjektInfo* three = MakePhysical("THREE.RAP", 3, 10);
+  ui->shown.clear();
+  EXPECT_EQ(WriteWaveFile(TempDir() + "three.wav", three), 0);
+  EXPECT_EQ(ui->CountText("wave files"), 1);
+  EXPECT_FALSE(std::filesystem::exists(TempDir() + "three.wav"));
+}
+
+TEST_F(WavChunks, UnsupportedFormatTexts) {
+  EXPECT_EQ(WaveFormatText(2), "ADPCM\nMicrosoft Corporation");
+  EXPECT_EQ(WaveFormatText(4100), "OLIOPR\nIng C. Olivetti & C., S.p.A.");
+  EXPECT_EQ(WaveFormatText(99), "");
+  ShowUnsupportedFormat(99);
+  ASSERT_EQ(ui->Ids(), std::vector<int>{61403});
+  EXPECT_EQ(ui->shown[0].text,
+            "This Wave-File is not a PCM format but:\n \nThis format cannot be imported!");
+}
+
+}  // namespace

@@ -1,0 +1,436 @@
+#include "model/store/sample.h"
+
+#include <gtest/gtest.h>
+
+#include "model/store/overview.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "tests/model/store_support.h"
+
+namespace {
+
+using namespace store_test;
+
+struct BlockShape {
+  int32_t size, first, end;
+};
+
+std::vector<BlockShape> Shape(SampleInfo* s) {
+  std::vector<BlockShape> out;
+  for (auto* b = FirstEntry<BlockEntry>(&s->si_Blocks.list); b; b = NextEntry(b)) {
+    out.push_back({b->be_Size, b->be_FirstSample, b->be_EndSample});
+    EXPECT_EQ(b->be_PhysStart, static_cast<int64_t>(b->be_FirstSample) * s->si_BytesPerSample);
+    EXPECT_EQ(b->be_PhysEnd, b->be_PhysStart + b->be_Size);
+  }
+  EXPECT_EQ(static_cast<int32_t>(out.size()), s->si_Blocks.count);
+  return out;
+}
+
+bool operator==(const BlockShape& a, const BlockShape& b) {
+  return a.size == b.size && a.first == b.first && a.end == b.end;
+}
+
+using SampleTest = StoreTest;
+
+TEST_F(SampleTest, BlocksCoverTheDataInFullBlocksAndAShorterLast) {
+  SampleInfo* s = Make(16384, 16, MEM_RAM | MEM_MONO);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Shape(s), (std::vector<BlockShape>{{32768, 0, 16384}}));
+  EXPECT_EQ(s->si_Min, -32768);
+  EXPECT_EQ(s->si_Max, 32767);
+  EXPECT_EQ(s->si_Volume, 32767);
+  EXPECT_EQ(s->si_TrackFlags, 0x3000u);
+
+  SampleInfo* t = Make(16385, 16, MEM_RAM | MEM_MONO);
+  EXPECT_EQ(Shape(t), (std::vector<BlockShape>{{32768, 0, 16384}, {2, 16384, 16385}}));
+  // Growing by one sample fills the short block instead of adding one.
+  ASSERT_EQ(SetSampleSize(t, 16386), 1);
+  EXPECT_EQ(Shape(t), (std::vector<BlockShape>{{32768, 0, 16384}, {4, 16384, 16386}}));
+  // Shrinking to the first sample of a block removes that block.
+  ASSERT_EQ(SetSampleSize(t, 16384), 1);
+  EXPECT_EQ(Shape(t), (std::vector<BlockShape>{{32768, 0, 16384}}));
+  ASSERT_EQ(SetSampleSize(t, 100), 1);
+  EXPECT_EQ(Shape(t), (std::vector<BlockShape>{{200, 0, 100}}));
+
+  // Stereo doubles the length; float samples are 4 bytes on the 24-bit scale.
+  SampleInfo* f = Make(10000, 24, MEM_RAM | MEM_STEREO);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->si_Length, 20000);
+  EXPECT_EQ(f->si_Channels, 2);
+  EXPECT_EQ(Shape(f), (std::vector<BlockShape>{{32768, 0, 8192}, {32768, 8192, 16384},
+                                                 {14464, 16384, 20000}}));
+}
+
+TEST_F(SampleTest, GrowingKeepsDataAndShrinkingKeepsTheFront) {
+  for (uint32_t kind : {MEM_RAM, MEM_HD}) {
+    SampleInfo* s = Make(20000, 16, kind | MEM_MONO, kind == MEM_HD ? "grow.S0" : "");
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> data(40000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+    WriteAll(s, data);
+    ASSERT_EQ(SetSampleSize(s, 70000), 1);
+    EXPECT_EQ(s->si_Length, 70000);
+    std::vector<uint8_t> all = ReadAll(s);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), all.begin())) << kind;
+    ASSERT_EQ(SetSampleSize(s, 12345), 1);
+    all = ReadAll(s);
+    ASSERT_EQ(all.size(), 24690u);
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), data.begin())) << kind;
+    if (kind == MEM_HD) {
+      EXPECT_EQ(std::filesystem::file_size(Path("grow.S0")), 24690u);
+    }
+  }
+  EXPECT_EQ(SetSampleSize(made[0], -1), 0);
+  EXPECT_EQ(ui->CountText("NewSize<0 in SetSampleSize"), 1);
+}
+
+TEST_F(SampleTest, OnlyTheThreeCreationKindsMakeASample) {
+  struct Case {
+    uint32_t flags;
+    bool made;
+  } cases[] = {
+      {MEM_RAM, true},
+      {MEM_RAM | MEM_STEREO | MEM_WAVE, true},
+      {MEM_HD | MEM_MONO, true},
+      {MEM_HD | MEM_NAMED, false},  // 0x2002
+      {MEM_RAM | MEM_HD, false},
+      {0, false},
+      {MEM_EXISTING, false},
+  };
+  for (const Case& c : cases) {
+    SampleInfo* s = Make(100, 16, c.flags, "kind.S0");
+    EXPECT_EQ(s != nullptr, c.made) << std::hex << c.flags;
+    if (s) {
+      EXPECT_EQ(s->si_Flags & MEM_EXISTING, 0u);
+    }
+  }
+  EXPECT_EQ(Make(100, 0, MEM_RAM), nullptr);  // no sample width for 0 bits
+}
+
+TEST_F(SampleTest, FileNamesFollowTheTrackNumberInHex) {
+  struct Case {
+    int n;
+    uint32_t flags;
+    int tracks;
+    const char* sample;
+    const char* overview;
+  } cases[] = {
+      {0, MEM_HD, 2, "/p/SONG.S0", "/p/SONG.H0"},
+      {10, MEM_HD, 12, "/p/SONG.Sa", "/p/SONG.Ha"},
+      {16, MEM_HD, 20, "/p/SONG.S10", "/p/SONG.H10"},
+      {0, MEM_HD | MEM_WAVE, 1, "/p/SONG.WAV", "/p/SONG.H0"},
+      {1, MEM_HD | MEM_WAVE, 2, "/p/SONG.WA1", "/p/SONG.H1"},
+      {3, MEM_HD | MEM_NAMED, 4, "/p/SONG.raw", "/p/SONG.H3"},
+  };
+  for (const Case& c : cases) {
+    std::string out, ov;
+    EXPECT_EQ(MakeSampleFileName("/p/", "SONG.HDP", c.n, out, c.flags, c.tracks, "raw"), c.sample);
+    EXPECT_EQ(MakeOverviewFileName("/p/", "SONG.HDP", c.n, ov), c.overview);
+    if (!(c.flags & MEM_NAMED)) {
+      EXPECT_EQ(MakeSampleFileNameFromPath("/p/SONG.HDP", c.n, out, c.flags, c.tracks), c.sample);
+      EXPECT_EQ(MakeOverviewFileNameFromPath("/p/SONG.XYZ", c.n, ov), c.overview);
+    }
+  }
+}
+
+TEST_F(SampleTest, MioErrorShowsTheWordsOfEachCode) {
+  const std::pair<int, const char*> cases[] = {
+      {257, "MIOERROR:\tFILENOTFOUND"}, {258, "MIOERROR:\tOUTOFMEMORY"},
+      {259, "MIOERROR:\tCANNOTOPEN"},   {260, "MIOERROR:\tCANNOTCLOSE"},
+      {261, "MIOERROR:\tCANNOTREAD"},   {262, "MIOERROR: CANNOTWRITE"},
+      {263, "MIOERROR:\tCANNOTSEEK"},   {264, "MIOERROR:\tCANNOTEXPAND"},
+      {265, "MIOERROR:\tCHUNKNOTFOUND"}, {266, "MIOERROR:\tUNBUFFERED"},
+      {1, "MIOERROR:\tUNKNOWN"},
+  };
+  for (const auto& [code, text] : cases) {
+    SCOPED_TRACE(code);
+    ui->shown.clear();
+    EXPECT_EQ(MioError(code), 0);
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].text, text);
+  }
+}
+
+uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+uint32_t LE16(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
+
+TEST_F(SampleTest, NewWaveFileHasAProvisionalHeaderUntilUpdated) {
+  SampleInfo* s = Make(1000, 16, MEM_HD | MEM_WAVE | MEM_STEREO, "T.WAV");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->si_Extension->se_DataOffset, 44);
+  std::vector<uint8_t> f = FileBytes(Path("T.WAV"));
+  ASSERT_EQ(f.size(), 44u + 4000u);
+  EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(f.begin() + 8, f.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(LE32(f, 16), 16u);
+  EXPECT_EQ(LE16(f, 20), 1u);
+  EXPECT_EQ(LE16(f, 22), 2u);
+  EXPECT_EQ(LE32(f, 24), 22000u);
+  EXPECT_EQ(std::string(f.begin() + 36, f.begin() + 40), "data");
+
+  s->si_Rate = 44100;
+  ASSERT_EQ(UpdateWaveHeader(s), 1);
+  f = FileBytes(Path("T.WAV"));
+  EXPECT_EQ(LE32(f, 4), 36u + 4000u);
+  EXPECT_EQ(LE16(f, 22), 2u);
+  EXPECT_EQ(LE32(f, 24), 44100u);
+  EXPECT_EQ(LE32(f, 28), 44100u * 4);
+  EXPECT_EQ(LE16(f, 32), 4u);
+  EXPECT_EQ(LE16(f, 34), 16u);
+  EXPECT_EQ(LE32(f, 40), 4000u);
+
+  // A track marked read-only keeps its header as it is.
+  s->si_Rate = 8000;
+  s->si_TrackFlags |= TRK_READONLY;
+  ASSERT_EQ(UpdateWaveHeader(s), 1);
+  EXPECT_EQ(LE32(FileBytes(Path("T.WAV")), 24), 44100u);
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+std::vector<uint8_t> Le32(uint32_t v) {
+  return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+          static_cast<uint8_t>(v >> 24)};
+}
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+std::vector<uint8_t> Id(const char* t) { return std::vector<uint8_t>(t, t + 4); }
+std::vector<uint8_t> Fmt(uint16_t tag, uint16_t channels = 1) {
+  return Cat({Id("fmt "), Le32(16), {static_cast<uint8_t>(tag), 0, static_cast<uint8_t>(channels), 0},
+              Le32(8000), Le32(16000u * channels), {static_cast<uint8_t>(2 * channels), 0, 16, 0}});
+}
+std::vector<uint8_t> Riff(const std::vector<uint8_t>& body) {
+  return Cat({Id("RIFF"), Le32(static_cast<uint32_t>(body.size() + 4)), Id("WAVE"), body});
+}
+
+TEST_F(SampleTest, ExistingWaveFilesAreCheckedChunkByChunk) {
+  std::vector<uint8_t> data20 = Cat({Id("data"), Le32(20), std::vector<uint8_t>(20, 1)});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int messageId;
+  } cases[] = {
+      {"nofmt.wav", Riff(data20), 61232},
+      {"shortfmt.wav", Riff(Cat({Id("fmt "), Le32(4), {1, 0, 1, 0}, data20})), 61392},
+      {"float.wav", Riff(Cat({Fmt(3), data20})), 61315},
+      {"nodata.wav", Riff(Fmt(1)), 61391},
+      {"empty.wav", Riff(Cat({Fmt(1), Id("data"), Le32(0)})), 61316},
+  };
+  for (const Case& c : cases) {
+    WriteFile(Path(c.name), c.bytes);
+    ui->shown.clear();
+    EXPECT_EQ(Make(10, 16, MEM_HD | MEM_EXISTING | MEM_WAVE | MEM_MONO, c.name), nullptr) << c.name;
+    ASSERT_FALSE(ui->shown.empty()) << c.name;
+    EXPECT_EQ(ui->shown.back().id, c.messageId) << c.name;
+  }
+  WriteFile(Path("good.wav"), Riff(Cat({Fmt(1), data20})));
+  SampleInfo* s = Make(10, 16, MEM_HD | MEM_EXISTING | MEM_WAVE | MEM_MONO, "good.wav");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->si_Length, 10);
+  EXPECT_EQ(ReadAll(s), std::vector<uint8_t>(20, 1));
+}
+
+// A file shorter than the length asked for gives a shorter sample, never
+// blocks beyond the file's data.
+TEST_F(SampleTest, ExistingFileShorterThanItsHeaderShortensTheSample) {
+  // The data chunk holds 1234 bytes (and its pad byte): 308 whole stereo
+  // frames, while the project asks for 1000.
+  std::vector<uint8_t> data(1234);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
+  WriteFile(Path("short.wav"), Riff(Cat({Fmt(1, 2), Id("data"), Le32(1234), data, {0}})));
+  SampleInfo* s = Make(1000, 16, MEM_HD | MEM_EXISTING | MEM_WAVE | MEM_STEREO, "short.wav");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->si_Length, 616);
+  EXPECT_EQ(FindLastBlockEntry(s)->be_PhysEnd, 1232);
+  EXPECT_EQ(ui->CountText("holds only 616 of 2000 samples"), 1);
+  EXPECT_EQ(ReadAll(s), std::vector<uint8_t>(data.begin(), data.begin() + 1232));
+  EXPECT_EQ(ui->Ids().size(), 1u);  // no read error: every block has its bytes
+
+  WriteFile(Path("raw.S0"), {1, 2, 3, 4, 5, 6, 7});
+  SampleInfo* r = Make(100, 8, MEM_HD | MEM_EXISTING | MEM_MONO, "raw.S0");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->si_Length, 7);
+  EXPECT_EQ(ReadAll(r), (std::vector<uint8_t>{0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87}));
+}
+
+// Growing past the block entries that can be had leaves the sample as it was.
+TEST_F(SampleTest, GrowingPastTheLastBlockEntryRollsBackToTheOldLength) {
+  for (uint32_t kind : {MEM_RAM, MEM_HD}) {
+    SampleInfo* s = Make(10000, 16, kind | MEM_MONO, kind == MEM_HD ? "entries.S0" : "");
+    ASSERT_NE(s, nullptr);
+    std::vector<uint8_t> data(20000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13);
+    WriteAll(s, data);
+    MaxBEPools = TheSampleBase->sb_BEPools.count;
+    const int32_t free = TheSampleBase->sb_FreeBE.count;
+    // Needs free + 2 new blocks beyond the first.
+    const int32_t wanted = 16384 * (free + 2);
+    EXPECT_EQ(SetSampleSize(s, wanted), 0);
+    MaxBEPools = -1;
+    EXPECT_EQ(s->si_Length, 10000);
+    EXPECT_EQ(s->si_Blocks.count, 1);
+    EXPECT_EQ(TheSampleBase->sb_FreeBE.count, free);
+    EXPECT_EQ(ReadAll(s), data);
+    EXPECT_EQ(ui->CountText("No BE in SetSampleSizeAdd"), kind == MEM_RAM ? 1 : 2);
+    if (kind == MEM_HD) {
+      EXPECT_EQ(std::filesystem::file_size(Path("entries.S0")), 20000u);
+    }
+  }
+}
+
+TEST_F(SampleTest, AddBlockAppendsAFullRamBlock) {
+  EXPECT_EQ(AddBlock(nullptr), 1);
+  SampleInfo* s = Make(0, 16, MEM_RAM | MEM_MONO);
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(AddBlock(s), 1);
+  ASSERT_EQ(AddBlock(s), 1);
+  EXPECT_EQ(s->si_Length, 32768);
+  EXPECT_EQ(Shape(s), (std::vector<BlockShape>{{32768, 0, 16384}, {32768, 16384, 32768}}));
+  EXPECT_EQ(FindBlockEntry(s, 32768), nullptr);
+  EXPECT_EQ(FindBlockEntry(s, 16384)->be_FirstSample, 16384);
+  EXPECT_EQ(FindBlockEntry(s, 3)->be_FirstSample, 0);
+  EXPECT_EQ(FindBlockEntry(s, -1), nullptr);
+}
+
+TEST_F(SampleTest, InvalidateMarksOnlyBlocksInsideTheSpan) {
+  SampleInfo* s = Make(50000, 16, MEM_HD | MEM_MONO, "inv.S0");
+  ASSERT_NE(s, nullptr);
+  InvalidateBlocks(s, 16384, 49152);
+  std::vector<bool> marked;
+  for (auto* b = FirstEntry<BlockEntry>(&s->si_Blocks.list); b; b = NextEntry(b))
+    marked.push_back(b->be_Flags & BLOCK_NOREAD);
+  EXPECT_EQ(marked, (std::vector<bool>{false, true, true, false}));
+}
+
+// A project's span is counted in frames: an interleaved stereo track holds
+// twice as many values; a span running to the end of the range marks every
+// block from its start.
+TEST_F(SampleTest, InvalidateProjektBlocksCountsFramesOnEveryTrack) {
+  constexpr int32_t kShorts = kBlockSize / 2;
+  ProjektInfo p{};
+  InitList(&p.pi_Tracks);
+  SampleInfo* mono = Make(4 * kShorts, 16, MEM_HD | MEM_MONO, "inv.S0");
+  SampleInfo* stereo = Make(2 * kShorts, 16, MEM_HD | MEM_STEREO, "inv.S1");
+  ASSERT_TRUE(mono && stereo);
+  ASSERT_EQ(stereo->si_Blocks.count, 4);
+  AddTail(&p.pi_Tracks.list, mono);
+  AddTail(&p.pi_Tracks.list, stereo);
+  p.pi_Tracks.count = 2;
+  auto marked = [](SampleInfo* s) {
+    std::vector<bool> out;
+    for (auto* b = FirstEntry<BlockEntry>(&s->si_Blocks.list); b; b = NextEntry(b)) {
+      out.push_back(b->be_Flags & BLOCK_NOREAD);
+      b->be_Flags &= ~BLOCK_NOREAD;
+    }
+    return out;
+  };
+  struct Row {
+    int32_t from, to;
+    std::vector<bool> mono, stereo;
+  } rows[] = {
+      {kShorts, 2 * kShorts, {false, true, false, false}, {false, false, true, true}},
+      {kShorts, INT32_MAX, {false, true, true, true}, {false, false, true, true}},
+      {0, kShorts / 2, {false, false, false, false}, {true, false, false, false}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.from) + ".." + std::to_string(r.to));
+    InvalidateProjektBlocks(&p, r.from, r.to);
+    EXPECT_EQ(marked(mono), r.mono);
+    EXPECT_EQ(marked(stereo), r.stereo);
+  }
+  InvalidateProjektBlocks(nullptr, 0, 10);
+}
+
+TEST_F(SampleTest, SetSampleSizeSizesBothOverviewLevels) {
+  SampleInfo* s = Make(1000, 16, MEM_RAM | MEM_MONO);
+  ASSERT_EQ(CreateTrackOverview(s, "", 0), 1);
+  ASSERT_EQ(SetSampleSize(s, 40000), 1);
+  EXPECT_EQ(s->si_Overview->si_Length, 313);  // ceil(40000 / 128)
+  EXPECT_EQ(s->si_Overview->si_Overview->si_Length, 3);
+  EXPECT_EQ(s->si_Overview->si_OverviewLevel, 1);
+  EXPECT_EQ(s->si_Overview->si_Overview->si_OverviewLevel, 2);
+  EXPECT_TRUE(s->si_Overview->si_Overview->si_Flags & MEM_RAM);
+  ASSERT_EQ(SetSampleSize(s, 128), 1);
+  EXPECT_EQ(s->si_Overview->si_Length, 1);
+  EXPECT_EQ(s->si_Overview->si_Overview->si_Length, 1);
+}
+
+TEST_F(SampleTest, TrackSamplesAndCopiesKeepDataAndOverview) {
+  ProjektInfo p{};
+  InitList(&p.pi_Tracks);
+  p.pi_Name = "COPY.HDP";
+  p.pi_Directory = dir.string() + "/";
+  p.pi_Kind = PROJEKT_PHYSICAL;
+  SampleInfo* a = Make(5000, 16, MEM_HD | MEM_STEREO, "COPY.S0");
+  ASSERT_EQ(CreateTrackOverview(a, Path("COPY.H0"), 0), 1);
+  std::vector<uint8_t> data(20000);
+  for (size_t i = 0; i < data.size(); i += 2) data[i + 1] = static_cast<uint8_t>(i / 100);
+  WriteAll(a, data);
+  UpdateTrackGraphicData(a, 0, a->si_Length, 0);
+
+  SampleInfo* b = CreateTrackSamples(&p, a, 1);
+  ASSERT_NE(b, nullptr);
+  made.push_back(b);
+  EXPECT_EQ(b->si_Length, 10000);
+  EXPECT_EQ(b->si_Extension->se_Path, Path("COPY.S1"));
+  ASSERT_NE(b->si_Overview, nullptr);
+  EXPECT_EQ(b->si_Overview->si_Extension->se_Path, Path("COPY.H1"));
+  EXPECT_TRUE(b->si_Overview->si_Overview->si_Flags & MEM_RAM);
+  ASSERT_EQ(CopyTrackData(&p, a, b), 1);
+  EXPECT_EQ(ReadAll(b), data);
+  EXPECT_EQ(ReadAll(b->si_Overview), ReadAll(a->si_Overview));
+  EXPECT_EQ(ReadAll(b->si_Overview->si_Overview), ReadAll(a->si_Overview->si_Overview));
+
+  SampleInfo* bare = Make(10, 16, MEM_RAM);
+  EXPECT_EQ(CopyTrackData(&p, a, bare), 0);  // source has level 1, target none
+}
+
+TEST_F(SampleTest, ExistingOverviewFileIsUsedOnlyWhenItFits) {
+  SampleInfo* t = Make(1000, 16, MEM_HD | MEM_MONO, "OV.S0");
+  std::vector<uint8_t> data(2000);
+  for (size_t i = 0; i < data.size(); i += 2) data[i] = static_cast<uint8_t>(i % 200);
+  WriteAll(t, data);
+  // A fitting file (8 values) whose contents are taken as they are.
+  std::ofstream(Path("OV.H0"), std::ios::binary).write("ABCDEFGHIJKLMNOP", 16);
+  ASSERT_EQ(CreateTrackOverview(t, Path("OV.H0"), 1), 1);
+  const std::vector<uint8_t> kept = ReadAll(t->si_Overview);
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(ReadAll(t->si_Overview->si_Overview), ModelLevel(kept, 2, 32767));
+  DeleteSample(nullptr, t->si_Overview->si_Overview);
+  DeleteSample(nullptr, t->si_Overview);
+  t->si_Overview = nullptr;
+
+  // A file of another size is replaced by a computed level.
+  std::ofstream(Path("OV.H0"), std::ios::binary).write("ABCD", 4);
+  ASSERT_EQ(CreateTrackOverview(t, Path("OV.H0"), 1), 1);
+  EXPECT_EQ(ReadAll(t->si_Overview), ModelLevel(data, 2, 32767));
+  EXPECT_EQ(std::filesystem::file_size(Path("OV.H0")), 16u);
+}
+
+TEST_F(SampleTest, DeleteSampleUnlocksObjectsAndFreesCurves) {
+  SampleInfo* src = Make(10, 16, MEM_RAM);
+  SampleInfo* track = CreateSampleOf(10, 16, MEM_RAM, "", 0);
+  ASSERT_NE(track, nullptr);
+  PlayListEntry* obj = CreatePlayListEntry("TEST", __LINE__);
+  obj->ple_Sample = LockSample(src);
+  AddTail(&track->si_Objects.list, obj);
+  track->si_Objects.count = 1;
+  PlayListEntry* point = CreatePlayListEntry("TEST", __LINE__);
+  AddTail(&track->si_Automation[3].as_Points.list, point);
+  track->si_Automation[3].as_Points.count = 1;
+  const int32_t freeBefore = TheSampleBase->sb_FreePLE.count;
+  DeleteSample(nullptr, track);
+  EXPECT_EQ(src->si_Users, 0);
+  EXPECT_EQ(TheSampleBase->sb_FreePLE.count, freeBefore + 2);
+  DeleteSample(nullptr, nullptr);
+  EXPECT_EQ(ui->CountText("No SampleInfo in DeleteSample"), 1);
+}
+
+}  // namespace
