@@ -1,0 +1,4 @@
+#include "engine/install.h"
+
+void InstallEngine() {
+}

@@ -1,0 +1,4 @@
+#include "shell/install.h"
+
+void InstallShell() {
+}

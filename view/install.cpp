@@ -1,0 +1,4 @@
+#include "view/install.h"
+
+void InstallView() {
+}
