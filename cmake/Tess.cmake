@@ -13,11 +13,17 @@ function(tess_library name)
   endif()
 endfunction()
 
-# tess_test(<name> SOURCES ... LIBS ...): a GoogleTest binary registered with CTest.
+# tess_test(<name> [BELOW_MODEL] SOURCES ... LIBS ...): a GoogleTest binary
+# registered with CTest. It links the core fixture (tess_test_support, which
+# brings the model) unless BELOW_MODEL: a test of a library below the model
+# links only what LIBS names (tess_platform_test_support for scripted services).
 function(tess_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "BELOW_MODEL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tess_test_support GTest::gtest GTest::gtest_main)
+  if(NOT ARG_BELOW_MODEL)
+    list(APPEND ARG_LIBS tess_test_support)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -1,0 +1,162 @@
+"""The layer check on a small tree of three libraries (the middle one in
+layers) and two test binaries, each case one change to the clean tree."""
+
+import copy
+import os
+import tempfile
+import unittest
+
+import layer_check
+
+ARCHITECTURE = """# Architecture
+
+## Libraries, in dependency order
+
+| library | folder | holds |
+|---|---|---|
+| `tess_low` | `low/` | the bottom |
+| `tess_model` | `model/` | the middle, in layers |
+| `tess_high` | `high/` | the top |
+
+## Layers inside a library
+
+1. `model/base/`: first
+2. `model/store/`: second
+
+## Layer exceptions
+
+The list:
+
+"""
+
+FILES = {
+    "low/low.h": "#pragma once\n",
+    "low/low.cpp": '#include "low/low.h"\n',
+    "model/base/prim.h": '#pragma once\n#include "low/low.h"\n',
+    "model/base/prim.cpp": '#include "model/base/prim.h"\n#include <vector>\n',
+    "model/store/sample.h": '#pragma once\n#include "model/base/prim.h"\n',
+    "model/store/sample.cpp": '#include "sample.h"\n#include "model/base/prim.h"\n',
+    "high/doc.h": '#pragma once\n#include "model/store/sample.h"\n',
+    "high/doc.cpp": '#include "high/doc.h"\n#include "generated_by_the_build.h"\n',
+    "tests/support/helper.h": '#pragma once\n#include "model/base/prim.h"\n',
+    "tests/high/doc_test.cpp": '#include "high/doc.h"\n#include "tests/support/helper.h"\n',
+    "tests/low/low_test.cpp": '#include "low/low.h"\n',
+}
+
+
+def library(sources, links=()):
+    return {"type": "STATIC_LIBRARY", "sources": sources, "links": list(links)}
+
+
+def program(sources, links):
+    return {"type": "EXECUTABLE", "sources": sources, "links": list(links)}
+
+
+TARGETS = {
+    "tess_low": library(["low/low.cpp"]),
+    "tess_model": library(["model/base/prim.cpp", "model/store/sample.cpp"], ["tess_low"]),
+    "tess_high": library(["high/doc.cpp"], ["tess_model", "Qt6::Widgets"]),
+    "doc_test": program(["tests/high/doc_test.cpp"],
+                        ["$<LINK_LIBRARY:WHOLE_ARCHIVE,tess_high>", "GTest::gtest"]),
+    "low_test": program(["tests/low/low_test.cpp"], ["tess_low"]),
+}
+
+
+def add(path, text):
+    return lambda files, targets: files.__setitem__(path, files.get(path, "") + text)
+
+
+def link(target, other):
+    return lambda files, targets: targets[target]["links"].append(other)
+
+
+def build(target, *sources):
+    return lambda files, targets: targets[target]["sources"].extend(sources)
+
+
+def new_library(name, *sources):
+    return lambda files, targets: targets.__setitem__(name, library(list(sources)))
+
+
+def excepted(line):
+    return lambda files, targets: files.__setitem__(
+        "ARCHITECTURE.md", files["ARCHITECTURE.md"] + line + "\n")
+
+
+# (case, changes, what the check must say; None: it passes)
+CASES = [
+    ("the clean tree", [], None),
+    ("a backward include between libraries",
+     [add("model/base/prim.cpp", '#include "high/doc.h"\n')],
+     'model/base/prim.cpp:3: #include "high/doc.h": belongs to tess_high, which tess_model does not link'),
+    ("a backward include between layers",
+     [add("model/base/prim.h", '#include "model/store/sample.h"\n')],
+     'model/base/prim.h:3: #include "model/store/sample.h": model/store/ comes after model/base/'),
+    ("a layer exception lets its edge through",
+     [add("model/base/prim.h", '#include "model/store/sample.h"\n'),
+      excepted("- `model/base/` → `model/store/sample.h`: the record holds a sample")],
+     None),
+    ("an exception of a file does not cover its neighbour",
+     [add("model/base/prim.h", '#include "model/store/sample.h"\n'),
+      add("model/base/prim.cpp", '#include "model/store/sample.h"\n'),
+      excepted("- `model/base/prim.h` → `model/store/`: the record holds a sample")],
+     'model/base/prim.cpp:3: #include "model/store/sample.h": model/store/ comes after model/base/'),
+    ("an exception that lets nothing through",
+     [excepted("- `model/base/` → `model/store/sample.h`: the record holds a sample")],
+     "the layer exception `model/base/` → `model/store/sample.h` lets nothing through any more"),
+    ("an exception without its reason",
+     [excepted("- `model/base/` → `model/store/sample.h`")],
+     "a layer exception reads"),
+    ("a file of a library in none of its layers",
+     [add("model/stray.cpp", '#include "model/base/prim.h"\n'),
+      build("tess_model", "model/stray.cpp")],
+     'model/stray.cpp:1: #include "model/base/prim.h": model/stray.cpp lies in none of the layers of model/'),
+    ("a test helper reaching a library its binary does not link",
+     [add("tests/low/low_test.cpp", '#include "tests/support/helper.h"\n')],
+     'tests/support/helper.h:2: #include "model/base/prim.h": belongs to tess_model, which low_test does not link'),
+    ("a library including a helper of the tests",
+     [add("high/doc.cpp", '#include "tests/support/helper.h"\n')],
+     "tess_high is a library and includes a helper of the tests"),
+    ("a test binary linking a library above its folder's",
+     [link("low_test", "tess_model")],
+     "low_test (tests/low/) links tess_model: listed after low/ in ARCHITECTURE.md's table"),
+    ("a library linking one listed after it",
+     [link("tess_model", "tess_high")],
+     "tess_model links tess_high, which ARCHITECTURE.md's table lists after it"),
+    ("a source file that nothing compiles",
+     [add("high/extra.cpp", '#include "high/doc.h"\n')],
+     "high/extra.cpp: compiled by no target"),
+    ("a library missing from the table",
+     [add("mixer/mixer.cpp", "\n"), new_library("tess_mixer", "mixer/mixer.cpp")],
+     "tess_mixer is not in ARCHITECTURE.md's table"),
+]
+
+
+class LayerCheckTest(unittest.TestCase):
+    def run_check(self, changes):
+        files = dict(FILES, **{"ARCHITECTURE.md": ARCHITECTURE})
+        targets = copy.deepcopy(TARGETS)
+        for change in changes:
+            change(files, targets)
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in files.items():
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                    f.write(text)
+            data = {name: dict(t, source_dir=root, include_dirs=[root])
+                    for name, t in targets.items()}
+            return layer_check.check(root, files["ARCHITECTURE.md"], data)
+
+    def test_cases(self):
+        for case, changes, expected in CASES:
+            with self.subTest(case):
+                problems = self.run_check(changes)
+                if expected is None:
+                    self.assertEqual(problems, [])
+                else:
+                    self.assertEqual(len(problems), 1, problems)
+                    self.assertIn(expected, problems[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
