@@ -1,6 +1,8 @@
 # tess_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One static library per folder; its folder's parent (the project root) is the
-# include root, so headers are included as "model/base/prim.h".
+# include root, so headers are included as "model/base/prim.h". Sources are
+# named one by one, never globbed; the layer check reports a source file of a
+# library's folder that no target compiles.
 function(tess_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
