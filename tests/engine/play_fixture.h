@@ -26,6 +26,7 @@
 #include "shell/frame.h"
 #include "shell/later.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 class PlayTest : public CoreTest {
  protected:
@@ -81,17 +82,9 @@ class PlayTest : public CoreTest {
     return static_cast<int16_t>(v % 30000);
   }
   ProjektInfo* MakeRamp(int tracks, int32_t length, uint32_t mode = MEM_RAM, int bits = 16) {
-    NewProjekt r{};
-    r.np_Length = length;
-    r.np_Bits = bits;
-    r.np_Mode = mode;
-    r.np_Tracks = tracks;
-    r.np_Name = "RAMP" + std::to_string(++made) + ((mode & MEM_HD) ? ".HDP" : ".RAP");
-    r.np_Directory = dir.string() + "/";
-    r.np_Kind = PROJEKT_PHYSICAL;
-    r.np_Show = 1;
-    r.np_Rate = 44100;
-    ProjektInfo* p = MakeProjekt(&r);
+    const std::string name = "RAMP" + std::to_string(++made) + ((mode & MEM_HD) ? ".HDP" : ".RAP");
+    ProjektInfo* p = ProjektBuilder(name).Tracks(tracks).Bits(bits).Storage(mode).Length(length)
+                         .Folder(dir.string() + "/").Make();
     if (!p) return nullptr;
     int t = 0;
     for (auto* s = FirstEntry<SampleInfo>(&p->pi_Tracks.list); s; s = NextEntry(s), ++t) {

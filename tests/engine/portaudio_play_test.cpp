@@ -27,6 +27,7 @@
 #include "tests/support/alsa_test_home.h"
 #include "shell/frame.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 // ALSA keeps its parsed configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libasound.so\nleak:libportaudio.so\n"; }
@@ -79,17 +80,8 @@ TEST_F(PortAudioPlayTest, PlaysOneSecondOfAProjectAndEveryBufferComesBack) {
   TheSettings.RamBuffer = 4410;
   TheSettings.BufferNumber = 4;
 
-  NewProjekt r{};
-  r.np_Length = 50000;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM;
-  r.np_Tracks = 2;
-  r.np_Name = "SMOKE.RAP";
-  r.np_Directory = home.string() + "/";
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Show = 1;
-  r.np_Rate = 44100;
-  ProjektInfo* p = MakeProjekt(&r);
+  ProjektInfo* p =
+      ProjektBuilder("SMOKE.RAP").Tracks(2).Length(50000).Folder(home.string() + "/").Make();
   ASSERT_NE(p, nullptr);
   int t = 0;
   for (auto* s = FirstEntry<SampleInfo>(&p->pi_Tracks.list); s; s = NextEntry(s), ++t) {

@@ -12,14 +12,12 @@
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 class ProjektTest : public CoreTest {
  protected:
   void TearDown() override {
-    if (TheSampleBase) {
-      for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
-        while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
-    }
+    DeleteAllProjekts();
     if (!tempDir.empty()) std::filesystem::remove_all(tempDir);
     CoreTest::TearDown();
   }
@@ -36,17 +34,7 @@ class ProjektTest : public CoreTest {
 
   ProjektInfo* MakePhysical(const std::string& name, int tracks, int32_t length,
                             uint32_t mode = MEM_RAM, const std::string& dir = "/tmp/") {
-    NewProjekt r{};
-    r.np_Length = length;
-    r.np_Bits = 16;
-    r.np_Mode = mode;
-    r.np_Tracks = tracks;
-    r.np_Name = name;
-    r.np_Directory = dir;
-    r.np_Kind = PROJEKT_PHYSICAL;
-    r.np_Show = 1;
-    r.np_Rate = 44100;
-    return MakeProjekt(&r);
+    return ProjektBuilder(name).Tracks(tracks).Length(length).Storage(mode).Folder(dir).Make();
   }
 
 

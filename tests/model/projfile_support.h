@@ -28,19 +28,8 @@ class ProjfileTest : public ProjektTest {
   }
 
   ProjektInfo* MakeVip(int tracks, const std::string& name = "MIX.VIP", int type = 9) {
-    NewProjekt r{};
-    r.np_Length = 200000;
-    r.np_Bits = 16;
-    r.np_Mode = MEM_RAM;
-    r.np_Tracks = tracks;
-    r.np_Name = name;
-    r.np_Directory = TempDir();
-    r.np_Kind = PROJEKT_VIRTUAL;
-    r.np_Show = 1;
-    r.np_Rate = 48000;
-    r.np_FirstRecordTrack = tracks;
-    r.np_VIPType = type;
-    return MakeProjekt(&r);
+    return ProjektBuilder(name).Vip(type).Tracks(tracks).FirstRecordTrack(tracks).Length(200000)
+        .Rate(48000).Folder(TempDir()).Make();
   }
 
   // A physical project in the temporary folder, saved so that VIPs may use it.
@@ -77,10 +66,7 @@ class ProjfileTest : public ProjektTest {
   }
 
   // Closes every project, as a fresh start of the program would find it.
-  void CloseAll() {
-    for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
-      while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
-  }
+  void CloseAll() { DeleteAllProjekts(); }
 
   static std::vector<uint8_t> Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

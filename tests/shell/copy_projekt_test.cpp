@@ -17,6 +17,7 @@
 #include "shell/document.h"
 #include "shell/later.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -31,23 +32,12 @@ class CopyProjektTest : public CoreTest {
     fs::create_directories(dir);
   }
   void TearDown() override {
-    for (CountedList* list : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
-      while (auto* p = FirstEntry<ProjektInfo>(&list->list)) DeleteProjekt(p);
+    DeleteAllProjekts();
     CoreTest::TearDown();
     fs::remove_all(dir);
   }
   ProjektInfo* MakeHD(const std::string& name) {
-    NewProjekt r{};
-    r.np_Length = 5000;
-    r.np_Bits = 16;
-    r.np_Mode = MEM_HD;
-    r.np_Tracks = 2;
-    r.np_Name = name;
-    r.np_Directory = dir.string() + "/";
-    r.np_Kind = PROJEKT_PHYSICAL;
-    r.np_Show = 1;
-    r.np_Rate = 44100;
-    return MakeProjekt(&r);
+    return ProjektBuilder(name).Hd().Tracks(2).Length(5000).Folder(dir.string() + "/").Make();
   }
   static void Fill(SampleInfo* t, int seed) {
     VPointer* vp = CreateVPointer(t, 0, VP_WRITE, t->si_BytesPerSample, "TEST", __LINE__, 0);

@@ -8,15 +8,9 @@
 #include "model/store/sample.h"
 #include "model/base/settings.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 namespace {
-
-// Projects without a window stay until deleted; every test leaves none behind.
-inline void DeleteAllProjekts() {
-  if (!TheSampleBase) return;
-  for (CountedList* list : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
-    while (auto* p = FirstEntry<ProjektInfo>(&list->list)) DeleteProjekt(p);
-}
 
 class DocumentRulesTest : public CoreTest {
  protected:
@@ -25,17 +19,9 @@ class DocumentRulesTest : public CoreTest {
     CoreTest::TearDown();
   }
   ProjektInfo* Make(int32_t kind, uint32_t mode, int32_t length) {
-    NewProjekt r{};
-    r.np_Length = length;
-    r.np_Bits = 16;
-    r.np_Mode = mode;
-    r.np_Tracks = 1;
-    r.np_Name = kind == PROJEKT_VIRTUAL ? "R.VIP" : "R.RAP";
-    r.np_Directory = "/tmp/";
-    r.np_Kind = kind;
-    r.np_Show = 1;
-    r.np_Rate = 44100;
-    ProjektInfo* p = MakeProjekt(&r);
+    ProjektBuilder b(kind == PROJEKT_VIRTUAL ? "R.VIP" : "R.RAP");
+    if (kind == PROJEKT_VIRTUAL) b.Vip(0);
+    ProjektInfo* p = b.Storage(mode).Length(length).Make();
     EXPECT_NE(p, nullptr);
     return p;
   }

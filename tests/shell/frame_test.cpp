@@ -10,6 +10,7 @@
 #include "model/project/viewsection.h"
 #include "shell/later.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 // The engine as the frame timer sees it.
 namespace {
@@ -27,13 +28,6 @@ bool IsPlaybackRunning() { return g_playing; }
 void UpdatePlayDisplay(PlayUnit*) { ++g_displays; }
 
 namespace {
-
-// Projects without a window stay until deleted; every test leaves none behind.
-inline void DeleteAllProjekts() {
-  if (!TheSampleBase) return;
-  for (CountedList* list : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
-    while (auto* p = FirstEntry<ProjektInfo>(&list->list)) DeleteProjekt(p);
-}
 
 class FrameTimerTest : public CoreTest {
  protected:
@@ -54,17 +48,7 @@ class FrameTimerTest : public CoreTest {
     CoreTest::TearDown();
   }
   ProjektInfo* MakeRam(int32_t length, int tracks) {
-    NewProjekt r{};
-    r.np_Length = length;
-    r.np_Bits = 16;
-    r.np_Mode = MEM_RAM;
-    r.np_Tracks = tracks;
-    r.np_Name = "W.RAP";
-    r.np_Directory = "/tmp/";
-    r.np_Kind = PROJEKT_PHYSICAL;
-    r.np_Show = 1;
-    r.np_Rate = 44100;
-    return MakeProjekt(&r);
+    return ProjektBuilder("W.RAP").Tracks(tracks).Length(length).Make();
   }
 };
 

@@ -17,6 +17,7 @@
 #include "shell/document.h"
 #include "shell/later.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -54,23 +55,14 @@ class SaveTest : public CoreTest {
     fs::create_directories(dir);
   }
   void TearDown() override {
-    for (CountedList* list : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
-      while (auto* p = FirstEntry<ProjektInfo>(&list->list)) DeleteProjekt(p);
+    DeleteAllProjekts();
     CoreTest::TearDown();
     fs::remove_all(dir);
   }
   ProjektInfo* Make(const std::string& name, int32_t kind, uint32_t flags = 0) {
-    NewProjekt r{};
-    r.np_Length = kind == PROJEKT_VIRTUAL ? 10 : 1000;
-    r.np_Bits = 16;
-    r.np_Mode = kind == PROJEKT_VIRTUAL ? 0 : MEM_RAM;
-    r.np_Tracks = 1;
-    r.np_Name = name;
-    r.np_Directory = dir.string() + "/";
-    r.np_Kind = kind;
-    r.np_Show = 1;
-    r.np_Rate = 44100;
-    ProjektInfo* p = MakeProjekt(&r);
+    ProjektBuilder b(name);
+    if (kind == PROJEKT_VIRTUAL) b.Vip(0).Storage(0).Length(10);
+    ProjektInfo* p = b.Folder(dir.string() + "/").Make();
     if (p) p->pi_Flags |= flags;
     return p;
   }

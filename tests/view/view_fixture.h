@@ -9,19 +9,8 @@
 class ViewTest : public ProjektTest {
  protected:
   ProjektInfo* MakeVip(int tracks, int32_t length = 100000) {
-    NewProjekt r{};
-    r.np_Length = length;
-    r.np_Bits = 16;
-    r.np_Mode = MEM_RAM;
-    r.np_Tracks = tracks;
-    r.np_Name = "MIX.VIP";
-    r.np_Directory = TempDir();
-    r.np_Kind = PROJEKT_VIRTUAL;
-    r.np_Show = 1;
-    r.np_Rate = 48000;
-    r.np_FirstRecordTrack = tracks;
-    r.np_VIPType = 9;
-    ProjektInfo* p = MakeProjekt(&r);
+    ProjektInfo* p = ProjektBuilder("MIX.VIP").Vip(9).Tracks(tracks).FirstRecordTrack(tracks)
+                         .Length(length).Rate(48000).Folder(TempDir()).Make();
     if (p) {
       p->pi_Size = length;
       for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t))

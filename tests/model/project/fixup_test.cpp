@@ -361,16 +361,7 @@ TEST_F(FixupTest, TenThousandRandomEditsKeepEveryInvariant) {
 }
 
 TEST_F(FixupTest, TenThousandRandomEditsOnAVIP) {
-  NewProjekt r{};
-  r.np_Length = 100000;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM;
-  r.np_Tracks = 2;
-  r.np_Name = "R.VIP";
-  r.np_Kind = PROJEKT_VIRTUAL;
-  r.np_Rate = 44100;
-  r.np_VIPType = 1;
-  ProjektInfo* vip = MakeProjekt(&r);
+  ProjektInfo* vip = ProjektBuilder("R.VIP").Vip(1).Tracks(2).Length(100000).Make();
   ASSERT_NE(vip, nullptr);
   RandomEdits(vip, 77u);
 }

@@ -86,16 +86,8 @@ TEST(VIPTypes, TableAndIndexes) {
 }
 
 TEST_F(ProjektsTest, AVIPRequestTakesLength10ForItsTracks) {
-  NewProjekt r{};
-  r.np_Length = 441000;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM;
-  r.np_Tracks = 2;
-  r.np_FirstRecordTrack = 1;
-  r.np_Name = "A.VIP";
-  r.np_Kind = PROJEKT_VIRTUAL;
-  r.np_Rate = 48000;
-  r.np_VIPType = 1;
+  NewProjekt r = ProjektBuilder("A.VIP").Vip(1).Tracks(2).FirstRecordTrack(1).Rate(48000)
+                     .Length(441000).Request();
   ProjektInfo* vip = MakeProjekt(&r);
   ASSERT_NE(vip, nullptr);
   EXPECT_EQ(r.np_Length, 10);

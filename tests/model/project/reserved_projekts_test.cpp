@@ -32,16 +32,7 @@ class ReservedProjektsTest : public ProjektTest {
 
 TEST_F(ReservedProjektsTest, FindProjektByNameAndMask) {
   ProjektInfo* phys = MakePhysical("Mix", 1, 10);
-  NewProjekt r{};
-  r.np_Length = 100;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM;
-  r.np_Tracks = 1;
-  r.np_Name = "Mix";
-  r.np_Kind = PROJEKT_VIRTUAL;
-  r.np_Rate = 44100;
-  r.np_VIPType = 4;
-  ProjektInfo* vip = MakeProjekt(&r);
+  ProjektInfo* vip = ProjektBuilder("Mix").Vip(4).Length(100).Make();
   EXPECT_EQ(FindProjekt("mix", 3), phys);
   EXPECT_EQ(FindProjekt("MIX", 2), vip);
   EXPECT_EQ(FindProjekt("Mix", 0), nullptr);

@@ -360,17 +360,9 @@ class PhysicalRoundTrip : public ProjfileTest, public ::testing::WithParamInterf
 
 TEST_P(PhysicalRoundTrip, KeepsSamplesRangesCursorsAndInformation) {
   const PhysicalCase& c = GetParam();
-  NewProjekt r{};
-  r.np_Length = 70001;  // over two blocks of a 16-bit track
-  r.np_Bits = c.bits;
-  r.np_Mode = c.mode;
-  r.np_Tracks = c.tracks;
-  r.np_Name = c.name;
-  r.np_Directory = TempDir();
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Show = 1;
-  r.np_Rate = 22050;
-  ProjektInfo* p = MakeProjekt(&r);
+  ProjektInfo* p = ProjektBuilder(c.name).Tracks(c.tracks).Bits(c.bits).Storage(c.mode)
+                       .Length(70001)  // over two blocks of a 16-bit track
+                       .Rate(22050).Folder(TempDir()).Make();
   ASSERT_NE(p, nullptr);
   std::vector<std::vector<uint8_t>> data;
   uint32_t seed = 7;

@@ -19,17 +19,8 @@ class Convert : public ProjektTest {
  protected:
   ProjektInfo* Make(const std::string& name, int tracks, int bits, int32_t length,
                     uint32_t mode = MEM_RAM) {
-    NewProjekt r{};
-    r.np_Length = length;
-    r.np_Bits = bits;
-    r.np_Mode = mode;
-    r.np_Tracks = tracks;
-    r.np_Name = name;
-    r.np_Directory = TempDir();
-    r.np_Kind = PROJEKT_PHYSICAL;
-    r.np_Show = 1;
-    r.np_Rate = 44100;
-    return MakeProjekt(&r);
+    return ProjektBuilder(name).Tracks(tracks).Bits(bits).Storage(mode).Length(length)
+        .Folder(TempDir()).Make();
   }
 };
 
@@ -303,12 +294,8 @@ TEST_F(Convert, SaveInFormatCancels) {
 }
 
 TEST_F(Convert, DiskSpaceQuestion) {
-  NewProjekt small{};
-  small.np_Length = 1000;
-  small.np_Bits = 16;
-  small.np_Mode = MEM_HD | MEM_WAVE;
-  small.np_Tracks = 2;
-  small.np_Directory = TempDir();
+  NewProjekt small = ProjektBuilder("").Storage(MEM_HD | MEM_WAVE).Tracks(2).Length(1000)
+                         .Folder(TempDir()).Request();
   EXPECT_EQ(EstimateProjektBytes(nullptr, &small), 4000 + 4000 / 128 + 9512 + 80);
   EXPECT_EQ(CheckDiskSpace(nullptr, &small), 1);
   EXPECT_TRUE(ui->shown.empty());

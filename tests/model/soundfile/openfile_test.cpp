@@ -457,17 +457,7 @@ TEST_F(OpenFile, ExportChecksAndDumps) {
   EXPECT_EQ(TrackValues(GetTrack(mono, 0)), values);
 
   // Twelve bits are not exported.
-  NewProjekt r{};
-  r.np_Length = 10;
-  r.np_Bits = 12;
-  r.np_Mode = MEM_RAM;
-  r.np_Tracks = 1;
-  r.np_Name = "TWELVE.RAP";
-  r.np_Directory = TempDir();
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Show = 1;
-  r.np_Rate = 44100;
-  ProjektInfo* twelve = MakeProjekt(&r);
+  ProjektInfo* twelve = ProjektBuilder("TWELVE.RAP").Bits(12).Length(10).Folder(TempDir()).Make();
   ui->shown.clear();
   EXPECT_EQ(ExportWave(twelve, &path), 0);
   EXPECT_EQ(ui->Ids(), std::vector<int>{61219});
@@ -531,18 +521,8 @@ TEST_F(OpenFile, ProjectFilesOpenByTheirKind) {
   EXPECT_EQ(again->pi_Size, 1000);
   EXPECT_EQ(OpenVIPFile(TempDir() + "KEEP.HDP", 1), nullptr);  // not a VIP
 
-  NewProjekt r{};
-  r.np_Length = 5000;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM;
-  r.np_Tracks = 2;
-  r.np_Name = "SET.VIP";
-  r.np_Directory = TempDir();
-  r.np_Kind = PROJEKT_VIRTUAL;
-  r.np_Show = 1;
-  r.np_Rate = 48000;
-  r.np_VIPType = 1;
-  ProjektInfo* vip = MakeProjekt(&r);
+  ProjektInfo* vip =
+      ProjektBuilder("SET.VIP").Vip(1).Tracks(2).Length(5000).Rate(48000).Folder(TempDir()).Make();
   ASSERT_NE(vip, nullptr);
   ASSERT_EQ(SaveProjektFile(vip, TempDir() + "SET.VIP", 1), 1);
   DeleteProjekt(vip);

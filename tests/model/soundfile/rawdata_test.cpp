@@ -14,17 +14,8 @@ using namespace soundfile_test;
 class RawData : public ProjektTest {
  protected:
   ProjektInfo* Make(int tracks, int bits, uint32_t storage, int32_t length) {
-    NewProjekt r{};
-    r.np_Length = length;
-    r.np_Bits = bits;
-    r.np_Mode = storage;
-    r.np_Tracks = tracks;
-    r.np_Name = "R" + std::to_string(serial_++) + (storage == MEM_HD ? ".HDP" : ".RAP");
-    r.np_Directory = TempDir();
-    r.np_Kind = PROJEKT_PHYSICAL;
-    r.np_Show = 1;
-    r.np_Rate = 44100;
-    return MakeProjekt(&r);
+    return ProjektBuilder("R" + std::to_string(serial_++) + (storage == MEM_HD ? ".HDP" : ".RAP"))
+        .Tracks(tracks).Bits(bits).Storage(storage).Length(length).Folder(TempDir()).Make();
   }
   int serial_ = 0;
 };

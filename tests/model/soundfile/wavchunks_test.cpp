@@ -131,17 +131,10 @@ TEST_F(WavChunks, SamplesOfEveryLayoutMatchSox) {
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.tracks) + " tracks, " + std::to_string(row.bits) + " bits");
-    NewProjekt r{};
-    r.np_Length = 40000;  // more than one block
-    r.np_Bits = row.bits;
-    r.np_Mode = row.mode;
-    r.np_Tracks = row.tracks;
-    r.np_Name = "L" + std::to_string(n++) + (row.mode == MEM_HD ? ".HDP" : ".RAP");
-    r.np_Directory = TempDir();
-    r.np_Kind = PROJEKT_PHYSICAL;
-    r.np_Show = 1;
-    r.np_Rate = 22050;
-    ProjektInfo* p = MakeProjekt(&r);
+    const std::string name = "L" + std::to_string(n++) + (row.mode == MEM_HD ? ".HDP" : ".RAP");
+    ProjektInfo* p = ProjektBuilder(name).Tracks(row.tracks).Bits(row.bits).Storage(row.mode)
+                         .Length(40000)  // more than one block
+                         .Rate(22050).Folder(TempDir()).Make();
     ASSERT_NE(p, nullptr);
     std::vector<std::vector<int32_t>> channels;
     for (int t = 0; t < row.tracks; ++t) channels.push_back(FillTrack(GetTrack(p, t), 300 + 200 * t, t));

@@ -6,6 +6,7 @@
 #include "model/store/sample.h"
 #include "platform/msg/msg.h"
 #include "shell/later.h"
+#include "tests/support/projekt_builder.h"
 
 Fakes fakes;
 
@@ -14,17 +15,12 @@ int Fakes::Count(const std::string& entry) const {
 }
 
 ProjektInfo* MakeTestProjekt(const std::string& name, bool hd, bool show, bool vip) {
-  NewProjekt r{};
-  r.np_Length = vip ? 10 : 1000;
-  r.np_Bits = 16;
-  r.np_Mode = vip ? 0 : (hd ? MEM_HD : MEM_RAM);
-  r.np_Tracks = 1;
-  r.np_Name = name;
-  r.np_Directory = fakes.projektDir;
-  r.np_Kind = vip ? PROJEKT_VIRTUAL : PROJEKT_PHYSICAL;
-  r.np_Show = show ? 1 : 0;
-  r.np_Rate = 44100;
-  return MakeProjekt(&r);
+  ProjektBuilder b(name);
+  if (vip)
+    b.Vip(0).Storage(0).Length(10);
+  else if (hd)
+    b.Hd();
+  return b.Folder(fakes.projektDir).Minimised(!show).Make();
 }
 
 void AVIFileInit() { fakes.log.push_back("AVIFileInit"); }

@@ -89,17 +89,7 @@ TEST_F(WaveTest, FewSamplesBecomeBarsWithSeparators) {
 }
 
 TEST_F(WaveTest, InterleavedStereoReadsBothChannelsOfTheSpan) {
-  NewProjekt r{};
-  r.np_Length = 1000;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM | MEM_STEREO;
-  r.np_Tracks = 1;
-  r.np_Name = "ST.RAP";
-  r.np_Directory = "/tmp/";
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Show = 1;
-  r.np_Rate = 44100;
-  ProjektInfo* p = MakeProjekt(&r);
+  ProjektInfo* p = ProjektBuilder("ST.RAP").Stereo().Make();
   ASSERT_TRUE(p);
   SampleInfo* t = GetTrack(p, 0);
   ASSERT_TRUE(t->si_Flags & MEM_STEREO);
@@ -155,17 +145,7 @@ TEST_F(WaveTest, OverviewLevelsBeyond128And128Squared) {
 TEST_F(WaveTest, ColumnCountOfAVeryLongStereoSpanDoesNotWrap) {
   // A stereo track viewed over 2^30 frames: frames × 2 channels passes 32
   // bits, and the picture must still come from the overview levels.
-  NewProjekt r{};
-  r.np_Length = 4000;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM | MEM_STEREO;
-  r.np_Tracks = 1;
-  r.np_Name = "LONG.RAP";
-  r.np_Directory = "/tmp/";
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Show = 1;
-  r.np_Rate = 44100;
-  ProjektInfo* p = MakeProjekt(&r);
+  ProjektInfo* p = ProjektBuilder("LONG.RAP").Stereo().Length(4000).Make();
   ASSERT_TRUE(p);
   SampleInfo* t = GetTrack(p, 0);
   Fill(t, [](int64_t) { return 20000; });
