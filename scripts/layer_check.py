@@ -81,9 +81,11 @@ def as_folder(path):
 
 def sections(text):
     """Heading line -> list of (line number, line) up to the next heading."""
-    out, current = {}, None
+    out, current, fenced = {}, None, False
     for number, line in enumerate(text.splitlines(), 1):
-        if line.startswith("#"):
+        if line.startswith("```"):
+            fenced = not fenced
+        if line.startswith("#") and not fenced:
             current = line.strip()
             out.setdefault(current, [])
         elif current is not None:
@@ -150,8 +152,14 @@ def load_targets(data, root):
 
 
 class Checker:
-    def __init__(self, root, arch, targets):
+    def __init__(self, root, arch, targets, build_dir=None):
         self.root = root
+        # Headers the build generates are nobody's layer.
+        self.build_dir = None
+        if build_dir:
+            rel = os.path.relpath(os.path.abspath(build_dir), root)
+            if not rel.startswith(".."):
+                self.build_dir = as_folder(rel)
         self.arch = arch
         self.targets = targets
         self.problems = list(arch.problems)
@@ -227,6 +235,8 @@ class Checker:
         for base in [os.path.dirname(path), ""] + include_dirs:
             candidate = os.path.normpath(os.path.join(base, name))
             if not candidate.startswith("..") and os.path.isfile(os.path.join(self.root, candidate)):
+                if self.build_dir and candidate.startswith(self.build_dir):
+                    return None
                 return candidate
         return None  # not ours (a system or generated header)
 
@@ -258,7 +268,7 @@ class Checker:
             if not owners:
                 if self.library_folder(path) or context in self.position:
                     self.report(path, number, header,
-                                f"{context} is a library and includes a helper of the tests")
+                                f"a helper of the tests, included outside the tests ({context})")
                 else:
                     self.check_file(header, context)
                 continue
@@ -361,22 +371,22 @@ class Checker:
         return self.problems
 
 
-def check(root, architecture_text, targets_data):
+def check(root, architecture_text, targets_data, build_dir=None):
     arch = parse_architecture(architecture_text)
     targets = load_targets(targets_data, root)
-    return Checker(root, arch, targets).run()
+    return Checker(root, arch, targets, build_dir).run()
 
 
 def main(argv):
     if len(argv) != 3:
-        print(__doc__.strip().splitlines()[2].strip(), file=sys.stderr)
+        print("usage: layer_check.py <source dir> <targets.json>", file=sys.stderr)
         return 2
     root, targets_path = os.path.abspath(argv[1]), argv[2]
     with open(os.path.join(root, "ARCHITECTURE.md"), encoding="utf-8") as f:
         text = f.read()
     with open(targets_path, encoding="utf-8") as f:
         data = json.load(f)
-    problems = check(root, text, data)
+    problems = check(root, text, data, os.path.dirname(os.path.abspath(targets_path)))
     for p in problems:
         print(p)
     if problems:

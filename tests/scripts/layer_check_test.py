@@ -1,7 +1,10 @@
 """The layer check on a small tree of three libraries (the middle one in
 layers) and two test binaries, each case one change to the clean tree."""
 
+import contextlib
 import copy
+import io
+import json
 import os
 import tempfile
 import unittest
@@ -116,7 +119,7 @@ CASES = [
      'tests/support/helper.h:2: #include "model/base/prim.h": belongs to tess_model, which low_test does not link'),
     ("a library including a helper of the tests",
      [add("high/doc.cpp", '#include "tests/support/helper.h"\n')],
-     "tess_high is a library and includes a helper of the tests"),
+     "a helper of the tests, included outside the tests (tess_high)"),
     ("a test binary linking a library above its folder's",
      [link("low_test", "tess_model")],
      "low_test (tests/low/) links tess_model: listed after low/ in ARCHITECTURE.md's table"),
@@ -133,7 +136,9 @@ CASES = [
 
 
 class LayerCheckTest(unittest.TestCase):
-    def run_check(self, changes):
+    @contextlib.contextmanager
+    def tree(self, changes):
+        """The tree with the changes made, and its targets as CMake describes them."""
         files = dict(FILES, **{"ARCHITECTURE.md": ARCHITECTURE})
         targets = copy.deepcopy(TARGETS)
         for change in changes:
@@ -143,9 +148,13 @@ class LayerCheckTest(unittest.TestCase):
                 os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
                 with open(os.path.join(root, path), "w", encoding="utf-8") as f:
                     f.write(text)
-            data = {name: dict(t, source_dir=root, include_dirs=[root])
-                    for name, t in targets.items()}
-            return layer_check.check(root, files["ARCHITECTURE.md"], data)
+            yield root, {name: dict(t, source_dir=root, include_dirs=[root])
+                         for name, t in targets.items()}
+
+    def run_check(self, changes):
+        with self.tree(changes) as (root, data):
+            with open(os.path.join(root, "ARCHITECTURE.md"), encoding="utf-8") as f:
+                return layer_check.check(root, f.read(), data)
 
     def test_cases(self):
         for case, changes, expected in CASES:
@@ -156,6 +165,19 @@ class LayerCheckTest(unittest.TestCase):
                 else:
                     self.assertEqual(len(problems), 1, problems)
                     self.assertIn(expected, problems[0])
+
+    def test_the_command_fails_on_a_backward_include_and_says_where(self):
+        for changes, status in [([], 0), ([add("low/low.cpp", '#include "model/base/prim.h"\n')], 1)]:
+            with self.tree(changes) as (root, data):
+                described = os.path.join(root, "build", "targets.json")
+                os.makedirs(os.path.dirname(described))
+                with open(described, "w", encoding="utf-8") as f:
+                    json.dump(data, f)
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out):
+                    self.assertEqual(layer_check.main(["layer_check.py", root, described]), status)
+                if status:
+                    self.assertIn('low/low.cpp:2: #include "model/base/prim.h"', out.getvalue())
 
 
 if __name__ == "__main__":
