@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "engine/install.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/project/projekt.h"
@@ -26,6 +27,7 @@
 #include "platform/msg/msg.h"
 #include "tests/support/alsa_test_home.h"
 #include "shell/frame.h"
+#include "shell/install.h"
 #include "tests/support/core_fixture.h"
 
 // ALSA keeps its parsed configuration for the life of the process.
@@ -44,6 +46,8 @@ class PortAudioPlayTest : public CoreTest {
   }
   void SetUp() override {
     CoreTest::SetUp();
+    InstallEngine();
+    InstallShell();
     StartFrameMessages(nullptr);
     InitPlayUnits();
   }

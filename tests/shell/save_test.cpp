@@ -15,7 +15,8 @@
 #include "model/base/settings.h"
 #include "res/strings.h"
 #include "shell/document.h"
-#include "shell/later.h"
+#include "shell/services/range_copy.h"
+#include "shell/services/vip_projekts.h"
 #include "tests/support/core_fixture.h"
 
 namespace fs = std::filesystem;
@@ -26,28 +27,32 @@ namespace {
 // the projects area; here: every physical project gets the VIP's new name.
 std::vector<std::string> g_copiedRanges;
 
-}  // namespace
+struct RenamingVipProjekts final : ShellVipProjekts {
+  int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath) override {
+    const std::string stem = fs::path(newPath).stem().string();
+    int n = 0;
+    for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+      p->pi_Name = stem + "_" + std::to_string(++n) + ".HDP";
+    (void)vip;
+    return 1;
+  }
+};
+RenamingVipProjekts g_vipProjekts;
 
-int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath) {
-  const std::string stem = fs::path(newPath).stem().string();
-  int n = 0;
-  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
-    p->pi_Name = stem + "_" + std::to_string(++n) + ".HDP";
-  (void)vip;
-  return 1;
-}
-
-int CopyRangeToNewProjekt(ProjektInfo* projekt, const std::string& path) {
-  g_copiedRanges.push_back(projekt->pi_Name + " " + path);
-  return 1;
-}
-
-namespace {
+struct RecordingRangeCopy final : ShellRangeCopy {
+  int CopyRangeToNewProjekt(ProjektInfo* projekt, const std::string& path) override {
+    g_copiedRanges.push_back(projekt->pi_Name + " " + path);
+    return 1;
+  }
+};
+RecordingRangeCopy g_rangeCopy;
 
 class SaveTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    Service<ShellVipProjekts>::Install(&g_vipProjekts);
+    Service<ShellRangeCopy>::Install(&g_rangeCopy);
     g_copiedRanges.clear();
     dir = fs::temp_directory_path() / ("tess_save_" + std::to_string(getpid()));
     fs::remove_all(dir);
