@@ -5,7 +5,8 @@
 // frame's queue window receives. The engine sits below the shell and these
 // are its own functions (engine/playcontrol.h, engine/playunit.h); the shell
 // calls them through this one interface so that its tests can stand in for
-// the engine. InstallShell installs the engine's functions. ui thread.
+// the engine. The shell installs the engine's functions here itself
+// (InstallShell), so the slot is the shell's. ui thread.
 #include "platform/sys/service.h"
 
 struct Message;
@@ -13,7 +14,7 @@ struct ProjektInfo;
 
 struct DefaultShellPlayback;
 struct ShellPlayback {
-  static constexpr const char* kArea = "engine";
+  static constexpr const char* kArea = "shell";
   static constexpr const char* kName = "ShellPlayback";
   using Default = DefaultShellPlayback;
   virtual ~ShellPlayback() = default;
