@@ -88,11 +88,12 @@ using PrerollDialogFn = int32_t (*)(int32_t ms);
 void SetPrerollDialogHook(PrerollDialogFn fn);
 void RunPrerollDialog(ProjektInfo* projekt);
 
-// What the views draw for the play cursor: the old and new play position of
-// the project (-1: none) and whether the new one is to be drawn. Installed
-// by the views; nothing is drawn without it.
+// What the views draw for the play cursor (PlayCursorFn and ScrubMouseFn are
+// view/services/play.h's): the old and new play position of the project
+// (-1: none) and whether the new one is to be drawn. Handed over by the
+// views through that service; nothing is drawn without it.
 void SetPlayCursorHook(PlayCursorFn fn);
-// The track meters of the views (Part of the views' track headers): reset at
+// The track meters of the views (of the views' track headers): reset at
 // set-up and end, fed with due meter entries, decayed. Installed by the views.
 struct TrackMeterHooks {
   void (*reset)(ProjektInfo* projekt, int clearPeaks, int32_t samplesPerBuffer) = nullptr;
