@@ -29,7 +29,13 @@ struct DefaultEngineEffectTests final : EngineEffectTests {
 };
 
 inline void SendOneBufferEQTest(PlayUnit* u) { Service<EngineEffectTests>::Get().SendOneBufferEQTest(u); }
-inline void SendOneBufferDynamicsTest(PlayUnit* u) { Service<EngineEffectTests>::Get().SendOneBufferDynamicsTest(u); }
-inline void SendOneBufferFFTFilterTest(PlayUnit* u) { Service<EngineEffectTests>::Get().SendOneBufferFFTFilterTest(u); }
+inline void SendOneBufferDynamicsTest(PlayUnit* u) {
+  Service<EngineEffectTests>::Get().SendOneBufferDynamicsTest(u);
+}
+inline void SendOneBufferFFTFilterTest(PlayUnit* u) {
+  Service<EngineEffectTests>::Get().SendOneBufferFFTFilterTest(u);
+}
 inline void SendOneBufferDSP7Test(PlayUnit* u) { Service<EngineEffectTests>::Get().SendOneBufferDSP7Test(u); }
-inline void SendOneBufferNoiseRedTest(PlayUnit* u) { Service<EngineEffectTests>::Get().SendOneBufferNoiseRedTest(u); }
+inline void SendOneBufferNoiseRedTest(PlayUnit* u) {
+  Service<EngineEffectTests>::Get().SendOneBufferNoiseRedTest(u);
+}
