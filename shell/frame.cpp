@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "engine/playcontrol.h"
 #include "model/project/fixup.h"
 #include "model/neighbours.h"
 #include "model/base/prim.h"
@@ -11,7 +12,6 @@
 #include "model/project/viewsection.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
-#include "engine/playcontrol.h"
 #include "shell/playback.h"
 #include "shell/services/control.h"
 #include "shell/services/midi.h"
