@@ -1,4 +1,7 @@
 #include "engine/install.h"
 
+#include "engine/view_playback.h"
+
 void InstallEngine() {
+  InstallViewPlayback();
 }

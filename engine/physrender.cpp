@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "engine/kernels.h"
-#include "engine/later.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
+#include "engine/services/vip_play.h"
 #include "model/store/pagecache.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"

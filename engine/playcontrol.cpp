@@ -4,9 +4,13 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/later.h"
 #include "engine/physrender.h"
 #include "engine/playunit.h"
+#include "engine/services/control.h"
+#include "engine/services/recording.h"
+#include "engine/services/transport.h"
+#include "engine/services/video.h"
+#include "engine/services/vip_play.h"
 #include "model/project/mix.h"
 #include "model/neighbours.h"
 #include "model/base/pools.h"
@@ -15,10 +19,8 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"
-#include "shell/frame.h"
-#include "shell/later.h"
-#include "view/later.h"
 #include "view/redraw.h"
+#include "view/services/time_display.h"
 
 int32_t PlayMode = PLAYMODE_SINGLE;
 ProjektInfo* PlayProjekt = nullptr;
@@ -74,7 +76,12 @@ void StaleToggleStateIsIdle() {
 
 }  // namespace
 
-MsgWindow PlayCallbackWindow() { return FrameMsgWindow; }
+namespace {
+MsgWindow g_callbackWindow = 0;
+}  // namespace
+
+void SetPlayCallbackWindow(MsgWindow window) { g_callbackWindow = window; }
+MsgWindow PlayCallbackWindow() { return g_callbackWindow; }
 
 double ClampPlaySpeed(double speed) {
   if (std::isnan(speed)) return 0.0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/msg/msg.h"
+#include "view/services/play.h"
 
 struct ProjektInfo;
 struct PlayUnit;
@@ -35,16 +36,21 @@ constexpr uint32_t PLAYOPT_ONESHOT_MODES = 0xFC0;  // the bits TogglePlay clears
 // The fastest play, either way: the buffers are sized for it.
 constexpr double kMaxPlaySpeed = 2.0;
 
-// The window that receives the device completions of play units (the main
-// frame's; set by the shell when its queue window exists).
+// The window that receives the device completions of play units: the main
+// frame's queue window, handed over by the frame when it registers it (0:
+// none yet).
+void SetPlayCallbackWindow(MsgWindow window);
 MsgWindow PlayCallbackWindow();
 
 void TogglePlay(ProjektInfo* projekt, int preloadNote);
 void TogglePlayProjekt(ProjektInfo* projekt, int selectAll);
 int PreparePlay(ProjektInfo* projekt);
 int StartPlay(ProjektInfo* projekt);
-// (StopPlay, the stop of the engine's current project, is declared by the shell.)
+// Stops the engine's current project.
 void StopPlay();
+bool IsPlaybackRunning();
+// The engine's start-up: numbers the units and counts the devices.
+void InitPlayListLock();
 void EndPlay(ProjektInfo* projekt);
 int StartAllPlayUnits(ProjektInfo* projekt);
 int IsUnitOfProjekt(ProjektInfo* projekt, int index);
@@ -56,8 +62,14 @@ void AddPositionEntry(int32_t position);
 // (backwards) at position: each entry names where in it play is then.
 void AddPositionEntries(PlayUnit* unit, int32_t position, int32_t frames, int32_t loop = 0);
 void DrawPlayCursor(PlayUnit* unit);
-// (GetMasterPlayUnit and UpdatePlayDisplay are declared by the shell,
-// GetPlayPosition, IsProjektPlaying and RestartPlayback by the project model.)
+// The unit whose clock the display follows: unit 0 in single play, else the
+// master among the output devices (null: none).
+PlayUnit* GetMasterPlayUnit(ProjektInfo* projekt);
+// The frame timer's work while playing: the play cursor moves to the newest
+// position heard, the meters are fed and decay.
+void UpdatePlayDisplay(PlayUnit* unit);
+// (GetPlayPosition, IsProjektPlaying and RestartPlayback are declared by the
+// project model.)
 // Meter entries of sb_PlayMeters: ple_StartSample the stamp, ple_EndSample the
 // track (-1 the master), ple_LevelLow and ple_LevelHigh the left and right peak.
 
@@ -76,12 +88,12 @@ using PrerollDialogFn = int32_t (*)(int32_t ms);
 void SetPrerollDialogHook(PrerollDialogFn fn);
 void RunPrerollDialog(ProjektInfo* projekt);
 
-// What the views draw for the play cursor: the old and new play position of
-// the project (-1: none) and whether the new one is to be drawn. Installed
-// by the views; nothing is drawn without it.
-using PlayCursorFn = void (*)(ProjektInfo* projekt, int32_t oldPos, int32_t newPos, int draw);
+// What the views draw for the play cursor (PlayCursorFn and ScrubMouseFn are
+// view/services/play.h's): the old and new play position of the project
+// (-1: none) and whether the new one is to be drawn. Handed over by the
+// views through that service; nothing is drawn without it.
 void SetPlayCursorHook(PlayCursorFn fn);
-// The track meters of the views (Part of the views' track headers): reset at
+// The track meters of the views (of the views' track headers): reset at
 // set-up and end, fed with due meter entries, decayed. Installed by the views.
 struct TrackMeterHooks {
   void (*reset)(ProjektInfo* projekt, int clearPeaks, int32_t samplesPerBuffer) = nullptr;
@@ -93,8 +105,6 @@ void ResetTrackMeters(ProjektInfo* projekt, int clearPeaks, int32_t samplesPerBu
 // The sample position under the mouse for scrubbing: gives 1 and fills the
 // sample, and the mouse's and the play position's x in the section under the
 // mouse, or 0 when the mouse is over no section. Installed by the views.
-using ScrubMouseFn = int (*)(ProjektInfo* projekt, int32_t playPos, int32_t* sample, int32_t* mouseX,
-                             int32_t* playX);
 void SetScrubMouseHook(ScrubMouseFn fn);
 int ScrubMousePosition(ProjektInfo* projekt, int32_t playPos, int32_t* sample, int32_t* mouseX,
                        int32_t* playX);

@@ -8,9 +8,17 @@
 #include <thread>
 #include <vector>
 
-#include "engine/later.h"
 #include "engine/physrender.h"
 #include "engine/playcontrol.h"
+#include "engine/services/control.h"
+#include "engine/services/effects.h"
+#include "engine/services/mixer.h"
+#include "engine/services/oscillograph.h"
+#include "engine/services/plugins.h"
+#include "engine/services/recording.h"
+#include "engine/services/sync.h"
+#include "engine/services/video.h"
+#include "engine/services/vip_play.h"
 #include "model/neighbours.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
@@ -25,7 +33,6 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
-#include "shell/later.h"
 
 PlayUnit PlayUnits[kPlayUnitCount];
 PlayBase ThePlayBase;

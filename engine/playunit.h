@@ -7,6 +7,7 @@
 
 #include "engine/kernels.h"
 #include "platform/audio/audio.h"
+#include "platform/msg/msg.h"
 
 struct ProjektInfo;
 struct WaveInstance;
@@ -178,6 +179,8 @@ int SendOneBuffer(WAVEHDR* header);
 // One returned buffer. A header that belongs to no open unit (its unit was
 // closed since) is dropped.
 void WomData(uint64_t wParam, WAVEHDR* header);
+// The same, as the frame's queue window received it (MM_WOM_DONE).
+void WomData(const Message& m);
 void StopPlayUnit(PlayUnit* unit);
 void StopPlayUnitKeepPosition(PlayUnit* unit);
 void StopProjektPlayUnits(ProjektInfo* projekt);
@@ -194,7 +197,8 @@ int ClosePlayUnits();
 // Stops and closes every unit that plays the project (it is about to go).
 void ReleaseProjektPlayUnits(ProjektInfo* projekt);
 int ArePlayQueuesEmpty();
-// (ArePlayUnitsIdle, the frame timer's question, is declared by the shell.)
+// The frame timer's question: no unit is set up, preloaded or playing, and no
+// stopped unit has buffers out.
 bool ArePlayUnitsIdle();
 // The play clock in samples.
 int64_t GetPlayClock();

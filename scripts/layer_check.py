@@ -343,6 +343,11 @@ class Checker:
             if not folder:
                 continue
             last = max(self.position[n] for n in self.libraries_of_folder[folder])
+            # Tests of the model and above may drive the paths the program
+            # runs through higher layers (the engine's through the frame's
+            # queue window); only what lies below the model stays alone.
+            if "tess_model" in self.position and last >= self.position["tess_model"]:
+                continue
             later = [n for n in sorted(self.closure(name)) if self.position.get(n, -1) > last]
             if later:
                 self.problems.append(

@@ -13,7 +13,8 @@
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
-#include "shell/later.h"
+#include "shell/playback.h"
+#include "shell/services/dialogs.h"
 #include "shell/recent_files.h"
 
 namespace {
@@ -105,7 +106,7 @@ void FillApplicationCommands(CommandTable& t, void (*openDocument)(const std::st
   t.On(32805, import);
   t.On(57648, [](int) { OnFileNew(); });
   t.On(32808, [](int) {
-    StopPlay();
+    EngineStopPlay();
     RunSystemSettings();
   });
   t.Ignore(57602);

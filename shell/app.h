@@ -29,7 +29,7 @@ void FreeResourceLibrary();
 bool ResourceLibraryLoaded();
 
 // The application's commands. openDocument opens a path through the
-// document's open path (recent files); the dialogs go through later.h.
+// document's open path (recent files); the dialogs go through services/dialogs.h.
 void FillApplicationCommands(CommandTable& table, void (*openDocument)(const std::string&));
 
 // The document's open path: opens a project file by name and adds it to the

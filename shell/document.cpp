@@ -18,7 +18,10 @@
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
-#include "shell/later.h"
+#include "shell/playback.h"
+#include "shell/services/edit.h"
+#include "shell/services/range_copy.h"
+#include "shell/services/vip_projekts.h"
 #include "shell/recent_files.h"
 
 namespace {
@@ -134,8 +137,8 @@ void UpdateVirtualRange(ProjektInfo* p, CmdUI& ui) { Rule(ui, IsVirtual(p) && Ha
 
 CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
   if (!p) return CloseAnswer::Close;
-  if (IsPlaybackRunning()) {
-    StopPlay();
+  if (EngineIsPlaybackRunning()) {
+    EngineStopPlay();
     return CloseAnswer::RefusedPlaying;
   }
   if (IsProjektUsed(p)) {
@@ -170,7 +173,7 @@ void ReleaseDocumentProjekt(ProjektInfo* p) {
   p->pi_Frame = nullptr;
   p->pi_View = nullptr;
   if (TheSampleBase) TheSampleBase->sb_ActivePhysProjekt = nullptr;
-  StopPlay();
+  EngineStopPlay();
   CurrentProjekt = nullptr;
   DeleteProjekt(p);
 }

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "engine/playcontrol.h"
 #include "model/project/fixup.h"
 #include "model/neighbours.h"
 #include "model/base/prim.h"
@@ -11,9 +12,15 @@
 #include "model/project/viewsection.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
-#include "shell/later.h"
+#include "shell/playback.h"
+#include "shell/services/control.h"
+#include "shell/services/midi.h"
+#include "shell/services/recording.h"
+#include "shell/services/sync.h"
 
 MsgWindow FrameMsgWindow = 0;
+int32_t WindDirection = -1;
+int32_t WindStep = 0;
 
 namespace {
 
@@ -27,7 +34,7 @@ void Deliver(const Message& m) {
       FrameTimerTick();
       break;
     case MM_WOM_DONE:
-      WomData(m);
+      EngineWomData(m);
       break;
     case MM_WIM_DATA:
       WimData(m);
@@ -101,6 +108,7 @@ void StartFrameMessages(bool (*gate)()) {
     }
     Deliver(m);
   });
+  SetPlayCallbackWindow(FrameMsgWindow);
   g_period = kFrameTimerMs;
   SetMsgTimer(FrameMsgWindow, IDT_FRAME, g_period);
 }
@@ -108,6 +116,7 @@ void StartFrameMessages(bool (*gate)()) {
 void StopFrameMessages() {
   if (FrameMsgWindow) UnregisterMsgWindow(FrameMsgWindow);
   FrameMsgWindow = 0;
+  SetPlayCallbackWindow(0);
   g_held.clear();
   g_gate = nullptr;
 }
@@ -124,10 +133,10 @@ uint32_t FrameTimerPeriodMs() { return g_period; }
 void RouteFrameMessage(const Message& m) { Deliver(m); }
 
 void FrameTimerTick() {
-  if (ArePlayUnitsIdle()) CloseAllPlayUnits();
-  if (IsPlaybackRunning()) {
+  if (EngineArePlayUnitsIdle()) CloseAllPlayUnits();
+  if (EngineIsPlaybackRunning()) {
     if (!CurrentProjekt) return;
-    UpdatePlayDisplay(GetMasterPlayUnit(CurrentProjekt));
+    EngineUpdatePlayDisplay(CurrentProjekt);
   }
   if (CurrentProjekt && WindDirection != -1) WindTick(CurrentProjekt);
 }

@@ -1,4 +1,7 @@
 #include "shell/install.h"
 
+#include "shell/playback.h"
+
 void InstallShell() {
+  InstallShellPlayback();
 }

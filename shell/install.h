@@ -1,4 +1,5 @@
 #pragma once
-// Installs the shell: what the model asks of documents (writing and saving projects). Called once at start by the program and by test
-// fixtures that want the real implementations. ui thread.
+// Installs the shell: what the model asks of documents (writing and saving projects), and
+// the play engine behind the shell's own calls into it (shell/playback.h). Called once at
+// start by the program and by test fixtures that want the real implementations. ui thread.
 void InstallShell();

@@ -5,8 +5,8 @@
 
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
-#include "view/later.h"
 #include "view/redraw.h"
+#include "view/services/vip_views.h"
 
 int32_t VideoStripHeight = 50;
 

@@ -8,7 +8,7 @@
 #include "model/base/settings.h"
 #include "platform/ui/messages.h"
 #include "view/formats.h"
-#include "view/later.h"
+#include "view/services/time_display.h"
 
 namespace {
 ViewPainter* g_painter = nullptr;

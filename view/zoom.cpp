@@ -11,8 +11,9 @@
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "platform/ui/messages.h"
-#include "view/later.h"
 #include "view/redraw.h"
+#include "view/services/cursors.h"
+#include "view/services/objects.h"
 
 namespace {
 

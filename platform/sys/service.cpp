@@ -22,10 +22,16 @@ SlotBase::SlotBase(const char* a, const char* i) : area(a), interfaceName(i) {
   Reg().slots.push_back(this);
 }
 
+// Defaults sit on the play path too (once per buffer): a default noted
+// before is found without building its name, so that only the first call
+// allocates.
 void NoteDefaultReached(const char* area, const char* function) {
-  std::string name = std::string(area) + "." + function;
+  const size_t a = std::strlen(area), f = std::strlen(function);
   auto& r = Reg().reached;
-  if (std::find(r.begin(), r.end(), name) == r.end()) r.push_back(std::move(name));
+  for (const std::string& s : r)
+    if (s.size() == a + 1 + f && s.compare(0, a, area) == 0 && s[a] == '.' && s.compare(a + 1, f, function) == 0)
+      return;
+  r.push_back(std::string(area) + "." + function);
 }
 
 std::vector<std::string> DefaultsReached() { return Reg().reached; }

@@ -22,7 +22,18 @@
 #include "platform/ui/messages.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
-#include "shell/later.h"
+#include "shell/playback.h"
+#include "shell/services/control.h"
+#include "shell/services/dialogs.h"
+#include "shell/services/dither.h"
+#include "shell/services/midi.h"
+#include "shell/services/mixer_window.h"
+#include "shell/services/recording.h"
+#include "shell/services/shortcuts.h"
+#include "shell/services/sync.h"
+#include "shell/services/time_display.h"
+#include "shell/services/transport.h"
+#include "shell/services/video.h"
 #include "shell/recent_files.h"
 #include "shell/settings_profile.h"
 #include "shell/ui/main_window.h"
@@ -141,7 +152,7 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
     ShowFrame(frame_, CMainFrame::LoadWindowPlacement(frame_, "Main"));
   }
   if (sessionOpens && std::ifstream(session).good()) ReadSessionCall(session, 1, 0);
-  InitPlayListLock();
+  EngineInitPlayListLock();
 
   const CommandLineAction action = InterpretCommandLine(args);
   switch (action.kind) {

@@ -1,23 +1,17 @@
 #include <QApplication>
 #include <QSessionManager>
 
-#include "engine/ui/preroll_dialog.h"
 #include "platform/sys/sys.h"
 #include "shell/ui/app.h"
+#include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
-#include "shell/ui/play_commands.h"
-#include "shell/ui/preload_note.h"
-#include "view/ui/draw.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("Tessaroven");
   QApplication::setDesktopFileName("tessaroven");
   MarkUiThread();
-  InstallViewDrawing();
-  InstallEngineDialogs();
-  InstallPlayCommands();
-  InstallPreloadNote();
+  InstallProgramServices();
   std::vector<std::string> args(argv + 1, argv + argc);
   CTev4App app;
   if (!app.InitInstance(args)) return 1;

@@ -27,7 +27,13 @@
 #include "platform/profile/profile.h"
 #include "shell/app.h"
 #include "shell/frame.h"
-#include "shell/later.h"
+#include "shell/playback.h"
+#include "shell/services/dialogs.h"
+#include "shell/services/mixer_window.h"
+#include "shell/services/open.h"
+#include "shell/services/recording.h"
+#include "shell/services/time_display.h"
+#include "shell/services/transport.h"
 #include "shell/recent_files.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/status_bar.h"
@@ -360,7 +366,7 @@ void CMainFrame::ChildActivated(QMdiSubWindow* w) {
   if (child && child->Doc() && child->Doc()->Projekt()) {
     ProjektInfo* p = child->Doc()->Projekt();
     // Playback, its display and the winding stay with the project that plays.
-    if (!IsPlaybackRunning()) CurrentProjekt = p;
+    if (!EngineIsPlaybackRunning()) CurrentProjekt = p;
     if (p->pi_Kind == PROJEKT_PHYSICAL && TheSampleBase) TheSampleBase->sb_ActivePhysProjekt = p;
   }
   BuildMenu(ProjektWindows().empty() ? MainFrameMenu() : ProjektMenu());

@@ -1,8 +1,10 @@
 #include "shell/ui/play_commands.h"
 
-#include "engine/later.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
+#include "engine/services/control.h"
+#include "engine/services/recording.h"
+#include "engine/services/transport.h"
 #include "model/neighbours.h"
 #include "model/project/projekt.h"
 #include "model/base/settings.h"

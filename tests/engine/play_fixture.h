@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "engine/install.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/neighbours.h"
@@ -24,7 +25,7 @@
 #include "platform/audio/wavfile.h"
 #include "platform/msg/msg.h"
 #include "shell/frame.h"
-#include "shell/later.h"
+#include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -36,6 +37,8 @@ class PlayTest : public CoreTest {
 
   void SetUp() override {
     CoreTest::SetUp();
+    InstallEngine();
+    InstallShell();
     setenv("TESSAROVEN_AUDIO", "null", 1);
     ShutdownAudio();
     ResetNullAudio();

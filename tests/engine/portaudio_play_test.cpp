@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "engine/install.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/project/projekt.h"
@@ -26,6 +27,7 @@
 #include "platform/msg/msg.h"
 #include "tests/support/alsa_test_home.h"
 #include "shell/frame.h"
+#include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -45,6 +47,8 @@ class PortAudioPlayTest : public CoreTest {
   }
   void SetUp() override {
     CoreTest::SetUp();
+    InstallEngine();
+    InstallShell();
     StartFrameMessages(nullptr);
     InitPlayUnits();
   }

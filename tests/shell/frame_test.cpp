@@ -8,7 +8,7 @@
 #include "model/base/samplebase.h"
 #include "model/store/sample.h"
 #include "model/project/viewsection.h"
-#include "shell/later.h"
+#include "shell/playback.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -18,21 +18,25 @@ int g_idleChecks = 0;
 int g_closes = 0;
 int g_displays = 0;
 bool g_playing = false;
-}  // namespace
 
-bool ArePlayUnitsIdle() {
-  ++g_idleChecks;
-  return true;
-}
-bool IsPlaybackRunning() { return g_playing; }
-void UpdatePlayDisplay(PlayUnit*) { ++g_displays; }
-
-namespace {
+struct FakePlayback final : ShellPlayback {
+  void InitPlayListLock() override {}
+  void StopPlay() override {}
+  bool IsPlaybackRunning() override { return g_playing; }
+  bool ArePlayUnitsIdle() override {
+    ++g_idleChecks;
+    return true;
+  }
+  void UpdatePlayDisplay(ProjektInfo*) override { ++g_displays; }
+  void WomData(const Message&) override {}
+};
+FakePlayback g_playback;
 
 class FrameTimerTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    Service<ShellPlayback>::Install(&g_playback);
     g_idleChecks = g_closes = g_displays = 0;
     g_playing = false;
     SetCloseAllPlayUnitsHook([] { ++g_closes; });

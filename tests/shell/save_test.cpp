@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,9 +14,11 @@
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
+#include "platform/sys/service.h"
 #include "res/strings.h"
 #include "shell/document.h"
-#include "shell/later.h"
+#include "shell/services/range_copy.h"
+#include "shell/services/vip_projekts.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -27,28 +30,32 @@ namespace {
 // the projects area; here: every physical project gets the VIP's new name.
 std::vector<std::string> g_copiedRanges;
 
-}  // namespace
+struct RenamingVipProjekts final : ShellVipProjekts {
+  int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath) override {
+    const std::string stem = fs::path(newPath).stem().string();
+    int n = 0;
+    for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+      p->pi_Name = stem + "_" + std::to_string(++n) + ".HDP";
+    (void)vip;
+    return 1;
+  }
+};
+RenamingVipProjekts g_vipProjekts;
 
-int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath) {
-  const std::string stem = fs::path(newPath).stem().string();
-  int n = 0;
-  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
-    p->pi_Name = stem + "_" + std::to_string(++n) + ".HDP";
-  (void)vip;
-  return 1;
-}
-
-int CopyRangeToNewProjekt(ProjektInfo* projekt, const std::string& path) {
-  g_copiedRanges.push_back(projekt->pi_Name + " " + path);
-  return 1;
-}
-
-namespace {
+struct RecordingRangeCopy final : ShellRangeCopy {
+  int CopyRangeToNewProjekt(ProjektInfo* projekt, const std::string& path) override {
+    g_copiedRanges.push_back(projekt->pi_Name + " " + path);
+    return 1;
+  }
+};
+RecordingRangeCopy g_rangeCopy;
 
 class SaveTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    Service<ShellVipProjekts>::Install(&g_vipProjekts);
+    Service<ShellRangeCopy>::Install(&g_rangeCopy);
     g_copiedRanges.clear();
     dir = fs::temp_directory_path() / ("tess_save_" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -146,6 +153,42 @@ TEST_F(SaveTest, CopyAsLeavesTheSourceWithoutAFile) {
   ui->AnswerFile(std::nullopt);
   EXPECT_EQ(SaveOrSaveAs(p), 0);
   EXPECT_EQ(ui->fileRequests.size(), 3u);
+}
+
+// A writer whose area is not there never looks like a successful save: the
+// user is told and no file appears.
+TEST_F(SaveTest, WithoutTheirAreaTheCopyWritersWriteNothingAndSaySo) {
+  service::ResetAll();
+  NewProjekt r{};
+  r.np_Length = 1000;
+  r.np_Bits = 16;
+  r.np_Mode = MEM_HD;
+  r.np_Tracks = 1;
+  r.np_Name = "ORIG.HDP";
+  r.np_Directory = dir.string() + "/";
+  r.np_Kind = PROJEKT_PHYSICAL;
+  r.np_Show = 1;
+  r.np_Rate = 44100;
+  ProjektInfo* hd = MakeProjekt(&r);
+  ProjektInfo* ram = Make("NEW.RAP", PROJEKT_PHYSICAL);
+  ASSERT_TRUE(hd && ram);
+  ram->pi_RangeInfo.ri_Right = 500;
+  const struct {
+    const char* what;
+    std::function<int()> save;
+    const char* target;
+  } cases[] = {
+      {"Save As of an HD project", [&] { return SaveProjektAs(hd, 0); }, "COPY.HDP"},
+      {"Copy As of a range", [&] { return CopyRangeAs(ram); }, "PART.RAP"},
+  };
+  for (const auto& c : cases) {
+    ui->shown.clear();
+    Choose((dir / c.target).string());
+    EXPECT_EQ(c.save(), 0) << c.what;
+    EXPECT_FALSE(fs::exists(dir / c.target)) << c.what;
+    ASSERT_EQ(ui->shown.size(), 1u) << c.what;
+    EXPECT_EQ(ui->shown[0].text.rfind("Cannot write the file", 0), 0u) << ui->shown[0].text;
+  }
 }
 
 }  // namespace

@@ -121,18 +121,7 @@ void DrawSectionFrame(QPainter& dc, ProjektInfo* projekt, const ViewSection* sec
 void DrawProjektButtons(QPainter& dc, ProjektInfo* projekt);
 void DrawStatusLine(QPainter& dc, ProjektInfo* projekt, const std::string& text, bool fillWindow);
 
-// --- drawing of other areas, called where the window is drawn (weak: nothing until they exist)
-void DrawVipTrack(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section, int ruler,
-                  int marks, int texts);
-void DrawGrid(QPainter& dc, ProjektInfo* projekt, ViewSection* section, int gridLines, int ruler);
-void DrawTrackAutomation(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section);
-void DrawTrackHeader(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section, int index);
-void DrawViewMemoryButtons(QPainter& dc, ProjektInfo* projekt);
-void DrawVideoFrames(QPainter& dc, ProjektInfo* projekt, int full, int32_t from, int32_t to);
-// Inverted overlays of a section other than the selection (object handles, an edited curve).
-void XorSectionOverlays(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section);
-
 // Installs the painter behind the core's redraw entry points, the selection
-// hooks of the view sections, and the engine's play-cursor and scrub hooks.
-// Idempotent.
+// hooks of the view sections, and hands the engine the windows' play-cursor
+// and scrub hooks (so after InstallEngine). Idempotent.
 void InstallViewDrawing();

@@ -3,7 +3,6 @@
 #include <map>
 #include <memory>
 
-#include "engine/playcontrol.h"
 #include "model/neighbours.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
@@ -11,11 +10,16 @@
 #include "model/project/viewsection.h"
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
-#include "view/later.h"
 #include "view/layout.h"
 #include "view/redraw.h"
+#include "view/services/control.h"
+#include "view/services/play.h"
+#include "view/services/project_operations.h"
+#include "view/services/recording.h"
+#include "view/services/time_display.h"
 #include "view/ui/draw.h"
 #include "view/ui/view.h"
+#include "view/ui/vip_drawing.h"
 
 namespace {
 
@@ -105,8 +109,8 @@ void InstallViewDrawing() {
   SetViewPainter(&painter);
   RangeChangeHook = RangeChange;
   RangeSectionHook = RangeInSection;
-  SetPlayCursorHook(MovePlayCursor);
-  SetScrubMouseHook(ScrubMouseAt);
+  EngineSetPlayCursorHook(MovePlayCursor);
+  EngineSetScrubMouseHook(ScrubMouseAt);
 }
 
 void OnDraw(ProjektInfo* p, QWidget* widget) {

@@ -160,13 +160,3 @@ void DrawColorText(const ProjektInfo* p, QPainter& dc, int32_t x, int32_t y, con
                    uint32_t c) {
   OrientedTextOut(dc, x, y, text, ColorOf(c), p);
 }
-
-// --- other areas draw here once they exist.
-#define TESS_WEAK __attribute__((weak))
-TESS_WEAK void DrawVipTrack(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*, int, int, int) {}
-TESS_WEAK void DrawGrid(QPainter&, ProjektInfo*, ViewSection*, int, int) {}
-TESS_WEAK void DrawTrackAutomation(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*) {}
-TESS_WEAK void DrawTrackHeader(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*, int) {}
-TESS_WEAK void DrawViewMemoryButtons(QPainter&, ProjektInfo*) {}
-TESS_WEAK void DrawVideoFrames(QPainter&, ProjektInfo*, int, int32_t, int32_t) {}
-TESS_WEAK void XorSectionOverlays(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*) {}

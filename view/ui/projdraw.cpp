@@ -9,6 +9,7 @@
 #include "view/formats.h"
 #include "view/redraw.h"
 #include "view/ui/draw.h"
+#include "view/ui/vip_drawing.h"
 #include "view/zoom.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/project/viewsection.h"
-#include "view/later.h"
 #include "view/redraw.h"
+#include "view/services/recording.h"
 #include "view/ui/draw.h"
 
 namespace {

@@ -7,9 +7,10 @@
 #include "model/project/viewsection.h"
 #include "model/store/vpointer.h"
 #include "res/strings.h"
-#include "view/later.h"
 #include "view/redraw.h"
+#include "view/services/recording.h"
 #include "view/ui/draw.h"
+#include "view/ui/vip_drawing.h"
 
 namespace {
 

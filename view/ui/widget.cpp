@@ -5,7 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "engine/playcontrol.h"
+#include "view/services/play.h"
 #include "view/ui/view.h"
 
 ProjektViewWidget::ProjektViewWidget(ProjektInfo* projekt, QWidget* parent)
@@ -34,7 +34,7 @@ void ProjektViewWidget::mousePressEvent(QMouseEvent* event) {
   // A click into a window that has the focus already activates nothing anew.
   if (!hasFocus()) ActivateProjektView(projekt_, false);
   if (event->button() == Qt::MiddleButton) {
-    if (projekt_) TogglePlay(projekt_, 0);
+    if (projekt_) EngineTogglePlay(projekt_, 0);
     event->accept();
     return;
   }
@@ -47,6 +47,6 @@ void ProjektViewWidget::keyPressEvent(QKeyEvent* event) {
     return;
   }
   // A held key toggles once: its repeats are no new press.
-  if (!event->isAutoRepeat() && projekt_) TogglePlay(projekt_, 0);
+  if (!event->isAutoRepeat() && projekt_) EngineTogglePlay(projekt_, 0);
   event->accept();
 }

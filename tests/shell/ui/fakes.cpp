@@ -5,7 +5,19 @@
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "platform/msg/msg.h"
-#include "shell/later.h"
+#include "shell/playback.h"
+#include "shell/services/control.h"
+#include "shell/services/dialogs.h"
+#include "shell/services/dither.h"
+#include "shell/services/edit.h"
+#include "shell/services/midi.h"
+#include "shell/services/mixer_window.h"
+#include "shell/services/recording.h"
+#include "shell/services/shortcuts.h"
+#include "shell/services/sync.h"
+#include "shell/services/time_display.h"
+#include "shell/services/transport.h"
+#include "shell/services/video.h"
 #include "tests/support/projekt_builder.h"
 
 Fakes fakes;
@@ -23,15 +35,107 @@ ProjektInfo* MakeTestProjekt(const std::string& name, bool hd, bool show, bool v
   return b.Folder(fakes.projektDir).Minimised(!show).Make();
 }
 
-void AVIFileInit() { fakes.log.push_back("AVIFileInit"); }
-void AVIFileExit() { fakes.log.push_back("AVIFileExit"); }
-int RegisterCmMessages() {
-  fakes.log.push_back("RegisterCmMessages");
-  return fakes.peers;
-}
-void CmSendClose() { fakes.log.push_back("CmSendClose"); }
-void ReadShortcuts(const char*) { fakes.log.push_back("ReadShortcuts"); }
-void LoadControllerMap(const char*) { fakes.log.push_back("LoadControllerMap"); }
+namespace {
+
+struct FakeVideo final : ShellVideo {
+  void AVIFileInit() override { fakes.log.push_back("AVIFileInit"); }
+  void AVIFileExit() override { fakes.log.push_back("AVIFileExit"); }
+};
+
+struct FakeControl final : ShellControl {
+  int RegisterCmMessages() override {
+    fakes.log.push_back("RegisterCmMessages");
+    return fakes.peers;
+  }
+  void CmSendClose() override { fakes.log.push_back("CmSendClose"); }
+  bool HandleCmMessage(const Message&) override { return false; }
+};
+
+struct FakeShortcuts final : ShellShortcuts {
+  void ReadShortcuts(const char*) override { fakes.log.push_back("ReadShortcuts"); }
+};
+
+struct FakeMidi final : ShellMidi {
+  void LoadControllerMap(const char*) override { fakes.log.push_back("LoadControllerMap"); }
+  void MidiInData(const Message&) override {}
+};
+
+struct FakeSync final : ShellSync {
+  void CloseMidiSyncPorts() override { fakes.log.push_back("CloseMidiSyncPorts"); }
+  void SmpteFrame(const Message&) override {}
+  void SmpteStopped(const Message&) override {}
+};
+
+struct FakePlayback final : ShellPlayback {
+  void InitPlayListLock() override { fakes.log.push_back("InitPlayListLock"); }
+  void StopPlay() override {
+    fakes.log.push_back("StopPlay");
+    fakes.playing = false;
+  }
+  bool IsPlaybackRunning() override { return fakes.playing; }
+  bool ArePlayUnitsIdle() override {
+    ++fakes.timerTicks;
+    return true;
+  }
+  void UpdatePlayDisplay(ProjektInfo*) override {}
+  void WomData(const Message&) override { fakes.log.push_back("WomData"); }
+};
+
+struct FakeRecording final : ShellRecording {
+  void RunRecordParameterDialog(ProjektInfo* p) override {
+    fakes.log.push_back(std::string("RunRecordParameterDialog") +
+                        (p && p->pi_Kind == PROJEKT_VIRTUAL ? " on a VIP" : ""));
+  }
+  void WimData(const Message&) override {}
+};
+
+struct FakeTimeDisplay final : ShellTimeDisplay {
+  void OpenTimeDisplay() override { fakes.log.push_back("OpenTimeDisplay"); }
+  int StoreTimeDisplayPos(int store) override {
+    fakes.log.push_back("StoreTimeDisplayPos " + std::to_string(store));
+    return 0;
+  }
+};
+
+struct FakeTransport final : ShellTransport {
+  void OpenTransportWindow() override { fakes.log.push_back("OpenTransportWindow"); }
+  int IsTransportOpen(int store) override {
+    fakes.log.push_back("IsTransportOpen " + std::to_string(store));
+    return 0;
+  }
+};
+
+struct FakeMixerWindow final : ShellMixerWindow {
+  void ToggleMixerWindow() override { fakes.log.push_back("ToggleMixerWindow"); }
+  int IsMixerOpen(int store) override {
+    fakes.log.push_back("IsMixerOpen " + std::to_string(store));
+    return fakes.mixerOpen ? 1 : 0;
+  }
+};
+
+struct FakeDither final : ShellDither {
+  void MakeDitherTable() override { fakes.log.push_back("MakeDitherTable"); }
+};
+
+struct FakeDialogs final : ShellDialogs {
+  bool TipShowsAtStart() override { return fakes.tipAtStart; }
+  void RunTipOfTheDay() override { fakes.log.push_back("RunTipOfTheDay"); }
+  void RunAboutDialog() override { fakes.log.push_back("RunAboutDialog"); }
+  void RunSystemInformation() override {}
+  void RunMemorySurvey() override {}
+  void RunSystemSettings() override {}
+  void ShowPlaybackCaps() override {}
+};
+
+struct FakeEdit final : ShellEdit {
+  int CopyProjektToFile(ProjektInfo* p, const std::string& path, int, int, int) override {
+    fakes.log.push_back("CopyProjektToFile " + p->pi_Name + " " + path);
+    return fakes.copyResult;
+  }
+};
+
+}  // namespace
+
 int FakeReadSession(const std::string&, int openProjekts, int placeMain) {
   fakes.log.push_back("ReadSession " + std::to_string(openProjekts) + std::to_string(placeMain));
   if (openProjekts)
@@ -42,46 +146,37 @@ int FakeReadSession(const std::string&, int openProjekts, int placeMain) {
     }
   return 1;
 }
-void InitPlayListLock() { fakes.log.push_back("InitPlayListLock"); }
-void CloseMidiSyncPorts() { fakes.log.push_back("CloseMidiSyncPorts"); }
-void StopPlay() {
-  fakes.log.push_back("StopPlay");
-  fakes.playing = false;
-}
-bool IsPlaybackRunning() { return fakes.playing; }
-bool ArePlayUnitsIdle() {
-  ++fakes.timerTicks;
-  return true;
-}
-void RunRecordParameterDialog(ProjektInfo* p) {
-  fakes.log.push_back(std::string("RunRecordParameterDialog") +
-                      (p && p->pi_Kind == PROJEKT_VIRTUAL ? " on a VIP" : ""));
-}
-void OpenTimeDisplay() { fakes.log.push_back("OpenTimeDisplay"); }
-void OpenTransportWindow() { fakes.log.push_back("OpenTransportWindow"); }
-void ToggleMixerWindow() { fakes.log.push_back("ToggleMixerWindow"); }
-int StoreTimeDisplayPos(int store) {
-  fakes.log.push_back("StoreTimeDisplayPos " + std::to_string(store));
-  return 0;
-}
-int IsTransportOpen(int store) {
-  fakes.log.push_back("IsTransportOpen " + std::to_string(store));
-  return 0;
-}
-int IsMixerOpen(int store) {
-  fakes.log.push_back("IsMixerOpen " + std::to_string(store));
-  return fakes.mixerOpen ? 1 : 0;
-}
-void MakeDitherTable() { fakes.log.push_back("MakeDitherTable"); }
-bool TipShowsAtStart() { return fakes.tipAtStart; }
-void RunTipOfTheDay() { fakes.log.push_back("RunTipOfTheDay"); }
-void RunAboutDialog() { fakes.log.push_back("RunAboutDialog"); }
+
 ProjektInfo* FakeOpenProjektByName(const std::string& path, int, int) {
   fakes.log.push_back("open " + path);
   return nullptr;
 }
-int CopyProjektToFile(ProjektInfo* p, const std::string& path, int, int, int) {
-  fakes.log.push_back("CopyProjektToFile " + p->pi_Name + " " + path);
-  return fakes.copyResult;
+
+void InstallFakes() {
+  static FakeVideo video;
+  static FakeControl control;
+  static FakeShortcuts shortcuts;
+  static FakeMidi midi;
+  static FakeSync sync;
+  static FakePlayback playback;
+  static FakeRecording recording;
+  static FakeTimeDisplay timeDisplay;
+  static FakeTransport transport;
+  static FakeMixerWindow mixerWindow;
+  static FakeDither dither;
+  static FakeDialogs dialogs;
+  static FakeEdit edit;
+  Service<ShellVideo>::Install(&video);
+  Service<ShellControl>::Install(&control);
+  Service<ShellShortcuts>::Install(&shortcuts);
+  Service<ShellMidi>::Install(&midi);
+  Service<ShellSync>::Install(&sync);
+  Service<ShellPlayback>::Install(&playback);
+  Service<ShellRecording>::Install(&recording);
+  Service<ShellTimeDisplay>::Install(&timeDisplay);
+  Service<ShellTransport>::Install(&transport);
+  Service<ShellMixerWindow>::Install(&mixerWindow);
+  Service<ShellDither>::Install(&dither);
+  Service<ShellDialogs>::Install(&dialogs);
+  Service<ShellEdit>::Install(&edit);
 }
-void WomData(const Message&) { fakes.log.push_back("WomData"); }

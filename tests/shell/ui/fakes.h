@@ -23,6 +23,10 @@ struct Fakes {
 
 extern Fakes fakes;
 
+// Installs the stand-ins above in place of the areas' services (the fixture
+// calls it after resetting every slot).
+void InstallFakes();
+
 // Recorders in place of the project model's opener and session reader.
 ProjektInfo* FakeOpenProjektByName(const std::string& path, int show, int retry);
 int FakeReadSession(const std::string& path, int openProjekts, int placeMain);

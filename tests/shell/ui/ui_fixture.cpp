@@ -9,6 +9,7 @@
 #include "shell/app.h"
 #include "model/base/settings.h"
 #include "platform/msg/msg.h"
+#include "platform/sys/service.h"
 #include "shell/recent_files.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/status_bar.h"
@@ -28,6 +29,8 @@ void ShellUiTest::SetUp() {
   ResetMessageQueue();
   ResetCoreState();
   ClearRecentFileList();
+  service::ResetAll();
+  InstallFakes();
   fakes.Clear();
   fakes.projektDir = tempDir + "/projects/";
   OpenProjektByNameCall = &FakeOpenProjektByName;
@@ -38,6 +41,7 @@ void ShellUiTest::TearDown() {
   OpenProjektByNameCall = &OpenProjektByName;
   ReadSessionCall = &ReadSession;
   ResetCoreState();
+  service::ResetAll();
   ResetMessageQueue();
   std::error_code ec;
   fs::remove_all(tempDir, ec);

@@ -11,8 +11,10 @@
 #include "model/project/viewsection.h"
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
-#include "view/later.h"
 #include "view/redraw.h"
+#include "view/services/control.h"
+#include "view/services/project_operations.h"
+#include "view/services/recording.h"
 #include "view/ui/draw.h"
 #include "view/ui/view.h"
 #include "view/zoom.h"
@@ -25,15 +27,27 @@ int g_pendingCalls = 0;
 }  // namespace
 
 // The recorder, mixer and shell as these tests need them.
-bool IsRecording() { return g_recording; }
 void SetMixerProjekt(ProjektInfo* p) { g_mixer = p; }
-void CmSendFileName(ProjektInfo*, const std::string& path) { g_sentName = path; }
-bool CompletePendingProjektOperation(ProjektInfo*) {
-  g_pendingCalls++;
-  return false;
-}
 
 namespace {
+
+struct FakeRecording final : ViewRecording {
+  void OrderPunchMarkers(ProjektInfo*) override {}
+  bool IsRecording() override { return g_recording; }
+  void ShowPlayRate(ProjektInfo*) override {}
+};
+struct FakeControl final : ViewControl {
+  void CmSendFileName(ProjektInfo*, const std::string& path) override { g_sentName = path; }
+};
+struct FakeProjektOperations final : ViewProjektOperations {
+  bool CompletePendingProjektOperation(ProjektInfo*) override {
+    g_pendingCalls++;
+    return false;
+  }
+};
+FakeRecording g_recorder;
+FakeControl g_control;
+FakeProjektOperations g_operations;
 
 class WidgetTest : public ViewTest {
  protected:
@@ -41,6 +55,9 @@ class WidgetTest : public ViewTest {
     EnsureQtApp();
     ViewTest::SetUp();
     InstallViewDrawing();
+    Service<ViewRecording>::Install(&g_recorder);
+    Service<ViewControl>::Install(&g_control);
+    Service<ViewProjektOperations>::Install(&g_operations);
     TheSettings.ObjectDef1 = 5747;
     g_recording = false;
     g_mixer = nullptr;

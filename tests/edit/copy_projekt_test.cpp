@@ -14,8 +14,9 @@
 #include "model/projfile/session.h"
 #include "model/store/vpointer.h"
 #include "platform/file/file.h"
+#include "edit/install.h"
 #include "shell/document.h"
-#include "shell/later.h"
+#include "shell/services/edit.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -27,6 +28,7 @@ class CopyProjektTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    InstallEdit();
     dir = fs::temp_directory_path() / ("tess_copyprojekt_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -1,7 +1,8 @@
 // Save As of an HD project: its data lives in channel files named after the
 // project, so a new name means a new project whose files are copies. This is
-// the part of the editing area's copy that Save As needs; a weak definition,
-// so that the editing area's own takes its place. ui thread.
+// the part of the editing area's copy that Save As needs. ui thread.
+#include "edit/copy_projekt.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -19,7 +20,6 @@
 #include "model/project/viewsection.h"
 #include "platform/ui/messages.h"
 #include "shell/document.h"
-#include "shell/later.h"
 
 namespace {
 
@@ -43,8 +43,7 @@ void DiscardCopy(ProjektInfo* made) {
 
 }  // namespace
 
-__attribute__((weak)) int CopyProjektToFile(ProjektInfo* p, const std::string& path,
-                                            int checkSpace, int /*unused*/, int show) {
+int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int checkSpace, int show) {
   SampleInfo* first = p ? GetTrack(p, 0) : nullptr;
   if (!first || p->pi_Kind != PROJEKT_PHYSICAL) return 0;
   if (PathOfOpenProjekt(path)) {

@@ -1,0 +1,5 @@
+#pragma once
+// Installs the editing area: what the shell asks of it (the copy of a
+// project that Save As writes). Called once at start by the program and by
+// test fixtures that want the real implementations. ui thread.
+void InstallEdit();

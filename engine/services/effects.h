@@ -1,0 +1,41 @@
+#pragma once
+// The real-time tests of the effect dialogs as the play engine reaches them:
+// each refills the unit's buffer at pu_RingIndex with the dialog's effect
+// applied. Nothing is refilled until the effects area installs itself.
+// (The plug-in dialog's test is the plug-in area's, in plugins.h.) ui thread.
+#include "platform/sys/service.h"
+
+struct PlayUnit;
+
+struct DefaultEngineEffectTests;
+struct EngineEffectTests {
+  static constexpr const char* kArea = "effects";
+  static constexpr const char* kName = "EngineEffectTests";
+  using Default = DefaultEngineEffectTests;
+  virtual ~EngineEffectTests() = default;
+  virtual void SendOneBufferEQTest(PlayUnit* unit) = 0;
+  virtual void SendOneBufferDynamicsTest(PlayUnit* unit) = 0;
+  virtual void SendOneBufferFFTFilterTest(PlayUnit* unit) = 0;
+  virtual void SendOneBufferDSP7Test(PlayUnit* unit) = 0;
+  virtual void SendOneBufferNoiseRedTest(PlayUnit* unit) = 0;
+};
+
+struct DefaultEngineEffectTests final : EngineEffectTests {
+  void SendOneBufferEQTest(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
+  void SendOneBufferDynamicsTest(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
+  void SendOneBufferFFTFilterTest(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
+  void SendOneBufferDSP7Test(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
+  void SendOneBufferNoiseRedTest(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
+};
+
+inline void SendOneBufferEQTest(PlayUnit* u) { Service<EngineEffectTests>::Get().SendOneBufferEQTest(u); }
+inline void SendOneBufferDynamicsTest(PlayUnit* u) {
+  Service<EngineEffectTests>::Get().SendOneBufferDynamicsTest(u);
+}
+inline void SendOneBufferFFTFilterTest(PlayUnit* u) {
+  Service<EngineEffectTests>::Get().SendOneBufferFFTFilterTest(u);
+}
+inline void SendOneBufferDSP7Test(PlayUnit* u) { Service<EngineEffectTests>::Get().SendOneBufferDSP7Test(u); }
+inline void SendOneBufferNoiseRedTest(PlayUnit* u) {
+  Service<EngineEffectTests>::Get().SendOneBufferNoiseRedTest(u);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The mixer's automation and channel strips as the play engine reaches them:
+// automation values are sent and followed while a project plays, the strips'
+// delays cleared at a start. Nothing moves until the mixer automation
+// installs itself. ui thread.
+#include <cstdint>
+
+#include "platform/sys/service.h"
+
+struct ProjektInfo;
+struct PlayUnit;
+
+struct DefaultEngineMixer;
+struct EngineMixer {
+  static constexpr const char* kArea = "mixer automation";
+  static constexpr const char* kName = "EngineMixer";
+  using Default = DefaultEngineMixer;
+  virtual ~EngineMixer() = default;
+  virtual void ResetAutomationSendState(ProjektInfo* projekt) = 0;
+  virtual void SendAutomationValues(ProjektInfo* projekt, int32_t position, int32_t ms) = 0;
+  virtual void FollowMixerAutomation(PlayUnit* unit, int32_t position) = 0;
+  virtual void ClearStripDelays(ProjektInfo* projekt) = 0;
+};
+
+struct DefaultEngineMixer final : EngineMixer {
+  void ResetAutomationSendState(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
+  void SendAutomationValues(ProjektInfo*, int32_t, int32_t) override { TESS_DEFAULT_REACHED(); }
+  void FollowMixerAutomation(PlayUnit*, int32_t) override { TESS_DEFAULT_REACHED(); }
+  void ClearStripDelays(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
+};
+
+inline void ResetAutomationSendState(ProjektInfo* p) { Service<EngineMixer>::Get().ResetAutomationSendState(p); }
+inline void SendAutomationValues(ProjektInfo* p, int32_t position, int32_t ms) {
+  Service<EngineMixer>::Get().SendAutomationValues(p, position, ms);
+}
+inline void FollowMixerAutomation(PlayUnit* unit, int32_t position) {
+  Service<EngineMixer>::Get().FollowMixerAutomation(unit, position);
+}
+inline void ClearStripDelays(ProjektInfo* p) { Service<EngineMixer>::Get().ClearStripDelays(p); }

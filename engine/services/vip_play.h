@@ -1,0 +1,68 @@
+#pragma once
+// The play of VIPs as the play engine reaches it: the AUX units (the two
+// internal ones are units 32 and 33), multi-card play with a device per
+// track, and the renderer of a VIP's buffers. Until the VIP play area
+// installs itself no VIP renders and every device plays alone; the internal
+// units are still told apart by their index. ui thread.
+#include "engine/playunit.h"
+#include "platform/sys/service.h"
+
+struct ProjektInfo;
+
+struct DefaultEngineVipPlay;
+struct EngineVipPlay {
+  static constexpr const char* kArea = "vip play";
+  static constexpr const char* kName = "EngineVipPlay";
+  using Default = DefaultEngineVipPlay;
+  virtual ~EngineVipPlay() = default;
+  virtual int IsInternalAuxUnit(const PlayUnit* unit) = 0;
+  virtual int IsMasterOrAuxDevice(int index) = 0;
+  virtual int PrepareAuxPlay(ProjektInfo* projekt) = 0;
+  virtual int SendAuxBuffers(int ringIndex) = 0;
+  virtual int PrepareMultiDevicePlay(ProjektInfo* projekt) = 0;
+  virtual int GetTrackDevice(ProjektInfo* projekt, int trackIndex) = 0;
+  virtual int RenderVipBuffer(PlayUnit* unit, int ringIndex, int extra) = 0;
+};
+
+struct DefaultEngineVipPlay final : EngineVipPlay {
+  int IsInternalAuxUnit(const PlayUnit* unit) override {
+    TESS_DEFAULT_REACHED();
+    return unit && unit->pu_Index >= kMaxWaveOutDevices;
+  }
+  int IsMasterOrAuxDevice(int) override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
+  int PrepareAuxPlay(ProjektInfo*) override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
+  int SendAuxBuffers(int) override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
+  int PrepareMultiDevicePlay(ProjektInfo*) override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
+  int GetTrackDevice(ProjektInfo*, int) override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
+  int RenderVipBuffer(PlayUnit*, int, int) override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
+};
+
+inline int IsInternalAuxUnit(const PlayUnit* unit) { return Service<EngineVipPlay>::Get().IsInternalAuxUnit(unit); }
+inline int IsMasterOrAuxDevice(int index) { return Service<EngineVipPlay>::Get().IsMasterOrAuxDevice(index); }
+inline int PrepareAuxPlay(ProjektInfo* p) { return Service<EngineVipPlay>::Get().PrepareAuxPlay(p); }
+inline int SendAuxBuffers(int ringIndex) { return Service<EngineVipPlay>::Get().SendAuxBuffers(ringIndex); }
+inline int PrepareMultiDevicePlay(ProjektInfo* p) { return Service<EngineVipPlay>::Get().PrepareMultiDevicePlay(p); }
+inline int GetTrackDevice(ProjektInfo* p, int trackIndex) {
+  return Service<EngineVipPlay>::Get().GetTrackDevice(p, trackIndex);
+}
+inline int RenderVipBuffer(PlayUnit* unit, int ringIndex, int extra) {
+  return Service<EngineVipPlay>::Get().RenderVipBuffer(unit, ringIndex, extra);
+}

@@ -1,0 +1,19 @@
+// The engine's answers to the project windows (view/services/play.h).
+#include "engine/view_playback.h"
+
+#include "engine/playcontrol.h"
+
+namespace {
+
+struct EngineViewPlayback final : ViewPlayback {
+  void TogglePlay(ProjektInfo* p, int preloadNote) override { ::TogglePlay(p, preloadNote); }
+  void SetPlayCursorHook(PlayCursorFn fn) override { ::SetPlayCursorHook(fn); }
+  void SetScrubMouseHook(ScrubMouseFn fn) override { ::SetScrubMouseHook(fn); }
+};
+
+}  // namespace
+
+void InstallViewPlayback() {
+  static EngineViewPlayback playback;
+  Service<ViewPlayback>::Install(&playback);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The keyboard shortcuts as the shell reaches them: read from the profile at
+// start (no file). The built-in keys stay until the shortcuts area installs
+// itself. ui thread.
+#include "platform/sys/service.h"
+
+struct DefaultShellShortcuts;
+struct ShellShortcuts {
+  static constexpr const char* kArea = "shortcuts";
+  static constexpr const char* kName = "ShellShortcuts";
+  using Default = DefaultShellShortcuts;
+  virtual ~ShellShortcuts() = default;
+  virtual void ReadShortcuts(const char* file) = 0;
+};
+
+struct DefaultShellShortcuts final : ShellShortcuts {
+  void ReadShortcuts(const char*) override { TESS_DEFAULT_REACHED(); }
+};
+
+inline void ReadShortcuts(const char* file) { Service<ShellShortcuts>::Get().ReadShortcuts(file); }

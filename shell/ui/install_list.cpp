@@ -1,0 +1,25 @@
+#include "shell/ui/install_list.h"
+
+#include "edit/install.h"
+#include "engine/install.h"
+#include "engine/ui/preroll_dialog.h"
+#include "shell/install.h"
+#include "shell/ui/play_commands.h"
+#include "shell/ui/preload_note.h"
+#include "view/install.h"
+#include "view/ui/draw.h"
+
+void InstallProgramServices() {
+  // The core areas.
+  InstallView();
+  InstallEngine();
+  InstallShell();
+  InstallEdit();
+  // --- the mixer goes here once it is built (InstallMixer) ---
+  // The window sides: the views' drawing hands the engine its hooks, so it
+  // comes after the engine; the dialogs and commands hook into both.
+  InstallViewDrawing();
+  InstallEngineDialogs();
+  InstallPlayCommands();
+  InstallPreloadNote();
+}

@@ -1,0 +1,181 @@
+// The program's install list: every area the program is built with is
+// installed, every interface of an installed area has its implementation, and
+// the first roads a user takes through the real main window (open a wave
+// file, play it on the null device, save it under a new name) reach no
+// default of an installed area.
+#include "shell/ui/install_list.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/viewsection.h"
+#include "platform/audio/null_device.h"
+#include "platform/audio/wavfile.h"
+#include "platform/msg/msg.h"
+#include "platform/sys/service.h"
+#include "shell/app.h"
+#include "shell/playback.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/play_commands.h"
+#include "tests/support/core_fixture.h"
+#include "view/redraw.h"
+#include "view/ui/draw.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The areas whose Install function the list calls and that install a
+// service today. (The views join once InstallView installs one.)
+const std::vector<std::string> kBuiltAreas = {"engine", "shell", "edit"};
+
+class WindowUi : public ScriptedUi {
+ public:
+  CMainFrame* frame = nullptr;
+  bool OpenProjektWindow(ProjektInfo* projekt, bool minimised) override {
+    return frame && frame->CreateProjektWindow(projekt, minimised);
+  }
+};
+
+class InstallListTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    dir = fs::temp_directory_path() / ("tess_install_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    for (const char* sub : {"config", "data", "runtime", "capture"}) fs::create_directories(dir / sub);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    setenv("TESSAROVEN_AUDIO", "null", 1);
+    ShutdownAudio();
+    ResetNullAudio();
+    NullAudioConfig config;
+    config.captureDirectory = (dir / "capture").string();
+    SetNullAudioConfig(config);
+    UseSimulatedClock(true);
+    InstallProgramServices();
+    TheSettings.PlayDevice = 0;
+    TheSettings.RamBuffer = 1000;
+    TheSettings.BufferNumber = 4;
+    ui.reset();
+    auto windows = std::make_unique<WindowUi>();
+    frame = new CMainFrame;
+    windows->frame = frame;
+    ui = std::move(windows);
+    EngineInitPlayListLock();  // as the program's start does
+    frame->resize(900, 600);
+    frame->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    StopPlay();
+    ClosePlayUnits();
+    delete frame;  // the windows take their projects with them
+    InitPlayUnits();
+    SetProjektWindowCommandsHook(nullptr);
+    SetPreloadDialogHook(nullptr);
+    SetPrerollDialogHook(nullptr);
+    SetPlayCursorHook(nullptr);
+    SetScrubMouseHook(nullptr);
+    SetViewPainter(nullptr);
+    RangeChangeHook = nullptr;
+    RangeSectionHook = nullptr;
+    ShutdownAudio();
+    ResetNullAudio();
+    CoreTest::TearDown();
+    fs::remove_all(dir);
+  }
+
+  // Half a second of a stereo ramp.
+  std::string WriteWave() {
+    const std::string path = (dir / "take.wav").string();
+    WAVEFORMATEX f;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = 2;
+    f.nSamplesPerSec = 44100;
+    f.wBitsPerSample = 16;
+    f.nBlockAlign = 4;
+    f.nAvgBytesPerSec = 44100 * 4;
+    std::vector<int16_t> frames;
+    for (int i = 0; i < 22050; ++i) {
+      frames.push_back(static_cast<int16_t>(i % 30000));
+      frames.push_back(static_cast<int16_t>(-(i % 30000)));
+    }
+    WavCaptureWriter w;
+    if (!w.Open(path, f)) return {};
+    w.Append(reinterpret_cast<const char*>(frames.data()), frames.size() * 2);
+    return w.Close() ? path : std::string();
+  }
+
+  void RunUntilClosed() {
+    for (int t = 0; t < 5000 && (IsPlaying || PlayUnits[0].pu_State != 0); t += 10) AdvanceSimulatedClockMs(10);
+  }
+
+  CMainFrame* frame = nullptr;
+  fs::path dir;
+};
+
+TEST_F(InstallListTest, EveryBuiltAreaIsInstalledWithAllItsInterfaces) {
+  for (const std::string& area : kBuiltAreas) EXPECT_TRUE(service::IsInstalled(area)) << area;
+  for (const service::SlotState& s : service::Slots())
+    if (service::IsInstalled(s.area)) EXPECT_TRUE(s.installed) << s.area << "/" << s.interfaceName;
+}
+
+TEST_F(InstallListTest, OpenPlayAndSaveReachNoDefaultOfAnInstalledArea) {
+  const std::string wave = WriteWave();
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenDocumentFile(wave);
+  ASSERT_NE(p, nullptr);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(p);
+  ASSERT_NE(window, nullptr);
+  // Its window is drawn into its back buffer.
+  window->View()->grab();
+  ASSERT_NE(CanvasOf(p), nullptr);
+  EXPECT_FALSE(CanvasOf(p)->Image().isNull());
+
+  // The space bar of the project's view plays it, the play cursor runs
+  // through its picture, and the frame timer closes the device once it has
+  // played.
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+  QCoreApplication::sendEvent(window->View(), &space);
+  EXPECT_EQ(IsPlaying, 1);
+  AdvanceSimulatedClockMs(200);
+  EXPECT_GT(CanvasOf(p)->PlayCursor(), 0);
+  RunUntilClosed();
+  EXPECT_EQ(IsPlaying, 0);
+  WavContents heard;
+  std::string error;
+  ASSERT_TRUE(ReadWavFile(NullAudioCapturePath(0), &heard, &error)) << error;
+  EXPECT_GE(WavSamples16(heard).size(), 2u * 22050);
+  // The Play button of the Work bar plays it again.
+  EXPECT_TRUE(frame->ExecuteCommand(102));
+  RunUntilClosed();
+
+  // File > Save As under a new name.
+  const std::string copy = (dir / "copy.wav").string();
+  FileDialogResult answer;
+  answer.path = copy;
+  ui->AnswerFile(answer);
+  EXPECT_TRUE(frame->ExecuteCommand(57604));
+  EXPECT_TRUE(fs::exists(copy));
+
+  for (const std::string& reached : service::DefaultsReached())
+    EXPECT_FALSE(service::IsInstalled(reached.substr(0, reached.find('.')))) << reached;
+}
+
+}  // namespace

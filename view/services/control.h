@@ -1,0 +1,26 @@
+#pragma once
+// The control messages between programs as the views reach them: the peers
+// hear the file of an activated project window. Nothing is sent until the
+// control area installs itself. ui thread.
+#include <string>
+
+#include "platform/sys/service.h"
+
+struct ProjektInfo;
+
+struct DefaultViewControl;
+struct ViewControl {
+  static constexpr const char* kArea = "control";
+  static constexpr const char* kName = "ViewControl";
+  using Default = DefaultViewControl;
+  virtual ~ViewControl() = default;
+  virtual void CmSendFileName(ProjektInfo* projekt, const std::string& path) = 0;
+};
+
+struct DefaultViewControl final : ViewControl {
+  void CmSendFileName(ProjektInfo*, const std::string&) override { TESS_DEFAULT_REACHED(); }
+};
+
+inline void CmSendFileName(ProjektInfo* p, const std::string& path) {
+  Service<ViewControl>::Get().CmSendFileName(p, path);
+}

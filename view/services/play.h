@@ -1,0 +1,44 @@
+#pragma once
+// The play engine as the project windows reach it: the space bar and the
+// middle button toggle play, and the windows hand the engine their answers
+// to its two questions (where the play cursor line goes, where the mouse
+// scrubs). The engine sits above the views, so it installs itself here
+// (InstallEngine); until then nothing plays. ui thread.
+#include <cstdint>
+
+#include "platform/sys/service.h"
+
+struct ProjektInfo;
+
+// What the views draw for the play cursor: the old and new play position of
+// the project (-1: none) and whether the new one is to be drawn.
+using PlayCursorFn = void (*)(ProjektInfo* projekt, int32_t oldPos, int32_t newPos, int draw);
+// The sample position under the mouse for scrubbing: gives 1 and fills the
+// sample, and the mouse's and the play position's x in the section under the
+// mouse, or 0 when the mouse is over no section.
+using ScrubMouseFn = int (*)(ProjektInfo* projekt, int32_t playPos, int32_t* sample, int32_t* mouseX,
+                             int32_t* playX);
+
+struct DefaultViewPlayback;
+struct ViewPlayback {
+  static constexpr const char* kArea = "engine";
+  static constexpr const char* kName = "ViewPlayback";
+  using Default = DefaultViewPlayback;
+  virtual ~ViewPlayback() = default;
+  virtual void TogglePlay(ProjektInfo* projekt, int preloadNote) = 0;
+  virtual void SetPlayCursorHook(PlayCursorFn fn) = 0;
+  virtual void SetScrubMouseHook(ScrubMouseFn fn) = 0;
+};
+
+struct DefaultViewPlayback final : ViewPlayback {
+  void TogglePlay(ProjektInfo*, int) override { TESS_DEFAULT_REACHED(); }
+  void SetPlayCursorHook(PlayCursorFn) override { TESS_DEFAULT_REACHED(); }
+  void SetScrubMouseHook(ScrubMouseFn) override { TESS_DEFAULT_REACHED(); }
+};
+
+// The engine's own functions carry the plain names; the views call these.
+inline void EngineTogglePlay(ProjektInfo* p, int preloadNote) {
+  Service<ViewPlayback>::Get().TogglePlay(p, preloadNote);
+}
+inline void EngineSetPlayCursorHook(PlayCursorFn fn) { Service<ViewPlayback>::Get().SetPlayCursorHook(fn); }
+inline void EngineSetScrubMouseHook(ScrubMouseFn fn) { Service<ViewPlayback>::Get().SetScrubMouseHook(fn); }
