@@ -22,6 +22,7 @@
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "model/store/vpointer.h"
 

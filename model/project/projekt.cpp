@@ -63,6 +63,13 @@ SampleInfo* GetTrack(ProjektInfo* p, int index) {
   return t;
 }
 
+int IsProjektUsed(ProjektInfo* projekt) {
+  if (!projekt) return 0;
+  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
+    if (t->si_Users > 0) return 1;
+  return 0;
+}
+
 void SetTrackLabel(SampleInfo* track, int n) {
   if (!track) return;
   track->si_TrackIndex = n;

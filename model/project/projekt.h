@@ -6,7 +6,7 @@
 
 #include "model/base/list.h"
 #include "model/project/mix.h"
-#include "model/project/viewrecords.h"
+#include "model/store/viewrecords.h"
 
 struct SampleInfo;
 struct PlayListEntry;
@@ -170,6 +170,8 @@ int ActivateProjektWindow(ProjektInfo* projekt);
 int CloseAllProjekts();
 int CheckAllProjekts();
 void RemoveEmptyObjects(ProjektInfo* projekt);
+// 1 when an object of a VIP plays from a track of the project.
+int IsProjektUsed(ProjektInfo* projekt);
 
 // A project record with empty lists (undo levels are made this way too), and
 // its release; a serial number that tells tracks apart across undo levels.

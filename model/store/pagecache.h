@@ -68,11 +68,12 @@ int DetachAllPagesForSI(SampleInfo* sample, bool reportLost);
 // Frees the page of one block of the sample (the block is going away).
 void DetachPageOfBlock(SampleInfo* sample, BlockEntry* block);
 
+// The direction of MovePosition (the values callers of old passed).
+enum MoveMode : int { MOVE_READ = 1, MOVE_WRITE = 2 };
 // Raw transfer between a buffer and the file of an HD sample at a byte offset
-// of its sample data (mode 1 read, 2 write), bypassing the cache. 1 when every
-// byte was transferred.
+// of its sample data, bypassing the cache. 1 when every byte was transferred.
 int MovePosition(SampleInfo* sample, void* buffer, int64_t bytes, int64_t physicalPosition,
-                 int mode);
+                 MoveMode mode);
 
 // The engine's access to the bytes of an HD sample, coherent with the cache:
 // a block held in a page is copied from or into the page (the page becomes

@@ -8,6 +8,7 @@
 #include "model/neighbours.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
+#include "model/base/byteorder.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
@@ -123,17 +124,6 @@ void FreeSampleData(SampleInfo* s) {
   FreeBlocks(s);
   s->si_Length = 0;
 }
-
-void PutLE16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLE32(uint8_t* p, uint32_t v) {
-  PutLE16(p, v);
-  PutLE16(p + 2, v >> 16);
-}
-uint32_t GetLE16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t GetLE32(const uint8_t* p) { return GetLE16(p) | GetLE16(p + 2) << 16; }
 
 void FormatBytes(const WaveFormatPCM& f, uint8_t out[16]) {
   PutLE16(out, f.wf_FormatTag);
@@ -406,6 +396,28 @@ void FreeTrackCurves(SampleInfo* track) {
     while (ListNode* n = RemoveHead(&slot.as_Points.list))
       FreePlayListEntry(static_cast<PlayListEntry*>(n));
     slot.as_Points.count = 0;
+  }
+}
+
+void FreeEntryList(CountedList* list) {
+  while (ListNode* n = RemoveHead(&list->list)) {
+    auto* e = static_cast<PlayListEntry*>(n);
+    UnLockSample(e->ple_Sample);
+    FreePlayListEntry(e);
+  }
+  list->count = 0;
+}
+
+SampleInfo* LockSample(SampleInfo* sample) {
+  if (sample) sample->si_Users++;
+  return sample;
+}
+
+void UnLockSample(SampleInfo* sample) {
+  if (!sample) return;
+  if (--sample->si_Users < 0) {
+    InternalError("Negative SI->si_Users in UnLockSample", "INTERN", __LINE__);
+    sample->si_Users = 0;
   }
 }
 

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "model/base/list.h"
-#include "model/project/mix.h"
-#include "model/project/viewrecords.h"
+#include "model/base/pools.h"
+#include "model/store/mixrecords.h"
+#include "model/store/viewrecords.h"
 #include "platform/riff/riff.h"
 
 struct PageEntry;
@@ -16,21 +17,6 @@ struct NewProjekt;
 
 constexpr int32_t kBlockSize = 32768;
 constexpr int32_t OVERVIEW_FACTOR = 128;
-
-// Block flags.
-constexpr uint32_t BLOCK_RAM = 0x1;     // the memory is the block's own
-constexpr uint32_t BLOCK_NOREAD = 0x4;  // the file does not hold this block yet
-
-struct BlockEntry : ListNode {
-  uint8_t* be_Memory;       // RAM: own memory; file: the page's memory while assigned
-  int32_t be_Size;          // bytes of data in the block
-  int32_t be_FirstSample;
-  int32_t be_EndSample;
-  int64_t be_PhysStart;     // byte offset in the sample data
-  int64_t be_PhysEnd;
-  uint32_t be_Flags;
-  PageEntry* be_Page;       // the page it was last brought into
-};
 
 // Storage flags (shared with NewProjekt and ProjektInfo).
 constexpr uint32_t MEM_RAM = 0x1;
@@ -180,6 +166,14 @@ int AddBlock(SampleInfo* sample);
 void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to);
 void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to);
 void FreeTrackCurves(SampleInfo* track);
+
+// A VIP object locks the sample it plays from (si_Users); gives the sample.
+SampleInfo* LockSample(SampleInfo* sample);
+// Below zero is reported and the count stays at 0: a negative count would make
+// a sample in use look unused.
+void UnLockSample(SampleInfo* sample);
+// Empties a list of play-list entries, unlocking each entry's source sample.
+void FreeEntryList(CountedList* list);
 
 // Rewrites the chunk sizes and the format record of a wave-format HD file.
 int UpdateWaveHeader(SampleInfo* sample);
