@@ -17,7 +17,7 @@
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
-#include "model/soundfile/wavchunks.h"
+#include "model/project/wavmetadata.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 

@@ -19,6 +19,7 @@
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile_chunks.h"
 #include "model/projfile/projfile_tracks.h"
 #include "model/soundfile/rawdata.h"

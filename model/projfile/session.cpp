@@ -9,6 +9,7 @@
 #include "model/soundfile/openfile.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/projfile_tracks.h"
 #include "model/base/samplebase.h"
