@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/store/overview.h"
+#include "model/project/projekt.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"

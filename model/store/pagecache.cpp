@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "model/base/prim.h"
-#include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
@@ -271,17 +270,6 @@ int WriteAllPagesForSI(SampleInfo* sample) {
   }
   UpdateWaveHeader(sample);
   return 1;
-}
-
-int WriteAllPagesForPI(ProjektInfo* projekt) {
-  if (!projekt || (projekt->pi_Flags & PIF_READONLY)) return 1;
-  int ok = 1;
-  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t)) {
-    t->si_Rate = projekt->pi_Rate;
-    if (!WriteAllPagesForSI(t)) ok = 0;
-    if (t->si_Overview && !WriteAllPagesForSI(t->si_Overview)) ok = 0;
-  }
-  return ok;
 }
 
 int FreeAllPagesForSI(SampleInfo* sample) {

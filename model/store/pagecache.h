@@ -57,9 +57,6 @@ int WritePage(PageEntry* page);
 int WritePageRun(PageEntry* page);
 // Every dirty page of an HD sample, then its wave header; 1 (also for RAM) or 0.
 int WriteAllPagesForSI(SampleInfo* sample);
-// For a project that is not read-only: each track takes the project's rate and
-// its pages and those of its level-1 overview are written.
-int WriteAllPagesForPI(ProjektInfo* projekt);
 // Frees every page of the sample; 0 and a report at a page that is still dirty.
 int FreeAllPagesForSI(SampleInfo* sample);
 // Frees every page of the sample whatever its state; a dirty page is reported

@@ -118,22 +118,14 @@ constexpr uint32_t kCreateNewFile = MEM_HD;
 constexpr uint32_t kCreateExistingFile = MEM_HD | MEM_EXISTING;
 uint32_t CreationKind(uint32_t flags);
 
-// A new sample of the request's length (doubled for MEM_STEREO), bits and
-// storage flags, in RAM, in a new file or on an existing file at path; null on
+// A new sample of the given length (doubled for MEM_STEREO), bits and storage
+// flags, in RAM, in a new file or on an existing file at path; null on
 // failure. report: 61223 when an existing file cannot be opened.
-SampleInfo* CreateSample(const NewProjekt* request, const std::string& path, int report);
-// The same from the three words of a request.
 SampleInfo* CreateSampleOf(int32_t length, int32_t bits, uint32_t flags, const std::string& path,
                            int report);
-// Frees a sample (the project may be null): HD data is written back unless the
-// project is read-only, its pages are detached, objects unlocked, curves freed.
-void DeleteSample(ProjektInfo* projekt, SampleInfo* sample);
-// Deletes a track with its level 2 and level 1, in that order, then the track.
-void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track);
-// A new track like the template (length, bits, storage flags) with the file
-// names of track n of the project, with both overview levels when the template
-// has them (level 2 in RAM). Null on failure.
-SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n);
+// Frees a sample: HD data is written back unless readOnly (its project is
+// read-only), its pages are detached, objects unlocked, curves freed.
+void DeleteSampleOf(SampleInfo* sample, bool readOnly);
 // Gives a track its two overview levels: level 1 in RAM for a RAM track, else
 // in the file overviewPath; level 2 in RAM. With existing set, level 1 is
 // opened on an existing overview file when it holds exactly the track's level
@@ -141,8 +133,6 @@ SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n);
 // Without existing, both levels are made empty (callers fill the track and its
 // levels). 1 on success.
 int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int existing);
-// Copies a track's contents (sample data and level 1, or a VIP's objects).
-int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target);
 // Copies count values of sample data from one track to another, clamped to
 // both lengths, run by run; the target's blocks are marked for a new
 // overview. 1 on success.
@@ -164,7 +154,6 @@ BlockEntry* FindLastBlockEntry(SampleInfo* sample);
 // Appends one full RAM block after the last sample of a RAM sample.
 int AddBlock(SampleInfo* sample);
 void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to);
-void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to);
 void FreeTrackCurves(SampleInfo* track);
 
 // A VIP object locks the sample it plays from (si_Users); gives the sample.
