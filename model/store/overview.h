@@ -6,7 +6,6 @@
 #include <cstdint>
 
 struct SampleInfo;
-struct ProjektInfo;
 struct VPointer;
 struct MMCKINFO;
 struct WaveFormatPCM;

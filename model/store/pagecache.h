@@ -11,7 +11,6 @@
 
 struct SampleInfo;
 struct BlockEntry;
-struct ProjektInfo;
 struct VPointer;
 
 constexpr uint32_t PAGE_DIRTY = 0x2;

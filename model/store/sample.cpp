@@ -410,7 +410,7 @@ SampleInfo* LockSample(SampleInfo* sample) {
 void UnLockSample(SampleInfo* sample) {
   if (!sample) return;
   if (--sample->si_Users < 0) {
-    InternalError("Negative SI->si_Users in UnLockSample", "INTERN", __LINE__);
+    InternalError("Negative SI->si_Users in UnLockSample", kIntern, __LINE__);
     sample->si_Users = 0;
   }
 }

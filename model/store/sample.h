@@ -10,10 +10,7 @@
 #include "model/store/viewrecords.h"
 #include "platform/riff/riff.h"
 
-struct PageEntry;
 struct SIExtension;
-struct ProjektInfo;
-struct NewProjekt;
 
 constexpr int32_t kBlockSize = 32768;
 constexpr int32_t OVERVIEW_FACTOR = 128;

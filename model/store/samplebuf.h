@@ -6,7 +6,6 @@
 #include <cstdint>
 
 struct SampleInfo;
-struct ProjektInfo;
 
 // The peak of n >= 1 samples: the larger of the maximum and minus the
 // minimum; a minimum of -32768 gives 32767.
