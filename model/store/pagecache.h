@@ -64,7 +64,7 @@ int DetachAllPagesForSI(SampleInfo* sample, bool reportLost);
 // Frees the page of one block of the sample (the block is going away).
 void DetachPageOfBlock(SampleInfo* sample, BlockEntry* block);
 
-// The direction of MovePosition (the values callers of old passed).
+// The direction of MovePosition; the numbers are those its callers always passed.
 enum MoveMode : int { MOVE_READ = 1, MOVE_WRITE = 2 };
 // Raw transfer between a buffer and the file of an HD sample at a byte offset
 // of its sample data, bypassing the cache. 1 when every byte was transferred.
