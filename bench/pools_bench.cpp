@@ -6,6 +6,7 @@
 
 #include "model/base/pools.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 
 static void BM_PoolTakeReturn(benchmark::State& state) {
   InitSampleBase();

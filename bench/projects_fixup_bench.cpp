@@ -9,6 +9,7 @@
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 
 static void BM_FixupAfterOneEdit(benchmark::State& state) {
   ResetCoreState();

@@ -15,6 +15,7 @@
 #include "model/projfile/projfile_tracks.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "platform/file/file.h"
 #include "platform/ui/services.h"

@@ -11,6 +11,7 @@
 #include "model/soundfile/openfile.h"
 #include "model/project/projekt.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "model/soundfile/wavchunks.h"
 

@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "model/store/overview.h"
+#include "model/project/projekt.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "model/store/vpointer.h"
 

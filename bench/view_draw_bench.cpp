@@ -11,6 +11,7 @@
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "model/store/vpointer.h"
 #include "view/layout.h"

@@ -33,6 +33,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
+#include "res/text.h"
 
 PlayUnit PlayUnits[kPlayUnitCount];
 PlayBase ThePlayBase;
@@ -61,23 +62,6 @@ void Status(int pane, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   Ui().ShowStatusText(pane, text);
-}
-
-// A string-table text with up to two "%s" filled in.
-std::string FormatRes(int id, const std::string& a, const std::string& b = {}) {
-  std::string format(ResText(id));
-  std::string out;
-  int used = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
-      out += used == 0 ? a : used == 1 ? b : std::string();
-      ++used;
-      ++i;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
 }
 
 std::string DeviceName(int32_t device) {
@@ -414,7 +398,7 @@ int OpenPlayDevice(PlayUnit* unit) {
   }
   if (r == MMSYSERR_NOERROR) return 1;
   unit->pu_WaveOut = nullptr;
-  MessageBoxTextHelp(FormatRes(id, DeviceName(unit->pu_Device), ErrorText(r)), id);
+  MessageBoxTextHelp(FillResText(id, {DeviceName(unit->pu_Device), ErrorText(r)}), id);
   return 0;
 }
 
@@ -834,7 +818,7 @@ void ClosePlayUnit(PlayUnit* unit) {
       if (unit->pu_WaveHeaders[i]) waveOutUnprepareHeader(unit->pu_WaveOut, unit->pu_WaveHeaders[i], kHeaderSize);
     if (MMRESULT r = DLLwaveOutClose(unit, unit->pu_WaveOut)) {
       // The frame timer retries every tick: one box, not one per tick.
-      if (!unit->pu_CloseRefused) MessageBoxTextHelp(FormatRes(61358, ErrorText(r)), 61358);
+      if (!unit->pu_CloseRefused) MessageBoxTextHelp(FillResText(61358, {ErrorText(r)}), 61358);
       unit->pu_CloseRefused = 1;
       return;
     }

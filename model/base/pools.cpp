@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "model/base/prim.h"
-#include "model/project/projekt.h"
-#include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "platform/ui/messages.h"
 
@@ -145,35 +143,6 @@ void FreePlayListEntry(PlayListEntry* entry) {
   SampleBase* sb = TheSampleBase;
   AddHead(&sb->sb_FreePLE.list, entry);
   sb->sb_FreePLE.count++;
-}
-
-void FreeEntryList(CountedList* list) {
-  while (ListNode* n = RemoveHead(&list->list)) {
-    auto* e = static_cast<PlayListEntry*>(n);
-    UnLockSample(e->ple_Sample);
-    FreePlayListEntry(e);
-  }
-  list->count = 0;
-}
-
-SampleInfo* LockSample(SampleInfo* sample) {
-  if (sample) sample->si_Users++;
-  return sample;
-}
-
-void UnLockSample(SampleInfo* sample) {
-  if (!sample) return;
-  if (--sample->si_Users < 0) {
-    InternalError("Negative SI->si_Users in UnLockSample", "INTERN", __LINE__);
-    sample->si_Users = 0;
-  }
-}
-
-int IsProjektUsed(ProjektInfo* projekt) {
-  if (!projekt) return 0;
-  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
-    if (t->si_Users > 0) return 1;
-  return 0;
 }
 
 void FreeAllPools() {

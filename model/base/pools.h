@@ -7,11 +7,27 @@
 
 #include "model/base/list.h"
 
-struct BlockEntry;
 struct SampleInfo;
 struct ProjektInfo;
+struct PageEntry;
 
 constexpr int kPoolEntries = 50;
+
+// Block flags.
+constexpr uint32_t BLOCK_RAM = 0x1;     // the memory is the block's own
+constexpr uint32_t BLOCK_NOREAD = 0x4;  // the file does not hold this block yet
+
+// One block of a sample's data (the sample store keeps them in sample order).
+struct BlockEntry : ListNode {
+  uint8_t* be_Memory;       // RAM: own memory; file: the page's memory while assigned
+  int32_t be_Size;          // bytes of data in the block
+  int32_t be_FirstSample;
+  int32_t be_EndSample;
+  int64_t be_PhysStart;     // byte offset in the sample data
+  int64_t be_PhysEnd;
+  uint32_t be_Flags;
+  PageEntry* be_Page;       // the page it was last brought into
+};
 
 struct PoolInfo : ListNode {
   void* pool_Memory;// the pool's block of kPoolEntries records
@@ -96,14 +112,6 @@ void FreeBlockList(CountedList* list);
 // caller go into the failure report.
 PlayListEntry* CreatePlayListEntry(const char* sourceFile, long line);
 void FreePlayListEntry(PlayListEntry* entry);
-// Empties a list of play-list entries, unlocking each entry's source sample.
-void FreeEntryList(CountedList* list);
-
-SampleInfo* LockSample(SampleInfo* sample);
-// Below zero is reported and the count stays at 0: a negative count would make
-// a sample in use look unused.
-void UnLockSample(SampleInfo* sample);
-int IsProjektUsed(ProjektInfo* projekt);
 
 // Returns the memory of every pool (at the end of the program and between tests).
 void FreeAllPools();

@@ -1,6 +1,7 @@
 #pragma once
 // The global application record that roots the project model. One exists
-// between InitSampleBase and FreeSampleBase. ui thread.
+// between InitSampleBase and FreeSampleBase (model/project/corestate.h).
+// ui thread.
 #include <cstdint>
 
 #include "model/base/list.h"
@@ -31,11 +32,3 @@ struct SampleBase {
 };
 
 extern SampleBase* TheSampleBase;
-
-// 1 on success, 0 on failure (start-up stops).
-int InitSampleBase();
-void FreeSampleBase();
-
-// Sets every core global (the record, the memory totals, the pools, the
-// settings) back to the state of a fresh program. For tests.
-void ResetCoreState();

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "model/neighbours.h"
+#include "model/store/overview.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
@@ -17,7 +18,7 @@
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
-#include "model/soundfile/wavchunks.h"
+#include "model/project/wavmetadata.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 
@@ -61,6 +62,13 @@ SampleInfo* GetTrack(ProjektInfo* p, int index) {
   SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list);
   for (int i = 0; t && i < index; i++) t = NextEntry(t);
   return t;
+}
+
+int IsProjektUsed(ProjektInfo* projekt) {
+  if (!projekt) return 0;
+  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
+    if (t->si_Users > 0) return 1;
+  return 0;
 }
 
 void SetTrackLabel(SampleInfo* track, int n) {
@@ -399,4 +407,120 @@ void RemoveEmptyObjects(ProjektInfo* p) {
     std::snprintf(buf, sizeof buf, "%ld empty objects removed!", removed);
     Ui().ShowStatusText(0, buf);
   }
+}
+
+// --- the sample store over a project's tracks
+
+void DeleteSample(ProjektInfo* projekt, SampleInfo* sample) {
+  DeleteSampleOf(sample, projekt && (projekt->pi_Flags & PIF_READONLY));
+}
+
+void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track) {
+  if (!track) {
+    InternalError("No SampleInfo in DeleteSample", kIntern, __LINE__);
+    return;
+  }
+  SampleInfo* level1 = track->si_Overview;
+  SampleInfo* level2 = level1 ? level1->si_Overview : nullptr;
+  if (level2) DeleteSample(projekt, level2);
+  if (level1) DeleteSample(projekt, level1);
+  DeleteSample(projekt, track);
+}
+
+void UpdateGraphicData(ProjektInfo* projekt, int32_t start, int32_t length) {
+  if (!projekt) return;
+  SampleInfo* first = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list);
+  if (first && (first->si_Flags & MEM_STEREO)) {
+    start *= 2;
+    length *= 2;
+  }
+  for (SampleInfo* t = first; t; t = NextEntry(t)) UpdateTrackGraphicData(t, start, length, 1);
+}
+
+void RefreshProjektOverview(ProjektInfo* projekt, int withProgress) {
+  if (!projekt) return;
+  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
+    RefreshTrackOverview(t, withProgress);
+}
+
+int WriteAllPagesForPI(ProjektInfo* projekt) {
+  if (!projekt || (projekt->pi_Flags & PIF_READONLY)) return 1;
+  int ok = 1;
+  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t)) {
+    t->si_Rate = projekt->pi_Rate;
+    if (!WriteAllPagesForSI(t)) ok = 0;
+    if (t->si_Overview && !WriteAllPagesForSI(t->si_Overview)) ok = 0;
+  }
+  return ok;
+}
+
+int UsesHDSamples(const ProjektInfo* projekt) {
+  if (!projekt) return 0;
+  auto* tracks = const_cast<ListHeader*>(&projekt->pi_Tracks.list);
+  if (projekt->pi_Kind == PROJEKT_PHYSICAL) {
+    const SampleInfo* first = FirstEntry<SampleInfo>(tracks);
+    return first && !(first->si_Flags & MEM_RAM) ? 1 : 0;
+  }
+  if (projekt->pi_Kind != PROJEKT_VIRTUAL) return 0;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(tracks); t; t = NextEntry(t)) {
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
+      const SampleInfo* s = o->ple_Sample;
+      if (s && ((s->si_Flags & MEM_HD) || s->si_Flags == MEM_RAM)) return 1;
+    }
+  }
+  return 0;
+}
+
+SampleInfo* CreateSample(const NewProjekt* request, const std::string& path, int report) {
+  if (!request) return nullptr;
+  return CreateSampleOf(request->np_Length, request->np_Bits, request->np_Mode, path, report);
+}
+
+SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n) {
+  if (!projekt || !templ) return nullptr;
+  std::string path;
+  const int tracks = std::max(projekt->pi_Tracks.count, n + 1);
+  MakeSampleFileName(projekt->pi_Directory, projekt->pi_Name, n, path, templ->si_Flags, tracks, "");
+  // The request counts frames; the template's length counts values.
+  const int32_t frames = templ->si_Length / std::max(1, templ->si_Channels);
+  SampleInfo* track = CreateSampleOf(frames, templ->si_Bits, templ->si_Flags, path, 1);
+  if (!track) return nullptr;
+  track->si_Rate = templ->si_Rate;
+  if (templ->si_Overview) {
+    std::string overview;
+    MakeOverviewFileName(projekt->pi_Directory, projekt->pi_Name, n, overview);
+    if (!CreateTrackOverview(track, overview, 0)) {
+      DeleteSample(projekt, track);
+      return nullptr;
+    }
+  }
+  return track;
+}
+
+int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target) {
+  if (!projekt || !source || !target) return 0;
+  if (projekt->pi_Kind == PROJEKT_VIRTUAL) {
+    CopyTrackObjects(source, target, 0, projekt->pi_Size);
+    return 1;
+  }
+  if (projekt->pi_Kind != PROJEKT_PHYSICAL) return 0;
+  if (source->si_Overview && !target->si_Overview) return 0;
+  if (!CopySampleData(source, target, 0, 0, source->si_Length, 61303)) return 0;
+  // Both overview levels travel with the data, so the copy draws at once.
+  SampleInfo* from = source->si_Overview;
+  SampleInfo* to = target->si_Overview;
+  for (; from && to; from = from->si_Overview, to = to->si_Overview)
+    if (!CopySampleData(from, to, 0, 0, from->si_Length, 0)) return 0;
+  return 1;
+}
+
+void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to) {
+  if (!projekt) return;
+  // Frames to values in 64 bits: a span to the end of the range must not overflow.
+  auto values = [](int32_t frames, int channels) {
+    const int64_t v = static_cast<int64_t>(frames) * channels;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
+    InvalidateBlocks(t, values(from, t->si_Channels), values(to, t->si_Channels));
 }

@@ -6,7 +6,7 @@
 
 #include "model/base/list.h"
 #include "model/project/mix.h"
-#include "model/project/viewrecords.h"
+#include "model/store/viewrecords.h"
 
 struct SampleInfo;
 struct PlayListEntry;
@@ -170,6 +170,8 @@ int ActivateProjektWindow(ProjektInfo* projekt);
 int CloseAllProjekts();
 int CheckAllProjekts();
 void RemoveEmptyObjects(ProjektInfo* projekt);
+// 1 when an object of a VIP plays from a track of the project.
+int IsProjektUsed(ProjektInfo* projekt);
 
 // A project record with empty lists (undo levels are made this way too), and
 // its release; a serial number that tells tracks apart across undo levels.
@@ -180,3 +182,33 @@ uint32_t NewTrackSerial();
 // The track at a zero-based index, or null.
 SampleInfo* GetTrack(ProjektInfo* projekt, int index);
 inline int TrackCount(const ProjektInfo* projekt) { return projekt->pi_Tracks.count; }
+
+// --- the sample store over a project's tracks (ui thread)
+
+// A new sample of the request's length, bits and storage flags (CreateSampleOf).
+SampleInfo* CreateSample(const NewProjekt* request, const std::string& path, int report);
+// Frees a sample (the project may be null) as DeleteSampleOf does, written
+// back unless the project is read-only.
+void DeleteSample(ProjektInfo* projekt, SampleInfo* sample);
+// Deletes a track with its level 2 and level 1, in that order, then the track.
+void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track);
+// A new track like the template (length, bits, storage flags) with the file
+// names of track n of the project, with both overview levels when the template
+// has them (level 2 in RAM). Null on failure.
+SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n);
+// Copies a track's contents (sample data and level 1, or a VIP's objects).
+int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target);
+// Marks the blocks of every track within a span of frames as not yet in the file.
+void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to);
+// Both levels of every track after a change of a span of frames (doubled to
+// values for a project whose first track is interleaved stereo).
+void UpdateGraphicData(ProjektInfo* projekt, int32_t start, int32_t length);
+// Level 2 of every track rebuilt from the whole of its level 1.
+void RefreshProjektOverview(ProjektInfo* projekt, int withProgress);
+// For a project that is not read-only: each track takes the project's rate and
+// its pages and those of its level-1 overview are written.
+int WriteAllPagesForPI(ProjektInfo* projekt);
+// 1 when the project plays from disk: a physical project whose first track is
+// not held in memory, a VIP with an object playing from a sample whose storage
+// word has MEM_HD or is exactly MEM_RAM.
+int UsesHDSamples(const ProjektInfo* projekt);

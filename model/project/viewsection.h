@@ -5,7 +5,7 @@
 // the views; this code tells them which rectangles to invert. ui thread.
 #include <cstdint>
 
-#include "model/project/viewrecords.h"
+#include "model/store/viewrecords.h"
 
 struct ProjektInfo;
 struct PlayListEntry;

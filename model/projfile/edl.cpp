@@ -50,14 +50,7 @@ bool Quoted(const std::string& line, size_t max, std::string& out) {
 }
 
 std::vector<std::string> SplitLines(HMMIO file) {
-  std::string text;
-  char chunk[4096];
-  mmioSeek(file, 0, MMIO_SEEK_SET);
-  for (;;) {
-    const int64_t n = mmioRead(file, chunk, sizeof chunk);
-    if (n <= 0) break;
-    text.append(chunk, static_cast<size_t>(n));
-  }
+  const std::string text = ReadWholeFile(file);
   std::vector<std::string> lines;
   std::string line;
   for (char c : text) {

@@ -19,6 +19,7 @@
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile_chunks.h"
 #include "model/projfile/projfile_tracks.h"
 #include "model/soundfile/rawdata.h"
@@ -31,6 +32,7 @@
 #include "model/project/viewsection.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
+#include "res/text.h"
 
 #define TESS_WEAK __attribute__((weak))
 
@@ -280,17 +282,9 @@ int ReadDataChunk(ProjektLoad& load, HMMIO file, int64_t at, uint32_t size) {
 }
 
 int ReadSourceList(ProjektLoad& load, const ChunkView& list) {
-  ChunkWalker w(list.data, list.size);
-  ChunkView ck;
   int index = 0;
-  for (;;) {
-    const int r = w.Next(ck);
-    if (r == 0) return 1;
-    if (r < 0) {
-      load.failed = true;
-      return ReportShortRead(load.path, w.Wanted(), static_cast<int64_t>(w.Got()));
-    }
-    if (ck.id != kFile) continue;
+  return WalkList(load, list, [&](const ChunkView& ck) {
+    if (ck.id != kFile) return true;
     RecordReader rec(ck.data, ck.size, kFileSize);
     SourceRecord s;
     s.directory = rec.Text(0, kDirField);
@@ -298,7 +292,8 @@ int ReadSourceList(ProjektLoad& load, const ChunkView& list) {
     s.kind = rec.I16(258, 0);
     if (!s.name.empty()) RelinkSource(load, s, index);
     index++;
-  }
+    return true;
+  });
 }
 
 int ApplyProjektInfo(ProjektLoad& load, const ChunkView& ck) {
@@ -376,7 +371,7 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   std::string temp = path + ".saving~";
   HMMIO f = MyOpenFile(temp, MMIO_CREATE | MMIO_READWRITE, 0);
   if (!f) {
-    MessageBoxText(FormatResArgs(61223, {path}));
+    MessageBoxText(FillResText(61223, {path}));
     return 0;
   }
   bool ok = WriteProjektBytes(p, f, head, rest, path);
@@ -389,7 +384,7 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
     std::error_code ec;
     std::filesystem::rename(temp, path, ec);
     if (ec) {
-      MessageBoxText(FormatResArgs(61221, {temp, path}));
+      MessageBoxText(FillResText(61221, {temp, path}));
       ok = false;
     }
   }
@@ -411,7 +406,7 @@ int SaveProjekt(ProjektInfo* p) {
 int CheckSourcesSaved(SampleInfo* track) {
   for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects.list); o; o = NextEntry(o)) {
     if (o->ple_Projekt && !o->ple_Projekt->ProjektSaved) {
-      MessageBoxText(FormatResArgs(61242, {o->ple_Projekt->pi_Name}));
+      MessageBoxText(FillResText(61242, {o->ple_Projekt->pi_Name}));
       return 0;
     }
   }

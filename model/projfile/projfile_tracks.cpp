@@ -15,7 +15,7 @@
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
-#include "res/strings.h"
+#include "res/text.h"
 
 #define TESS_WEAK __attribute__((weak))
 
@@ -137,14 +137,6 @@ void TakeChain(ProjektLoad& load, const ChunkView& ck, std::string& slot) {
 
 std::string BaseName(const std::string& path) { return SplitFilePath(path).name; }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 std::string SourceBaseName(const ProjektInfo* source) {
   std::string base = BaseName(source->pi_Name);
   if (source->pi_Tracks.count == 1 && !base.empty() && (base.back() == 'M' || base.back() == 'm')) {
@@ -154,40 +146,10 @@ std::string SourceBaseName(const ProjektInfo* source) {
   return base;
 }
 
-// Walks the sub-chunks of a list; a damaged one is a short read.
-template <typename Fn>
-int WalkList(ProjektLoad& load, const ChunkView& list, Fn&& fn) {
-  ChunkWalker w(list.data, list.size);
-  ChunkView ck;
-  for (;;) {
-    const int r = w.Next(ck);
-    if (r == 0) return 1;
-    if (r < 0) {
-      load.failed = true;
-      return ReportShortRead(load.path, w.Wanted(), static_cast<int64_t>(w.Got()));
-    }
-    if (!fn(ck)) return 0;
-  }
-}
-
 }  // namespace
 
-std::string FormatResArgs(int id, const std::vector<std::string>& args) {
-  std::string text(ResText(id));
-  size_t at = 0;
-  for (const auto& a : args) {
-    at = text.find('%', at);
-    if (at == std::string::npos) break;
-    size_t end = at + 1;
-    while (end < text.size() && text[end] == 'l') end++;
-    text.replace(at, end + 1 - at, a);
-    at += a.size();
-  }
-  return text;
-}
-
 int ReportShortRead(const std::string& path, int64_t wanted, int64_t got) {
-  MessageBoxText(FormatResArgs(61225, {path, std::to_string(wanted), std::to_string(got)}));
+  MessageBoxText(FillResText(61225, {path, wanted, got}));
   return 0;
 }
 

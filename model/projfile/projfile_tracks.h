@@ -63,10 +63,24 @@ void NameTrackAfterSource(const PlayListEntry* object, SampleInfo* track);
 // name "END_OF_FILTERGRAF". *empty is set when it holds only the end record.
 bool CheckChainBlob(const uint8_t* data, size_t size, bool* empty);
 
-// The text of a string id with its "%s", "%d" and "%ld" replaced in order.
-std::string FormatResArgs(int id, const std::vector<std::string>& args);
 // 61225 with the path and the counts; 0.
 int ReportShortRead(const std::string& path, int64_t wanted, int64_t got);
+// Calls fn for each sub-chunk of a list until fn gives false (then 0); a
+// damaged sub-chunk is a short read that fails the load. 1 at the end.
+template <typename Fn>
+int WalkList(ProjektLoad& load, const ChunkView& list, Fn&& fn) {
+  ChunkWalker w(list.data, list.size);
+  ChunkView ck;
+  for (;;) {
+    const int r = w.Next(ck);
+    if (r == 0) return 1;
+    if (r < 0) {
+      load.failed = true;
+      return ReportShortRead(load.path, w.Wanted(), static_cast<int64_t>(w.Got()));
+    }
+    if (!fn(ck)) return 0;
+  }
+}
 
 // Calls into areas built later (mixer, views, plug-in host); weak, so their
 // owners' definitions take their place.

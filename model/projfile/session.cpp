@@ -9,6 +9,7 @@
 #include "model/soundfile/openfile.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/projfile_tracks.h"
 #include "model/base/samplebase.h"
@@ -16,6 +17,7 @@
 #include "model/project/reserved_projekts.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
+#include "res/text.h"
 
 #define TESS_WEAK __attribute__((weak))
 
@@ -27,15 +29,6 @@ namespace {
 constexpr size_t kMaxLine = 359;
 constexpr size_t kMaxName = 259;
 constexpr char kMainWindow[] = "MainWindow";
-
-bool EqualNoCase(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; i++)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 bool WriteLine(HMMIO file, const std::string& line) {
   const int64_t n = static_cast<int64_t>(line.size());
@@ -113,14 +106,7 @@ int WriteSession(HMMIO file) {
 }
 
 void ReadSession(HMMIO file, int openProjekts, int placeMain) {
-  std::string text;
-  char chunk[4096];
-  mmioSeek(file, 0, MMIO_SEEK_SET);
-  for (;;) {
-    const int64_t n = mmioRead(file, chunk, sizeof chunk);
-    if (n <= 0) break;
-    text.append(chunk, static_cast<size_t>(n));
-  }
+  const std::string text = ReadWholeFile(file);
   size_t at = 0;
   for (;;) {
     const size_t lf = text.find('\n', at);

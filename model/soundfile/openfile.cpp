@@ -10,7 +10,6 @@
 #include "model/store/overview.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
-#include "model/projfile/projfile.h"
 #include "model/project/ranges.h"
 #include "model/soundfile/rawdata.h"
 #include "model/base/samplebase.h"
@@ -28,12 +27,6 @@ namespace {
 
 constexpr const char* kGad = "GAD";
 constexpr int32_t kShowNormal = 1;  // a window placement's show command
-
-ProjektInfo* Refuse(MioFile* file) {
-  if (file) Close(file);
-  MessageBoxId(61270, MB_OK);
-  return nullptr;
-}
 
 // The store holds samples of 1 or 2 bytes, mono or interleaved stereo.
 bool StoreCanHold(const ImportHeaderRec& h) {
@@ -70,8 +63,14 @@ int ImportMode(int type, int bytes, int channels, int32_t* tracks, uint32_t* ext
 
 }  // namespace
 
+ProjektInfo* RefuseToOpen(MioFile* file) {
+  if (file) Close(file);
+  MessageBoxId(61270, MB_OK);
+  return nullptr;
+}
+
 ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const std::string& path) {
-  if (kind != OPEN_SAMPLEFILE && kind != OPEN_RAWFILE) return Refuse(file);  // older files
+  if (kind != OPEN_SAMPLEFILE && kind != OPEN_RAWFILE) return RefuseToOpen(file);  // older files
   if (!StoreCanHold(ImportHeader)) {
     Close(file);
     MessageBoxText("The file\n" + path +
@@ -154,35 +153,6 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   return p;
 }
 
-ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, int retryMessage,
-                                 ProjektInfo* targetVip) {
-  const int callerShow = show;
-  if (targetVip) show = 0;
-  std::string name = path;
-  const uint32_t mode = kind == OPEN_HD || kind == OPEN_SAMPLEFILE ? MMIO_READWRITE : MMIO_READ;
-  HMMIO file = MyOpenFile(name, mode, retryMessage);
-  if (!file) return nullptr;
-  const int type = GetFileType(file, name);
-  ProjektInfo* p = nullptr;
-  if (type == FT_WAVE && kind == OPEN_SAMPLEFILE) {
-    p = OpenSampleFileAsProjekt(file, show, OPEN_SAMPLEFILE, name);
-  } else if (type == FT_RAW && kind == OPEN_SAMPLEFILE) {
-    const int64_t size = mmioLength(file);
-    ImportHeader = {FT_RAW, 16, 2, 1, static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)),
-                    44100, 0};
-    SeekFile(file, 0, SEEK_FROM_START);
-    p = OpenSampleFileAsProjekt(file, show, OPEN_RAWFILE, name);
-  } else if ((type == FT_SHDP && kind == OPEN_HD) || (type == FT_SRAP && kind == OPEN_RAM)) {
-    p = LoadProjektFile(name, file, show);
-    Close(file);
-  } else {
-    // The older sample files have a reader of their own.
-    return Refuse(file);
-  }
-  if (p && targetVip) InsertOpenedIntoVIP(p, targetVip, callerShow, type);
-  return p;
-}
-
 namespace {
 
 bool HasObjects(ProjektInfo* vip) {
@@ -234,21 +204,6 @@ void InsertOpenedIntoVIP(ProjektInfo* opened, ProjektInfo* vip, int show, int ty
   ActivateProjektWindow(vip);
 }
 
-ProjektInfo* OpenVIPFile(const std::string& path, int show) {
-  std::string name = path;
-  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
-  if (!file) return nullptr;
-  if (GetFileType(file, name) != FT_SVIP) return Refuse(file);  // older VIPs and play lists too
-  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
-    p->pi_FileNumber = -1;
-  ProjektInfo* vip = LoadProjektFile(name, file, show);
-  Close(file);
-  if (!vip) return nullptr;
-  if (!CurrentProjekt || !IsProjektPlaying(CurrentProjekt)) CurrentProjekt = vip;
-  RenumberCDMarkers(vip);
-  return vip;
-}
-
 ProjektInfo* ImportSample(const std::string& path, const std::string& directory, int /*ask*/,
                           int show) {
   ImportHeader = {0, 8, 1, 1, 0, 44100, 0};
@@ -293,7 +248,7 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
     case FT_AIFF: {
       const int bytes = ImportHeader.ih_BytesPerSample;
       mode = ImportMode(type, bytes, ImportHeader.ih_Channels, &tracks, &flags);
-      if (!mode) return Refuse(file);
+      if (!mode) return RefuseToOpen(file);
       // Samples narrower than their container are left-justified in it.
       bits = bytes * 8;
       length = type == FT_WAVE ? ImportHeader.ih_Length / (ImportHeader.ih_Channels * bytes)
@@ -302,7 +257,7 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
     }
     default:
       // MPEG audio, the older files and project files have readers of their own.
-      return Refuse(file);
+      return RefuseToOpen(file);
   }
 
   NewProjekt request{};

@@ -10,17 +10,13 @@ struct ProjektInfo;
 struct SampleInfo;
 struct MioFile;
 
-// Open kinds of OpenPhysProjektFile and OpenSampleFileAsProjekt.
+// Open kinds of OpenPhysProjektFile (model/projfile/openprojekt.h) and
+// OpenSampleFileAsProjekt.
 constexpr int OPEN_RAM = 1;
 constexpr int OPEN_HD = 2;
 constexpr int OPEN_SAMPLEFILE = 32;  // a wave or raw file, in place
 constexpr int OPEN_RAWFILE = 8192;   // (OpenSampleFileAsProjekt) a raw file in place
 
-// Opens a file as a physical project; null (after a message) when the file's
-// type does not fit the kind. A project file goes to the project-file reader.
-// With a target VIP the project opens minimised and is placed into the VIP.
-ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, int retryMessage,
-                                 ProjektInfo* targetVip = nullptr);
 // Places a project just opened into a VIP as objects, with one undo level of
 // the VIP: a stereo VIP appends it after its last object and the CD pause,
 // another VIP at its selection start (from the first selected track when a
@@ -28,8 +24,8 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
 // stereo project is not placed on mono tracks; its window is then shown when
 // show is set.
 void InsertOpenedIntoVIP(ProjektInfo* opened, ProjektInfo* vip, int show, int type);
-// Opens a VIP file; null (after 61270) for a file of another type.
-ProjektInfo* OpenVIPFile(const std::string& path, int show);
+// Closes a file of a type that cannot be opened this way and says so (61270); null.
+ProjektInfo* RefuseToOpen(MioFile* file);
 // The project on the file whose ImportHeader is filled; the file is closed
 // (on every path). Null on failure.
 ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const std::string& path);

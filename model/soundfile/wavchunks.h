@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/project/projekt.h"
+#include "model/project/wavmetadata.h"
 
 class ByteSource;
 struct MioFile;
@@ -17,8 +18,6 @@ struct MMCKINFO;
 
 // The INFO texts in the order the project keeps them (pi_InfoTexts).
 extern const char* const kInfoIds[kInfoTexts];  // "INAM", "ICMT", ...
-constexpr int kMumaBytes = 124;
-constexpr int kSamplerHeaderBytes = 36;
 constexpr int kMaxMetaText = 400;   // bytes read of one label or INFO text
 
 // One chunk's worth of metadata, in file order: the reader applies them in
@@ -42,15 +41,6 @@ struct WaveMetadata {
 // Reads the metadata chunks of a RIFF "WAVE" file. Counts are bounded by the
 // bytes their chunk holds; a chunk cut short is taken as far as it goes.
 WaveMetadata ParseWaveMetadata(ByteSource& file);
-
-// The blocks a project keeps of the wave file it came from (pi_WavMeta).
-struct WavMetadata {
-  uint8_t wm_Sampler[kSamplerHeaderBytes];  // the "smpl" header as written
-  uint8_t wm_Muma[kMumaBytes];              // the "muma" chunk's data
-};
-// The project's block, made (cleared) on first use; null when memory runs out.
-WavMetadata* GetWavMetadata(ProjektInfo* projekt);
-void FreeWavMetadata(ProjektInfo* projekt);
 
 // Applies the metadata to a project in file order: cue points become cursors,
 // labels name them, labelled texts become ranges, the last loop the

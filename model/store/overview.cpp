@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 
@@ -128,26 +127,10 @@ void UpdateTrackGraphicData(SampleInfo* track, int32_t start, int32_t length, in
   }
 }
 
-void UpdateGraphicData(ProjektInfo* projekt, int32_t start, int32_t length) {
-  if (!projekt) return;
-  SampleInfo* first = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list);
-  if (first && (first->si_Flags & MEM_STEREO)) {
-    start *= 2;
-    length *= 2;
-  }
-  for (SampleInfo* t = first; t; t = NextEntry(t)) UpdateTrackGraphicData(t, start, length, 1);
-}
-
 void RefreshTrackOverview(SampleInfo* track, int withProgress) {
   if (!track || !track->si_Overview) return;
   SampleInfo* level1 = track->si_Overview;
   CalcGraphicData(level1, 0, level1->si_Length, withProgress);
-}
-
-void RefreshProjektOverview(ProjektInfo* projekt, int withProgress) {
-  if (!projekt) return;
-  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
-    RefreshTrackOverview(t, withProgress);
 }
 
 void DumpChunkInfo(const MMCKINFO*) {}

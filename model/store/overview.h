@@ -6,7 +6,6 @@
 #include <cstdint>
 
 struct SampleInfo;
-struct ProjektInfo;
 struct VPointer;
 struct MMCKINFO;
 struct WaveFormatPCM;
@@ -17,12 +16,8 @@ struct WaveFormatPCM;
 void CalcGraphicData(SampleInfo* sample, int32_t start, int32_t length, int withProgress);
 // Both levels of one track after a change of [start, start + length) values.
 void UpdateTrackGraphicData(SampleInfo* track, int32_t start, int32_t length, int withProgress);
-// Both levels of every track after a change of a span of frames (doubled to
-// values for a project whose first track is interleaved stereo).
-void UpdateGraphicData(ProjektInfo* projekt, int32_t start, int32_t length);
 // Level 2 rebuilt from the whole of level 1.
 void RefreshTrackOverview(SampleInfo* track, int withProgress);
-void RefreshProjektOverview(ProjektInfo* projekt, int withProgress);
 
 // The overview values of count samples in memory form (width bps) written
 // through wr, one per group of 128 (the last group may be shorter). maxBelow

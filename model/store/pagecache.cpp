@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "model/base/prim.h"
-#include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
@@ -220,7 +219,7 @@ int WritePage(PageEntry* page) {
   const int64_t bytes = page->pe_PhysEnd - page->pe_PhysStart;
   const bool bytesSigned = s->si_BytesPerSample == 1;
   if (bytesSigned) FlipSignOfBytes(page->pe_Memory, bytes);
-  const int ok = MovePosition(s, page->pe_Memory, bytes, page->pe_PhysStart, 2);
+  const int ok = MovePosition(s, page->pe_Memory, bytes, page->pe_PhysStart, MOVE_WRITE);
   if (bytesSigned) FlipSignOfBytes(page->pe_Memory, bytes);
   if (!ok) {
     InternalError("WritePosition in WritePage", kPrim, __LINE__);
@@ -273,17 +272,6 @@ int WriteAllPagesForSI(SampleInfo* sample) {
   return 1;
 }
 
-int WriteAllPagesForPI(ProjektInfo* projekt) {
-  if (!projekt || (projekt->pi_Flags & PIF_READONLY)) return 1;
-  int ok = 1;
-  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t)) {
-    t->si_Rate = projekt->pi_Rate;
-    if (!WriteAllPagesForSI(t)) ok = 0;
-    if (t->si_Overview && !WriteAllPagesForSI(t->si_Overview)) ok = 0;
-  }
-  return ok;
-}
-
 int FreeAllPagesForSI(SampleInfo* sample) {
   for (auto* p = FirstEntry<PageEntry>(&TheSampleBase->sb_Pages.list); p; p = NextEntry(p)) {
     if (p->pe_Owner != sample) continue;
@@ -320,9 +308,9 @@ void DetachPageOfBlock(SampleInfo* sample, BlockEntry* block) {
 }
 
 int MovePosition(SampleInfo* sample, void* buffer, int64_t bytes, int64_t physicalPosition,
-                 int mode) {
+                 MoveMode mode) {
   if (!CheckFileSample(sample, "SI is MEM_RAM  MovePosition")) return 0;
-  if (mode == 1) return ReadRaw(sample, buffer, bytes, physicalPosition) == bytes ? 1 : 0;
+  if (mode == MOVE_READ) return ReadRaw(sample, buffer, bytes, physicalPosition) == bytes ? 1 : 0;
   SIExtension* ext = sample->si_Extension;
   if (!ext) {
     InternalError("No SI-Extension in MovePosition", kPrim, __LINE__);
@@ -352,7 +340,8 @@ int ReadPosition(SampleInfo* sample, void* buffer, int64_t bytes, int64_t physic
   int64_t runStart = physicalPosition, runEnd = physicalPosition;
   auto flush = [&]() {
     if (runEnd > runStart &&
-        !MovePosition(sample, out + (runStart - physicalPosition), runEnd - runStart, runStart, 1))
+        !MovePosition(sample, out + (runStart - physicalPosition), runEnd - runStart, runStart,
+                      MOVE_READ))
       return false;
     runStart = runEnd;
     return true;
@@ -392,7 +381,7 @@ int WritePosition(SampleInfo* sample, const void* data, int64_t bytes, int64_t p
   auto flush = [&]() {
     if (runEnd > runStart &&
         !MovePosition(sample, const_cast<uint8_t*>(in + (runStart - physicalPosition)),
-                      runEnd - runStart, runStart, 2))
+                      runEnd - runStart, runStart, MOVE_WRITE))
       return false;
     runStart = runEnd;
     return true;

@@ -11,7 +11,6 @@
 
 struct SampleInfo;
 struct BlockEntry;
-struct ProjektInfo;
 struct VPointer;
 
 constexpr uint32_t PAGE_DIRTY = 0x2;
@@ -57,9 +56,6 @@ int WritePage(PageEntry* page);
 int WritePageRun(PageEntry* page);
 // Every dirty page of an HD sample, then its wave header; 1 (also for RAM) or 0.
 int WriteAllPagesForSI(SampleInfo* sample);
-// For a project that is not read-only: each track takes the project's rate and
-// its pages and those of its level-1 overview are written.
-int WriteAllPagesForPI(ProjektInfo* projekt);
 // Frees every page of the sample; 0 and a report at a page that is still dirty.
 int FreeAllPagesForSI(SampleInfo* sample);
 // Frees every page of the sample whatever its state; a dirty page is reported
@@ -68,11 +64,12 @@ int DetachAllPagesForSI(SampleInfo* sample, bool reportLost);
 // Frees the page of one block of the sample (the block is going away).
 void DetachPageOfBlock(SampleInfo* sample, BlockEntry* block);
 
+// The direction of MovePosition; the numbers are those its callers always passed.
+enum MoveMode : int { MOVE_READ = 1, MOVE_WRITE = 2 };
 // Raw transfer between a buffer and the file of an HD sample at a byte offset
-// of its sample data (mode 1 read, 2 write), bypassing the cache. 1 when every
-// byte was transferred.
+// of its sample data, bypassing the cache. 1 when every byte was transferred.
 int MovePosition(SampleInfo* sample, void* buffer, int64_t bytes, int64_t physicalPosition,
-                 int mode);
+                 MoveMode mode);
 
 // The engine's access to the bytes of an HD sample, coherent with the cache:
 // a block held in a page is copied from or into the page (the page becomes

@@ -8,9 +8,9 @@
 #include "model/neighbours.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
+#include "model/base/byteorder.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
-#include "model/project/projekt.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
 #include "platform/file/file.h"
@@ -123,17 +123,6 @@ void FreeSampleData(SampleInfo* s) {
   FreeBlocks(s);
   s->si_Length = 0;
 }
-
-void PutLE16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLE32(uint8_t* p, uint32_t v) {
-  PutLE16(p, v);
-  PutLE16(p + 2, v >> 16);
-}
-uint32_t GetLE16(const uint8_t* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
-uint32_t GetLE32(const uint8_t* p) { return GetLE16(p) | GetLE16(p + 2) << 16; }
 
 void FormatBytes(const WaveFormatPCM& f, uint8_t out[16]) {
   PutLE16(out, f.wf_FormatTag);
@@ -395,11 +384,6 @@ SampleInfo* CreateSampleOf(int32_t length, int32_t bits, uint32_t flags, const s
   return s;
 }
 
-SampleInfo* CreateSample(const NewProjekt* request, const std::string& path, int report) {
-  if (!request) return nullptr;
-  return CreateSampleOf(request->np_Length, request->np_Bits, request->np_Mode, path, report);
-}
-
 void FreeTrackCurves(SampleInfo* track) {
   if (!track) return;
   for (AutomationSlot& slot : track->si_Automation) {
@@ -409,13 +393,34 @@ void FreeTrackCurves(SampleInfo* track) {
   }
 }
 
-void DeleteSample(ProjektInfo* projekt, SampleInfo* sample) {
+void FreeEntryList(CountedList* list) {
+  while (ListNode* n = RemoveHead(&list->list)) {
+    auto* e = static_cast<PlayListEntry*>(n);
+    UnLockSample(e->ple_Sample);
+    FreePlayListEntry(e);
+  }
+  list->count = 0;
+}
+
+SampleInfo* LockSample(SampleInfo* sample) {
+  if (sample) sample->si_Users++;
+  return sample;
+}
+
+void UnLockSample(SampleInfo* sample) {
+  if (!sample) return;
+  if (--sample->si_Users < 0) {
+    InternalError("Negative SI->si_Users in UnLockSample", kIntern, __LINE__);
+    sample->si_Users = 0;
+  }
+}
+
+void DeleteSampleOf(SampleInfo* sample, bool readOnly) {
   if (!sample) {
     InternalError("No SampleInfo in DeleteSample", kIntern, __LINE__);
     return;
   }
   if (sample->si_Flags & MEM_HD) {
-    const bool readOnly = projekt && (projekt->pi_Flags & PIF_READONLY);
     if (!readOnly) WriteAllPagesForSI(sample);
     // Every page goes, written or not: a page must never outlive its sample.
     DetachAllPagesForSI(sample, !readOnly);
@@ -424,18 +429,6 @@ void DeleteSample(ProjektInfo* projekt, SampleInfo* sample) {
   FreeTrackCurves(sample);
   FreeSampleData(sample);
   DeleteRecord(sample, MEMTYPE_SI);
-}
-
-void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track) {
-  if (!track) {
-    InternalError("No SampleInfo in DeleteSample", kIntern, __LINE__);
-    return;
-  }
-  SampleInfo* level1 = track->si_Overview;
-  SampleInfo* level2 = level1 ? level1->si_Overview : nullptr;
-  if (level2) DeleteSample(projekt, level2);
-  if (level1) DeleteSample(projekt, level1);
-  DeleteSample(projekt, track);
 }
 
 int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int existing) {
@@ -465,7 +458,7 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   const uint32_t ramFlags = (flags & ~MEM_HD) | MEM_RAM;
   SampleInfo* level2 = CreateSampleOf(OverviewLength(length1), track->si_Bits, ramFlags, "", 0);
   if (!level2) {
-    DeleteSample(nullptr, level1);
+    DeleteSampleOf(level1, false);
     return 0;
   }
   level2->si_OverviewLevel = 2;
@@ -476,27 +469,6 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   if (compute) CalcGraphicData(track, 0, track->si_Length, 0);
   if (compute || fromFile) CalcGraphicData(level1, 0, level1->si_Length, 0);
   return 1;
-}
-
-SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n) {
-  if (!projekt || !templ) return nullptr;
-  std::string path;
-  const int tracks = std::max(projekt->pi_Tracks.count, n + 1);
-  MakeSampleFileName(projekt->pi_Directory, projekt->pi_Name, n, path, templ->si_Flags, tracks, "");
-  // The request counts frames; the template's length counts values.
-  const int32_t frames = templ->si_Length / std::max(1, templ->si_Channels);
-  SampleInfo* track = CreateSampleOf(frames, templ->si_Bits, templ->si_Flags, path, 1);
-  if (!track) return nullptr;
-  track->si_Rate = templ->si_Rate;
-  if (templ->si_Overview) {
-    std::string overview;
-    MakeOverviewFileName(projekt->pi_Directory, projekt->pi_Name, n, overview);
-    if (!CreateTrackOverview(track, overview, 0)) {
-      DeleteSample(projekt, track);
-      return nullptr;
-    }
-  }
-  return track;
 }
 
 int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
@@ -553,23 +525,6 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
   FreeSamplePointer(wr, "PRIM", __LINE__);
   FreeSamplePointer(rd, "PRIM", __LINE__);
   return ok;
-}
-
-int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target) {
-  if (!projekt || !source || !target) return 0;
-  if (projekt->pi_Kind == PROJEKT_VIRTUAL) {
-    CopyTrackObjects(source, target, 0, projekt->pi_Size);
-    return 1;
-  }
-  if (projekt->pi_Kind != PROJEKT_PHYSICAL) return 0;
-  if (source->si_Overview && !target->si_Overview) return 0;
-  if (!CopySampleData(source, target, 0, 0, source->si_Length, 61303)) return 0;
-  // Both overview levels travel with the data, so the copy draws at once.
-  SampleInfo* from = source->si_Overview;
-  SampleInfo* to = target->si_Overview;
-  for (; from && to; from = from->si_Overview, to = to->si_Overview)
-    if (!CopySampleData(from, to, 0, 0, from->si_Length, 0)) return 0;
-  return 1;
 }
 
 BlockEntry* FindBlockEntry(SampleInfo* sample, int32_t address) {
@@ -728,17 +683,6 @@ void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to) {
   if (!sample) return;
   for (auto* b = FirstEntry<BlockEntry>(&sample->si_Blocks.list); b; b = NextEntry(b))
     if (b->be_FirstSample >= from && b->be_EndSample <= to) b->be_Flags |= BLOCK_NOREAD;
-}
-
-void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to) {
-  if (!projekt) return;
-  // Frames to values in 64 bits: a span to the end of the range must not overflow.
-  auto values = [](int32_t frames, int channels) {
-    const int64_t v = static_cast<int64_t>(frames) * channels;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-  };
-  for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))
-    InvalidateBlocks(t, values(from, t->si_Channels), values(to, t->si_Channels));
 }
 
 int UpdateWaveHeader(SampleInfo* sample) {

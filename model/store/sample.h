@@ -5,32 +5,15 @@
 #include <string>
 
 #include "model/base/list.h"
-#include "model/project/mix.h"
-#include "model/project/viewrecords.h"
+#include "model/base/pools.h"
+#include "model/store/mixrecords.h"
+#include "model/store/viewrecords.h"
 #include "platform/riff/riff.h"
 
-struct PageEntry;
 struct SIExtension;
-struct ProjektInfo;
-struct NewProjekt;
 
 constexpr int32_t kBlockSize = 32768;
 constexpr int32_t OVERVIEW_FACTOR = 128;
-
-// Block flags.
-constexpr uint32_t BLOCK_RAM = 0x1;     // the memory is the block's own
-constexpr uint32_t BLOCK_NOREAD = 0x4;  // the file does not hold this block yet
-
-struct BlockEntry : ListNode {
-  uint8_t* be_Memory;       // RAM: own memory; file: the page's memory while assigned
-  int32_t be_Size;          // bytes of data in the block
-  int32_t be_FirstSample;
-  int32_t be_EndSample;
-  int64_t be_PhysStart;     // byte offset in the sample data
-  int64_t be_PhysEnd;
-  uint32_t be_Flags;
-  PageEntry* be_Page;       // the page it was last brought into
-};
 
 // Storage flags (shared with NewProjekt and ProjektInfo).
 constexpr uint32_t MEM_RAM = 0x1;
@@ -132,22 +115,14 @@ constexpr uint32_t kCreateNewFile = MEM_HD;
 constexpr uint32_t kCreateExistingFile = MEM_HD | MEM_EXISTING;
 uint32_t CreationKind(uint32_t flags);
 
-// A new sample of the request's length (doubled for MEM_STEREO), bits and
-// storage flags, in RAM, in a new file or on an existing file at path; null on
+// A new sample of the given length (doubled for MEM_STEREO), bits and storage
+// flags, in RAM, in a new file or on an existing file at path; null on
 // failure. report: 61223 when an existing file cannot be opened.
-SampleInfo* CreateSample(const NewProjekt* request, const std::string& path, int report);
-// The same from the three words of a request.
 SampleInfo* CreateSampleOf(int32_t length, int32_t bits, uint32_t flags, const std::string& path,
                            int report);
-// Frees a sample (the project may be null): HD data is written back unless the
-// project is read-only, its pages are detached, objects unlocked, curves freed.
-void DeleteSample(ProjektInfo* projekt, SampleInfo* sample);
-// Deletes a track with its level 2 and level 1, in that order, then the track.
-void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track);
-// A new track like the template (length, bits, storage flags) with the file
-// names of track n of the project, with both overview levels when the template
-// has them (level 2 in RAM). Null on failure.
-SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n);
+// Frees a sample: HD data is written back unless readOnly (its project is
+// read-only), its pages are detached, objects unlocked, curves freed.
+void DeleteSampleOf(SampleInfo* sample, bool readOnly);
 // Gives a track its two overview levels: level 1 in RAM for a RAM track, else
 // in the file overviewPath; level 2 in RAM. With existing set, level 1 is
 // opened on an existing overview file when it holds exactly the track's level
@@ -155,8 +130,6 @@ SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n);
 // Without existing, both levels are made empty (callers fill the track and its
 // levels). 1 on success.
 int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int existing);
-// Copies a track's contents (sample data and level 1, or a VIP's objects).
-int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target);
 // Copies count values of sample data from one track to another, clamped to
 // both lengths, run by run; the target's blocks are marked for a new
 // overview. 1 on success.
@@ -178,8 +151,15 @@ BlockEntry* FindLastBlockEntry(SampleInfo* sample);
 // Appends one full RAM block after the last sample of a RAM sample.
 int AddBlock(SampleInfo* sample);
 void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to);
-void InvalidateProjektBlocks(ProjektInfo* projekt, int32_t from, int32_t to);
 void FreeTrackCurves(SampleInfo* track);
+
+// A VIP object locks the sample it plays from (si_Users); gives the sample.
+SampleInfo* LockSample(SampleInfo* sample);
+// Below zero is reported and the count stays at 0: a negative count would make
+// a sample in use look unused.
+void UnLockSample(SampleInfo* sample);
+// Empties a list of play-list entries, unlocking each entry's source sample.
+void FreeEntryList(CountedList* list);
 
 // Rewrites the chunk sizes and the format record of a wave-format HD file.
 int UpdateWaveHeader(SampleInfo* sample);

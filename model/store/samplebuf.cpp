@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "model/base/pools.h"
-#include "model/project/projekt.h"
 #include "model/store/sample.h"
 
 int16_t GetPeak16(const int16_t* buffer, int32_t count) {
@@ -92,19 +91,3 @@ void ZeroShorts(void* buffer, int64_t byteCount) {
   if (buffer && byteCount > 0) std::memset(buffer, 0, static_cast<size_t>(byteCount));
 }
 
-int UsesHDSamples(const ProjektInfo* projekt) {
-  if (!projekt) return 0;
-  auto* tracks = const_cast<ListHeader*>(&projekt->pi_Tracks.list);
-  if (projekt->pi_Kind == PROJEKT_PHYSICAL) {
-    const SampleInfo* first = FirstEntry<SampleInfo>(tracks);
-    return first && !(first->si_Flags & MEM_RAM) ? 1 : 0;
-  }
-  if (projekt->pi_Kind != PROJEKT_VIRTUAL) return 0;
-  for (SampleInfo* t = FirstEntry<SampleInfo>(tracks); t; t = NextEntry(t)) {
-    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
-      const SampleInfo* s = o->ple_Sample;
-      if (s && ((s->si_Flags & MEM_HD) || s->si_Flags == MEM_RAM)) return 1;
-    }
-  }
-  return 0;
-}

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 struct SampleInfo;
-struct ProjektInfo;
 
 // The peak of n >= 1 samples: the larger of the maximum and minus the
 // minimum; a minimum of -32768 gives 32767.
@@ -38,8 +37,3 @@ void Unsigned8To16(const SampleInfo* sample, const uint8_t* source, int16_t* out
 
 // Clears byteCount bytes.
 void ZeroShorts(void* buffer, int64_t byteCount);
-
-// 1 when the project plays from disk: a physical project whose first track is
-// not held in memory, a VIP with an object playing from a sample whose storage
-// word has MEM_HD or is exactly MEM_RAM.
-int UsesHDSamples(const ProjektInfo* projekt);

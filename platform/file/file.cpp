@@ -10,13 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <variant>
-#include <vector>
 
 #include "platform/file/file.h"
 #include "platform/file/mio_detail.h"
 #include "platform/ui/messages.h"
-#include "res/strings.h"
+#include "res/text.h"
 
 std::atomic<int32_t> OpenFileCount{0};
 std::atomic<int32_t> FileErrorShowing{0};
@@ -40,59 +38,11 @@ constexpr int kMsgLengthDiffers = 61409;
 const std::string kDegreeUtf8 = "\xC2\xB0";
 const std::string kDegreeByte = "\xB0";
 
-using FormatArg = std::variant<std::string, int64_t>;
-
-// Fills the %s and %ld/%d of a string-table text with the arguments in order.
-// A language file may replace the text, so no printf conversion ever sees it.
-std::string FormatText(std::string_view text, const std::vector<FormatArg>& args) {
-  std::string out;
-  size_t next = 0;
-  auto argText = [&]() -> std::string {
-    if (next >= args.size()) return {};
-    const FormatArg& a = args[next++];
-    if (const auto* s = std::get_if<std::string>(&a)) return *s;
-    return std::to_string(std::get<int64_t>(a));
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%' || i + 1 >= text.size()) {
-      out += text[i];
-      continue;
-    }
-    size_t j = i + 1;
-    if (text[j] == '%') {
-      out += '%';
-      i = j;
-      continue;
-    }
-    while (j < text.size() && (text[j] == 'l' || text[j] == 'h')) ++j;
-    if (j < text.size() && (text[j] == 's' || text[j] == 'd' || text[j] == 'u' || text[j] == 'i')) {
-      out += argText();
-      i = j;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-void ShowText(int id, const std::vector<FormatArg>& args) {
-  MessageBoxText(FormatText(ResText(id), args));
-}
+void ShowText(int id, std::initializer_list<TextArg> args) { MessageBoxText(FillResText(id, args)); }
 
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
@@ -254,6 +204,18 @@ int64_t QuietRead(HMMIO file, void* buffer, int64_t count) {
   const int64_t actual = mmioRead(file, buffer, count);
   if (actual != count && FileErrorShowing.load()) return -1;
   return actual;
+}
+
+std::string ReadWholeFile(HMMIO file) {
+  std::string text;
+  char chunk[4096];
+  mmioSeek(file, 0, MMIO_SEEK_SET);
+  for (;;) {
+    const int64_t n = mmioRead(file, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  return text;
 }
 
 int64_t CheckedWrite(HMMIO file, const void* buffer, int64_t count, const std::string& name,

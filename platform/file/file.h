@@ -144,6 +144,9 @@ int64_t CheckedRead(HMMIO file, void* buffer, int64_t count, const std::string& 
                     int showMessage);
 // Reads without a message: the actual count, or -1 while an error message shows.
 int64_t QuietRead(HMMIO file, void* buffer, int64_t count);
+// The file's bytes from its start up to its end or the first failed read,
+// without a message: a text file is read whole and damage shows as a short text.
+std::string ReadWholeFile(HMMIO file);
 // Writes count bytes. A full write gives count. A short write gives -1 when
 // no message was asked or another one shows; otherwise 61224 is shown and the
 // actual count (possibly -1) is given.

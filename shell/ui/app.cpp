@@ -15,6 +15,7 @@
 #include "model/project/projekt.h"
 #include "model/project/viptypes.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "platform/msg/msg.h"
 #include "platform/profile/profile.h"

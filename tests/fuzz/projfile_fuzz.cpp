@@ -15,6 +15,7 @@
 #include "model/project/projekt.h"
 #include "model/projfile/projfile.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "platform/file/file.h"
 #include "platform/ui/services.h"

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "model/project/projekt.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/folders.h"
 #include "tests/support/core_fixture.h"

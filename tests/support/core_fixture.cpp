@@ -1,6 +1,7 @@
 #include "tests/support/core_fixture.h"
 
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/service.h"
 

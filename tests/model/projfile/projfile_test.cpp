@@ -14,6 +14,7 @@
 #include "model/project/cdmarkers.h"
 #include "model/soundfile/openfile.h"
 #include "model/store/pagecache.h"
+#include "model/project/corestate.h"
 #include "model/project/reserved_projekts.h"
 #include "tests/model/projfile_support.h"
 #include "tests/model/store_support.h"

@@ -7,6 +7,7 @@
 #include "model/soundfile/bytesource.h"
 #include "model/soundfile/filetype.h"
 #include "model/soundfile/formatchoice.h"
+#include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/soundfile/rawdata.h"
 #include "model/base/settings.h"

@@ -7,6 +7,7 @@
 
 #include "model/soundfile/bytesource.h"
 #include "model/soundfile/openfile.h"
+#include "model/projfile/openprojekt.h"
 #include "model/base/pools.h"
 #include "model/project/ranges.h"
 #include "model/base/settings.h"

@@ -208,6 +208,22 @@ TEST_F(FileLayerTest, ShortReadsReportOnlyWhenAsked) {
   Close(h);
 }
 
+TEST_F(FileLayerTest, ReadWholeFileReadsFromTheStartWhateverThePosition) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{4096}, size_t{4097}, size_t{10000}}) {
+    SCOPED_TRACE(size);
+    std::string contents(size, '\0');
+    for (size_t i = 0; i < size; ++i) contents[i] = static_cast<char>(i * 7 + i / 251);
+    Make("whole.bin", contents);
+    std::string path = Path("whole.bin");
+    HMMIO h = MyOpenFile(path, MMIO_READ, 1);
+    ASSERT_NE(h, nullptr);
+    SeekFile(h, static_cast<int64_t>(size / 2), SEEK_FROM_START);
+    EXPECT_EQ(ReadWholeFile(h), contents);
+    Close(h);
+  }
+  EXPECT_TRUE(ui->shown.empty());
+}
+
 TEST_F(FileLayerTest, ShortWritesReportOnceAndNeverStack) {
   std::string path = Path("out.bin");
   HMMIO h = MyOpenFile(path, MMIO_CREATE | MMIO_READWRITE, 1);

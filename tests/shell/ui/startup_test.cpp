@@ -13,6 +13,7 @@
 #include "model/project/projekt.h"
 #include "model/projfile/projfile.h"
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "model/projfile/session.h"
 #include "model/base/settings.h"
 #include "platform/profile/profile.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 #include "model/projfile/session.h"
 #include "shell/app.h"
 #include "model/base/settings.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The view records that projects and tracks embed: the selection record and
 // the per-track view section. Plain words; the operations on them are in
-// model/viewsection.h. ui thread.
+// model/project/viewsection.h. ui thread.
 #include <cstdint>
 
 // The selection (and the record of the previous selection). 36 bytes.

@@ -1,10 +1,11 @@
-#include "model/base/samplebase.h"
+#include "model/project/corestate.h"
 
 #include <gtest/gtest.h>
 
-#include "model/store/pagecache.h"
 #include "model/base/prim.h"
+#include "model/base/samplebase.h"
 #include "model/base/settings.h"
+#include "model/store/pagecache.h"
 #include "tests/support/core_fixture.h"
 
 namespace {

@@ -1,0 +1,57 @@
+#include "model/projfile/openprojekt.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "model/base/samplebase.h"
+#include "model/neighbours.h"
+#include "model/project/cdmarkers.h"
+#include "model/project/projekt.h"
+#include "model/projfile/projfile.h"
+#include "model/soundfile/filetype.h"
+#include "platform/file/file.h"
+
+ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, int retryMessage,
+                                 ProjektInfo* targetVip) {
+  const int callerShow = show;
+  if (targetVip) show = 0;
+  std::string name = path;
+  const uint32_t mode = kind == OPEN_HD || kind == OPEN_SAMPLEFILE ? MMIO_READWRITE : MMIO_READ;
+  HMMIO file = MyOpenFile(name, mode, retryMessage);
+  if (!file) return nullptr;
+  const int type = GetFileType(file, name);
+  ProjektInfo* p = nullptr;
+  if (type == FT_WAVE && kind == OPEN_SAMPLEFILE) {
+    p = OpenSampleFileAsProjekt(file, show, OPEN_SAMPLEFILE, name);
+  } else if (type == FT_RAW && kind == OPEN_SAMPLEFILE) {
+    const int64_t size = mmioLength(file);
+    ImportHeader = {FT_RAW, 16, 2, 1, static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX)),
+                    44100, 0};
+    SeekFile(file, 0, SEEK_FROM_START);
+    p = OpenSampleFileAsProjekt(file, show, OPEN_RAWFILE, name);
+  } else if ((type == FT_SHDP && kind == OPEN_HD) || (type == FT_SRAP && kind == OPEN_RAM)) {
+    p = LoadProjektFile(name, file, show);
+    Close(file);
+  } else {
+    // The older sample files have a reader of their own.
+    return RefuseToOpen(file);
+  }
+  if (p && targetVip) InsertOpenedIntoVIP(p, targetVip, callerShow, type);
+  return p;
+}
+
+ProjektInfo* OpenVIPFile(const std::string& path, int show) {
+  std::string name = path;
+  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+  if (!file) return nullptr;
+  // Older VIPs and play lists are refused too.
+  if (GetFileType(file, name) != FT_SVIP) return RefuseToOpen(file);
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+    p->pi_FileNumber = -1;
+  ProjektInfo* vip = LoadProjektFile(name, file, show);
+  Close(file);
+  if (!vip) return nullptr;
+  if (!CurrentProjekt || !IsProjektPlaying(CurrentProjekt)) CurrentProjekt = vip;
+  RenumberCDMarkers(vip);
+  return vip;
+}
