@@ -1,4 +1,7 @@
 #include "engine/install.h"
 
+#include "engine/model_services.h"
+
 void InstallEngine() {
+  InstallEngineModelServices();
 }

@@ -5,6 +5,7 @@
 // tests of the effect dialogs. ui thread.
 #include <cstdint>
 
+#include "model/services/engine.h"  // GetPlayPosition, IsProjektPlaying, RestartPlayback
 #include "platform/msg/msg.h"
 
 struct ProjektInfo;
@@ -56,8 +57,14 @@ void AddPositionEntry(int32_t position);
 // (backwards) at position: each entry names where in it play is then.
 void AddPositionEntries(PlayUnit* unit, int32_t position, int32_t frames, int32_t loop = 0);
 void DrawPlayCursor(PlayUnit* unit);
-// (GetMasterPlayUnit and UpdatePlayDisplay are declared by the shell,
-// GetPlayPosition, IsProjektPlaying and RestartPlayback by the project model.)
+// (GetMasterPlayUnit and UpdatePlayDisplay are declared by the shell.)
+// The engine's side of the model's GetPlayPosition, IsProjektPlaying and
+// RestartPlayback (ModelEngine, installed by InstallEngine); everyone calls
+// them by the model's names.
+int32_t EngineGetPlayPosition(ProjektInfo* projekt);
+bool EngineIsProjektPlaying(ProjektInfo* projekt);
+// Plays on from the project's new selection when it is the one that plays.
+void EngineRestartPlayback(ProjektInfo* projekt);
 // Meter entries of sb_PlayMeters: ple_StartSample the stamp, ple_EndSample the
 // track (-1 the master), ple_LevelLow and ple_LevelHigh the left and right peak.
 

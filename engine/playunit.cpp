@@ -11,7 +11,6 @@
 #include "engine/later.h"
 #include "engine/physrender.h"
 #include "engine/playcontrol.h"
-#include "model/neighbours.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
@@ -233,7 +232,7 @@ std::vector<std::string>& OutputNames() {
 
 }  // namespace
 
-const char* GetWaveOutDeviceName(int index) {
+const char* EngineGetWaveOutDeviceName(int index) {
   const auto& names = OutputNames();
   return index >= 0 && index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)].c_str() : nullptr;
 }
@@ -870,7 +869,7 @@ int ClosePlayUnits() {
   return closed;
 }
 
-void ReleaseProjektPlayUnits(ProjektInfo* p) {
+void EngineReleaseProjektPlayUnits(ProjektInfo* p) {
   if (!p) return;
   bool plays = false;
   for (PlayUnit& u : PlayUnits)

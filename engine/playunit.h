@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/kernels.h"
+#include "model/services/engine.h"  // GetWaveOutDeviceName, ReleaseProjektPlayUnits
 #include "platform/audio/audio.h"
 
 struct ProjektInfo;
@@ -159,8 +160,8 @@ int32_t RealtimeBufferSamples();
 // file layer's CloseAllPlayUnits. At start-up, after InitSampleBase.
 void InitPlayUnits();
 // The name of an output device as counted by InitPlayUnits; null when there
-// is no such device.
-const char* GetWaveOutDeviceName(int index);
+// is no such device. (The model's GetWaveOutDeviceName, as ModelEngine.)
+const char* EngineGetWaveOutDeviceName(int index);
 // The units of the system: the output devices' and the two internal ones.
 int IsTouchedUnit(int index);
 
@@ -192,7 +193,8 @@ void ClosePlayUnit(PlayUnit* unit);
 // number of units closed.
 int ClosePlayUnits();
 // Stops and closes every unit that plays the project (it is about to go).
-void ReleaseProjektPlayUnits(ProjektInfo* projekt);
+// (The model's ReleaseProjektPlayUnits, as ModelEngine.)
+void EngineReleaseProjektPlayUnits(ProjektInfo* projekt);
 int ArePlayQueuesEmpty();
 // (ArePlayUnitsIdle, the frame timer's question, is declared by the shell.)
 bool ArePlayUnitsIdle();

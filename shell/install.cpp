@@ -1,4 +1,7 @@
 #include "shell/install.h"
 
+#include "shell/model_services.h"
+
 void InstallShell() {
+  InstallShellModelServices();
 }

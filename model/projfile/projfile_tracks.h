@@ -67,13 +67,3 @@ bool CheckChainBlob(const uint8_t* data, size_t size, bool* empty);
 std::string FormatResArgs(int id, const std::vector<std::string>& args);
 // 61225 with the path and the counts; 0.
 int ReportShortRead(const std::string& path, int64_t wanted, int64_t got);
-
-// Calls into areas built later (mixer, views, plug-in host); weak, so their
-// owners' definitions take their place.
-// The new automation point of curve n (position, value, flag word), inserted
-// after every point at or before its position; null for n outside 0..7,
-// without force on a curve that is not shown, or when no entry is left.
-PlayListEntry* InsertAutomationPoint(SampleInfo* track, int32_t position, int32_t value,
-                                     uint32_t flags, int n, int force);
-// The pressed state of a track's header buttons follows its flag word.
-SampleInfo* SetTrackButtons(SampleInfo* track);

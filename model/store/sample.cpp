@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "model/neighbours.h"
+#include "model/project/objects.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"

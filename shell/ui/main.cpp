@@ -1,12 +1,16 @@
 #include <QApplication>
 #include <QSessionManager>
 
+#include "engine/install.h"
 #include "engine/ui/preroll_dialog.h"
+#include "mixer/install.h"
 #include "platform/sys/sys.h"
+#include "shell/install.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
+#include "view/install.h"
 #include "view/ui/draw.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +18,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Tessaroven");
   QApplication::setDesktopFileName("tessaroven");
   MarkUiThread();
+  InstallShell();
+  InstallView();
+  InstallEngine();
+  InstallMixer();
   InstallViewDrawing();
   InstallEngineDialogs();
   InstallPlayCommands();

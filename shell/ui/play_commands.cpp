@@ -3,7 +3,7 @@
 #include "engine/later.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
-#include "model/neighbours.h"
+#include "model/services/engine.h"
 #include "model/project/projekt.h"
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"

@@ -12,9 +12,9 @@
 
 #include <unistd.h>
 
+#include "engine/install.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
-#include "model/neighbours.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
@@ -26,6 +26,7 @@
 #include "shell/frame.h"
 #include "shell/later.h"
 #include "tests/support/core_fixture.h"
+#include "view/install.h"
 
 class PlayTest : public CoreTest {
  protected:
@@ -35,6 +36,8 @@ class PlayTest : public CoreTest {
 
   void SetUp() override {
     CoreTest::SetUp();
+    InstallView();
+    InstallEngine();
     setenv("TESSAROVEN_AUDIO", "null", 1);
     ShutdownAudio();
     ResetNullAudio();

@@ -15,6 +15,7 @@
 #include "model/store/vpointer.h"
 #include "platform/file/file.h"
 #include "shell/document.h"
+#include "shell/install.h"
 #include "shell/later.h"
 #include "tests/support/core_fixture.h"
 
@@ -26,6 +27,7 @@ class CopyProjektTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    InstallShell();
     dir = fs::temp_directory_path() / ("tess_copyprojekt_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -7,6 +7,7 @@
 #include "model/base/samplebase.h"
 #include "model/store/sample.h"
 #include "model/base/settings.h"
+#include "shell/install.h"
 #include "tests/support/core_fixture.h"
 
 namespace {
@@ -20,6 +21,10 @@ inline void DeleteAllProjekts() {
 
 class DocumentRulesTest : public CoreTest {
  protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    InstallShell();
+  }
   void TearDown() override {
     DeleteAllProjekts();
     CoreTest::TearDown();

@@ -15,6 +15,7 @@
 #include "model/base/settings.h"
 #include "res/strings.h"
 #include "shell/document.h"
+#include "shell/install.h"
 #include "shell/later.h"
 #include "tests/support/core_fixture.h"
 
@@ -48,6 +49,7 @@ class SaveTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    InstallShell();
     g_copiedRanges.clear();
     dir = fs::temp_directory_path() / ("tess_save_" + std::to_string(getpid()));
     fs::remove_all(dir);

@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "engine/playcontrol.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/engine.h"
+#include "model/services/mixer.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"

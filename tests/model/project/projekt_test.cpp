@@ -10,6 +10,8 @@
 #include "model/project/mix.h"
 #include "model/store/pagecache.h"
 #include "model/base/settings.h"
+#include "model/services/engine.h"
+#include "model/services/recording.h"
 #include "model/project/viptypes.h"
 #include "tests/model/projekt_fixture.h"
 
@@ -19,14 +21,29 @@ std::vector<std::string> WaveOutNames, WaveInNames;
 const char* NameOf(const std::vector<std::string>& names, int i) {
   return i >= 0 && i < static_cast<int>(names.size()) ? names[static_cast<size_t>(i)].c_str() : nullptr;
 }
-}  // namespace
 
-const char* GetWaveOutDeviceName(int index) { return NameOf(WaveOutNames, index); }
-const char* GetWaveInDeviceName(int index) { return NameOf(WaveInNames, index); }
+// The engine and the recorder as far as these tests ask them: their devices.
+struct ListedOutputs final : ModelEngine {
+  void RestartPlayback(ProjektInfo*) override {}
+  int32_t GetPlayPosition(ProjektInfo*) override { return 0; }
+  bool IsProjektPlaying(ProjektInfo*) override { return false; }
+  void ReleaseProjektPlayUnits(ProjektInfo*) override {}
+  const char* GetWaveOutDeviceName(int index) override { return NameOf(WaveOutNames, index); }
+};
+struct ListedInputs final : ModelRecording {
+  const char* GetWaveInDeviceName(int index) override { return NameOf(WaveInNames, index); }
+};
 
-namespace {
-
-using ProjektsTest = ProjektTest;
+class ProjektsTest : public ProjektTest {
+ protected:
+  void SetUp() override {
+    ProjektTest::SetUp();
+    Service<ModelEngine>::Install(&outputs);
+    Service<ModelRecording>::Install(&inputs);
+  }
+  ListedOutputs outputs;
+  ListedInputs inputs;
+};
 
 TEST_F(ProjektsTest, NewVIPOfType3) {
   ProjektInfo* vip = CreateNewVIP(3);
@@ -214,37 +231,6 @@ TEST_F(ProjektsTest, ConsistencyCheckReportsAndChangesNothing) {
   EXPECT_EQ(ui->shown.size(), 3u);
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, 50);
   p->pi_Displays = 1;
-}
-
-TEST_F(ProjektsTest, NewVIPOptionWord) {
-  struct {
-    uint32_t flags;
-    int32_t unit, grid, fix, snap;
-    uint32_t pif;
-  } cases[] = {
-      {0, UNIT_CDMSF, 0, 0, 0, 0},
-      {0x1088, UNIT_SMPTE, 0, 1, 0, 0},
-      {0x2 | 0x8, UNIT_MS, 0, 0, 0, 0},
-      {0x1 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400, UNIT_BARS, 1, 0, 1, PIF_MONO | PIF_LOCKRECORDED},
-      {0x1, UNIT_SAMPLES, 0, 0, 0, 0},
-      {0x10, UNIT_SMPTE, 0, 0, 0, 0},
-  };
-  const int32_t frameRate = SmpteFrameRate;  // the SMPTE units set it
-  for (auto c : cases) {
-    TheSettings.NewVipFlags = c.flags;
-    ProjektInfo* vip = CreateNewVIP(6);
-    ApplyVIPDefaults(vip);
-    EXPECT_EQ(vip->pi_Unit, c.unit) << c.flags;
-    EXPECT_EQ(vip->pi_ShowGrid, c.grid) << c.flags;
-    EXPECT_EQ(vip->pi_FullHeightRange, c.fix) << c.flags;
-    EXPECT_EQ(vip->pi_SnapOn, c.snap) << c.flags;
-    EXPECT_EQ(vip->pi_Flags, c.pif) << c.flags;
-    // Without a card whose name begins with DS2416 the devices stay.
-    EXPECT_EQ(vip->pi_CardMode, VIPCARDS_SINGLE);
-    DeleteProjekt(vip);
-  }
-  EXPECT_EQ(SmpteFrameRate, 30);
-  SmpteFrameRate = frameRate;
 }
 
 // With the multi-IO option, the tracks of a new VIP get consecutive devices

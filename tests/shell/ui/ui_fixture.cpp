@@ -9,9 +9,12 @@
 #include "shell/app.h"
 #include "model/base/settings.h"
 #include "platform/msg/msg.h"
+#include "platform/sys/service.h"
+#include "shell/install.h"
 #include "shell/recent_files.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/status_bar.h"
+#include "view/install.h"
 
 namespace fs = std::filesystem;
 
@@ -27,6 +30,9 @@ void ShellUiTest::SetUp() {
   setenv("HOME", (tempDir + "/home").c_str(), 1);
   ResetMessageQueue();
   ResetCoreState();
+  service::ResetAll();
+  InstallShell();
+  InstallView();
   ClearRecentFileList();
   fakes.Clear();
   fakes.projektDir = tempDir + "/projects/";
@@ -38,6 +44,7 @@ void ShellUiTest::TearDown() {
   OpenProjektByNameCall = &OpenProjektByName;
   ReadSessionCall = &ReadSession;
   ResetCoreState();
+  service::ResetAll();
   ResetMessageQueue();
   std::error_code ec;
   fs::remove_all(tempDir, ec);

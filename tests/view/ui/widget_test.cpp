@@ -7,8 +7,10 @@
 #include <string>
 
 #include "engine/playcontrol.h"
+#include "engine/install.h"
 #include "engine/playunit.h"
 #include "model/project/viewsection.h"
+#include "model/services/mixer.h"
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/later.h"
@@ -26,7 +28,11 @@ int g_pendingCalls = 0;
 
 // The recorder, mixer and shell as these tests need them.
 bool IsRecording() { return g_recording; }
-void SetMixerProjekt(ProjektInfo* p) { g_mixer = p; }
+namespace {
+struct MixerWindow final : ModelMixerWindow {
+  void SetMixerProjekt(ProjektInfo* p) override { g_mixer = p; }
+} g_mixerWindow;
+}  // namespace
 void CmSendFileName(ProjektInfo*, const std::string& path) { g_sentName = path; }
 bool CompletePendingProjektOperation(ProjektInfo*) {
   g_pendingCalls++;
@@ -41,6 +47,8 @@ class WidgetTest : public ViewTest {
     EnsureQtApp();
     ViewTest::SetUp();
     InstallViewDrawing();
+    InstallEngine();
+    Service<ModelMixerWindow>::Install(&g_mixerWindow);
     TheSettings.ObjectDef1 = 5747;
     g_recording = false;
     g_mixer = nullptr;
