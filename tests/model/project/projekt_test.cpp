@@ -385,3 +385,42 @@ TEST_F(ProjektsTest, CloseAllDeletesProjectsWithoutWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FramesToSamples, FramesAtTheSmpteRateTruncatedTowardsZero) {
+  const int32_t saved = SmpteFrameRate;
+  ProjektInfo p{};
+  const struct {
+    int32_t rate, fps, frames, samples;
+  } rows[] = {
+      {44100, 25, 10, 17640}, {44100, 30, 1, 1470},   {48000, 24, 5, 10000},
+      {44100, 24, 1, 1837},   {44100, 24, -1, -1837}, {44100, 0, 10, 17640},  // no rate yet: 25
+      {96000, 30, 600000, 1920000000},                                        // past 32 bits on the way
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.rate) + " at " + std::to_string(row.fps));
+    p.pi_Rate = row.rate;
+    SmpteFrameRate = row.fps;
+    EXPECT_EQ(FramesToSamples(&p, row.frames), row.samples);
+  }
+  SmpteFrameRate = saved;
+}
+
+TEST(MakeTrackFileName, FolderBaseNameHexNumberMonoMarkAndKind) {
+  const struct {
+    int number;
+    uint32_t flags;
+    int plain;
+    const char* name;
+  } rows[] = {
+      {1, MEM_RAM, 0, "/v/SONG1M.RAP"},
+      {10, MEM_HD | MEM_STEREO, 0, "/v/SONGa.HDP"},
+      {11, MEM_HD, 0, "/v/SONGbM.HDP"},
+      {255, MEM_HD, 1, "/v/SONGff.HDP"},
+      {16, MEM_RAM | MEM_STEREO, 0, "/v/SONG10.RAP"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(MakeTrackFileName("/v/SONG.VIP", row.number, row.flags, row.plain), row.name);
+}
+
+}  // namespace
