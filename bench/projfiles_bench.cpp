@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "model/neighbours.h"
+#include "model/services/mixer.h"
+#include "model/project/objects.h"
+#include "mixer/install.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/projfile/projfile.h"
@@ -41,6 +43,7 @@ struct Fixture {
 
   Fixture() {
     SetUiServices(&quiet);
+    InstallMixer();
     std::string pattern = (std::filesystem::temp_directory_path() / "tess-bench-XXXXXX").string();
     dir = std::string(mkdtemp(pattern.data())) + "/";
     InitSampleBase();

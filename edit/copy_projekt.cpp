@@ -8,7 +8,8 @@
 
 #include "model/soundfile/convert.h"
 #include "model/base/list.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/mixer.h"
 #include "model/soundfile/openfile.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"

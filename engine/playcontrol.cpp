@@ -12,7 +12,7 @@
 #include "engine/services/video.h"
 #include "engine/services/vip_play.h"
 #include "model/project/mix.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
@@ -218,9 +218,9 @@ void EndPlay(ProjektInfo* p) {
 
 bool IsPlaybackRunning() { return IsPlaying != 0; }
 
-bool IsProjektPlaying(ProjektInfo* p) { return IsPlaying && p && p == PlayProjekt; }
+bool EngineIsProjektPlaying(ProjektInfo* p) { return IsPlaying && p && p == PlayProjekt; }
 
-void RestartPlayback(ProjektInfo* p) {
+void EngineRestartPlayback(ProjektInfo* p) {
   if (!p || p != PlayProjekt || !IsPlaying) return;
   StopPlayUnitsAndWait(p);
   StopPlay();
@@ -241,7 +241,7 @@ PlayUnit* GetMasterPlayUnit(ProjektInfo* p) {
   return nullptr;
 }
 
-int32_t GetPlayPosition(ProjektInfo* p) {
+int32_t EngineGetPlayPosition(ProjektInfo* p) {
   // Unit 0 serves every project in single play: only the project it is open
   // for has a play position.
   PlayUnit* master = GetMasterPlayUnit(p);

@@ -5,6 +5,7 @@
 // tests of the effect dialogs. ui thread.
 #include <cstdint>
 
+#include "model/services/engine.h"  // GetPlayPosition, IsProjektPlaying, RestartPlayback
 #include "platform/msg/msg.h"
 #include "view/services/play.h"
 
@@ -68,8 +69,13 @@ PlayUnit* GetMasterPlayUnit(ProjektInfo* projekt);
 // The frame timer's work while playing: the play cursor moves to the newest
 // position heard, the meters are fed and decay.
 void UpdatePlayDisplay(PlayUnit* unit);
-// (GetPlayPosition, IsProjektPlaying and RestartPlayback are declared by the
-// project model.)
+// The engine's side of the model's GetPlayPosition, IsProjektPlaying and
+// RestartPlayback (ModelEngine, installed by InstallEngine); everyone calls
+// them by the model's names.
+int32_t EngineGetPlayPosition(ProjektInfo* projekt);
+bool EngineIsProjektPlaying(ProjektInfo* projekt);
+// Plays on from the project's new selection when it is the one that plays.
+void EngineRestartPlayback(ProjektInfo* projekt);
 // Meter entries of sb_PlayMeters: ple_StartSample the stamp, ple_EndSample the
 // track (-1 the master), ple_LevelLow and ple_LevelHigh the left and right peak.
 

@@ -19,7 +19,6 @@
 #include "engine/services/sync.h"
 #include "engine/services/video.h"
 #include "engine/services/vip_play.h"
-#include "model/neighbours.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
@@ -224,7 +223,7 @@ std::vector<std::string>& OutputNames() {
 
 }  // namespace
 
-const char* GetWaveOutDeviceName(int index) {
+const char* EngineGetWaveOutDeviceName(int index) {
   const auto& names = OutputNames();
   return index >= 0 && index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)].c_str() : nullptr;
 }
@@ -861,7 +860,7 @@ int ClosePlayUnits() {
   return closed;
 }
 
-void ReleaseProjektPlayUnits(ProjektInfo* p) {
+void EngineReleaseProjektPlayUnits(ProjektInfo* p) {
   if (!p) return;
   bool plays = false;
   for (PlayUnit& u : PlayUnits)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/kernels.h"
+#include "model/services/engine.h"  // GetWaveOutDeviceName, ReleaseProjektPlayUnits
 #include "platform/audio/audio.h"
 #include "platform/msg/msg.h"
 
@@ -160,8 +161,8 @@ int32_t RealtimeBufferSamples();
 // file layer's CloseAllPlayUnits. At start-up, after InitSampleBase.
 void InitPlayUnits();
 // The name of an output device as counted by InitPlayUnits; null when there
-// is no such device.
-const char* GetWaveOutDeviceName(int index);
+// is no such device. (The model's GetWaveOutDeviceName, as ModelEngine.)
+const char* EngineGetWaveOutDeviceName(int index);
 // The units of the system: the output devices' and the two internal ones.
 int IsTouchedUnit(int index);
 
@@ -195,7 +196,8 @@ void ClosePlayUnit(PlayUnit* unit);
 // number of units closed.
 int ClosePlayUnits();
 // Stops and closes every unit that plays the project (it is about to go).
-void ReleaseProjektPlayUnits(ProjektInfo* projekt);
+// (The model's ReleaseProjektPlayUnits, as ModelEngine.)
+void EngineReleaseProjektPlayUnits(ProjektInfo* projekt);
 int ArePlayQueuesEmpty();
 // The frame timer's question: no unit is set up, preloaded or playing, and no
 // stopped unit has buffers out.

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "model/base/list.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/shell.h"
+#include "model/project/objects.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
@@ -201,7 +203,7 @@ int WriteProjekt(ProjektInfo* p, int a, int b) {
   return ok ? 1 : 0;
 }
 
-int SaveOrSaveAs(ProjektInfo* p) {
+int ShellSaveOrSaveAs(ProjektInfo* p) {
   if (!p) return 0;
   if (p->pi_HasFile) return WriteProjekt(p, 0, 0);
   return SaveProjektAs(p, 0);
@@ -310,5 +312,3 @@ int CopyRangeAs(ProjektInfo* p) {
   UpdateProjektTitle(p, 1);
   return 1;
 }
-
-int WriteProjekt(ProjektInfo* p) { return WriteProjekt(p, 0, 0); }

@@ -4,6 +4,7 @@
 // and saving. The window side (frame, view) is shell/ui. ui thread.
 #include <string>
 
+#include "model/services/shell.h"  // SaveOrSaveAs, WriteProjekt of the model
 #include "shell/commands.h"
 
 struct ProjektInfo;
@@ -47,8 +48,11 @@ void ReleaseDocumentProjekt(ProjektInfo* projekt);
 
 // Saving. Each gives 1 on success, 0 when nothing (or not everything) was written.
 int UpdateHDProjektFile(ProjektInfo* projekt);
+// a and b are the values of SaveAsForm and VipFileGeneration (ModelShell's
+// WriteProjekt comes here).
 int WriteProjekt(ProjektInfo* projekt, int a, int b);
-int SaveOrSaveAs(ProjektInfo* projekt);
+// File > Save (the model's SaveOrSaveAs comes here).
+int ShellSaveOrSaveAs(ProjektInfo* projekt);
 int SaveProjektAs(ProjektInfo* projekt, int n);
 int CopyRangeAs(ProjektInfo* projekt);
 // The project's file: its directory and name.

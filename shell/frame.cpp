@@ -4,7 +4,7 @@
 
 #include "engine/playcontrol.h"
 #include "model/project/fixup.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
 #include "model/base/prim.h"
 #include "model/soundfile/openfile.h"
 #include "model/project/projekt.h"

@@ -4,7 +4,7 @@
 #include "shell/recent_files.h"
 
 CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
-  commands_.On(57603, [this](int) { SaveOrSaveAs(projekt_); });
+  commands_.On(57603, [this](int) { ShellSaveOrSaveAs(projekt_); });
   // The update rule of Save As does nothing: always enabled.
   commands_.On(57604, [this](int) { SaveProjektAs(projekt_, 0); }, [](CmdUI&) {});
   commands_.On(33038, [this](int) { SaveProjektAs(projekt_, 1); });

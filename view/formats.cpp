@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/neighbours.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"

@@ -29,17 +29,16 @@ bool IsTrackInSection(const ProjektInfo* p, int t, int i) {
   return p->pi_VisibleStartChannels[i] <= t && t < p->pi_VisibleEndChannels[i];
 }
 
-// These take the place of the core's stand-ins once the views are linked.
-void RedrawProjekt(ProjektInfo* p) {
+void ViewRedrawProjekt(ProjektInfo* p) {
   if (p && g_painter) g_painter->RedrawProjekt(p);
 }
-void RedrawCursorBar(ProjektInfo* p) {
+void ViewRedrawCursorBar(ProjektInfo* p) {
   if (p && g_painter) g_painter->RedrawCursorBar(p);
 }
-void RedrawChangedSections(ProjektInfo* p, int bars) {
+void ViewRedrawChangedSections(ProjektInfo* p, int bars) {
   if (p && g_painter) g_painter->RedrawChangedSections(p, bars);
 }
-void ShowRangeText(ProjektInfo* p, int withTimeDisplay) {
+void ViewShowRangeText(ProjektInfo* p, int withTimeDisplay) {
   if (!p || p->pi_RangeInfo.ri_Left < 0) return;
   const RangeInfo& r = p->pi_RangeInfo;
   if (withTimeDisplay) UpdateTimeDisplay(p, std::min(r.ri_Left, r.ri_Right));
@@ -48,7 +47,7 @@ void ShowRangeText(ProjektInfo* p, int withTimeDisplay) {
     g_painter->DrawVideoStrip(p, 0, std::min(r.ri_Left, r.ri_Right), std::max(r.ri_Left, r.ri_Right));
   }
 }
-void UpdateProjektTitle(ProjektInfo* p, int) {
+void ViewUpdateProjektTitle(ProjektInfo* p, int) {
   if (p && g_painter) g_painter->SetTitle(p, ProjektTitleText(p));
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/neighbours.h"  // RedrawProjekt, RedrawCursorBar, ShowRangeText, ...
+#include "model/services/views.h"  // RedrawProjekt, RedrawCursorBar, ShowRangeText, ...
 #include "model/project/viptypes.h"    // the draw-mode word bits (WINFLAG_...)
 
 struct ProjektInfo;
@@ -43,6 +43,16 @@ class ViewPainter {
 // Installs the painter (not owned); null removes it.
 void SetViewPainter(ViewPainter* painter);
 ViewPainter* GetViewPainter();
+
+// The views' side of what the model asks of project windows (ModelViews,
+// installed by InstallView); everyone calls them by the model's names.
+void ViewRedrawProjekt(ProjektInfo* projekt);
+void ViewRedrawCursorBar(ProjektInfo* projekt);
+void ViewRedrawChangedSections(ProjektInfo* projekt, int bars);
+// The selection line of the status and the video strip under it;
+// withTimeDisplay also moves the time display to the selection's start.
+void ViewShowRangeText(ProjektInfo* projekt, int withTimeDisplay);
+void ViewUpdateProjektTitle(ProjektInfo* projekt, int flag);
 
 void RedrawTrack(ProjektInfo* projekt, SampleInfo* track);
 void RedrawSpan(ProjektInfo* projekt, int32_t from, int32_t to);

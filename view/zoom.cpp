@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "model/project/fixup.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/engine.h"
+#include "model/services/control.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/settings.h"

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "model/project/cdmarkers.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/mixer.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
@@ -241,7 +242,9 @@ void AdjustPositionsAfterEdit(ProjektInfo* p, int32_t oldLength, int32_t start, 
       FixRange(r, oldLength, N, start, end, kind, factor);
     FixCursors(p, oldLength, start, end, kind, factor);
   }
-  if (automation) ShiftAutomation(p, start, end, kind);
+  // The curves follow the edits that move the time line; the others keep them.
+  if (automation && kind >= EDITKIND_REMOVE && kind <= EDITKIND_EXTRACT)
+    ShiftAutomation(p, start, end, static_cast<AutomationEdit>(kind));
   RenumberCDMarkers(p);
   UpdateProjektTitle(p, 1);
 }

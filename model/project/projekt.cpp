@@ -6,7 +6,13 @@
 #include <ctime>
 #include <strings.h>
 
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/engine.h"
+#include "model/services/video.h"
+#include "model/services/mixer.h"
+#include "model/services/plugins.h"
+#include "model/services/shell.h"
+#include "model/project/objects.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
@@ -24,6 +30,8 @@
 
 NewProjekt* GlobalNewProjekt = nullptr;
 ProjektInfo* GlobalNewProjektResult = nullptr;
+ProjektInfo* CurrentProjekt = nullptr;
+int32_t SmpteFrameRate = 25;
 
 namespace {
 
@@ -178,7 +186,7 @@ ProjektInfo* CreateProjekt(NewProjekt* request) {
     if (vip) {
       t->si_InputDevice = TheSettings.RecordDevice;
       t->si_Pan = VIPTrackPan(request->np_VIPType, n);
-      t->si_FileText = MakeTrackFileName(p, p->pi_Directory + p->pi_Name, n + 1, flags, 0);
+      t->si_FileText = MakeTrackFileName(p->pi_Directory + p->pi_Name, n + 1, flags, 0);
     }
     SetTrackLabel(t, n);
     if (!vip) {
@@ -280,6 +288,20 @@ void SetProjektRate(ProjektInfo* p, int32_t rate) {
 }
 
 int32_t GetProjektRate(const ProjektInfo* p) { return p ? p->pi_Rate : 1; }
+
+int32_t FramesToSamples(const ProjektInfo* p, int32_t frames) {
+  const int64_t fps = SmpteFrameRate > 0 ? SmpteFrameRate : 25;
+  return static_cast<int32_t>(static_cast<int64_t>(frames) * GetProjektRate(p) / fps);
+}
+
+std::string MakeTrackFileName(const std::string& path, int number, uint32_t flags, int plain) {
+  const SplitPath parts = SplitFilePath(path);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(number));
+  std::string name = parts.directory + parts.name + hex;
+  if (!plain && !(flags & MEM_STEREO)) name += "M";
+  return name + ((flags & MEM_HD) ? ".HDP" : ".RAP");
+}
 
 SampleInfo* FindTrackOfObject(ProjektInfo* p, PlayListEntry* object) {
   if (!p || !object) return nullptr;

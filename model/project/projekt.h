@@ -147,6 +147,11 @@ struct NewProjekt {
 extern NewProjekt* GlobalNewProjekt;
 extern ProjektInfo* GlobalNewProjektResult;
 
+// The project whose window was focused last (null when none).
+extern ProjektInfo* CurrentProjekt;
+// The frames per second of the SMPTE unit: 24, 25 or 30.
+extern int32_t SmpteFrameRate;
+
 // Makes the project that GlobalNewProjekt asks for and asks the services for
 // its window (minimised unless np_Show); the result is also left in
 // GlobalNewProjektResult. Null on failure (nothing is left behind).
@@ -162,6 +167,11 @@ ProjektInfo* FindProjektByPath(const NewProjekt* request);
 void SetTrackLabel(SampleInfo* track, int n);
 void SetProjektRate(ProjektInfo* projekt, int32_t rate);
 int32_t GetProjektRate(const ProjektInfo* projekt);
+// Video frames at SmpteFrameRate as samples of the project, truncated.
+int32_t FramesToSamples(const ProjektInfo* projekt, int32_t frames);
+// The file name of track number (from 1) of a VIP beside path: folder and base
+// name of path, the number in hex, "M" unless plain or stereo, ".HDP" or ".RAP".
+std::string MakeTrackFileName(const std::string& path, int number, uint32_t flags, int plain);
 SampleInfo* FindTrackOfObject(ProjektInfo* projekt, PlayListEntry* object);
 // A project without a window is deleted at once; one with a window is asked to
 // close through the services (its document deletes it).

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "model/project/cdmarkers.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/engine.h"
+#include "model/project/objects.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <strings.h>
 
-#include "model/neighbours.h"
+#include "model/services/views.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"

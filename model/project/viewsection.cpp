@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/engine.h"
+#include "model/services/control.h"
+#include "model/project/objects.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "model/project/fixup.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"

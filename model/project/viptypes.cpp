@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "model/neighbours.h"
+#include "model/services/engine.h"
+#include "model/services/recording.h"
+#include "model/services/shell.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"

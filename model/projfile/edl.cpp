@@ -9,7 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/project/objects.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"

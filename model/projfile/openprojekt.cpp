@@ -4,7 +4,8 @@
 #include <climits>
 
 #include "model/base/samplebase.h"
-#include "model/neighbours.h"
+#include "model/services/engine.h"
+#include "model/services/views.h"
 #include "model/project/cdmarkers.h"
 #include "model/project/projekt.h"
 #include "model/projfile/projfile.h"

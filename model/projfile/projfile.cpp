@@ -12,7 +12,9 @@
 
 #include "model/project/cdmarkers.h"
 #include "model/project/mix.h"
-#include "model/neighbours.h"
+#include "model/services/video.h"
+#include "model/services/control.h"
+#include "model/services/mixer.h"
 #include "model/soundfile/openfile.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
@@ -33,8 +35,6 @@
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
-
-#define TESS_WEAK __attribute__((weak))
 
 using namespace projfile;
 
@@ -346,14 +346,6 @@ bool ReadsChunk(FOURCC id, bool haveProjekt) {
 }  // namespace
 
 bool (*IsCDROMDrive)(const std::string& path) = OnIsoOrUdf;
-
-TESS_WEAK void InitProjektMixEffects(ProjektInfo* projekt) {
-  // Without the mixer the working state is only its buffers and tables: they
-  // go, and the mixer sets them up again from the parameters when it runs.
-  FreeProjektMix(projekt);
-}
-TESS_WEAK void OpenVideoFile(ProjektInfo*, const std::string&) {}
-TESS_WEAK void CmSendFileLoad(const std::string&) {}
 
 // --- saving
 

@@ -60,8 +60,3 @@ int RelinkSource(ProjektLoad& load, const SourceRecord& record, int index);
 // replaceable so that tests can stand in for a disc.
 extern bool (*IsCDROMDrive)(const std::string& path);
 
-// Calls into areas built later (mixer, video link, control peers); weak, so
-// their owners' definitions take their place.
-void InitProjektMixEffects(ProjektInfo* projekt);
-void OpenVideoFile(ProjektInfo* projekt, const std::string& path);
-void CmSendFileLoad(const std::string& path);

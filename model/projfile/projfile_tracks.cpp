@@ -7,7 +7,10 @@
 #include <string>
 
 #include "model/project/mix.h"
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/mixer.h"
+#include "model/services/projectwindow.h"
+#include "model/project/objects.h"
 #include "model/soundfile/openfile.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
@@ -16,8 +19,6 @@
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
-
-#define TESS_WEAK __attribute__((weak))
 
 using namespace projfile;
 
@@ -560,31 +561,3 @@ void NameTrackAfterSource(const PlayListEntry* o, SampleInfo* track) {
   if (!o || !o->ple_Projekt || !track) return;
   track->si_FileText = SourceBaseName(o->ple_Projekt);
 }
-
-// --- neighbours (weak)
-
-TESS_WEAK PlayListEntry* InsertAutomationPoint(SampleInfo* t, int32_t position, int32_t value,
-                                               uint32_t flags, int n, int force) {
-  if (!t || n < 0 || n >= kAutomationSlots) return nullptr;
-  AutomationSlot& slot = t->si_Automation[n];
-  if (!force) {
-    const bool shown = n == 0   ? (t->si_TrackFlags & TRK_SHOWVOLUME) != 0
-                       : n == 1 ? (t->si_TrackFlags & TRK_SHOWPAN) != 0
-                                : (slot.as_Flags & AS_SHOWN) != 0;
-    if (!shown) return nullptr;
-  }
-  PlayListEntry* e = CreatePlayListEntry("RUBBBAND", __LINE__);
-  if (!e) return nullptr;
-  e->ple_Position = e->ple_EndPosition = position;
-  e->ple_LevelHigh = value;
-  e->ple_Flags = flags;
-  e->ple_PointFactor = n == 0 ? (value + 32768.1) / (t->si_Volume + 32768.1)
-                              : static_cast<double>(value) + t->si_Pan;
-  PlayListEntry* at = LastEntry<PlayListEntry>(&slot.as_Points.list);
-  while (at && at->ple_Position > position) at = PrevEntry(at);
-  InsertNode(&slot.as_Points.list, e, at);
-  slot.as_Points.count++;
-  return e;
-}
-
-TESS_WEAK SampleInfo* SetTrackButtons(SampleInfo* track) { return track; }

@@ -82,12 +82,3 @@ int WalkList(ProjektLoad& load, const ChunkView& list, Fn&& fn) {
   }
 }
 
-// Calls into areas built later (mixer, views, plug-in host); weak, so their
-// owners' definitions take their place.
-// The new automation point of curve n (position, value, flag word), inserted
-// after every point at or before its position; null for n outside 0..7,
-// without force on a curve that is not shown, or when no entry is left.
-PlayListEntry* InsertAutomationPoint(SampleInfo* track, int32_t position, int32_t value,
-                                     uint32_t flags, int n, int force);
-// The pressed state of a track's header buttons follows its flag word.
-SampleInfo* SetTrackButtons(SampleInfo* track);

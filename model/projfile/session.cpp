@@ -18,11 +18,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/text.h"
-
-#define TESS_WEAK __attribute__((weak))
-
-// File > Save of the project document (the shell's).
-int SaveOrSaveAs(ProjektInfo* projekt);
+#include "model/services/control.h"
+#include "model/services/shell.h"
 
 namespace {
 
@@ -36,13 +33,6 @@ bool WriteLine(HMMIO file, const std::string& line) {
 }
 
 }  // namespace
-
-// Without the shell, File > Save is the project file's writer for a project
-// that has a file; a project without one needs the shell's Save As dialog.
-TESS_WEAK int SaveOrSaveAs(ProjektInfo* p) {
-  if (!p || !p->pi_HasFile) return 0;
-  return p->pi_Kind == PROJEKT_VIRTUAL ? SaveVIP(p) : SaveProjekt(p);
-}
 
 std::string FormatSessionLine(const std::string& name, bool quoted, const WindowPlacement* wp) {
   WindowPlacement none;

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/mixer.h"
+#include "model/services/shell.h"
 #include "model/store/overview.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"

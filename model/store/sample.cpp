@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "model/neighbours.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
 #include "model/base/byteorder.h"

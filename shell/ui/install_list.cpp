@@ -3,6 +3,7 @@
 #include "edit/install.h"
 #include "engine/install.h"
 #include "engine/ui/preroll_dialog.h"
+#include "mixer/install.h"
 #include "shell/install.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
@@ -15,7 +16,7 @@ void InstallProgramServices() {
   InstallEngine();
   InstallShell();
   InstallEdit();
-  // --- the mixer goes here once it is built (InstallMixer) ---
+  InstallMixer();
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();

@@ -2,6 +2,7 @@
 #include <QSessionManager>
 
 #include "platform/sys/sys.h"
+#include "shell/install.h"
 #include "shell/ui/app.h"
 #include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"

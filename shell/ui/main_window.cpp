@@ -18,7 +18,6 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "model/neighbours.h"
 #include "model/projfile/edl.h"
 #include "model/project/projekt.h"
 #include "model/projfile/session.h"

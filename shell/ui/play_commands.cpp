@@ -5,7 +5,7 @@
 #include "engine/services/control.h"
 #include "engine/services/recording.h"
 #include "engine/services/transport.h"
-#include "model/neighbours.h"
+#include "model/services/engine.h"
 #include "model/project/projekt.h"
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"

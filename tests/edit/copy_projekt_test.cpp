@@ -17,6 +17,7 @@
 #include "edit/install.h"
 #include "shell/document.h"
 #include "shell/services/edit.h"
+#include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -29,6 +30,7 @@ class CopyProjektTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     InstallEdit();
+    InstallShell();
     dir = fs::temp_directory_path() / ("tess_copyprojekt_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -15,7 +15,6 @@
 #include "engine/install.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
-#include "model/neighbours.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
@@ -28,6 +27,7 @@
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
+#include "view/install.h"
 
 class PlayTest : public CoreTest {
  protected:
@@ -37,6 +37,7 @@ class PlayTest : public CoreTest {
 
   void SetUp() override {
     CoreTest::SetUp();
+    InstallView();
     InstallEngine();
     InstallShell();
     setenv("TESSAROVEN_AUDIO", "null", 1);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "mixer/install.h"
 #include "model/project/projekt.h"
 #include "model/projfile/projfile.h"
 #include "model/base/samplebase.h"
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static Silent silent;
   SetUiServices(&silent);
+  InstallMixer();
   ResetCoreState();
   if (!InitSampleBase()) __builtin_trap();
   TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = Folder();

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "model/neighbours.h"
 #include "model/base/pools.h"
+#include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
 #include "model/store/sample.h"

@@ -8,6 +8,7 @@
 
 #include "platform/profile/profile.h"
 #include "res/strings.h"
+#include "shell/install.h"
 #include "shell/recent_files.h"
 #include "tests/support/core_fixture.h"
 
@@ -19,6 +20,7 @@ class AppTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    InstallShell();
     char pattern[] = "/tmp/tess_shell_app_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir = pattern;

@@ -7,6 +7,7 @@
 #include "model/base/samplebase.h"
 #include "model/store/sample.h"
 #include "model/base/settings.h"
+#include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -14,6 +15,10 @@ namespace {
 
 class DocumentRulesTest : public CoreTest {
  protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    InstallShell();
+  }
   void TearDown() override {
     DeleteAllProjekts();
     CoreTest::TearDown();

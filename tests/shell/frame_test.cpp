@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "model/neighbours.h"
 #include "platform/file/file.h"
 #include "model/project/projekt.h"
 #include "model/base/samplebase.h"

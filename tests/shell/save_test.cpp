@@ -19,6 +19,7 @@
 #include "shell/document.h"
 #include "shell/services/range_copy.h"
 #include "shell/services/vip_projekts.h"
+#include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -54,6 +55,7 @@ class SaveTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    InstallShell();
     Service<ShellVipProjekts>::Install(&g_vipProjekts);
     Service<ShellRangeCopy>::Install(&g_rangeCopy);
     g_copiedRanges.clear();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "model/neighbours.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 

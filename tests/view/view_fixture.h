@@ -5,9 +5,14 @@
 #include "model/store/sample.h"
 #include "model/base/settings.h"
 #include "tests/model/projekt_fixture.h"
+#include "view/install.h"
 
 class ViewTest : public ProjektTest {
  protected:
+  void SetUp() override {
+    ProjektTest::SetUp();
+    InstallView();
+  }
   ProjektInfo* MakeVip(int tracks, int32_t length = 100000) {
     ProjektInfo* p = ProjektBuilder("MIX.VIP").Vip(9).Tracks(tracks).FirstRecordTrack(tracks)
                          .Length(length).Rate(48000).Folder(TempDir()).Make();

@@ -3,7 +3,9 @@
 #include <map>
 #include <memory>
 
-#include "model/neighbours.h"
+#include "model/services/views.h"
+#include "model/services/engine.h"
+#include "model/services/mixer.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"

@@ -10,6 +10,8 @@
 #include "model/project/mix.h"
 #include "model/store/pagecache.h"
 #include "model/base/settings.h"
+#include "model/services/engine.h"
+#include "model/services/recording.h"
 #include "model/project/viptypes.h"
 #include "tests/model/projekt_fixture.h"
 
@@ -19,14 +21,29 @@ std::vector<std::string> WaveOutNames, WaveInNames;
 const char* NameOf(const std::vector<std::string>& names, int i) {
   return i >= 0 && i < static_cast<int>(names.size()) ? names[static_cast<size_t>(i)].c_str() : nullptr;
 }
-}  // namespace
 
-const char* GetWaveOutDeviceName(int index) { return NameOf(WaveOutNames, index); }
-const char* GetWaveInDeviceName(int index) { return NameOf(WaveInNames, index); }
+// The engine and the recorder as far as these tests ask them: their devices.
+struct ListedOutputs final : ModelEngine {
+  void RestartPlayback(ProjektInfo*) override {}
+  int32_t GetPlayPosition(ProjektInfo*) override { return 0; }
+  bool IsProjektPlaying(ProjektInfo*) override { return false; }
+  void ReleaseProjektPlayUnits(ProjektInfo*) override {}
+  const char* GetWaveOutDeviceName(int index) override { return NameOf(WaveOutNames, index); }
+};
+struct ListedInputs final : ModelRecording {
+  const char* GetWaveInDeviceName(int index) override { return NameOf(WaveInNames, index); }
+};
 
-namespace {
-
-using ProjektsTest = ProjektTest;
+class ProjektsTest : public ProjektTest {
+ protected:
+  void SetUp() override {
+    ProjektTest::SetUp();
+    Service<ModelEngine>::Install(&outputs);
+    Service<ModelRecording>::Install(&inputs);
+  }
+  ListedOutputs outputs;
+  ListedInputs inputs;
+};
 
 TEST_F(ProjektsTest, NewVIPOfType3) {
   ProjektInfo* vip = CreateNewVIP(3);
@@ -208,37 +225,6 @@ TEST_F(ProjektsTest, ConsistencyCheckReportsAndChangesNothing) {
   p->pi_Displays = 1;
 }
 
-TEST_F(ProjektsTest, NewVIPOptionWord) {
-  struct {
-    uint32_t flags;
-    int32_t unit, grid, fix, snap;
-    uint32_t pif;
-  } cases[] = {
-      {0, UNIT_CDMSF, 0, 0, 0, 0},
-      {0x1088, UNIT_SMPTE, 0, 1, 0, 0},
-      {0x2 | 0x8, UNIT_MS, 0, 0, 0, 0},
-      {0x1 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400, UNIT_BARS, 1, 0, 1, PIF_MONO | PIF_LOCKRECORDED},
-      {0x1, UNIT_SAMPLES, 0, 0, 0, 0},
-      {0x10, UNIT_SMPTE, 0, 0, 0, 0},
-  };
-  const int32_t frameRate = SmpteFrameRate;  // the SMPTE units set it
-  for (auto c : cases) {
-    TheSettings.NewVipFlags = c.flags;
-    ProjektInfo* vip = CreateNewVIP(6);
-    ApplyVIPDefaults(vip);
-    EXPECT_EQ(vip->pi_Unit, c.unit) << c.flags;
-    EXPECT_EQ(vip->pi_ShowGrid, c.grid) << c.flags;
-    EXPECT_EQ(vip->pi_FullHeightRange, c.fix) << c.flags;
-    EXPECT_EQ(vip->pi_SnapOn, c.snap) << c.flags;
-    EXPECT_EQ(vip->pi_Flags, c.pif) << c.flags;
-    // Without a card whose name begins with DS2416 the devices stay.
-    EXPECT_EQ(vip->pi_CardMode, VIPCARDS_SINGLE);
-    DeleteProjekt(vip);
-  }
-  EXPECT_EQ(SmpteFrameRate, 30);
-  SmpteFrameRate = frameRate;
-}
-
 // With the multi-IO option, the tracks of a new VIP get consecutive devices
 // from the first one named "DS2416...": a left track and its right partner
 // share one, each stereo track has its own, and the walk stops at the last
@@ -388,6 +374,45 @@ TEST_F(ProjektsTest, CloseAllDeletesProjectsWithoutWindows) {
   EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, 0);
   held->pi_Frame = nullptr;
   EXPECT_EQ(CloseAllProjekts(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FramesToSamples, FramesAtTheSmpteRateTruncatedTowardsZero) {
+  const int32_t saved = SmpteFrameRate;
+  ProjektInfo p{};
+  const struct {
+    int32_t rate, fps, frames, samples;
+  } rows[] = {
+      {44100, 25, 10, 17640}, {44100, 30, 1, 1470},   {48000, 24, 5, 10000},
+      {44100, 24, 1, 1837},   {44100, 24, -1, -1837}, {44100, 0, 10, 17640},  // no rate yet: 25
+      {96000, 30, 600000, 1920000000},                                        // past 32 bits on the way
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.rate) + " at " + std::to_string(row.fps));
+    p.pi_Rate = row.rate;
+    SmpteFrameRate = row.fps;
+    EXPECT_EQ(FramesToSamples(&p, row.frames), row.samples);
+  }
+  SmpteFrameRate = saved;
+}
+
+TEST(MakeTrackFileName, FolderBaseNameHexNumberMonoMarkAndKind) {
+  const struct {
+    int number;
+    uint32_t flags;
+    int plain;
+    const char* name;
+  } rows[] = {
+      {1, MEM_RAM, 0, "/v/SONG1M.RAP"},
+      {10, MEM_HD | MEM_STEREO, 0, "/v/SONGa.HDP"},
+      {11, MEM_HD, 0, "/v/SONGbM.HDP"},
+      {255, MEM_HD, 1, "/v/SONGff.HDP"},
+      {16, MEM_RAM | MEM_STEREO, 0, "/v/SONG10.RAP"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(MakeTrackFileName("/v/SONG.VIP", row.number, row.flags, row.plain), row.name);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "shell/install.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/preload_note.h"
 #include "tests/engine/play_fixture.h"
@@ -40,6 +41,7 @@ class PlayCommandsTest : public PlayTest {
     StopFrameMessages();
     ui.reset();
     auto windows = std::make_unique<WindowUi>();
+    InstallShell();
     InstallViewDrawing();
     InstallPlayCommands();
     InstallPreloadNote();

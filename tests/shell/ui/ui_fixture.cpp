@@ -11,9 +11,11 @@
 #include "model/base/settings.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/service.h"
+#include "shell/install.h"
 #include "shell/recent_files.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/status_bar.h"
+#include "view/install.h"
 
 namespace fs = std::filesystem;
 
@@ -29,8 +31,10 @@ void ShellUiTest::SetUp() {
   setenv("HOME", (tempDir + "/home").c_str(), 1);
   ResetMessageQueue();
   ResetCoreState();
-  ClearRecentFileList();
   service::ResetAll();
+  InstallShell();
+  InstallView();
+  ClearRecentFileList();
   InstallFakes();
   fakes.Clear();
   fakes.projektDir = tempDir + "/projects/";

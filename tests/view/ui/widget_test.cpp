@@ -7,8 +7,10 @@
 #include <string>
 
 #include "engine/playcontrol.h"
+#include "engine/install.h"
 #include "engine/playunit.h"
 #include "model/project/viewsection.h"
+#include "model/services/mixer.h"
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/redraw.h"
@@ -27,7 +29,11 @@ int g_pendingCalls = 0;
 }  // namespace
 
 // The recorder, mixer and shell as these tests need them.
-void SetMixerProjekt(ProjektInfo* p) { g_mixer = p; }
+namespace {
+struct MixerWindow final : ModelMixerWindow {
+  void SetMixerProjekt(ProjektInfo* p) override { g_mixer = p; }
+} g_mixerWindow;
+}  // namespace
 
 namespace {
 
@@ -54,10 +60,12 @@ class WidgetTest : public ViewTest {
   void SetUp() override {
     EnsureQtApp();
     ViewTest::SetUp();
+    InstallEngine();
     InstallViewDrawing();
     Service<ViewRecording>::Install(&g_recorder);
     Service<ViewControl>::Install(&g_control);
     Service<ViewProjektOperations>::Install(&g_operations);
+    Service<ModelMixerWindow>::Install(&g_mixerWindow);
     TheSettings.ObjectDef1 = 5747;
     g_recording = false;
     g_mixer = nullptr;

@@ -1,0 +1,7 @@
+#include "mixer/install.h"
+
+#include "mixer/model_services.h"
+
+void InstallMixer() {
+  InstallMixerModelServices();
+}

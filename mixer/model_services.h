@@ -1,0 +1,3 @@
+#pragma once
+// The mixer's side of the model's mixer interface. ui thread.
+void InstallMixerModelServices();

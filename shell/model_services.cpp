@@ -1,0 +1,22 @@
+#include "shell/model_services.h"
+
+#include "model/services/shell.h"
+#include "shell/document.h"
+#include "shell/units.h"
+
+namespace {
+
+struct ShellForModel final : ModelShell {
+  int WriteProjekt(ProjektInfo* p, SaveAsForm form, VipFileGeneration generation) override {
+    // The document's writer, which takes both as their numbers.
+    return ::WriteProjekt(p, static_cast<int>(form), static_cast<int>(generation));
+  }
+  int SaveOrSaveAs(ProjektInfo* p) override { return ShellSaveOrSaveAs(p); }
+  void SetUnitOfMeasurement(ProjektInfo* p, int code) override { ShellSetUnitOfMeasurement(p, code); }
+};
+
+ShellForModel g_shell;
+
+}  // namespace
+
+void InstallShellModelServices() { Service<ModelShell>::Install(&g_shell); }

@@ -1,0 +1,3 @@
+#pragma once
+// The shell's side of the model's shell interface. ui thread.
+void InstallShellModelServices();

@@ -1,0 +1,3 @@
+#pragma once
+// The views' side of the model's views interface. ui thread.
+void InstallViewModelServices();
