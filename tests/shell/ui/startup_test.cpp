@@ -238,7 +238,9 @@ TEST_F(StartupTest, TheCompanionStartsOnlyWithoutPeersAndWhenItIsThere) {
   const fs::path self = fs::read_symlink("/proc/self/exe");
   const fs::path script = self.parent_path() / "dskmixer";
   const std::string marker = tempDir + "/companion-ran";
-  std::ofstream(script) << "#!/bin/sh\necho \"$0 $#\" > '" << marker << "'\n";
+  // The marker appears whole (a rename), so a poll never reads it half written.
+  std::ofstream(script) << "#!/bin/sh\necho \"$0 $#\" > '" << marker << ".part' && mv '"
+                        << marker << ".part' '" << marker << "'\n";
   fs::permissions(script, fs::perms::owner_all);
   fakes.peers = 1;  // another program answered: no companion
   RunProgram({"-e"});
