@@ -7,7 +7,7 @@ struct SampleInfo;
 
 struct DefaultModelProjectWindow;
 struct ModelProjectWindow {
-  static constexpr const char* kArea = "projectwindow";
+  static constexpr const char* kArea = "project window";
   static constexpr const char* kName = "ModelProjectWindow";
   using Default = DefaultModelProjectWindow;
   virtual ~ModelProjectWindow() = default;
