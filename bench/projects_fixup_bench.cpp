@@ -9,9 +9,10 @@
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
+#include "model/state.h"
 
 static void BM_FixupAfterOneEdit(benchmark::State& state) {
-  ResetCoreState();
+  ResetModelState();
   InitSampleBase();
   NewProjekt r{};
   r.np_Length = 16;

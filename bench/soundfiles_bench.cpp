@@ -13,6 +13,7 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/soundfile/wavchunks.h"
+#include "model/state.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool MakeInput() {
 }
 
 void StartCore() {
-  ResetCoreState();
+  ResetModelState();
   InitSampleBase();
   TheSettings.RamDirectory = Folder();
 }

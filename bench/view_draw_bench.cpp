@@ -13,6 +13,7 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/store/vpointer.h"
+#include "model/state.h"
 #include "view/layout.h"
 #include "view/ui/draw.h"
 
@@ -90,7 +91,7 @@ void BM_RedrawHourAtFullZoomOut(benchmark::State& state) {
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = new QGuiApplication(argc, argv);
   (void)app;
-  ResetCoreState();
+  ResetModelState();
   InitSampleBase();
   TheSettings.ObjectDef1 = 5747;
   {

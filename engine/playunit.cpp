@@ -11,6 +11,7 @@
 #include "engine/later.h"
 #include "engine/physrender.h"
 #include "engine/playcontrol.h"
+#include "engine/state.h"
 #include "model/neighbours.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
@@ -26,17 +27,6 @@
 #include "platform/ui/services.h"
 #include "res/strings.h"
 #include "shell/later.h"
-
-PlayUnit PlayUnits[kPlayUnitCount];
-PlayBase ThePlayBase;
-int32_t IsPlaying = 0;
-int32_t StopRequest = 0;
-double PlaySpeed = 1.0;
-int32_t ScrubActive = 0;
-int32_t ScrubMouseSample = 0;
-int32_t JogSpeedActive = 0;
-int32_t SpaceToggleState = 0;
-int32_t SpaceReleased = 0;
 
 namespace {
 
@@ -226,10 +216,7 @@ void MeasureLoad(PlayUnit* unit) {
 void CloseAllPlayUnitsHook() { ClosePlayUnits(); }
 
 // The output devices' names as counted at start-up.
-std::vector<std::string>& OutputNames() {
-  static std::vector<std::string> names;
-  return names;
-}
+std::vector<std::string>& OutputNames() { return TheEngineState.outputNames; }
 
 }  // namespace
 

@@ -12,14 +12,13 @@
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "shell/later.h"
-
-MsgWindow FrameMsgWindow = 0;
+#include "shell/state.h"
 
 namespace {
 
-bool (*g_gate)() = nullptr;
-uint32_t g_period = kFrameTimerMs;
-std::deque<Message> g_held;  // messages that arrived during a long operation
+bool (*&g_gate)() = TheShellState.frameGate;
+uint32_t& g_period = TheShellState.framePeriod;
+std::deque<Message>& g_held = TheShellState.frameHeld;
 
 void Deliver(const Message& m) {
   switch (m.msg) {

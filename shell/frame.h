@@ -15,7 +15,7 @@ constexpr int32_t WIND_REWIND = 16;
 constexpr int32_t WIND_FORWARD = 18;
 
 // The frame's queue window: registered by StartFrameMessages, 0 before.
-extern MsgWindow FrameMsgWindow;
+extern MsgWindow& FrameMsgWindow;
 
 // Registers the frame's queue window and starts its 20 ms timer. The gate
 // (may be null) is asked before each message: while it says no (a long

@@ -6,8 +6,6 @@
 #include "model/base/settings.h"
 #include "model/project/viptypes.h"
 
-SampleBase* TheSampleBase = nullptr;
-
 int InitSampleBase() {
   TheSampleBase = nullptr;
   auto* sb = static_cast<SampleBase*>(MyAllocGlobalPtr(sizeof(SampleBase), MEMTYPE_BASE));
@@ -41,10 +39,4 @@ void FreeSampleBase() {
   FreeAllPools();
   MyFreeGlobalPtr(sb, sizeof(SampleBase), MEMTYPE_BASE);
   TheSampleBase = nullptr;
-}
-
-void ResetCoreState() {
-  FreeSampleBase();
-  for (auto& total : MemoryTotals) total = 0;
-  TheSettings = Settings{};
 }

@@ -30,12 +30,8 @@ struct SampleBase {
   int32_t sb_RecordState;
 };
 
-extern SampleBase* TheSampleBase;
+extern SampleBase*& TheSampleBase;
 
 // 1 on success, 0 on failure (start-up stops).
 int InitSampleBase();
 void FreeSampleBase();
-
-// Sets every core global (the record, the memory totals, the pools, the
-// settings) back to the state of a fresh program. For tests.
-void ResetCoreState();

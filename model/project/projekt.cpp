@@ -12,6 +12,7 @@
 #include "model/base/prim.h"
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
+#include "model/state.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/undo.h"
@@ -21,13 +22,10 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 
-NewProjekt* GlobalNewProjekt = nullptr;
-ProjektInfo* GlobalNewProjektResult = nullptr;
-
 namespace {
 
 constexpr const char* kIntern = "INTERN";
-uint32_t g_trackSerial = 0;
+uint32_t& g_trackSerial = TheModelState.trackSerial;
 
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 

@@ -144,8 +144,8 @@ struct NewProjekt {
 
 // Every project is made through these two: the caller fills a request, points
 // GlobalNewProjekt at it, and takes the project from GlobalNewProjektResult.
-extern NewProjekt* GlobalNewProjekt;
-extern ProjektInfo* GlobalNewProjektResult;
+extern NewProjekt*& GlobalNewProjekt;
+extern ProjektInfo*& GlobalNewProjektResult;
 
 // Makes the project that GlobalNewProjekt asks for and asks the services for
 // its window (minimised unless np_Show); the result is also left in

@@ -7,6 +7,7 @@
 #include "model/store/pagecache.h"
 #include "model/base/prim.h"
 #include "model/store/sample.h"
+#include "model/state.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
@@ -17,9 +18,9 @@ constexpr const char* kPrim = "PRIM";
 
 // The progress display: one global flag and one pointer-shaped record for the
 // display driven by hand.
-bool gProgressOn = false;
-int32_t gProgressStart = 0;
-int32_t gProgressEnd = 0;
+bool& gProgressOn = TheModelState.progressOn;
+int32_t& gProgressStart = TheModelState.progressStart;
+int32_t& gProgressEnd = TheModelState.progressEnd;
 
 void ReleaseRecord(VPointer* vp) {
   RemoveNode(vp);

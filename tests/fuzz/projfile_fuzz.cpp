@@ -16,6 +16,7 @@
 #include "model/projfile/projfile.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
+#include "model/state.h"
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
 
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   static Silent silent;
   SetUiServices(&silent);
-  ResetCoreState();
+  ResetModelState();
   if (!InitSampleBase()) __builtin_trap();
   TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = Folder();
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
     while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
-  ResetCoreState();
+  ResetModelState();
   SetUiServices(nullptr);
   return 0;
 }

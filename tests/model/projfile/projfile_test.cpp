@@ -15,6 +15,7 @@
 #include "model/soundfile/openfile.h"
 #include "model/store/pagecache.h"
 #include "model/project/reserved_projekts.h"
+#include "model/state.h"
 #include "tests/model/projfile_support.h"
 #include "tests/model/store_support.h"
 
@@ -325,7 +326,7 @@ TEST_F(ProjfileRoundTrip, VipKeepsEveryStoredField) {
   // A fresh global record: the sources are read from their files first, the
   // VIP then finds them open by name.
   CloseAll();
-  ResetCoreState();
+  ResetModelState();
   ASSERT_EQ(InitSampleBase(), 1);
   TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = TempDir();
   ASSERT_NE(Load(aPath), nullptr);

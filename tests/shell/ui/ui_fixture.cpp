@@ -8,6 +8,7 @@
 #include "model/projfile/session.h"
 #include "shell/app.h"
 #include "model/base/settings.h"
+#include "model/state.h"
 #include "platform/msg/msg.h"
 #include "shell/recent_files.h"
 #include "shell/ui/main_window.h"
@@ -26,7 +27,7 @@ void ShellUiTest::SetUp() {
   setenv("XDG_RUNTIME_DIR", (tempDir + "/runtime").c_str(), 1);
   setenv("HOME", (tempDir + "/home").c_str(), 1);
   ResetMessageQueue();
-  ResetCoreState();
+  ResetAllState();
   ClearRecentFileList();
   fakes.Clear();
   fakes.projektDir = tempDir + "/projects/";
@@ -37,7 +38,7 @@ void ShellUiTest::SetUp() {
 void ShellUiTest::TearDown() {
   OpenProjektByNameCall = &OpenProjektByName;
   ReadSessionCall = &ReadSession;
-  ResetCoreState();
+  ResetAllState();
   ResetMessageQueue();
   std::error_code ec;
   fs::remove_all(tempDir, ec);
