@@ -16,7 +16,6 @@
 #include "model/store/samplebuf.h"
 #include "platform/ui/services.h"
 
-
 namespace {
 
 // The modes that play their window once.
