@@ -25,9 +25,9 @@ std::vector<int16_t> Noise(size_t n, uint32_t seed) {
 void BM_MixStereoPan(benchmark::State& state) {
   const int32_t pan = static_cast<int32_t>(state.range(0));
   auto src = Noise(2 * kFrames, 1), dst = Noise(2 * kFrames, 2);
-  MixOverwrite = 0;
+  ClipCount clips;
   for (auto _ : state) {
-    MixStereoPan(src.data(), dst.data(), 2 * kFrames, pan, 1);
+    MixStereoPan(src.data(), dst.data(), 2 * kFrames, pan, 1, MixMode::Add, clips);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 2 * kFrames);
@@ -37,9 +37,9 @@ BENCHMARK(BM_MixStereoPan)->Arg(0)->Arg(12000)->Arg(-12000);
 void BM_MixMonoPan(benchmark::State& state) {
   const int32_t pan = static_cast<int32_t>(state.range(0));
   auto src = Noise(kFrames, 1), dst = Noise(2 * kFrames, 2);
-  MixOverwrite = 0;
+  ClipCount clips;
   for (auto _ : state) {
-    MixMonoPan(src.data(), dst.data(), 2 * kFrames, pan, 1);
+    MixMonoPan(src.data(), dst.data(), 2 * kFrames, pan, 1, MixMode::Add, clips);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 2 * kFrames);
@@ -48,21 +48,20 @@ BENCHMARK(BM_MixMonoPan)->Arg(0)->Arg(12000);
 
 void BM_MixStereoPanOverwrite(benchmark::State& state) {
   auto src = Noise(2 * kFrames, 1), dst = Noise(2 * kFrames, 2);
-  MixOverwrite = 1;
+  ClipCount clips;
   for (auto _ : state) {
-    MixStereoPan(src.data(), dst.data(), 2 * kFrames, 12000, 0);
+    MixStereoPan(src.data(), dst.data(), 2 * kFrames, 12000, 0, MixMode::Overwrite, clips);
     benchmark::ClobberMemory();
   }
-  MixOverwrite = 0;
   state.SetItemsProcessed(state.iterations() * 2 * kFrames);
 }
 BENCHMARK(BM_MixStereoPanOverwrite);
 
 void BM_MixStereoRampLeft(benchmark::State& state) {
   auto src = Noise(2 * kFrames, 1), dst = Noise(2 * kFrames, 2);
-  MixOverwrite = 0;
+  ClipCount clips;
   for (auto _ : state) {
-    MixStereoRampLeft(src.data(), dst.data(), kFrames, 0, 32767, 1);
+    MixStereoRampLeft(src.data(), dst.data(), kFrames, 0, 32767, 1, MixMode::Add, clips);
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 2 * kFrames);

@@ -10,9 +10,10 @@
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
+#include "model/state/state.h"
 
 static void BM_FixupAfterOneEdit(benchmark::State& state) {
-  ResetCoreState();
+  ResetModelState();
   InitSampleBase();
   NewProjekt r{};
   r.np_Length = 16;

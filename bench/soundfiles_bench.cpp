@@ -14,6 +14,7 @@
 #include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "model/soundfile/wavchunks.h"
+#include "model/state/state.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ bool MakeInput() {
 }
 
 void StartCore() {
-  ResetCoreState();
+  ResetModelState();
   InitSampleBase();
   TheSettings.RamDirectory = Folder();
 }

@@ -14,6 +14,7 @@
 #include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "model/store/vpointer.h"
+#include "model/state/state.h"
 #include "view/layout.h"
 #include "view/ui/draw.h"
 
@@ -91,7 +92,7 @@ void BM_RedrawHourAtFullZoomOut(benchmark::State& state) {
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = new QGuiApplication(argc, argv);
   (void)app;
-  ResetCoreState();
+  ResetModelState();
   InitSampleBase();
   TheSettings.ObjectDef1 = 5747;
   {

@@ -6,12 +6,6 @@
 
 #include "engine/playunit.h"
 
-int32_t MixOverwrite = 0;
-int32_t ClipCountLeft = 0;
-int32_t ClipCountRight = 0;
-VarispeedState RecordVari16 = {};
-VarispeedState RecordVari24 = {};
-
 namespace {
 
 inline int16_t Saturate(int64_t v) {
@@ -30,11 +24,12 @@ inline void AddInto(int16_t& d, int32_t v, int32_t& clips) {
 enum Sides { kBoth, kLeftOnly, kRightOnly };
 
 // The loop shared by every 16-bit mixer: value(i, l, r) gives frame i's two
-// contributions; they are stored or added by MixOverwrite, the decision taken
-// once per call so that the loop itself has no branch but the saturation.
+// contributions; they are stored or added by mode, the decision taken once per
+// call so that the loop itself has no branch but the saturation. The clips
+// are counted in locals and added to the caller's record once.
 template <Sides S, typename Value>
-inline void MixFrames(int16_t* dst, int32_t frames, Value value) {
-  if (MixOverwrite) {
+inline void MixFrames(int16_t* dst, int32_t frames, MixMode mode, ClipCount& clips, Value value) {
+  if (mode == MixMode::Overwrite) {
     for (int32_t i = 0; i < frames; ++i) {
       int32_t l, r;
       value(i, l, r);
@@ -50,8 +45,8 @@ inline void MixFrames(int16_t* dst, int32_t frames, Value value) {
     if (S != kRightOnly) AddInto(dst[2 * i], l, clipsL);
     if (S != kLeftOnly) AddInto(dst[2 * i + 1], r, clipsR);
   }
-  ClipCountLeft += clipsL;
-  ClipCountRight += clipsR;
+  clips.left += clipsL;
+  clips.right += clipsR;
 }
 
 // A 1.15 gain ramp held as 16.16 (64-bit so that a full-range step cannot
@@ -66,10 +61,11 @@ struct Ramp {
 };
 
 template <bool ScaleLeft>
-void StereoRamp(const int16_t* src, int16_t* dst, int32_t frames, int32_t startGain, int32_t endGain, int shift) {
+void StereoRamp(const int16_t* src, int16_t* dst, int32_t frames, int32_t startGain, int32_t endGain, int shift,
+                MixMode mode, ClipCount& clips) {
   if (frames <= 0) return;
   Ramp ramp(startGain, endGain, frames);
-  MixFrames<kBoth>(dst, frames, [&](int32_t i, int32_t& l, int32_t& r) {
+  MixFrames<kBoth>(dst, frames, mode, clips, [&](int32_t i, int32_t& l, int32_t& r) {
     int32_t sl = src[2 * i] >> shift, sr = src[2 * i + 1] >> shift;
     l = ScaleLeft ? ramp.Apply(sl, i) : sl;
     r = ScaleLeft ? sr : ramp.Apply(sr, i);
@@ -77,10 +73,11 @@ void StereoRamp(const int16_t* src, int16_t* dst, int32_t frames, int32_t startG
 }
 
 template <bool ScaleLeft>
-void MonoRamp(const int16_t* src, int16_t* dst, int32_t frames, int32_t startGain, int32_t endGain, int shift) {
+void MonoRamp(const int16_t* src, int16_t* dst, int32_t frames, int32_t startGain, int32_t endGain, int shift,
+              MixMode mode, ClipCount& clips) {
   if (frames <= 0) return;
   Ramp ramp(startGain, endGain, frames);
-  MixFrames<kBoth>(dst, frames, [&](int32_t i, int32_t& l, int32_t& r) {
+  MixFrames<kBoth>(dst, frames, mode, clips, [&](int32_t i, int32_t& l, int32_t& r) {
     int32_t s = src[i] >> shift;
     l = ScaleLeft ? ramp.Apply(s, i) : s;
     r = ScaleLeft ? s : ramp.Apply(s, i);
@@ -188,54 +185,57 @@ void ApplyGain16(int16_t* samples, int32_t count, int32_t gain) {
   for (int32_t i = 0; i < count; ++i) samples[i] = Saturate((static_cast<int64_t>(samples[i]) * gain) >> 16);
 }
 
-void MixStereoPan(const int16_t* source, int16_t* destination, int32_t count, int32_t pan, int shift) {
+void MixStereoPan(const int16_t* source, int16_t* destination, int32_t count, int32_t pan, int shift, MixMode mode,
+                  ClipCount& clips) {
   const int32_t frames = count / 2;
   if (frames <= 0) return;
   if (pan == 0) {
-    MixFrames<kBoth>(destination, frames, [&](int32_t i, int32_t& l, int32_t& r) {
+    MixFrames<kBoth>(destination, frames, mode, clips, [&](int32_t i, int32_t& l, int32_t& r) {
       l = source[2 * i] >> shift;
       r = source[2 * i + 1] >> shift;
     });
   } else if (pan < 0) {
     const int32_t f = pan + 32768;
-    MixFrames<kBoth>(destination, frames, [&](int32_t i, int32_t& l, int32_t& r) {
+    MixFrames<kBoth>(destination, frames, mode, clips, [&](int32_t i, int32_t& l, int32_t& r) {
       l = source[2 * i] >> shift;
       r = (f * (source[2 * i + 1] >> shift)) >> 15;
     });
   } else {
     const int32_t f = 32768 - pan;
-    MixFrames<kBoth>(destination, frames, [&](int32_t i, int32_t& l, int32_t& r) {
+    MixFrames<kBoth>(destination, frames, mode, clips, [&](int32_t i, int32_t& l, int32_t& r) {
       l = (f * (source[2 * i] >> shift)) >> 15;
       r = source[2 * i + 1] >> shift;
     });
   }
 }
 
-void MixMonoPan(const int16_t* source, int16_t* destination, int32_t count, int32_t pan, int shift) {
+void MixMonoPan(const int16_t* source, int16_t* destination, int32_t count, int32_t pan, int shift, MixMode mode,
+                ClipCount& clips) {
   const int32_t frames = count / 2;
   if (frames <= 0) return;
   if (pan == 0) {
-    MixFrames<kBoth>(destination, frames, [&](int32_t i, int32_t& l, int32_t& r) { l = r = source[i] >> shift; });
+    MixFrames<kBoth>(destination, frames, mode, clips,
+                     [&](int32_t i, int32_t& l, int32_t& r) { l = r = source[i] >> shift; });
   } else if (pan >= 32767) {
-    MixFrames<kRightOnly>(destination, frames, [&](int32_t i, int32_t& l, int32_t& r) {
+    MixFrames<kRightOnly>(destination, frames, mode, clips, [&](int32_t i, int32_t& l, int32_t& r) {
       l = 0;
       r = source[i] >> shift;
     });
   } else if (pan <= -32768) {
-    MixFrames<kLeftOnly>(destination, frames, [&](int32_t i, int32_t& l, int32_t& r) {
+    MixFrames<kLeftOnly>(destination, frames, mode, clips, [&](int32_t i, int32_t& l, int32_t& r) {
       l = source[i] >> shift;
       r = 0;
     });
   } else if (pan > 0) {
     const int32_t f = 32768 - pan;
-    MixFrames<kBoth>(destination, frames, [&](int32_t i, int32_t& l, int32_t& r) {
+    MixFrames<kBoth>(destination, frames, mode, clips, [&](int32_t i, int32_t& l, int32_t& r) {
       int32_t s = source[i] >> shift;
       l = (f * s) >> 15;
       r = s;
     });
   } else {
     const int32_t f = pan + 32768;
-    MixFrames<kBoth>(destination, frames, [&](int32_t i, int32_t& l, int32_t& r) {
+    MixFrames<kBoth>(destination, frames, mode, clips, [&](int32_t i, int32_t& l, int32_t& r) {
       int32_t s = source[i] >> shift;
       l = s;
       r = (f * s) >> 15;
@@ -244,23 +244,23 @@ void MixMonoPan(const int16_t* source, int16_t* destination, int32_t count, int3
 }
 
 void MixStereoRampLeft(const int16_t* source, int16_t* destination, int32_t frames, int32_t startGain,
-                       int32_t endGain, int shift) {
-  StereoRamp<true>(source, destination, frames, startGain, endGain, shift);
+                       int32_t endGain, int shift, MixMode mode, ClipCount& clips) {
+  StereoRamp<true>(source, destination, frames, startGain, endGain, shift, mode, clips);
 }
 
 void MixStereoRampRight(const int16_t* source, int16_t* destination, int32_t frames, int32_t startGain,
-                        int32_t endGain, int shift) {
-  StereoRamp<false>(source, destination, frames, startGain, endGain, shift);
+                        int32_t endGain, int shift, MixMode mode, ClipCount& clips) {
+  StereoRamp<false>(source, destination, frames, startGain, endGain, shift, mode, clips);
 }
 
 void MixMonoRampLeft(const int16_t* source, int16_t* destination, int32_t frames, int32_t startGain,
-                     int32_t endGain, int shift) {
-  MonoRamp<true>(source, destination, frames, startGain, endGain, shift);
+                     int32_t endGain, int shift, MixMode mode, ClipCount& clips) {
+  MonoRamp<true>(source, destination, frames, startGain, endGain, shift, mode, clips);
 }
 
 void MixMonoRampRight(const int16_t* source, int16_t* destination, int32_t frames, int32_t startGain,
-                      int32_t endGain, int shift) {
-  MonoRamp<false>(source, destination, frames, startGain, endGain, shift);
+                      int32_t endGain, int shift, MixMode mode, ClipCount& clips) {
+  MonoRamp<false>(source, destination, frames, startGain, endGain, shift, mode, clips);
 }
 
 void MixMonoPanFloat(const float* source, float* accumulator, int32_t count, int32_t pan) {

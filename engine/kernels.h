@@ -5,19 +5,24 @@
 // samples are packed little-endian in 3 bytes. Counts say per function
 // whether they are samples (2 per stereo frame), frames or bytes.
 //
-// The mixers store their result while MixOverwrite is set and add it to the
-// destination otherwise; an addition that overflows 16 bits saturates to
-// 32767 or -32768 and counts one clipped sample in ClipCountLeft or
-// ClipCountRight (the destination channel's counter).
+// The mixers store their result (MixMode::Overwrite) or add it to the
+// destination (MixMode::Add); an addition that overflows 16 bits saturates to
+// 32767 or -32768 and counts one clipped sample in the caller's ClipCount, on
+// the destination channel's side. Storing never counts.
 //
 // ui thread (the renderers and the recorder run there, buffer by buffer).
 #include <cstdint>
 
 struct PlayUnit;
 
-extern int32_t MixOverwrite;
-extern int32_t ClipCountLeft;
-extern int32_t ClipCountRight;
+enum class MixMode { Add, Overwrite };
+
+// Clipped samples per destination channel, accumulated over calls; the caller
+// owns it (one per mix pass) and reports it.
+struct ClipCount {
+  int32_t left = 0;
+  int32_t right = 0;
+};
 
 // The interpolating resampler's state carried from one call to the next. The
 // two pointers are set afresh by every call; the phase (16.16 fraction, kept
@@ -32,8 +37,8 @@ struct VarispeedState {
 };
 
 // The recorder's own resampler states.
-extern VarispeedState RecordVari16;
-extern VarispeedState RecordVari24;
+extern VarispeedState& RecordVari16;
+extern VarispeedState& RecordVari24;
 
 // Negates the left sample of each frame; -32768 becomes 32767.
 void InvertLeftChannel(int16_t* buffer, int32_t frames);
@@ -54,22 +59,24 @@ void ApplyGain16(int16_t* samples, int32_t count, int32_t gain);
 // right; at p > 0 the left side is scaled by (32768 - p) / 32768, at p < 0 the
 // right side by (p + 32768) / 32768. Every source sample is first shifted
 // right by shift (0..31).
-void MixStereoPan(const int16_t* source, int16_t* destination, int32_t count, int32_t pan, int shift);
+void MixStereoPan(const int16_t* source, int16_t* destination, int32_t count, int32_t pan, int shift, MixMode mode,
+                  ClipCount& clips);
 // Mono source into count / 2 stereo frames. At 32767 the left side, at -32768
 // the right side of the destination is left untouched (also when storing).
-void MixMonoPan(const int16_t* source, int16_t* destination, int32_t count, int32_t pan, int shift);
+void MixMonoPan(const int16_t* source, int16_t* destination, int32_t count, int32_t pan, int shift, MixMode mode,
+                ClipCount& clips);
 // One channel scaled by a gain ramp from startGain to endGain (1.15, 32768 =
 // 1.0) over frames frames, the other passed unchanged.
 void MixStereoRampLeft(const int16_t* source, int16_t* destination, int32_t frames, int32_t startGain,
-                       int32_t endGain, int shift);
+                       int32_t endGain, int shift, MixMode mode, ClipCount& clips);
 void MixStereoRampRight(const int16_t* source, int16_t* destination, int32_t frames, int32_t startGain,
-                        int32_t endGain, int shift);
+                        int32_t endGain, int shift, MixMode mode, ClipCount& clips);
 // The mono sample goes unchanged to one channel and scaled by the ramp to
 // the other (RampLeft scales the left).
 void MixMonoRampLeft(const int16_t* source, int16_t* destination, int32_t frames, int32_t startGain,
-                     int32_t endGain, int shift);
+                     int32_t endGain, int shift, MixMode mode, ClipCount& clips);
 void MixMonoRampRight(const int16_t* source, int16_t* destination, int32_t frames, int32_t startGain,
-                      int32_t endGain, int shift);
+                      int32_t endGain, int shift, MixMode mode, ClipCount& clips);
 // Float mono source added (never stored) into a float stereo accumulator over
 // count / 2 frames by the pan law.
 void MixMonoPanFloat(const float* source, float* accumulator, int32_t count, int32_t pan);

@@ -16,9 +16,6 @@
 #include "model/store/samplebuf.h"
 #include "platform/ui/services.h"
 
-double EffectiveSpeed = 1.0;
-int32_t PlayStoppedAtEnd = 0;
-
 namespace {
 
 // The modes that play their window once.

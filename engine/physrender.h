@@ -9,9 +9,9 @@ struct PlayUnit;
 struct SampleInfo;
 
 // PlaySpeed quantised to 1/65536 and held within +-2, recomputed per buffer.
-extern double EffectiveSpeed;
+extern double& EffectiveSpeed;
 // 1 once playback met the window end in a play-once mode.
-extern int32_t PlayStoppedAtEnd;
+extern int32_t& PlayStoppedAtEnd;
 
 // Reader results.
 constexpr int READ_FAILED = 0;

@@ -11,6 +11,7 @@
 #include "engine/services/transport.h"
 #include "engine/services/video.h"
 #include "engine/services/vip_play.h"
+#include "engine/state.h"
 #include "model/project/mix.h"
 #include "model/services/views.h"
 #include "model/base/pools.h"
@@ -22,10 +23,6 @@
 #include "view/redraw.h"
 #include "view/services/time_display.h"
 
-int32_t PlayMode = PLAYMODE_SINGLE;
-ProjektInfo* PlayProjekt = nullptr;
-int32_t MultiRecordPlay = 0;
-
 namespace {
 
 // Bit of the sync flag word: time code comes in.
@@ -34,11 +31,11 @@ constexpr uint32_t kSyncSmpteIn = 0x1;
 // Guards sb_PlayPositions and sb_PlayMeters.
 std::mutex PlayListLock;
 
-PreloadDialogFn g_preloadDialog = nullptr;
-PrerollDialogFn g_prerollDialog = nullptr;
-PlayCursorFn g_playCursor = nullptr;
-TrackMeterHooks g_meters;
-ScrubMouseFn g_scrubMouse = nullptr;
+PreloadDialogFn& g_preloadDialog = TheEngineState.preloadDialog;
+PrerollDialogFn& g_prerollDialog = TheEngineState.prerollDialog;
+PlayCursorFn& g_playCursor = TheEngineState.playCursor;
+TrackMeterHooks& g_meters = TheEngineState.meters;
+ScrubMouseFn& g_scrubMouse = TheEngineState.scrubMouse;
 
 int32_t SamplesToMsAt(int64_t samples, int32_t rate) {
   return rate > 0 ? static_cast<int32_t>(samples * 1000 / rate) : 0;

@@ -16,12 +16,12 @@ struct PlayUnit;
 constexpr int32_t PLAYMODE_SINGLE = 0;
 constexpr int32_t PLAYMODE_MULTIDEVICE = 1;
 constexpr int32_t PLAYMODE_AUX = 2;
-extern int32_t PlayMode;
+extern int32_t& PlayMode;
 
 // The engine's current project: the project set up last for playing.
-extern ProjektInfo* PlayProjekt;
+extern ProjektInfo*& PlayProjekt;
 // 1 while a VIP multi-track recording runs that the play toggle started.
-extern int32_t MultiRecordPlay;
+extern int32_t& MultiRecordPlay;
 // The play option word of a project (pi_PlayOptions).
 constexpr uint32_t PLAYOPT_WHOLE = 0x1;
 constexpr uint32_t PLAYOPT_ONCE = 0x8;

@@ -19,6 +19,7 @@
 #include "engine/services/sync.h"
 #include "engine/services/video.h"
 #include "engine/services/vip_play.h"
+#include "engine/state.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
@@ -33,17 +34,6 @@
 #include "platform/ui/services.h"
 #include "res/strings.h"
 #include "res/text.h"
-
-PlayUnit PlayUnits[kPlayUnitCount];
-PlayBase ThePlayBase;
-int32_t IsPlaying = 0;
-int32_t StopRequest = 0;
-double PlaySpeed = 1.0;
-int32_t ScrubActive = 0;
-int32_t ScrubMouseSample = 0;
-int32_t JogSpeedActive = 0;
-int32_t SpaceToggleState = 0;
-int32_t SpaceReleased = 0;
 
 namespace {
 
@@ -216,10 +206,7 @@ void MeasureLoad(PlayUnit* unit) {
 void CloseAllPlayUnitsHook() { ClosePlayUnits(); }
 
 // The output devices' names as counted at start-up.
-std::vector<std::string>& OutputNames() {
-  static std::vector<std::string> names;
-  return names;
-}
+std::vector<std::string>& OutputNames() { return TheEngineState.outputNames; }
 
 }  // namespace
 

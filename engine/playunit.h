@@ -130,19 +130,19 @@ struct PlayBase {
   int64_t sb_IntScratchBytes;
   int64_t sb_ChannelBufferBytes[2];
 };
-extern PlayBase ThePlayBase;
+extern PlayBase& ThePlayBase;
 
-extern PlayUnit PlayUnits[kPlayUnitCount];
+extern PlayUnit (&PlayUnits)[kPlayUnitCount];
 
 // Engine globals.
-extern int32_t IsPlaying;        // 1 from StartAOU until EndPlay
-extern int32_t StopRequest;      // no further buffer is rendered
-extern double PlaySpeed;         // 1.0 normal; negative plays backwards
-extern int32_t ScrubActive;
-extern int32_t ScrubMouseSample;
-extern int32_t JogSpeedActive;
-extern int32_t SpaceToggleState;  // 0 idle, 1 after preload, 2 stopped by the space poll
-extern int32_t SpaceReleased;
+extern int32_t& IsPlaying;        // 1 from StartAOU until EndPlay
+extern int32_t& StopRequest;      // no further buffer is rendered
+extern double& PlaySpeed;         // 1.0 normal; negative plays backwards
+extern int32_t& ScrubActive;
+extern int32_t& ScrubMouseSample;
+extern int32_t& JogSpeedActive;
+extern int32_t& SpaceToggleState;  // 0 idle, 1 after preload, 2 stopped by the space poll
+extern int32_t& SpaceReleased;
 
 // Limits of the buffer settings (the System dialog's ranges).
 constexpr int32_t kMinBufferNumber = 2;

@@ -16,10 +16,11 @@
 #include "shell/playback.h"
 #include "shell/services/dialogs.h"
 #include "shell/recent_files.h"
+#include "shell/state.h"
 
 namespace {
 
-bool g_languageLoaded = false;
+bool& g_languageLoaded = TheShellState.languageLoaded;
 // sb_ResourceLibrary only records whether a language file is in use.
 char g_languageToken;
 
@@ -81,10 +82,6 @@ int SwitchResourceLibrary(int on) {
   LoadResStringFile("");
   return 0;
 }
-
-ProjektInfo* (*OpenProjektByNameCall)(const std::string&, int, int) = &OpenProjektByName;
-int (*ReadSessionCall)(const std::string&, int, int) =
-    static_cast<int (*)(const std::string&, int, int)>(&ReadSession);
 
 ProjektInfo* OpenDocumentFile(const std::string& path) {
   ProjektInfo* p = OpenProjektByNameCall(path, 1, 1);

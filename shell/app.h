@@ -40,5 +40,5 @@ ProjektInfo* OpenDocumentFile(const std::string& path);
 // The opener and the session reader that the open path and the start-up
 // call: OpenProjektByName and ReadSession of the project model (tests put
 // recorders in their place).
-extern ProjektInfo* (*OpenProjektByNameCall)(const std::string& path, int show, int retry);
-extern int (*ReadSessionCall)(const std::string& path, int openProjekts, int placeMain);
+extern ProjektInfo* (*&OpenProjektByNameCall)(const std::string& path, int show, int retry);
+extern int (*&ReadSessionCall)(const std::string& path, int openProjekts, int placeMain);

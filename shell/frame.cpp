@@ -17,16 +17,13 @@
 #include "shell/services/midi.h"
 #include "shell/services/recording.h"
 #include "shell/services/sync.h"
-
-MsgWindow FrameMsgWindow = 0;
-int32_t WindDirection = -1;
-int32_t WindStep = 0;
+#include "shell/state.h"
 
 namespace {
 
-bool (*g_gate)() = nullptr;
-uint32_t g_period = kFrameTimerMs;
-std::deque<Message> g_held;  // messages that arrived during a long operation
+bool (*&g_gate)() = TheShellState.frameGate;
+uint32_t& g_period = TheShellState.framePeriod;
+std::deque<Message>& g_held = TheShellState.frameHeld;
 
 void Deliver(const Message& m) {
   switch (m.msg) {

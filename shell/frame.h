@@ -16,11 +16,11 @@ constexpr int32_t WIND_FORWARD = 18;
 
 // The frame's queue window: registered by StartFrameMessages, 0 before. It
 // is handed to the engine as the window of the device completions.
-extern MsgWindow FrameMsgWindow;
+extern MsgWindow& FrameMsgWindow;
 // The transport's remote wind: WIND_REWIND, WIND_FORWARD or -1 (none); the
 // step in samples, set when a wind starts and grown by each frame tick.
-extern int32_t WindDirection;
-extern int32_t WindStep;
+extern int32_t& WindDirection;
+extern int32_t& WindStep;
 
 // Registers the frame's queue window and starts its 20 ms timer. The gate
 // (may be null) is asked before each message: while it says no (a long

@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "platform/profile/profile.h"
+#include "shell/state.h"
 
 namespace {
 
-std::vector<std::string>& List() {
-  static std::vector<std::string> list;
-  return list;
-}
+std::vector<std::string>& List() { return TheShellState.recentFiles; }
 
 constexpr const char* kSection = "Recent File List";
 

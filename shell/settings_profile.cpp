@@ -14,6 +14,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
+#include "shell/state.h"
 
 namespace {
 
@@ -316,10 +317,10 @@ int32_t ReadInt(const IniFile& ini, const std::string& section, const char* key,
   return ScanProfileLong(*text).value_or(def);
 }
 
-Settings gSnapshot;
-ToolWindowOpenQuery gTimeDisplayOpen = nullptr;
-ToolWindowOpenQuery gTransportOpen = nullptr;
-ToolWindowOpenQuery gMixerOpen = nullptr;
+Settings& gSnapshot = TheShellState.settingsSnapshot;
+ToolWindowOpenQuery& gTimeDisplayOpen = TheShellState.timeDisplayOpen;
+ToolWindowOpenQuery& gTransportOpen = TheShellState.transportOpen;
+ToolWindowOpenQuery& gMixerOpen = TheShellState.mixerOpen;
 
 void SetBit(uint32_t& word, uint32_t bit, bool on) {
   if (on)

@@ -2,9 +2,10 @@
 
 #include "platform/ui/services.h"
 #include "res/strings.h"
+#include "shell/state.h"
 
 namespace {
-int g_moveConflict = 0;
+int& g_moveConflict = TheShellState.moveConflict;
 }
 
 void ShowMoveConflict() {

@@ -8,8 +8,6 @@
 #include "view/redraw.h"
 #include "view/services/vip_views.h"
 
-int32_t VideoStripHeight = 50;
-
 namespace {
 constexpr int32_t kMarkerBand = 22;
 constexpr int32_t kRuler = 15;

@@ -21,7 +21,7 @@ struct ViewLayout {
 };
 
 // Pixels of the video frame strip (25, 50, 100 or 200).
-extern int32_t VideoStripHeight;
+extern int32_t& VideoStripHeight;
 
 // Computes the layout and writes the sections' geometry and pi_SectionBars.
 // 0 without a project or tracks. Every section is at least one pixel wide and

@@ -9,9 +9,10 @@
 #include "platform/ui/messages.h"
 #include "view/formats.h"
 #include "view/services/time_display.h"
+#include "view/state.h"
 
 namespace {
-ViewPainter* g_painter = nullptr;
+ViewPainter*& g_painter = TheViewState.painter;
 }
 
 void SetViewPainter(ViewPainter* painter) { g_painter = painter; }

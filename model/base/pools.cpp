@@ -49,8 +49,6 @@ void FreePools(CountedList* pools, CountedList* freeList, int64_t recordSize, in
 
 }  // namespace
 
-int32_t MaxBEPools = -1;
-
 PoolInfo* CreateBEPool() {
   SampleBase* sb = TheSampleBase;
   if (MaxBEPools >= 0 && sb->sb_BEPools.count >= MaxBEPools) {

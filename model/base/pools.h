@@ -101,7 +101,7 @@ struct PlayListEntry : ListNode {
 PoolInfo* CreateBEPool();
 // For tests: once this many pools of block entries exist, CreateBEPool fails
 // as on exhausted memory (-1, the start value: no limit).
-extern int32_t MaxBEPools;
+extern int32_t& MaxBEPools;
 PoolInfo* CreatePLPool();
 // A free block entry (fields as left by its last user) or null.
 BlockEntry* CreateBlockEntry();

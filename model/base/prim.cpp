@@ -5,9 +5,6 @@
 
 #include "platform/ui/messages.h"
 
-int64_t MemoryTotals[kMemTypeCount] = {};
-int64_t MemoryLimits[kMemTypeCount] = {};
-
 namespace {
 
 const char* const kLabels[kMemTypeCount] = {

@@ -25,10 +25,10 @@ enum MemType : int {
 constexpr int kMemTypeCount = 17;
 
 // Bytes allocated per memory type (read by the memory survey).
-extern int64_t MemoryTotals[kMemTypeCount];
+extern int64_t (&MemoryTotals)[kMemTypeCount];
 // Test hook: an allocation that would take its type's total past the type's
 // limit fails as exhausted memory does (0: no limit).
-extern int64_t MemoryLimits[kMemTypeCount];
+extern int64_t (&MemoryLimits)[kMemTypeCount];
 // The survey's label of a type ("Base", "PLE", ...); empty for 15 and 16.
 const char* MemTypeLabel(int type);
 bool IsZeroFilledMemType(int type);

@@ -31,4 +31,4 @@ struct SampleBase {
   int32_t sb_RecordState;
 };
 
-extern SampleBase* TheSampleBase;
+extern SampleBase*& TheSampleBase;

@@ -2,10 +2,6 @@
 
 #include "platform/sys/folders.h"
 
-Settings TheSettings;
-FontRecord DisplayFont;
-FontRecord DisplayFontAtStart;
-
 void SetSettingStartValues() {
   TheSettings = Settings{};
   TheSettings.ImportDirectory = HomeDirectory();

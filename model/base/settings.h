@@ -189,7 +189,7 @@ struct Settings {
   std::string RecordVipName = "NEW.VIP";
 };
 
-extern Settings TheSettings;
+extern Settings& TheSettings;
 
 // The display font record chosen with File > Preferences > Font Selection
 // (section "Font"; a height of 0 means no font chosen).
@@ -211,8 +211,8 @@ struct FontRecord {
 };
 
 // The font record and the copy of it taken right after loading.
-extern FontRecord DisplayFont;
-extern FontRecord DisplayFontAtStart;
+extern FontRecord& DisplayFont;
+extern FontRecord& DisplayFontAtStart;
 
 // Gives every setting its start value (the folders in their Linux forms).
 void SetSettingStartValues();

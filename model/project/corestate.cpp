@@ -41,9 +41,3 @@ void FreeSampleBase() {
   MyFreeGlobalPtr(sb, sizeof(SampleBase), MEMTYPE_BASE);
   TheSampleBase = nullptr;
 }
-
-void ResetCoreState() {
-  FreeSampleBase();
-  for (auto& total : MemoryTotals) total = 0;
-  TheSettings = Settings{};
-}

@@ -7,7 +7,3 @@
 // 1 on success, 0 on failure (start-up stops).
 int InitSampleBase();
 void FreeSampleBase();
-
-// Sets every core global (the record, the memory totals, the pools, the
-// settings) back to the state of a fresh program. For tests.
-void ResetCoreState();

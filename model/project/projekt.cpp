@@ -28,15 +28,12 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 
-NewProjekt* GlobalNewProjekt = nullptr;
-ProjektInfo* GlobalNewProjektResult = nullptr;
-ProjektInfo* CurrentProjekt = nullptr;
-int32_t SmpteFrameRate = 25;
+// Part of the model's run-time state record (model/state), reset with it.
+extern uint32_t& g_trackSerial;
 
 namespace {
 
 constexpr const char* kIntern = "INTERN";
-uint32_t g_trackSerial = 0;
 
 bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 

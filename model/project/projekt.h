@@ -144,13 +144,13 @@ struct NewProjekt {
 
 // Every project is made through these two: the caller fills a request, points
 // GlobalNewProjekt at it, and takes the project from GlobalNewProjektResult.
-extern NewProjekt* GlobalNewProjekt;
-extern ProjektInfo* GlobalNewProjektResult;
+extern NewProjekt*& GlobalNewProjekt;
+extern ProjektInfo*& GlobalNewProjektResult;
 
 // The project whose window was focused last (null when none).
-extern ProjektInfo* CurrentProjekt;
+extern ProjektInfo*& CurrentProjekt;
 // The frames per second of the SMPTE unit: 24, 25 or 30.
-extern int32_t SmpteFrameRate;
+extern int32_t& SmpteFrameRate;
 
 // Makes the project that GlobalNewProjekt asks for and asks the services for
 // its window (minimised unless np_Show); the result is also left in

@@ -11,11 +11,6 @@
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 
-int32_t MouseSelecting = 0;
-RangeDrawFn RangeDrawHook = nullptr;
-RangeChangeFn RangeChangeHook = nullptr;
-RangeSectionFn RangeSectionHook = nullptr;
-
 namespace {
 
 int32_t Trunc32(long double v) {

@@ -20,7 +20,7 @@ double YToValue(const ViewSection* vs, int32_t y);
 int32_t ValueToY(const ViewSection* vs, double value);
 
 // Set while the left button drags a selection; the typed moves then change nothing.
-extern int32_t MouseSelecting;
+extern int32_t& MouseSelecting;
 
 // Key flag of the hit tests.
 constexpr uint32_t KEYFLAG_SHIFT = 0x4;
@@ -32,13 +32,13 @@ struct RangeRect {
 // Receives every rectangle the selection code inverts in a section (display d,
 // track t). The views install it; without one nothing is drawn.
 using RangeDrawFn = void (*)(ProjektInfo* projekt, int display, int track, const RangeRect& rect);
-extern RangeDrawFn RangeDrawHook;
+extern RangeDrawFn& RangeDrawHook;
 // Set by the views, which then draw a selection change (from cur to the new
 // record) and the range in one section themselves; RangeDrawHook is not used.
 using RangeChangeFn = void (*)(ProjektInfo* projekt, const RangeInfo* cur, const RangeInfo* newRange);
-extern RangeChangeFn RangeChangeHook;
+extern RangeChangeFn& RangeChangeHook;
 using RangeSectionFn = void (*)(ProjektInfo* projekt, int display, int track, const RangeInfo* range);
-extern RangeSectionFn RangeSectionHook;
+extern RangeSectionFn& RangeSectionHook;
 
 // The pixel rectangle of a range record in a section.
 RangeRect RangeToRect(const ViewSection* vs, const RangeInfo* range);

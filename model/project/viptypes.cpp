@@ -11,8 +11,6 @@
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"
 
-VIPType VIPTypeTable[kVIPTypes];
-
 namespace {
 
 constexpr uint32_t kTakeLR = MEM_HD | MEM_WAVE;

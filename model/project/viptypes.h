@@ -46,7 +46,7 @@ struct VIPType {
   int32_t vt_ArmedTracks;    // tracks armed for recording in a new VIP
 };
 
-extern VIPType VIPTypeTable[kVIPTypes];
+extern VIPType (&VIPTypeTable)[kVIPTypes];
 
 int InitVIPTypeTable();
 // The row of a type, or null outside 0..10.

@@ -10,9 +10,6 @@
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 
-ImportHeaderRec ImportHeader{};
-int64_t ImportDataOffset = 0;
-
 namespace {
 
 constexpr uint16_t kTagPCM = 1;

@@ -36,10 +36,10 @@ struct ImportHeaderRec {
 };
 constexpr int kImportHeaderBytes = 28;
 
-extern ImportHeaderRec ImportHeader;
+extern ImportHeaderRec& ImportHeader;
 // Where the sample data of the detected wave or AIFF file begins (the file
 // position the detection leaves a reader at).
-extern int64_t ImportDataOffset;
+extern int64_t& ImportDataOffset;
 
 // Limits beyond which a header is taken as damaged.
 constexpr int kMaxFileChannels = 64;

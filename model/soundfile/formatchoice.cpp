@@ -4,8 +4,6 @@
 
 #include "platform/ui/services.h"
 
-int32_t ImportFormatWord = 0;
-
 namespace {
 
 std::optional<std::vector<int>> Run(int dialog, std::vector<int> members) {

@@ -14,7 +14,7 @@ constexpr int IDD_EXPORTSIGN = 1537;
 
 // The last raw-import choice of this run: bits 0..13 the format index,
 // IMPORT_STEREO, IMPORT_RAM (else HD). Starts at 0, never saved.
-extern int32_t ImportFormatWord;
+extern int32_t& ImportFormatWord;
 constexpr int32_t IMPORT_STEREO = 0x8000;
 constexpr int32_t IMPORT_RAM = 0x4000;
 constexpr int32_t IMPORT_FORMAT_MASK = 0x3FFF;

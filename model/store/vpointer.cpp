@@ -11,15 +11,16 @@
 #include "platform/ui/services.h"
 #include "res/strings.h"
 
+// The progress display: one global flag and one pointer-shaped record for the
+// display driven by hand; part of the model's run-time state record
+// (model/state), reset with it.
+extern bool& gProgressOn;
+extern int32_t& gProgressStart;
+extern int32_t& gProgressEnd;
+
 namespace {
 
 constexpr const char* kPrim = "PRIM";
-
-// The progress display: one global flag and one pointer-shaped record for the
-// display driven by hand.
-bool gProgressOn = false;
-int32_t gProgressStart = 0;
-int32_t gProgressEnd = 0;
 
 void ReleaseRecord(VPointer* vp) {
   RemoveNode(vp);

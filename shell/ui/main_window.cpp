@@ -23,6 +23,7 @@
 #include "model/projfile/session.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
+#include "model/state/state.h"
 #include "platform/profile/profile.h"
 #include "shell/app.h"
 #include "shell/frame.h"
@@ -42,7 +43,17 @@ CMainFrame* TheMainFrame = nullptr;
 
 namespace {
 
-int g_operationPoll = 0;
+// The frame's run-time state beside the frame object: the nesting of the
+// operation polls and the play commands' hook. Put back by ResetAllState.
+struct FrameState {
+  int operationPoll = 0;
+  ProjektWindowCommandsFn windowCommands = nullptr;
+};
+FrameState g_frame;
+int& g_operationPoll = g_frame.operationPoll;
+void ResetFrameState() { g_frame = FrameState{}; }
+const bool kRegistered = RegisterStateReset(&ResetFrameState);
+
 constexpr int kAbortCommand = 33196;
 
 // SW_* show commands of a stored placement.
@@ -144,7 +155,7 @@ CTev4View::CTev4View(ProjektInfo* projekt, QWidget* parent) : ProjektViewWidget(
 }
 
 namespace {
-ProjektWindowCommandsFn g_windowCommands = nullptr;
+ProjektWindowCommandsFn& g_windowCommands = g_frame.windowCommands;
 }  // namespace
 
 void SetProjektWindowCommandsHook(ProjektWindowCommandsFn fn) { g_windowCommands = fn; }

@@ -15,12 +15,10 @@ using V = std::vector<int16_t>;
 class KernelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MixOverwrite = 0;
-    ClipCountLeft = ClipCountRight = 0;
     RecordVari16 = {};
     RecordVari24 = {};
   }
-  void TearDown() override { MixOverwrite = 0; }
+  ClipCount clips;
 };
 
 TEST_F(KernelTest, CountNotAbovePairLeavesEveryBufferUntouched) {
@@ -38,12 +36,16 @@ TEST_F(KernelTest, CountNotAbovePairLeavesEveryBufferUntouched) {
       {"DeinterleaveStereo", [](int16_t* s, int16_t* d, int32_t n) { DeinterleaveStereo(s, d, d + 4, n); }},
       {"ApplyGainRamp", [](int16_t*, int16_t* d, int32_t n) { ApplyGainRamp(d, n / 2, 0, 16384, 65536); }},
       {"ApplyGain16", [](int16_t*, int16_t* d, int32_t n) { ApplyGain16(d, n / 2, 100); }},
-      {"MixStereoPan", [](int16_t* s, int16_t* d, int32_t n) { MixStereoPan(s, d, n, 0, 0); }},
-      {"MixMonoPan", [](int16_t* s, int16_t* d, int32_t n) { MixMonoPan(s, d, n, 0, 0); }},
-      {"MixStereoRampLeft", [](int16_t* s, int16_t* d, int32_t n) { MixStereoRampLeft(s, d, n / 2, 0, 32767, 0); }},
-      {"MixStereoRampRight", [](int16_t* s, int16_t* d, int32_t n) { MixStereoRampRight(s, d, n / 2, 0, 32767, 0); }},
-      {"MixMonoRampLeft", [](int16_t* s, int16_t* d, int32_t n) { MixMonoRampLeft(s, d, n / 2, 0, 32767, 0); }},
-      {"MixMonoRampRight", [](int16_t* s, int16_t* d, int32_t n) { MixMonoRampRight(s, d, n / 2, 0, 32767, 0); }},
+      {"MixStereoPan", [&](int16_t* s, int16_t* d, int32_t n) { MixStereoPan(s, d, n, 0, 0, MixMode::Add, clips); }},
+      {"MixMonoPan", [&](int16_t* s, int16_t* d, int32_t n) { MixMonoPan(s, d, n, 0, 0, MixMode::Add, clips); }},
+      {"MixStereoRampLeft",
+       [&](int16_t* s, int16_t* d, int32_t n) { MixStereoRampLeft(s, d, n / 2, 0, 32767, 0, MixMode::Add, clips); }},
+      {"MixStereoRampRight",
+       [&](int16_t* s, int16_t* d, int32_t n) { MixStereoRampRight(s, d, n / 2, 0, 32767, 0, MixMode::Add, clips); }},
+      {"MixMonoRampLeft",
+       [&](int16_t* s, int16_t* d, int32_t n) { MixMonoRampLeft(s, d, n / 2, 0, 32767, 0, MixMode::Add, clips); }},
+      {"MixMonoRampRight",
+       [&](int16_t* s, int16_t* d, int32_t n) { MixMonoRampRight(s, d, n / 2, 0, 32767, 0, MixMode::Add, clips); }},
       {"VarispeedPlay16", [&](int16_t* s, int16_t* d, int32_t n) { EXPECT_EQ(VarispeedPlay16(&unit, d, s, n, 1.0, 2), 0); }},
       {"VarispeedRecord16", [](int16_t* s, int16_t* d, int32_t n) { EXPECT_EQ(VarispeedRecord16(d, s, n, 1.0, 2), 0); }},
       {"VarispeedRecord24",
@@ -61,13 +63,12 @@ TEST_F(KernelTest, CountNotAbovePairLeavesEveryBufferUntouched) {
       V src = {1000, -1000, 2000, -2000, 3000, -3000, 4000, -4000};
       V dst = {30000, 30000, 30000, 30000, 30000, 30000, 30000, 30000};
       const V before = dst;
-      MixOverwrite = 0;
       c.run(src.data(), dst.data(), count);
       EXPECT_EQ(dst, before) << c.name << " count " << count;
     }
   }
-  EXPECT_EQ(ClipCountLeft, 0);
-  EXPECT_EQ(ClipCountRight, 0);
+  EXPECT_EQ(clips.left, 0);
+  EXPECT_EQ(clips.right, 0);
 }
 
 TEST_F(KernelTest, MixStereoPanAppliesThePanLawAndShift) {
@@ -83,16 +84,14 @@ TEST_F(KernelTest, MixStereoPanAppliesThePanLawAndShift) {
   const V src = {20000, -20000, 20000, -20000};
   for (const auto& c : cases) {
     V dst = {7, 7, 7, 7};
-    MixOverwrite = 1;
-    MixStereoPan(src.data(), dst.data(), 4, c.pan, c.shift);
+    MixStereoPan(src.data(), dst.data(), 4, c.pan, c.shift, MixMode::Overwrite, clips);
     EXPECT_EQ(dst, (V{c.left, c.right, c.left, c.right})) << "pan " << c.pan << " shift " << c.shift;
     dst = {100, -100, 100, -100};
-    MixOverwrite = 0;
-    MixStereoPan(src.data(), dst.data(), 4, c.pan, c.shift);
+    MixStereoPan(src.data(), dst.data(), 4, c.pan, c.shift, MixMode::Add, clips);
     EXPECT_EQ(dst, (V{int16_t(c.left + 100), int16_t(c.right - 100), int16_t(c.left + 100), int16_t(c.right - 100)}))
         << "adding, pan " << c.pan;
   }
-  EXPECT_EQ(ClipCountLeft + ClipCountRight, 0);
+  EXPECT_EQ(clips.left + clips.right, 0);
 }
 
 TEST_F(KernelTest, EveryMixerSaturatesAndCountsClipsPerChannel) {
@@ -101,62 +100,82 @@ TEST_F(KernelTest, EveryMixerSaturatesAndCountsClipsPerChannel) {
   // its own channel.
   const V stereo = {10000, -10000};
   const V mono = {10000};
+  const MixMode add = MixMode::Add;
   struct Case {
     const char* name;
     std::function<void(int16_t*)> mix;
     int16_t left, right;
     int clipsLeft, clipsRight;
   } const cases[] = {
-      {"MixStereoPan centre", [&](int16_t* d) { MixStereoPan(stereo.data(), d, 2, 0, 0); }, 32767, -32768, 1, 1},
-      {"MixStereoPan pan 1", [&](int16_t* d) { MixStereoPan(stereo.data(), d, 2, 1, 0); }, 32767, -32768, 1, 1},
-      {"MixStereoPan pan -1", [&](int16_t* d) { MixStereoPan(stereo.data(), d, 2, -1, 0); }, 32767, -32768, 1, 1},
-      {"MixMonoPan centre", [&](int16_t* d) { MixMonoPan(mono.data(), d, 2, 0, 0); }, 32767, 20000, 1, 0},
-      {"MixMonoPan right", [&](int16_t* d) { MixMonoPan(mono.data(), d, 2, 32767, 0); }, 30000, 20000, 0, 0},
-      {"MixMonoPan pan -1", [&](int16_t* d) { MixMonoPan(mono.data(), d, 2, -1, 0); }, 32767, 19999, 1, 0},
-      {"MixStereoRampLeft", [&](int16_t* d) { MixStereoRampLeft(stereo.data(), d, 1, 32767, 32767, 0); }, 32767, -32768, 1, 1},
-      {"MixStereoRampRight", [&](int16_t* d) { MixStereoRampRight(stereo.data(), d, 1, 32767, 32767, 0); }, 32767, -32768, 1, 1},
-      {"MixMonoRampLeft", [&](int16_t* d) { MixMonoRampLeft(mono.data(), d, 1, 32767, 32767, 0); }, 32767, 20000, 1, 0},
-      {"MixMonoRampRight", [&](int16_t* d) { MixMonoRampRight(mono.data(), d, 1, 32767, 32767, 0); }, 32767, 19999, 1, 0},
+      {"MixStereoPan centre", [&](int16_t* d) { MixStereoPan(stereo.data(), d, 2, 0, 0, add, clips); }, 32767, -32768, 1, 1},
+      {"MixStereoPan pan 1", [&](int16_t* d) { MixStereoPan(stereo.data(), d, 2, 1, 0, add, clips); }, 32767, -32768, 1, 1},
+      {"MixStereoPan pan -1", [&](int16_t* d) { MixStereoPan(stereo.data(), d, 2, -1, 0, add, clips); }, 32767, -32768, 1, 1},
+      {"MixMonoPan centre", [&](int16_t* d) { MixMonoPan(mono.data(), d, 2, 0, 0, add, clips); }, 32767, 20000, 1, 0},
+      {"MixMonoPan right", [&](int16_t* d) { MixMonoPan(mono.data(), d, 2, 32767, 0, add, clips); }, 30000, 20000, 0, 0},
+      {"MixMonoPan pan -1", [&](int16_t* d) { MixMonoPan(mono.data(), d, 2, -1, 0, add, clips); }, 32767, 19999, 1, 0},
+      {"MixStereoRampLeft", [&](int16_t* d) { MixStereoRampLeft(stereo.data(), d, 1, 32767, 32767, 0, add, clips); },
+       32767, -32768, 1, 1},
+      {"MixStereoRampRight", [&](int16_t* d) { MixStereoRampRight(stereo.data(), d, 1, 32767, 32767, 0, add, clips); },
+       32767, -32768, 1, 1},
+      {"MixMonoRampLeft", [&](int16_t* d) { MixMonoRampLeft(mono.data(), d, 1, 32767, 32767, 0, add, clips); }, 32767,
+       20000, 1, 0},
+      {"MixMonoRampRight", [&](int16_t* d) { MixMonoRampRight(mono.data(), d, 1, 32767, 32767, 0, add, clips); }, 32767,
+       19999, 1, 0},
   };
   for (const auto& c : cases) {
-    ClipCountLeft = ClipCountRight = 0;
+    clips = {};
     V dst = {30000, c.name[3] == 'M' ? int16_t(10000) : int16_t(-30000)};
     c.mix(dst.data());
     EXPECT_EQ(dst, (V{c.left, c.right})) << c.name;
-    EXPECT_EQ(ClipCountLeft, c.clipsLeft) << c.name;
-    EXPECT_EQ(ClipCountRight, c.clipsRight) << c.name;
+    EXPECT_EQ(clips.left, c.clipsLeft) << c.name;
+    EXPECT_EQ(clips.right, c.clipsRight) << c.name;
   }
+}
+
+TEST_F(KernelTest, ClipsAccumulateInTheCallersRecordOnlyAndStoringNeverCounts) {
+  // Two mix passes keep their own counts; a store never saturates a sum, so
+  // even a full-scale destination counts nothing.
+  const V loud = {30000, -30000, 30000, -30000};
+  ClipCount first, second;
+  V dst = {30000, -30000, 30000, -30000};
+  MixStereoPan(loud.data(), dst.data(), 4, 0, 0, MixMode::Add, first);
+  MixStereoPan(loud.data(), dst.data(), 2, 0, 0, MixMode::Add, first);
+  EXPECT_EQ(first.left, 3);
+  EXPECT_EQ(first.right, 3);
+  MixStereoPan(loud.data(), dst.data(), 4, 0, 0, MixMode::Overwrite, second);
+  EXPECT_EQ(dst, loud);
+  EXPECT_EQ(second.left + second.right, 0);
+  EXPECT_EQ(first.left, 3);
 }
 
 TEST_F(KernelTest, MixMonoPanAtTheEndsLeavesTheOtherSideAloneEvenWhenStoring) {
   const V mono = {1000, -2000};
-  MixOverwrite = 1;
+  const MixMode store = MixMode::Overwrite;
   V dst = {11, 12, 13, 14};
-  MixMonoPan(mono.data(), dst.data(), 4, 32767, 0);
+  MixMonoPan(mono.data(), dst.data(), 4, 32767, 0, store, clips);
   EXPECT_EQ(dst, (V{11, 1000, 13, -2000}));
   dst = {11, 12, 13, 14};
-  MixMonoPan(mono.data(), dst.data(), 4, -32768, 0);
+  MixMonoPan(mono.data(), dst.data(), 4, -32768, 0, store, clips);
   EXPECT_EQ(dst, (V{1000, 12, -2000, 14}));
   dst = {11, 12, 13, 14};
-  MixMonoPan(mono.data(), dst.data(), 4, 16384, 1);
+  MixMonoPan(mono.data(), dst.data(), 4, 16384, 1, store, clips);
   EXPECT_EQ(dst, (V{250, 500, -500, -1000}));
-  MixMonoPan(mono.data(), dst.data(), 4, -16384, 0);
+  MixMonoPan(mono.data(), dst.data(), 4, -16384, 0, store, clips);
   EXPECT_EQ(dst, (V{1000, 500, -2000, -1000}));
 }
 
 TEST_F(KernelTest, RampMixersMoveTheGainLinearlyOnOneSide) {
   const V stereo = {16000, -8000, 16000, -8000, 16000, -8000, 16000, -8000};
   const V mono = {16000, 16000, 16000, 16000};
-  MixOverwrite = 1;
+  const MixMode store = MixMode::Overwrite;
   V dst(8, 7);
-  MixStereoRampLeft(stereo.data(), dst.data(), 4, 0, 32768, 0);  // gains 0, 1/4, 1/2, 3/4
+  MixStereoRampLeft(stereo.data(), dst.data(), 4, 0, 32768, 0, store, clips);  // gains 0, 1/4, 1/2, 3/4
   EXPECT_EQ(dst, (V{0, -8000, 4000, -8000, 8000, -8000, 12000, -8000}));
-  MixStereoRampRight(stereo.data(), dst.data(), 4, 32768, 0, 1);  // falling, after a shift of 1
+  MixStereoRampRight(stereo.data(), dst.data(), 4, 32768, 0, 1, store, clips);  // falling, after a shift of 1
   EXPECT_EQ(dst, (V{8000, -4000, 8000, -3000, 8000, -2000, 8000, -1000}));
-  MixMonoRampLeft(mono.data(), dst.data(), 4, 0, 32768, 0);
+  MixMonoRampLeft(mono.data(), dst.data(), 4, 0, 32768, 0, store, clips);
   EXPECT_EQ(dst, (V{0, 16000, 4000, 16000, 8000, 16000, 12000, 16000}));
-  MixOverwrite = 0;
-  MixMonoRampRight(mono.data(), dst.data(), 4, 0, 32768, 0);
+  MixMonoRampRight(mono.data(), dst.data(), 4, 0, 32768, 0, MixMode::Add, clips);
   EXPECT_EQ(dst, (V{16000, 16000, 20000, 20000, 24000, 24000, 28000, 28000}));
 }
 

@@ -16,6 +16,7 @@
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/project/projekt.h"
+#include "model/store/overview.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -106,6 +107,9 @@ class PlayTest : public CoreTest {
       if (!vp) return nullptr;
       WriteSamples(vp, bytes.data(), length);
       FreeSamplePointer(vp, "TEST", __LINE__);
+      // As every writer does: the overview levels follow the samples (a new
+      // project's levels hold whatever memory they were given).
+      UpdateTrackGraphicData(s, 0, length, 0);
     }
     return p;
   }

@@ -375,8 +375,8 @@ TEST_F(PlayControlTest, DialogToggleWithSelectAllPlaysTheWholeProjectOnce) {
 
 TEST_F(PlayControlTest, RealTimeTestRunsUnitZeroInTheDialogsMode) {
   ProjektInfo* p = MakeRamp(2, 60000);
-  static int returned = 0;
-  static int refilledOtherBuffer = 0;
+  static int returned, refilledOtherBuffer;
+  returned = refilledOtherBuffer = 0;  // afresh in every repeat of the test
   MsgWindow dialog = RegisterMsgWindow([](const Message& m) {
     if (m.msg == MM_WOM_DONE) {
       ++returned;

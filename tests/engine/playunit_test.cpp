@@ -114,10 +114,15 @@ TEST_F(PlayUnitTest, ABufferHandedBackLateIsRefilledWhenItComesAndTheAudioStaysI
 }
 
 TEST_F(PlayUnitTest, PlayWithPreloadShowsTheNoteWithTheRingQueuedAndPaused) {
-  static int notes = 0;
-  static int queuedAtNote = -1;
-  static int32_t stateAtNote = 0;
-  static int64_t playedAtNote = -1;
+  // The note reports through statics (the hook takes no capture); each run
+  // of the test starts them afresh.
+  static int notes, queuedAtNote;
+  static int32_t stateAtNote;
+  static int64_t playedAtNote;
+  notes = 0;
+  queuedAtNote = -1;
+  stateAtNote = 0;
+  playedAtNote = -1;
   SetPreloadDialogHook([] {
     ++notes;
     queuedAtNote = PlayUnits[0].pu_Queued;

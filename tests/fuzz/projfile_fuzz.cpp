@@ -18,6 +18,7 @@
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
 #include "model/base/settings.h"
+#include "model/state/state.h"
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
 
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Silent silent;
   SetUiServices(&silent);
   InstallMixer();
-  ResetCoreState();
+  ResetModelState();
   if (!InitSampleBase()) __builtin_trap();
   TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = Folder();
 
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
     while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
-  ResetCoreState();
+  ResetModelState();
   SetUiServices(nullptr);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "mixer/install.h"
 #include "model/project/cdmarkers.h"
 #include "model/project/corestate.h"
+#include "model/state/state.h"
 #include "model/projfile/projfile.h"
 #include "model/services/mixer.h"
 #include "tests/model/projfile_describe.h"
@@ -195,7 +196,7 @@ TEST_F(ProjfileRoundTrip, VipKeepsEveryStoredField) {
   // A fresh global record: the sources are read from their files first, the
   // VIP then finds them open by name.
   CloseAll();
-  ResetCoreState();
+  ResetModelState();
   ASSERT_EQ(InitSampleBase(), 1);
   TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = TempDir();
   ASSERT_NE(Load(aPath), nullptr);

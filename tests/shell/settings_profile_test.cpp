@@ -12,6 +12,7 @@
 
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
+#include "model/state/state.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/folders.h"
 #include "tests/support/core_fixture.h"
@@ -99,7 +100,7 @@ class SettingsProfileTest : public CoreTest {
   // The program's start: the global record, then the settings, then the
   // font copy.
   void Start() {
-    ResetCoreState();
+    ResetModelState();
     ASSERT_EQ(InitSampleBase(), 1);
     DisplayFont = FontRecord{};
     LoadSettings("Font", &DisplayFont);

@@ -2,19 +2,20 @@
 
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
+#include "model/state/state.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/service.h"
 
 void CoreTest::SetUp() {
   ResetMessageQueue();
-  ResetCoreState();
+  ResetAllState();
   service::ResetAll();
   ui = std::make_unique<ScriptedUi>();
   ASSERT_EQ(InitSampleBase(), 1);
 }
 
 void CoreTest::TearDown() {
-  ResetCoreState();
+  ResetAllState();
   service::ResetAll();
   ResetMessageQueue();
   ui.reset();

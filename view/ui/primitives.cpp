@@ -1,8 +1,10 @@
 #include <QFontMetrics>
 #include <algorithm>
+#include <optional>
 
 #include "model/project/projekt.h"
 #include "model/base/settings.h"
+#include "model/state/state.h"
 #include "view/redraw.h"
 #include "view/ui/draw.h"
 
@@ -22,14 +24,29 @@ void AttachCanvas(ProjektInfo* p, ViewCanvas* c) {
 }
 
 namespace {
-QImage& TileImage() {
-  static QImage tile = [] {
-    QImage t(16, 16, QImage::Format_RGB32);
-    t.fill(QColor(0xC0, 0xC0, 0xC0));
-    return t;
-  }();
-  return tile;
+
+QImage PlainTile() {
+  QImage t(16, 16, QImage::Format_RGB32);
+  t.fill(QColor(0xC0, 0xC0, 0xC0));
+  return t;
 }
+
+// What the drawing keeps between calls: the frame's background tile and the
+// windows' font, made from DisplayFont at its first use after a reset.
+struct ViewDrawState {
+  QImage tile = PlainTile();
+  std::optional<QFont> font;
+};
+
+ViewDrawState& DrawState() {
+  static ViewDrawState state;
+  return state;
+}
+
+void ResetViewDrawState() { DrawState() = ViewDrawState{}; }
+const bool kRegistered = RegisterStateReset(&ResetViewDrawState);
+
+QImage& TileImage() { return DrawState().tile; }
 
 // Section coordinates to screen coordinates.
 inline void Swap(const ProjektInfo* p, int32_t& x, int32_t& y) {
@@ -47,14 +64,13 @@ void SetBackgroundTile(const QImage& tile) {
 }
 
 const QFont& ViewFont() {
-  static QFont font = [] {
-    QFont f(DisplayFont.Height != 0 && !DisplayFont.FaceName.empty()
-                ? QString::fromStdString(DisplayFont.FaceName)
-                : QStringLiteral("Sans"));
-    f.setPixelSize(DisplayFont.Height != 0 ? std::abs(DisplayFont.Height) : 11);
-    return f;
-  }();
-  return font;
+  std::optional<QFont>& font = DrawState().font;
+  if (!font) {
+    const bool own = DisplayFont.Height != 0 && !DisplayFont.FaceName.empty();
+    font.emplace(own ? QString::fromStdString(DisplayFont.FaceName) : QStringLiteral("Sans"));
+    font->setPixelSize(DisplayFont.Height != 0 ? std::abs(DisplayFont.Height) : 11);
+  }
+  return *font;
 }
 
 void OrientedLine(QPainter& dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const QColor& color,

@@ -17,6 +17,7 @@
 #include "model/project/corestate.h"
 #include "model/project/reserved_projekts.h"
 #include "tests/model/projfile_describe.h"
+#include "model/state/state.h"
 #include "tests/model/projfile_support.h"
 #include "tests/model/store_support.h"
 

@@ -9,6 +9,7 @@
 #include "model/projfile/session.h"
 #include "shell/app.h"
 #include "model/base/settings.h"
+#include "model/state/state.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/service.h"
 #include "shell/install.h"
@@ -30,7 +31,7 @@ void ShellUiTest::SetUp() {
   setenv("XDG_RUNTIME_DIR", (tempDir + "/runtime").c_str(), 1);
   setenv("HOME", (tempDir + "/home").c_str(), 1);
   ResetMessageQueue();
-  ResetCoreState();
+  ResetAllState();
   service::ResetAll();
   InstallShell();
   InstallView();
@@ -45,7 +46,7 @@ void ShellUiTest::SetUp() {
 void ShellUiTest::TearDown() {
   OpenProjektByNameCall = &OpenProjektByName;
   ReadSessionCall = &ReadSession;
-  ResetCoreState();
+  ResetAllState();
   service::ResetAll();
   ResetMessageQueue();
   std::error_code ec;

@@ -13,6 +13,7 @@
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/project/viewsection.h"
+#include "model/store/overview.h"
 #include "tests/engine/play_fixture.h"
 #include "tests/view/ui/qt_app.h"
 #include "view/redraw.h"
@@ -186,6 +187,19 @@ TEST_F(PlayViewTest, WindowDrawnAnewWhilePlayingKeepsOneLine) {
   Space(w);
   ASSERT_FALSE(IsPlaying);
   EXPECT_TRUE(Image(p) == Clean(p)) << FirstDifference(Image(p), Clean(p));
+}
+
+TEST_F(PlayViewTest, ARampWindowIsDrawnFromItsSamplesNotFromLeftoverMemory) {
+  // The line checks compare a picture drawn in strips with one drawn whole;
+  // both read the ramp's overview levels, which hold its samples' peaks only
+  // once they are computed. Computing them again changes nothing.
+  ProjektViewWidget* w = nullptr;
+  ProjektInfo* p = Shown(&w);
+  ASSERT_TRUE(p);
+  const QImage drawn = Image(p).copy();
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) UpdateTrackGraphicData(t, 0, t->si_Length, 0);
+  RedrawProjekt(p);
+  EXPECT_TRUE(Image(p) == drawn) << FirstDifference(Image(p), drawn);
 }
 
 TEST_F(PlayViewTest, PagedAutoscrollTurnsThePageUnderOneLine) {

@@ -1,0 +1,46 @@
+#pragma once
+// The engine's run-time state in one record: the play units and the play
+// clock, the play flags, the recorder's resampler states and the hooks the
+// views and the shell install. The names the engine and its callers use
+// (IsPlaying, PlayUnits, RecordVari16, ...) are references into it, declared
+// beside their functions. ui thread.
+#include <string>
+#include <vector>
+
+#include "engine/kernels.h"
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
+
+struct EngineState {
+  PlayUnit playUnits[kPlayUnitCount] = {};
+  PlayBase playBase = {};
+  int32_t isPlaying = 0;
+  int32_t stopRequest = 0;
+  double playSpeed = 1.0;
+  int32_t scrubActive = 0;
+  int32_t scrubMouseSample = 0;
+  int32_t jogSpeedActive = 0;
+  int32_t spaceToggleState = 0;
+  int32_t spaceReleased = 0;
+  std::vector<std::string> outputNames;  // counted by InitPlayUnits
+  // physical render
+  double effectiveSpeed = 1.0;
+  int32_t playStoppedAtEnd = 0;
+  // play control
+  int32_t playMode = PLAYMODE_SINGLE;
+  ProjektInfo* playProjekt = nullptr;
+  int32_t multiRecordPlay = 0;
+  PreloadDialogFn preloadDialog = nullptr;
+  PrerollDialogFn prerollDialog = nullptr;
+  PlayCursorFn playCursor = nullptr;
+  TrackMeterHooks meters = {};
+  ScrubMouseFn scrubMouse = nullptr;
+  // recorder
+  VarispeedState recordVari16 = {};
+  VarispeedState recordVari24 = {};
+};
+extern EngineState TheEngineState;
+
+// Puts every field back as the program starts (units closed beforehand:
+// what they own is not freed here). Registered with ResetAllState.
+void ResetEngineState();

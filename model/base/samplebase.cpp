@@ -1,3 +1,0 @@
-#include "model/base/samplebase.h"
-
-SampleBase* TheSampleBase = nullptr;
