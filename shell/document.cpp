@@ -150,7 +150,7 @@ CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
   if (IsHDProjekt(p)) {
     // The file is written while the window still exists, so that a failure
     // can keep the project open instead of being lost on the way out.
-    if (!(p->pi_Flags & PIF_READONLY) && !WriteProjekt(p, 0, 0))
+    if (!(p->pi_Flags & PIF_READONLY) && !ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current))
       return CloseAnswer::RefusedSaveFailed;
     return CloseAnswer::Close;
   }
@@ -189,7 +189,7 @@ int UpdateHDProjektFile(ProjektInfo* p) {
   return 1;
 }
 
-int WriteProjekt(ProjektInfo* p, int a, int b) {
+int ShellWriteProjekt(ProjektInfo* p, SaveAsForm form, VipFileGeneration generation) {
   if (!p) return 0;
   int ok = 0;
   if (IsPhysical(p)) {
@@ -197,7 +197,7 @@ int WriteProjekt(ProjektInfo* p, int a, int b) {
              ? WriteWaveFile(std::string(BuildPath(p->pi_Directory, p->pi_Name)), p)
              : SaveProjekt(p);
   } else if (IsVirtual(p)) {
-    ok = SaveVIP(p, a, b);
+    ok = SaveVIP(p, static_cast<int>(form), static_cast<int>(generation));
   }
   if (ok) p->pi_Changes = 0;
   return ok ? 1 : 0;
@@ -205,7 +205,7 @@ int WriteProjekt(ProjektInfo* p, int a, int b) {
 
 int ShellSaveOrSaveAs(ProjektInfo* p) {
   if (!p) return 0;
-  if (p->pi_HasFile) return WriteProjekt(p, 0, 0);
+  if (p->pi_HasFile) return ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current);
   return SaveProjektAs(p, 0);
 }
 
@@ -242,7 +242,7 @@ int SaveProjektAs(ProjektInfo* p, int n) {
   // the open project stays what it was.
   if (IsHDProjekt(p)) {
     // Onto its own file the copy would overwrite the files it copies from.
-    if (SameFile(path, FullPath(p))) return WriteProjekt(p, 0, 0);
+    if (SameFile(path, FullPath(p))) return ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current);
     return CopyProjektToFile(p, path, 1, 1, 1) ? 1 : 0;
   }
 
@@ -262,7 +262,8 @@ int SaveProjektAs(ProjektInfo* p, int n) {
   p->pi_Name = split.name + split.extension;
   p->pi_Directory = split.directory;
   p->pi_HasFile = 1;
-  if (!WriteProjekt(p, n, chosenFilter == 2 ? 1 : 0)) {
+  if (!ShellWriteProjekt(p, static_cast<SaveAsForm>(n),
+                         chosenFilter == 2 ? VipFileGeneration::Version2 : VipFileGeneration::Current)) {
     p->pi_Name = oldName;
     p->pi_Directory = oldDirectory;
     p->pi_HasFile = oldHasFile;

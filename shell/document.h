@@ -48,9 +48,8 @@ void ReleaseDocumentProjekt(ProjektInfo* projekt);
 
 // Saving. Each gives 1 on success, 0 when nothing (or not everything) was written.
 int UpdateHDProjektFile(ProjektInfo* projekt);
-// a and b are the values of SaveAsForm and VipFileGeneration (ModelShell's
-// WriteProjekt comes here).
-int WriteProjekt(ProjektInfo* projekt, int a, int b);
+// Writes the project to its file (the model's WriteProjekt comes here).
+int ShellWriteProjekt(ProjektInfo* projekt, SaveAsForm form, VipFileGeneration generation);
 // File > Save (the model's SaveOrSaveAs comes here).
 int ShellSaveOrSaveAs(ProjektInfo* projekt);
 int SaveProjektAs(ProjektInfo* projekt, int n);

@@ -9,7 +9,7 @@ namespace {
 struct ShellForModel final : ModelShell {
   int WriteProjekt(ProjektInfo* p, SaveAsForm form, VipFileGeneration generation) override {
     // The document's writer, which takes both as their numbers.
-    return ::WriteProjekt(p, static_cast<int>(form), static_cast<int>(generation));
+    return ShellWriteProjekt(p, form, generation);
   }
   int SaveOrSaveAs(ProjektInfo* p) override { return ShellSaveOrSaveAs(p); }
   void SetUnitOfMeasurement(ProjektInfo* p, int code) override { ShellSetUnitOfMeasurement(p, code); }

@@ -133,7 +133,7 @@ TEST_F(DocumentRulesTest, UpdateHDProjektFileByKind) {
   EXPECT_EQ(ram->pi_Changes, 4);
   EXPECT_EQ(UpdateHDProjektFile(vip), 0);
   EXPECT_EQ(UpdateHDProjektFile(nullptr), 0);
-  EXPECT_EQ(WriteProjekt(nullptr, 0, 0), 0);
+  EXPECT_EQ(ShellWriteProjekt(nullptr, SaveAsForm::Plain, VipFileGeneration::Current), 0);
 }
 
 TEST_F(DocumentRulesTest, CopyRangeAsNeedsARangeAndLeavesTheSourceAlone) {

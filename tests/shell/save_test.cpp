@@ -121,7 +121,7 @@ TEST_F(SaveTest, AProjectOnAWaveFileIsWrittenAsRiffWave) {
   ProjektInfo* p = Make("TAKE.WAV", PROJEKT_PHYSICAL, PIF_WAVEFILE);
   ASSERT_NE(p, nullptr);
   p->pi_Changes = 1;
-  ASSERT_EQ(WriteProjekt(p, 0, 0), 1);
+  ASSERT_EQ(ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current), 1);
   EXPECT_EQ(p->pi_Changes, 0);
   std::ifstream in(dir / "TAKE.WAV", std::ios::binary);
   char head[12] = {};
