@@ -169,3 +169,7 @@ const char* AudioBackendName(AudioBackendKind kind);
 // Closes every open device (resetting it first) and releases the backend;
 // the next call selects a backend afresh. At program exit and in tests.
 void ShutdownAudio();
+// any thread. Where the PortAudio backend keeps what ALSA and JACK report
+// while it probes and opens devices, instead of the terminal: "audio.log" in
+// the program's data folder, started afresh by each process.
+std::string AudioLogPath();

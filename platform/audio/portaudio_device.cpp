@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/audio/backend.h"
+#include "platform/audio/sound_system_log.h"
 
 namespace {
 
@@ -247,6 +248,7 @@ class PaOutDevice : public WaveOutDevice {
 class PaBackend : public AudioBackend {
  public:
   PaBackend() {
+    RouteSoundSystemDiagnostics();
     PaError e = Pa_Initialize();
     if (e != paNoError) {
       Remember(MMSYSERR_NODRIVER, e);
