@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,9 @@
 
 namespace {
 
-// Set once, before any route leads here; -1 drops what is reported.
-int logFile = -1;
+// -1 drops what is reported. Changed only while the backend starts, when no
+// device runs and nothing reports.
+std::atomic<int> logFile{-1};
 
 // One line of the log, built on the stack: ALSA and JACK report on whatever
 // thread met the trouble, the device callback's among them, so a line takes
@@ -37,9 +39,10 @@ class LogLine {
   }
   // any thread
   void Write() {
-    if (logFile < 0) return;
+    const int file = logFile.load(std::memory_order_relaxed);
+    if (file < 0) return;
     text_[used_] = '\n';
-    const ssize_t written = ::write(logFile, text_, used_ + 1);
+    const ssize_t written = ::write(file, text_, used_ + 1);
     (void)written;  // a log that cannot be written is dropped, as stderr would be
   }
 
@@ -74,12 +77,15 @@ void JackReport(const char* message) {
 std::string AudioLogPath() { return DataDirectory() + "audio.log"; }
 
 void RouteSoundSystemDiagnostics() {
-  static bool routed = false;
-  if (routed) return;
-  routed = true;
-  // Each process starts the log afresh, so it holds this run's story only.
+  // The first start of a process begins the log afresh, so that it holds
+  // this run's story only; a later start goes on with it, wherever the data
+  // folder is now.
+  static bool begun = false;
+  int file = -1;
   if (EnsureDirectory(DataDirectory()))
-    logFile = ::open(AudioLogPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    file = ::open(AudioLogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | (begun ? 0 : O_TRUNC), 0644);
+  begun = true;
+  if (const int old = logFile.exchange(file); old >= 0) ::close(old);
   // Looking for a JACK server must not start one; a user's own value stays.
   setenv("JACK_NO_START_SERVER", "1", 0);
   snd_lib_error_set_handler(&AlsaReport);

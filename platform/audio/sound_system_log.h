@@ -5,8 +5,7 @@
 // terminal the program was started from. Routed here, it goes to the audio
 // log (AudioLogPath) instead.
 
-// ui thread, before Pa_Initialize. Once per process: later calls do nothing,
-// and the routes stay for the life of the process, so a device opened or a
-// backend started later reports to the same log. Also keeps JACK from
-// starting a server of its own while PortAudio looks for one.
+// ui thread, before each Pa_Initialize. The routes stay for the life of the
+// process, so that a device opened later reports to the same log. Also keeps
+// JACK from starting a server of its own while PortAudio looks for one.
 void RouteSoundSystemDiagnostics();

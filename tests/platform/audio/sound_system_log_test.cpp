@@ -2,12 +2,10 @@
 // program's audio log, and nothing of it the terminal the program was started
 // from. The test's .asoundrc lists a card that is not there and JACK is asked
 // for a server nobody runs, so both have something to say on any machine.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 
 #include "platform/audio/audio.h"
 #include "tests/support/alsa_test_home.h"
+#include "tests/support/stderr_capture.h"
 
 // ALSA keeps its parsed configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libasound.so\nleak:libportaudio.so\n"; }
@@ -37,33 +36,6 @@ bool HasLine(const std::string& text, const std::string& start, const std::strin
     if (line.rfind(start, 0) == 0 && line.find(naming) != std::string::npos) return true;
   return false;
 }
-
-// Holds file descriptor 2 on a file until Release, which answers what
-// reached it.
-class StderrCapture {
- public:
-  explicit StderrCapture(const fs::path& file) : file_(file) {
-    std::fflush(stderr);
-    saved_ = ::dup(2);
-    const int to = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(to, 2);
-    ::close(to);
-  }
-  ~StderrCapture() { Release(); }
-  std::string Release() {
-    if (saved_ >= 0) {
-      std::fflush(stderr);
-      ::dup2(saved_, 2);
-      ::close(saved_);
-      saved_ = -1;
-    }
-    return ReadAll(file_);
-  }
-
- private:
-  fs::path file_;
-  int saved_ = -1;
-};
 
 TEST(SoundSystemLogTest, ProbingPrintsNothingOnStderrAndKeepsWhatAlsaAndJackSaidInTheAudioLog) {
   const fs::path home = MakeAlsaTestHome("tess_pa_quiet");
