@@ -2,6 +2,7 @@
 
 #include "model/services/shell.h"
 #include "shell/document.h"
+#include "shell/recent_files.h"
 #include "shell/units.h"
 
 namespace {
@@ -13,6 +14,7 @@ struct ShellForModel final : ModelShell {
   }
   int SaveOrSaveAs(ProjektInfo* p) override { return ShellSaveOrSaveAs(p); }
   void SetUnitOfMeasurement(ProjektInfo* p, int code) override { ShellSetUnitOfMeasurement(p, code); }
+  void AddRecentFile(const std::string& path) override { AddToRecentFileList(path); }
 };
 
 ShellForModel g_shell;

@@ -5,6 +5,7 @@
 
 #include "model/base/samplebase.h"
 #include "model/services/engine.h"
+#include "model/services/shell.h"
 #include "model/services/views.h"
 #include "model/project/cdmarkers.h"
 #include "model/project/projekt.h"
@@ -52,6 +53,9 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   ProjektInfo* vip = LoadProjektFile(name, file, show);
   Close(file);
   if (!vip) return nullptr;
+  // Whatever road loaded it (the open command, a session, a dropped file),
+  // a VIP goes on the recent-file list.
+  AddRecentFile(name);
   if (!CurrentProjekt || !IsProjektPlaying(CurrentProjekt)) CurrentProjekt = vip;
   RenumberCDMarkers(vip);
   return vip;

@@ -1,6 +1,9 @@
 #pragma once
 // What the project code asks of the shell: writing and saving a project as
-// its document does, and the unit of measurement a new VIP starts with. ui thread.
+// its document does, the unit of measurement a new VIP starts with, and the
+// recent-file list. ui thread.
+#include <string>
+
 #include "platform/sys/service.h"
 
 struct ProjektInfo;
@@ -30,6 +33,8 @@ struct ModelShell {
   // View > Units of Measurement: code 3, 4, 5 the SMPTE unit at 24, 25, 30
   // frames; any other code is the unit itself.
   virtual void SetUnitOfMeasurement(ProjektInfo* projekt, int code) = 0;
+  // Puts a file first on the shell's recent-file list.
+  virtual void AddRecentFile(const std::string& path) = 0;
 };
 
 // Without the shell a project is not written, and File > Save writes a
@@ -42,6 +47,7 @@ struct DefaultModelShell final : ModelShell {
   }
   int SaveOrSaveAs(ProjektInfo* projekt) override;
   void SetUnitOfMeasurement(ProjektInfo*, int) override { TESS_DEFAULT_REACHED(); }
+  void AddRecentFile(const std::string&) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline int WriteProjekt(ProjektInfo* p, SaveAsForm form = SaveAsForm::Plain,
@@ -50,3 +56,4 @@ inline int WriteProjekt(ProjektInfo* p, SaveAsForm form = SaveAsForm::Plain,
 }
 inline int SaveOrSaveAs(ProjektInfo* p) { return Service<ModelShell>::Get().SaveOrSaveAs(p); }
 inline void SetUnitOfMeasurement(ProjektInfo* p, int code) { Service<ModelShell>::Get().SetUnitOfMeasurement(p, code); }
+inline void AddRecentFile(const std::string& path) { Service<ModelShell>::Get().AddRecentFile(path); }

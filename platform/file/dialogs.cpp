@@ -31,8 +31,13 @@ int RunFileDialog(int titleId, std::string& directory, std::string* fileName,
   // One trailing separator goes (the root keeps its only one).
   if (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\'))
     directory.pop_back();
+  // One dialog serves opening and "save as" alike: a name that does not exist
+  // yet may be typed, and nothing is asked about one that does; each caller
+  // decides what the name means (Save As writes it, an open reports it missing).
   FileDialogRequest request;
   request.save = false;
+  request.fileMustExist = false;
+  request.acceptLabel = "OK";
   request.title = std::string(ResText(titleId));
   request.initialPath = fileName && !fileName->empty() ? Join(directory, *fileName) : directory;
   request.filter = DialogFilter(filter);
@@ -65,6 +70,7 @@ int OpenAviFileDialog(int titleId, std::string* directory, std::string& fileName
   CloseAllPlayUnits();
   FileDialogRequest request;
   request.save = false;
+  request.fileMustExist = true;
   request.title = std::string(ResText(titleId));
   const std::string start = directory ? *directory : std::string();
   request.initialPath = fileName.empty() ? start : Join(start, fileName);

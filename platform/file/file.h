@@ -208,7 +208,10 @@ std::string& BuildPathTo(const std::string& directory, const std::string& name,
 std::string GetPathDir(const std::string& path);
 std::string GetPathFileName(const std::string& path);
 
-// The open-style file dialog. Empties FileDialogPath; removes one trailing
+// The open-style file dialog, in which a name that does not exist yet may be
+// typed (OK button "OK", no default extension, no question about an existing
+// file), so that it serves the save-as choices too; the caller decides what
+// the name means. Empties FileDialogPath; removes one trailing
 // separator from directory and starts there (with fileName, when given, as the
 // initial name); the title is the text of titleId, the filter the text of
 // filterId ("Description|pattern|...||"), the filter index LastFilterIndex.
@@ -221,7 +224,7 @@ int ChooseFileFilter(int titleId, std::string& directory, std::string* fileName,
                      const std::string& filter);
 // The open dialog with a video preview: first every play unit is closed; the
 // dialog starts in *directory (unchanged, may be null) with fileName, default
-// extension "AVI". OK: LastFilterIndex, FileDialogPath, *directory (when given)
+// extension "AVI", and takes only a file that exists. OK: LastFilterIndex, FileDialogPath, *directory (when given)
 // and fileName (name and extension alone) are set; result 1. Cancel: 0.
 int OpenAviFileDialog(int titleId, std::string* directory, std::string& fileName,
                       int filterId);

@@ -46,6 +46,10 @@ struct FileDialogRequest {
   std::string filter;         // "Text|*.ext;*.ex2|Other|*.*" pairs
   int filterIndex = 1;        // 1-based, as shown first; the chosen one comes back
   std::string defaultExtension;
+  // An open dialog takes only a file that exists; without this any name may
+  // be typed, new or not, and the caller decides what it means.
+  bool fileMustExist = true;
+  std::string acceptLabel;    // the OK button's caption; empty: the dialog's own
 };
 
 struct FileDialogResult {

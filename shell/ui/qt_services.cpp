@@ -195,18 +195,28 @@ std::optional<FileDialogResult> QtUiServices::ChooseFile(const FileDialogRequest
   for (int i = 0; i + 1 < parts.size(); i += 2)
     if (!parts[i].isEmpty())
       filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
-  QString selected = request.filterIndex >= 1 && request.filterIndex <= filters.size()
-                         ? filters[request.filterIndex - 1]
-                         : QString();
-  QString title = Q(request.title);
-  QString start = Q(request.initialPath);
-  QString path = request.save
-                     ? QFileDialog::getSaveFileName(Parent(), title, start, filters.join(";;"), &selected)
-                     : QFileDialog::getOpenFileName(Parent(), title, start, filters.join(";;"), &selected);
-  if (path.isEmpty()) return std::nullopt;
+  // Qt's own dialog, the same on every desktop: a desktop's dialog would not
+  // take a new name in an open dialog, nor let its OK button be named.
+  QFileDialog dialog(Parent(), Q(request.title), Q(request.initialPath));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  // The descriptions already name their patterns.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.save || !request.fileMustExist ? QFileDialog::AnyFile
+                                                            : QFileDialog::ExistingFile);
+  // An open dialog asks nothing about a name that exists: its caller decides.
+  if (!request.save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (!request.acceptLabel.empty()) dialog.setLabelText(QFileDialog::Accept, Q(request.acceptLabel));
+  if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(Q(request.defaultExtension));
+  dialog.setNameFilters(filters);
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.filterIndex - 1]);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
   FileDialogResult r;
-  r.path = path.toStdString();
-  r.filterIndex = static_cast<int>(filters.indexOf(selected)) + 1;
+  r.path = chosen.front().toStdString();
+  r.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   if (r.filterIndex < 1) r.filterIndex = 1;
   return r;
 }

@@ -96,6 +96,27 @@ TEST_F(FileDialogTest, AviDialog) {
   EXPECT_EQ(g_mciCloses, 0);
 }
 
+// The chooser of the program's open and save-as choices takes a name that
+// does not exist yet and asks nothing of its own; the video import still
+// wants an existing file.
+TEST_F(FileDialogTest, ChoosersTakeANewNameTheVideoDialogAnExistingFile) {
+  std::string directory = "/d/";
+  std::string name = "new.rap";
+  ChooseFile(kTitle, directory, &name, kFilter);
+  ChooseFileFilter(kTitle, directory, &name, "(*.mix)|*.mix||");
+  OpenAviFileDialog(kTitle, &directory, name, kFilter);
+  ASSERT_EQ(ui->fileRequests.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    const FileDialogRequest& r = ui->fileRequests[i];
+    EXPECT_FALSE(r.save) << i;  // no question before an existing name
+    EXPECT_FALSE(r.fileMustExist) << i;
+    EXPECT_EQ(r.acceptLabel, "OK") << i;
+    EXPECT_EQ(r.defaultExtension, "") << i;
+  }
+  EXPECT_TRUE(ui->fileRequests[2].fileMustExist);
+  EXPECT_EQ(ui->fileRequests[2].defaultExtension, "AVI");
+}
+
 TEST_F(FileDialogTest, DirectoryDialog) {
   ui->AnswerDirectory(std::string("/home/u/New folder"));
   CDirectoryDialog dialog("Project save as...", "/home/u/HDP");

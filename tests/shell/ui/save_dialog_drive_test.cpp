@@ -1,0 +1,407 @@
+// Saving under a new name as a user does it: the whole program started with
+// its real main window and the real Qt services, every dialog answered at the
+// keyboard (a name typed into the file dialog's name box, its OK button
+// pressed), and what was written opened again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/playcontrol.h"
+#include "model/project/corestate.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/viewsection.h"
+#include "model/projfile/projfile.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+#include "model/state/state.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/null_device.h"
+#include "platform/audio/wavfile.h"
+#include "platform/msg/msg.h"
+#include "platform/profile/profile.h"
+#include "platform/sys/service.h"
+#include "shell/app.h"
+#include "shell/recent_files.h"
+#include "shell/tev4doc.h"
+#include "shell/ui/app.h"
+#include "shell/ui/install_list.h"
+#include "shell/ui/main_window.h"
+#include "tests/support/projekt_builder.h"
+#include "tests/support/scripted_ui.h"
+#include "view/redraw.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSaveAs = 57604, kSaveSession = 32986, kLoadSession = 32985;
+
+// The user at the keyboard: answers each modal window as it comes up. A file
+// dialog gets the next name typed into its name box and its "OK" button
+// pressed; a question the button of the next caption; a message box is read
+// and its first button pressed.
+class User {
+ public:
+  struct Dialog {
+    std::string title;
+    std::string folder;
+    std::string startName;
+  };
+
+  User() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start(10);
+  }
+
+  std::deque<std::string> names;      // to type, one per file dialog
+  std::deque<std::string> presses;    // to press, one per question
+  std::vector<Dialog> dialogs;        // the file dialogs answered
+  std::vector<std::string> questions; // the texts of the questions answered
+  std::vector<std::string> messages;  // the texts of the message boxes
+
+ private:
+  void Look() {
+    QWidget* w = QApplication::activeModalWidget();
+    // A message box may come from a dialog being answered.
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+      messages.push_back(box->text().toStdString());
+      QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+      return;
+    }
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (!dialog || answering_) return;
+    answering_ = true;
+    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+      Answer(files);
+    else
+      Press(dialog);
+    answering_ = false;
+  }
+
+  void Press(QDialog* question) {
+    auto* label = question->findChild<QLabel*>();
+    questions.push_back(label ? label->text().toStdString() : std::string());
+    QPushButton* button = nullptr;
+    if (!presses.empty())
+      for (QPushButton* b : question->findChildren<QPushButton*>())
+        if (b->text().toStdString() == presses.front()) button = b;
+    if (!button) {
+      ADD_FAILURE() << "question \"" << questions.back() << "\" not expected";
+      question->reject();
+      return;
+    }
+    presses.pop_front();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  void Answer(QFileDialog* dialog) {
+    const std::string title = dialog->windowTitle().toStdString();
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    QAbstractButton* ok = nullptr;
+    if (buttons)
+      for (QAbstractButton* b : buttons->buttons())
+        if (b->text() == "OK") ok = b;
+    if (names.empty() || !edit || !ok) {
+      ADD_FAILURE() << "file dialog \"" << title << "\": " << (names.empty() ? "not expected" : "")
+                    << (ok ? "" : " no OK button");
+      dialog->reject();
+      return;
+    }
+    dialogs.push_back({title, dialog->directory().absolutePath().toStdString(),
+                       edit->text().toStdString()});
+    // The dialog is the active window and its name box has the focus, as on a
+    // desktop when it comes up (here an activation of the frame may still be
+    // on its way and take it back).
+    for (int i = 0; i < 200 && !dialog->isActiveWindow(); ++i) {
+      dialog->activateWindow();
+      QTest::qWait(10);
+    }
+    edit->setFocus();
+    if (!edit->hasFocus()) {
+      ADD_FAILURE() << "file dialog \"" << title << "\" never had the focus";
+      dialog->reject();
+      return;
+    }
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(names.front()));
+    names.pop_front();
+    if (QWidget* completion = QApplication::activePopupWidget()) completion->close();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "file dialog \"" << title << "\" refused the name";
+      dialog->reject();
+    }
+  }
+
+  QTimer timer_;
+  bool answering_ = false;
+};
+
+// Every track's values, read through sample pointers.
+std::vector<std::vector<uint8_t>> Values(ProjektInfo* p) {
+  std::vector<std::vector<uint8_t>> tracks;
+  for (int i = 0; i < TrackCount(p); ++i) {
+    SampleInfo* s = GetTrack(p, i);
+    std::vector<uint8_t> bytes(static_cast<size_t>(s->si_Length) * s->si_BytesPerSample);
+    if (!bytes.empty()) {
+      VPointer* vp = CreateSamplePointer(s, 0, VP_READ, "TEST", __LINE__, 0);
+      ReadSamples(vp, bytes.data(), s->si_Length);
+      FreeSamplePointer(vp, "TEST", __LINE__);
+    }
+    tracks.push_back(std::move(bytes));
+  }
+  return tracks;
+}
+
+class SaveDialogDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tess_save_drive_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    for (const char* sub : {"config", "data", "runtime", "home", "work"})
+      fs::create_directories(dir / sub);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    setenv("HOME", (dir / "home").c_str(), 1);
+    setenv("TESSAROVEN_AUDIO", "null", 1);
+    work = (dir / "work").string() + "/";
+    ResetMessageQueue();
+    ResetAllState();
+    service::ResetAll();
+    ShutdownAudio();
+    ResetNullAudio();
+    InstallProgramServices();
+    ClearRecentFileList();
+    // No new VIP with its record dialog at the start.
+    fs::create_directories(fs::path(ProgramProfilePath()).parent_path());
+    WritePrivateProfileString("Factors", "Flags",
+                              std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
+                              ProgramProfilePath());
+  }
+
+  void TearDown() override {
+    if (app) {
+      for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) Doc(w)->pi_Changes = 0;
+      app->Frame()->close();
+      app->ExitInstance();
+      app.reset();
+    }
+    SetProjektWindowCommandsHook(nullptr);
+    SetPreloadDialogHook(nullptr);
+    SetPrerollDialogHook(nullptr);
+    SetPlayCursorHook(nullptr);
+    SetScrubMouseHook(nullptr);
+    SetViewPainter(nullptr);
+    RangeChangeHook = nullptr;
+    RangeSectionHook = nullptr;
+    ShutdownAudio();
+    ResetNullAudio();
+    ResetAllState();
+    service::ResetAll();
+    ResetMessageQueue();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  static ProjektInfo* Doc(CTevMDIChildWnd* w) { return w->Doc()->Projekt(); }
+
+  void Start(const std::vector<std::string>& args) {
+    app = std::make_unique<CTev4App>();
+    ASSERT_TRUE(app->InitInstance(args));
+  }
+
+  std::vector<ProjektInfo*> Open() {
+    std::vector<ProjektInfo*> open;
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) open.push_back(Doc(w));
+    return open;
+  }
+
+  // Closes every project window as the user does; none may stay.
+  void CloseAll() {
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(app->Frame()->ProjektWindows().empty());
+  }
+
+  // A stereo 16-bit wave file with a distinct value in every sample.
+  std::string WriteWave(const std::string& name) {
+    const std::string path = work + name;
+    WAVEFORMATEX f;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = 2;
+    f.nSamplesPerSec = 44100;
+    f.wBitsPerSample = 16;
+    f.nBlockAlign = 4;
+    f.nAvgBytesPerSec = 44100 * 4;
+    std::vector<int16_t> frames;
+    for (int i = 0; i < 20000; ++i) {
+      frames.push_back(static_cast<int16_t>(i * 3 % 30011));
+      frames.push_back(static_cast<int16_t>(-(i * 7 % 29989)));
+    }
+    WavCaptureWriter w;
+    EXPECT_TRUE(w.Open(path, f));
+    w.Append(reinterpret_cast<const char*>(frames.data()), frames.size() * 2);
+    EXPECT_TRUE(w.Close());
+    return path;
+  }
+
+  // Project files written by a run of the core without windows, before the
+  // program starts.
+  std::string WriteProjektFile(const std::string& name, bool vip) {
+    const std::string path = work + name;
+    ScriptedUi headless;
+    EXPECT_EQ(InitSampleBase(), 1);
+    ProjektBuilder b(name);
+    b.Tracks(2).Length(12000).Folder(work);
+    if (vip) b.Vip(1);
+    ProjektInfo* p = b.Make();
+    EXPECT_NE(p, nullptr);
+    if (p && !vip) {
+      for (int t = 0; t < 2; ++t) {
+        SampleInfo* s = GetTrack(p, t);
+        std::vector<int16_t> values(static_cast<size_t>(s->si_Length));
+        for (size_t i = 0; i < values.size(); ++i)
+          values[i] = static_cast<int16_t>((t + 1) * 5 * i % 32003);
+        VPointer* vp = CreateSamplePointer(s, 0, VP_WRITE, "TEST", __LINE__, 0);
+        WriteSamples(vp, values.data(), s->si_Length);
+        FreeSamplePointer(vp, "TEST", __LINE__);
+      }
+    }
+    if (p) EXPECT_EQ(SaveProjektFile(p, path, 1), 1);
+    DeleteAllProjekts();
+    FreeSampleBase();
+    return path;
+  }
+
+  fs::path dir;
+  std::string work;  // the user's folder of sound and project files
+  std::unique_ptr<CTev4App> app;
+  User user;
+};
+
+// Saving an opened wave file and an opened RAM project under a new name, by
+// File > Save Project as... and by "Save project" when a changed project is
+// closed: the name typed into the dialog is taken, the caller adds the kind's
+// extension, and the file written opens again with the same samples.
+TEST_F(SaveDialogDriveTest, SavedUnderANewNameTheFileOpensAgainEqual) {
+  const struct {
+    std::string file;
+    bool wave;
+    bool byClosing;  // else by the Save As command
+    std::string written;
+  } cases[] = {
+      {"take.wav", true, false, "copy.HDP"},
+      {"ramp.RAP", false, false, "copy.RAP"},
+      {"ramp.RAP", false, true, "copy.RAP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + (c.byClosing ? " closed" : " saved as"));
+    const std::string opened = c.wave ? WriteWave(c.file) : WriteProjektFile(c.file, false);
+    Start({opened});
+    ASSERT_EQ(Open().size(), 1u);
+    ProjektInfo* p = Open()[0];
+    const std::string name = p->pi_Name;
+    const auto before = Values(p);
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(before[0].empty());
+
+    user.names.push_back("copy");
+    if (c.byClosing) {
+      p->pi_Changes = 1;  // as an edit leaves it
+      user.presses.push_back("Save project");
+      CloseAll();
+      EXPECT_EQ(user.questions.size(), 1u);
+    } else {
+      ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveAs));
+      CloseAll();
+    }
+    ASSERT_EQ(user.dialogs.size(), 1u);
+    EXPECT_EQ(user.dialogs[0].title, "Project save as...");
+    EXPECT_EQ(user.dialogs[0].folder + "/", work);
+    EXPECT_EQ(user.dialogs[0].startName, name);
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    const std::string written = work + c.written;
+    ASSERT_TRUE(fs::exists(written));
+
+    ProjektInfo* again = OpenDocumentFile(written);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Values(again), before);
+
+    app->Frame()->close();
+    app->ExitInstance();
+    app.reset();
+    user.dialogs.clear();
+    user.questions.clear();
+    fs::remove_all(work);
+    fs::create_directories(work);
+  }
+}
+
+// Project > Save Session... under a new name, then Project > Load Session...
+// of it: the VIP that the session opens joins the recent-file list (the wave
+// file beside it is a physical project and does not).
+TEST_F(SaveDialogDriveTest, ASessionSavedUnderANewNameLoadsAndItsVipJoinsTheRecentFiles) {
+  const std::string vip = WriteProjektFile("SONG.VIP", true);
+  const std::string wave = WriteWave("take.wav");
+  Start({wave, vip});
+  ASSERT_EQ(Open().size(), 2u);
+
+  user.names.push_back(work + "evening");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveSession));
+  ASSERT_EQ(user.dialogs.size(), 1u);
+  EXPECT_EQ(user.dialogs[0].title, "Save Session...");
+  const std::string session = work + "evening.tev";
+  ASSERT_TRUE(fs::exists(session));
+
+  CloseAll();
+  ClearRecentFileList();
+  user.names.push_back(session);
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kLoadSession));
+  ASSERT_EQ(user.dialogs.size(), 2u);
+  EXPECT_EQ(user.dialogs[1].title, "Load Session...");
+  EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+  std::vector<std::string> names;
+  for (ProjektInfo* p : Open()) names.push_back(p->pi_Name);
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_EQ(RecentFileList(), std::vector<std::string>{vip});
+}
+
+// A file that is not there, given on the command line or typed into the
+// dialog of an open (which takes any name): one message naming it each time,
+// and the program goes on.
+TEST_F(SaveDialogDriveTest, AMissingFileIsReportedOnceAndTheProgramGoesOn) {
+  const std::string missing = work + "missing.wav";
+  Start({missing});
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Cannot open File\n " + missing + "\n"});
+  EXPECT_TRUE(app->Frame()->isVisible());
+  EXPECT_TRUE(Open().empty());
+
+  user.messages.clear();
+  user.names.push_back(work + "nosuch.tev");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kLoadSession));
+  EXPECT_EQ(user.dialogs.size(), 1u);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Cannot open File\n " + work + "nosuch.tev\n"});
+  EXPECT_TRUE(Open().empty());
+  // A file that is there opens.
+  EXPECT_NE(OpenDocumentFile(WriteWave("take.wav")), nullptr);
+}
+
+}  // namespace
