@@ -16,13 +16,6 @@ ProjektViewWidget::ProjektViewWidget(ProjektInfo* projekt, QWidget* parent)
 }
 
 void ProjektViewWidget::paintEvent(QPaintEvent* event) {
-  if (!appeared_) {
-    // The window is laid out and drawn whole when it first appears: it was
-    // made, sized and drawn while its project was still being filled (an
-    // opened file's track replaces the empty one the window was made with).
-    appeared_ = true;
-    OnDraw(projekt_, this);
-  }
   QPainter screen(this);
   PaintProjektView(projekt_, this, screen, event->rect());
 }

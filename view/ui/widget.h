@@ -1,10 +1,10 @@
 #pragma once
 // The drawing area of a project window. It shows the window's back buffer,
-// lays the window out and draws it anew when it first appears and on a new
-// size, and makes its project the current one when it gains the focus (fully)
-// or is clicked while another window has it (without the title update and the
-// pending operation). The space bar and the middle button start and stop
-// playback. The shell's view of a project window derives from it. ui thread.
+// lays the window out and draws it anew on a new size, and makes its project
+// the current one when it gains the focus (fully) or is clicked while another
+// window has it (without the title update and the pending operation). The
+// space bar and the middle button start and stop playback. The shell's view
+// of a project window derives from it. ui thread.
 #include <QWidget>
 
 struct ProjektInfo;
@@ -23,5 +23,4 @@ class ProjektViewWidget : public QWidget {
 
  private:
   ProjektInfo* projekt_;
-  bool appeared_ = false;  // painted once
 };

@@ -117,7 +117,7 @@ TEST_F(WidgetTest, ShowsTheBackBufferOfItsLaidOutProject) {
   EXPECT_EQ(w.grab().toImage().convertToFormat(QImage::Format_RGB32), CanvasOf(p)->Image());
 }
 
-TEST_F(WidgetTest, WindowSizedBeforeItsProjectWasFilledIsDrawnWhenItFirstAppears) {
+TEST_F(WidgetTest, WindowSizedBeforeItsTrackCameIsLaidOutByTheWholeRedraw) {
   ProjektInfo* p = MakePhysical("F.RAP", 1, 10000);
   ASSERT_TRUE(p);
   shown.push_back(p);
@@ -126,13 +126,15 @@ TEST_F(WidgetTest, WindowSizedBeforeItsProjectWasFilledIsDrawnWhenItFirstAppears
   ASSERT_TRUE(vp);
   for (int32_t i = 0; i < t->si_Length; i++) WriteSample(vp, 20000.0f);
   FreeVPointer(vp, __FILE__, __LINE__);
-  // An opened file's window is made, sized and drawn while its project is
-  // still empty; the track that holds the file comes later, never laid out.
+  // An opened file's window is made, sized, drawn and perhaps painted while
+  // its project is still empty; the track that holds the file comes later,
+  // never laid out, and the opener's whole redraw must show it.
   const int32_t size = p->pi_Size;
   p->pi_Size = 0;
   ProjektViewWidget w(p);
   w.resize(600, 400);
   w.show();
+  QApplication::processEvents();
   p->pi_Size = size;
   ViewSection& s = t->si_Sections[0];
   const ViewSection laidOut = s;
