@@ -40,6 +40,11 @@ void WithCanvas(ProjektInfo* p, Fn fn) {
 class QtViewPainter : public ViewPainter {
  public:
   void RedrawProjekt(ProjektInfo* p) override {
+    // Laid out anew first: the tracks may have changed since the window was
+    // last laid out (an opened file's track takes the place of the empty one
+    // its window was made, sized and perhaps painted with).
+    if (ViewCanvas* c = CanvasOf(p); c && p->pi_View && !c->Image().isNull())
+      LayoutProjektWindow(p, c->Image().width(), c->Image().height(), nullptr);
     WithCanvas(p, [&](QPainter& dc) { DrawProjektOn(dc, p, nullptr); });
     UpdateProjektTitle(p, 1);
   }

@@ -116,12 +116,15 @@ void DrawWave(QPainter& dc, ProjektInfo* p, SampleInfo* smp, ViewSection* vs, in
     CommitViewSection(vs);
     return;
   }
-  const int64_t channels = std::max(smp->si_Channels, 1);
+  // A track's positions count frames, and an interleaved track holds both
+  // values of a frame one after the other; its overview levels summarise
+  // values, so from level 1 on a position is a value.
+  const int64_t perFrame = (smp->si_Flags & MEM_STEREO) && smp->si_OverviewLevel == 0 ? 2 : 1;
   if (smp->si_Overview &&
-      (static_cast<int64_t>(vs->vs_EndSample) - vs->vs_StartSample) * channels > int64_t{OVERVIEW_FACTOR} * W) {
+      (static_cast<int64_t>(vs->vs_EndSample) - vs->vs_StartSample) * perFrame > int64_t{OVERVIEW_FACTOR} * W) {
     ViewSection copy = *vs;
-    copy.vs_StartSample /= OVERVIEW_FACTOR;
-    copy.vs_EndSample /= OVERVIEW_FACTOR;
+    copy.vs_StartSample = static_cast<int32_t>(vs->vs_StartSample * perFrame / OVERVIEW_FACTOR);
+    copy.vs_EndSample = static_cast<int32_t>(vs->vs_EndSample * perFrame / OVERVIEW_FACTOR);
     const int32_t grid = p->pi_ShowGrid;
     p->pi_ShowGrid = 0;
     DrawWave(dc, p, smp->si_Overview, &copy, ruler, wave, -1, marks, texts);
@@ -141,11 +144,7 @@ void DrawWave(QPainter& dc, ProjektInfo* p, SampleInfo* smp, ViewSection* vs, in
     base = top;
     clip = 2;
   }
-  int64_t first = vs->vs_StartSample, end = vs->vs_EndSample;
-  if (smp->si_Flags & MEM_STEREO) {
-    first *= 2;
-    end *= 2;
-  }
+  const int64_t first = vs->vs_StartSample * perFrame, end = vs->vs_EndSample * perFrame;
   const int64_t count = end - first;
   const bool peaks = W < count;
   const double step = static_cast<double>(count) / (W + 1);

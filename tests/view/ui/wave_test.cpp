@@ -1,9 +1,19 @@
 // Waveform columns, overview levels, the VIP selection, the scroll bars and
 // the entry points that must leave the picture alone.
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "model/store/overview.h"
 #include "model/project/viewsection.h"
+#include "model/projfile/openprojekt.h"
+#include "model/soundfile/openfile.h"
 #include "model/store/vpointer.h"
+#include "platform/audio/wavfile.h"
+#include "tests/model/soundfile_tools.h"
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/layout.h"
@@ -102,6 +112,82 @@ TEST_F(WaveTest, InterleavedStereoReadsBothChannelsOfTheSpan) {
   }
   const int32_t y = 10 + static_cast<int32_t>(32767.0f * 100 / 65535.0f) - ((16384 * 100) >> 16) + 1;
   for (int x = 10; x <= 60; x++) EXPECT_EQ(img.pixel(x, y), qRgb(0, 0, 0)) << x;
+}
+
+// Two seconds of 16-bit stereo: silence, then from the middle on a
+// full-scale square wave on the right channel only.
+constexpr int32_t kStereoFrames = 88200, kStereoMiddle = kStereoFrames / 2;
+std::string WriteHalfSilentStereo(const std::string& path) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 2;
+  f.nSamplesPerSec = 44100;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = 4;
+  f.nAvgBytesPerSec = 44100 * 4;
+  std::vector<int16_t> frames;
+  for (int32_t i = 0; i < kStereoFrames; ++i) {
+    frames.push_back(0);
+    frames.push_back(i < kStereoMiddle ? 0 : (i / 220) % 2 ? int16_t{32767} : int16_t{-32768});
+  }
+  WavCaptureWriter w;
+  if (!w.Open(path, f)) return {};
+  w.Append(reinterpret_cast<const char*>(frames.data()), frames.size() * 2);
+  return w.Close() ? path : std::string();
+}
+
+TEST_F(WaveTest, InterleavedStereoFileIsDrawnOverItsWholeLength) {
+  const std::string wave = WriteHalfSilentStereo(TempDir() + "half.wav");
+  ASSERT_FALSE(wave.empty());
+  const std::string aiff = TempDir() + "half.aiff";
+  ASSERT_TRUE(soundfile_test::RunTool("sox '" + wave + "' '" + aiff + "'"));
+  TheSettings.RamDirectory = TempDir();
+  struct Opened {
+    const char* how;
+    ProjektInfo* p;
+  };
+  const Opened opened[] = {{"wave in place", OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1)},
+                           {"AIFF into RAM", ImportSample(aiff, TempDir(), 1, 1)}};
+  // Whole and two closer spans around the middle: from overview level 1, and
+  // (the closest) from the samples.
+  const int32_t spans[][2] = {{0, kStereoFrames}, {22050, 66150}, {38587, 49612}};
+  for (const Opened& o : opened) {
+    SCOPED_TRACE(o.how);
+    ASSERT_NE(o.p, nullptr);
+    ProjektInfo* p = Window(o.p, 640, 200);
+    SampleInfo* t = GetTrack(p, 0);
+    ASSERT_EQ(TrackCount(p), 1);
+    ASSERT_TRUE(t->si_Flags & MEM_STEREO);
+    EXPECT_EQ(p->pi_Size, kStereoFrames);
+    p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = -1;
+    for (const auto& span : spans) {
+      SCOPED_TRACE(span[0]);
+      SetSpan(p, span[0], span[1]);
+      RedrawProjekt(p);
+      const ViewSection& s = t->si_Sections[0];
+      const int32_t zeroY = s.vs_Y + static_cast<int32_t>(32767.0f * s.vs_Height / 65535.0f);
+      // The column of the middle; the columns beside it may hold both halves.
+      const int32_t middle = s.vs_X + static_cast<int32_t>(static_cast<int64_t>(kStereoMiddle - span[0]) *
+                                                            (s.vs_Width + 1) / (span[1] - span[0]));
+      // Silent columns are a dot on the zero line, loud ones reach an edge.
+      std::vector<int32_t> wrong;
+      for (int32_t x = s.vs_X; x < s.vs_X + s.vs_Width; x++) {
+        if (std::abs(x - middle) <= 2) continue;
+        int32_t top = INT32_MAX, bottom = INT32_MIN;
+        for (int32_t y = s.vs_Y; y <= s.vs_Y + s.vs_Height; y++)
+          if (canvas.Image().pixel(x, y) == qRgb(0, 0, 0)) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+          }
+        const bool drawn = top != INT32_MAX;
+        const bool silent = drawn && top >= zeroY - 1 && bottom <= zeroY + 1;
+        const bool loud = drawn && (top <= s.vs_Y + 2 || bottom >= s.vs_Y + s.vs_Height - 2);
+        if (x < middle ? !silent : !loud) wrong.push_back(x);
+      }
+      EXPECT_TRUE(wrong.empty()) << wrong.size() << " columns wrong, the first at x = " << wrong.front()
+                                 << " (the middle at " << middle << ")";
+    }
+  }
 }
 
 TEST_F(WaveTest, OverviewLevelsBeyond128And128Squared) {

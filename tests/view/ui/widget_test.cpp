@@ -11,6 +11,7 @@
 #include "engine/playunit.h"
 #include "model/project/viewsection.h"
 #include "model/services/mixer.h"
+#include "model/store/vpointer.h"
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/redraw.h"
@@ -114,6 +115,41 @@ TEST_F(WidgetTest, ShowsTheBackBufferOfItsLaidOutProject) {
   RedrawProjekt(p);
   EXPECT_NE(CanvasOf(p)->Image(), before);
   EXPECT_EQ(w.grab().toImage().convertToFormat(QImage::Format_RGB32), CanvasOf(p)->Image());
+}
+
+TEST_F(WidgetTest, WindowSizedBeforeItsTrackCameIsLaidOutByTheWholeRedraw) {
+  ProjektInfo* p = MakePhysical("F.RAP", 1, 10000);
+  ASSERT_TRUE(p);
+  shown.push_back(p);
+  SampleInfo* t = GetTrack(p, 0);
+  VPointer* vp = CreateShortPointer(t, 0, VP_WRITE, __FILE__, __LINE__, 0);
+  ASSERT_TRUE(vp);
+  for (int32_t i = 0; i < t->si_Length; i++) WriteSample(vp, 20000.0f);
+  FreeVPointer(vp, __FILE__, __LINE__);
+  // An opened file's window is made, sized, drawn and perhaps painted while
+  // its project is still empty; the track that holds the file comes later,
+  // never laid out, and the opener's whole redraw must show it.
+  const int32_t size = p->pi_Size;
+  p->pi_Size = 0;
+  ProjektViewWidget w(p);
+  w.resize(600, 400);
+  w.show();
+  QApplication::processEvents();
+  p->pi_Size = size;
+  ViewSection& s = t->si_Sections[0];
+  const ViewSection laidOut = s;
+  s.vs_X = s.vs_Y = s.vs_Width = s.vs_Height = 0;
+  RedrawProjekt(p);
+  const QImage screen = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(s.vs_Width, laidOut.vs_Width);
+  int red = 0;  // the ink of "EMPTY"
+  for (int y = 0; y < screen.height(); y++)
+    for (int x = 0; x < screen.width(); x++) {
+      const QRgb c = screen.pixel(x, y);
+      red += qRed(c) > 160 && qGreen(c) < 100 && qBlue(c) < 100;
+    }
+  EXPECT_EQ(red, 0);
+  EXPECT_EQ(screen.pixel(s.vs_X + s.vs_Width / 2, s.vs_Y + s.vs_Height / 4), qRgb(0, 0, 0));
 }
 
 TEST_F(WidgetTest, ChangedTrackWindowRepaintsTheWholeWindow) {
