@@ -474,6 +474,12 @@ void DrawPlayCursor(PlayUnit* unit) {
   if (pos != -1 && !(TheSettings.SyncFlags & kSyncSmpteIn)) UpdateTimeDisplay(p, pos);
 }
 
+int32_t PlayCursorPosition(ProjektInfo* p) {
+  PlayUnit* master = GetMasterPlayUnit(p);
+  if (!master || master->pu_Projekt != p || master->pu_State == 0) return -1;
+  return master->pu_DrawnPos;
+}
+
 int StartTestPlay(ProjektInfo* p, MsgWindow callbackWnd, int32_t sourceMode, int32_t channels) {
   if (!p) return 0;
   ClosePlayUnits();
