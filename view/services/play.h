@@ -49,4 +49,6 @@ inline void EngineTogglePlay(ProjektInfo* p, int preloadNote) {
 }
 inline void EngineSetPlayCursorHook(PlayCursorFn fn) { Service<ViewPlayback>::Get().SetPlayCursorHook(fn); }
 inline void EngineSetScrubMouseHook(ScrubMouseFn fn) { Service<ViewPlayback>::Get().SetScrubMouseHook(fn); }
-inline int32_t EnginePlayCursorPosition(ProjektInfo* p) { return Service<ViewPlayback>::Get().PlayCursorPosition(p); }
+inline int32_t EnginePlayCursorPosition(ProjektInfo* p) {
+  return Service<ViewPlayback>::Get().PlayCursorPosition(p);
+}

@@ -1,5 +1,5 @@
-// The views' side of playback: the play-cursor line the engine moves, and
-// the mouse position it scrubs towards.
+// The views' side of playback: the play-cursor line the engine moves, with
+// the position line that names it, and the mouse position it scrubs towards.
 #include <QCursor>
 #include <QPainter>
 #include <QWidget>

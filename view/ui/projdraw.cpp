@@ -257,7 +257,8 @@ void DrawProjektOn(QPainter& dc, ProjektInfo* p, const QRegion* visible) {
     }
   }
   const int32_t playCursor = EnginePlayCursorPosition(p);
-  if (p->pi_RangeInfo.ri_Left >= 0 || playCursor >= 0) DrawStatusLine(dc, p, PositionLineText(p, playCursor), false);
+  if (p->pi_RangeInfo.ri_Left >= 0 || playCursor >= 0)
+    DrawStatusLine(dc, p, PositionLineText(p, playCursor), false);
   DrawCursorBars(dc, p);
   DrawScrollBarsOn(dc, p);
   const RangeInfo& r = p->pi_RangeInfo;

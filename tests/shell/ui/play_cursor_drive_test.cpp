@@ -1,13 +1,15 @@
 // The play cursor and the position line of a project window in the real
-// program: a wave file opened and played once from the Work bar on the null
-// device, the simulated clock run in frame-timer steps. While it plays the
-// window's picture is the picture it had before plus the status line naming
-// the play position and one line at that position; when it ends both are
-// gone again.
+// program with its Qt services: a wave file opened as the command line opens
+// it and played once with the Work bar's button on the null device, the
+// simulated clock run in frame-timer steps.
+// While it plays the window's picture is the picture it had before plus the
+// status line naming the play position and one line at that position; when
+// it ends both are gone again.
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 #include <QToolBar>
 #include <algorithm>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/play_commands.h"
+#include "shell/ui/qt_services.h"
 #include "tests/support/core_fixture.h"
 #include "view/formats.h"
 #include "view/redraw.h"
@@ -44,14 +47,6 @@ namespace fs = std::filesystem;
 constexpr int kWorkBar = 59392;
 constexpr int kPlayOnce = 102;
 constexpr int32_t kFrames = 44100;
-
-class WindowUi : public ScriptedUi {
- public:
-  CMainFrame* frame = nullptr;
-  bool OpenProjektWindow(ProjektInfo* projekt, bool minimised) override {
-    return frame && frame->CreateProjektWindow(projekt, minimised);
-  }
-};
 
 class PlayCursorDriveTest : public CoreTest {
  protected:
@@ -75,11 +70,9 @@ class PlayCursorDriveTest : public CoreTest {
     TheSettings.RamBuffer = 1000;
     TheSettings.TestBuffer = 1000;
     TheSettings.BufferNumber = 4;
-    ui.reset();
-    auto windows = std::make_unique<WindowUi>();
     frame = new CMainFrame;
-    windows->frame = frame;
-    ui = std::move(windows);
+    services = std::make_unique<QtUiServices>(frame);
+    SetUiServices(services.get());
     EngineInitPlayListLock();  // as the program's start does
     frame->resize(900, 600);
     frame->show();
@@ -89,6 +82,8 @@ class PlayCursorDriveTest : public CoreTest {
     StopPlay();
     ClosePlayUnits();
     delete frame;  // the windows take their projects with them
+    SetUiServices(ui.get());
+    services.reset();
     InitPlayUnits();
     SetProjektWindowCommandsHook(nullptr);
     SetPreloadDialogHook(nullptr);
@@ -125,9 +120,11 @@ class PlayCursorDriveTest : public CoreTest {
     return w.Close() ? path : std::string();
   }
 
-  QAction* WorkButton(int id) {
-    for (QAction* a : frame->Bar(kWorkBar)->actions())
-      if (a->data().toInt() == id) return a;
+  // The button of the Work bar as the user sees it.
+  QWidget* WorkButton(int id) {
+    QToolBar* bar = frame->Bar(kWorkBar);
+    for (QAction* a : bar->actions())
+      if (a->data().toInt() == id) return bar->widgetForAction(a);
     return nullptr;
   }
 
@@ -144,12 +141,14 @@ class PlayCursorDriveTest : public CoreTest {
   }
 
   CMainFrame* frame = nullptr;
+  std::unique_ptr<QtUiServices> services;
   fs::path dir;
 };
 
 TEST_F(PlayCursorDriveTest, PlayOnceRunsTheCursorAndThePositionLineToTheEndOfAWaveFile) {
   const std::string wave = WriteWave();
   ASSERT_FALSE(wave.empty());
+  // As the command line opens it.
   ProjektInfo* p = OpenDocumentFile(wave);
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->pi_Size, kFrames);
@@ -164,10 +163,10 @@ TEST_F(PlayCursorDriveTest, PlayOnceRunsTheCursorAndThePositionLineToTheEndOfAWa
   ASSERT_EQ(RangeText(p), "P: 0");
 
   frame->UpdateCommandUI();
-  QAction* play = WorkButton(kPlayOnce);
+  QWidget* play = WorkButton(kPlayOnce);
   ASSERT_NE(play, nullptr);
   ASSERT_TRUE(play->isEnabled());
-  play->trigger();
+  QTest::mouseClick(play, Qt::LeftButton);
   ASSERT_EQ(IsPlaying, 1);
 
   int32_t last = 0;
@@ -182,8 +181,8 @@ TEST_F(PlayCursorDriveTest, PlayOnceRunsTheCursorAndThePositionLineToTheEndOfAWa
     last = pos;
     const std::string status = "P: " + FormatPosition(p, pos, 0);
     const QImage expected = Expected(before, p, status, pos);
-    EXPECT_TRUE(CanvasOf(p)->Image() == expected) << "at " << t << " ms the picture is not the one before with "
-                                                   << status << " and its line";
+    EXPECT_TRUE(CanvasOf(p)->Image() == expected)
+        << "at " << t << " ms the picture is not the one before with " << status << " and its line";
   }
   EXPECT_EQ(IsPlaying, 0);
   EXPECT_GT(moves, 20) << "the cursor moves with what is heard, " << steps << " steps shown";
