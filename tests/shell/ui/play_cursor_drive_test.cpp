@@ -169,23 +169,30 @@ TEST_F(PlayCursorDriveTest, PlayOnceRunsTheCursorAndThePositionLineToTheEndOfAWa
   QTest::mouseClick(play, Qt::LeftButton);
   ASSERT_EQ(IsPlaying, 1);
 
-  int32_t last = 0;
-  int steps = 0, moves = 0;
-  for (int t = 0; t < 3000 && IsPlaying; t += 10) {
-    AdvanceSimulatedClockMs(10);
+  // Millisecond by millisecond: once the cursor shows it stays until play
+  // has ended, and runs forwards.
+  int32_t last = -1;
+  int moves = 0, gone = 0;
+  for (int t = 1; t <= 3000 && IsPlaying; t++) {
+    AdvanceSimulatedClockMs(1);
     const int32_t pos = CanvasOf(p)->PlayCursor();
-    if (!IsPlaying || pos < 0) continue;
-    ++steps;
-    EXPECT_GE(pos, last) << "the cursor runs forwards";
-    if (pos > last) ++moves;
+    if (!IsPlaying) break;
+    if (pos < 0) {
+      gone += last >= 0;
+      continue;
+    }
+    EXPECT_GE(pos, last) << "at " << t << " ms";
+    moves += pos > last;
     last = pos;
+    if (t % 10) continue;
     const std::string status = "P: " + FormatPosition(p, pos, 0);
     const QImage expected = Expected(before, p, status, pos);
     EXPECT_TRUE(CanvasOf(p)->Image() == expected)
         << "at " << t << " ms the picture is not the one before with " << status << " and its line";
   }
+  EXPECT_EQ(gone, 0) << "milliseconds without a cursor while playing";
   EXPECT_EQ(IsPlaying, 0);
-  EXPECT_GT(moves, 20) << "the cursor moves with what is heard, " << steps << " steps shown";
+  EXPECT_GT(moves, 20) << "the cursor moves with what is heard";
   // The last positions shown lie in the last buffer of the file.
   EXPECT_GE(last, kFrames - TheSettings.RamBuffer);
   EXPECT_LE(last, kFrames);
