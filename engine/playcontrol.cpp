@@ -459,6 +459,11 @@ void DrawPlayCursor(PlayUnit* unit) {
   if (!unit || !unit->pu_Projekt || unit->pu_PlayPos == unit->pu_DrawnPos || !unit->pu_Master) return;
   ProjektInfo* p = unit->pu_Projekt;
   const int32_t pos = unit->pu_PlayPos;
+  // A unit that still plays keeps its cursor. Once a stop is asked for (at
+  // the end of a play-once window) each buffer that plays out asks for it to
+  // go, and the next frame tick would bring it back: it blinked. It goes when
+  // the unit stops.
+  if (pos == -1 && unit->pu_State == PU_STATE_PLAYING) return;
   const int draw = pos != -1 && unit->pu_RenderPos != -1;
   if (FollowPlayPosition(p, pos)) {
     // The old line goes before the sections are redrawn at their new place,
@@ -472,6 +477,12 @@ void DrawPlayCursor(PlayUnit* unit) {
   unit->pu_DrawnPos = pos;
   // Incoming time code has the time display.
   if (pos != -1 && !(TheSettings.SyncFlags & kSyncSmpteIn)) UpdateTimeDisplay(p, pos);
+}
+
+int32_t PlayCursorPosition(ProjektInfo* p) {
+  PlayUnit* master = GetMasterPlayUnit(p);
+  if (!master || master->pu_Projekt != p || master->pu_State == 0) return -1;
+  return master->pu_DrawnPos;
 }
 
 int StartTestPlay(ProjektInfo* p, MsgWindow callbackWnd, int32_t sourceMode, int32_t channels) {

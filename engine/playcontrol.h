@@ -63,6 +63,9 @@ void AddPositionEntry(int32_t position);
 // (backwards) at position: each entry names where in it play is then.
 void AddPositionEntries(PlayUnit* unit, int32_t position, int32_t frames, int32_t loop = 0);
 void DrawPlayCursor(PlayUnit* unit);
+// Where the play cursor of the project stands, as DrawPlayCursor drew it
+// last (-1: none): the windows name it in their position line.
+int32_t PlayCursorPosition(ProjektInfo* projekt);
 // The unit whose clock the display follows: unit 0 in single play, else the
 // master among the output devices (null: none).
 PlayUnit* GetMasterPlayUnit(ProjektInfo* projekt);

@@ -138,6 +138,11 @@ std::string RangeText(const ProjektInfo* p) {
          " E: " + FormatPosition(p, e, 0);
 }
 
+std::string PositionLineText(const ProjektInfo* p, int64_t playCursor) {
+  if (p && playCursor >= 0) return "P: " + FormatPosition(p, playCursor, 0);
+  return RangeText(p);
+}
+
 std::string HandleValueText(const ProjektInfo* p, int64_t position, int32_t v, int pan) {
   std::string value;
   if (!pan) {

@@ -23,6 +23,9 @@ std::string FormatPosition(const ProjektInfo* projekt, int64_t position, int zer
 std::string ProjektTitleText(const ProjektInfo* projekt);
 // The selection line ("P: ..." or "S: ...  L: ... E: ..."); empty without a selection.
 std::string RangeText(const ProjektInfo* projekt);
+// The line at the top of a project window: while its play cursor shows
+// (playCursor not negative) the play position, "P: ...", else the selection line.
+std::string PositionLineText(const ProjektInfo* projekt, int64_t playCursor);
 // The line while a curve point is dragged: position and volume or pan value.
 std::string HandleValueText(const ProjektInfo* projekt, int64_t position, int32_t value, int pan);
 // The line while an object or one of its handles is dragged (kind 0..5).

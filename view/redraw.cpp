@@ -8,6 +8,7 @@
 #include "model/base/settings.h"
 #include "platform/ui/messages.h"
 #include "view/formats.h"
+#include "view/services/play.h"
 #include "view/services/time_display.h"
 #include "view/state.h"
 
@@ -44,7 +45,9 @@ void ViewShowRangeText(ProjektInfo* p, int withTimeDisplay) {
   const RangeInfo& r = p->pi_RangeInfo;
   if (withTimeDisplay) UpdateTimeDisplay(p, std::min(r.ri_Left, r.ri_Right));
   if (g_painter) {
-    g_painter->ShowStatusLine(p, RangeText(p), false);
+    // While the project plays its line names the play position, which the
+    // next move of the play cursor would put back anyway.
+    g_painter->ShowStatusLine(p, PositionLineText(p, EnginePlayCursorPosition(p)), false);
     g_painter->DrawVideoStrip(p, 0, std::min(r.ri_Left, r.ri_Right), std::max(r.ri_Left, r.ri_Right));
   }
 }

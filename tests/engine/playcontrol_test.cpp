@@ -3,6 +3,8 @@
 // away while it plays.
 #include "engine/playcontrol.h"
 
+#include <algorithm>
+
 #include "engine/physrender.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
@@ -192,6 +194,26 @@ TEST_F(PlayControlTest, PlayDisplayShowsOnlyPositionsThePlayClockHasReached) {
   EXPECT_EQ(ThePlayBase.sb_DisplayPos, shown);
   StopPlay();
   EXPECT_EQ(drawn.back().second, -1) << "the cursor is taken away at the stop";
+  RunUntilClosed();
+  SetPlayCursorHook(nullptr);
+}
+
+TEST_F(PlayControlTest, PlayOnceKeepsItsCursorUntilTheLastBufferHasPlayed) {
+  std::vector<int32_t> drawn;
+  static std::vector<int32_t>* sink = nullptr;
+  sink = &drawn;
+  SetPlayCursorHook([](ProjektInfo*, int32_t, int32_t to, int) { sink->push_back(to); });
+  ProjektInfo* p = MakeRamp(2, 10000);
+  Select(p, 0, 0);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(p, 0);
+  for (int t = 0; t < 2000 && IsPlaying; t++) AdvanceSimulatedClockMs(1);
+  ASSERT_EQ(IsPlaying, 0);
+  ASSERT_GE(drawn.size(), 2u);
+  // The buffers after the window's end play out with the cursor on them.
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), -1), 1) << "taken away once";
+  EXPECT_EQ(drawn.back(), -1) << "when play has ended";
+  EXPECT_GE(*std::max_element(drawn.begin(), drawn.end()), 10000 - kN);
   RunUntilClosed();
   SetPlayCursorHook(nullptr);
 }

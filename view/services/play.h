@@ -28,12 +28,19 @@ struct ViewPlayback {
   virtual void TogglePlay(ProjektInfo* projekt, int preloadNote) = 0;
   virtual void SetPlayCursorHook(PlayCursorFn fn) = 0;
   virtual void SetScrubMouseHook(ScrubMouseFn fn) = 0;
+  // The position of the play-cursor line the engine drew last in the
+  // project's window (-1: it shows none).
+  virtual int32_t PlayCursorPosition(ProjektInfo* projekt) = 0;
 };
 
 struct DefaultViewPlayback final : ViewPlayback {
   void TogglePlay(ProjektInfo*, int) override { TESS_DEFAULT_REACHED(); }
   void SetPlayCursorHook(PlayCursorFn) override { TESS_DEFAULT_REACHED(); }
   void SetScrubMouseHook(ScrubMouseFn) override { TESS_DEFAULT_REACHED(); }
+  int32_t PlayCursorPosition(ProjektInfo*) override {
+    TESS_DEFAULT_REACHED();
+    return -1;
+  }
 };
 
 // The engine's own functions carry the plain names; the views call these.
@@ -42,3 +49,6 @@ inline void EngineTogglePlay(ProjektInfo* p, int preloadNote) {
 }
 inline void EngineSetPlayCursorHook(PlayCursorFn fn) { Service<ViewPlayback>::Get().SetPlayCursorHook(fn); }
 inline void EngineSetScrubMouseHook(ScrubMouseFn fn) { Service<ViewPlayback>::Get().SetScrubMouseHook(fn); }
+inline int32_t EnginePlayCursorPosition(ProjektInfo* p) {
+  return Service<ViewPlayback>::Get().PlayCursorPosition(p);
+}

@@ -1,5 +1,5 @@
-// The views' side of playback: the play-cursor line the engine moves, and
-// the mouse position it scrubs towards.
+// The views' side of playback: the play-cursor line the engine moves, with
+// the position line that names it, and the mouse position it scrubs towards.
 #include <QCursor>
 #include <QPainter>
 #include <QWidget>
@@ -9,6 +9,7 @@
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/project/viewsection.h"
+#include "view/formats.h"
 #include "view/redraw.h"
 #include "view/ui/draw.h"
 #include "view/ui/view.h"
@@ -34,6 +35,9 @@ void MovePlayCursor(ProjektInfo* p, int32_t /*oldPos*/, int32_t newPos, int draw
         DrawPlayCursorLine(dc, p, &tr->si_Sections[d], next);
       }
     }
+    // The position line goes with the cursor: the play position while it
+    // shows, the selection again once it has gone.
+    DrawStatusLine(dc, p, PositionLineText(p, next), false);
   }
   c->SetPlayCursor(next);
   c->Flush();

@@ -8,6 +8,7 @@
 #include "model/project/viewsection.h"
 #include "view/formats.h"
 #include "view/redraw.h"
+#include "view/services/play.h"
 #include "view/ui/draw.h"
 #include "view/ui/vip_drawing.h"
 #include "view/zoom.h"
@@ -255,7 +256,9 @@ void DrawProjektOn(QPainter& dc, ProjektInfo* p, const QRegion* visible) {
       if (p->pi_ShowGrid) DrawFittedTextOnDC(p, dc, s.vs_X - 20, s.vs_Y - r - 10, "dB", 70, 0, false);
     }
   }
-  if (p->pi_RangeInfo.ri_Left >= 0) DrawStatusLine(dc, p, RangeText(p), false);
+  const int32_t playCursor = EnginePlayCursorPosition(p);
+  if (p->pi_RangeInfo.ri_Left >= 0 || playCursor >= 0)
+    DrawStatusLine(dc, p, PositionLineText(p, playCursor), false);
   DrawCursorBars(dc, p);
   DrawScrollBarsOn(dc, p);
   const RangeInfo& r = p->pi_RangeInfo;

@@ -22,7 +22,8 @@ void ActivateProjektView(ProjektInfo* projekt, bool full);
 
 // The engine's play cursor (installed by InstallViewDrawing): the line at the
 // old position leaves the picture and one at the new position comes in when
-// draw is set, in every section of every visible track.
+// draw is set, in every section of every visible track; the position line
+// names the new position, or the selection again when no line is left.
 void MovePlayCursor(ProjektInfo* projekt, int32_t oldPos, int32_t newPos, int draw);
 // The engine's scrub question: the mouse over a section of the project's
 // view gives 1 with the sample under it, its x and the play position's x in

@@ -1,7 +1,8 @@
 // The window's side of playback on the null device: the space bar and the
 // middle button start and stop play, the play cursor runs through the
-// window's picture as one inverted line and leaves nothing behind, and the
-// mouse over a section answers the engine's scrub question.
+// window's picture as one inverted line and leaves nothing behind, the
+// position line names the play position while it runs, and the mouse over a
+// section answers the engine's scrub question.
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include "model/store/overview.h"
 #include "tests/engine/play_fixture.h"
 #include "tests/view/ui/qt_app.h"
+#include "view/formats.h"
 #include "view/redraw.h"
 #include "view/ui/draw.h"
 #include "view/ui/view.h"
@@ -119,6 +121,17 @@ class PlayViewTest : public PlayTest {
     EXPECT_TRUE(Image(p) == expected) << when << ", line at " << pos << ": " << FirstDifference(Image(p), expected);
   }
 
+  // The position line at the top of the window reads text: writing it
+  // again over the picture changes nothing.
+  static bool ShowsLine(ProjektInfo* p, const std::string& text) {
+    QImage again = Image(p).copy();
+    {
+      QPainter dc(&again);
+      DrawStatusLine(dc, p, text, false);
+    }
+    return again == Image(p);
+  }
+
   std::vector<ProjektInfo*> shown;
   std::vector<std::unique_ptr<ProjektViewWidget>> widgets;
 };
@@ -166,6 +179,40 @@ TEST_F(PlayViewTest, PlayCursorLineMovesWithPlayAndLeavesNothingAtStop) {
   EXPECT_EQ(CanvasOf(p)->PlayCursor(), -1);
   EXPECT_TRUE(Image(p) == before) << FirstDifference(Image(p), before);
   EXPECT_TRUE(Image(p) == Clean(p)) << FirstDifference(Image(p), Clean(p));
+}
+
+TEST_F(PlayViewTest, PositionLineNamesThePlayPositionWhileTheCursorShows) {
+  struct Case {
+    int32_t left, right, unit;
+  };
+  for (const Case& c : {Case{0, 0, UNIT_SAMPLES}, Case{22050, 150000, UNIT_MS}}) {
+    ProjektViewWidget* w = nullptr;
+    ProjektInfo* p = Shown(&w);
+    ASSERT_TRUE(p);
+    p->pi_Unit = c.unit;
+    Select(p, c.left, c.right);
+    RedrawProjekt(p);
+    const std::string selection = RangeText(p);
+    EXPECT_TRUE(ShowsLine(p, selection)) << selection;
+    Space(w);
+    for (int k = 0; k < 3; k++) {
+      AdvanceSimulatedClockMs(150);
+      const int32_t pos = CanvasOf(p)->PlayCursor();
+      ASSERT_GT(pos, c.left) << k;
+      EXPECT_EQ(PlayCursorPosition(p), pos) << k;
+      EXPECT_TRUE(ShowsLine(p, "P: " + FormatPosition(p, pos, 0))) << selection << ", step " << k;
+      // A window drawn anew while it plays names the same position.
+      if (k == 1) {
+        RedrawProjekt(p);
+        EXPECT_TRUE(ShowsLine(p, "P: " + FormatPosition(p, pos, 0))) << selection << " redrawn";
+      }
+    }
+    Space(w);
+    ASSERT_FALSE(IsPlaying);
+    EXPECT_EQ(PlayCursorPosition(p), -1);
+    EXPECT_TRUE(ShowsLine(p, selection)) << "the selection is back at the stop: " << selection;
+    RunUntilClosed();
+  }
 }
 
 TEST_F(PlayViewTest, WindowDrawnAnewWhilePlayingKeepsOneLine) {
