@@ -280,68 +280,96 @@ TEST_F(StartImportDriveTest, TheSwitchStartsWithTheNewVipAndNoDialog) {
   }
 }
 
-// File > Import Sample..., the file chosen in its dialog and "RAM-Project"
-// answered to the question of the project type: the project that opens holds
-// the file's samples, one track per channel, and its window shows them drawn
-// over the whole length from its first appearance.
+// File > Import Sample..., the file chosen in its dialog and the question of
+// the project type answered: a RAM project opens at once, an HD project once
+// its name is taken in a second dialog (the offered one, its files written
+// into the chosen folder). Either holds the file's samples, one track per
+// channel, and its window shows them drawn over the whole length from its
+// first appearance.
 TEST_F(StartImportDriveTest, ASampleImportedThroughTheMenuOpensWithItsSamplesDrawn) {
   std::vector<int16_t> left, right;
   const std::string wave = WriteWave(&left, &right);
   ASSERT_FALSE(wave.empty());
-  Start({"-e"});
-  QAction* import = MenuCommand("File", "Import Sample...");
-  ASSERT_NE(import, nullptr);
+  const struct {
+    std::string type;
+    std::vector<std::string> seen;
+    std::string name;
+    uint32_t storage;
+  } cases[] = {
+      {"RAM-Project", {"Import Sample...", "Which Project Type?"}, "take.RAP", MEM_RAM},
+      {"HD-Project",
+       {"Import Sample...", "Which Project Type?", "Choose name for HD-project..."},
+       "take.HDP",
+       MEM_HD},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    user.seen.clear();
+    Start({"-e"});
+    QAction* import = MenuCommand("File", "Import Sample...");
+    ASSERT_NE(import, nullptr);
 
-  user.names.push_back(wave);
-  user.presses.push_back("RAM-Project");
-  import->trigger();
-  EXPECT_EQ(user.seen, (std::vector<std::string>{"Import Sample...", "Which Project Type?"}));
-  EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
+    user.names = {wave};
+    user.presses = {c.type};
+    const std::string hdFolder = (dir / "work").string();
+    if (c.storage == MEM_HD) user.names.push_back(hdFolder + "/" + c.name);
+    import->trigger();
+    EXPECT_EQ(user.seen, c.seen);
+    EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
 
-  ProjektInfo* p = nullptr;
-  for (ProjektInfo* q : Open())
-    if (q->pi_Kind == PROJEKT_PHYSICAL) p = q;
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->pi_Name, "take.RAP");
-  ASSERT_EQ(TrackCount(p), 2);
-  EXPECT_TRUE(GetTrack(p, 0)->si_Flags & MEM_RAM);
-  EXPECT_TRUE(TrackValues(GetTrack(p, 0)) == left);
-  EXPECT_TRUE(TrackValues(GetTrack(p, 1)) == right);
-
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(CMainFrame::WindowOf(p)->View()));
-  QApplication::processEvents();
-  ASSERT_NE(CanvasOf(p), nullptr);
-  const QImage& picture = CanvasOf(p)->Image();
-  int red = 0;  // the ink of "EMPTY"
-  for (int y = 0; y < picture.height(); y++)
-    for (int x = 0; x < picture.width(); x++) {
-      const QRgb c = picture.pixel(x, y);
-      red += qRed(c) > 160 && qGreen(c) < 100 && qBlue(c) < 100;
+    ProjektInfo* p = nullptr;
+    for (ProjektInfo* q : Open())
+      if (q->pi_Kind == PROJEKT_PHYSICAL) p = q;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pi_Name, c.name);
+    if (c.storage == MEM_HD) {
+      EXPECT_TRUE(fs::exists(hdFolder + "/" + c.name));
     }
-  EXPECT_EQ(red, 0);
+    ASSERT_EQ(TrackCount(p), 2);
+    EXPECT_EQ(GetTrack(p, 0)->si_Flags & (MEM_RAM | MEM_HD), c.storage);
+    EXPECT_TRUE(TrackValues(GetTrack(p, 0)) == left);
+    EXPECT_TRUE(TrackValues(GetTrack(p, 1)) == right);
 
-  // The right lane: a dot on the zero line left of the middle, an edge
-  // reached right of it (the edit cursor's column at the start aside).
-  const ViewSection& s = GetTrack(p, 1)->si_Sections[0];
-  ASSERT_GT(s.vs_Width, 100);
-  EXPECT_EQ(s.vs_EndSample, kFrames);
-  const int32_t zeroY = s.vs_Y + static_cast<int32_t>(32767.0f * s.vs_Height / 65535.0f);
-  const int32_t middle = s.vs_X + (s.vs_Width + 1) / 2;
-  std::vector<int32_t> wrong;
-  for (int32_t x = s.vs_X + 2; x < s.vs_X + s.vs_Width; x++) {
-    if (std::abs(x - middle) <= 2) continue;
-    int32_t top = INT32_MAX, bottom = INT32_MIN;
-    for (int32_t y = s.vs_Y; y <= s.vs_Y + s.vs_Height; y++)
-      if (picture.pixel(x, y) == qRgb(0, 0, 0)) {
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(CMainFrame::WindowOf(p)->View()));
+    QApplication::processEvents();
+    ASSERT_NE(CanvasOf(p), nullptr);
+    const QImage& picture = CanvasOf(p)->Image();
+    int red = 0;  // the ink of "EMPTY"
+    for (int y = 0; y < picture.height(); y++)
+      for (int x = 0; x < picture.width(); x++) {
+        const QRgb px = picture.pixel(x, y);
+        red += qRed(px) > 160 && qGreen(px) < 100 && qBlue(px) < 100;
       }
-    const bool drawn = top != INT32_MAX;
-    const bool silent = drawn && top >= zeroY - 1 && bottom <= zeroY + 1;
-    const bool loud = drawn && (top <= s.vs_Y + 2 || bottom >= s.vs_Y + s.vs_Height - 2);
-    if (x < middle ? !silent : !loud) wrong.push_back(x);
+    EXPECT_EQ(red, 0);
+
+    // The right lane: a dot on the zero line left of the middle, an edge
+    // reached right of it (the edit cursor's column at the start aside).
+    const ViewSection& s = GetTrack(p, 1)->si_Sections[0];
+    ASSERT_GT(s.vs_Width, 100);
+    EXPECT_EQ(s.vs_EndSample, kFrames);
+    const int32_t zeroY = s.vs_Y + static_cast<int32_t>(32767.0f * s.vs_Height / 65535.0f);
+    const int32_t middle = s.vs_X + (s.vs_Width + 1) / 2;
+    std::vector<int32_t> wrong;
+    for (int32_t x = s.vs_X + 2; x < s.vs_X + s.vs_Width; x++) {
+      if (std::abs(x - middle) <= 2) continue;
+      int32_t top = INT32_MAX, bottom = INT32_MIN;
+      for (int32_t y = s.vs_Y; y <= s.vs_Y + s.vs_Height; y++)
+        if (picture.pixel(x, y) == qRgb(0, 0, 0)) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      const bool drawn = top != INT32_MAX;
+      const bool silent = drawn && top >= zeroY - 1 && bottom <= zeroY + 1;
+      const bool loud = drawn && (top <= s.vs_Y + 2 || bottom >= s.vs_Y + s.vs_Height - 2);
+      if (x < middle ? !silent : !loud) wrong.push_back(x);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " columns wrong, the first at x = " << wrong.front();
+
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+    app->Frame()->close();
+    app->ExitInstance();
+    app.reset();
   }
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " columns wrong, the first at x = " << wrong.front();
 }
 
 }  // namespace
