@@ -35,6 +35,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/qt_services.h"
+#include "tests/shell/ui/drive_support.h"
 #include "tests/support/core_fixture.h"
 #include "view/formats.h"
 #include "view/redraw.h"
@@ -52,13 +53,8 @@ class PlayCursorDriveTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    dir = fs::temp_directory_path() / ("tess_cursor_drive_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    for (const char* sub : {"config", "data", "runtime", "capture"}) fs::create_directories(dir / sub);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
-    setenv("TESSAROVEN_AUDIO", "null", 1);
+    home = std::make_unique<ProgramHome>("cursor_drive");
+    dir = home->Dir();
     ShutdownAudio();
     ResetNullAudio();
     NullAudioConfig config;
@@ -85,39 +81,16 @@ class PlayCursorDriveTest : public CoreTest {
     SetUiServices(ui.get());
     services.reset();
     InitPlayUnits();
-    SetProjektWindowCommandsHook(nullptr);
-    SetPreloadDialogHook(nullptr);
-    SetPrerollDialogHook(nullptr);
-    SetPlayCursorHook(nullptr);
-    SetScrubMouseHook(nullptr);
-    SetViewPainter(nullptr);
-    RangeChangeHook = nullptr;
-    RangeSectionHook = nullptr;
-    ShutdownAudio();
-    ResetNullAudio();
+    ReleaseProgramHooks();
     CoreTest::TearDown();
-    fs::remove_all(dir);
+    home.reset();
   }
 
   // A second of a stereo ramp.
   std::string WriteWave() {
-    const std::string path = (dir / "ramp.wav").string();
-    WAVEFORMATEX f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = 44100;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = 4;
-    f.nAvgBytesPerSec = 44100 * 4;
-    std::vector<int16_t> frames;
-    for (int i = 0; i < kFrames; ++i) {
-      frames.push_back(static_cast<int16_t>(i % 20000));
-      frames.push_back(static_cast<int16_t>(-(i % 20000)));
-    }
-    WavCaptureWriter w;
-    if (!w.Open(path, f)) return {};
-    w.Append(reinterpret_cast<const char*>(frames.data()), frames.size() * 2);
-    return w.Close() ? path : std::string();
+    return WriteStereoWave16((dir / "ramp.wav").string(), kFrames, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i % 20000), static_cast<int16_t>(-(i % 20000))};
+    });
   }
 
   // The button of the Work bar as the user sees it.
@@ -142,6 +115,7 @@ class PlayCursorDriveTest : public CoreTest {
 
   CMainFrame* frame = nullptr;
   std::unique_ptr<QtUiServices> services;
+  std::unique_ptr<ProgramHome> home;
   fs::path dir;
 };
 

@@ -41,6 +41,7 @@
 #include "shell/ui/app.h"
 #include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
 #include "tests/support/projekt_builder.h"
 #include "tests/support/scripted_ui.h"
 #include "view/redraw.h"
@@ -50,108 +51,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSaveAs = 57604, kSaveSession = 32986, kLoadSession = 32985;
-
-// The user at the keyboard: answers each modal window as it comes up. A file
-// dialog gets the next name typed into its name box and its "OK" button
-// pressed; a question the button of the next caption; a message box is read
-// and its first button pressed.
-class User {
- public:
-  struct Dialog {
-    std::string title;
-    std::string folder;
-    std::string startName;
-  };
-
-  User() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-    timer_.start(10);
-  }
-
-  std::deque<std::string> names;      // to type, one per file dialog
-  std::deque<std::string> presses;    // to press, one per question
-  std::vector<Dialog> dialogs;        // the file dialogs answered
-  std::vector<std::string> questions; // the texts of the questions answered
-  std::vector<std::string> messages;  // the texts of the message boxes
-
- private:
-  void Look() {
-    QWidget* w = QApplication::activeModalWidget();
-    // A message box may come from a dialog being answered.
-    if (auto* box = qobject_cast<QMessageBox*>(w)) {
-      messages.push_back(box->text().toStdString());
-      QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
-      return;
-    }
-    auto* dialog = qobject_cast<QDialog*>(w);
-    if (!dialog || answering_) return;
-    answering_ = true;
-    if (auto* files = qobject_cast<QFileDialog*>(dialog))
-      Answer(files);
-    else
-      Press(dialog);
-    answering_ = false;
-  }
-
-  void Press(QDialog* question) {
-    auto* label = question->findChild<QLabel*>();
-    questions.push_back(label ? label->text().toStdString() : std::string());
-    QPushButton* button = nullptr;
-    if (!presses.empty())
-      for (QPushButton* b : question->findChildren<QPushButton*>())
-        if (b->text().toStdString() == presses.front()) button = b;
-    if (!button) {
-      ADD_FAILURE() << "question \"" << questions.back() << "\" not expected";
-      question->reject();
-      return;
-    }
-    presses.pop_front();
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-
-  void Answer(QFileDialog* dialog) {
-    const std::string title = dialog->windowTitle().toStdString();
-    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-    QAbstractButton* ok = nullptr;
-    if (buttons)
-      for (QAbstractButton* b : buttons->buttons())
-        if (b->text() == "OK") ok = b;
-    if (names.empty() || !edit || !ok) {
-      ADD_FAILURE() << "file dialog \"" << title << "\": " << (names.empty() ? "not expected" : "")
-                    << (ok ? "" : " no OK button");
-      dialog->reject();
-      return;
-    }
-    dialogs.push_back({title, dialog->directory().absolutePath().toStdString(),
-                       edit->text().toStdString()});
-    // The dialog is the active window and its name box has the focus, as on a
-    // desktop when it comes up (here an activation of the frame may still be
-    // on its way and take it back).
-    for (int i = 0; i < 200 && !dialog->isActiveWindow(); ++i) {
-      dialog->activateWindow();
-      QTest::qWait(10);
-    }
-    edit->setFocus();
-    if (!edit->hasFocus()) {
-      ADD_FAILURE() << "file dialog \"" << title << "\" never had the focus";
-      dialog->reject();
-      return;
-    }
-    edit->clear();
-    QTest::keyClicks(edit, QString::fromStdString(names.front()));
-    names.pop_front();
-    if (QWidget* completion = QApplication::activePopupWidget()) completion->close();
-    QTest::mouseClick(ok, Qt::LeftButton);
-    if (dialog->isVisible()) {
-      ADD_FAILURE() << "file dialog \"" << title << "\" refused the name";
-      dialog->reject();
-    }
-  }
-
-  QTimer timer_;
-  bool answering_ = false;
-};
 
 // Every track's values, read through sample pointers.
 std::vector<std::vector<uint8_t>> Values(ProjektInfo* p) {
@@ -172,17 +71,9 @@ std::vector<std::vector<uint8_t>> Values(ProjektInfo* p) {
 class SaveDialogDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess_save_drive_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    for (const char* sub : {"config", "data", "runtime", "home", "work"})
-      fs::create_directories(dir / sub);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
-    setenv("HOME", (dir / "home").c_str(), 1);
-    setenv("TESSAROVEN_AUDIO", "null", 1);
-    work = (dir / "work").string() + "/";
+    home = std::make_unique<ProgramHome>("save_drive");
+    dir = home->Dir();
+    work = home->Work();
     ResetMessageQueue();
     ResetAllState();
     service::ResetAll();
@@ -204,21 +95,11 @@ class SaveDialogDriveTest : public ::testing::Test {
       app->ExitInstance();
       app.reset();
     }
-    SetProjektWindowCommandsHook(nullptr);
-    SetPreloadDialogHook(nullptr);
-    SetPrerollDialogHook(nullptr);
-    SetPlayCursorHook(nullptr);
-    SetScrubMouseHook(nullptr);
-    SetViewPainter(nullptr);
-    RangeChangeHook = nullptr;
-    RangeSectionHook = nullptr;
-    ShutdownAudio();
-    ResetNullAudio();
+    ReleaseProgramHooks();
     ResetAllState();
     service::ResetAll();
     ResetMessageQueue();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    home.reset();
   }
 
   static ProjektInfo* Doc(CTevMDIChildWnd* w) { return w->Doc()->Projekt(); }
@@ -243,24 +124,11 @@ class SaveDialogDriveTest : public ::testing::Test {
 
   // A stereo 16-bit wave file with a distinct value in every sample.
   std::string WriteWave(const std::string& name) {
-    const std::string path = work + name;
-    WAVEFORMATEX f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = 44100;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = 4;
-    f.nAvgBytesPerSec = 44100 * 4;
-    std::vector<int16_t> frames;
-    for (int i = 0; i < 20000; ++i) {
-      frames.push_back(static_cast<int16_t>(i * 3 % 30011));
-      frames.push_back(static_cast<int16_t>(-(i * 7 % 29989)));
-    }
-    WavCaptureWriter w;
-    EXPECT_TRUE(w.Open(path, f));
-    w.Append(reinterpret_cast<const char*>(frames.data()), frames.size() * 2);
-    EXPECT_TRUE(w.Close());
-    return path;
+    const std::string path = WriteStereoWave16(work + name, 20000, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i * 3 % 30011), static_cast<int16_t>(-(i * 7 % 29989))};
+    });
+    EXPECT_FALSE(path.empty());
+    return work + name;
   }
 
   // Project files written by a run of the core without windows, before the
@@ -291,6 +159,7 @@ class SaveDialogDriveTest : public ::testing::Test {
     return path;
   }
 
+  std::unique_ptr<ProgramHome> home;
   fs::path dir;
   std::string work;  // the user's folder of sound and project files
   std::unique_ptr<CTev4App> app;

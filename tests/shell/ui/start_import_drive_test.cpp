@@ -37,6 +37,7 @@
 #include "shell/ui/app.h"
 #include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
 #include "view/ui/draw.h"
 
 namespace {
@@ -45,112 +46,15 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kFrames = 88200, kMiddle = kFrames / 2;
 
-// The user at the keyboard: answers each modal window as it comes up and
-// notes what it was. A file dialog gets the next name typed into its name box
-// and its "OK" button pressed; a question the button of the next caption; a
-// message box or any other window nobody expects is noted and dismissed.
-class User {
- public:
-  User() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
-    timer_.start(10);
-  }
-
-  std::deque<std::string> names;         // to type, one per file dialog
-  std::deque<std::string> presses;       // to press, one per question
-  std::vector<std::string> seen;         // the title or text of every window answered
-  std::vector<std::string> unexpected;   // those nobody was to see
-
- private:
-  void Look() {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w || answering_) return;
-    answering_ = true;
-    if (auto* box = qobject_cast<QMessageBox*>(w)) {
-      Note(box->text().toStdString(), true);
-      QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
-    } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
-      Answer(files);
-    } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
-      Press(dialog);
-    } else {
-      Note(w->windowTitle().toStdString(), true);
-      w->close();
-    }
-    answering_ = false;
-  }
-
-  void Note(const std::string& what, bool unwanted) {
-    seen.push_back(what);
-    if (unwanted) unexpected.push_back(what);
-  }
-
-  void Press(QDialog* question) {
-    auto* label = question->findChild<QLabel*>();
-    const std::string text = label ? label->text().toStdString() : question->windowTitle().toStdString();
-    QPushButton* button = nullptr;
-    if (!presses.empty())
-      for (QPushButton* b : question->findChildren<QPushButton*>())
-        if (b->text().toStdString() == presses.front()) button = b;
-    Note(text, !button);
-    if (!button) {
-      question->reject();
-      return;
-    }
-    presses.pop_front();
-    QTest::mouseClick(button, Qt::LeftButton);
-  }
-
-  void Answer(QFileDialog* dialog) {
-    const std::string title = dialog->windowTitle().toStdString();
-    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
-    QAbstractButton* ok = nullptr;
-    if (buttons)
-      for (QAbstractButton* b : buttons->buttons())
-        if (b->text() == "OK" || b->text() == "&Open" || b->text() == "Open") ok = b;
-    if (names.empty() || !edit || !ok) {
-      Note(title, true);
-      dialog->reject();
-      return;
-    }
-    Note(title, false);
-    // The dialog comes up active with the focus in its name box, as on a
-    // desktop (an activation of the frame may still be on its way here).
-    for (int i = 0; i < 200 && !dialog->isActiveWindow(); ++i) {
-      dialog->activateWindow();
-      QTest::qWait(10);
-    }
-    edit->setFocus();
-    edit->clear();
-    QTest::keyClicks(edit, QString::fromStdString(names.front()));
-    names.pop_front();
-    if (QWidget* completion = QApplication::activePopupWidget()) completion->close();
-    QTest::mouseClick(ok, Qt::LeftButton);
-    if (dialog->isVisible()) {
-      Note(title + ": name refused", true);
-      dialog->reject();
-    }
-  }
-
-  QTimer timer_;
-  bool answering_ = false;
-};
-
 class StartImportDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tess_start_import_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    for (const char* sub : {"config", "data", "runtime", "home", "work"})
-      fs::create_directories(dir / sub);
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
-    if (const char* home = getenv("HOME")) savedHome = home;
-    setenv("HOME", (dir / "home").c_str(), 1);
-    setenv("TESSAROVEN_AUDIO", "null", 1);
+    home = std::make_unique<ProgramHome>("start_import");
+    dir = home->Dir();
+    // Windows nobody expects are noted and checked by each test; the import
+    // dialog's button may read "Open".
+    user.failOnUnexpected = false;
+    user.acceptOpenButton = true;
     ResetMessageQueue();
     ResetAllState();
     service::ResetAll();
@@ -172,10 +76,7 @@ class StartImportDriveTest : public ::testing::Test {
     ResetAllState();
     service::ResetAll();
     ResetMessageQueue();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    if (savedHome.empty()) unsetenv("HOME");
-    else setenv("HOME", savedHome.c_str(), 1);
+    home.reset();
   }
 
   void Start(const std::vector<std::string>& args) {
@@ -201,29 +102,15 @@ class StartImportDriveTest : public ::testing::Test {
   // Two seconds of stereo 16 bits: a ramp of distinct values on the left; on
   // the right silence, then from the middle a full-scale square wave.
   std::string WriteWave(std::vector<int16_t>* left, std::vector<int16_t>* right) {
-    const std::string path = (dir / "work" / "take.wav").string();
-    WAVEFORMATEX f{};
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = 44100;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = 4;
-    f.nAvgBytesPerSec = 44100 * 4;
-    std::vector<int16_t> frames;
-    for (int32_t i = 0; i < kFrames; ++i) {
+    return WriteStereoWave16((dir / "work" / "take.wav").string(), kFrames, [&](int32_t i) {
       left->push_back(static_cast<int16_t>(i * 3 % 30011 - 15000));
       right->push_back(i < kMiddle ? 0 : (i / 220) % 2 ? int16_t{32767} : int16_t{-32768});
-      frames.push_back(left->back());
-      frames.push_back(right->back());
-    }
-    WavCaptureWriter w;
-    if (!w.Open(path, f)) return {};
-    w.Append(reinterpret_cast<const char*>(frames.data()), frames.size() * 2);
-    return w.Close() ? path : std::string();
+      return std::pair{left->back(), right->back()};
+    });
   }
 
+  std::unique_ptr<ProgramHome> home;
   fs::path dir;
-  std::string savedHome;
   std::unique_ptr<CTev4App> app;
   User user;
 };
@@ -334,35 +221,14 @@ TEST_F(StartImportDriveTest, ASampleImportedThroughTheMenuOpensWithItsSamplesDra
     QApplication::processEvents();
     ASSERT_NE(CanvasOf(p), nullptr);
     const QImage& picture = CanvasOf(p)->Image();
-    int red = 0;  // the ink of "EMPTY"
-    for (int y = 0; y < picture.height(); y++)
-      for (int x = 0; x < picture.width(); x++) {
-        const QRgb px = picture.pixel(x, y);
-        red += qRed(px) > 160 && qGreen(px) < 100 && qBlue(px) < 100;
-      }
-    EXPECT_EQ(red, 0);
+    EXPECT_EQ(RedInk(picture), 0);  // the ink of "EMPTY"
 
     // The right lane: a dot on the zero line left of the middle, an edge
     // reached right of it (the edit cursor's column at the start aside).
     const ViewSection& s = GetTrack(p, 1)->si_Sections[0];
     ASSERT_GT(s.vs_Width, 100);
     EXPECT_EQ(s.vs_EndSample, kFrames);
-    const int32_t zeroY = s.vs_Y + static_cast<int32_t>(32767.0f * s.vs_Height / 65535.0f);
-    const int32_t middle = s.vs_X + (s.vs_Width + 1) / 2;
-    std::vector<int32_t> wrong;
-    for (int32_t x = s.vs_X + 2; x < s.vs_X + s.vs_Width; x++) {
-      if (std::abs(x - middle) <= 2) continue;
-      int32_t top = INT32_MAX, bottom = INT32_MIN;
-      for (int32_t y = s.vs_Y; y <= s.vs_Y + s.vs_Height; y++)
-        if (picture.pixel(x, y) == qRgb(0, 0, 0)) {
-          top = std::min(top, y);
-          bottom = std::max(bottom, y);
-        }
-      const bool drawn = top != INT32_MAX;
-      const bool silent = drawn && top >= zeroY - 1 && bottom <= zeroY + 1;
-      const bool loud = drawn && (top <= s.vs_Y + 2 || bottom >= s.vs_Y + s.vs_Height - 2);
-      if (x < middle ? !silent : !loud) wrong.push_back(x);
-    }
+    const std::vector<int32_t> wrong = ColumnsNotSilentThenLoud(picture, s);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " columns wrong, the first at x = " << wrong.front();
 
     for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;

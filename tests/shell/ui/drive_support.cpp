@@ -1,0 +1,213 @@
+#include "tests/shell/ui/drive_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <system_error>
+
+#include "engine/playcontrol.h"
+#include "model/base/settings.h"
+#include "model/project/viewsection.h"
+#include "platform/audio/null_device.h"
+#include "platform/audio/wavfile.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/play_commands.h"
+#include "view/redraw.h"
+#include "view/ui/draw.h"
+
+namespace fs = std::filesystem;
+
+ProgramHome::ProgramHome(const std::string& tag) {
+  std::string pattern = (fs::temp_directory_path() / ("tess_" + tag + "_XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) {
+    ADD_FAILURE() << "no temporary folder for " << tag;
+    return;
+  }
+  dir_ = pattern;
+  for (const char* sub : {"config", "data", "runtime", "home", "work", "capture"})
+    fs::create_directories(dir_ / sub);
+  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
+  if (const char* home = getenv("HOME")) {
+    savedHome_ = home;
+    hadHome_ = true;
+  }
+  setenv("HOME", (dir_ / "home").c_str(), 1);
+  setenv("TESSAROVEN_AUDIO", "null", 1);
+}
+
+ProgramHome::~ProgramHome() {
+  if (hadHome_)
+    setenv("HOME", savedHome_.c_str(), 1);
+  else
+    unsetenv("HOME");
+  std::error_code ec;
+  if (!dir_.empty()) fs::remove_all(dir_, ec);
+}
+
+void ReleaseProgramHooks() {
+  SetProjektWindowCommandsHook(nullptr);
+  SetPreloadDialogHook(nullptr);
+  SetPrerollDialogHook(nullptr);
+  SetPlayCursorHook(nullptr);
+  SetScrubMouseHook(nullptr);
+  SetViewPainter(nullptr);
+  RangeChangeHook = nullptr;
+  RangeSectionHook = nullptr;
+  ShutdownAudio();
+  ResetNullAudio();
+}
+
+std::string WriteStereoWave16(const std::string& path, int32_t frames,
+                              const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = 2;
+  f.nSamplesPerSec = 44100;
+  f.wBitsPerSample = 16;
+  f.nBlockAlign = 4;
+  f.nAvgBytesPerSec = 44100 * 4;
+  std::vector<int16_t> values;
+  values.reserve(static_cast<size_t>(frames) * 2);
+  for (int32_t i = 0; i < frames; ++i) {
+    const auto [left, right] = frame(i);
+    values.push_back(left);
+    values.push_back(right);
+  }
+  WavCaptureWriter w;
+  if (!w.Open(path, f)) return {};
+  w.Append(reinterpret_cast<const char*>(values.data()), values.size() * 2);
+  return w.Close() ? path : std::string();
+}
+
+User::User() {
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+  timer_.start(10);
+}
+
+void User::Look() {
+  QWidget* w = QApplication::activeModalWidget();
+  // A message box may come from a dialog being answered.
+  if (auto* box = qobject_cast<QMessageBox*>(w)) {
+    messages.push_back(box->text().toStdString());
+    seen.push_back(messages.back());
+    QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    return;
+  }
+  if (!w || answering_) return;
+  answering_ = true;
+  if (auto* files = qobject_cast<QFileDialog*>(w)) {
+    Answer(files);
+  } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+    Press(dialog);
+  } else {
+    Note(w->windowTitle().toStdString(), true);
+    w->close();
+  }
+  answering_ = false;
+}
+
+void User::Note(const std::string& what, bool unwanted) {
+  seen.push_back(what);
+  if (!unwanted) return;
+  unexpected.push_back(what);
+  if (failOnUnexpected) ADD_FAILURE() << "\"" << what << "\" not expected";
+}
+
+void User::Press(QDialog* question) {
+  auto* label = question->findChild<QLabel*>();
+  const std::string text = label ? label->text().toStdString() : question->windowTitle().toStdString();
+  QPushButton* button = nullptr;
+  if (!presses.empty())
+    for (QPushButton* b : question->findChildren<QPushButton*>())
+      if (b->text().toStdString() == presses.front()) button = b;
+  Note(text, !button);
+  if (!button) {
+    question->reject();
+    return;
+  }
+  questions.push_back(text);
+  presses.pop_front();
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void User::Answer(QFileDialog* dialog) {
+  const std::string title = dialog->windowTitle().toStdString();
+  auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+  auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+  QAbstractButton* ok = nullptr;
+  if (buttons)
+    for (QAbstractButton* b : buttons->buttons())
+      if (b->text() == "OK" || (acceptOpenButton && (b->text() == "&Open" || b->text() == "Open")))
+        ok = b;
+  if (names.empty() || !edit || !ok) {
+    Note(title + (names.empty() ? "" : ok ? ": no name box" : ": no OK button"), true);
+    dialog->reject();
+    return;
+  }
+  Note(title, false);
+  dialogs.push_back({title, dialog->directory().absolutePath().toStdString(), edit->text().toStdString()});
+  // The dialog is the active window and its name box has the focus, as on a
+  // desktop when it comes up (here an activation of the frame may still be
+  // on its way and take it back).
+  for (int i = 0; i < 200 && !dialog->isActiveWindow(); ++i) {
+    dialog->activateWindow();
+    QTest::qWait(10);
+  }
+  edit->setFocus();
+  if (!edit->hasFocus()) {
+    Note(title + ": never had the focus", true);
+    dialog->reject();
+    return;
+  }
+  edit->clear();
+  QTest::keyClicks(edit, QString::fromStdString(names.front()));
+  names.pop_front();
+  if (QWidget* completion = QApplication::activePopupWidget()) completion->close();
+  QTest::mouseClick(ok, Qt::LeftButton);
+  if (dialog->isVisible()) {
+    Note(title + ": name refused", true);
+    dialog->reject();
+  }
+}
+
+int RedInk(const QImage& picture) {
+  int red = 0;
+  for (int y = 0; y < picture.height(); y++)
+    for (int x = 0; x < picture.width(); x++) {
+      const QRgb c = picture.pixel(x, y);
+      red += qRed(c) > 160 && qGreen(c) < 100 && qBlue(c) < 100;
+    }
+  return red;
+}
+
+std::vector<int32_t> ColumnsNotSilentThenLoud(const QImage& picture, const ViewSection& s) {
+  const int32_t zeroY = s.vs_Y + static_cast<int32_t>(32767.0f * s.vs_Height / 65535.0f);
+  const int32_t middle = s.vs_X + (s.vs_Width + 1) / 2;
+  std::vector<int32_t> wrong;
+  for (int32_t x = s.vs_X + 2; x < s.vs_X + s.vs_Width; x++) {
+    if (std::abs(x - middle) <= 2) continue;
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    for (int32_t y = s.vs_Y; y <= s.vs_Y + s.vs_Height; y++)
+      if (picture.pixel(x, y) == qRgb(0, 0, 0)) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    const bool drawn = top != INT32_MAX;
+    const bool silent = drawn && top >= zeroY - 1 && bottom <= zeroY + 1;
+    const bool loud = drawn && (top <= s.vs_Y + 2 || bottom >= s.vs_Y + s.vs_Height - 2);
+    if (x < middle ? !silent : !loud) wrong.push_back(x);
+  }
+  return wrong;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// What the tests that drive the real program share: a home of their own for
+// the program's folders, stereo wave files to open, a user at the keyboard
+// who answers each modal window as it comes up, and the checks of a drawn
+// window's picture. Qt's offscreen platform, the null audio device.
+#include <QImage>
+#include <QTimer>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QDialog;
+class QFileDialog;
+struct ViewSection;
+
+// A temporary folder with config, data, runtime, home, work and capture in
+// it; the XDG variables and HOME point there and the null audio device is
+// chosen while it lives; HOME is put back and the folder removed when it goes.
+class ProgramHome {
+ public:
+  explicit ProgramHome(const std::string& tag);
+  ~ProgramHome();
+  ProgramHome(const ProgramHome&) = delete;
+  ProgramHome& operator=(const ProgramHome&) = delete;
+
+  const std::filesystem::path& Dir() const { return dir_; }
+  // The work folder with a trailing slash.
+  std::string Work() const { return (dir_ / "work").string() + "/"; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string savedHome_;
+  bool hadHome_ = false;
+};
+
+// Lets go of every hook the windows, the play commands and the engine hand
+// each other, and of the audio device.
+void ReleaseProgramHooks();
+
+// A 16-bit stereo wave file of `frames` frames, frame i being frame(i) (left,
+// right); the path, or "" when it could not be written.
+std::string WriteStereoWave16(const std::string& path, int32_t frames,
+                              const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame);
+
+// The user at the keyboard: answers each modal window as it comes up and
+// notes what it was. A file dialog gets the next name typed into its name box
+// and its "OK" button pressed; a question the button of the next caption; a
+// message box is read and its first button pressed; any other window nobody
+// expects is noted and dismissed.
+class User {
+ public:
+  struct Dialog {
+    std::string title;
+    std::string folder;
+    std::string startName;
+  };
+
+  User();
+
+  // Also press an "Open" button of a file dialog (the import dialog's).
+  bool acceptOpenButton = false;
+  // A window nobody expects fails the test at once (else it is only noted).
+  bool failOnUnexpected = true;
+
+  std::deque<std::string> names;        // to type, one per file dialog
+  std::deque<std::string> presses;      // to press, one per question
+  std::vector<Dialog> dialogs;          // the file dialogs answered
+  std::vector<std::string> questions;   // the texts of the questions answered
+  std::vector<std::string> messages;    // the texts of the message boxes
+  std::vector<std::string> seen;        // the title or text of every window answered
+  std::vector<std::string> unexpected;  // those nobody was to see
+
+ private:
+  void Look();
+  void Note(const std::string& what, bool unwanted);
+  void Press(QDialog* question);
+  void Answer(QFileDialog* dialog);
+
+  QTimer timer_;
+  bool answering_ = false;
+};
+
+// Pixels in the red of "EMPTY" (a window drawn without its track).
+int RedInk(const QImage& picture);
+// The columns of a section that are wrong for a signal silent before the
+// middle of the shown span and full-scale after it: left of the middle a dot
+// on the zero line, right of it an edge reached (the columns next to the
+// middle and the edit cursor's at the start aside).
+std::vector<int32_t> ColumnsNotSilentThenLoud(const QImage& picture, const ViewSection& section);
