@@ -1,7 +1,6 @@
 #include "model/soundfile/filetype.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "model/soundfile/bytesource.h"
 #include "model/store/sample.h"
@@ -25,6 +24,16 @@ int ProjektFileCode(uint32_t head) {
     case FourCC("SVIP"): return FT_SVIP;
     default: return FT_NONE;
   }
+}
+
+// A string-table text filled with its arguments, recorded under its id.
+void ShowWithId(int id, std::initializer_list<TextArg> args) {
+  MessageBoxRequest request;
+  request.textId = id;
+  request.text = FillResText(id, args);
+  request.style = MB_OK | MB_ICONSTOP;
+  request.helpContext = id;
+  Ui().ShowMessageBox(request);
 }
 
 int Refuse(int id) {
@@ -67,19 +76,6 @@ bool ValidOldHeader(const ImportHeaderRec& h) {
   return h.ih_Bits >= 1 && h.ih_Bits <= 16 && h.ih_Channels >= 1 &&
          h.ih_Channels <= kMaxFileChannels && h.ih_Rate >= 1 && h.ih_Rate <= kMaxFileRate &&
          h.ih_Length >= 0;
-}
-
-}  // namespace
-
-namespace {
-
-void ShowWithId(int id, std::initializer_list<TextArg> args) {
-  MessageBoxRequest request;
-  request.textId = id;
-  request.text = FillResText(id, args);
-  request.style = MB_OK | MB_ICONSTOP;
-  request.helpContext = id;
-  Ui().ShowMessageBox(request);
 }
 
 }  // namespace

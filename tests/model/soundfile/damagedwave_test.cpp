@@ -305,7 +305,7 @@ FileState StateOf(const std::string& path) {
 }
 
 TEST_F(DamagedWave, DataBeyondTheLongestTakenIsRefusedUncut) {
-  const int64_t data = int64_t{3} << 30;  // 3 GiB: 4 h 3 min of 16-bit stereo at 44100 Hz
+  const int64_t data = int64_t{3} << 30;  // 3 GiB: 5 h 4 min of 16-bit stereo at 44100 Hz
   Bytes head = Riff({Fmt(2, 44100, 16), {"data", {}, static_cast<uint32_t>(data)}},
                     static_cast<uint32_t>(36 + data));
   const std::string wave = TempDir() + "long.wav";
