@@ -1,7 +1,6 @@
 #include "model/soundfile/filetype.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "model/soundfile/bytesource.h"
 #include "model/store/sample.h"
@@ -9,6 +8,8 @@
 #include "model/soundfile/wavchunks.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/services.h"
+#include "res/text.h"
 
 namespace {
 
@@ -25,68 +26,49 @@ int ProjektFileCode(uint32_t head) {
   }
 }
 
+// A string-table text filled with its arguments, recorded under its id.
+void ShowWithId(int id, std::initializer_list<TextArg> args) {
+  MessageBoxRequest request;
+  request.textId = id;
+  request.text = FillResText(id, args);
+  request.style = MB_OK | MB_ICONSTOP;
+  request.helpContext = id;
+  Ui().ShowMessageBox(request);
+}
+
 int Refuse(int id) {
   MessageBoxId(id, MB_OK | MB_ICONSTOP);
   return FT_NONE;
 }
 
-// The "fmt " and "data" chunks of a RIFF "WAVE" form between begin and end.
-int ReadWaveForm(ByteSource& source, int64_t begin, int64_t end, int64_t fileSize) {
-  ChunkScanner scan(source, begin, end, false);
-  ChunkRef chunk;
-  bool haveFormat = false;
-  ChunkRef format;
-  while (scan.Next(chunk)) {
-    if (chunk.id == FourCC("fmt ")) {
-      format = chunk;
-      haveFormat = true;
-      break;
-    }
-  }
-  if (!haveFormat) return Refuse(61232);
-  // Only the first 16 bytes describe PCM; a longer record (extensible) is
-  // told apart by its tag alone.
-  uint8_t fmt[16];
-  if (format.avail < 16 || !source.ReadExact(format.data, fmt, 16)) return Refuse(61392);
-  uint16_t tag = GetLE16(fmt);
-  if (tag == kTagMPEG) return FT_MPEG;
-  if (tag != kTagPCM) {
-    ShowUnsupportedFormat(tag);
+// The detection's wave part: refusals are said here, with the path.
+int ReadWaveForm(ByteSource& source, const std::string& path) {
+  WaveLayout w;
+  const int result = ReadWaveLayout(
+      source.Size(), [&](int64_t at, void* out, int64_t n) { return source.ReadExact(at, out, n); },
+      &w);
+  if (result == WAVE_LAYOUT_NOT_PCM) {
+    if (w.tag == kTagMPEG) return FT_MPEG;
+    ShowUnsupportedFormat(w.tag);
     return FT_NONE;
   }
-  int channels = GetLE16(fmt + 2);
-  int64_t rate = GetLE32(fmt + 4);
-  int bits = GetLE16(fmt + 14);
-  if (channels < 1 || channels > kMaxFileChannels || bits < 1 || bits > kMaxFileBits ||
-      rate < 1 || rate > kMaxFileRate)
-    return Refuse(61232);
-
-  ChunkScanner dataScan(source, begin, end, false);
-  bool haveData = false;
-  while (dataScan.Next(chunk)) {
-    if (chunk.id == FourCC("data")) {
-      haveData = true;
-      break;
-    }
+  if (result == kMsgDataTooLong) {
+    ShowDataTooLong(path, w.dataLength);
+    return FT_NONE;
   }
-  if (!haveData) return Refuse(61391);
-  int bytes = (bits + 7) / 8;
-  int64_t frameBytes = static_cast<int64_t>(bytes) * channels;
-  // What the file really holds, in whole frames, within the range of a length.
-  int64_t length = std::min<int64_t>(chunk.declared, fileSize - chunk.data);
-  length = std::min<int64_t>(length, std::numeric_limits<int32_t>::max());
-  length -= length % frameBytes;
-  if (length <= 0) return Refuse(61316);
-
+  if (result != WAVE_LAYOUT_OK) return Refuse(result);
+  const int bytes = (w.bits + 7) / 8;
   ImportHeader.ih_Type = FT_WAVE;
-  ImportHeader.ih_Bits = bits;
+  ImportHeader.ih_Bits = w.bits;
   ImportHeader.ih_BytesPerSample = bytes;
-  ImportHeader.ih_Channels = channels;
-  ImportHeader.ih_Length = static_cast<int32_t>(length);
-  ImportHeader.ih_Rate = static_cast<int32_t>(rate);
-  ImportHeader.ih_Flags = static_cast<int32_t>(MEM_WAVE | (channels == 1 ? MEM_MONOFILE : 0) |
-                                               (channels == 2 ? MEM_STEREO : 0));
-  ImportDataOffset = chunk.data;
+  ImportHeader.ih_Channels = w.channels;
+  ImportHeader.ih_Length = static_cast<int32_t>(w.dataLength);
+  ImportHeader.ih_Rate = static_cast<int32_t>(w.rate);
+  ImportHeader.ih_Flags = static_cast<int32_t>(MEM_WAVE | (w.channels == 1 ? MEM_MONOFILE : 0) |
+                                               (w.channels == 2 ? MEM_STEREO : 0));
+  ImportDataOffset = w.dataOffset;
+  ImportDeclaredBytes = w.dataDeclared;
+  ImportHeldBytes = w.dataInFile;
   return FT_WAVE;
 }
 
@@ -98,7 +80,12 @@ bool ValidOldHeader(const ImportHeaderRec& h) {
 
 }  // namespace
 
-int GetRiffFileType(ByteSource& source, const std::string& /*path*/, bool* recognised) {
+void ReportShortData(const std::string& path) {
+  if (ImportHeldBytes < ImportDeclaredBytes)
+    ShowWithId(61225, {path, ImportDeclaredBytes, ImportHeldBytes});
+}
+
+int GetRiffFileType(ByteSource& source, const std::string& path, bool* recognised) {
   if (recognised) *recognised = false;
   int64_t size = source.Size();
   uint8_t head[12];
@@ -117,10 +104,11 @@ int GetRiffFileType(ByteSource& source, const std::string& /*path*/, bool* recog
   }
   if (form != FourCC("WAVE")) return FT_NONE;
   if (recognised) *recognised = true;
-  return ReadWaveForm(source, 12, end, size);
+  return ReadWaveForm(source, path);
 }
 
 int GetFileType(ByteSource& source, const std::string& path) {
+  ImportDeclaredBytes = ImportHeldBytes = 0;
   bool recognised = false;
   int riff = GetRiffFileType(source, path, &recognised);
   if (riff != FT_NONE || recognised) return riff;

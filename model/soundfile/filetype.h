@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/store/wavelayout.h"
+
 class ByteSource;
 struct MioFile;
 
@@ -41,10 +43,14 @@ extern ImportHeaderRec& ImportHeader;
 // position the detection leaves a reader at).
 extern int64_t& ImportDataOffset;
 
-// Limits beyond which a header is taken as damaged.
-constexpr int kMaxFileChannels = 64;
-constexpr int kMaxFileBits = 32;
-constexpr int64_t kMaxFileRate = 10'000'000;
+// Bytes of sample data the detected wave or AIFF file declares, and the bytes
+// of it the file really holds: a road that opens fewer than declared says so
+// once (ReportShortData).
+extern int64_t& ImportDeclaredBytes;
+extern int64_t& ImportHeldBytes;
+
+// 61225 once when the detected file holds less data than it declares.
+void ReportShortData(const std::string& path);
 
 // The type of a file given as bytes; fills ImportHeader (and ImportDataOffset)
 // for 32, 37, 40 and 43. Messages name the path. Detection never reads past

@@ -72,14 +72,22 @@ ProjektInfo* RefuseToOpen(MioFile* file) {
 
 ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const std::string& path) {
   if (kind != OPEN_SAMPLEFILE && kind != OPEN_RAWFILE) return RefuseToOpen(file);  // older files
+  if (kind == OPEN_RAWFILE && mmioLength(file) > kMaxDataBytes) {
+    // Taken cut, the rest of the file would be hidden from every later write.
+    const int64_t size = mmioLength(file);
+    Close(file);
+    ShowDataTooLong(path, size);
+    return nullptr;
+  }
   if (!StoreCanHold(ImportHeader)) {
     Close(file);
     MessageBoxText("The file\n" + path +
                    "\ncannot be opened as an HD project: only mono or stereo files of 8 or 16 "
-                   "bits can be. Import it instead.");
+                   "bits can be.");
     return nullptr;
   }
   Close(file);
+  if (kind == OPEN_SAMPLEFILE) ReportShortData(path);
   const int32_t bytes = ImportHeader.ih_BytesPerSample;
   const int32_t channels = ImportHeader.ih_Channels;
   const int32_t length = ImportHeader.ih_Length / (bytes * channels);
@@ -223,6 +231,8 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
     case FT_NONE:
     case FT_OLDPLAY:
       Close(file);
+      // Too short for any header: detection had nothing to say about it.
+      if (type == FT_NONE && size < 4) MessageBoxId(61316, MB_OK);
       return nullptr;
     case FT_RAW: {
       const int word = AskImportFormat();
@@ -250,6 +260,7 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
       const int bytes = ImportHeader.ih_BytesPerSample;
       mode = ImportMode(type, bytes, ImportHeader.ih_Channels, &tracks, &flags);
       if (!mode) return RefuseToOpen(file);
+      ReportShortData(name);
       // Samples narrower than their container are left-justified in it.
       bits = bytes * 8;
       length = type == FT_WAVE ? ImportHeader.ih_Length / (ImportHeader.ih_Channels * bytes)

@@ -226,6 +226,8 @@ int ReadAiffHeader(ByteSource& file, bool* damaged) {
   int64_t frameBytes = static_cast<int64_t>(bytes) * channels;
   int64_t held = (ssndOffset + ssndSize - data) / frameBytes;
   int64_t length = std::min<int64_t>(frames, held);
+  ImportDeclaredBytes = static_cast<int64_t>(frames) * frameBytes;
+  ImportHeldBytes = std::min<int64_t>(ImportDeclaredBytes, ssndOffset + ssndSize - data);
 
   ImportHeader.ih_Type = FT_AIFF;
   ImportHeader.ih_Bits = bits;

@@ -140,8 +140,9 @@ WaveMetadata ParseWaveMetadata(ByteSource& file) {
   if (size < 12 || !file.ReadExact(0, head, 12)) return meta;
   if (GetFourCC(head) != FourCC("RIFF") || GetFourCC(head + 8) != FourCC("WAVE")) return meta;
   meta.isWave = true;
-  int64_t end = std::min<int64_t>(size, 8 + static_cast<int64_t>(GetLE32(head + 4)));
-  ChunkScanner scan(file, 12, end, false);
+  // To the end of the file, as the header reader looks for the data: a RIFF
+  // size too small hides no marker that follows the data.
+  ChunkScanner scan(file, 12, size, false);
   ChunkRef chunk;
   while (scan.Next(chunk)) {
     uint8_t type[4];

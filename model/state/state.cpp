@@ -30,6 +30,8 @@ RangeSectionFn& RangeSectionHook = TheModelState.rangeSectionHook;
 VIPType (&VIPTypeTable)[kVIPTypes] = TheModelState.vipTypeTable;
 ImportHeaderRec& ImportHeader = TheModelState.importHeader;
 int64_t& ImportDataOffset = TheModelState.importDataOffset;
+int64_t& ImportDeclaredBytes = TheModelState.importDeclaredBytes;
+int64_t& ImportHeldBytes = TheModelState.importHeldBytes;
 int32_t& ImportFormatWord = TheModelState.importFormatWord;
 
 namespace {

@@ -48,6 +48,8 @@ struct ModelState {
   // soundfile
   ImportHeaderRec importHeader = {};
   int64_t importDataOffset = 0;
+  int64_t importDeclaredBytes = 0;
+  int64_t importHeldBytes = 0;
   int32_t importFormatWord = 0;
 };
 extern ModelState TheModelState;

@@ -12,6 +12,7 @@
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
+#include "model/store/wavelayout.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
@@ -207,45 +208,45 @@ bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
   HMMIO f = ext->se_File;
   int64_t available = mmioLength(f);
   if (flags & MEM_WAVE) {
-    mmioSeek(f, 0, MMIO_SEEK_SET);
+    // The header reader of the detection, so that a file opens here exactly
+    // as it was detected, damaged sizes included.
+    WaveLayout w;
+    const int result = ReadWaveLayout(
+        available,
+        [f](int64_t at, void* out, int64_t n) {
+          return mmioSeek(f, at, MMIO_SEEK_SET) == at && mmioRead(f, out, n) == n;
+        },
+        &w);
+    if (result != WAVE_LAYOUT_OK) {
+      if (result == kMsgDataTooLong)
+        ShowDataTooLong(ext->se_Path, w.dataLength);
+      else
+        MessageBoxId(result == WAVE_LAYOUT_NOT_PCM ? 61315 : result, MB_OK);
+      return false;
+    }
     ext->se_RiffChunk = MMCKINFO{};
+    ext->se_RiffChunk.ckid = mmioFOURCC('R', 'I', 'F', 'F');
+    ext->se_RiffChunk.cksize = w.riffSize;
     ext->se_RiffChunk.fccType = kWave;
-    if (int err = mmioDescend(f, &ext->se_RiffChunk, nullptr, MMIO_FINDRIFF)) return MioError(err);
+    ext->se_RiffChunk.dwDataOffset = 8;
     ext->se_FormatChunk = MMCKINFO{};
     ext->se_FormatChunk.ckid = kFmt;
-    if (mmioDescend(f, &ext->se_FormatChunk, &ext->se_RiffChunk, MMIO_FINDCHUNK) != 0) {
-      MessageBoxId(61232, MB_OK);
-      return false;
-    }
-    uint8_t fmt[16];
-    if (ext->se_FormatChunk.cksize < 16 || mmioRead(f, fmt, 16) != 16) {
-      MessageBoxId(61392, MB_OK);
-      return false;
-    }
+    ext->se_FormatChunk.cksize = w.formatSize;
+    ext->se_FormatChunk.dwDataOffset = w.formatOffset;
     WaveFormatPCM& wf = ext->se_Format;
-    wf.wf_FormatTag = static_cast<uint16_t>(GetLE16(fmt));
-    wf.wf_Channels = static_cast<uint16_t>(GetLE16(fmt + 2));
-    wf.wf_Rate = GetLE32(fmt + 4);
-    wf.wf_BytesPerSecond = GetLE32(fmt + 8);
-    wf.wf_BlockAlign = static_cast<uint16_t>(GetLE16(fmt + 12));
-    wf.wf_Bits = static_cast<uint16_t>(GetLE16(fmt + 14));
-    if (wf.wf_FormatTag != 1) {
-      MessageBoxId(61315, MB_OK);
-      return false;
-    }
-    mmioAscend(f, &ext->se_FormatChunk);
+    wf.wf_FormatTag = w.tag;
+    wf.wf_Channels = static_cast<uint16_t>(w.channels);
+    wf.wf_Rate = static_cast<uint32_t>(w.rate);
+    wf.wf_BytesPerSecond = w.bytesPerSecond;
+    wf.wf_BlockAlign = w.blockAlign;
+    wf.wf_Bits = static_cast<uint16_t>(w.bits);
     ext->se_DataChunk = MMCKINFO{};
     ext->se_DataChunk.ckid = kData;
-    if (mmioDescend(f, &ext->se_DataChunk, &ext->se_RiffChunk, MMIO_FINDCHUNK) != 0) {
-      MessageBoxId(61391, MB_OK);
-      return false;
-    }
-    if (ext->se_DataChunk.cksize == 0) {
-      MessageBoxId(61316, MB_OK);
-      return false;
-    }
-    ext->se_DataOffset = ext->se_DataChunk.dwDataOffset;
-    available = std::min<int64_t>(available - ext->se_DataOffset, ext->se_DataChunk.cksize);
+    ext->se_DataChunk.cksize = w.dataDeclared;
+    ext->se_DataChunk.dwDataOffset = w.dataOffset;
+    ext->se_DataOffset = w.dataOffset;
+    // The store's own frame (a 24-bit sample takes four bytes) cuts the rest.
+    available = w.dataInFile;
   } else {
     ext->se_DataOffset = 0;
   }

@@ -431,7 +431,7 @@ TEST_F(OpenFile, TruncatedWaveImportsWhatItHolds) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->pi_Size, 749);
   EXPECT_EQ(TrackValues(GetTrack(p, 1))[748], 0x2222);
-  EXPECT_EQ(ui->CountText("Read error"), 0);
+  EXPECT_EQ(ui->CountText("Read error"), 1);  // the cut is said once
 }
 
 TEST_F(OpenFile, ExportChecksAndDumps) {

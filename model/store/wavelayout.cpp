@@ -1,0 +1,84 @@
+#include "model/store/wavelayout.h"
+
+#include <algorithm>
+
+#include "model/base/byteorder.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/services.h"
+#include "res/text.h"
+
+namespace {
+
+constexpr uint16_t kTagPCM = 1;
+
+bool PlausibleChunkId(const uint8_t id[4]) {
+  for (int i = 0; i < 4; ++i)
+    if (id[i] < 0x20 || id[i] > 0x7E) return false;
+  return true;
+}
+
+}  // namespace
+
+int ReadWaveLayout(int64_t size, const WaveReadAt& read, WaveLayout* w) {
+  *w = WaveLayout{};
+  uint8_t h[16];
+  if (size < 12 || !read(0, h, 12)) return 61232;
+  w->riffSize = GetLE32(h + 4);
+  bool haveFormat = false, haveData = false;
+  int64_t pos = 12;
+  while (size - pos >= 8 && !(haveFormat && haveData)) {
+    if (!read(pos, h, 8)) return 61232;
+    const uint32_t id = GetFourCC(h), chunkSize = GetLE32(h + 4);
+    if (id == FourCC("fmt ") && !haveFormat) {
+      haveFormat = true;
+      w->formatOffset = pos + 8;
+      w->formatSize = chunkSize;
+    } else if (id == FourCC("data") && !haveData) {
+      haveData = true;
+      w->dataOffset = pos + 8;
+      w->dataDeclared = chunkSize;
+    }
+    int64_t next = pos + 8 + static_cast<int64_t>(chunkSize) + (chunkSize & 1);
+    // A writer that left out the pad byte of an odd chunk: the next id then
+    // starts one byte earlier.
+    if ((chunkSize & 1) && size - next >= 8) {
+      uint8_t id4[4], early[4];
+      if (read(next, id4, 4) && !PlausibleChunkId(id4) &&
+          read(next - 1, early, 4) && PlausibleChunkId(early))
+        --next;
+    }
+    pos = next;
+  }
+  if (!haveFormat) return 61232;
+  // Only the first 16 bytes describe PCM; a longer record (extensible) is
+  // told apart by its tag alone.
+  const int64_t formatHeld = std::min<int64_t>(w->formatSize, size - w->formatOffset);
+  if (formatHeld < 16 || !read(w->formatOffset, h, 16)) return 61392;
+  w->tag = GetLE16(h);
+  w->channels = GetLE16(h + 2);
+  w->rate = GetLE32(h + 4);
+  w->bytesPerSecond = GetLE32(h + 8);
+  w->blockAlign = GetLE16(h + 12);
+  w->bits = GetLE16(h + 14);
+  if (w->tag != kTagPCM) return WAVE_LAYOUT_NOT_PCM;
+  if (w->channels < 1 || w->channels > kMaxFileChannels || w->bits < 1 ||
+      w->bits > kMaxFileBits || w->rate < 1 || w->rate > kMaxFileRate)
+    return 61232;
+  if (!haveData) return 61391;
+  // The frame follows from channels and bits; a damaged block align is not used.
+  const int64_t frameBytes = static_cast<int64_t>((w->bits + 7) / 8) * w->channels;
+  w->dataInFile = std::clamp<int64_t>(size - w->dataOffset, 0, w->dataDeclared);
+  w->dataLength = w->dataInFile - w->dataInFile % frameBytes;
+  if (w->dataLength <= 0) return 61316;
+  if (w->dataLength > kMaxDataBytes) return kMsgDataTooLong;
+  return WAVE_LAYOUT_OK;
+}
+
+void ShowDataTooLong(const std::string& path, int64_t bytes) {
+  MessageBoxRequest request;
+  request.textId = kMsgDataTooLong;
+  request.text = FillResText(kMsgDataTooLong, {path, bytes, kMaxDataBytes});
+  request.style = MB_OK | MB_ICONSTOP;
+  request.helpContext = kMsgDataTooLong;
+  Ui().ShowMessageBox(request);
+}
