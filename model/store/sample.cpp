@@ -190,8 +190,9 @@ bool FileSampleInfo(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
 }
 
 // The chunks behind "data" (up to the end of the file, whatever the RIFF
-// size says), read before a length change overwrites or cuts them. A last
-// chunk that lacks its pad byte gets one, so it can be followed again.
+// size says), read before a length change overwrites or cuts them. Chunks
+// keep an even length, so an odd end is a last chunk without its pad byte:
+// it gets one, so the chunks stay readable wherever they go.
 bool KeepTrailer(SIExtension* ext, int64_t fileLength) {
   ext->se_Trailer.clear();
   const int64_t size = ext->se_DataChunk.cksize;
@@ -205,17 +206,7 @@ bool KeepTrailer(SIExtension* ext, int64_t fileLength) {
     kept.clear();
     return MioError(MMIOERR_CANNOTREAD) != 0;
   }
-  size_t at = 0;
-  while (at + 8 <= kept.size()) {
-    const uint32_t chunk = GetLE32(&kept[at + 4]);
-    const size_t next = at + 8 + chunk;
-    if (next > kept.size()) break;
-    if (next == kept.size()) {
-      if (chunk & 1) kept.push_back(0);
-      break;
-    }
-    at = next + (chunk & 1);
-  }
+  if (kept.size() & 1) kept.push_back(0);
   return true;
 }
 
