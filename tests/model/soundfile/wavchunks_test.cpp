@@ -172,10 +172,11 @@ TEST_F(WavChunks, OpenedInPlaceTheFileIsWrittenOnlyWhenItsLengthChanged) {
                            {1, 8, 301, 0, true},
                            {1, 16, 300, 3, false}};  // a block align no reader should trust
   // Back: grown and cut back to the old length, which cut the chunks on disk.
-  enum Change { None, Grow, Shrink, Back };
+  // Edit: new samples, the same length.
+  enum Change { None, Edit, Grow, Shrink, Back };
   int n = 0;
   for (const KeptWave& row : rows) {
-    for (Change change : {None, Grow, Shrink, Back}) {
+    for (Change change : {None, Edit, Grow, Shrink, Back}) {
       SCOPED_TRACE("row " + std::to_string(&row - rows) + ", change " + std::to_string(change));
       const std::string path = TempDir() + "kept" + std::to_string(n++) + ".wav";
       const std::vector<uint8_t> original = WaveWithTrailer(row);
@@ -190,6 +191,8 @@ TEST_F(WavChunks, OpenedInPlaceTheFileIsWrittenOnlyWhenItsLengthChanged) {
         const int32_t length = t->si_Length;
         ASSERT_EQ(SetSampleSize(t, length * 2), 1);
         ASSERT_EQ(SetSampleSize(t, length), 1);
+      } else if (change == Edit) {
+        values = FillTrack(t, 500);
       } else if (change != None) {
         const int32_t frames = change == Grow ? row.frames * 7 / 3 : row.frames / 3;
         ASSERT_EQ(SetSampleSize(t, frames * row.channels), 1);
@@ -201,6 +204,14 @@ TEST_F(WavChunks, OpenedInPlaceTheFileIsWrittenOnlyWhenItsLengthChanged) {
       const std::vector<uint8_t> after = ReadAll(path);
       if (change == None) {
         EXPECT_TRUE(after == original);
+        continue;
+      }
+      if (change == Edit) {
+        const size_t dataEnd = 44 + values.size() * static_cast<size_t>(row.bits / 8);
+        ASSERT_EQ(after.size(), original.size());
+        EXPECT_TRUE(std::equal(after.begin(), after.begin() + 44, original.begin()));
+        EXPECT_TRUE(std::equal(after.begin() + dataEnd, after.end(), original.begin() + dataEnd));
+        if (tools) EXPECT_EQ(SoxSamples(path, row.bits, TempDir()), values);
         continue;
       }
       ASSERT_GE(after.size(), 36u);
@@ -234,6 +245,33 @@ TEST_F(WavChunks, OpenedInPlaceTheFileIsWrittenOnlyWhenItsLengthChanged) {
       EXPECT_EQ(back->pi_InfoTexts[1], "Kept");
       CloseProjektWindow(back);
     }
+  }
+}
+
+TEST_F(WavChunks, DamagedFilesOpenedAndClosedAreNotWritten) {
+  const std::vector<uint8_t> good = WaveWithTrailer({2, 16, 300, 0, false});
+  const size_t dataEnd = 44 + 300 * 4;
+  auto with = [&](size_t at, uint32_t word) {
+    std::vector<uint8_t> out = good;
+    PutLE32(&out[at], word);
+    return out;
+  };
+  auto cut = [&](size_t length) { return std::vector<uint8_t>(good.begin(), good.begin() + length); };
+  const std::pair<const char*, std::vector<uint8_t>> rows[] = {
+      {"data cut inside a frame", cut(dataEnd - 3)},
+      {"data size past the file", with(40, 0xFFFFFFFF)},
+      {"RIFF size past the file", with(4, 0xFFFFFFFF)},
+      {"RIFF size ends inside the data", with(4, 100)},
+      {"data size inside a frame", with(40, 301 * 4 + 1)},
+      {"block align 0", with(32, 0x00100000)},  // align 0, 16 bits
+  };
+  int n = 0;
+  for (const auto& [name, bytes] : rows) {
+    SCOPED_TRACE(name);
+    const std::string path = TempDir() + "damaged" + std::to_string(n++) + ".wav";
+    WriteAll(path, bytes);
+    if (ProjektInfo* p = OpenProjektByName(path, 1, 1)) CloseProjektWindow(p);
+    EXPECT_TRUE(ReadAll(path) == bytes);
   }
 }
 
