@@ -165,18 +165,18 @@ std::vector<uint8_t> WaveWithTrailer(const KeptWave& w) {
   return out;
 }
 
-TEST_F(WavChunks, OpenedInPlaceTheFileIsWrittenOnlyWhenItsLengthChanged) {
+TEST_F(WavChunks, AFileOpenedInPlaceIsWrittenOnlyWhereItChanged) {
   const bool tools = HaveTool("sox") && HaveTool("sndfile-info");
   const KeptWave rows[] = {{1, 16, 300, 0, false},
                            {2, 16, 300, 0, false},
                            {1, 8, 301, 0, true},
                            {1, 16, 300, 3, false}};  // a block align no reader should trust
   // Back: grown and cut back to the old length, which cut the chunks on disk.
-  // Edit: new samples, the same length.
-  enum Change { None, Edit, Grow, Shrink, Back };
+  // Edit: new samples, the same length. Rate: only the rate changed.
+  enum Change { None, Edit, Rate, Grow, Shrink, Back };
   int n = 0;
   for (const KeptWave& row : rows) {
-    for (Change change : {None, Edit, Grow, Shrink, Back}) {
+    for (Change change : {None, Edit, Rate, Grow, Shrink, Back}) {
       SCOPED_TRACE("row " + std::to_string(&row - rows) + ", change " + std::to_string(change));
       const std::string path = TempDir() + "kept" + std::to_string(n++) + ".wav";
       const std::vector<uint8_t> original = WaveWithTrailer(row);
@@ -193,6 +193,8 @@ TEST_F(WavChunks, OpenedInPlaceTheFileIsWrittenOnlyWhenItsLengthChanged) {
         ASSERT_EQ(SetSampleSize(t, length), 1);
       } else if (change == Edit) {
         values = FillTrack(t, 500);
+      } else if (change == Rate) {
+        t->si_Rate = 44100;
       } else if (change != None) {
         const int32_t frames = change == Grow ? row.frames * 7 / 3 : row.frames / 3;
         ASSERT_EQ(SetSampleSize(t, frames * row.channels), 1);
@@ -204,6 +206,13 @@ TEST_F(WavChunks, OpenedInPlaceTheFileIsWrittenOnlyWhenItsLengthChanged) {
       const std::vector<uint8_t> after = ReadAll(path);
       if (change == None) {
         EXPECT_TRUE(after == original);
+        continue;
+      }
+      if (change == Rate) {
+        ASSERT_EQ(after.size(), original.size());
+        EXPECT_EQ(GetLE32(&after[24]), 44100u);
+        EXPECT_EQ(GetLE32(&after[28]), 44100u * static_cast<uint32_t>(row.channels * row.bits / 8));
+        EXPECT_TRUE(std::equal(after.begin() + 34, after.end(), original.begin() + 34));
         continue;
       }
       if (change == Edit) {
@@ -248,6 +257,7 @@ TEST_F(WavChunks, OpenedInPlaceTheFileIsWrittenOnlyWhenItsLengthChanged) {
   }
 }
 
+// Opened or refused, a damaged file is never mended on disk.
 TEST_F(WavChunks, DamagedFilesOpenedAndClosedAreNotWritten) {
   const std::vector<uint8_t> good = WaveWithTrailer({2, 16, 300, 0, false});
   const size_t dataEnd = 44 + 300 * 4;
@@ -262,7 +272,7 @@ TEST_F(WavChunks, DamagedFilesOpenedAndClosedAreNotWritten) {
       {"data size past the file", with(40, 0xFFFFFFFF)},
       {"RIFF size past the file", with(4, 0xFFFFFFFF)},
       {"RIFF size ends inside the data", with(4, 100)},
-      {"data size inside a frame", with(40, 301 * 4 + 1)},
+      {"data size past its samples, inside a frame", with(40, 301 * 4 + 1)},
       {"block align 0", with(32, 0x00100000)},  // align 0, 16 bits
   };
   int n = 0;
