@@ -173,7 +173,9 @@ void UnLockSample(SampleInfo* sample);
 // Empties a list of play-list entries, unlocking each entry's source sample.
 void FreeEntryList(CountedList* list);
 
-// Rewrites the chunk sizes and the format record of a wave-format HD file.
+// Brings the header of a wave-format HD file up to date, writing only what
+// changed: the sizes (the chunks kept from the open follow the data again)
+// and the format record.
 int UpdateWaveHeader(SampleInfo* sample);
 // The wave header of an opened file stands for the sample as it is now (its
 // rate included): closed without a change, the file is not written.
