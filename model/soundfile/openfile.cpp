@@ -127,6 +127,7 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   MakeOverviewFileName(request.np_Directory, request.np_Name, 0, overview);
   if (track) {
     track->si_Rate = request.np_Rate;
+    MarkWaveHeaderCurrent(track);
     if (!CreateTrackOverview(track, overview, 1)) {
       DeleteOneSample(p, track);
       track = nullptr;

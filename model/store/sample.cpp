@@ -190,6 +190,27 @@ bool FileSampleInfo(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
   return true;
 }
 
+// The chunks behind "data" (up to the end of the file, whatever the RIFF
+// size says), read before a length change overwrites or cuts them. Chunks
+// keep an even length, so an odd end is a last chunk without its pad byte:
+// it gets one, so the chunks stay readable wherever they go.
+bool KeepTrailer(SIExtension* ext, int64_t fileLength) {
+  ext->se_Trailer.clear();
+  const int64_t size = ext->se_DataChunk.cksize;
+  const int64_t from = ext->se_DataOffset + size + (size & 1);
+  if (from >= fileLength) return true;
+  std::vector<uint8_t>& kept = ext->se_Trailer;
+  kept.resize(static_cast<size_t>(fileLength - from));
+  if (mmioSeek(ext->se_File, from, MMIO_SEEK_SET) != from ||
+      mmioRead(ext->se_File, kept.data(), static_cast<int64_t>(kept.size())) !=
+          static_cast<int64_t>(kept.size())) {
+    kept.clear();
+    return MioError(MMIOERR_CANNOTREAD) != 0;
+  }
+  if (kept.size() & 1) kept.push_back(0);
+  return true;
+}
+
 // An existing sample file (kind 6). The blocks never reach past the data the
 // file holds: a shorter file shortens the sample, with a message.
 bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
@@ -245,8 +266,10 @@ bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
     ext->se_DataChunk.cksize = w.dataDeclared;
     ext->se_DataChunk.dwDataOffset = w.dataOffset;
     ext->se_DataOffset = w.dataOffset;
+    const int64_t fileLength = available;
     // The store's own frame (a 24-bit sample takes four bytes) cuts the rest.
     available = w.dataInFile;
+    if (!KeepTrailer(ext, fileLength)) return false;
   } else {
     ext->se_DataOffset = 0;
   }
@@ -265,6 +288,10 @@ bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
   if (!BuildBlocks(s, static_cast<int64_t>(length) * bps, false, "No BE in OpenSampleFile"))
     return false;
   s->si_Length = length;
+  if (flags & MEM_WAVE) {
+    MarkWaveHeaderCurrent(s);
+    ext->se_HeaderRate = static_cast<int32_t>(ext->se_Format.wf_Rate);
+  }
   return true;
 }
 
@@ -685,6 +712,19 @@ void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to) {
     if (b->be_FirstSample >= from && b->be_EndSample <= to) b->be_Flags |= BLOCK_NOREAD;
 }
 
+void MarkWaveHeaderCurrent(SampleInfo* sample) {
+  SIExtension* ext = sample ? sample->si_Extension : nullptr;
+  if (!ext || !ext->se_File) return;
+  ext->se_HeaderBytes = static_cast<int64_t>(sample->si_Length) * sample->si_BytesPerSample;
+  ext->se_HeaderFileLength = mmioLength(ext->se_File);
+  ext->se_HeaderRate = sample->si_Rate;
+  ext->se_HeaderChannels = sample->si_Channels;
+  ext->se_HeaderBits = sample->si_Bits;
+}
+
+// Writes only what changed: an untouched file stays byte for byte as it was
+// (a damaged field included). A new length rewrites the sizes and puts the
+// chunks kept from the open behind the data; a new format rewrites "fmt ".
 int UpdateWaveHeader(SampleInfo* sample) {
   if (!sample || !(sample->si_Flags & MEM_WAVE) || (sample->si_TrackFlags & TRK_READONLY))
     return 1;
@@ -692,21 +732,46 @@ int UpdateWaveHeader(SampleInfo* sample) {
   if (!ext || !ext->se_File) return 0;
   HMMIO f = ext->se_File;
   const int bps = sample->si_BytesPerSample;
-  const int64_t end = ext->se_DataOffset + static_cast<int64_t>(sample->si_Length) * bps;
-  if (mmioSeek(f, end, MMIO_SEEK_SET) != end) {
-    MessageBoxText("Seek error");
-    return 0;
+  const int64_t bytes = static_cast<int64_t>(sample->si_Length) * bps;
+  const bool sameLength = bytes == ext->se_HeaderBytes && mmioLength(f) == ext->se_HeaderFileLength;
+  const bool sameFormat = sample->si_Rate == ext->se_HeaderRate &&
+                          sample->si_Channels == ext->se_HeaderChannels &&
+                          sample->si_Bits == ext->se_HeaderBits;
+  if (sameLength && sameFormat) return 1;
+  if (!sameLength) {
+    const int64_t end = ext->se_DataOffset + bytes;
+    if (mmioSeek(f, end, MMIO_SEEK_SET) != end) {
+      MessageBoxText("Seek error");
+      return 0;
+    }
+    ext->se_DataChunk.dwFlags |= MMIO_DIRTY;
+    if (int err = mmioAscend(f, &ext->se_DataChunk)) return MioError(err);
+    const auto kept = static_cast<int64_t>(ext->se_Trailer.size());
+    if (kept > 0 && mmioWrite(f, ext->se_Trailer.data(), kept) != kept)
+      return MioError(MMIOERR_CANNOTWRITE);
+    ext->se_RiffChunk.dwFlags |= MMIO_DIRTY;
+    if (int err = mmioAscend(f, &ext->se_RiffChunk)) return MioError(err);
+    // A file longer than the new form (shrunk by less than the kept chunks)
+    // would end in stale bytes.
+    const int64_t fileEnd = mmioTell(f);
+    if (mmioLength(f) != fileEnd && SetFileSize(&ext->se_File, fileEnd, ext->se_Path) != fileEnd)
+      return 0;
+    f = ext->se_File;
+    ext->se_HeaderBytes = bytes;
+    ext->se_HeaderFileLength = fileEnd;
   }
-  ext->se_DataChunk.dwFlags |= MMIO_DIRTY;
-  if (int err = mmioAscend(f, &ext->se_DataChunk)) return MioError(err);
-  ext->se_RiffChunk.dwFlags |= MMIO_DIRTY;
-  if (int err = mmioAscend(f, &ext->se_RiffChunk)) return MioError(err);
-  ext->se_Format = MakeFormat(bps, sample->si_Rate, sample->si_Channels, sample->si_Bits);
-  uint8_t fmt[16];
-  FormatBytes(ext->se_Format, fmt);
-  if (mmioSeek(f, ext->se_FormatChunk.dwDataOffset, MMIO_SEEK_SET) != ext->se_FormatChunk.dwDataOffset ||
-      mmioWrite(f, fmt, 16) != 16)
-    return MioError(MMIOERR_CANNOTWRITE);
+  if (!sameFormat) {
+    ext->se_Format = MakeFormat(bps, sample->si_Rate, sample->si_Channels, sample->si_Bits);
+    uint8_t fmt[16];
+    FormatBytes(ext->se_Format, fmt);
+    if (mmioSeek(f, ext->se_FormatChunk.dwDataOffset, MMIO_SEEK_SET) !=
+            ext->se_FormatChunk.dwDataOffset ||
+        mmioWrite(f, fmt, 16) != 16)
+      return MioError(MMIOERR_CANNOTWRITE);
+    ext->se_HeaderRate = sample->si_Rate;
+    ext->se_HeaderChannels = sample->si_Channels;
+    ext->se_HeaderBits = sample->si_Bits;
+  }
   return 1;
 }
 

@@ -3,6 +3,7 @@
 // block entries that describe its data. ui thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/base/list.h"
 #include "model/base/pools.h"
@@ -107,6 +108,17 @@ struct SIExtension {
   MMCKINFO se_FormatChunk;   // "fmt "
   MMCKINFO se_DataChunk;     // "data"
   WaveFormatPCM se_Format;
+  // What the header on disk stands for, so a close without a change writes
+  // nothing: the data bytes of "data" (-1 before a header was written), the
+  // file's length then, and the format (-1: not written yet).
+  int64_t se_HeaderBytes = -1;
+  int64_t se_HeaderFileLength = -1;
+  int32_t se_HeaderRate = -1;
+  int32_t se_HeaderChannels = -1;
+  int32_t se_HeaderBits = -1;
+  // The chunks that followed "data" when the file was opened, each with its
+  // pad byte: a length change moves them behind the new end of the data.
+  std::vector<uint8_t> se_Trailer;
 };
 
 // The creation kinds of a request: its storage flags without the layout flags.
@@ -161,8 +173,13 @@ void UnLockSample(SampleInfo* sample);
 // Empties a list of play-list entries, unlocking each entry's source sample.
 void FreeEntryList(CountedList* list);
 
-// Rewrites the chunk sizes and the format record of a wave-format HD file.
+// Brings the header of a wave-format HD file up to date, writing only what
+// changed: the sizes (the chunks kept from the open follow the data again)
+// and the format record.
 int UpdateWaveHeader(SampleInfo* sample);
+// The wave header of an opened file stands for the sample as it is now (its
+// rate included): closed without a change, the file is not written.
+void MarkWaveHeaderCurrent(SampleInfo* sample);
 
 // Sample file names (n counted from 0, written in hex).
 std::string& MakeSampleFileName(const std::string& directory, const std::string& name, int n,

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
 #include "model/soundfile/bytesource.h"
 #include "model/soundfile/openfile.h"
 #include "model/projfile/openprojekt.h"
+#include "model/projfile/session.h"
 #include "model/base/pools.h"
 #include "model/project/ranges.h"
 #include "model/base/settings.h"
@@ -118,6 +120,169 @@ TEST_F(WavChunks, WrittenFileIsReadBySoxSndfileAndUs) {
   ASSERT_NE(back->pi_WavMeta, nullptr);
   EXPECT_EQ(GetLE32(back->pi_WavMeta->wm_Muma + 24), 3u);
   EXPECT_EQ(GetLE32(back->pi_WavMeta->wm_Muma + 28), 8u);
+}
+
+// A wave file as other programs write it: the metadata behind "data".
+struct KeptWave {
+  int channels;
+  int bits;
+  int frames;
+  int blockAlign;     // as the "fmt " states it (0: the right one)
+  bool lastPadMissing;  // the file ends right after an odd-sized chunk
+};
+std::vector<uint8_t> WaveWithTrailer(const KeptWave& w) {
+  const int bytes = (w.bits + 7) / 8;
+  const int align = w.blockAlign ? w.blockAlign : bytes * w.channels;
+  std::vector<uint8_t> fmt(16);
+  PutLE16(&fmt[0], 1);
+  PutLE16(&fmt[2], static_cast<uint32_t>(w.channels));
+  PutLE32(&fmt[4], 22050);
+  PutLE32(&fmt[8], 22050u * static_cast<uint32_t>(bytes * w.channels));
+  PutLE16(&fmt[12], static_cast<uint32_t>(align));
+  PutLE16(&fmt[14], static_cast<uint32_t>(w.bits));
+  std::vector<uint8_t> data(static_cast<size_t>(w.frames * w.channels * bytes));
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+  std::vector<uint8_t> body;
+  Chunk(body, "fmt ", fmt);
+  Chunk(body, "data", data);
+  Chunk(body, "cue ", Cat(Words({2}), Cat(CuePoint(1, 10), CuePoint(2, 40))));
+  std::vector<uint8_t> adtl;
+  Chunk(adtl, "labl", Cat(Words({1}), Text("One")));
+  Chunk(adtl, "labl", Cat(Words({2}), Text("Two")));
+  Chunk(adtl, "ltxt", Cat(Words({2, 20, 0x206e6772u /* "rgn " */, 0, 0}), Text("Between")));
+  Chunk(body, "LIST", List("adtl", adtl));
+  Chunk(body, "smpl", Words({0, 0, 45351, 60, 0, 0, 0, 1, 0, 7, 0, 5, 50, 0, 0}));
+  std::vector<uint8_t> info;
+  Chunk(info, "INAM", Text("A title"));
+  Chunk(info, "ICMT", Text("Kept"));
+  Chunk(body, "LIST", List("INFO", info));
+  Chunk(body, "JUNK", {1, 2, 3, 4, 5});  // odd: its pad byte ends the file
+  std::vector<uint8_t> out = Wave(body);
+  if (w.lastPadMissing) {
+    out.pop_back();
+    PutLE32(&out[4], static_cast<uint32_t>(out.size() - 8));
+  }
+  return out;
+}
+
+TEST_F(WavChunks, AFileOpenedInPlaceIsWrittenOnlyWhereItChanged) {
+  const bool tools = HaveTool("sox") && HaveTool("sndfile-info");
+  const KeptWave rows[] = {{1, 16, 300, 0, false},
+                           {2, 16, 300, 0, false},
+                           {1, 8, 301, 0, true},
+                           {1, 16, 300, 3, false}};  // a block align no reader should trust
+  // Back: grown and cut back to the old length, which cut the chunks on disk.
+  // Edit: new samples, the same length. Rate: only the rate changed.
+  enum Change { None, Edit, Rate, Grow, Shrink, Back };
+  int n = 0;
+  for (const KeptWave& row : rows) {
+    for (Change change : {None, Edit, Rate, Grow, Shrink, Back}) {
+      SCOPED_TRACE("row " + std::to_string(&row - rows) + ", change " + std::to_string(change));
+      const std::string path = TempDir() + "kept" + std::to_string(n++) + ".wav";
+      const std::vector<uint8_t> original = WaveWithTrailer(row);
+      WriteAll(path, original);
+
+      ProjektInfo* p = OpenProjektByName(path, 1, 1);
+      ASSERT_NE(p, nullptr);
+      ASSERT_EQ(p->pi_Cursors.count, 2);
+      SampleInfo* t = GetTrack(p, 0);
+      std::vector<int32_t> values = TrackValues(t);
+      if (change == Back) {
+        const int32_t length = t->si_Length;
+        ASSERT_EQ(SetSampleSize(t, length * 2), 1);
+        ASSERT_EQ(SetSampleSize(t, length), 1);
+      } else if (change == Edit) {
+        values = FillTrack(t, 500);
+      } else if (change == Rate) {
+        t->si_Rate = 44100;
+      } else if (change != None) {
+        const int32_t frames = change == Grow ? row.frames * 7 / 3 : row.frames / 3;
+        ASSERT_EQ(SetSampleSize(t, frames * row.channels), 1);
+        p->pi_Size = frames;
+        values = FillTrack(t, 500);
+      }
+      CloseProjektWindow(p);
+      EXPECT_TRUE(ui->shown.empty()) << ui->shown[0].text;
+      const std::vector<uint8_t> after = ReadAll(path);
+      if (change == None) {
+        EXPECT_TRUE(after == original);
+        continue;
+      }
+      if (change == Rate) {
+        ASSERT_EQ(after.size(), original.size());
+        EXPECT_EQ(GetLE32(&after[24]), 44100u);
+        EXPECT_EQ(GetLE32(&after[28]), 44100u * static_cast<uint32_t>(row.channels * row.bits / 8));
+        EXPECT_TRUE(std::equal(after.begin() + 34, after.end(), original.begin() + 34));
+        continue;
+      }
+      if (change == Edit) {
+        const size_t dataEnd = 44 + values.size() * static_cast<size_t>(row.bits / 8);
+        ASSERT_EQ(after.size(), original.size());
+        EXPECT_TRUE(std::equal(after.begin(), after.begin() + 44, original.begin()));
+        EXPECT_TRUE(std::equal(after.begin() + dataEnd, after.end(), original.begin() + dataEnd));
+        if (tools) EXPECT_EQ(SoxSamples(path, row.bits, TempDir()), values);
+        continue;
+      }
+      ASSERT_GE(after.size(), 36u);
+      EXPECT_EQ(GetLE32(&after[4]), after.size() - 8);
+      EXPECT_EQ(after.size() % 2, 0u);
+      EXPECT_TRUE(std::equal(after.begin() + 12, after.begin() + 36, original.begin() + 12))
+          << "the format is kept as it was";
+      const size_t dataBytes = values.size() * static_cast<size_t>(row.bits / 8);
+      EXPECT_EQ(GetLE32(&after[40]), dataBytes);
+      if (tools && !row.blockAlign) {
+        EXPECT_EQ(SoxSamples(path, row.bits, TempDir()), values);
+        const std::string listing = Capture("sndfile-info '" + path + "'");
+        for (const std::string line :
+             {"RIFF : " + std::to_string(after.size() - 8) + "\n", std::string("Count : 2"),
+              std::string("Pos :    10"), std::string("Pos :    40"), std::string("labl : 1 : One"),
+              std::string("labl : 2 : Two"), std::string("INAM : A title"),
+              std::string("ICMT : Kept"), std::string("Start :     5  End :    50")})
+          EXPECT_NE(listing.find(line), std::string::npos) << line << "\n" << listing;
+      }
+      ProjektInfo* back = OpenProjektByName(path, 1, 1);
+      ASSERT_NE(back, nullptr);
+      EXPECT_EQ(TrackValues(GetTrack(back, 0)), values);
+      auto cursors = Entries(back->pi_Cursors);
+      ASSERT_EQ(cursors.size(), 2u);
+      EXPECT_STREQ(cursors[0]->ple_Name, "One");
+      EXPECT_EQ(cursors[0]->ple_StartSample, 10);
+      EXPECT_STREQ(cursors[1]->ple_Name, "Two");
+      EXPECT_EQ(cursors[1]->ple_StartSample, 40);
+      EXPECT_EQ(back->pi_Ranges.count, 1);
+      EXPECT_EQ(back->pi_InfoTexts[0], "A title");
+      EXPECT_EQ(back->pi_InfoTexts[1], "Kept");
+      CloseProjektWindow(back);
+    }
+  }
+}
+
+// Opened or refused, a damaged file is never mended on disk.
+TEST_F(WavChunks, DamagedFilesOpenedAndClosedAreNotWritten) {
+  const std::vector<uint8_t> good = WaveWithTrailer({2, 16, 300, 0, false});
+  const size_t dataEnd = 44 + 300 * 4;
+  auto with = [&](size_t at, uint32_t word) {
+    std::vector<uint8_t> out = good;
+    PutLE32(&out[at], word);
+    return out;
+  };
+  auto cut = [&](size_t length) { return std::vector<uint8_t>(good.begin(), good.begin() + length); };
+  const std::pair<const char*, std::vector<uint8_t>> rows[] = {
+      {"data cut inside a frame", cut(dataEnd - 3)},
+      {"data size past the file", with(40, 0xFFFFFFFF)},
+      {"RIFF size past the file", with(4, 0xFFFFFFFF)},
+      {"RIFF size ends inside the data", with(4, 100)},
+      {"data size past its samples, inside a frame", with(40, 301 * 4 + 1)},
+      {"block align 0", with(32, 0x00100000)},  // align 0, 16 bits
+  };
+  int n = 0;
+  for (const auto& [name, bytes] : rows) {
+    SCOPED_TRACE(name);
+    const std::string path = TempDir() + "damaged" + std::to_string(n++) + ".wav";
+    WriteAll(path, bytes);
+    if (ProjektInfo* p = OpenProjektByName(path, 1, 1)) CloseProjektWindow(p);
+    EXPECT_TRUE(ReadAll(path) == bytes);
+  }
 }
 
 TEST_F(WavChunks, SamplesOfEveryLayoutMatchSox) {
