@@ -214,9 +214,10 @@ TEST_F(DamagedWave, BothRoadsTakeADamagedHeaderAlike) {
       EXPECT_EQ(values[values.size() - 2], row.frames - 1);
       EXPECT_EQ(values.back(), 1 - row.frames);
     }
-    // Opening reads; it never writes.
+    // Opening reads; it never writes, and nor does closing unedited.
     EXPECT_EQ(ReadAll(path), row.bytes);
     DeleteAllProjekts();
+    EXPECT_EQ(ReadAll(path), row.bytes);
   }
   EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
 }
