@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -282,6 +283,56 @@ TEST_F(WavChunks, DamagedFilesOpenedAndClosedAreNotWritten) {
     WriteAll(path, bytes);
     if (ProjektInfo* p = OpenProjektByName(path, 1, 1)) CloseProjektWindow(p);
     EXPECT_TRUE(ReadAll(path) == bytes);
+  }
+}
+
+// Files other programs wrote, some with their own chunks (ffmpeg's INFO
+// texts, a second stream's padding): unedited they stay as they were; grown,
+// they are whole again for the program that wrote them.
+TEST_F(WavChunks, OtherProgramsFilesOpenedInPlaceStayTheirs) {
+  struct Writer {
+    const char* tool;
+    std::string command;  // writes $OUT
+  };
+  const Writer writers[] = {
+      {"sox", "sox -n -r 22050 -c 2 -b 16 $OUT synth 0.2 sine 440 sine 660"},
+      {"ffmpeg", "ffmpeg -v quiet -y -f lavfi -i sine=f=300:d=0.2:r=22050 -ac 2 "
+                 "-metadata title=Morning -metadata comment=Take $OUT"},
+      {"sndfile-convert", "sox -n -r 22050 -c 1 -b 16 $OUT.aiff synth 0.2 sine 500 && "
+                          "sndfile-convert $OUT.aiff $OUT"},
+  };
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.tool);
+    if (!HaveTool(w.tool) || !HaveTool("sox")) continue;
+    const std::string path = TempDir() + std::string(w.tool) + ".wav";
+    std::string command = w.command;
+    for (size_t at; (at = command.find("$OUT")) != std::string::npos;) command.replace(at, 4, path);
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::vector<uint8_t> original = ReadAll(path);
+
+    ProjektInfo* p = OpenProjektByName(path, 1, 1);
+    ASSERT_NE(p, nullptr);
+    CloseProjektWindow(p);
+    EXPECT_TRUE(ReadAll(path) == original) << "unedited, the file stays byte for byte";
+
+    p = OpenProjektByName(path, 1, 1);
+    ASSERT_NE(p, nullptr);
+    SampleInfo* t = GetTrack(p, 0);
+    const int channels = (t->si_Flags & MEM_STEREO) ? 2 : 1;
+    const int32_t frames = p->pi_Size * 2;
+    ASSERT_EQ(SetSampleSize(t, frames * channels), 1);
+    p->pi_Size = frames;
+    const std::vector<int32_t> values = FillTrack(t, 500);
+    CloseProjektWindow(p);
+    EXPECT_TRUE(ui->shown.empty()) << ui->shown[0].text;
+    const std::vector<uint8_t> after = ReadAll(path);
+    ASSERT_GE(after.size(), 12u);
+    EXPECT_EQ(GetLE32(&after[4]), after.size() - 8);
+    EXPECT_EQ(SoxSamples(path, 16, TempDir()), values);
+    if (std::string(w.tool) == "ffmpeg" && HaveTool("sndfile-info")) {
+      const std::string listing = Capture("sndfile-info '" + path + "'");
+      EXPECT_NE(listing.find("Morning"), std::string::npos) << listing;
+    }
   }
 }
 
