@@ -1,6 +1,5 @@
 #include "platform/sys/service.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace service {

@@ -21,6 +21,7 @@
 #include "model/state/state.h"
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace {
 
@@ -32,19 +33,7 @@ class Silent : public UiServices {
   UiAnswer ShowQuestion(const QuestionRequest&) override { return UiAnswer::Closed; }
 };
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tess-projfile-fuzz-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    std::string dir = made ? std::string(made) + "/" : "/tmp/";
-    // The default project folders of a relinked source lie in here too.
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    return dir;
-  }();
-  return folder;
-}
+const std::string& Folder() { return FuzzFolder("projfile"); }
 
 // A VIP's source list names paths that are opened; device and kernel files
 // could block or never end, so inputs naming them are not run.

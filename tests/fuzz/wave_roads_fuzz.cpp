@@ -21,6 +21,7 @@
 #include "model/soundfile/openfile.h"
 #include "model/state/state.h"
 #include "platform/ui/services.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 namespace {
 
@@ -32,18 +33,7 @@ class Answering : public UiServices {
   UiAnswer ShowQuestion(const QuestionRequest&) override { return UiAnswer::Button2; }
 };
 
-const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tess-waveroads-fuzz-XXXXXX").string();
-    const char* made = mkdtemp(pattern.data());
-    std::string dir = made ? std::string(made) + "/" : "/tmp/";
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_DATA_HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    return dir;
-  }();
-  return folder;
-}
+const std::string& Folder() { return FuzzFolder("waveroads"); }
 
 std::vector<char> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

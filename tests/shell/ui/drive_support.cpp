@@ -20,6 +20,9 @@
 #include "model/project/viewsection.h"
 #include "platform/audio/null_device.h"
 #include "platform/audio/wavfile.h"
+#include "platform/msg/msg.h"
+#include "model/state/state.h"
+#include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/play_commands.h"
 #include "view/redraw.h"
@@ -67,6 +70,29 @@ void ReleaseProgramHooks() {
   RangeSectionHook = nullptr;
   ShutdownAudio();
   ResetNullAudio();
+}
+
+void StartProgramRun() {
+  ResetMessageQueue();
+  ResetAllState();  // every service slot too
+  ShutdownAudio();
+  ResetNullAudio();
+  InstallProgramServices();
+}
+
+void EndProgramRun() {
+  ReleaseProgramHooks();
+  ResetAllState();
+  ResetMessageQueue();
+}
+
+void CaptureNullAudioIn(const ProgramHome& home) {
+  ShutdownAudio();
+  ResetNullAudio();
+  NullAudioConfig config;
+  config.captureDirectory = (home.Dir() / "capture").string();
+  SetNullAudioConfig(config);
+  UseSimulatedClock(true);
 }
 
 std::string WriteStereoWave16(const std::string& path, int32_t frames,

@@ -41,6 +41,16 @@ class ProgramHome {
 // each other, and of the audio device.
 void ReleaseProgramHooks();
 
+// A program run from a fresh state: the message queue, every area's state and
+// service slot, the audio device; then the program's install list.
+void StartProgramRun();
+// What StartProgramRun set up, let go again.
+void EndProgramRun();
+
+// The null device keeps what it plays in the home's capture folder, on the
+// simulated clock.
+void CaptureNullAudioIn(const ProgramHome& home);
+
 // A 16-bit stereo wave file of `frames` frames, frame i being frame(i) (left,
 // right); the path, or "" when it could not be written.
 std::string WriteStereoWave16(const std::string& path, int32_t frames,

@@ -56,12 +56,7 @@ class InstallListTest : public CoreTest {
     CoreTest::SetUp();
     home = std::make_unique<ProgramHome>("install");
     dir = home->Dir();
-    ShutdownAudio();
-    ResetNullAudio();
-    NullAudioConfig config;
-    config.captureDirectory = (dir / "capture").string();
-    SetNullAudioConfig(config);
-    UseSimulatedClock(true);
+    CaptureNullAudioIn(*home);
     InstallProgramServices();
     TheSettings.PlayDevice = 0;
     TheSettings.RamBuffer = 1000;
@@ -105,7 +100,9 @@ class InstallListTest : public CoreTest {
 TEST_F(InstallListTest, EveryBuiltAreaIsInstalledWithAllItsInterfaces) {
   for (const std::string& area : kBuiltAreas) EXPECT_TRUE(service::IsInstalled(area)) << area;
   for (const service::SlotState& s : service::Slots())
-    if (service::IsInstalled(s.area)) EXPECT_TRUE(s.installed) << s.area << "/" << s.interfaceName;
+    if (service::IsInstalled(s.area)) {
+      EXPECT_TRUE(s.installed) << s.area << "/" << s.interfaceName;
+    }
 }
 
 TEST_F(InstallListTest, OpenPlayAndSaveReachNoDefaultOfAnInstalledArea) {

@@ -55,12 +55,7 @@ class PlayCursorDriveTest : public CoreTest {
     CoreTest::SetUp();
     home = std::make_unique<ProgramHome>("cursor_drive");
     dir = home->Dir();
-    ShutdownAudio();
-    ResetNullAudio();
-    NullAudioConfig config;
-    config.captureDirectory = (dir / "capture").string();
-    SetNullAudioConfig(config);
-    UseSimulatedClock(true);
+    CaptureNullAudioIn(*home);
     InstallProgramServices();
     TheSettings.PlayDevice = 0;
     TheSettings.RamBuffer = 1000;

@@ -74,12 +74,7 @@ class SaveDialogDriveTest : public ::testing::Test {
     home = std::make_unique<ProgramHome>("save_drive");
     dir = home->Dir();
     work = home->Work();
-    ResetMessageQueue();
-    ResetAllState();
-    service::ResetAll();
-    ShutdownAudio();
-    ResetNullAudio();
-    InstallProgramServices();
+    StartProgramRun();
     ClearRecentFileList();
     // No new VIP with its record dialog at the start.
     fs::create_directories(fs::path(ProgramProfilePath()).parent_path());
@@ -95,10 +90,7 @@ class SaveDialogDriveTest : public ::testing::Test {
       app->ExitInstance();
       app.reset();
     }
-    ReleaseProgramHooks();
-    ResetAllState();
-    service::ResetAll();
-    ResetMessageQueue();
+    EndProgramRun();
     home.reset();
   }
 
@@ -153,7 +145,9 @@ class SaveDialogDriveTest : public ::testing::Test {
         FreeSamplePointer(vp, "TEST", __LINE__);
       }
     }
-    if (p) EXPECT_EQ(SaveProjektFile(p, path, 1), 1);
+    if (p) {
+      EXPECT_EQ(SaveProjektFile(p, path, 1), 1);
+    }
     DeleteAllProjekts();
     FreeSampleBase();
     return path;

@@ -55,12 +55,7 @@ class StartImportDriveTest : public ::testing::Test {
     // dialog's button may read "Open".
     user.failOnUnexpected = false;
     user.acceptOpenButton = true;
-    ResetMessageQueue();
-    ResetAllState();
-    service::ResetAll();
-    ShutdownAudio();
-    ResetNullAudio();
-    InstallProgramServices();
+    StartProgramRun();
     service::ClearDefaultsReached();
   }
 
@@ -71,11 +66,7 @@ class StartImportDriveTest : public ::testing::Test {
       app->ExitInstance();
       app.reset();
     }
-    ShutdownAudio();
-    ResetNullAudio();
-    ResetAllState();
-    service::ResetAll();
-    ResetMessageQueue();
+    EndProgramRun();
     home.reset();
   }
 

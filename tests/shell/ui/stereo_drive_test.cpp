@@ -41,17 +41,10 @@ class StereoDriveTest : public ::testing::Test {
   void SetUp() override {
     home = std::make_unique<ProgramHome>("stereo_drive");
     dir = home->Dir();
-    ResetMessageQueue();
-    ResetAllState();
-    service::ResetAll();
-    InstallProgramServices();
+    StartProgramRun();
   }
   void TearDown() override {
-    ShutdownAudio();
-    ResetNullAudio();
-    ResetAllState();
-    service::ResetAll();
-    ResetMessageQueue();
+    EndProgramRun();
     home.reset();
   }
 
