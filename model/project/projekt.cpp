@@ -22,6 +22,7 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/undo.h"
+#include "model/project/unfinished_edit.h"
 #include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
 #include "model/project/wavmetadata.h"
@@ -223,11 +224,13 @@ void DeleteProjekt(ProjektInfo* p) {
     DeleteAllChains(p);
     FreeProjektMix(p);
   }
+  const std::string editMark = UnfinishedEditMarkOf(p);
   while (ListNode* n = RemoveHead(&p->pi_Tracks.list)) {
     p->pi_Tracks.count--;
     DeleteOneSample(p, static_cast<SampleInfo*>(n));
   }
   p->pi_Tracks.count = 0;
+  ForgetUnfinishedEditWithoutFile(p, editMark);
   CloseVideoDevice(p);
   FreeEntryList(&p->pi_Ranges);
   FreeEntryList(&p->pi_Cursors);
@@ -505,6 +508,10 @@ SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n) {
   SampleInfo* track = CreateSampleOf(frames, templ->si_Bits, templ->si_Flags, path, 1);
   if (!track) return nullptr;
   track->si_Rate = templ->si_Rate;
+  // A new track's file belongs to the project's unfinished-edit mark too.
+  SampleInfo* first = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list);
+  if (first && first->si_Extension && track->si_Extension)
+    track->si_Extension->se_EditMark = first->si_Extension->se_EditMark;
   if (templ->si_Overview) {
     std::string overview;
     MakeOverviewFileName(projekt->pi_Directory, projekt->pi_Name, n, overview);

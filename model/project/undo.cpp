@@ -1,4 +1,5 @@
 #include "model/project/undo.h"
+#include "model/project/unfinished_edit.h"
 
 #include <algorithm>
 #include <climits>
@@ -352,5 +353,6 @@ int RenameProjektFiles(ProjektInfo* p, const char* newName) {
     }
   }
   p->pi_Name = newName;
+  RenameUnfinishedEditMark(p);
   return 1;
 }

@@ -31,6 +31,7 @@
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/undo.h"
+#include "model/project/unfinished_edit.h"
 #include "model/project/viewsection.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
@@ -353,37 +354,27 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   if (!p) return 0;
   if (!force && IsHD(p) && (p->pi_Flags & PIF_READONLY)) return 1;
   if (p->pi_Kind != PROJEKT_PHYSICAL && p->pi_Kind != PROJEKT_VIRTUAL) return 1;
-  if (IsHD(p) && !WriteAllPagesForPI(p)) return 0;
+  // The sample files are on the disk before the project file names their
+  // lengths.
+  if (IsHD(p) && (!WriteAllPagesForPI(p) || !SyncProjektSampleFiles(p))) return 0;
 
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
   ChunkBuilder head, rest;
   if (!BuildProjektBytes(p, head, rest, now)) return 0;
 
-  // The old file stays as it is until the new one is complete.
-  std::string temp = path + ".saving~";
-  HMMIO f = MyOpenFile(temp, MMIO_CREATE | MMIO_READWRITE, 0);
+  // The old file stays as it is until the new one is complete and on the disk.
+  FileReplacement replacement;
+  HMMIO f = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 0);
   if (!f) {
     MessageBoxText(FillResText(61223, {path}));
     return 0;
   }
-  bool ok = WriteProjektBytes(p, f, head, rest, path);
-  if (ok && mmioFlush(f) != 0) ok = false;
-  if (Close(f) != 0 && ok) {
-    MioError(MMIOERR_CANNOTCLOSE);
-    ok = false;
-  }
-  if (ok) {
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-      MessageBoxText(FillResText(61221, {temp, path}));
-      ok = false;
-    }
-  }
-  if (!ok) {
-    RemoveFileExact(temp, 0);
-    return 0;
-  }
+  const bool ok = WriteProjektBytes(p, f, head, rest, path);
+  if (!EndFileReplacement(&replacement, ok)) return 0;
+  // The project file now matches its sample files: an edit since the last
+  // write is finished.
+  std::string own;
+  if (IsHD(p) && path == BuildPathTo(p->pi_Directory, p->pi_Name, own)) ClearUnfinishedEdit(p);
   p->pi_LastSaveTime = now;
   p->ProjektSaved = 1;
   return 1;
@@ -621,6 +612,10 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
   p->pi_HasFile = 1;
   p->pi_NewProjekt = 0;
   p->pi_Changes = 0;
+  if (IsHD(p)) {
+    RecoverUnfinishedEdit(p, path);
+    AttachUnfinishedEditMark(p);
+  }
   return p;
 }
 

@@ -81,18 +81,38 @@ bool WriteSessionLine(HMMIO file, ProjektInfo* p) {
   return WriteLine(file, FormatSessionLine(path, true, wp ? &*wp : nullptr));
 }
 
-int WriteSession(HMMIO file) {
+namespace {
+
+enum class SessionEnd { Whole, ProjektNotSaved, WriteFailed };
+
+SessionEnd WriteSessionLines(HMMIO file) {
   const std::optional<WindowPlacement> main = Ui().GetWindowPlacement(nullptr);
-  if (!WriteLine(file, FormatSessionLine(kMainWindow, false, main ? &*main : nullptr))) return 0;
+  if (!WriteLine(file, FormatSessionLine(kMainWindow, false, main ? &*main : nullptr)))
+    return SessionEnd::WriteFailed;
   for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts}) {
     for (auto* p = FirstEntry<ProjektInfo>(&list->list); p;) {
       ProjektInfo* next = NextEntry(p);
-      if (!SaveOrSaveAs(p)) return 0;
-      if (!WriteSessionLine(file, p)) return 0;
+      if (!SaveOrSaveAs(p)) return SessionEnd::ProjektNotSaved;
+      if (!WriteSessionLine(file, p)) return SessionEnd::WriteFailed;
       p = next;
     }
   }
-  return 1;
+  return SessionEnd::Whole;
+}
+
+}  // namespace
+
+int WriteSession(HMMIO file) { return WriteSessionLines(file) == SessionEnd::Whole ? 1 : 0; }
+
+int WriteSessionFile(const std::string& path) {
+  FileReplacement replacement;
+  HMMIO file = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
+  if (!file) return 0;
+  const SessionEnd end = WriteSessionLines(file);
+  // A session that ends before a project that cannot be saved keeps the lines
+  // before it; a write that failed (a full disk) keeps the session that was there.
+  if (!EndFileReplacement(&replacement, end != SessionEnd::WriteFailed)) return 0;
+  return end == SessionEnd::Whole ? 1 : 0;
 }
 
 void ReadSession(HMMIO file, int openProjekts, int placeMain) {
@@ -135,10 +155,7 @@ void SaveSession() {
   if (!ChooseFile(61356, directory, &name, 61354)) return;
   std::string path = BuildPath(directory, name);
   SetExtension(path, "tev", true);
-  HMMIO file = MyOpenFile(path, MMIO_CREATE | MMIO_READWRITE, 1);
-  if (!file) return;
-  WriteSession(file);
-  Close(file);
+  WriteSessionFile(path);
 }
 
 void LoadSession() {

@@ -11,7 +11,7 @@ struct ProjektInfo;
 struct WindowPlacement;
 
 // Project > Save Session... and Project > Load Session... (commands 32986,
-// 32985): the file dialog, then WriteSession or ReadSession.
+// 32985): the file dialog, then WriteSessionFile or ReadSession.
 void SaveSession();
 void LoadSession();
 
@@ -20,6 +20,11 @@ void LoadSession();
 // the first save that does not succeed and at the first short write.
 // 1 when every line was written.
 int WriteSession(HMMIO file);
+// Writes the session file at path through a temporary file and a rename
+// (platform/file's FileReplacement): a session that stops at a project that
+// cannot be saved is written with the lines before it; a failed write leaves
+// the file that was there. 1 when every line was written.
+int WriteSessionFile(const std::string& path);
 // One project's line; true when the whole line was written.
 bool WriteSessionLine(HMMIO file, ProjektInfo* projekt);
 // Reads the lines of an open session file: with placeMain the "MainWindow"

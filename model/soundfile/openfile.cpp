@@ -4,6 +4,7 @@
 
 #include "model/soundfile/bytesource.h"
 #include "model/project/cdmarkers.h"
+#include "model/project/unfinished_edit.h"
 #include "model/soundfile/filetype.h"
 #include "model/soundfile/formatchoice.h"
 #include "model/services/views.h"
@@ -159,6 +160,9 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
     }
   }
   p->ProjektSaved = 1;
+  std::string projektPath;
+  RecoverUnfinishedEdit(p, BuildPathTo(p->pi_Directory, p->pi_Name, projektPath));
+  AttachUnfinishedEditMark(p);
   RedrawProjekt(p);
   return p;
 }

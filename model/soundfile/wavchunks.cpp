@@ -479,21 +479,13 @@ int WriteExportFile(const std::string& path, ProjektInfo* projekt,
   }
   WriteAllPagesForPI(projekt);
   // Written beside the target first: a failed or cut-short write leaves the
-  // target as it was.
-  std::string temp = GetPathDir(path) + "." + GetPathFileName(path) + ".part";
-  HMMIO file = MyOpenFile(temp, MMIO_CREATE | MMIO_READWRITE, 1);
+  // target as it was; a target that exists was chosen to be overwritten and
+  // is swapped for the export in one step.
+  FileReplacement replacement;
+  HMMIO file = BeginFileReplacement(path, TempNaming::HiddenPart, &replacement, 1);
   if (!file) return 0;
-  int result = writer(file) ? 1 : 0;
-  if (Close(file) != 0) result = 0;
-  if (result) {
-    // A target that exists was chosen to be overwritten: it is swapped for the
-    // export in one step, so that a failure keeps it.
-    uint32_t attributes;
-    const bool exists = GetDosAttributes(path, &attributes) == 0;
-    if ((exists ? ReplaceFile(temp, path) : RenameFile(temp, path)) == 0) result = 0;
-  }
-  if (!result) RemoveFile(temp, 0);
-  return result;
+  const bool written = writer(file) != 0;
+  return EndFileReplacement(&replacement, written);
 }
 
 int WriteWaveFile(const std::string& path, ProjektInfo* projekt) {

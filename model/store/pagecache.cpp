@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/base/prim.h"
+#include "model/store/editmark.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
@@ -195,6 +196,7 @@ int AllocPage(VPointer* vp) {
   b->be_Memory = page->pe_Memory;
   b->be_Page = page;
   page->pe_Users++;
+  if (vp->vp_Mode & VP_WRITE) NoteSampleFileChange(s);
   page->pe_Flags |= vp->vp_Mode;
   return 1;
 }
@@ -311,6 +313,7 @@ int MovePosition(SampleInfo* sample, void* buffer, int64_t bytes, int64_t physic
                  MoveMode mode) {
   if (!CheckFileSample(sample, "SI is MEM_RAM  MovePosition")) return 0;
   if (mode == MOVE_READ) return ReadRaw(sample, buffer, bytes, physicalPosition) == bytes ? 1 : 0;
+  NoteSampleFileChange(sample);
   SIExtension* ext = sample->si_Extension;
   if (!ext) {
     InternalError("No SI-Extension in MovePosition", kPrim, __LINE__);
@@ -371,6 +374,7 @@ int WritePosition(SampleInfo* sample, const void* data, int64_t bytes, int64_t p
   if (!CheckFileSample(sample, "SI is MEM_RAM in WritePosition")) return 0;
   if (bytes < 0 || physicalPosition < 0) return 0;
   if (bytes == 0) return 1;
+  NoteSampleFileChange(sample);
   const int bps = sample->si_BytesPerSample;
   const int64_t end = physicalPosition + bytes;
   const int64_t needed = (end + bps - 1) / bps;

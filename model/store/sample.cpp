@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/store/editmark.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
 #include "model/base/byteorder.h"
@@ -337,14 +338,19 @@ bool ShrinkBlocks(SampleInfo* s, int32_t newLength) {
   return true;
 }
 
-// The file of an HD sample takes the length of its data.
+// The file of an HD sample takes the length of its data. A wave file's sizes
+// follow at once: a crash before the next write-back must not leave a header
+// that hides appended audio or names data the file no longer holds.
 bool CutFile(SampleInfo* s) {
   SIExtension* ext = s->si_Extension;
   if (!(s->si_Flags & MEM_HD) || !ext) return true;
+  NoteSampleFileChange(s);
   mmioSeek(ext->se_File, 0, MMIO_SEEK_SET);
   ext->se_HeaderDirty = 0;
   const int64_t want = ext->se_DataOffset + static_cast<int64_t>(s->si_Length) * s->si_BytesPerSample;
-  return SetFileSize(&ext->se_File, want, ext->se_Path) == want;
+  if (SetFileSize(&ext->se_File, want, ext->se_Path) != want) return false;
+  if ((s->si_Flags & MEM_WAVE) && s->si_Rate > 0 && !UpdateWaveHeader(s)) return false;
+  return true;
 }
 
 std::string HexNumber(int n) {
@@ -738,6 +744,7 @@ int UpdateWaveHeader(SampleInfo* sample) {
                           sample->si_Channels == ext->se_HeaderChannels &&
                           sample->si_Bits == ext->se_HeaderBits;
   if (sameLength && sameFormat) return 1;
+  NoteSampleFileChange(sample);
   if (!sameLength) {
     const int64_t end = ext->se_DataOffset + bytes;
     if (mmioSeek(f, end, MMIO_SEEK_SET) != end) {

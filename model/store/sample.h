@@ -119,6 +119,11 @@ struct SIExtension {
   // The chunks that followed "data" when the file was opened, each with its
   // pad byte: a length change moves them behind the new end of the data.
   std::vector<uint8_t> se_Trailer;
+  // The unfinished-edit mark of the project this file belongs to (empty: the
+  // file's changes are not marked), and whether this file already saw it set
+  // since the project file was last written (editmark.h).
+  std::string se_EditMark;
+  bool se_EditMarked = false;
 };
 
 // The creation kinds of a request: its storage flags without the layout flags.

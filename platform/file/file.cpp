@@ -13,6 +13,7 @@
 
 #include "platform/file/file.h"
 #include "platform/file/mio_detail.h"
+#include "platform/sys/durable.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
 
@@ -296,6 +297,48 @@ int ReplaceFile(const std::string& oldPath, const std::string& newPath) {
   if (!FileInstrumentRenameFails() && ::rename(oldPath.c_str(), newPath.c_str()) == 0) return -1;
   ShowText(kMsgRenameFailed, {oldPath, newPath});
   return 0;
+}
+
+HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileReplacement* r,
+                           int showMessage) {
+  if (!r) return nullptr;
+  *r = FileReplacement{};
+  const std::optional<std::string> target = FollowLinks(path);
+  if (!target) {
+    if (showMessage) ShowText(kMsgCannotOpen, {path});
+    return nullptr;
+  }
+  r->target = *target;
+  r->temp = naming == TempNaming::Suffix
+                ? r->target + ".saving~"
+                : GetPathDir(r->target) + "." + GetPathFileName(r->target) + ".part";
+  struct stat old {};
+  r->existed = ::stat(r->target.c_str(), &old) == 0;
+  // A leftover temporary of an earlier save that died is taken over as it is.
+  r->file = MyOpenFileExact(r->temp, MMIO_CREATE | MMIO_READWRITE, 0);
+  if (!r->file) {
+    if (showMessage) ShowText(kMsgCannotOpen, {path});
+    return nullptr;
+  }
+  // The new file gets the old one's permissions (a private file stays private).
+  if (r->existed && S_ISREG(old.st_mode)) ::chmod(r->temp.c_str(), old.st_mode & 07777);
+  return r->file;
+}
+
+int EndFileReplacement(FileReplacement* r, bool ok) {
+  if (!r || !r->file) return 0;
+  if (ok && mmioFlush(r->file) != 0) ok = false;
+  if (Close(r->file) != 0) ok = false;
+  r->file = nullptr;
+  if (ok) ok = (r->existed ? ReplaceFile(r->temp, r->target) : RenameFile(r->temp, r->target)) != 0;
+  if (!ok) {
+    RemoveFileExact(r->temp, 0);
+    return 0;
+  }
+  // Without this the rename may not survive a power cut although the caller
+  // was told the file was written; the file itself is already whole.
+  SyncFolderOf(r->target);
+  return 1;
 }
 
 int RemoveFile(std::string& path, int showMessage) {

@@ -79,7 +79,8 @@ int64_t mmioWrite(HMMIO file, const void* buffer, int64_t count);
 // (and the position unchanged) for a position before the start. A position
 // past the end is allowed: a later write fills the gap with zeros.
 int64_t mmioSeek(HMMIO file, int64_t offset, int origin);
-// Nothing is held back on writing; kept for callers that flush: 0.
+// Makes what was written durable (data and length on the disk): 0, or
+// MMIOERR_CANNOTWRITE (a full disk may show only here).
 int mmioFlush(HMMIO file, uint32_t flags = 0);
 
 // The current position, the file's length (-1 when it cannot be had) and the
@@ -173,6 +174,34 @@ int RenameFile(const std::string& oldPath, const std::string& newPath);
 // file the user chose to overwrite. -1 done; 0 failed after 61221, with both
 // files as they were.
 int ReplaceFile(const std::string& oldPath, const std::string& newPath);
+
+// A file replaced whole (a project file, an export, a session): written to a
+// temporary beside the file it replaces, synced, renamed over it in one step
+// and its folder synced, so that a crash, a power cut or a full disk at any
+// point leaves the old file or the new one, whole. Saving through a symbolic
+// link writes the link's target (the link stays) and a replaced file keeps its
+// permissions. The temporary has a fixed name, which the next save of the
+// same file reuses.
+enum class TempNaming {
+  Suffix,      // the target's name + ".saving~"
+  HiddenPart,  // "." + the target's name + ".part"
+};
+struct FileReplacement {
+  std::string target;  // the file that gets the new bytes (links followed)
+  std::string temp;
+  HMMIO file = nullptr;  // open on temp between Begin and End
+  bool existed = false;  // the target was there: it is replaced
+};
+// Opens the temporary for writing (counted in OpenFileCount); null when it
+// cannot be had (61223 when showMessage is set, naming path).
+HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileReplacement* r,
+                           int showMessage);
+// With ok: syncs and closes the temporary, renames it over the target (61221
+// on failure; a target that did not exist is never overwritten by one that
+// appeared meanwhile, 61389) and syncs the folder: 1. Otherwise, or when a
+// step fails, the temporary is closed and deleted and the target left as it
+// was: 0.
+int EndFileReplacement(FileReplacement* r, bool ok);
 
 // Deletes path; when that fails and the name ends in "°", 0xB0 or "x", that
 // character is removed from the caller's path and the delete tried once more.

@@ -273,7 +273,14 @@ int64_t mmioSeek(HMMIO f, int64_t offset, int origin) {
   return f->pos;
 }
 
-int mmioFlush(HMMIO, uint32_t) { return 0; }
+int mmioFlush(HMMIO f, uint32_t) {
+  if (!f) return MMIOERR_CANNOTWRITE;
+  // Writes go straight to the descriptor; flushing makes them durable.
+  while (::fsync(f->fd) != 0) {
+    if (errno != EINTR) return MMIOERR_CANNOTWRITE;
+  }
+  return 0;
+}
 
 int64_t mmioTell(HMMIO f) { return f ? f->pos : -1; }
 

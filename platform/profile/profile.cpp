@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/sys/durable.h"
 #include "platform/sys/folders.h"
 
 namespace {
@@ -84,16 +85,25 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // The file a path finally names, following symbolic links (also dangling ones,
 // whose target the write then creates).
-std::optional<std::string> ResolveLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::error_code ec;
-    const fs::path link = fs::read_symlink(path, ec);
-    if (ec) return std::nullopt;
-    path = link.is_absolute() ? link.string() : (fs::path(path).parent_path() / link).string();
+// The temporary files a writer of this naming left beside target ("." name
+// ".tmp" pid "-" n) when it died before its rename. A writer that still runs
+// keeps its own; no other file is touched.
+void RemoveStaleTemporaries(const fs::path& dir, const std::string& targetName) {
+  const std::string prefix = "." + targetName + ".tmp";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
+    if (rest.find_first_not_of("0123456789-") != std::string::npos ||
+        rest.find('-', dash + 1) != std::string::npos || rest.size() - dash > 11 || dash > 10)
+      continue;
+    if (ProcessRuns(std::stol(rest.substr(0, dash)))) continue;
+    ::unlink(it->path().c_str());
   }
-  return std::nullopt;  // a loop of links
 }
 
 }  // namespace
@@ -303,7 +313,7 @@ std::string IniFile::Text() const {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  const auto resolved = ResolveLinks(path);
+  const auto resolved = FollowLinks(path);
   if (!resolved) return false;
   const fs::path target(*resolved);
   const fs::path dir = target.parent_path();
@@ -317,6 +327,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   // The temporary file lies beside the target so that the rename stays on one
   // file system; O_EXCL with a fresh name keeps two writers apart, and the
   // creation mode lets the umask decide the rights of a new file.
+  RemoveStaleTemporaries(dir, target.filename().string());
   static std::atomic<unsigned> counter{0};
   std::string temp;
   int fd = -1;
@@ -341,8 +352,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The new name must reach the disk too, or a power cut may bring back the
+  // old file (or none) after the caller was told it was written.
+  return SyncFolderOf(target.string());
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,

@@ -1,0 +1,34 @@
+#pragma once
+// The unfinished-edit mark of HD projects at the project level: which
+// projects carry it, its removal once the project file is written again, and
+// what an HD project whose mark is still there opens as (the lengths its
+// files hold, with a message). The store sets the mark (model/store/editmark.h).
+// ui thread.
+#include <string>
+
+struct ProjektInfo;
+
+// Gives every track of an HD project that has a project file the mark of
+// that file (tracks added later by CreateTrackSamples inherit it). Other
+// projects are left alone.
+void AttachUnfinishedEditMark(ProjektInfo* projekt);
+// The project's name changed: its tracks take the mark of the new name, and a
+// mark set under the old name moves with it.
+void RenameUnfinishedEditMark(ProjektInfo* projekt);
+// Syncs the sample files of an HD project (tracks and their overview files):
+// 1, or 0 after a message when the disk did not take them.
+int SyncProjektSampleFiles(ProjektInfo* projekt);
+// The project file was written over the synced sample files: the mark goes.
+void ClearUnfinishedEdit(ProjektInfo* projekt);
+// The mark the project's files carry ("" for none), taken before its tracks go.
+std::string UnfinishedEditMarkOf(ProjektInfo* projekt);
+// The project's tracks were written back and closed: when no project file
+// stands beside the mark (a wave file opened in place that never had one),
+// the files describe themselves and the mark goes.
+void ForgetUnfinishedEditWithoutFile(ProjektInfo* projekt, const std::string& mark);
+// For an HD project just opened from the project file projektPath: when its
+// mark is there, every track takes the length its file holds (the longest;
+// shorter tracks are filled with silence), the overview is rebuilt, and the
+// user is told that the last edit did not finish. The mark stays until the
+// project file is written. True when the mark was there.
+bool RecoverUnfinishedEdit(ProjektInfo* projekt, const std::string& projektPath);
