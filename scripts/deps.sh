@@ -12,6 +12,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev libmd-dev portaudio19-dev libasound2-dev libjack-jackd2-dev
   # cross-checks in tests
   sox sndfile-programs libsndfile1-dev libsamplerate0-dev desktop-file-utils ffmpeg
+  # the order of syncs and renames of a save
+  strace
 )
 
 missing=()

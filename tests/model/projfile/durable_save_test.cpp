@@ -1,0 +1,396 @@
+// Saves and HD edits that a crash, a full disk or a symbolic link must not
+// spoil: children killed at random points, files that cannot grow, a save
+// through a link, and the order of the syncs and renames as strace sees it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "model/projfile/session.h"
+#include "model/soundfile/wavchunks.h"
+#include "model/store/editmark.h"
+#include "model/store/wavelayout.h"
+#include "tests/model/projfile_support.h"
+#include "tests/model/soundproject_tools.h"
+#include "tests/support/kill_loop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using soundfile_test::TrackValues;
+
+// Version v of a test project: a length and a value that tell it apart.
+int32_t FramesOf(int v) { return 2000 + (v % 5) * 7000; }
+
+void Fill(SampleInfo* t, int value) {
+  std::vector<int16_t> values(static_cast<size_t>(t->si_Length), static_cast<int16_t>(value));
+  VPointer* vp = CreateVPointer(t, 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+  WriteSamples(vp, values.data(), t->si_Length);
+  FreeVPointer(vp, "TEST", __LINE__);
+}
+
+// Makes the project version v (one 16-bit track).
+void MakeVersion(ProjektInfo* p, int v) {
+  SampleInfo* t = GetTrack(p, 0);
+  ASSERT_EQ(SetSampleSize(t, FramesOf(v)), 1);
+  p->pi_Size = FramesOf(v);
+  Fill(t, v);
+}
+
+// The version a track holds whole, or -1 when its length and values disagree.
+int VersionOf(SampleInfo* t) {
+  const std::vector<int32_t> values = TrackValues(t);
+  if (values.empty()) return -1;
+  for (int32_t x : values)
+    if (x != values[0]) return -1;
+  return t->si_Length == FramesOf(values[0]) ? values[0] : -1;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool IsTemporary(const std::string& name) {
+  return name.find(".saving~") != std::string::npos || name.find(".part") != std::string::npos;
+}
+
+bool Shows(const ScriptedUi& ui, const std::string& start) {
+  for (const auto& s : ui.shown)
+    if (s.text.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+constexpr auto kMaxDelay = std::chrono::microseconds(30000);
+constexpr int kRuns = 100;
+
+class DurableSaves : public ProjfileTest {
+ protected:
+  ProjektInfo* MakeRam(const std::string& name, int v) {
+    ProjektInfo* p = MakePhysical(name, 1, FramesOf(v), MEM_RAM, TempDir());
+    if (p) {
+      MakeVersion(p, v);
+      p->pi_HasFile = 1;
+    }
+    return p;
+  }
+
+  // The wave file's version, checked against its own header: -1 when the
+  // header and the data disagree.
+  static int WaveVersion(const std::string& path) {
+    const std::vector<uint8_t> bytes = Bytes(path);
+    WaveLayout w;
+    const int result = ReadWaveLayout(
+        static_cast<int64_t>(bytes.size()),
+        [&](int64_t at, void* out, int64_t n) {
+          if (at < 0 || at + n > static_cast<int64_t>(bytes.size())) return false;
+          std::memcpy(out, bytes.data() + at, static_cast<size_t>(n));
+          return true;
+        },
+        &w);
+    if (result != WAVE_LAYOUT_OK || w.riffSize + 8 != bytes.size() || w.dataDeclared != w.dataInFile)
+      return -1;
+    const int16_t first = static_cast<int16_t>(bytes[w.dataOffset] | bytes[w.dataOffset + 1] << 8);
+    for (int64_t i = 0; i < w.dataLength; i += 2)
+      if (static_cast<int16_t>(bytes[w.dataOffset + i] | bytes[w.dataOffset + i + 1] << 8) != first)
+        return -1;
+    return w.dataLength / 2 == FramesOf(first) ? first : -1;
+  }
+};
+
+TEST_F(DurableSaves, AProjectFileKilledWhileSavedReopensAsTheOldOrTheNewVersionWhole) {
+  const std::string path = TempDir() + "KILL.RAP";
+  ProjektInfo* p = MakeRam("KILL.RAP", 1);
+  ASSERT_EQ(SaveProjekt(p), 1);
+  CloseAll();
+  std::set<int> seen;
+  killtest::RunKilled(
+      kRuns, kMaxDelay, [&] { p = Load(path, 0); },
+      [&] {
+        static int v = 0;
+        MakeVersion(p, v = v % 30 + 2);
+        SaveProjekt(p);
+      },
+      [&](int) {
+        ProjektInfo* again = Load(path, 0);
+        ASSERT_NE(again, nullptr) << "a killed save must never leave an unreadable project file";
+        const int v = VersionOf(GetTrack(again, 0));
+        EXPECT_NE(v, -1);
+        seen.insert(v);
+        CloseAll();
+      });
+  EXPECT_GT(seen.size(), 2u) << "the kills should have met several versions";
+  // The next save takes over what a killed one left behind.
+  p = Load(path, 0);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(SaveProjekt(p), 1);
+  for (const std::string& name : Names(TempDir())) EXPECT_FALSE(IsTemporary(name)) << name;
+}
+
+TEST_F(DurableSaves, AnExportKilledWhileWrittenIsTheOldOrTheNewWaveWhole) {
+  const std::string path = TempDir() + "OUT.WAV";
+  ProjektInfo* p = MakeRam("SRC.RAP", 1);
+  ASSERT_EQ(WriteWaveFile(path, p), 1);
+  std::set<int> seen;
+  killtest::RunKilled(
+      kRuns, kMaxDelay, [] {},
+      [&] {
+        static int v = 1;
+        MakeVersion(p, v = v % 30 + 2);
+        WriteWaveFile(path, p);
+      },
+      [&](int) {
+        const int v = WaveVersion(path);
+        EXPECT_NE(v, -1);
+        seen.insert(v);
+      });
+  EXPECT_GT(seen.size(), 2u);
+}
+
+TEST_F(DurableSaves, ASessionKilledWhileSavedIsTheOldOrTheNewSessionWhole) {
+  const std::string path = TempDir() + "WORK.TEV";
+  ProjektInfo* a = MakeRam("A.RAP", 1);
+  ProjektInfo* b = MakeRam("B.RAP", 2);
+  ASSERT_TRUE(a && b);
+  // Without a file B cannot be saved, so the session ends before its line
+  // and is written with the lines before it.
+  b->pi_HasFile = 0;
+  EXPECT_EQ(WriteSessionFile(path), 0);
+  const std::vector<uint8_t> endsEarly = Bytes(path);
+  b->pi_HasFile = 1;
+  ASSERT_EQ(WriteSessionFile(path), 1);
+  const std::vector<uint8_t> whole = Bytes(path);
+  ASSERT_NE(endsEarly, whole);
+  killtest::RunKilled(
+      kRuns, kMaxDelay, [] {},
+      [&] {
+        b->pi_HasFile = !b->pi_HasFile;
+        WriteSessionFile(path);
+      },
+      [&](int) {
+        const std::vector<uint8_t> now = Bytes(path);
+        EXPECT_TRUE(now == endsEarly || now == whole);
+      });
+}
+
+TEST_F(DurableSaves, AnHDProjectKilledBetweenEditsHasItsLastEditAndDuringOneSaysSo) {
+  const std::string path = TempDir() + "EDIT.HDP";
+  const std::string channel = TempDir() + "EDIT.S0";
+  ProjektInfo* p = ProjektBuilder("EDIT.HDP").Hd().Bits(16).Length(FramesOf(1)).Folder(TempDir()).Make();
+  ASSERT_NE(p, nullptr);
+  MakeVersion(p, 1);
+  ASSERT_EQ(SaveProjekt(p), 1);
+  CloseAll();
+  int between = 0, during = 0;
+  killtest::RunKilled(
+      kRuns, kMaxDelay,
+      [&] {
+        p = OpenProjektByName(path, 0, 1);
+        if (!p) ::_exit(2);
+      },
+      [&] {
+        // One edit as the program makes it: a new length, writes through a
+        // sample pointer, then the project file (what UpdateHDProjektFile does).
+        static int v = 0;
+        MakeVersion(p, v = v % 30 + 2);
+        SaveProjekt(p);
+        // The user's pause before the next edit.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      },
+      [&](int) {
+        ui->shown.clear();
+        ProjektInfo* again = OpenProjektByName(path, 0, 1);
+        ASSERT_NE(again, nullptr) << "never a refusal";
+        SampleInfo* t = GetTrack(again, 0);
+        EXPECT_EQ(static_cast<int64_t>(t->si_Length) * 2, static_cast<int64_t>(fs::file_size(channel)))
+            << "never hidden audio";
+        if (Shows(*ui, "The last edit of")) {
+          ++during;
+        } else {
+          ++between;
+          EXPECT_NE(VersionOf(t), -1) << "without the message the last edit is there whole";
+        }
+        CloseAll();
+      });
+  EXPECT_GT(between, 0);
+  EXPECT_GT(during, 0);
+  // Writing the project file again ends the warning.
+  ui->shown.clear();
+  p = OpenProjektByName(path, 0, 1);
+  ASSERT_NE(p, nullptr);
+  MakeVersion(p, 3);
+  ASSERT_EQ(SaveProjekt(p), 1);
+  EXPECT_FALSE(fs::exists(UnfinishedEditMarkPath(path)));
+  CloseAll();
+  ui->shown.clear();
+  p = OpenProjektByName(path, 0, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(ui->shown.empty());
+  EXPECT_EQ(VersionOf(GetTrack(p, 0)), 3);
+}
+
+TEST_F(DurableSaves, AWaveGrownOrShrunkInPlaceAndKilledReopensWithItsNewLength) {
+  for (const int32_t frames : {FramesOf(4), FramesOf(0)}) {  // grown, then shrunk
+    SCOPED_TRACE(frames);
+    const std::string path = TempDir() + "PLACE.WAV";
+    ProjektInfo* source = MakeRam("PLACE.RAP", 2);
+    ASSERT_EQ(WriteWaveFile(path, source), 1);
+    CloseAll();
+    killtest::RunThenDie([&] {
+      ProjektInfo* p = OpenProjektByName(path, 0, 1);
+      if (!p || SetSampleSize(GetTrack(p, 0), frames) != 1) return false;
+      p->pi_Size = frames;
+      // The new samples wait in the page cache: the crash comes before any
+      // write-back and before the project file.
+      Fill(GetTrack(p, 0), 7);
+      return true;
+    });
+    ui->shown.clear();
+    ProjektInfo* again = OpenProjektByName(path, 0, 1);
+    ASSERT_NE(again, nullptr) << "never a refusal";
+    EXPECT_EQ(GetTrack(again, 0)->si_Length, frames) << "never hidden audio";
+    EXPECT_TRUE(Shows(*ui, "The last edit of")) << "samples may be part old, part new";
+    CloseAll();
+    fs::remove(path);
+  }
+}
+
+// The three saves of the model, each on a file that exists.
+enum class Save { Projekt, Export, Session };
+
+class SaveKinds : public DurableSaves, public ::testing::WithParamInterface<Save> {
+ protected:
+  // Makes the file of the save (a small one) and gives its path.
+  std::string MakeOld() {
+    const std::string dir = TempDir();
+    switch (GetParam()) {
+      case Save::Projekt:
+        projekt = MakeRam("OLD.RAP", 1);
+        EXPECT_EQ(SaveProjekt(projekt), 1);
+        return dir + "OLD.RAP";
+      case Save::Export:
+        projekt = MakeRam("SRC.RAP", 1);
+        EXPECT_EQ(WriteWaveFile(dir + "OLD.WAV", projekt), 1);
+        return dir + "OLD.WAV";
+      case Save::Session:
+        EXPECT_EQ(WriteSessionFile(dir + "OLD.TEV"), 1);
+        return dir + "OLD.TEV";
+    }
+    return {};
+  }
+  // Saves anew to path (through the same file names); 1 when written.
+  int SaveAgain(const std::string& path) {
+    if (projekt) MakeVersion(projekt, 4);
+    switch (GetParam()) {
+      case Save::Projekt: return SaveProjekt(projekt);
+      case Save::Export: return WriteWaveFile(path, projekt);
+      case Save::Session: return WriteSessionFile(path);
+    }
+    return 0;
+  }
+  ProjektInfo* projekt = nullptr;
+};
+
+TEST_P(SaveKinds, AFullDiskLeavesTheOldFileByteForByteAndNoTemporary) {
+  const std::string path = MakeOld();
+  const std::vector<uint8_t> before = Bytes(path);
+  const std::vector<std::string> namesBefore = Names(TempDir());
+  // Files may grow to 20 bytes only: the new file does not fit.
+  EXPECT_EQ(killtest::RunWithFileLimit(20, [&] { return SaveAgain(path); }), 0);
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(Names(TempDir()), namesBefore);
+}
+
+TEST_P(SaveKinds, ThroughALinkTheTargetIsWrittenKeepingItsModeAndTheLinkStays) {
+  const std::string path = MakeOld();
+  fs::create_directory(TempDir() + "real");
+  const std::string target = TempDir() + "real/" + fs::path(path).filename().string();
+  fs::rename(path, target);
+  fs::create_symlink(target, path);
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  const std::vector<uint8_t> before = Bytes(target);
+  ASSERT_EQ(SaveAgain(path), 1);
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(fs::read_symlink(path), target);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (GetParam() != Save::Session) EXPECT_NE(Bytes(target), before);
+  for (const std::string& name : Names(TempDir() + "real")) EXPECT_FALSE(IsTemporary(name)) << name;
+}
+
+std::string SaveName(const ::testing::TestParamInfo<Save>& info) {
+  switch (info.param) {
+    case Save::Projekt: return "Projekt";
+    case Save::Export: return "Export";
+    case Save::Session: return "Session";
+  }
+  return "Other";
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveKinds,
+                         ::testing::Values(Save::Projekt, Save::Export, Save::Session), SaveName);
+
+// Run by the strace test below in a process of its own; skipped otherwise.
+TEST_F(DurableSaves, TracedSaves) {
+  const char* dir = std::getenv("TESS_TRACED_SAVE_DIR");
+  if (!dir) GTEST_SKIP() << "run by EachSaveSyncsItsFileBeforeTheRenameAndTheFolderAfter";
+  ProjektInfo* p = MakePhysical("TRACED.RAP", 1, 1000, MEM_RAM, dir);
+  ASSERT_NE(p, nullptr);
+  p->pi_HasFile = 1;
+  const std::string folder = dir;
+  for (int round = 0; round < 2; ++round) {  // a new file, then one replaced
+    ASSERT_EQ(SaveProjekt(p), 1);
+    ASSERT_EQ(WriteWaveFile(folder + "TRACED.WAV", p), 1);
+    ASSERT_EQ(WriteSessionFile(folder + "TRACED.TEV"), 1);
+  }
+}
+
+TEST_F(DurableSaves, EachSaveSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
+  const std::string dir = TempDir();
+  const std::string folder = dir.substr(0, dir.size() - 1);
+  const std::string log = dir + "trace.txt";
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // The leak checker cannot run under ptrace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string command = "TESS_TRACED_SAVE_DIR='" + dir + "' ASAN_OPTIONS='" +
+                              (asan ? std::string(asan) + ":" : std::string()) +
+                              "detect_leaks=0' strace -f -y -o '" + log +
+                              "' -e trace=fsync,fdatasync,rename,renameat,renameat2 '" + self +
+                              "' --gtest_filter=DurableSaves.TracedSaves >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::regex renamed(R"re(rename(at2?)?\(.*"([^"]+)",.*"([^"]+)")re");
+  const std::regex synced(R"re(f(data)?sync\(\d+<([^>]+)>\)\s*=\s*0)re");
+  for (const std::string name : {"TRACED.RAP", "TRACED.WAV", "TRACED.TEV"}) {
+    SCOPED_TRACE(name);
+    int renames = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::smatch m;
+      if (!std::regex_search(lines[i], m, renamed) || m[3] != dir + name) continue;
+      ++renames;
+      const std::string temp = m[2];
+      bool fileSynced = false, folderSynced = false;
+      for (size_t j = 0; j < i; ++j)
+        if (std::regex_search(lines[j], m, synced) && m[2] == temp) fileSynced = true;
+      for (size_t j = i + 1; j < lines.size() && !folderSynced; ++j)
+        if (std::regex_search(lines[j], m, synced) && m[2] == folder) folderSynced = true;
+      EXPECT_TRUE(fileSynced) << lines[i];
+      EXPECT_TRUE(folderSynced) << lines[i];
+    }
+    EXPECT_GE(renames, 2);  // a new file and a replaced one (the session saves the project too)
+  }
+}
+
+}  // namespace
