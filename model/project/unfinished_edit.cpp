@@ -41,7 +41,7 @@ int64_t HeldValues(const SampleInfo* t) {
 }  // namespace
 
 void AttachUnfinishedEditMark(ProjektInfo* p) {
-  if (!IsHDPhysical(p) || !p->pi_HasFile || (p->pi_Flags & PIF_READONLY)) return;
+  if (!IsHDPhysical(p) || (p->pi_Flags & PIF_READONLY)) return;
   const std::string mark = UnfinishedEditMarkPath(ProjektPath(p));
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
     SIExtension* ext = t->si_Extension;

@@ -8,9 +8,9 @@
 
 struct ProjektInfo;
 
-// Gives every track of an HD project that has a project file the mark of
-// that file (tracks added later by CreateTrackSamples inherit it). Other
-// projects are left alone.
+// Gives every track of an HD project the mark of its project file; called
+// where the project file is read or written (tracks added later by
+// CreateTrackSamples inherit it). Other projects are left alone.
 void AttachUnfinishedEditMark(ProjektInfo* projekt);
 // The project's name changed: its tracks take the mark of the new name, and a
 // mark set under the old name moves with it.

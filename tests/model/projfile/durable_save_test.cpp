@@ -153,6 +153,9 @@ TEST_F(DurableSaves, AnExportKilledWhileWrittenIsTheOldOrTheNewWaveWhole) {
         seen.insert(v);
       });
   EXPECT_GT(seen.size(), 2u);
+  // The next export takes over what a killed one left behind.
+  ASSERT_EQ(WriteWaveFile(path, p), 1);
+  for (const std::string& name : Names(TempDir())) EXPECT_FALSE(IsTemporary(name)) << name;
 }
 
 TEST_F(DurableSaves, ASessionKilledWhileSavedIsTheOldOrTheNewSessionWhole) {
@@ -346,11 +349,16 @@ TEST_F(DurableSaves, TracedSaves) {
   ProjektInfo* p = MakePhysical("TRACED.RAP", 1, 1000, MEM_RAM, dir);
   ASSERT_NE(p, nullptr);
   p->pi_HasFile = 1;
+  ProjektInfo* hd = ProjektBuilder("TRACED.HDP").Hd().Length(1000).Folder(dir).Make();
+  ASSERT_NE(hd, nullptr);
+  hd->pi_HasFile = 1;
   const std::string folder = dir;
   for (int round = 0; round < 2; ++round) {  // a new file, then one replaced
     ASSERT_EQ(SaveProjekt(p), 1);
     ASSERT_EQ(WriteWaveFile(folder + "TRACED.WAV", p), 1);
     ASSERT_EQ(WriteSessionFile(folder + "TRACED.TEV"), 1);
+    Fill(GetTrack(hd, 0), round + 1);
+    ASSERT_EQ(SaveProjekt(hd), 1);
   }
 }
 
@@ -373,7 +381,7 @@ TEST_F(DurableSaves, EachSaveSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   const std::regex renamed(R"re(rename(at2?)?\(.*"([^"]+)",.*"([^"]+)")re");
   const std::regex synced(R"re(f(data)?sync\(\d+<([^>]+)>\)\s*=\s*0)re");
-  for (const std::string name : {"TRACED.RAP", "TRACED.WAV", "TRACED.TEV"}) {
+  for (const std::string name : {"TRACED.RAP", "TRACED.WAV", "TRACED.TEV", "TRACED.HDP"}) {
     SCOPED_TRACE(name);
     int renames = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -391,6 +399,18 @@ TEST_F(DurableSaves, EachSaveSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
     }
     EXPECT_GE(renames, 2);  // a new file and a replaced one (the session saves the project too)
   }
+  // An HD project's sample file is on the disk before the project file that
+  // names its length.
+  std::smatch m;
+  size_t lastDataSync = lines.size(), hdpRename = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (std::regex_search(lines[i], m, synced) && m[2] == dir + "TRACED.S0") lastDataSync = i;
+    if (std::regex_search(lines[i], m, renamed) && m[3] == dir + "TRACED.HDP") {
+      hdpRename = i;
+      break;
+    }
+  }
+  EXPECT_LT(lastDataSync, hdpRename);
 }
 
 }  // namespace

@@ -267,4 +267,39 @@ TEST_F(SaveDialogDriveTest, AMissingFileIsReportedOnceAndTheProgramGoesOn) {
   EXPECT_NE(OpenDocumentFile(WriteWave("take.wav")), nullptr);
 }
 
+// An HD project whose last edit was cut short (its sample file grown and
+// written, its project file not yet) opens from the file list with the length
+// its file holds and a message; closing its window writes the project file,
+// and it opens quietly after that.
+TEST_F(SaveDialogDriveTest, AnHDProjectWhoseLastEditDidNotFinishOpensWithItsFilesAndSaysSo) {
+  const std::string path = work + "cut.HDP";
+  {
+    ScriptedUi headless;
+    ASSERT_EQ(InitSampleBase(), 1);
+    ProjektInfo* p = ProjektBuilder("cut.HDP").Hd().Length(12000).Folder(work).Make();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(SaveProjektFile(p, path, 1), 1);
+    // The edit: a longer track whose samples reach the file, then the end.
+    ASSERT_EQ(SetSampleSize(GetTrack(p, 0), 30000), 1);
+    p->pi_Size = 30000;
+    std::vector<int16_t> values(30000, 1234);
+    VPointer* vp = CreateSamplePointer(GetTrack(p, 0), 0, VP_WRITE, "TEST", __LINE__, 0);
+    WriteSamples(vp, values.data(), 30000);
+    FreeSamplePointer(vp, "TEST", __LINE__);
+    DeleteAllProjekts();
+    FreeSampleBase();
+  }
+  Start({path});
+  ASSERT_EQ(Open().size(), 1u);
+  EXPECT_EQ(Open()[0]->pi_Size, 30000);
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_EQ(user.messages[0].rfind("The last edit of", 0), 0u) << user.messages[0];
+  CloseAll();
+  user.messages.clear();
+  ProjektInfo* again = OpenDocumentFile(path);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->pi_Size, 30000);
+  EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+}
+
 }  // namespace
