@@ -83,27 +83,33 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// The file a path finally names, following symbolic links (also dangling ones,
-// whose target the write then creates).
 // The temporary files a writer of this naming left beside target ("." name
 // ".tmp" pid "-" n) when it died before its rename. A writer that still runs
 // keeps its own; no other file is touched.
+// The process id in the rest of a temporary's name ("PID-N", both decimal).
+std::optional<long> WriterOf(std::string_view rest) {
+  auto decimal = [](std::string_view s) {
+    return !s.empty() && s.size() <= 10 && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  const size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || !decimal(rest.substr(0, dash)) || !decimal(rest.substr(dash + 1)))
+    return std::nullopt;
+  return std::stol(std::string(rest.substr(0, dash)));
+}
+
 void RemoveStaleTemporaries(const fs::path& dir, const std::string& targetName) {
   const std::string prefix = "." + targetName + ".tmp";
+  // Listed whole first: entries removed while a folder is read may hide others.
+  std::vector<fs::path> stale;
   std::error_code ec;
   for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string rest = name.substr(prefix.size());
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) continue;
-    if (rest.find_first_not_of("0123456789-") != std::string::npos ||
-        rest.find('-', dash + 1) != std::string::npos || rest.size() - dash > 11 || dash > 10)
-      continue;
-    if (ProcessRuns(std::stol(rest.substr(0, dash)))) continue;
-    ::unlink(it->path().c_str());
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::optional<long> writer = WriterOf(std::string_view(name).substr(prefix.size()));
+    if (writer && !ProcessRuns(*writer)) stale.push_back(it->path());
   }
+  for (const fs::path& p : stale) ::unlink(p.c_str());
 }
 
 }  // namespace
@@ -357,8 +363,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     return false;
   }
   // The new name must reach the disk too, or a power cut may bring back the
-  // old file (or none) after the caller was told it was written.
-  return SyncFolderOf(target.string());
+  // old file after the caller was told it was written. The file is in place
+  // either way, so a folder that cannot be synced does not fail the write.
+  SyncFolderOf(target.string());
+  return true;
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,

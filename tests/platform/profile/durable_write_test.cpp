@@ -3,10 +3,12 @@
 // and no temporary, the temporaries of dead writers go at the next write, and
 // the file is synced before its rename and the folder after.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,15 +80,30 @@ TEST_F(IniDurability, AWriterKilledAtAnyPointLeavesTheOldOrTheNewFileWhole) {
   // The killed writers' temporaries go with the next write, and only they.
   const std::string foreign = dir + ".test.ini.tmpnotours";
   std::ofstream(foreign) << "x";
-  ASSERT_EQ(WritePrivateProfileString("S", "K", ValueOf(3), path), 1);
-  EXPECT_EQ(Temporaries(), std::vector<std::string>{".test.ini.tmpnotours"});
+  ASSERT_EQ(WritePrivateProfileString("S", "K", "last", path), 1);
+  const std::string ours = ".test.ini.tmp";
+  for (const std::string& name : Temporaries()) {
+    if (name == ".test.ini.tmpnotours") continue;
+    // Only a temporary whose process id a running process has taken since stays.
+    const long pid = std::stol(name.substr(ours.size()));
+    EXPECT_TRUE(::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) << name;
+  }
+  EXPECT_TRUE(fs::exists(foreign));
 }
 
-TEST_F(IniDurability, TheTemporaryOfAWriterThatStillRunsIsLeftAlone) {
-  const std::string mine = dir + ".test.ini.tmp" + std::to_string(::getppid()) + "-0";
-  std::ofstream(mine) << "x";
+TEST_F(IniDurability, OnlyTheTemporariesOfWritersThatDiedGo) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = dir + ".test.ini.tmp" + std::to_string(gone) + "-4";
+  const std::string running = dir + ".test.ini.tmp" + std::to_string(::getppid()) + "-0";
+  const std::string other = dir + ".other.ini.tmp" + std::to_string(gone) + "-4";
+  for (const std::string& name : {dead, running, other}) std::ofstream(name) << "x";
   ASSERT_EQ(WritePrivateProfileString("S", "K", ValueOf(1), path), 1);
-  EXPECT_TRUE(fs::exists(mine));
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(running));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 TEST_F(IniDurability, AFullDiskLeavesTheOldFileAndNoTemporary) {
