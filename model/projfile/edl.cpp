@@ -147,10 +147,11 @@ int SaveProjektAsEDL(ProjektInfo* vip) {
   if (!ChooseFile(61293, directory, &name, 351)) return 0;
   std::string path = FileDialogPath;
   SetExtEDL(path, false);
-  HMMIO file = MyOpenFile(path, MMIO_CREATE | MMIO_READWRITE, 1);
+  // Like every save: a failed write leaves the file that was there.
+  FileReplacement replacement;
+  HMMIO file = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
   if (!file) return 1;
-  WriteEDL(vip, file, path);
-  Close(file);
+  EndFileReplacement(&replacement, WriteEDL(vip, file, path) != 0);
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "model/projfile/edl.h"
 #include "model/projfile/session.h"
 #include "model/soundfile/wavchunks.h"
 #include "model/store/editmark.h"
@@ -266,8 +267,8 @@ TEST_F(DurableSaves, AWaveGrownOrShrunkInPlaceAndKilledReopensWithItsNewLength) 
   }
 }
 
-// The three saves of the model, each on a file that exists.
-enum class Save { Projekt, Export, Session };
+// The saves of the model, each on a file that exists.
+enum class Save { Projekt, Export, Session, Edl };
 
 class SaveKinds : public DurableSaves, public ::testing::WithParamInterface<Save> {
  protected:
@@ -286,6 +287,11 @@ class SaveKinds : public DurableSaves, public ::testing::WithParamInterface<Save
       case Save::Session:
         EXPECT_EQ(WriteSessionFile(dir + "OLD.TEV"), 1);
         return dir + "OLD.TEV";
+      case Save::Edl:
+        vip = MakeVip(2, "OLD.VIP");
+        ui->AnswerFile(FileDialogResult{dir + "OLD.EDL", 1});
+        EXPECT_EQ(SaveProjektAsEDL(vip), 1);
+        return dir + "OLD.EDL";
     }
     return {};
   }
@@ -296,10 +302,19 @@ class SaveKinds : public DurableSaves, public ::testing::WithParamInterface<Save
       case Save::Projekt: return SaveProjekt(projekt);
       case Save::Export: return WriteWaveFile(path, projekt);
       case Save::Session: return WriteSessionFile(path);
+      case Save::Edl: {
+        // The result says only whether the dialog was cancelled: a new title
+        // shows whether the file was written.
+        const std::vector<uint8_t> before = Bytes(path);
+        vip->pi_Name = "RENAMED.VIP";
+        ui->AnswerFile(FileDialogResult{path, 1});
+        return SaveProjektAsEDL(vip) == 1 && Bytes(path) != before ? 1 : 0;
+      }
     }
     return 0;
   }
   ProjektInfo* projekt = nullptr;
+  ProjektInfo* vip = nullptr;
 };
 
 TEST_P(SaveKinds, AFullDiskLeavesTheOldFileByteForByteAndNoTemporary) {
@@ -335,12 +350,14 @@ std::string SaveName(const ::testing::TestParamInfo<Save>& info) {
     case Save::Projekt: return "Projekt";
     case Save::Export: return "Export";
     case Save::Session: return "Session";
+    case Save::Edl: return "Edl";
   }
   return "Other";
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, SaveKinds,
-                         ::testing::Values(Save::Projekt, Save::Export, Save::Session), SaveName);
+                         ::testing::Values(Save::Projekt, Save::Export, Save::Session, Save::Edl),
+                         SaveName);
 
 // Run by the strace test below in a process of its own; skipped otherwise.
 TEST_F(DurableSaves, TracedSaves) {
