@@ -246,6 +246,8 @@ TEST_F(DurableSaves, AWaveGrownOrShrunkInPlaceAndKilledReopensWithItsNewLength) 
     SCOPED_TRACE(frames);
     const std::string path = TempDir() + "PLACE.WAV";
     ProjektInfo* source = MakeRam("PLACE.RAP", 2);
+    // A cue chunk follows the data: a length change must move it.
+    AddCursor(source, 100, "cue");
     ASSERT_EQ(WriteWaveFile(path, source), 1);
     CloseAll();
     killtest::RunThenDie([&] {
