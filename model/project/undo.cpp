@@ -1,5 +1,4 @@
 #include "model/project/undo.h"
-#include "model/project/unfinished_edit.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +15,7 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/unfinished_edit.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 

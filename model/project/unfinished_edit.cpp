@@ -53,24 +53,20 @@ void AttachUnfinishedEditMark(ProjektInfo* p) {
 
 void RenameUnfinishedEditMark(ProjektInfo* p) {
   if (!IsHDPhysical(p)) return;
-  bool attached = false, marked = false;
+  const std::string now = UnfinishedEditMarkPath(ProjektPath(p));
   std::string old;
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
     SIExtension* ext = t->si_Extension;
     if (!ext || ext->se_EditMark.empty()) continue;
-    attached = true;
-    marked = marked || ext->se_EditMarked;
     old = ext->se_EditMark;
-    ext->se_EditMark = UnfinishedEditMarkPath(ProjektPath(p));
+    ext->se_EditMark = now;
     ext->se_EditMarked = false;
   }
-  if (!attached || old == UnfinishedEditMarkPath(ProjektPath(p))) return;
-  if (marked) {
-    // Set anew under the new name before the old one goes, so no moment is
-    // without it.
-    NoteSampleFileChange(FirstEntry<SampleInfo>(&p->pi_Tracks.list));
-    ::unlink(old.c_str());
-  }
+  if (old.empty() || old == now || ::access(old.c_str(), F_OK) != 0) return;
+  // Set anew under the new name before the old one goes, so that no moment
+  // is without it.
+  NoteSampleFileChange(FirstEntry<SampleInfo>(&p->pi_Tracks.list));
+  ::unlink(old.c_str());
 }
 
 int SyncProjektSampleFiles(ProjektInfo* p) {

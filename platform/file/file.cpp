@@ -327,9 +327,14 @@ HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileRepla
 
 int EndFileReplacement(FileReplacement* r, bool ok) {
   if (!r || !r->file) return 0;
-  if (ok && mmioFlush(r->file) != 0) ok = false;
-  if (Close(r->file) != 0) ok = false;
+  // A full disk may show only when the data is flushed or the file closed.
+  const bool reached = !ok || (mmioFlush(r->file) == 0);
+  const bool closed = Close(r->file) == 0;
   r->file = nullptr;
+  if (ok && !(reached && closed)) {
+    MessageBoxText("The file\n" + r->target + "\ncould not be written to the disk; it is left as it was.");
+    ok = false;
+  }
   if (ok) ok = (r->existed ? ReplaceFile(r->temp, r->target) : RenameFile(r->temp, r->target)) != 0;
   if (!ok) {
     RemoveFileExact(r->temp, 0);

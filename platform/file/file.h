@@ -196,11 +196,11 @@ struct FileReplacement {
 // cannot be had (61223 when showMessage is set, naming path).
 HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileReplacement* r,
                            int showMessage);
-// With ok: syncs and closes the temporary, renames it over the target (61221
-// on failure; a target that did not exist is never overwritten by one that
-// appeared meanwhile, 61389) and syncs the folder: 1. Otherwise, or when a
-// step fails, the temporary is closed and deleted and the target left as it
-// was: 0.
+// With ok: syncs and closes the temporary (a message when the disk does not
+// take it), renames it over the target (61221 on failure; a target that did
+// not exist is never overwritten by one that appeared meanwhile, 61389) and
+// syncs the folder: 1. Otherwise, or when a step fails, the temporary is
+// closed and deleted and the target left as it was: 0.
 int EndFileReplacement(FileReplacement* r, bool ok);
 
 // Deletes path; when that fails and the name ends in "°", 0xB0 or "x", that

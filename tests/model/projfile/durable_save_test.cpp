@@ -15,6 +15,7 @@
 #include "model/projfile/edl.h"
 #include "model/projfile/session.h"
 #include "model/soundfile/wavchunks.h"
+#include "model/project/undo.h"
 #include "model/store/editmark.h"
 #include "model/store/wavelayout.h"
 #include "tests/model/projfile_support.h"
@@ -239,6 +240,28 @@ TEST_F(DurableSaves, AnHDProjectKilledBetweenEditsHasItsLastEditAndDuringOneSays
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(ui->shown.empty());
   EXPECT_EQ(VersionOf(GetTrack(p, 0)), 3);
+}
+
+TEST_F(DurableSaves, TheMarkStandsFromTheFirstChangeUntilTheProjectFileAndFollowsARename) {
+  const std::string path = TempDir() + "MARK.HDP";
+  ProjektInfo* p = ProjektBuilder("MARK.HDP").Hd().Length(FramesOf(1)).Folder(TempDir()).Make();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(SaveProjekt(p), 1);
+  EXPECT_FALSE(fs::exists(UnfinishedEditMarkPath(path)));
+  // Reading changes nothing; a pointer that writes marks at once.
+  TrackValues(GetTrack(p, 0));
+  EXPECT_FALSE(fs::exists(UnfinishedEditMarkPath(path)));
+  VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+  FreeVPointer(vp, "TEST", __LINE__);
+  EXPECT_TRUE(fs::exists(UnfinishedEditMarkPath(path)));
+  ASSERT_EQ(RenameProjektFiles(p, "MOVED.HDP"), 1);
+  EXPECT_FALSE(fs::exists(UnfinishedEditMarkPath(path)));
+  EXPECT_TRUE(fs::exists(UnfinishedEditMarkPath(TempDir() + "MOVED.HDP")));
+  ASSERT_EQ(SaveProjekt(p), 1);
+  EXPECT_FALSE(fs::exists(UnfinishedEditMarkPath(TempDir() + "MOVED.HDP")));
+  // A length change marks too.
+  ASSERT_EQ(SetSampleSize(GetTrack(p, 0), FramesOf(2)), 1);
+  EXPECT_TRUE(fs::exists(UnfinishedEditMarkPath(TempDir() + "MOVED.HDP")));
 }
 
 TEST_F(DurableSaves, AWaveGrownOrShrunkInPlaceAndKilledReopensWithItsNewLength) {
