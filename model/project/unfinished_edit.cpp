@@ -13,7 +13,6 @@
 #include "platform/file/file.h"
 #include "platform/sys/durable.h"
 #include "platform/ui/messages.h"
-#include "res/text.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ int SyncProjektSampleFiles(ProjektInfo* p) {
       SIExtension* ext = level->si_Extension;
       if (!ext || !ext->se_File) continue;
       if (mmioFlush(ext->se_File) != 0) {
-        MessageBoxText(FillResText(61224, {ext->se_Path, 0, 0}));
+        MessageBoxText("The file\n" + ext->se_Path + "\ncould not be written to the disk.");
         return 0;
       }
     }
@@ -120,14 +119,17 @@ bool RecoverUnfinishedEdit(ProjektInfo* p, const std::string& projektPath) {
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
     frames = std::max(frames, HeldValues(t) / std::max(1, t->si_Channels));
   const bool readOnly = p->pi_Flags & PIF_READONLY;
-  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
-    const int64_t values = frames * std::max(1, t->si_Channels);
-    if (readOnly || values > INT32_MAX) break;
-    if (values != t->si_Length) SetSampleSize(t, static_cast<int32_t>(values));
-    UpdateTrackGraphicData(t, 0, t->si_Length, 0);
-  }
   if (!readOnly) {
-    p->pi_Size = static_cast<int32_t>(std::min<int64_t>(frames, INT32_MAX));
+    int64_t whole = frames;
+    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
+      const int channels = std::max(1, t->si_Channels);
+      const int64_t values = std::min<int64_t>(frames * channels, INT32_MAX / channels * channels);
+      if (values != t->si_Length) SetSampleSize(t, static_cast<int32_t>(values));
+      UpdateTrackGraphicData(t, 0, t->si_Length, 0);
+      // A track that could not grow (a full disk) bounds the project.
+      whole = std::min<int64_t>(whole, t->si_Length / channels);
+    }
+    p->pi_Size = static_cast<int32_t>(whole);
     RangeInfo& r = p->pi_RangeInfo;
     r.ri_Left = std::clamp(r.ri_Left, 0, p->pi_Size);
     r.ri_Right = std::clamp(r.ri_Right, 0, p->pi_Size);
