@@ -21,6 +21,7 @@
 #include "tests/model/projfile_support.h"
 #include "tests/model/soundproject_tools.h"
 #include "tests/support/kill_loop.h"
+#include "tests/support/sync_trace.h"
 
 namespace {
 
@@ -405,49 +406,25 @@ TEST_F(DurableSaves, TracedSaves) {
 }
 
 TEST_F(DurableSaves, EachSaveSyncsItsFileBeforeTheRenameAndTheFolderAfter) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
+  if (!synctrace::HaveStrace()) GTEST_SKIP() << "strace is missing";
   const std::string dir = TempDir();
   const std::string folder = dir.substr(0, dir.size() - 1);
-  const std::string log = dir + "trace.txt";
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  // The leak checker cannot run under ptrace.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string command = "TESS_TRACED_SAVE_DIR='" + dir + "' ASAN_OPTIONS='" +
-                              (asan ? std::string(asan) + ":" : std::string()) +
-                              "detect_leaks=0' strace -f -y -o '" + log +
-                              "' -e trace=fsync,fdatasync,rename,renameat,renameat2 '" + self +
-                              "' --gtest_filter=DurableSaves.TracedSaves >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(log);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  const std::regex renamed(R"re(rename(at2?)?\(.*"([^"]+)",.*"([^"]+)")re");
-  const std::regex synced(R"re(f(data)?sync\(\d+<([^>]+)>\)\s*=\s*0)re");
+  const std::vector<std::string> lines = synctrace::TraceOwnTest(
+      "DurableSaves.TracedSaves", "TESS_TRACED_SAVE_DIR='" + dir + "'", dir + "trace.txt");
+  ASSERT_FALSE(lines.empty());
   for (const std::string name : {"TRACED.RAP", "TRACED.WAV", "TRACED.TEV", "TRACED.HDP"}) {
     SCOPED_TRACE(name);
-    int renames = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      std::smatch m;
-      if (!std::regex_search(lines[i], m, renamed) || m[3] != dir + name) continue;
-      ++renames;
-      const std::string temp = m[2];
-      bool fileSynced = false, folderSynced = false;
-      for (size_t j = 0; j < i; ++j)
-        if (std::regex_search(lines[j], m, synced) && m[2] == temp) fileSynced = true;
-      for (size_t j = i + 1; j < lines.size() && !folderSynced; ++j)
-        if (std::regex_search(lines[j], m, synced) && m[2] == folder) folderSynced = true;
-      EXPECT_TRUE(fileSynced) << lines[i];
-      EXPECT_TRUE(folderSynced) << lines[i];
-    }
-    EXPECT_GE(renames, 2);  // a new file and a replaced one (the session saves the project too)
+    // A new file and a replaced one (the session saves the project too).
+    EXPECT_GE(synctrace::CheckSyncsAroundRenames(lines, dir + name, folder), 2);
   }
   // An HD project's sample file is on the disk before the project file that
   // names its length.
   std::smatch m;
   size_t lastDataSync = lines.size(), hdpRename = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (std::regex_search(lines[i], m, synced) && m[2] == dir + "TRACED.S0") lastDataSync = i;
-    if (std::regex_search(lines[i], m, renamed) && m[3] == dir + "TRACED.HDP") {
+    if (std::regex_search(lines[i], m, synctrace::SyncLine()) && m[2] == dir + "TRACED.S0")
+      lastDataSync = i;
+    if (std::regex_search(lines[i], m, synctrace::RenameLine()) && m[3] == dir + "TRACED.HDP") {
       hdpRename = i;
       break;
     }

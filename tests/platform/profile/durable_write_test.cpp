@@ -16,33 +16,25 @@
 #include <sstream>
 
 #include "platform/profile/profile.h"
+#include "tests/platform/profile/profile_test_support.h"
 #include "tests/support/kill_loop.h"
+#include "tests/support/sync_trace.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Value v of the key: its length and its letter tell it apart.
 std::string ValueOf(int v) { return std::string(100 * (v % 7 + 1), static_cast<char>('a' + v % 26)); }
 
-class IniDurability : public ::testing::Test {
+class IniDurability : public ProfileFileTest {
  protected:
   void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "tess-ini-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl + "/";
+    ProfileFileTest::SetUp();
     path = dir + "test.ini";
     std::ofstream(path) << "; kept\n[Other]\nA=1\n";
     ASSERT_EQ(WritePrivateProfileString("S", "K", ValueOf(0), path), 1);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::vector<std::string> Temporaries() const {
     std::vector<std::string> names;
@@ -58,7 +50,7 @@ class IniDurability : public ::testing::Test {
     return ini.Text();
   }
 
-  std::string dir, path;
+  std::string path;
 };
 
 TEST_F(IniDurability, AWriterKilledAtAnyPointLeavesTheOldOrTheNewFileWhole) {
@@ -123,38 +115,11 @@ TEST_F(IniDurability, TracedWrite) {
 }
 
 TEST_F(IniDurability, TheFileIsSyncedBeforeItsRenameAndTheFolderAfter) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
-  const std::string log = dir + "trace.txt";
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  // The leak checker cannot run under ptrace.
-  const std::string command = "TESS_TRACED_INI='" + path + "' ASAN_OPTIONS='" +
-                              (asan ? std::string(asan) + ":" : std::string()) +
-                              "detect_leaks=0' strace -f -y -o '" + log +
-                              "' -e trace=fsync,fdatasync,rename,renameat,renameat2 '" + self +
-                              "' --gtest_filter=IniDurability.TracedWrite >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::ifstream in(log);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  const std::regex renamed(R"re(rename(at2?)?\(.*"([^"]+)",.*"([^"]+)")re");
-  const std::regex synced(R"re(f(data)?sync\(\d+<([^>]+)>\)\s*=\s*0)re");
-  const std::string folder = dir.substr(0, dir.size() - 1);
-  int renames = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::smatch m;
-    if (!std::regex_search(lines[i], m, renamed) || m[3] != path) continue;
-    ++renames;
-    const std::string temp = m[2];
-    bool fileSynced = false, folderSynced = false;
-    for (size_t j = 0; j < i; ++j)
-      if (std::regex_search(lines[j], m, synced) && m[2] == temp) fileSynced = true;
-    for (size_t j = i + 1; j < lines.size(); ++j)
-      if (std::regex_search(lines[j], m, synced) && m[2] == folder) folderSynced = true;
-    EXPECT_TRUE(fileSynced) << lines[i];
-    EXPECT_TRUE(folderSynced) << lines[i];
-  }
-  EXPECT_EQ(renames, 1);
+  if (!synctrace::HaveStrace()) GTEST_SKIP() << "strace is missing";
+  const std::vector<std::string> lines = synctrace::TraceOwnTest(
+      "IniDurability.TracedWrite", "TESS_TRACED_INI='" + path + "'", dir + "trace.txt");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(synctrace::CheckSyncsAroundRenames(lines, path, dir.substr(0, dir.size() - 1)), 1);
 }
 
 }  // namespace

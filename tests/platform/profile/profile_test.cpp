@@ -9,31 +9,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/platform/profile/profile_test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-class ProfileFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = ::testing::TempDir() + "tess-profile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl + "/";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string dir;
-};
 
 struct ReadCase {
   const char* what;
