@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,19 @@ inline void RunKilled(int runs, std::chrono::microseconds maxDelay,
     check(run);
     if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) return;
   }
+}
+
+// A window for the random kills that spans a few runs of work however fast
+// the machine is today: four times its mean duration over `times` runs, at
+// least `least`.
+inline std::chrono::microseconds KillWindow(
+    const std::function<void()>& work, int times = 3,
+    std::chrono::microseconds least = std::chrono::microseconds(20000)) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < times; ++i) work();
+  const auto mean = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start) / times;
+  return std::max(least, 4 * mean);
 }
 
 // Runs work in a child whose files cannot grow past maxBytes (writes beyond

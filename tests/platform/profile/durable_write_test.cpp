@@ -57,8 +57,13 @@ TEST_F(IniDurability, AWriterKilledAtAnyPointLeavesTheOldOrTheNewFileWhole) {
   std::vector<std::string> texts;
   for (int v = 0; v < 26; ++v) texts.push_back(TextWith(v));
   int changed = 0;
+  int w = 0;
+  const auto window = killtest::KillWindow(
+      [&] { WritePrivateProfileString("S", "K", ValueOf(++w % 26), path); }, 3,
+      std::chrono::microseconds(5000));
+  ASSERT_EQ(WritePrivateProfileString("S", "K", ValueOf(0), path), 1);
   killtest::RunKilled(
-      100, std::chrono::microseconds(5000), [] {},
+      100, window, [] {},
       [&] {
         static int v = 0;
         WritePrivateProfileString("S", "K", ValueOf(++v % 26), path);
