@@ -317,8 +317,7 @@ bool ShrinkBlocks(SampleInfo* s, int32_t newLength) {
       FreeBlockMemory(b);
       b->be_Memory = mem;
     } else if (PageEntry* page = FindPageOfBlock(s, b)) {
-      page->pe_EndSample = newLength;
-      page->pe_PhysEnd = b->be_PhysStart + keep;
+      SetPageEnd(page, newLength, b->be_PhysStart + keep);
     }
     SetBlockSpan(s, b, b->be_PhysStart, keep);
     firstGone = NextEntry(b);
@@ -620,8 +619,8 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
         // the lengthened file will hold it (zero bytes, in memory form).
         InternalError("Page used in SetSampleSizeAdd", kIntern, __LINE__);
         std::memset(page->pe_Memory + last->be_Size, bps == 1 ? 0x80 : 0, static_cast<size_t>(grow));
-        page->pe_PhysEnd = last->be_PhysStart + newSize;
-        page->pe_EndSample = static_cast<int32_t>(page->pe_PhysEnd / bps);
+        const int64_t physEnd = last->be_PhysStart + newSize;
+        SetPageEnd(page, static_cast<int32_t>(physEnd / bps), physEnd);
       } else {
         if (page->pe_Flags & PAGE_DIRTY) WritePageRun(page);
         if (page->pe_Flags & PAGE_DIRTY) {
