@@ -27,12 +27,27 @@ constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 void LinkBlock(SampleInfo* s, BlockEntry* b) {
   AddTail(&s->si_Blocks.list, b);
   s->si_Blocks.count++;
+  s->si_BlockIndex.push_back(b);
 }
 
+// Blocks leave from the end of the list: the index is cut at the first one
+// that goes (the later ones follow it out).
 void UnlinkBlock(SampleInfo* s, BlockEntry* b) {
-  if (s->si_BlockHint == b) s->si_BlockHint = nullptr;
+  std::vector<BlockEntry*>& index = s->si_BlockIndex;
+  const int64_t at = b->be_PhysStart / kBlockSize;
+  if (at < static_cast<int64_t>(index.size()) && index[static_cast<size_t>(at)] == b)
+    index.resize(static_cast<size_t>(at));
+  else if (std::find(index.begin(), index.end(), b) != index.end())
+    s->si_BlockIndexStale = true;
   RemoveNode(b);
   s->si_Blocks.count--;
+}
+
+void RebuildBlockIndex(SampleInfo* s) {
+  s->si_BlockIndex.clear();
+  for (auto* b = FirstEntry<BlockEntry>(&s->si_Blocks.list); b; b = NextEntry(b))
+    s->si_BlockIndex.push_back(b);
+  s->si_BlockIndexStale = false;
 }
 
 // Gives a block the bytes [physStart, physStart + size) of the sample data.
@@ -58,7 +73,8 @@ void FreeBlocks(SampleInfo* s) {
     FreeBlockEntry(b);
   }
   s->si_Blocks.count = 0;
-  s->si_BlockHint = nullptr;
+  s->si_BlockIndex.clear();
+  s->si_BlockIndexStale = false;
 }
 
 // Appends blocks covering totalBytes from the start; RAM blocks get their own
@@ -555,20 +571,23 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
 
 BlockEntry* FindBlockEntry(SampleInfo* sample, int32_t address) {
   if (!sample || address < 0) return nullptr;
-  BlockEntry* b = sample->si_BlockHint;
-  if (!b) b = FirstEntry<BlockEntry>(&sample->si_Blocks.list);
-  if (!b) return nullptr;
-  if (address >= b->be_FirstSample) {
-    for (; b; b = NextEntry(b))
-      if (address < b->be_EndSample) break;
-  } else {
-    for (; b; b = PrevEntry(b))
-      if (address >= b->be_FirstSample) break;
-  }
-  // An empty block (a failed AddBlock) never holds an address.
-  if (b && (address < b->be_FirstSample || address >= b->be_EndSample)) b = nullptr;
-  if (b) sample->si_BlockHint = b;
-  return b;
+  if (sample->si_BlockIndexStale ||
+      sample->si_BlockIndex.size() != static_cast<size_t>(sample->si_Blocks.count))
+    RebuildBlockIndex(sample);
+  const std::vector<BlockEntry*>& index = sample->si_BlockIndex;
+  auto holds = [address](const BlockEntry* b) {
+    // An empty block (a failed AddBlock) never holds an address.
+    return address >= b->be_FirstSample && address < b->be_EndSample;
+  };
+  const int64_t guess = static_cast<int64_t>(address) * sample->si_BytesPerSample / kBlockSize;
+  if (guess < static_cast<int64_t>(index.size()) && holds(index[static_cast<size_t>(guess)]))
+    return index[static_cast<size_t>(guess)];
+  // Blocks of other sizes than the rule: a search over the first samples.
+  auto after = std::upper_bound(index.begin(), index.end(), address,
+                                [](int32_t a, const BlockEntry* b) { return a < b->be_FirstSample; });
+  if (after == index.begin()) return nullptr;
+  BlockEntry* b = *(after - 1);
+  return holds(b) ? b : nullptr;
 }
 
 BlockEntry* FindLastBlockEntry(SampleInfo* sample) {
