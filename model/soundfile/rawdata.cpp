@@ -6,6 +6,7 @@
 #include "model/soundfile/filetype.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/store/overview.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "platform/file/file.h"
@@ -51,6 +52,41 @@ struct Pointer {
     if (!vp || !MovePointer(vp, block->be_FirstSample)) return nullptr;
     return vp->vp_Cursor;
   }
+};
+
+// A track that is read whole from a file: its blocks and those of its level-1
+// overview are overwritten entirely, so no page of either is read from disk
+// first, and level 1 is computed from each block as it is filled rather than
+// by reading the track again afterwards. Level 2 follows from level 1 at the
+// end (Finish).
+class FreshTrack {
+ public:
+  explicit FreshTrack(SampleInfo* track) : track_(track) {
+    if (track->si_Flags & MEM_HD) InvalidateBlocks(track, 0, track->si_Length);
+    SampleInfo* level1 = track->si_Overview;
+    if (!level1 || level1->si_Length <= 0) return;
+    if (level1->si_Flags & MEM_HD) InvalidateBlocks(level1, 0, level1->si_Length);
+    peaks_ = CreateSamplePointer(level1, 0, VP_WRITE, kRaw, __LINE__, 0);
+  }
+  ~FreshTrack() {
+    if (peaks_) FreeSamplePointer(peaks_, kRaw, __LINE__);
+  }
+  // The level-1 values of one filled block (blocks hold whole groups of 128).
+  void BlockFilled(const BlockEntry* block, const uint8_t* data) {
+    if (!peaks_) return;
+    const int bps = track_->si_BytesPerSample;
+    WritePeaks(data, block->be_Size / bps, bps, track_->si_Max, peaks_);
+  }
+  void Finish() {
+    if (!peaks_) return;
+    FreeSamplePointer(peaks_, kRaw, __LINE__);
+    peaks_ = nullptr;
+    RefreshTrackOverview(track_, 0);
+  }
+
+ private:
+  SampleInfo* track_;
+  VPointer* peaks_ = nullptr;
 };
 
 struct Progress {
@@ -117,6 +153,7 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
   if (a->si_BytesPerSample != width) return false;
   TempBuffer buffer(2 * int64_t{kBlockSize});
   if (!buffer.p) return false;
+  FreshTrack fa(a), fb(b);
   Pointer pa(a, VP_WRITE), pb(b, VP_WRITE);
   Progress progress(a->si_Blocks.count, 61319);
   int32_t n = 0;
@@ -139,7 +176,11 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
       if (mode == DUMP_STEREO8U) SplitBytesToggled(buffer.p, da, db, bytes);
       else SplitBytes(buffer.p, da, db, bytes);
     }
+    fa.BlockFilled(block, da);
+    fb.BlockFilled(block, db);
   }
+  fa.Finish();
+  fb.Finish();
   return true;
 }
 
@@ -147,6 +188,7 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
 
 bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, int layout) {
   if (!track || !file) return false;
+  FreshTrack fresh(track);
   Pointer vp(track, VP_WRITE);
   if (!vp.vp && track->si_Length > 0) return false;
   Progress progress(track->si_Blocks.count, 61317);
@@ -162,7 +204,9 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
     ConvertForLayout(track, layout, data, got);
     if (got < block->be_Size)
       std::memset(data + got, 0, static_cast<size_t>(block->be_Size - got));  // silence
+    fresh.BlockFilled(block, data);
   }
+  fresh.Finish();
   return true;
 }
 

@@ -528,6 +528,10 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
   if (!backwards) {
     VPointer* rd = CreateSamplePointer(source, sourceStart, VP_READ, "PRIM", __LINE__, 0);
     if (!rd) return 0;
+    // Target blocks that the copy covers whole are not read from the file
+    // only to be overwritten.
+    if (source != target && (target->si_Flags & MEM_HD))
+      InvalidateBlocks(target, targetStart, targetStart + count);
     VPointer* wr = CreateSamplePointer(target, targetStart, writeMode, "PRIM", __LINE__, 0);
     if (!wr) {
       FreeSamplePointer(rd, "PRIM", __LINE__);
@@ -726,7 +730,9 @@ int SetSampleSize(SampleInfo* sample, int32_t length) {
 
 void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to) {
   if (!sample) return;
-  for (auto* b = FirstEntry<BlockEntry>(&sample->si_Blocks.list); b; b = NextEntry(b))
+  // Blocks are in sample order: the walk starts at the block holding from.
+  BlockEntry* b = from > 0 ? FindBlockEntry(sample, from) : FirstEntry<BlockEntry>(&sample->si_Blocks.list);
+  for (; b && b->be_FirstSample < to; b = NextEntry(b))
     if (b->be_FirstSample >= from && b->be_EndSample <= to) b->be_Flags |= BLOCK_NOREAD;
 }
 
