@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "model/base/prim.h"
-#include "model/store/pagememory.h"
+#include "model/base/runmemory.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
@@ -255,7 +255,7 @@ PageEntry* NewPage(int force) {
     InternalError("No memory for PE", kPrim, __LINE__);
     return nullptr;
   }
-  page->pe_Memory = TakePageMemory(&page->pe_Run);
+  page->pe_Memory = TakeRunPiece(MEMTYPE_PAGES);
   if (!page->pe_Memory) {
     if (force) InternalError("No memory for PageMemory!", kPrim, __LINE__);
     MyFreeGlobalPtr(page, sizeof(PageEntry), MEMTYPE_PE);
@@ -298,8 +298,8 @@ void DeletePage(PageEntry* page) {
   }
   if (!page->pe_Memory)
     InternalError("Page has no memory", kPrim, __LINE__);
-  else
-    ReturnPageMemory(page->pe_Memory, page->pe_Run);
+  else if (!ReturnRunPiece(page->pe_Memory))
+    MyFreeGlobalPtr(page->pe_Memory, kBlockSize, MEMTYPE_PAGES);
   MyFreeGlobalPtr(page, sizeof(PageEntry), MEMTYPE_PE);
   if (--sb->sb_Pages.count == 0) {
     delete sb->sb_PageIndex;

@@ -36,7 +36,6 @@ struct PageEntry : ListNode {
   PageEntry* pe_LRUNext;
   PageEntry* pe_NextSameStart;  // chains of the lookups by (owner, first sample),
   PageEntry* pe_NextSameEnd;    // and by (owner, physical end)
-  void* pe_Run;              // the run of page memory it came from
 };
 
 // A new free page appended to the page list, or null; without force only while

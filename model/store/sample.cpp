@@ -10,6 +10,7 @@
 #include "model/base/byteorder.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
+#include "model/base/runmemory.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
 #include "model/store/wavelayout.h"
@@ -60,9 +61,19 @@ void SetBlockSpan(const SampleInfo* s, BlockEntry* b, int64_t physStart, int32_t
   b->be_EndSample = static_cast<int32_t>((physStart + size) / bps);
 }
 
-// A RAM block's memory is always exactly be_Size bytes, so it can be freed by size.
+static_assert(kBlockSize == kRunPieceBytes, "a full block is one piece of a run");
+
+// A full RAM block's memory is a piece of a run of many blocks (a long sample
+// is not tens of thousands of allocations); a shorter block has its own
+// allocation of exactly be_Size bytes.
+uint8_t* NewBlockMemory(int32_t size) {
+  if (size == kBlockSize) return TakeRunPiece(MEMTYPE_BLOCKS);
+  return static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+}
+
 void FreeBlockMemory(BlockEntry* b) {
-  if ((b->be_Flags & BLOCK_RAM) && b->be_Memory) MyFreeGlobalPtr(b->be_Memory, b->be_Size, MEMTYPE_BLOCKS);
+  if ((b->be_Flags & BLOCK_RAM) && b->be_Memory && !ReturnRunPiece(b->be_Memory))
+    MyFreeGlobalPtr(b->be_Memory, b->be_Size, MEMTYPE_BLOCKS);
   b->be_Memory = nullptr;
 }
 
@@ -92,7 +103,7 @@ bool BuildBlocks(SampleInfo* s, int64_t totalBytes, bool ram, const char* noEntr
     b->be_Flags = 0;
     SetBlockSpan(s, b, off, size);
     if (ram) {
-      b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+      b->be_Memory = NewBlockMemory(size);
       if (!b->be_Memory) {
         b->be_Size = 0;
         FreeBlockEntry(b);
@@ -324,7 +335,7 @@ bool ShrinkBlocks(SampleInfo* s, int32_t newLength) {
   if (newLength != b->be_FirstSample) {
     const auto keep = static_cast<int32_t>(static_cast<int64_t>(newLength - b->be_FirstSample) * bps);
     if (b->be_Flags & BLOCK_RAM) {
-      auto* mem = static_cast<uint8_t*>(MyAllocGlobalPtr(keep, MEMTYPE_BLOCKS));
+      uint8_t* mem = NewBlockMemory(keep);
       if (!mem) {
         InternalError("Not enough memory in SetSampleSizeSub", kIntern, __LINE__);
         return false;
@@ -608,7 +619,7 @@ int AddBlock(SampleInfo* sample) {
   const int64_t start = static_cast<int64_t>(sample->si_Length) * sample->si_BytesPerSample;
   b->be_Page = nullptr;
   b->be_Flags = BLOCK_RAM;
-  b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(kBlockSize, MEMTYPE_BLOCKS));
+  b->be_Memory = NewBlockMemory(kBlockSize);
   SetBlockSpan(sample, b, start, b->be_Memory ? kBlockSize : 0);
   LinkBlock(sample, b);
   if (!b->be_Memory) return 0;
@@ -628,7 +639,7 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
     const auto grow = static_cast<int32_t>(std::min<int64_t>(kBlockSize - last->be_Size, toAdd));
     const int32_t newSize = last->be_Size + grow;
     if (last->be_Flags & BLOCK_RAM) {
-      auto* mem = static_cast<uint8_t*>(MyAllocGlobalPtr(newSize, MEMTYPE_BLOCKS));
+      uint8_t* mem = NewBlockMemory(newSize);
       if (!mem) {
         InternalError("Not enough memory in SetSampleSizeAdd", kIntern, __LINE__);
         return 0;
@@ -670,7 +681,7 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
       b->be_Flags = 0;
       SetBlockSpan(sample, b, start, size);
       if (!hd) {
-        b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+        b->be_Memory = NewBlockMemory(size);
         b->be_Flags = BLOCK_RAM;
         if (!b->be_Memory) {
           b->be_Size = 0;
