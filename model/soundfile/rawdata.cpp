@@ -56,9 +56,8 @@ struct Pointer {
 
 // A track that is read whole from a file: its blocks and those of its level-1
 // overview are overwritten entirely, so no page of either is read from disk
-// first, and level 1 is computed from each block as it is filled rather than
-// by reading the track again afterwards. Level 2 follows from level 1 at the
-// end (Finish).
+// first, and both overview levels are computed from each block as it is
+// filled rather than by reading the track (or level 1) again afterwards.
 class FreshTrack {
  public:
   explicit FreshTrack(SampleInfo* track) : track_(track) {
@@ -66,27 +65,53 @@ class FreshTrack {
     SampleInfo* level1 = track->si_Overview;
     if (!level1 || level1->si_Length <= 0) return;
     if (level1->si_Flags & MEM_HD) InvalidateBlocks(level1, 0, level1->si_Length);
-    peaks_ = CreateSamplePointer(level1, 0, VP_WRITE, kRaw, __LINE__, 0);
+    level1_ = CreateSamplePointer(level1, 0, VP_WRITE, kRaw, __LINE__, 0);
+    SampleInfo* level2 = level1->si_Overview;
+    // Level 2 follows level 1 value by value where level 1 keeps the values
+    // exactly (8 and 16 bits); otherwise it is computed from level 1 at the end.
+    if (level1_ && level2 && level2->si_Length > 0 && level1->si_BytesPerSample <= 2)
+      level2_ = CreateSamplePointer(level2, 0, VP_WRITE, kRaw, __LINE__, 0);
   }
-  ~FreshTrack() {
-    if (peaks_) FreeSamplePointer(peaks_, kRaw, __LINE__);
-  }
-  // The level-1 values of one filled block (blocks hold whole groups of 128).
+  ~FreshTrack() { Release(); }
+  // The overview values of one filled block (blocks hold whole groups of 128).
   void BlockFilled(const BlockEntry* block, const uint8_t* data) {
-    if (!peaks_) return;
+    if (!level1_) return;
     const int bps = track_->si_BytesPerSample;
-    WritePeaks(data, block->be_Size / bps, bps, track_->si_Max, peaks_);
+    float peaks[kBlockSize / OVERVIEW_FACTOR];
+    const int32_t n = PeaksOf(data, block->be_Size / bps, bps, track_->si_Max, peaks);
+    for (int32_t i = 0; i < n; ++i) {
+      WriteSample(level1_, peaks[i]);
+      if (!level2_) continue;
+      // A peak is never negative and fits the level's width as it is: the
+      // value level 2 will see in level 1 is the integer part.
+      groupMax_ = std::max(groupMax_, static_cast<float>(static_cast<int32_t>(peaks[i])));
+      if (++inGroup_ == OVERVIEW_FACTOR) FlushGroup();
+    }
   }
   void Finish() {
-    if (!peaks_) return;
-    FreeSamplePointer(peaks_, kRaw, __LINE__);
-    peaks_ = nullptr;
-    RefreshTrackOverview(track_, 0);
+    const bool built = level2_ != nullptr;
+    if (level2_ && inGroup_ > 0) FlushGroup();
+    Release();
+    if (!built) RefreshTrackOverview(track_, 0);
   }
 
  private:
+  void FlushGroup() {
+    WriteSample(level2_, groupMax_);
+    groupMax_ = 0.0f;
+    inGroup_ = 0;
+  }
+  void Release() {
+    if (level2_) FreeSamplePointer(level2_, kRaw, __LINE__);
+    if (level1_) FreeSamplePointer(level1_, kRaw, __LINE__);
+    level1_ = level2_ = nullptr;
+  }
+
   SampleInfo* track_;
-  VPointer* peaks_ = nullptr;
+  VPointer* level1_ = nullptr;
+  VPointer* level2_ = nullptr;
+  float groupMax_ = 0.0f;
+  int32_t inGroup_ = 0;
 };
 
 struct Progress {
