@@ -3,7 +3,7 @@
 // on a RAM track against memcpy, on an HD track (file in the OS page cache)
 // against read() in 32768-byte chunks, and the overview of a one-hour stereo
 // wave file against `sox <file> -n stat` on the same file (kept in
-// TESS_BENCH_DIR, default /tmp).
+// TESS_BENCH_DIR, else the temporary folder).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
