@@ -72,42 +72,38 @@ void StartCore(int32_t pageLimit) {
 
 constexpr int32_t kTrackSamples = 128 * 1024 * 1024;  // 256 MB of 16-bit samples
 
-void BM_HdTrackWriteThenRead(benchmark::State& state) {
-  const auto limit = static_cast<int32_t>(state.range(0));
+// One pass: a new track written whole (its blocks marked as not worth
+// reading, as an import or a recording marks them), written back, read back.
+// Gives the number of file reads while reading back the last blocks written,
+// which are still in the cache.
+int64_t WriteThenRead(int32_t limit, bool measureSpan) {
+  const std::string path = Folder() + "scale.S0";
+  SampleInfo* s = CreateSampleOf(kTrackSamples, 16, MEM_HD | MEM_MONO, path, 1);
+  if (!s) return -1;
+  InvalidateBlocks(s, 0, s->si_Length);
+  VPointer* w = CreateShortPointer(s, 0, VP_WRITE, "BENCH", 1, 0);
+  for (int32_t left = s->si_Length; left > 0;) {
+    const int32_t n = std::min(left, PointerRun(w));
+    int16_t* p = PointerData<int16_t>(w);
+    for (int32_t i = 0; i < n; ++i) p[i] = static_cast<int16_t>(left - i);
+    PointerAdvance(w, n);
+    left -= n;
+  }
+  FreeShortPointer(w, "BENCH", 1);
+  WriteAllPagesForSI(s);
+  int64_t sum = 0;
+  VPointer* r = CreateShortPointer(s, 0, VP_READ, "BENCH", 1, 0);
+  for (int32_t left = s->si_Length; left > 0;) {
+    const int32_t n = std::min(left, PointerRun(r));
+    const int16_t* p = PointerData<int16_t>(r);
+    for (int32_t i = 0; i < n; ++i) sum += p[i];
+    PointerAdvance(r, n);
+    left -= n;
+  }
+  FreeShortPointer(r, "BENCH", 1);
+  benchmark::DoNotOptimize(sum);
   int64_t spanReads = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    StartCore(limit);
-    const std::string path = Folder() + "scale.S0";
-    SampleInfo* s = CreateSampleOf(kTrackSamples, 16, MEM_HD | MEM_MONO, path, 1);
-    if (!s) return state.SkipWithError("no track");
-    state.ResumeTiming();
-
-    VPointer* w = CreateShortPointer(s, 0, VP_WRITE, "BENCH", 1, 0);
-    for (int32_t left = s->si_Length; left > 0;) {
-      const int32_t n = std::min(left, PointerRun(w));
-      int16_t* p = PointerData<int16_t>(w);
-      for (int32_t i = 0; i < n; ++i) p[i] = static_cast<int16_t>(left - i);
-      PointerAdvance(w, n);
-      left -= n;
-    }
-    FreeShortPointer(w, "BENCH", 1);
-    WriteAllPagesForSI(s);
-    int64_t sum = 0;
-    VPointer* r = CreateShortPointer(s, 0, VP_READ, "BENCH", 1, 0);
-    for (int32_t left = s->si_Length; left > 0;) {
-      const int32_t n = std::min(left, PointerRun(r));
-      const int16_t* p = PointerData<int16_t>(r);
-      for (int32_t i = 0; i < n; ++i) sum += p[i];
-      PointerAdvance(r, n);
-      left -= n;
-    }
-    FreeShortPointer(r, "BENCH", 1);
-    benchmark::DoNotOptimize(sum);
-
-    state.PauseTiming();
-    // The last blocks read are still in the cache: reading them again must
-    // not touch the file.
+  if (measureSpan) {
     const int32_t spanBlocks = std::max(1, limit - 2);
     const int32_t from = s->si_Length - spanBlocks * (kBlockSize / 2);
     FileInstrumentation counting;
@@ -122,16 +118,43 @@ void BM_HdTrackWriteThenRead(benchmark::State& state) {
     FreeShortPointer(r, "BENCH", 1);
     SetFileInstrumentation(nullptr);
     spanReads = static_cast<int64_t>(counting.reads.size());
-    DeleteSampleOf(s, false);
-    FreeSampleBase();
-    ClearOutputs();
-    state.ResumeTiming();
   }
+  DeleteSampleOf(s, false);
+  std::error_code ec;
+  fs::remove(path, ec);
+  return spanReads;
+}
+
+// The cache keeps its pages while the program runs (until the last project
+// closes): the first pass, which grows it, is not timed.
+void BM_HdTrackWriteThenRead(benchmark::State& state) {
+  const auto limit = static_cast<int32_t>(state.range(0));
+  StartCore(limit);
+  int64_t spanReads = WriteThenRead(limit, true);
+  for (auto _ : state)
+    if (WriteThenRead(limit, false) < 0) return state.SkipWithError("no track");
+  FreeSampleBase();
   state.counters["span_reads"] = static_cast<double>(spanReads);
   state.SetBytesProcessed(state.iterations() * int64_t{kTrackSamples} * 2 * 2);
 }
-BENCHMARK(BM_HdTrackWriteThenRead)->Arg(15)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)
+// The first pass with the cache growing from its two pages, for the record.
+void BM_HdTrackWriteThenReadGrowing(benchmark::State& state) {
+  const auto limit = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartCore(limit);
+    state.ResumeTiming();
+    if (WriteThenRead(limit, false) < 0) return state.SkipWithError("no track");
+    state.PauseTiming();
+    FreeSampleBase();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{kTrackSamples} * 2 * 2);
+}
+BENCHMARK(BM_HdTrackWriteThenReadGrowing)->Arg(15)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)
     ->Iterations(2)->UseRealTime();
+BENCHMARK(BM_HdTrackWriteThenRead)->Arg(15)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)
+    ->Iterations(3)->UseRealTime();
 
 // --- random pointer moves over a one-hour mono RAM track
 
