@@ -6,6 +6,7 @@
 
 #include "model/base/prim.h"
 #include "model/base/runmemory.h"
+#include "model/store/pageindex.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
@@ -20,192 +21,19 @@ bool IsDirty(const PageEntry* p) { return p->pe_Flags & PAGE_DIRTY; }
 
 }  // namespace
 
-// The lookups of the page cache. Every choice the cache makes is "the first
-// page in list order that ...": the free pages sit in a heap ordered by list
-// position, the cached pages (owner set, no users) on a list ordered by
-// their stamp and list position, and the pages of a sample are found by
-// hash on (owner, first sample) for their block and on (owner, physical
-// end) for the dirty neighbour before a page. A chain may hold several
-// matches; the one first in list order wins, as a walk of the list would.
-struct PageIndex {
-  std::vector<PageEntry*> free;  // binary heap, smallest pe_Order on top
-  PageEntry* lruHead = nullptr;
-  PageEntry* lruTail = nullptr;
-  std::vector<PageEntry*> byStart;
-  std::vector<PageEntry*> byEnd;
-  uint64_t nextOrder = 0;
-};
-
 namespace {
-
-PageIndex* Index() {
-  SampleBase* sb = TheSampleBase;
-  if (!sb->sb_PageIndex) sb->sb_PageIndex = new PageIndex;
-  return sb->sb_PageIndex;
-}
-
-size_t Bucket(const std::vector<PageEntry*>& table, const SampleInfo* owner, int64_t key) {
-  uint64_t h = reinterpret_cast<uintptr_t>(owner) * 0x9E3779B97F4A7C15ull;
-  h ^= static_cast<uint64_t>(key) * 0xC2B2AE3D27D4EB4Full;
-  h ^= h >> 29;
-  return static_cast<size_t>(h & (table.size() - 1));
-}
-
-int64_t StartKey(const PageEntry* p) { return p->pe_FirstSample; }
-int64_t EndKey(const PageEntry* p) { return p->pe_PhysEnd; }
-
-template <PageEntry* PageEntry::*Link>
-void ChainInsert(std::vector<PageEntry*>& table, PageEntry* p, int64_t key) {
-  PageEntry*& head = table[Bucket(table, p->pe_Owner, key)];
-  p->*Link = head;
-  head = p;
-}
-
-template <PageEntry* PageEntry::*Link>
-void ChainRemove(std::vector<PageEntry*>& table, PageEntry* p, int64_t key) {
-  for (PageEntry** at = &table[Bucket(table, p->pe_Owner, key)]; *at; at = &((*at)->*Link))
-    if (*at == p) {
-      *at = p->*Link;
-      p->*Link = nullptr;
-      return;
-    }
-}
-
-// The first page in list order of a chain that matches.
-template <PageEntry* PageEntry::*Link, typename F>
-PageEntry* ChainFind(const std::vector<PageEntry*>& table, const SampleInfo* owner, int64_t key,
-                     F match) {
-  if (table.empty()) return nullptr;
-  PageEntry* best = nullptr;
-  for (PageEntry* p = table[Bucket(table, owner, key)]; p; p = p->*Link)
-    if (p->pe_Owner == owner && match(p) && (!best || p->pe_Order < best->pe_Order)) best = p;
-  return best;
-}
-
-// The chains grow with the page count, so they stay a page or two long.
-void Rehash(PageIndex* ix, size_t pages) {
-  size_t want = 16;
-  while (want < 2 * pages) want *= 2;
-  if (ix->byStart.size() >= want) return;
-  std::vector<PageEntry*> owned;
-  for (auto* p = FirstEntry<PageEntry>(&TheSampleBase->sb_Pages.list); p; p = NextEntry(p))
-    if (p->pe_Owner) owned.push_back(p);
-  ix->byStart.assign(want, nullptr);
-  ix->byEnd.assign(want, nullptr);
-  for (PageEntry* p : owned) {
-    ChainInsert<&PageEntry::pe_NextSameStart>(ix->byStart, p, StartKey(p));
-    ChainInsert<&PageEntry::pe_NextSameEnd>(ix->byEnd, p, EndKey(p));
-  }
-}
-
-// --- the heap of free pages
-bool HeapLess(const PageEntry* a, const PageEntry* b) { return a->pe_Order < b->pe_Order; }
-
-void HeapSet(PageIndex* ix, size_t at, PageEntry* p) {
-  ix->free[at] = p;
-  p->pe_FreeSlot = static_cast<int32_t>(at);
-}
-
-void HeapUp(PageIndex* ix, size_t at) {
-  PageEntry* p = ix->free[at];
-  while (at > 0) {
-    const size_t parent = (at - 1) / 2;
-    if (!HeapLess(p, ix->free[parent])) break;
-    HeapSet(ix, at, ix->free[parent]);
-    at = parent;
-  }
-  HeapSet(ix, at, p);
-}
-
-void HeapDown(PageIndex* ix, size_t at) {
-  const size_t n = ix->free.size();
-  PageEntry* p = ix->free[at];
-  for (;;) {
-    size_t child = 2 * at + 1;
-    if (child >= n) break;
-    if (child + 1 < n && HeapLess(ix->free[child + 1], ix->free[child])) ++child;
-    if (!HeapLess(ix->free[child], p)) break;
-    HeapSet(ix, at, ix->free[child]);
-    at = child;
-  }
-  HeapSet(ix, at, p);
-}
-
-void FreeAdd(PageIndex* ix, PageEntry* p) {
-  ix->free.push_back(p);
-  HeapUp(ix, ix->free.size() - 1);
-}
-
-void FreeRemove(PageIndex* ix, PageEntry* p) {
-  const auto at = static_cast<size_t>(p->pe_FreeSlot);
-  p->pe_FreeSlot = -1;
-  PageEntry* last = ix->free.back();
-  ix->free.pop_back();
-  if (last == p) return;
-  HeapSet(ix, at, last);
-  HeapUp(ix, at);
-  HeapDown(ix, static_cast<size_t>(last->pe_FreeSlot));
-}
-
-// --- the cached pages, oldest stamp first (list position on equal stamps)
-bool LruBefore(const PageEntry* a, const PageEntry* b) {
-  return a->pe_LRUStamp != b->pe_LRUStamp ? a->pe_LRUStamp < b->pe_LRUStamp
-                                          : a->pe_Order < b->pe_Order;
-}
-
-void LruAdd(PageIndex* ix, PageEntry* p) {
-  // A page is stamped with the clock as it joins, so its place is at the
-  // tail; the walk back only runs for stamps set before the clock moved on.
-  PageEntry* after = ix->lruTail;
-  while (after && LruBefore(p, after)) after = after->pe_LRUPrev;
-  p->pe_LRUPrev = after;
-  p->pe_LRUNext = after ? after->pe_LRUNext : ix->lruHead;
-  (p->pe_LRUNext ? p->pe_LRUNext->pe_LRUPrev : ix->lruTail) = p;
-  (after ? after->pe_LRUNext : ix->lruHead) = p;
-  p->pe_InLRU = true;
-}
-
-void LruRemove(PageIndex* ix, PageEntry* p) {
-  (p->pe_LRUPrev ? p->pe_LRUPrev->pe_LRUNext : ix->lruHead) = p->pe_LRUNext;
-  (p->pe_LRUNext ? p->pe_LRUNext->pe_LRUPrev : ix->lruTail) = p->pe_LRUPrev;
-  p->pe_LRUPrev = p->pe_LRUNext = nullptr;
-  p->pe_InLRU = false;
-}
-
-// Puts a page on the free heap or the cached list as its owner and users now
-// say; called after every change of either.
-void Place(PageEntry* p) {
-  PageIndex* ix = Index();
-  const bool free = !p->pe_Owner && p->pe_Users == 0;
-  const bool cached = p->pe_Owner && p->pe_Users == 0;
-  if (free != (p->pe_FreeSlot >= 0)) free ? FreeAdd(ix, p) : FreeRemove(ix, p);
-  if (cached != p->pe_InLRU) cached ? LruAdd(ix, p) : LruRemove(ix, p);
-}
-
-void Unhash(PageEntry* p) {
-  if (!p->pe_Owner) return;
-  PageIndex* ix = Index();
-  ChainRemove<&PageEntry::pe_NextSameStart>(ix->byStart, p, StartKey(p));
-  ChainRemove<&PageEntry::pe_NextSameEnd>(ix->byEnd, p, EndKey(p));
-}
-
-void Hash(PageEntry* p) {
-  PageIndex* ix = Index();
-  ChainInsert<&PageEntry::pe_NextSameStart>(ix->byStart, p, StartKey(p));
-  ChainInsert<&PageEntry::pe_NextSameEnd>(ix->byEnd, p, EndKey(p));
-}
 
 // A page that belongs to no sample any more. Its block forgets it, so no
 // block ever remembers a page that may be deleted.
 void ReleasePage(PageEntry* page) {
   if (page->pe_Owner && page->pe_Block && page->pe_Block->be_Page == page)
     page->pe_Block->be_Page = nullptr;
-  Unhash(page);
+  UnhashPage(page);
   page->pe_Owner = nullptr;
   page->pe_Block = nullptr;
   page->pe_Flags = 0;
   page->pe_Users = 0;
-  Place(page);
+  PlacePage(page);
 }
 
 
@@ -261,7 +89,6 @@ PageEntry* NewPage(int force) {
     MyFreeGlobalPtr(page, sizeof(PageEntry), MEMTYPE_PE);
     return nullptr;
   }
-  PageIndex* ix = Index();
   page->pe_Size = kBlockSize;
   page->pe_Owner = nullptr;
   page->pe_Block = nullptr;
@@ -270,18 +97,9 @@ PageEntry* NewPage(int force) {
   page->pe_FirstSample = page->pe_EndSample = 0;
   page->pe_PhysStart = page->pe_PhysEnd = 0;
   page->pe_LRUStamp = 0;
-  page->pe_Order = ix->nextOrder++;
-  page->pe_FreeSlot = -1;
-  page->pe_InLRU = false;
-  page->pe_LRUPrev = page->pe_LRUNext = nullptr;
-  page->pe_NextSameStart = page->pe_NextSameEnd = nullptr;
   AddTail(&sb->sb_Pages.list, page);
   sb->sb_Pages.count++;
-  // Room for every page on the free heap, so taking and releasing pages
-  // never allocates.
-  ix->free.reserve(static_cast<size_t>(sb->sb_Pages.count));
-  Rehash(ix, static_cast<size_t>(sb->sb_Pages.count));
-  Place(page);
+  IndexNewPage(page);
   return page;
 }
 
@@ -291,20 +109,13 @@ void DeletePage(PageEntry* page) {
     return;
   }
   SampleBase* sb = TheSampleBase;
-  if (PageIndex* ix = sb->sb_PageIndex) {
-    Unhash(page);
-    if (page->pe_FreeSlot >= 0) FreeRemove(ix, page);
-    if (page->pe_InLRU) LruRemove(ix, page);
-  }
+  IndexDeletePage(page);
   if (!page->pe_Memory)
     InternalError("Page has no memory", kPrim, __LINE__);
   else if (!ReturnRunPiece(page->pe_Memory))
     MyFreeGlobalPtr(page->pe_Memory, kBlockSize, MEMTYPE_PAGES);
   MyFreeGlobalPtr(page, sizeof(PageEntry), MEMTYPE_PE);
-  if (--sb->sb_Pages.count == 0) {
-    delete sb->sb_PageIndex;
-    sb->sb_PageIndex = nullptr;
-  }
+  sb->sb_Pages.count--;
 }
 
 void TrimPageCache() {
@@ -325,12 +136,11 @@ void TrimPageCache() {
 
 PageEntry* GetPage() {
   SampleBase* sb = TheSampleBase;
-  PageIndex* ix = Index();
-  if (!ix->free.empty()) return ix->free.front();
+  if (PageEntry* p = FirstFreePage()) return p;
   if (sb->sb_Pages.count < sb->sb_PageLimit)
     if (PageEntry* p = NewPage(0)) return p;
   // Only pages that have been left since the clock started count as used.
-  PageEntry* oldest = ix->lruHead;
+  PageEntry* oldest = OldestCachedPage();
   if (!oldest || oldest->pe_LRUStamp >= sb->sb_LRUClock) return NewPage(1);
   if (IsDirty(oldest) && !WritePageRun(oldest)) return NewPage(1);
   ReleasePage(oldest);
@@ -346,9 +156,7 @@ PageEntry* FindPageOfBlock(const SampleInfo* sample, const BlockEntry* block) {
            q->pe_EndSample == block->be_EndSample;
   };
   if (p && p->pe_Memory && holds(p)) return p;
-  const PageIndex* ix = TheSampleBase->sb_PageIndex;
-  if (!ix) return nullptr;
-  return ChainFind<&PageEntry::pe_NextSameStart>(ix->byStart, sample, block->be_FirstSample, holds);
+  return FindPageByFirstSample(sample, block->be_FirstSample, holds);
 }
 
 PageEntry* FindthisPage(VPointer* vp) {
@@ -382,20 +190,20 @@ int AllocPage(VPointer* vp) {
       // Bytes the file did not give are silence, never another block's data.
       if (got < b->be_Size) std::memset(page->pe_Memory + got, 0, static_cast<size_t>(b->be_Size - got));
     }
-    Unhash(page);
+    UnhashPage(page);
     page->pe_Owner = s;
     page->pe_FirstSample = b->be_FirstSample;
     page->pe_EndSample = b->be_EndSample;
     page->pe_PhysStart = b->be_PhysStart;
     page->pe_PhysEnd = b->be_PhysEnd;
     page->pe_Block = b;
-    Hash(page);
+    HashPage(page);
   }
   b->be_Memory = page->pe_Memory;
   b->be_Page = page;
   page->pe_Users++;
   page->pe_Flags |= vp->vp_Mode;
-  Place(page);
+  PlacePage(page);
   return 1;
 }
 
@@ -409,16 +217,16 @@ void FreePage(VPointer* vp) {
   if (!page || page->pe_Users <= 0) return;
   if (--page->pe_Users == 0) {
     page->pe_LRUStamp = TheSampleBase->sb_LRUClock++;
-    Place(page);
+    PlacePage(page);
   }
 }
 
 void SetPageEnd(PageEntry* page, int32_t endSample, int64_t physEnd) {
   if (!page) return;
-  Unhash(page);
+  UnhashPage(page);
   page->pe_EndSample = endSample;
   page->pe_PhysEnd = physEnd;
-  if (page->pe_Owner) Hash(page);
+  if (page->pe_Owner) HashPage(page);
 }
 
 int WritePage(PageEntry* page) {
@@ -444,7 +252,6 @@ int WritePage(PageEntry* page) {
 int WritePageRun(PageEntry* page) {
   if (!page || !page->pe_Owner) return WritePage(page);
   SampleInfo* owner = page->pe_Owner;
-  const PageIndex* ix = Index();
   auto joinable = [&](const PageEntry* q) {
     return q != page && q->pe_Users == 0 && IsDirty(q);
   };
@@ -453,8 +260,8 @@ int WritePageRun(PageEntry* page) {
   PageEntry* first = page;
   for (;;) {
     const int64_t start = first->pe_PhysStart;
-    PageEntry* before = ChainFind<&PageEntry::pe_NextSameEnd>(
-        ix->byEnd, owner, start, [&](const PageEntry* q) { return joinable(q) && q->pe_PhysEnd == start; });
+    PageEntry* before =
+        FindPageByPhysEnd(owner, start, [&](const PageEntry* q) { return joinable(q) && q->pe_PhysEnd == start; });
     if (!before) break;
     first = before;
   }
@@ -464,7 +271,7 @@ int WritePageRun(PageEntry* page) {
     if (!WritePage(at)) return 0;
     if (at == page) pageDone = true;
     const int64_t end = at->pe_PhysEnd;
-    at = ChainFind<&PageEntry::pe_NextSameStart>(ix->byStart, owner, end / bps, [&](const PageEntry* q) {
+    at = FindPageByFirstSample(owner, end / bps, [&](const PageEntry* q) {
       return q->pe_PhysStart == end && ((q == page && !pageDone) || joinable(q));
     });
   }
