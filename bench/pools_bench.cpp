@@ -19,6 +19,26 @@ static void BM_PoolTakeReturn(benchmark::State& state) {
 }
 BENCHMARK(BM_PoolTakeReturn);
 
+static void BM_BlockEntryTakeReturn(benchmark::State& state) {
+  InitSampleBase();
+  for (auto _ : state) {
+    BlockEntry* e = CreateBlockEntry();
+    benchmark::DoNotOptimize(e);
+    FreeBlockEntry(e);
+  }
+  FreeSampleBase();
+}
+BENCHMARK(BM_BlockEntryTakeReturn);
+
+static void BM_MallocFreeBlockEntry(benchmark::State& state) {
+  for (auto _ : state) {
+    void* p = std::malloc(sizeof(BlockEntry));
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+  }
+}
+BENCHMARK(BM_MallocFreeBlockEntry);
+
 static void BM_MallocFree(benchmark::State& state) {
   for (auto _ : state) {
     void* p = std::malloc(sizeof(PlayListEntry));

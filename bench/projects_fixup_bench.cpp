@@ -3,6 +3,8 @@
 // 100,000 cursors and 100,000 ranges after one edit).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+
 #include "model/project/fixup.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
@@ -21,7 +23,7 @@ static void BM_FixupAfterOneEdit(benchmark::State& state) {
   r.np_Mode = MEM_RAM;
   r.np_Tracks = 2;
   r.np_Name = "bench";
-  r.np_Directory = "/tmp/";
+  r.np_Directory = std::filesystem::temp_directory_path().string() + "/";
   r.np_Kind = PROJEKT_PHYSICAL;
   r.np_Rate = 44100;
   ProjektInfo* p = MakeProjekt(&r);

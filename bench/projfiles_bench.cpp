@@ -1,6 +1,9 @@
 // Saving and loading a VIP is on the path of every File > Save and every
 // open: a large arrangement (64 tracks, 10,000 objects with curves) must
-// stay well below a tenth of a second either way.
+// stay well below a tenth of a second either way, and 100,000 objects take
+// ten times as long, not more. The load is measured cold, as after starting
+// the program: the model fresh, the source projects closed and every file
+// dropped from the system's cache, so the load opens its sources from disk.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -21,11 +24,11 @@
 #include "model/base/settings.h"
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
+#include "bench/bench_support.h"
 
 namespace {
 
 constexpr int kTracks = 64;
-constexpr int kObjects = 10000;
 constexpr int kSources = 8;
 
 class Quiet : public UiServices {
@@ -41,7 +44,9 @@ struct Fixture {
   std::string dir;
   ProjektInfo* vip = nullptr;
 
-  Fixture() {
+  int objects;
+
+  explicit Fixture(int objectCount) : objects(objectCount) {
     SetUiServices(&quiet);
     InstallMixer();
     std::string pattern = (std::filesystem::temp_directory_path() / "tess-bench-XXXXXX").string();
@@ -74,7 +79,7 @@ struct Fixture {
     r.np_FirstRecordTrack = kTracks;
     r.np_VIPType = 9;
     vip = MakeProjekt(&r);
-    for (int i = 0; i < kObjects; i++) {
+    for (int i = 0; i < objects; i++) {
       SampleInfo* track = GetTrack(vip, i % kTracks);
       ProjektInfo* source = sources[i % kSources];
       PlayListEntry* o = CreatePlayListEntry("BENCH", __LINE__);
@@ -82,7 +87,7 @@ struct Fixture {
       o->ple_Sample = LockSample(GetTrack(source, i % 2));
       o->ple_StartSample = (i * 37) % 900'000;
       o->ple_EndSample = o->ple_StartSample + 50'000;
-      o->ple_Position = (i / kTracks) * 60'000;
+      o->ple_Position = (i / kTracks) * 60'000 % 90'000'000;
       o->ple_EndPosition = o->ple_Position + 50'000;
       std::snprintf(o->ple_Name, sizeof o->ple_Name, "Object %d", i);
       InsertObjectSorted(o, track);
@@ -100,21 +105,34 @@ struct Fixture {
 };
 
 void BM_SaveBigVip(benchmark::State& state) {
-  Fixture f;
+  Fixture f(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     if (!SaveVIP(f.vip)) state.SkipWithError("save failed");
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(f.dir + "BIG.VIP"));
 }
-BENCHMARK(BM_SaveBigVip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBigVip)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Closes every project and starts the model afresh with every file of the
+// folder out of the system's cache.
+void ColdStart(const std::string& dir) {
+  for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
+    while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
+  FreeSampleBase();
+  InitSampleBase();
+  TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = dir;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) bench::Evict(e.path().string());
+}
 
 void BM_LoadBigVip(benchmark::State& state) {
-  Fixture f;
+  Fixture f(static_cast<int>(state.range(0)));
   SaveVIP(f.vip);
   const std::string path = f.dir + "BIG.VIP";
-  DeleteProjekt(f.vip);
   f.vip = nullptr;
   for (auto _ : state) {
+    state.PauseTiming();
+    ColdStart(f.dir);
+    state.ResumeTiming();
     std::string name = path;
     HMMIO file = MyOpenFile(name, MMIO_READ, 1);
     ProjektInfo* p = LoadProjektFile(path, file, 0);
@@ -126,11 +144,12 @@ void BM_LoadBigVip(benchmark::State& state) {
     state.PauseTiming();
     int objects = 0;
     for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) objects += t->si_Objects.count;
-    if (objects != kObjects) state.SkipWithError("objects lost");
-    DeleteProjekt(p);
+    if (objects != f.objects) state.SkipWithError("objects lost");
+    if (TheSampleBase->sb_Projekts.count != kSources) state.SkipWithError("sources not opened");
     state.ResumeTiming();
   }
+  state.counters["objects"] = static_cast<double>(f.objects);
 }
-BENCHMARK(BM_LoadBigVip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBigVip)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -3,7 +3,7 @@
 // on a RAM track against memcpy, on an HD track (file in the OS page cache)
 // against read() in 32768-byte chunks, and the overview of a one-hour stereo
 // wave file against `sox <file> -n stat` on the same file (kept in
-// TESS_BENCH_DIR, default /tmp).
+// TESS_BENCH_DIR, else the temporary folder).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -26,16 +26,14 @@
 #include "model/project/corestate.h"
 #include "model/base/settings.h"
 #include "model/store/vpointer.h"
+#include "bench/bench_support.h"
 
 namespace {
 
 constexpr int32_t kSamples = 32 * 1024 * 1024;  // 64 MB of 16-bit samples
 constexpr int32_t kChunk = kBlockSize / 2;
 
-std::string BenchDir() {
-  const char* d = std::getenv("TESS_BENCH_DIR");
-  return d ? d : "/tmp";
-}
+std::string BenchDir() { return bench::Dir(); }
 
 // A track filled with a ramp, for the duration of one benchmark.
 struct Track {
@@ -174,38 +172,8 @@ void BM_OverviewOneHourStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_OverviewOneHourStereo)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The full path of a program found on PATH, or empty.
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (size_t at = 0; at <= dirs.size();) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = (end > at ? dirs.substr(at, end - at) : ".") + "/" + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = end + 1;
-  }
-  return {};
-}
-
-// Runs a program with its output thrown away; its exit code, or -1.
-int RunQuiet(const std::string& program, std::vector<std::string> args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using bench::FindProgram;
+using bench::RunQuiet;
 
 // The peer of the overview: sox's statistics pass over the same wave file,
 // started as a child process and waited for. Both are timed by the wall

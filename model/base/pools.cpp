@@ -8,6 +8,28 @@
 
 namespace {
 
+// Taking and returning a record are the pools' whole point: the list steps
+// are spelled out here so they compile to a handful of instructions.
+inline ListNode* PopFront(CountedList* l) {
+  ListNode* first = l->list.first;
+  ListNode* after = first->next;
+  if (!after) [[unlikely]]
+    return nullptr;
+  l->list.first = after;
+  after->prev = HeadBoundary(&l->list);
+  l->count--;
+  return first;
+}
+
+inline void PushFront(CountedList* l, ListNode* node) {
+  ListNode* first = l->list.first;
+  node->next = first;
+  node->prev = HeadBoundary(&l->list);
+  first->prev = node;
+  l->list.first = node;
+  l->count++;
+}
+
 // Makes one pool of kPoolEntries records of recordSize bytes and puts them on
 // the free list.
 PoolInfo* CreatePool(CountedList* pools, CountedList* freeList, int64_t recordSize,
@@ -69,13 +91,13 @@ PoolInfo* CreatePLPool() {
 
 BlockEntry* CreateBlockEntry() {
   SampleBase* sb = TheSampleBase;
-  if (sb->sb_FreeBE.count == 0 && !CreateBEPool()) return nullptr;
-  ListNode* n = RemoveHead(&sb->sb_FreeBE.list);
-  if (!n) {
+  if (sb->sb_FreeBE.count == 0 && !CreateBEPool()) [[unlikely]]
+    return nullptr;
+  ListNode* n = PopFront(&sb->sb_FreeBE);
+  if (!n) [[unlikely]] {
     InternalError("List error CreateBlockEntry", "INTERN", __LINE__);
     return nullptr;
   }
-  sb->sb_FreeBE.count--;
   return static_cast<BlockEntry*>(n);
 }
 
@@ -84,28 +106,26 @@ void FreeBlockEntry(BlockEntry* entry) {
     InternalError("No BlockEntry in FreeBlockEntry", "INTERN", __LINE__);
     return;
   }
-  SampleBase* sb = TheSampleBase;
-  AddHead(&sb->sb_FreeBE.list, entry);
-  sb->sb_FreeBE.count++;
+  PushFront(&TheSampleBase->sb_FreeBE, entry);
 }
 
 void FreeBlockList(CountedList* list) {
-  while (ListNode* n = RemoveHead(&list->list)) FreeBlockEntry(static_cast<BlockEntry*>(n));
+  CountedList* free = &TheSampleBase->sb_FreeBE;
+  while (ListNode* n = RemoveHead(&list->list)) PushFront(free, n);
   list->count = 0;
 }
 
 PlayListEntry* CreatePlayListEntry(const char* sourceFile, long line) {
   SampleBase* sb = TheSampleBase;
-  if (sb->sb_FreePLE.count == 0 && !CreatePLPool()) {
+  if (sb->sb_FreePLE.count == 0 && !CreatePLPool()) [[unlikely]] {
     InternalError("Error in CreatePLPool", sourceFile, line);
     return nullptr;
   }
-  ListNode* n = RemoveHead(&sb->sb_FreePLE.list);
-  if (!n) {
+  ListNode* n = PopFront(&sb->sb_FreePLE);
+  if (!n) [[unlikely]] {
     InternalError("List error in CreatePlayListEntry", sourceFile, line);
     return nullptr;
   }
-  sb->sb_FreePLE.count--;
   auto* e = static_cast<PlayListEntry*>(n);
   // Only the defaults: every other field keeps what its last user left.
   e->ple_Sample = nullptr;
@@ -138,9 +158,7 @@ void FreePlayListEntry(PlayListEntry* entry) {
     InternalError("No PlayListEntry in FreePlayListEntry", "INTERN", __LINE__);
     return;
   }
-  SampleBase* sb = TheSampleBase;
-  AddHead(&sb->sb_FreePLE.list, entry);
-  sb->sb_FreePLE.count++;
+  PushFront(&TheSampleBase->sb_FreePLE, entry);
 }
 
 void FreeAllPools() {

@@ -54,6 +54,23 @@ void* MyAllocGlobalPtr(int64_t size, int type) { return Alloc(size, type); }
 // Linux memory does not move: the fixed variant is the same allocation.
 void* MyAllocFixedPtr(int64_t size, int type) { return Alloc(size, type); }
 
+bool ChargeGlobalMemory(int64_t size, int type) {
+  if (size < 0 || type < 0 || type >= kMemTypeCount) {
+    InternalError("Bad MemType", "PRIM", __LINE__);
+    return false;
+  }
+  if (MemoryLimits[type] > 0 && MemoryTotals[type] + size > MemoryLimits[type]) {
+    MessageBoxText("No global memory in MyAllocGlobalPtr");
+    return false;
+  }
+  MemoryTotals[type] += size;
+  return true;
+}
+
+void RefundGlobalMemory(int64_t size, int type) {
+  if (type >= 0 && type < kMemTypeCount) MemoryTotals[type] -= size;
+}
+
 void MyFreeGlobalPtr(void* p, int64_t size, int type) {
   if (size < 0) {
     InternalError("Negative memory free!", "PRIM", __LINE__);

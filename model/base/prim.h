@@ -41,6 +41,11 @@ void* MyAllocGlobalPtr(int64_t size, int type);
 void* MyAllocFixedPtr(int64_t size, int type);
 // Frees a block of the size and type it was allocated with.
 void MyFreeGlobalPtr(void* p, int64_t size, int type);
+// Counts memory that a caller takes from a larger mapping of its own (the
+// page runs of the page cache): false, with the same message as an
+// allocation, when the type's limit would be passed. Refund gives it back.
+bool ChargeGlobalMemory(int64_t size, int type);
+void RefundGlobalMemory(int64_t size, int type);
 
 // Records of the core that hold more than plain words (strings, containers)
 // are built in typed memory with their constructor and torn down with their

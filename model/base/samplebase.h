@@ -7,6 +7,7 @@
 #include "model/base/list.h"
 
 struct ProjektInfo;
+struct PageIndex;
 
 struct SampleBase {
   CountedList sb_BEPools;        // PoolInfo per pool of block entries
@@ -19,6 +20,7 @@ struct SampleBase {
   CountedList sb_Pages;          // every PageEntry of the page cache
   int32_t sb_PageLimit;          // pages before the cache reuses ("MaxBlockNumber")
   int32_t sb_LRUClock;
+  PageIndex* sb_PageIndex;       // the page cache's lookups (model/store/pagecache.cpp)
   ProjektInfo* sb_UndoOwner;     // the project whose copy "Undo" holds
   void* sb_ResourceLibrary;
   void* sb_OwnResources;

@@ -17,6 +17,7 @@ int InitSampleBase() {
     InitList(l);
   sb->sb_PageLimit = 8;
   sb->sb_LRUClock = 0;
+  sb->sb_PageIndex = nullptr;
   sb->sb_GridLineHeight = 15;
   TheSampleBase = sb;
 

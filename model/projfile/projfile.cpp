@@ -278,7 +278,7 @@ int ReadDataChunk(ProjektLoad& load, HMMIO file, int64_t at, uint32_t size) {
       return 0;
     }
   }
-  UpdateGraphicData(p, 0, p->pi_Size);
+  // Reading each track has built its overview levels from the data as it came in.
   return 1;
 }
 

@@ -335,7 +335,7 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
   }
   ResetViewsKeepingSelection(p);
   Close(file);
-  UpdateGraphicData(p, 0, p->pi_Size);
+  // The overview levels were built from the data as it was read.
   RedrawProjekt(p);
   return p;
 }

@@ -6,6 +6,7 @@
 #include "model/soundfile/filetype.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/store/overview.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "platform/file/file.h"
@@ -51,6 +52,66 @@ struct Pointer {
     if (!vp || !MovePointer(vp, block->be_FirstSample)) return nullptr;
     return vp->vp_Cursor;
   }
+};
+
+// A track that is read whole from a file: its blocks and those of its level-1
+// overview are overwritten entirely, so no page of either is read from disk
+// first, and both overview levels are computed from each block as it is
+// filled rather than by reading the track (or level 1) again afterwards.
+class FreshTrack {
+ public:
+  explicit FreshTrack(SampleInfo* track) : track_(track) {
+    if (track->si_Flags & MEM_HD) InvalidateBlocks(track, 0, track->si_Length);
+    SampleInfo* level1 = track->si_Overview;
+    if (!level1 || level1->si_Length <= 0) return;
+    if (level1->si_Flags & MEM_HD) InvalidateBlocks(level1, 0, level1->si_Length);
+    level1_ = CreateSamplePointer(level1, 0, VP_WRITE, kRaw, __LINE__, 0);
+    SampleInfo* level2 = level1->si_Overview;
+    // Level 2 follows level 1 value by value where level 1 keeps the values
+    // exactly (8 and 16 bits); otherwise it is computed from level 1 at the end.
+    if (level1_ && level2 && level2->si_Length > 0 && level1->si_BytesPerSample <= 2)
+      level2_ = CreateSamplePointer(level2, 0, VP_WRITE, kRaw, __LINE__, 0);
+  }
+  ~FreshTrack() { Release(); }
+  // The overview values of one filled block (blocks hold whole groups of 128).
+  void BlockFilled(const BlockEntry* block, const uint8_t* data) {
+    if (!level1_) return;
+    const int bps = track_->si_BytesPerSample;
+    float peaks[kBlockSize / OVERVIEW_FACTOR];
+    const int32_t n = PeaksOf(data, block->be_Size / bps, bps, track_->si_Max, peaks);
+    for (int32_t i = 0; i < n; ++i) {
+      WriteSample(level1_, peaks[i]);
+      if (!level2_) continue;
+      // A peak is never negative and fits the level's width as it is: the
+      // value level 2 will see in level 1 is the integer part.
+      groupMax_ = std::max(groupMax_, static_cast<float>(static_cast<int32_t>(peaks[i])));
+      if (++inGroup_ == OVERVIEW_FACTOR) FlushGroup();
+    }
+  }
+  void Finish() {
+    const bool built = level2_ != nullptr;
+    if (level2_ && inGroup_ > 0) FlushGroup();
+    Release();
+    if (!built) RefreshTrackOverview(track_, 0);
+  }
+
+ private:
+  void FlushGroup() {
+    WriteSample(level2_, groupMax_);
+    groupMax_ = 0.0f;
+    inGroup_ = 0;
+  }
+  void Release() {
+    if (level2_) FreeSamplePointer(level2_, kRaw, __LINE__);
+    if (level1_) FreeSamplePointer(level1_, kRaw, __LINE__);
+    level1_ = level2_ = nullptr;
+  }
+
+  SampleInfo* track_;
+  VPointer* level1_ = nullptr;
+  VPointer* level2_ = nullptr;
+  float groupMax_ = 0.0f;
+  int32_t inGroup_ = 0;
 };
 
 struct Progress {
@@ -117,6 +178,7 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
   if (a->si_BytesPerSample != width) return false;
   TempBuffer buffer(2 * int64_t{kBlockSize});
   if (!buffer.p) return false;
+  FreshTrack fa(a), fb(b);
   Pointer pa(a, VP_WRITE), pb(b, VP_WRITE);
   Progress progress(a->si_Blocks.count, 61319);
   int32_t n = 0;
@@ -139,7 +201,11 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
       if (mode == DUMP_STEREO8U) SplitBytesToggled(buffer.p, da, db, bytes);
       else SplitBytes(buffer.p, da, db, bytes);
     }
+    fa.BlockFilled(block, da);
+    fb.BlockFilled(block, db);
   }
+  fa.Finish();
+  fb.Finish();
   return true;
 }
 
@@ -147,6 +213,7 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
 
 bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, int layout) {
   if (!track || !file) return false;
+  FreshTrack fresh(track);
   Pointer vp(track, VP_WRITE);
   if (!vp.vp && track->si_Length > 0) return false;
   Progress progress(track->si_Blocks.count, 61317);
@@ -162,7 +229,9 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
     ConvertForLayout(track, layout, data, got);
     if (got < block->be_Size)
       std::memset(data + got, 0, static_cast<size_t>(block->be_Size - got));  // silence
+    fresh.BlockFilled(block, data);
   }
+  fresh.Finish();
   return true;
 }
 

@@ -74,6 +74,16 @@ void WritePeaks(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, V
   }
 }
 
+int32_t PeaksOf(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, float* out) {
+  int32_t n = 0;
+  for (int32_t at = 0; at < count; at += OVERVIEW_FACTOR) {
+    PeakAccumulator acc{bps, maxBelow};
+    acc.Add(data + static_cast<int64_t>(at) * bps, std::min(OVERVIEW_FACTOR, count - at));
+    out[n++] = acc.Value();
+  }
+  return n;
+}
+
 void CalcGraphicData(SampleInfo* sample, int32_t start, int32_t length, int withProgress) {
   if (!sample) return;
   SampleInfo* next = sample->si_Overview;

@@ -23,6 +23,8 @@ void RefreshTrackOverview(SampleInfo* track, int withProgress);
 // through wr, one per group of 128 (the last group may be shorter). maxBelow
 // is the largest value of the level below (8 bits: -128 counts as it).
 void WritePeaks(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, VPointer* wr);
+// The same values into out (room for ceil(count / 128)); gives their number.
+int32_t PeaksOf(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, float* out);
 
 // Called by the wave header readers; nothing follows from them.
 void DumpChunkInfo(const MMCKINFO* chunk);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "model/base/prim.h"
+#include "model/base/runmemory.h"
 #include "model/store/editmark.h"
+#include "model/store/pageindex.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
@@ -15,25 +18,25 @@ namespace {
 
 constexpr const char* kPrim = "PRIM";
 
-template <typename F>
-PageEntry* FindPage(F match) {
-  for (auto* p = FirstEntry<PageEntry>(&TheSampleBase->sb_Pages.list); p; p = NextEntry(p))
-    if (match(p)) return p;
-  return nullptr;
-}
+bool IsDirty(const PageEntry* p) { return p->pe_Flags & PAGE_DIRTY; }
+
+}  // namespace
+
+namespace {
 
 // A page that belongs to no sample any more. Its block forgets it, so no
 // block ever remembers a page that may be deleted.
 void ReleasePage(PageEntry* page) {
   if (page->pe_Owner && page->pe_Block && page->pe_Block->be_Page == page)
     page->pe_Block->be_Page = nullptr;
+  UnhashPage(page);
   page->pe_Owner = nullptr;
   page->pe_Block = nullptr;
   page->pe_Flags = 0;
   page->pe_Users = 0;
+  PlacePage(page);
 }
 
-bool IsDirty(const PageEntry* p) { return p->pe_Flags & PAGE_DIRTY; }
 
 // Reads up to bytes at a byte offset of the sample data; the count read, or -1
 // when the file cannot be reached (reported).
@@ -81,19 +84,23 @@ PageEntry* NewPage(int force) {
     InternalError("No memory for PE", kPrim, __LINE__);
     return nullptr;
   }
-  page->pe_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(kBlockSize, MEMTYPE_PAGES));
+  page->pe_Memory = TakeRunPiece(MEMTYPE_PAGES);
   if (!page->pe_Memory) {
     if (force) InternalError("No memory for PageMemory!", kPrim, __LINE__);
     MyFreeGlobalPtr(page, sizeof(PageEntry), MEMTYPE_PE);
     return nullptr;
   }
   page->pe_Size = kBlockSize;
-  ReleasePage(page);
+  page->pe_Owner = nullptr;
+  page->pe_Block = nullptr;
+  page->pe_Flags = 0;
+  page->pe_Users = 0;
   page->pe_FirstSample = page->pe_EndSample = 0;
   page->pe_PhysStart = page->pe_PhysEnd = 0;
   page->pe_LRUStamp = 0;
   AddTail(&sb->sb_Pages.list, page);
   sb->sb_Pages.count++;
+  IndexNewPage(page);
   return page;
 }
 
@@ -102,12 +109,14 @@ void DeletePage(PageEntry* page) {
     InternalError("No Page", kPrim, __LINE__);
     return;
   }
+  SampleBase* sb = TheSampleBase;
+  IndexDeletePage(page);
   if (!page->pe_Memory)
     InternalError("Page has no memory", kPrim, __LINE__);
-  else
+  else if (!ReturnRunPiece(page->pe_Memory))
     MyFreeGlobalPtr(page->pe_Memory, kBlockSize, MEMTYPE_PAGES);
   MyFreeGlobalPtr(page, sizeof(PageEntry), MEMTYPE_PE);
-  TheSampleBase->sb_Pages.count--;
+  sb->sb_Pages.count--;
 }
 
 void TrimPageCache() {
@@ -128,16 +137,12 @@ void TrimPageCache() {
 
 PageEntry* GetPage() {
   SampleBase* sb = TheSampleBase;
-  if (PageEntry* p = FindPage([](PageEntry* q) { return !q->pe_Owner && q->pe_Users == 0; }))
-    return p;
+  if (PageEntry* p = FirstFreePage()) return p;
   if (sb->sb_Pages.count < sb->sb_PageLimit)
     if (PageEntry* p = NewPage(0)) return p;
-  PageEntry* oldest = nullptr;
-  for (auto* p = FirstEntry<PageEntry>(&sb->sb_Pages.list); p; p = NextEntry(p))
-    if (p->pe_Users == 0 && p->pe_LRUStamp < sb->sb_LRUClock &&
-        (!oldest || p->pe_LRUStamp < oldest->pe_LRUStamp))
-      oldest = p;
-  if (!oldest) return NewPage(1);
+  // Only pages that have been left since the clock started count as used.
+  PageEntry* oldest = OldestCachedPage();
+  if (!oldest || oldest->pe_LRUStamp >= sb->sb_LRUClock) return NewPage(1);
   if (IsDirty(oldest) && !WritePageRun(oldest)) return NewPage(1);
   ReleasePage(oldest);
   return oldest;
@@ -152,7 +157,7 @@ PageEntry* FindPageOfBlock(const SampleInfo* sample, const BlockEntry* block) {
            q->pe_EndSample == block->be_EndSample;
   };
   if (p && p->pe_Memory && holds(p)) return p;
-  return FindPage(holds);
+  return FindPageByFirstSample(sample, block->be_FirstSample, holds);
 }
 
 PageEntry* FindthisPage(VPointer* vp) {
@@ -186,18 +191,21 @@ int AllocPage(VPointer* vp) {
       // Bytes the file did not give are silence, never another block's data.
       if (got < b->be_Size) std::memset(page->pe_Memory + got, 0, static_cast<size_t>(b->be_Size - got));
     }
+    UnhashPage(page);
     page->pe_Owner = s;
     page->pe_FirstSample = b->be_FirstSample;
     page->pe_EndSample = b->be_EndSample;
     page->pe_PhysStart = b->be_PhysStart;
     page->pe_PhysEnd = b->be_PhysEnd;
     page->pe_Block = b;
+    HashPage(page);
   }
   b->be_Memory = page->pe_Memory;
   b->be_Page = page;
   page->pe_Users++;
   if (vp->vp_Mode & VP_WRITE) NoteSampleFileChange(s);
   page->pe_Flags |= vp->vp_Mode;
+  PlacePage(page);
   return 1;
 }
 
@@ -209,7 +217,18 @@ void FreePage(VPointer* vp) {
   if (vp->vp_Block->be_Flags & BLOCK_RAM) return;
   PageEntry* page = FindthisPage(vp);
   if (!page || page->pe_Users <= 0) return;
-  if (--page->pe_Users == 0) page->pe_LRUStamp = TheSampleBase->sb_LRUClock++;
+  if (--page->pe_Users == 0) {
+    page->pe_LRUStamp = TheSampleBase->sb_LRUClock++;
+    PlacePage(page);
+  }
+}
+
+void SetPageEnd(PageEntry* page, int32_t endSample, int64_t physEnd) {
+  if (!page) return;
+  UnhashPage(page);
+  page->pe_EndSample = endSample;
+  page->pe_PhysEnd = physEnd;
+  if (page->pe_Owner) HashPage(page);
 }
 
 int WritePage(PageEntry* page) {
@@ -236,13 +255,15 @@ int WritePageRun(PageEntry* page) {
   if (!page || !page->pe_Owner) return WritePage(page);
   SampleInfo* owner = page->pe_Owner;
   auto joinable = [&](const PageEntry* q) {
-    return q != page && q->pe_Owner == owner && q->pe_Users == 0 && IsDirty(q);
+    return q != page && q->pe_Users == 0 && IsDirty(q);
   };
+  const int bps = std::max(owner->si_BytesPerSample, 1);
   // Back to the earliest dirty neighbour, then forward in file order.
   PageEntry* first = page;
   for (;;) {
     const int64_t start = first->pe_PhysStart;
-    PageEntry* before = FindPage([&](PageEntry* q) { return joinable(q) && q->pe_PhysEnd == start; });
+    PageEntry* before =
+        FindPageByPhysEnd(owner, start, [&](const PageEntry* q) { return joinable(q) && q->pe_PhysEnd == start; });
     if (!before) break;
     first = before;
   }
@@ -252,8 +273,8 @@ int WritePageRun(PageEntry* page) {
     if (!WritePage(at)) return 0;
     if (at == page) pageDone = true;
     const int64_t end = at->pe_PhysEnd;
-    at = FindPage([&](PageEntry* q) {
-      return (q == page && !pageDone) ? q->pe_PhysStart == end : joinable(q) && q->pe_PhysStart == end;
+    at = FindPageByFirstSample(owner, end / bps, [&](const PageEntry* q) {
+      return q->pe_PhysStart == end && ((q == page && !pageDone) || joinable(q));
     });
   }
   return 1;

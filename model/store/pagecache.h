@@ -27,6 +27,15 @@ struct PageEntry : ListNode {
   int64_t pe_PhysEnd;
   int32_t pe_LRUStamp;
   BlockEntry* pe_Block;
+  // The cache's own bookkeeping, so that every choice of a page is found
+  // without walking the page list (kept by the functions below only).
+  uint64_t pe_Order;         // rises along the page list: list order without a walk
+  int32_t pe_FreeSlot;       // place among the free pages, or -1
+  bool pe_InLRU;             // on the list of cached pages, oldest stamp first
+  PageEntry* pe_LRUPrev;
+  PageEntry* pe_LRUNext;
+  PageEntry* pe_NextSameStart;  // chains of the lookups by (owner, first sample),
+  PageEntry* pe_NextSameEnd;    // and by (owner, physical end)
 };
 
 // A new free page appended to the page list, or null; without force only while
@@ -49,6 +58,9 @@ void FreePage(VPointer* vp);
 PageEntry* FindthisPage(VPointer* vp);
 // The page holding a block of a sample, or null.
 PageEntry* FindPageOfBlock(const SampleInfo* sample, const BlockEntry* block);
+
+// A held page follows its block when the block is cut or lengthened in place.
+void SetPageEnd(PageEntry* page, int32_t endSample, int64_t physEnd);
 
 // Writes one page back to its file; 1 or 0 (the page stays dirty).
 int WritePage(PageEntry* page);

@@ -11,6 +11,7 @@
 #include "model/base/byteorder.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
+#include "model/base/runmemory.h"
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
 #include "model/store/wavelayout.h"
@@ -28,12 +29,27 @@ constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 void LinkBlock(SampleInfo* s, BlockEntry* b) {
   AddTail(&s->si_Blocks.list, b);
   s->si_Blocks.count++;
+  s->si_BlockIndex.push_back(b);
 }
 
+// Blocks leave from the end of the list: the index is cut at the first one
+// that goes (the later ones follow it out).
 void UnlinkBlock(SampleInfo* s, BlockEntry* b) {
-  if (s->si_BlockHint == b) s->si_BlockHint = nullptr;
+  std::vector<BlockEntry*>& index = s->si_BlockIndex;
+  const int64_t at = b->be_PhysStart / kBlockSize;
+  if (at < static_cast<int64_t>(index.size()) && index[static_cast<size_t>(at)] == b)
+    index.resize(static_cast<size_t>(at));
+  else if (std::find(index.begin(), index.end(), b) != index.end())
+    s->si_BlockIndexStale = true;
   RemoveNode(b);
   s->si_Blocks.count--;
+}
+
+void RebuildBlockIndex(SampleInfo* s) {
+  s->si_BlockIndex.clear();
+  for (auto* b = FirstEntry<BlockEntry>(&s->si_Blocks.list); b; b = NextEntry(b))
+    s->si_BlockIndex.push_back(b);
+  s->si_BlockIndexStale = false;
 }
 
 // Gives a block the bytes [physStart, physStart + size) of the sample data.
@@ -46,9 +62,19 @@ void SetBlockSpan(const SampleInfo* s, BlockEntry* b, int64_t physStart, int32_t
   b->be_EndSample = static_cast<int32_t>((physStart + size) / bps);
 }
 
-// A RAM block's memory is always exactly be_Size bytes, so it can be freed by size.
+static_assert(kBlockSize == kRunPieceBytes, "a full block is one piece of a run");
+
+// A full RAM block's memory is a piece of a run of many blocks (a long sample
+// is not tens of thousands of allocations); a shorter block has its own
+// allocation of exactly be_Size bytes.
+uint8_t* NewBlockMemory(int32_t size) {
+  if (size == kBlockSize) return TakeRunPiece(MEMTYPE_BLOCKS);
+  return static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+}
+
 void FreeBlockMemory(BlockEntry* b) {
-  if ((b->be_Flags & BLOCK_RAM) && b->be_Memory) MyFreeGlobalPtr(b->be_Memory, b->be_Size, MEMTYPE_BLOCKS);
+  if ((b->be_Flags & BLOCK_RAM) && b->be_Memory && !ReturnRunPiece(b->be_Memory))
+    MyFreeGlobalPtr(b->be_Memory, b->be_Size, MEMTYPE_BLOCKS);
   b->be_Memory = nullptr;
 }
 
@@ -59,7 +85,8 @@ void FreeBlocks(SampleInfo* s) {
     FreeBlockEntry(b);
   }
   s->si_Blocks.count = 0;
-  s->si_BlockHint = nullptr;
+  s->si_BlockIndex.clear();
+  s->si_BlockIndexStale = false;
 }
 
 // Appends blocks covering totalBytes from the start; RAM blocks get their own
@@ -77,7 +104,7 @@ bool BuildBlocks(SampleInfo* s, int64_t totalBytes, bool ram, const char* noEntr
     b->be_Flags = 0;
     SetBlockSpan(s, b, off, size);
     if (ram) {
-      b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+      b->be_Memory = NewBlockMemory(size);
       if (!b->be_Memory) {
         b->be_Size = 0;
         FreeBlockEntry(b);
@@ -309,7 +336,7 @@ bool ShrinkBlocks(SampleInfo* s, int32_t newLength) {
   if (newLength != b->be_FirstSample) {
     const auto keep = static_cast<int32_t>(static_cast<int64_t>(newLength - b->be_FirstSample) * bps);
     if (b->be_Flags & BLOCK_RAM) {
-      auto* mem = static_cast<uint8_t*>(MyAllocGlobalPtr(keep, MEMTYPE_BLOCKS));
+      uint8_t* mem = NewBlockMemory(keep);
       if (!mem) {
         InternalError("Not enough memory in SetSampleSizeSub", kIntern, __LINE__);
         return false;
@@ -318,8 +345,7 @@ bool ShrinkBlocks(SampleInfo* s, int32_t newLength) {
       FreeBlockMemory(b);
       b->be_Memory = mem;
     } else if (PageEntry* page = FindPageOfBlock(s, b)) {
-      page->pe_EndSample = newLength;
-      page->pe_PhysEnd = b->be_PhysStart + keep;
+      SetPageEnd(page, newLength, b->be_PhysStart + keep);
     }
     SetBlockSpan(s, b, b->be_PhysStart, keep);
     firstGone = NextEntry(b);
@@ -519,6 +545,10 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
   if (!backwards) {
     VPointer* rd = CreateSamplePointer(source, sourceStart, VP_READ, "PRIM", __LINE__, 0);
     if (!rd) return 0;
+    // Target blocks that the copy covers whole are not read from the file
+    // only to be overwritten.
+    if (source != target && (target->si_Flags & MEM_HD))
+      InvalidateBlocks(target, targetStart, targetStart + count);
     VPointer* wr = CreateSamplePointer(target, targetStart, writeMode, "PRIM", __LINE__, 0);
     if (!wr) {
       FreeSamplePointer(rd, "PRIM", __LINE__);
@@ -562,20 +592,23 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
 
 BlockEntry* FindBlockEntry(SampleInfo* sample, int32_t address) {
   if (!sample || address < 0) return nullptr;
-  BlockEntry* b = sample->si_BlockHint;
-  if (!b) b = FirstEntry<BlockEntry>(&sample->si_Blocks.list);
-  if (!b) return nullptr;
-  if (address >= b->be_FirstSample) {
-    for (; b; b = NextEntry(b))
-      if (address < b->be_EndSample) break;
-  } else {
-    for (; b; b = PrevEntry(b))
-      if (address >= b->be_FirstSample) break;
-  }
-  // An empty block (a failed AddBlock) never holds an address.
-  if (b && (address < b->be_FirstSample || address >= b->be_EndSample)) b = nullptr;
-  if (b) sample->si_BlockHint = b;
-  return b;
+  if (sample->si_BlockIndexStale ||
+      sample->si_BlockIndex.size() != static_cast<size_t>(sample->si_Blocks.count))
+    RebuildBlockIndex(sample);
+  const std::vector<BlockEntry*>& index = sample->si_BlockIndex;
+  auto holds = [address](const BlockEntry* b) {
+    // An empty block (a failed AddBlock) never holds an address.
+    return address >= b->be_FirstSample && address < b->be_EndSample;
+  };
+  const int64_t guess = static_cast<int64_t>(address) * sample->si_BytesPerSample / kBlockSize;
+  if (guess < static_cast<int64_t>(index.size()) && holds(index[static_cast<size_t>(guess)]))
+    return index[static_cast<size_t>(guess)];
+  // Blocks of other sizes than the rule: a search over the first samples.
+  auto after = std::upper_bound(index.begin(), index.end(), address,
+                                [](int32_t a, const BlockEntry* b) { return a < b->be_FirstSample; });
+  if (after == index.begin()) return nullptr;
+  BlockEntry* b = *(after - 1);
+  return holds(b) ? b : nullptr;
 }
 
 BlockEntry* FindLastBlockEntry(SampleInfo* sample) {
@@ -592,7 +625,7 @@ int AddBlock(SampleInfo* sample) {
   const int64_t start = static_cast<int64_t>(sample->si_Length) * sample->si_BytesPerSample;
   b->be_Page = nullptr;
   b->be_Flags = BLOCK_RAM;
-  b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(kBlockSize, MEMTYPE_BLOCKS));
+  b->be_Memory = NewBlockMemory(kBlockSize);
   SetBlockSpan(sample, b, start, b->be_Memory ? kBlockSize : 0);
   LinkBlock(sample, b);
   if (!b->be_Memory) return 0;
@@ -612,7 +645,7 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
     const auto grow = static_cast<int32_t>(std::min<int64_t>(kBlockSize - last->be_Size, toAdd));
     const int32_t newSize = last->be_Size + grow;
     if (last->be_Flags & BLOCK_RAM) {
-      auto* mem = static_cast<uint8_t*>(MyAllocGlobalPtr(newSize, MEMTYPE_BLOCKS));
+      uint8_t* mem = NewBlockMemory(newSize);
       if (!mem) {
         InternalError("Not enough memory in SetSampleSizeAdd", kIntern, __LINE__);
         return 0;
@@ -626,8 +659,8 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
         // the lengthened file will hold it (zero bytes, in memory form).
         InternalError("Page used in SetSampleSizeAdd", kIntern, __LINE__);
         std::memset(page->pe_Memory + last->be_Size, bps == 1 ? 0x80 : 0, static_cast<size_t>(grow));
-        page->pe_PhysEnd = last->be_PhysStart + newSize;
-        page->pe_EndSample = static_cast<int32_t>(page->pe_PhysEnd / bps);
+        const int64_t physEnd = last->be_PhysStart + newSize;
+        SetPageEnd(page, static_cast<int32_t>(physEnd / bps), physEnd);
       } else {
         if (page->pe_Flags & PAGE_DIRTY) WritePageRun(page);
         if (page->pe_Flags & PAGE_DIRTY) {
@@ -654,7 +687,7 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
       b->be_Flags = 0;
       SetBlockSpan(sample, b, start, size);
       if (!hd) {
-        b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+        b->be_Memory = NewBlockMemory(size);
         b->be_Flags = BLOCK_RAM;
         if (!b->be_Memory) {
           b->be_Size = 0;
@@ -714,7 +747,9 @@ int SetSampleSize(SampleInfo* sample, int32_t length) {
 
 void InvalidateBlocks(SampleInfo* sample, int32_t from, int32_t to) {
   if (!sample) return;
-  for (auto* b = FirstEntry<BlockEntry>(&sample->si_Blocks.list); b; b = NextEntry(b))
+  // Blocks are in sample order: the walk starts at the block holding from.
+  BlockEntry* b = from > 0 ? FindBlockEntry(sample, from) : FirstEntry<BlockEntry>(&sample->si_Blocks.list);
+  for (; b && b->be_FirstSample < to; b = NextEntry(b))
     if (b->be_FirstSample >= from && b->be_EndSample <= to) b->be_Flags |= BLOCK_NOREAD;
 }
 

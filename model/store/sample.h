@@ -66,7 +66,11 @@ struct SampleInfo : ListNode {
   CountedList si_Pointers;   // VPointer records open on this sample
   SampleInfo* si_Overview;   // next overview level, or null
   SIExtension* si_Extension; // file part of an HD sample, else null
-  BlockEntry* si_BlockHint;  // the block found last (lookups start there), or null
+  // The blocks by position, so FindBlockEntry goes straight to a block:
+  // every block but the last is kBlockSize bytes. Rebuilt from the list when
+  // it no longer matches it (si_BlockIndexStale).
+  std::vector<BlockEntry*> si_BlockIndex;
+  bool si_BlockIndexStale;
 
   // --- track: objects, label, flags, devices
   CountedList si_Objects;    // VIP objects (PlayListEntry), sorted by ple_Position

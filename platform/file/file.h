@@ -308,6 +308,10 @@ struct FileInstrumentation {
   // Every mmioWrite is appended here (in call order) while set.
   bool recordWrites = false;
   std::vector<FileWriteEvent> writes;
+  // Every mmioRead is appended here (in call order) while set; size is the
+  // count asked for.
+  bool recordReads = false;
+  std::vector<FileWriteEvent> reads;
   // Simulated full disk: matching writes succeed for this many more bytes in
   // total, then come out short (the part that fits is written). -1 is off.
   int64_t failWritesAfterBytes = -1;

@@ -95,6 +95,7 @@ bool InstrumentRead(MioFile* f, int64_t count) {
   FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
   if (!in) return true;
   std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+  if (in->recordReads) in->reads.push_back({f->path, f->pos, count});
   if (in->failReadsAfterBytes < 0) return true;
   if (in->failHandle && in->failHandle != f) return true;
   if (!in->failPathSuffix.empty() && !EndsWith(f->path, in->failPathSuffix)) return true;

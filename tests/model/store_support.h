@@ -26,9 +26,11 @@ class StoreTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
+    // A parameterised test's name holds a '/': one folder level, not two.
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
     dir = std::filesystem::temp_directory_path() /
-          ("tess_store_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("tess_store_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

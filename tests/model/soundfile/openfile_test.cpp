@@ -400,6 +400,67 @@ TEST_F(OpenFile, ImportIntoANamedHDProject) {
   EXPECT_EQ(ui->fileRequests.back().title, "Choose name for HD-project...");
 }
 
+// An import fills tracks that did not exist before: nothing of the project's
+// own files is read, each byte of the samples in the source is read once,
+// and the overview comes out as a pass over the finished tracks computes it.
+TEST_F(OpenFile, ImportReadsOnlyTheSourceOnceAndBuildsTheOverviewOnTheWay) {
+  struct Row {
+    int channels, bits, frames;
+    UiAnswer storage;  // Button1: HD, Button2: RAM
+  };
+  const Row rows[] = {
+      {1, 16, 70000, UiAnswer::Button1}, {2, 16, 50001, UiAnswer::Button1},
+      {1, 8, 90000, UiAnswer::Button1},  {2, 16, 50001, UiAnswer::Button2},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(n);
+    const std::string name = "src" + std::to_string(n) + ".wav";
+    const std::string path = TempDir() + name;
+    std::vector<uint8_t> wave = PcmWave(row.channels, row.bits, row.frames);
+    const size_t dataAt = 44;
+    for (size_t i = dataAt; i < wave.size(); ++i)
+      wave[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    WriteAll(path, wave);
+    TheSampleBase->sb_PageLimit = 4;
+    ui->Answer(row.storage);
+    if (row.storage == UiAnswer::Button1)
+      ui->AnswerFile(FileDialogResult{TempDir() + "Imp" + std::to_string(n) + ".hdp", 1});
+    FileInstrumentation in;
+    in.recordReads = true;
+    SetFileInstrumentation(&in);
+    ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);
+    SetFileInstrumentation(nullptr);
+    ASSERT_NE(p, nullptr);
+    std::vector<int> readsOfByte(wave.size() - dataAt, 0);
+    for (const FileWriteEvent& r : in.reads) {
+      ASSERT_EQ(r.path, path) << "a read of " << r.path;
+      for (int64_t b = std::max<int64_t>(r.offset, dataAt); b < r.offset + r.size; ++b)
+        if (b < static_cast<int64_t>(wave.size())) readsOfByte[static_cast<size_t>(b - dataAt)]++;
+    }
+    EXPECT_EQ(*std::min_element(readsOfByte.begin(), readsOfByte.end()), 1);
+    EXPECT_EQ(*std::max_element(readsOfByte.begin(), readsOfByte.end()), 1);
+
+    std::vector<std::vector<int32_t>> built;
+    for (int t = 0; t < TrackCount(p); ++t) {
+      SampleInfo* level1 = GetTrack(p, t)->si_Overview;
+      ASSERT_NE(level1, nullptr);
+      built.push_back(TrackValues(level1));
+      built.push_back(TrackValues(level1->si_Overview));
+    }
+    UpdateGraphicData(p, 0, p->pi_Size);
+    std::vector<std::vector<int32_t>> recomputed;
+    for (int t = 0; t < TrackCount(p); ++t) {
+      SampleInfo* level1 = GetTrack(p, t)->si_Overview;
+      recomputed.push_back(TrackValues(level1));
+      recomputed.push_back(TrackValues(level1->si_Overview));
+    }
+    EXPECT_EQ(built, recomputed);
+    EXPECT_GT(*std::max_element(built[0].begin(), built[0].end()), 0);
+    ++n;
+  }
+}
+
 TEST_F(OpenFile, AReadErrorImportsNothing) {
   std::string path = TempDir() + "damaged.wav";
   WriteAll(path, PcmWave(2, 16, 40000));

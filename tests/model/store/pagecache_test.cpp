@@ -361,3 +361,29 @@ TEST_F(PageCacheTest, BlocksPastFourGiBAreReadAndWrittenAtTheirOwnOffsets) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large cache keeps what was written: reading it back is served from the
+// pages, and the write-back went out as one run in file order.
+TEST_F(PageCacheTest, ASpanThatFitsTheCacheIsReadBackWithoutTheFile) {
+  TheSampleBase->sb_PageLimit = 300;
+  SampleInfo* s = Make(256 * kShorts, 16, MEM_HD | MEM_MONO, "big.S0");
+  ASSERT_NE(s, nullptr);
+  FileInstrumentation in;
+  in.recordReads = in.recordWrites = true;
+  SetFileInstrumentation(&in);
+  std::vector<uint8_t> data(256 * size_t{kBlockSize});
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 >> 3);
+  WriteAll(s, data);
+  ASSERT_EQ(WriteAllPagesForSI(s), 1);
+  in.reads.clear();
+  EXPECT_EQ(ReadAll(s), data);
+  SetFileInstrumentation(nullptr);
+  EXPECT_TRUE(in.reads.empty());
+  ASSERT_EQ(in.writes.size(), 256u);
+  for (size_t k = 0; k < in.writes.size(); ++k) EXPECT_EQ(in.writes[k].offset, int64_t(k) * kBlockSize);
+  EXPECT_EQ(FileBytes(Path("big.S0")), data);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "model/store/overview.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
+#include "platform/file/file.h"
 #include "tests/model/store_support.h"
 
 namespace {
@@ -431,6 +432,58 @@ TEST_F(SampleTest, DeleteSampleUnlocksObjectsAndFreesCurves) {
   EXPECT_EQ(TheSampleBase->sb_FreePLE.count, freeBefore + 2);
   DeleteSample(nullptr, nullptr);
   EXPECT_EQ(ui->CountText("No SampleInfo in DeleteSample"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The block that holds an address, found by walking the list.
+BlockEntry* WalkToBlock(SampleInfo* s, int32_t address) {
+  for (auto* b = FirstEntry<BlockEntry>(&s->si_Blocks.list); b; b = NextEntry(b))
+    if (address >= b->be_FirstSample && address < b->be_EndSample) return b;
+  return nullptr;
+}
+
+TEST_F(SampleTest, FindBlockEntryFollowsEveryGrowAndShrink) {
+  constexpr int32_t kShorts = kBlockSize / 2;
+  for (uint32_t storage : {MEM_RAM, MEM_HD}) {
+    SampleInfo* s = Make(3 * kShorts + 5, 16, storage | MEM_MONO, storage == MEM_HD ? "find.S0" : "");
+    ASSERT_NE(s, nullptr);
+    for (int32_t length : {3 * kShorts + 5, 7 * kShorts, kShorts + 1, 0, 2 * kShorts, 5 * kShorts - 3}) {
+      ASSERT_EQ(SetSampleSize(s, length), 1);
+      for (int32_t k = 0; k <= 8; ++k)
+        for (int32_t at : {k * kShorts - 1, k * kShorts, k * kShorts + 1})
+          EXPECT_EQ(FindBlockEntry(s, at), WalkToBlock(s, at)) << length << " " << at;
+    }
+  }
+}
+
+TEST_F(SampleTest, ACopyReadsOnlyTheTargetBlocksItCoversInPart) {
+  constexpr int32_t kShorts = kBlockSize / 2;
+  SampleInfo* source = Make(4 * kShorts, 16, MEM_HD | MEM_MONO, "from.S0");
+  SampleInfo* target = Make(4 * kShorts, 16, MEM_HD | MEM_MONO, "to.S0");
+  WriteAll(source, std::vector<uint8_t>(4 * kBlockSize, 0x11));
+  WriteAll(target, std::vector<uint8_t>(4 * kBlockSize, 0x22));
+  ASSERT_EQ(WriteAllPagesForSI(source), 1);
+  ASSERT_EQ(WriteAllPagesForSI(target), 1);
+  ASSERT_EQ(FreeAllPagesForSI(source), 1);
+  ASSERT_EQ(FreeAllPagesForSI(target), 1);
+  FileInstrumentation in;
+  in.recordReads = true;
+  SetFileInstrumentation(&in);
+  // From the middle of block 0 to the middle of block 3: blocks 1 and 2 are
+  // overwritten whole, 0 and 3 keep a part of what they held.
+  ASSERT_EQ(CopySampleData(source, target, 0, kShorts / 2, 3 * kShorts, 0), 1);
+  SetFileInstrumentation(nullptr);
+  std::vector<int64_t> targetReads;
+  for (const FileWriteEvent& r : in.reads)
+    if (r.path == target->si_Extension->se_Path) targetReads.push_back(r.offset);
+  EXPECT_EQ(targetReads, (std::vector<int64_t>{0, 3 * int64_t{kBlockSize}}));
+  std::vector<uint8_t> want(4 * kBlockSize, 0x11);
+  std::fill(want.begin(), want.begin() + kBlockSize / 2, 0x22);
+  std::fill(want.end() - kBlockSize / 2, want.end(), 0x22);
+  EXPECT_EQ(ReadAll(target), want);
 }
 
 }  // namespace

@@ -1,0 +1,397 @@
+// The sample store at the sizes users work with, each figure beside the
+// program a user would compare it with:
+// - a 256 MB HD track written and read back with a cache of 15, 2048 and 8192
+//   pages ("MaxBlockNumber"); a larger cache must never be slower, and a span
+//   that fits in it is read back without a file read (counter span_reads);
+// - 1,000,000 random pointer moves over a one-hour mono RAM track, beside the
+//   lookup by walking the block list that it replaced;
+// - a 44.1 kHz 16-bit stereo wave file of 10 minutes, 1 hour and 3 hours
+//   imported into an HD and a RAM project, exported again, and opened in place
+//   with its overview built, beside `cp`, `sox in.wav out.wav` and
+//   `dd bs=1M`. Every pass starts cold: a fresh model and the input dropped
+//   from the system's cache, so each side reads it from disk.
+// Wall time throughout: the peers run as child processes.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "model/base/byteorder.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/corestate.h"
+#include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
+#include "model/soundfile/openfile.h"
+#include "model/soundfile/wavchunks.h"
+#include "model/state/state.h"
+#include "model/store/pagecache.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+#include "platform/file/file.h"
+#include "platform/ui/services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Folder() {
+  static const std::string folder = [] {
+    fs::path dir = fs::path(bench::Dir()) / "tess-store-scale";
+    fs::create_directories(dir);
+    return dir.string() + "/";
+  }();
+  return folder;
+}
+
+// Everything in the folder but the inputs goes after each pass.
+void ClearOutputs() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Folder(), ec))
+    if (e.path().extension() != ".wav" || e.path().filename().string().rfind("in-", 0) != 0)
+      fs::remove_all(e.path(), ec);
+}
+
+void StartCore(int32_t pageLimit) {
+  ResetModelState();
+  InitSampleBase();
+  TheSampleBase->sb_PageLimit = pageLimit;
+  TheSettings.MaxBlockNumber = pageLimit;
+  TheSettings.RamDirectory = Folder();
+  TheSettings.HDDirectory = Folder();
+}
+
+// --- a 256 MB HD track and the cache size
+
+constexpr int32_t kTrackSamples = 128 * 1024 * 1024;  // 256 MB of 16-bit samples
+
+// One pass: a new track written whole (its blocks marked as not worth
+// reading, as an import or a recording marks them), written back, read back.
+// Gives the number of file reads while reading back the last blocks written,
+// which are still in the cache.
+int64_t WriteThenRead(int32_t limit, bool measureSpan) {
+  const std::string path = Folder() + "scale.S0";
+  SampleInfo* s = CreateSampleOf(kTrackSamples, 16, MEM_HD | MEM_MONO, path, 1);
+  if (!s) return -1;
+  InvalidateBlocks(s, 0, s->si_Length);
+  VPointer* w = CreateShortPointer(s, 0, VP_WRITE, "BENCH", 1, 0);
+  for (int32_t left = s->si_Length; left > 0;) {
+    const int32_t n = std::min(left, PointerRun(w));
+    int16_t* p = PointerData<int16_t>(w);
+    for (int32_t i = 0; i < n; ++i) p[i] = static_cast<int16_t>(left - i);
+    PointerAdvance(w, n);
+    left -= n;
+  }
+  FreeShortPointer(w, "BENCH", 1);
+  WriteAllPagesForSI(s);
+  int64_t sum = 0;
+  VPointer* r = CreateShortPointer(s, 0, VP_READ, "BENCH", 1, 0);
+  for (int32_t left = s->si_Length; left > 0;) {
+    const int32_t n = std::min(left, PointerRun(r));
+    const int16_t* p = PointerData<int16_t>(r);
+    for (int32_t i = 0; i < n; ++i) sum += p[i];
+    PointerAdvance(r, n);
+    left -= n;
+  }
+  FreeShortPointer(r, "BENCH", 1);
+  benchmark::DoNotOptimize(sum);
+  int64_t spanReads = 0;
+  if (measureSpan) {
+    const int32_t spanBlocks = std::max(1, limit - 2);
+    const int32_t from = s->si_Length - spanBlocks * (kBlockSize / 2);
+    FileInstrumentation counting;
+    counting.recordReads = true;
+    SetFileInstrumentation(&counting);
+    r = CreateShortPointer(s, from, VP_READ, "BENCH", 1, 0);
+    for (int32_t left = s->si_Length - from; left > 0;) {
+      const int32_t n = std::min(left, PointerRun(r));
+      PointerAdvance(r, n);
+      left -= n;
+    }
+    FreeShortPointer(r, "BENCH", 1);
+    SetFileInstrumentation(nullptr);
+    spanReads = static_cast<int64_t>(counting.reads.size());
+  }
+  DeleteSampleOf(s, false);
+  std::error_code ec;
+  fs::remove(path, ec);
+  return spanReads;
+}
+
+// The cache keeps its pages while the program runs (until the last project
+// closes): the first pass, which grows it, is not timed.
+void BM_HdTrackWriteThenRead(benchmark::State& state) {
+  const auto limit = static_cast<int32_t>(state.range(0));
+  StartCore(limit);
+  int64_t spanReads = WriteThenRead(limit, true);
+  for (auto _ : state)
+    if (WriteThenRead(limit, false) < 0) return state.SkipWithError("no track");
+  FreeSampleBase();
+  state.counters["span_reads"] = static_cast<double>(spanReads);
+  state.SetBytesProcessed(state.iterations() * int64_t{kTrackSamples} * 2 * 2);
+}
+// The first pass with the cache growing from its two pages, for the record.
+void BM_HdTrackWriteThenReadGrowing(benchmark::State& state) {
+  const auto limit = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartCore(limit);
+    state.ResumeTiming();
+    if (WriteThenRead(limit, false) < 0) return state.SkipWithError("no track");
+    state.PauseTiming();
+    FreeSampleBase();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t{kTrackSamples} * 2 * 2);
+}
+BENCHMARK(BM_HdTrackWriteThenReadGrowing)->Arg(15)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)
+    ->Iterations(2)->UseRealTime();
+BENCHMARK(BM_HdTrackWriteThenRead)->Arg(15)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)
+    ->Iterations(3)->UseRealTime();
+
+// --- random pointer moves over a one-hour mono RAM track
+
+constexpr int32_t kHourMono = 44100 * 3600;
+constexpr int kMoves = 1'000'000;
+
+std::vector<int32_t> RandomAddresses() {
+  std::mt19937 rng(7);
+  std::vector<int32_t> at(kMoves);
+  for (int32_t& a : at) a = static_cast<int32_t>(rng() % kHourMono);
+  return at;
+}
+
+void BM_MovePointerRandom(benchmark::State& state) {
+  StartCore(15);
+  SampleInfo* s = CreateSampleOf(kHourMono, 16, MEM_RAM | MEM_MONO, "", 1);
+  if (!s) return state.SkipWithError("no track");
+  const std::vector<int32_t> at = RandomAddresses();
+  VPointer* vp = CreateShortPointer(s, 0, VP_READ, "BENCH", 1, 0);
+  for (auto _ : state)
+    for (int32_t a : at) benchmark::DoNotOptimize(MovePointer(vp, a));
+  FreeShortPointer(vp, "BENCH", 1);
+  DeleteSampleOf(s, false);
+  FreeSampleBase();
+  state.SetItemsProcessed(state.iterations() * kMoves);
+}
+BENCHMARK(BM_MovePointerRandom)->Unit(benchmark::kMillisecond);
+
+// The peer: the block found by walking the list from the block found last,
+// as the lookup did before the index (the rest of a move not counted).
+void BM_BlockListWalkRandom(benchmark::State& state) {
+  StartCore(15);
+  SampleInfo* s = CreateSampleOf(kHourMono, 16, MEM_RAM | MEM_MONO, "", 1);
+  if (!s) return state.SkipWithError("no track");
+  const std::vector<int32_t> at = RandomAddresses();
+  BlockEntry* hint = FirstEntry<BlockEntry>(&s->si_Blocks.list);
+  for (auto _ : state)
+    for (int32_t a : at) {
+      BlockEntry* b = hint;
+      if (a >= b->be_FirstSample) {
+        while (b && a >= b->be_EndSample) b = NextEntry(b);
+      } else {
+        while (b && a < b->be_FirstSample) b = PrevEntry(b);
+      }
+      hint = b;
+      benchmark::DoNotOptimize(b);
+    }
+  DeleteSampleOf(s, false);
+  FreeSampleBase();
+  state.SetItemsProcessed(state.iterations() * kMoves);
+}
+BENCHMARK(BM_BlockListWalkRandom)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// --- a long stereo wave file: import, export, open in place, and the peers
+
+// Answers the questions of an import as the user of the benchmark would: HD
+// or RAM, and the HD project's name.
+struct ImportAnswers final : UiServices {
+  bool hd = true;
+  UiAnswer ShowQuestion(const QuestionRequest&) override {
+    return hd ? UiAnswer::Button1 : UiAnswer::Button2;
+  }
+  std::optional<FileDialogResult> ChooseFile(const FileDialogRequest&) override {
+    return FileDialogResult{Folder() + "Imported.hdp", 1};
+  }
+};
+
+// The input of a duration in seconds, made once: a 44.1 kHz 16-bit stereo
+// wave file of two detuned ramps (no silence, so nothing compresses away).
+std::string Input(int64_t seconds) {
+  const std::string path = Folder() + "in-" + std::to_string(seconds) + ".wav";
+  const int64_t frames = 44100 * seconds;
+  const int64_t bytes = frames * 4;
+  std::error_code ec;
+  if (fs::exists(path, ec) && static_cast<int64_t>(fs::file_size(path, ec)) == 44 + bytes) return path;
+  std::ofstream out(path, std::ios::binary);
+  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
+  PutLE32(header + 4, static_cast<uint32_t>(36 + bytes));
+  PutLE16(header + 20, 1);
+  PutLE16(header + 22, 2);
+  PutLE32(header + 24, 44100);
+  PutLE32(header + 28, 44100 * 4);
+  PutLE16(header + 32, 4);
+  PutLE16(header + 34, 16);
+  std::memcpy(header + 36, "data", 4);
+  PutLE32(header + 40, static_cast<uint32_t>(bytes));
+  out.write(reinterpret_cast<const char*>(header), 44);
+  std::vector<int16_t> chunk(1 << 20);
+  for (int64_t done = 0; done < frames * 2;) {
+    const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), frames * 2 - done));
+    for (size_t i = 0; i < n; ++i) chunk[i] = static_cast<int16_t>((done + static_cast<int64_t>(i)) * ((i & 1) ? 7 : 5));
+    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n * 2));
+    done += static_cast<int64_t>(n);
+  }
+  return path;
+}
+
+int64_t InputBytes(int64_t seconds) { return 44 + 44100 * seconds * 4; }
+
+// One import, as the user runs it; with save, the HD project's pages are
+// written as its first save would.
+ProjektInfo* Import(const std::string& in, bool hd) {
+  static ImportAnswers answers;
+  answers.hd = hd;
+  SetUiServices(&answers);
+  ProjektInfo* p = ImportSample(in, Folder(), 1, 0);
+  if (p && hd) WriteAllPagesForPI(p);
+  return p;
+}
+
+void Finish(ProjektInfo* p) {
+  if (p) DeleteProjekt(p);
+  SetUiServices(nullptr);
+  FreeSampleBase();
+  ClearOutputs();
+}
+
+void BM_ImportHd(benchmark::State& state) {
+  const std::string in = Input(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartCore(15);
+    bench::Evict(in);
+    state.ResumeTiming();
+    ProjektInfo* p = Import(in, true);
+    if (!p) return state.SkipWithError("import failed");
+    state.PauseTiming();
+    Finish(p);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+}
+
+void BM_ImportRam(benchmark::State& state) {
+  const std::string in = Input(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartCore(15);
+    bench::Evict(in);
+    state.ResumeTiming();
+    ProjektInfo* p = Import(in, false);
+    if (!p) return state.SkipWithError("import failed");
+    state.PauseTiming();
+    Finish(p);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+}
+
+void BM_ImportRamExportWave(benchmark::State& state) {
+  const std::string in = Input(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartCore(15);
+    bench::Evict(in);
+    state.ResumeTiming();
+    ProjektInfo* p = Import(in, false);
+    if (!p || !WriteWaveFile(Folder() + "out.wav", p)) return state.SkipWithError("import or export failed");
+    state.PauseTiming();
+    Finish(p);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+}
+
+// The export of an HD project whose files are cold.
+void BM_ExportHdWave(benchmark::State& state) {
+  const std::string in = Input(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartCore(15);
+    ProjektInfo* p = Import(in, true);
+    if (!p) return state.SkipWithError("import failed");
+    for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
+    state.ResumeTiming();
+    if (!WriteWaveFile(Folder() + "out.wav", p)) return state.SkipWithError("export failed");
+    state.PauseTiming();
+    Finish(p);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+}
+
+// The wave file opened in place as an HD project; its overview is built on
+// this first open (no overview file yet).
+void BM_OpenInPlaceHd(benchmark::State& state) {
+  const std::string in = Input(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    StartCore(15);
+    bench::Evict(in);
+    state.ResumeTiming();
+    ProjektInfo* p = OpenPhysProjektFile(in, 0, OPEN_SAMPLEFILE, 1);
+    if (!p) return state.SkipWithError("open failed");
+    state.PauseTiming();
+    Finish(p);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+}
+
+void RunPeer(benchmark::State& state, const std::string& name, std::vector<std::string> args) {
+  const std::string program = bench::FindProgram(name);
+  if (program.empty()) return state.SkipWithError((name + " is not installed").c_str());
+  const std::string in = Input(state.range(0));
+  for (std::string& a : args) {
+    if (a == "IN") a = in;
+    if (a == "if=IN") a = "if=" + in;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::Evict(in);
+    state.ResumeTiming();
+    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError((name + " failed").c_str());
+    state.PauseTiming();
+    ClearOutputs();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+}
+
+void BM_PeerCp(benchmark::State& state) { RunPeer(state, "cp", {"cp", "IN", Folder() + "cp-out.wav"}); }
+void BM_PeerSox(benchmark::State& state) { RunPeer(state, "sox", {"sox", "IN", Folder() + "sox-out.wav"}); }
+void BM_PeerDd(benchmark::State& state) {
+  RunPeer(state, "dd", {"dd", "if=IN", "of=/dev/null", "bs=1M"});
+}
+
+}  // namespace
+
+#define TESS_FILE_BENCH(fn) \
+  BENCHMARK(fn)->Arg(600)->Arg(3600)->Arg(10800)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime()
+
+TESS_FILE_BENCH(BM_ImportHd);
+TESS_FILE_BENCH(BM_PeerCp);
+TESS_FILE_BENCH(BM_PeerSox);
+TESS_FILE_BENCH(BM_ImportRam);
+TESS_FILE_BENCH(BM_ImportRamExportWave);
+TESS_FILE_BENCH(BM_ExportHdWave);
+TESS_FILE_BENCH(BM_OpenInPlaceHd);
+TESS_FILE_BENCH(BM_PeerDd);

@@ -1,0 +1,106 @@
+#include "model/base/runmemory.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <vector>
+
+#include "model/base/prim.h"
+#include "platform/ui/messages.h"
+
+namespace {
+
+constexpr int kPiecesPerRun = 64;
+constexpr int64_t kRunBytes = kRunPieceBytes * kPiecesPerRun;  // 2 MiB: one huge page
+
+struct Run {
+  uint8_t* base;
+  int type;
+  uint64_t used;  // bit i: piece i is handed out
+  bool listed;    // on the type's list of runs with room
+};
+
+struct Runs {
+  std::map<uintptr_t, Run*> byBase;              // to find a piece's run
+  std::map<int, std::vector<Run*>> withRoom;     // per type
+};
+
+Runs& All() {
+  static Runs runs;
+  return runs;
+}
+
+// A run aligned to its size, so that the system can back it with one huge page.
+uint8_t* MapAligned() {
+  void* raw = ::mmap(nullptr, 2 * kRunBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto at = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (at + kRunBytes - 1) & ~static_cast<uintptr_t>(kRunBytes - 1);
+  if (aligned > at) ::munmap(raw, aligned - at);
+  const uintptr_t tail = aligned + kRunBytes;
+  const uintptr_t end = at + 2 * kRunBytes;
+  if (end > tail) ::munmap(reinterpret_cast<void*>(tail), end - tail);
+  auto* base = reinterpret_cast<uint8_t*>(aligned);
+#ifdef MADV_HUGEPAGE
+  // A hint only: without transparent huge pages the run is ordinary pages.
+  ::madvise(base, kRunBytes, MADV_HUGEPAGE);
+#endif
+  return base;
+}
+
+}  // namespace
+
+uint8_t* TakeRunPiece(int type) {
+  if (!ChargeGlobalMemory(kRunPieceBytes, type)) return nullptr;
+  Runs& all = All();
+  std::vector<Run*>& room = all.withRoom[type];
+  if (room.empty()) {
+    uint8_t* base = MapAligned();
+    if (!base) {
+      RefundGlobalMemory(kRunPieceBytes, type);
+      MessageBoxText("No global memory in MyAllocGlobalPtr");
+      return nullptr;
+    }
+    auto* run = new Run{base, type, 0, true};
+    all.byBase[reinterpret_cast<uintptr_t>(base)] = run;
+    room.push_back(run);
+  }
+  Run* run = room.back();
+  const int slot = std::countr_one(run->used);
+  run->used |= uint64_t{1} << slot;
+  if (run->used == ~uint64_t{0}) {
+    room.pop_back();
+    run->listed = false;
+  }
+  return run->base + int64_t{slot} * kRunPieceBytes;
+}
+
+bool ReturnRunPiece(uint8_t* memory) {
+  if (!memory) return false;
+  Runs& all = All();
+  const auto at = reinterpret_cast<uintptr_t>(memory);
+  auto it = all.byBase.upper_bound(at);
+  if (it == all.byBase.begin()) return false;
+  --it;
+  Run* run = it->second;
+  if (at >= it->first + kRunBytes) return false;
+  const auto slot = static_cast<int>((at - it->first) / kRunPieceBytes);
+  run->used &= ~(uint64_t{1} << slot);
+  RefundGlobalMemory(kRunPieceBytes, run->type);
+  std::vector<Run*>& room = all.withRoom[run->type];
+  if (run->used == 0) {
+    if (run->listed) room.erase(std::find(room.begin(), room.end(), run));
+    all.byBase.erase(it);
+    ::munmap(run->base, kRunBytes);
+    delete run;
+  } else if (!run->listed) {
+    room.push_back(run);
+    run->listed = true;
+  }
+  return true;
+}
+
+int MappedRuns() { return static_cast<int>(All().byBase.size()); }

@@ -1,0 +1,20 @@
+#pragma once
+// Memory of 32768-byte pieces (cache pages, RAM blocks) taken from runs of 64
+// pieces: a long sample or a large cache is a few hundred 2 MiB mappings,
+// backed by huge pages where the system grants them, instead of tens of
+// thousands of small allocations that each fault in page by page. Every
+// piece is still counted in the typed-memory totals of its type and obeys
+// the type's limit. A run whose pieces have all come back is unmapped.
+// ui thread.
+#include <cstdint>
+
+constexpr int64_t kRunPieceBytes = 32768;
+
+// One piece of kRunPieceBytes, counted as type, or null (the type's limit is
+// reached, with the allocation's message, or the system has no memory).
+uint8_t* TakeRunPiece(int type);
+// Gives a piece back when it came from a run (true); false for any other
+// memory, which the caller frees its own way.
+bool ReturnRunPiece(uint8_t* memory);
+// Runs currently mapped, of every type (for the tests).
+int MappedRuns();
