@@ -1,0 +1,255 @@
+#include "mixer/kernels.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "mixer/strips.h"
+#include "model/store/mixrecords.h"
+
+namespace {
+
+inline int16_t Saturate(int64_t v, int32_t& clips) {
+  if (v > 32767) {
+    clips++;
+    return 32767;
+  }
+  if (v < -32768) {
+    clips++;
+    return -32768;
+  }
+  return static_cast<int16_t>(v);
+}
+
+// To the nearest integer (halves away from zero), clipped; NaN as 0.
+inline int16_t Round16(double y, int32_t& clips) {
+  if (y >= 32767.5) {
+    clips++;
+    return 32767;
+  }
+  if (y < -32768.5) {
+    clips++;
+    return -32768;
+  }
+  if (!(y == y)) return 0;
+  return static_cast<int16_t>(static_cast<int32_t>(y >= 0 ? y + 0.5 : y - 0.5));
+}
+
+inline double RatioOrOne(double r) { return r == 0 || r != r ? 1.0 : r; }
+
+// The end of a dynamics block: the next target gain from the block's peak
+// and the step that leads there over an attack (level rising) or a release.
+void EndDynamicsBlock(DynamicsRecord& d, double& peak, double gain, double& step, int32_t& countdown) {
+  countdown = std::max<int32_t>(d.dyn_BlockLen, 1);
+  const double level = peak / 32767.0;
+  d.dyn_Level = static_cast<float>(level);
+  const double in = d.dyn_InKnee;
+  double target;
+  if (level <= in) {
+    target = d.dyn_LowGain;
+  } else if (d.dyn_Typ == DYNTYPE_LIMITER || d.dyn_Typ == DYNTYPE_LIMITER100) {
+    target = (in + (level - in) / ((1.0 - in) * RatioOrOne(d.dyn_Ratio))) / level;
+  } else {
+    target = (level * d.dyn_Slope + d.dyn_Offset) / level;
+  }
+  if (d.dyn_Typ == DYNTYPE_LIMITER100) target *= d.dyn_MakeUp;
+  if (d.dyn_GateLevel > peak) target = 0.0;
+  step = (target - gain) / (d.dyn_PrevPeak < peak ? d.dyn_AttackSamples : d.dyn_ReleaseSamples);
+  d.dyn_PrevPeak = static_cast<float>(peak);
+  peak = 0.0;
+}
+
+template <int Stride>
+void RunDynamics(DynamicsRecord& d, int16_t* buffer, int32_t count, int32_t& clips) {
+  double peak = d.dyn_Peak, gain = d.dyn_GainNow, step = d.dyn_GainStep;
+  int32_t countdown = d.dyn_Countdown;
+  int32_t clipped = 0;
+  for (int32_t i = 0; i < count; i++) {
+    int16_t& s = buffer[static_cast<int64_t>(i) * Stride];
+    const double ax = std::abs(static_cast<int32_t>(s));
+    if (ax > peak) peak = ax;
+    s = Round16(s * gain, clipped);
+    gain += step;
+    if (--countdown <= 0) {
+      // Held as floats from block to block.
+      gain = static_cast<float>(gain);
+      EndDynamicsBlock(d, peak, gain, step, countdown);
+      step = static_cast<float>(step);
+    }
+  }
+  d.dyn_Peak = static_cast<float>(peak);
+  d.dyn_GainNow = static_cast<float>(gain);
+  d.dyn_GainStep = static_cast<float>(step);
+  d.dyn_Countdown = countdown;
+  clips += clipped;
+}
+
+template <int Stride>
+void Shape(const int16_t* table, int16_t* buffer, int32_t count) {
+  for (int32_t i = 0; i < count; i++) {
+    int16_t& s = buffer[static_cast<int64_t>(i) * Stride];
+    const int32_t x = s;
+    s = x >= 0 ? table[x] : static_cast<int16_t>(std::min<int32_t>(-table[std::min(-x, 32767)], 32767));
+  }
+}
+
+template <int Stride, int32_t Mode>
+void Echo(EchoRecord& e, int16_t* buffer, int32_t count, int32_t trail) {
+  int16_t* ring = e.echo_Buffer;
+  const int32_t slots = e.echo_BufferBytes / 2;
+  const int64_t k = e.echo_Decay;
+  int32_t r = e.echo_Pos >= 0 && e.echo_Pos < slots ? e.echo_Pos : 0;
+  int32_t w = static_cast<int32_t>(((static_cast<int64_t>(r) - trail) % slots + slots) % slots);
+  int32_t clips = 0;
+  // Multi-tap: five taps spread over the ring, fed from the output.
+  int32_t o[5] = {};
+  int64_t g[5] = {};
+  if constexpr (Mode == ECHOMODE_MULTITAP) {
+    const int64_t v = static_cast<int64_t>(k * 0.4);
+    const int32_t h = slots / 2;
+    const double spread[5] = {0.29, 0.15, 0.12, 0.16, 0.27};
+    const int64_t gains[5] = {30000, -25000, 16000, -9000, 7000};
+    for (int t = 0; t < 5; t++) {
+      o[t] = 2 * static_cast<int32_t>(h * spread[t]) % std::max(slots, 1);
+      g[t] = (v * gains[t]) >> 15;
+    }
+  }
+  for (int32_t i = 0; i < count; i++) {
+    int16_t& s = buffer[static_cast<int64_t>(i) * Stride];
+    const int64_t x = s;
+    const int64_t echo = (ring[r] * k) >> 14;
+    if constexpr (Mode == ECHOMODE_SINGLE) {
+      ring[w] = s;
+      s = Saturate(x + echo, clips);
+    } else if constexpr (Mode == ECHOMODE_FEEDBACK) {
+      s = Saturate(x + echo, clips);
+      ring[w] = s;
+    } else if constexpr (Mode == ECHOMODE_TRACKDELAY) {
+      ring[w] = s;
+      s = Saturate(echo, clips);
+    } else {
+      s = Saturate(x + echo, clips);
+      const int64_t y = s;
+      int32_t t = r;
+      for (int n = 0; n < 5; n++) {
+        t += o[n];
+        if (t >= slots) t -= slots;
+        int32_t unused = 0;
+        ring[t] = n < 4 ? Saturate(ring[t] + ((y * g[n]) >> 14), unused) : Saturate((y * g[n]) >> 14, unused);
+      }
+    }
+    if (++r == slots) r = 0;
+    if (++w == slots) w = 0;
+  }
+  e.echo_Pos = r;
+  ClipCountLeft += clips;
+}
+
+template <int Stride>
+void EchoByMode(EchoRecord& e, int16_t* buffer, int32_t count, int32_t trail) {
+  switch (e.echo_Mode) {
+    case ECHOMODE_SINGLE: Echo<Stride, ECHOMODE_SINGLE>(e, buffer, count, trail); break;
+    case ECHOMODE_MULTITAP: Echo<Stride, ECHOMODE_MULTITAP>(e, buffer, count, trail); break;
+    case ECHOMODE_TRACKDELAY: Echo<Stride, ECHOMODE_TRACKDELAY>(e, buffer, count, trail); break;
+    default: Echo<Stride, ECHOMODE_FEEDBACK>(e, buffer, count, trail); break;
+  }
+}
+
+}  // namespace
+
+void RunEQFilter(EQFilterState* st, int16_t* buffer, int32_t frames, int channels, int32_t stride) {
+  if (!st || frames <= 0) return;
+  const double g = st->flt_InGain, b = st->flt_AllpassB, c = st->flt_AllpassC;
+  const double dry = st->flt_DryMix, wet = st->flt_WetMix;
+  for (int ch = 0; ch < std::min(channels, 2); ch++) {
+    float* h[4] = {ch ? &st->flt_In1B : &st->flt_In1, ch ? &st->flt_In2B : &st->flt_In2,
+                   ch ? &st->flt_Out1B : &st->flt_Out1, ch ? &st->flt_Out2B : &st->flt_Out2};
+    double u1 = *h[0], u2 = *h[1], a1 = *h[2], a2 = *h[3];
+    int32_t clips = 0;
+    int16_t* p = buffer + ch;
+    for (int32_t i = 0; i < frames; i++) {
+      int16_t& s = p[static_cast<int64_t>(i) * stride];
+      const double u = g * s;
+      const double a = b * u + c * u1 + u2 - c * a1 - b * a2;
+      u2 = u1;
+      u1 = u;
+      a2 = a1;
+      a1 = a;
+      s = Round16(dry * (u + a) + wet * (u - a), clips);
+    }
+    *h[0] = static_cast<float>(u1);
+    *h[1] = static_cast<float>(u2);
+    *h[2] = static_cast<float>(a1);
+    *h[3] = static_cast<float>(a2);
+    (ch ? ClipCountRight : ClipCountLeft) += clips;
+  }
+}
+
+void RunDynamicsLinked(DynamicsRecord* d, int16_t* buffer, int32_t frames) {
+  if (d && frames > 0) RunDynamics<1>(*d, buffer, 2 * frames, ClipCountBoth);
+}
+
+void RunDynamicsChannel(DynamicsRecord* d, int16_t* buffer, int32_t frames) {
+  if (d && frames > 0) RunDynamics<2>(*d, buffer, frames, ClipCountLeft);
+}
+
+void RunWaveshaper(DynamicsRecord* d, int16_t* buffer, int32_t frames, int mode) {
+  if (!d || !d->dyn_DistTable || frames <= 0) return;
+  if (mode == 2)
+    Shape<1>(d->dyn_DistTable, buffer, 2 * frames);
+  else
+    Shape<2>(d->dyn_DistTable, buffer, frames);
+}
+
+void RunEcho(EchoRecord* e, int16_t* buffer, int32_t frames, int mode) {
+  if (!e || !e->echo_Buffer || e->echo_Decay == 0 || e->echo_BufferBytes < 2 || frames <= 0) return;
+  if (mode == 2)
+    EchoByMode<1>(*e, buffer, 2 * frames, 2);
+  else
+    EchoByMode<2>(*e, buffer, frames, 1);
+}
+
+void ApplyStereoWidth(int16_t* buffer, int32_t frames, int32_t factor) {
+  int32_t left = 0, right = 0;
+  for (int32_t i = 0; i < frames; i++) {
+    const int64_t l = buffer[2 * i], r = buffer[2 * i + 1];
+    buffer[2 * i] = Saturate(l + ((r * factor) >> 15), left);
+    buffer[2 * i + 1] = Saturate(r + ((l * factor) >> 15), right);
+  }
+  ClipCountLeft += left;
+  ClipCountRight += right;
+}
+
+void ScaleSamples16(int16_t* buffer, int32_t values, int32_t gain, int32_t stride) {
+  int32_t clips = 0;
+  for (int32_t i = 0; i < values; i++) {
+    int16_t& s = buffer[static_cast<int64_t>(i) * stride];
+    s = Saturate((static_cast<int64_t>(s) * gain) >> 16, clips);
+  }
+  ClipCountBoth += clips;
+}
+
+void ZeroChannel(int16_t* buffer, int channel, int32_t frames, int32_t strideBytes) {
+  const int32_t stride = std::max(strideBytes / 2, 1);
+  for (int32_t i = 0; i < frames; i++) buffer[channel + static_cast<int64_t>(i) * stride] = 0;
+}
+
+void ScanStereoPeaks(const int16_t* buffer, int32_t frames, int32_t* left, int32_t* right,
+                     int32_t frameStrideLess2) {
+  const int32_t stride = (frameStrideLess2 + 2) / 2;
+  int32_t l = *left, r = *right;
+  for (int32_t i = 0; i < frames; i++) {
+    const int16_t* f = buffer + static_cast<int64_t>(i) * stride;
+    l = std::max(l, std::min(std::abs(static_cast<int32_t>(f[0])), 32767));
+    r = std::max(r, std::min(std::abs(static_cast<int32_t>(f[1])), 32767));
+  }
+  *left = l;
+  *right = r;
+}
+
+void ExtractChannel(int16_t* mono, const int16_t* interleaved, int32_t frames) {
+  for (int32_t i = 0; i < frames; i++) mono[i] = interleaved[2 * i];
+}
+
+void InsertChannel(int16_t* interleaved, const int16_t* mono, int32_t frames) {
+  for (int32_t i = 0; i < frames; i++) interleaved[2 * i] = mono[i];
+}
