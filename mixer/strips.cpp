@@ -220,7 +220,7 @@ void SetupDynamicsAt(DynamicsRecord* d, int32_t rate) {
   // Both interleaved channels count, hence the factor 2.
   d->dyn_AttackSamples = static_cast<float>(WholeMs(d->dyn_Attack) * static_cast<double>(rate) * 2 * 0.001);
   d->dyn_ReleaseSamples = static_cast<float>(WholeMs(d->dyn_Release) * static_cast<double>(rate) * 2 * 0.001);
-  d->dyn_BlockLen = std::max(1, static_cast<int32_t>(std::min(d->dyn_AttackSamples, d->dyn_ReleaseSamples)));
+  d->dyn_BlockLen = std::max(1, SaturateToInt(std::min(d->dyn_AttackSamples, d->dyn_ReleaseSamples)));
   d->dyn_Countdown = d->dyn_BlockLen;
   d->dyn_ThresLevel = static_cast<float>(SaturateToInt(std::trunc(std::pow(10.0, d->dyn_Thres * 0.05) * 32767)));
   float t = d->dyn_ThresLevel * 0.00003051851f;
