@@ -110,10 +110,11 @@ void DrawTrackAutomationOn(QPainter& dc, ProjektInfo* p, SampleInfo* t, ViewSect
     for (auto* e = FirstEntry<PlayListEntry>(&t->si_Automation[n].as_Points.list); e; e = NextEntry(e)) {
       if (e->ple_Position < s->vs_StartSample || e->ple_Position > s->vs_EndSample) continue;
       const int32_t x = SampleToX(s, e->ple_Position), y = AutomationValueToY(s, n, e->ple_LevelHigh);
-      DrawSegment(dc, x - 1, y - 1, x + 1, y - 1, colour, p);
-      DrawSegment(dc, x - 1, y + 1, x + 1, y + 1, colour, p);
-      DrawSegment(dc, x - 1, y - 1, x - 1, y + 1, colour, p);
-      DrawSegment(dc, x + 1, y - 1, x + 1, y + 1, colour, p);
+      // Lines leave their end point out: each edge runs one pixel on.
+      DrawSegment(dc, x - 1, y - 1, x + 2, y - 1, colour, p);
+      DrawSegment(dc, x - 1, y + 1, x + 2, y + 1, colour, p);
+      DrawSegment(dc, x - 1, y - 1, x - 1, y + 2, colour, p);
+      DrawSegment(dc, x + 1, y - 1, x + 1, y + 2, colour, p);
       if (e->ple_Flags & 0x1) {
         XorMark(dc, p, x, y);
         e->ple_Flags |= 0x2;
