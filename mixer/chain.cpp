@@ -102,16 +102,16 @@ void ProcessTrackChain(ProjektInfo* p, int trackIndex, int channels, int16_t* bu
       InsertChannel(buffer, mono, frames);
     }
   }
+  // The bands in use, each channel on its own state, in one pass (the same
+  // as band after band over the left channel, then over the right).
+  EQFilterState* bands[2][3];
+  int used = 0;
   for (int b = 0; b < 3; b++)
-    if (m->mt_EQ[b].eqb_Level != 0.0f) RunEQFilter(&m->mt_EQState[2 * b], buffer, frames, 1, 2);
-  if (stereo) {
-    const int32_t left = ClipCountLeft;
-    ClipCountLeft = 0;
-    for (int b = 0; b < 3; b++)
-      if (m->mt_EQ[b].eqb_Level != 0.0f) RunEQFilter(&m->mt_EQState[2 * b + 1], buffer + 1, frames, 1, 2);
-    ClipCountRight = ClipCountLeft;
-    ClipCountLeft = left;
-  }
+    if (m->mt_EQ[b].eqb_Level != 0.0f) {
+      bands[0][used] = &m->mt_EQState[2 * b];
+      bands[1][used++] = &m->mt_EQState[2 * b + 1];
+    }
+  RunEQCascade(bands, used, buffer, frames, stereo ? 2 : 1);
   if (m->mt_Echo.echo_Decay != 0) RunEcho(&m->mt_Echo, buffer, frames, stereo ? 2 : 1);
   DynamicsRecord& d = m->mt_Dynamics;
   if (DynamicsActive(d)) {
@@ -148,8 +148,14 @@ void ProcessMasterChain(ProjektInfo* p, int16_t* buffer, int32_t frames, int rin
   if (!(m.mm_Flags & MM_FXBYPASS)) {
     if (m.mm_Width != 100) ApplyStereoWidth(buffer, frames, WidthFactor(m.mm_Width));
     if (p->pi_CardMode == VIPCARDS_SINGLE) {
+      EQFilterState* bands[2][3];
+      int used = 0;
       for (int b = 0; b < 3; b++)
-        if (m.mm_EQ[b].eqb_Level != 0.0f) RunEQFilter(&m.mm_EQState[b], buffer, frames, 2, 2);
+        if (m.mm_EQ[b].eqb_Level != 0.0f) {
+          bands[0][used] = bands[1][used] = &m.mm_EQState[b];
+          used++;
+        }
+      RunEQCascade(bands, used, buffer, frames, 2);
       if (DynamicsActive(m.mm_Dynamics)) {
         ClipCountBoth = 0;
         RunDynamicsLinked(&m.mm_Dynamics, buffer, frames);

@@ -63,13 +63,20 @@ void RunDynamics(DynamicsRecord& d, int16_t* buffer, int32_t count, int32_t& cli
   double peak = d.dyn_Peak, gain = d.dyn_GainNow, step = d.dyn_GainStep;
   int32_t countdown = d.dyn_Countdown;
   int32_t clipped = 0;
-  for (int32_t i = 0; i < count; i++) {
-    int16_t& s = buffer[static_cast<int64_t>(i) * Stride];
-    const double ax = std::abs(static_cast<int32_t>(s));
-    if (ax > peak) peak = ax;
-    s = Round16(s * gain, clipped);
-    gain += step;
-    if (--countdown <= 0) {
+  // The values up to the block's end run without the end test.
+  for (int32_t i = 0; i < count;) {
+    const int32_t run = static_cast<int32_t>(std::min<int64_t>(count - i, countdown > 0 ? countdown : 1));
+    int16_t* p = buffer + static_cast<int64_t>(i) * Stride;
+    for (int32_t j = 0; j < run; j++) {
+      int16_t& s = p[static_cast<int64_t>(j) * Stride];
+      const double ax = std::abs(static_cast<int32_t>(s));
+      peak = ax > peak ? ax : peak;
+      s = Round16(s * gain, clipped);
+      gain += step;
+    }
+    i += run;
+    countdown -= run;
+    if (countdown <= 0) {
       // Held as floats from block to block.
       gain = static_cast<float>(gain);
       EndDynamicsBlock(d, peak, gain, step, countdown);
@@ -154,7 +161,77 @@ void EchoByMode(EchoRecord& e, int16_t* buffer, int32_t count, int32_t trail) {
   }
 }
 
+// One band's coefficients and one channel's histories, held in registers.
+struct EqLane {
+  double g, b, c, dry, wet, u1, u2, a1, a2;
+  EQFilterState* state;
+  bool second;  // the B histories
+  void Load(EQFilterState* s, bool b2) {
+    state = s;
+    second = b2;
+    g = s->flt_InGain;
+    b = s->flt_AllpassB;
+    c = s->flt_AllpassC;
+    dry = s->flt_DryMix;
+    wet = s->flt_WetMix;
+    u1 = b2 ? s->flt_In1B : s->flt_In1;
+    u2 = b2 ? s->flt_In2B : s->flt_In2;
+    a1 = b2 ? s->flt_Out1B : s->flt_Out1;
+    a2 = b2 ? s->flt_Out2B : s->flt_Out2;
+  }
+  void Store() const {
+    (second ? state->flt_In1B : state->flt_In1) = static_cast<float>(u1);
+    (second ? state->flt_In2B : state->flt_In2) = static_cast<float>(u2);
+    (second ? state->flt_Out1B : state->flt_Out1) = static_cast<float>(a1);
+    (second ? state->flt_Out2B : state->flt_Out2) = static_cast<float>(a2);
+  }
+  inline int16_t Run(int16_t x, int32_t& clips) {
+    const double u = g * x;
+    const double a = b * u + c * u1 + u2 - c * a1 - b * a2;
+    u2 = u1;
+    u1 = u;
+    a2 = a1;
+    a1 = a;
+    return Round16(dry * (u + a) + wet * (u - a), clips);
+  }
+};
+
+template <int Channels, int Bands>
+void Cascade(EqLane (&lanes)[2][3], int16_t* buffer, int32_t frames, int32_t (&clips)[2]) {
+  EqLane l[Channels][Bands];
+  for (int ch = 0; ch < Channels; ch++)
+    for (int k = 0; k < Bands; k++) l[ch][k] = lanes[ch][k];
+  int32_t n[2] = {0, 0};
+  for (int32_t i = 0; i < frames; i++)
+    for (int ch = 0; ch < Channels; ch++) {
+      int16_t& s = buffer[2 * static_cast<int64_t>(i) + ch];
+      int16_t v = s;
+      for (int k = 0; k < Bands; k++) v = l[ch][k].Run(v, n[ch]);
+      s = v;
+    }
+  for (int ch = 0; ch < Channels; ch++) {
+    for (int k = 0; k < Bands; k++) l[ch][k].Store();
+    clips[ch] += n[ch];
+  }
+}
+
 }  // namespace
+
+void RunEQCascade(EQFilterState* const states[2][3], int bands, int16_t* buffer, int32_t frames, int channels) {
+  if (bands <= 0 || frames <= 0) return;
+  EqLane lanes[2][3];
+  for (int ch = 0; ch < channels; ch++)
+    for (int k = 0; k < bands; k++) lanes[ch][k].Load(states[ch][k], ch == 1 && states[1][k] == states[0][k]);
+  int32_t clips[2] = {0, 0};
+  const bool stereo = channels == 2;
+  switch (bands) {
+    case 1: stereo ? Cascade<2, 1>(lanes, buffer, frames, clips) : Cascade<1, 1>(lanes, buffer, frames, clips); break;
+    case 2: stereo ? Cascade<2, 2>(lanes, buffer, frames, clips) : Cascade<1, 2>(lanes, buffer, frames, clips); break;
+    default: stereo ? Cascade<2, 3>(lanes, buffer, frames, clips) : Cascade<1, 3>(lanes, buffer, frames, clips); break;
+  }
+  ClipCountLeft += clips[0];
+  ClipCountRight += clips[1];
+}
 
 void RunEQFilter(EQFilterState* st, int16_t* buffer, int32_t frames, int channels, int32_t stride) {
   if (!st || frames <= 0) return;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
 #include "effects/dynamics_table.h"
+#include "effects/eq.h"
+#include "model/project/mix.h"
 #include "mixer/strips.h"
 #include "tests/mixer/dsp_support.h"
 #include "tests/mixer/mixer_fixture.h"
@@ -142,6 +145,50 @@ TEST_F(KernelTest, AnEqStateOfEqualMixesPassesTheSignalUnchanged) {
   const auto before = b;
   RunEQFilter(&s, b.data(), 500, 2, 2);
   EXPECT_EQ(b, before);
+}
+
+// The one-pass cascade the chains run gives what the bands give one after
+// another, clips included, for separate channel states and for one state
+// serving both channels.
+TEST_F(KernelTest, TheBandCascadeEqualsTheBandsOneAfterAnother) {
+  MixTrack m = MixStripTemplate;
+  m.mt_EQ[0] = {12, 300, 1};
+  m.mt_EQ[1] = {-9, 2000, 3};
+  m.mt_EQ[2] = {12, 8000, 0.5f};
+  CalcStripEQAt(&m, 44100);
+  m.mt_EQState[1].flt_In1 = 0.25f;  // the right channel's own history
+  MixMaster mm = MixMasterTemplate;
+  mm.mm_EQ[0] = {9, 500, 2};
+  mm.mm_EQ[2] = {-6, 5000, 1};
+  CalcMasterEQAt(&mm, 44100);
+  auto in = dsp::StereoSine(3000, 300, 44100, 20000);
+  for (size_t i = 1; i < in.size(); i += 2) in[i] = static_cast<int16_t>(in[i] / 3 + (i % 7) * 500);
+
+  for (int bands = 1; bands <= 3; bands++) {
+    SCOPED_TRACE(bands);
+    MixTrack a = m, b = m;
+    auto one = in, fused = in;
+    ClipCountLeft = ClipCountRight = 0;
+    for (int k = 0; k < bands; k++) RunEQFilter(&a.mt_EQState[2 * k], one.data(), 3000, 1, 2);
+    for (int k = 0; k < bands; k++) RunEQFilter(&a.mt_EQState[2 * k + 1], one.data() + 1, 3000, 1, 2);
+    const int32_t clips = ClipCountLeft;
+    EXPECT_GT(clips, 0);
+    ClipCountLeft = ClipCountRight = 0;
+    EQFilterState* states[2][3] = {{&b.mt_EQState[0], &b.mt_EQState[2], &b.mt_EQState[4]},
+                                   {&b.mt_EQState[1], &b.mt_EQState[3], &b.mt_EQState[5]}};
+    RunEQCascade(states, bands, fused.data(), 3000, 2);
+    EXPECT_EQ(fused, one);
+    EXPECT_EQ(ClipCountLeft + ClipCountRight, clips);
+    EXPECT_EQ(std::memcmp(a.mt_EQState, b.mt_EQState, sizeof a.mt_EQState), 0);
+  }
+  MixMaster a = mm, b = mm;
+  auto one = in, fused = in;
+  RunEQFilter(&a.mm_EQState[0], one.data(), 3000, 2, 2);
+  RunEQFilter(&a.mm_EQState[2], one.data(), 3000, 2, 2);
+  EQFilterState* states[2][3] = {{&b.mm_EQState[0], &b.mm_EQState[2]}, {&b.mm_EQState[0], &b.mm_EQState[2]}};
+  RunEQCascade(states, 2, fused.data(), 3000, 2);
+  EXPECT_EQ(fused, one);
+  EXPECT_EQ(std::memcmp(a.mm_EQState, b.mm_EQState, sizeof a.mm_EQState), 0);
 }
 
 TEST_F(KernelTest, TheShaperMirrorsNegativeValuesAndMapsFullScaleLikeItsNeighbour) {
