@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mixer/automation.h"
+#include "mixer/services/linked_track.h"
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"
 #include "tests/mixer/mixer_fixture.h"
@@ -172,6 +173,32 @@ TEST_F(CurvesTest, PastedCurvesRepeatTheSourceTracksOverTheTarget) {
   EXPECT_EQ(CurvePoints(GetTrack(target, 0), 0), Points{"105=1"});
   EXPECT_EQ(CurvePoints(GetTrack(target, 1), 0), Points{"106=2"});
   EXPECT_EQ(CurvePoints(GetTrack(target, 2), 0), Points{"105=1"});
+}
+
+// Tracks 0 and 1 linked as a stereo pair.
+struct PairedTracks final : MixerLinkedTracks {
+  SampleInfo* GetLinkedTrack(ProjektInfo* p, SampleInfo* t) override {
+    return t == GetTrack(p, 0) ? GetTrack(p, 1) : t == GetTrack(p, 1) ? GetTrack(p, 0) : nullptr;
+  }
+};
+
+TEST_F(CurvesTest, ALinkedPartnerGetsAndLosesTheSamePoints) {
+  PairedTracks pairs;
+  Service<MixerLinkedTracks>::Install(&pairs);
+  SampleInfo* partner = GetTrack(vip, 1);
+  partner->si_TrackFlags |= TRK_SHOWVOLUME;
+  t->si_TrackFlags |= TRK_LINKED;
+  const int32_t y = AutomationValueToY(s, 0, 8000);
+  ASSERT_EQ(ClickAutomationPoint(vip, t, s, 300, y, 0), 1);
+  const Points both = CurvePoints(t, 0);
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_EQ(CurvePoints(partner, 0), both);
+  // Picked: the twin is picked too; deleted: both go.
+  ASSERT_NE(SelectAutomationPointAt(vip, t, s, 300, y), nullptr);
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&partner->si_Automation[0].as_Points.list)->ple_Flags & 0x1, 0x1u);
+  ASSERT_EQ(ClickAutomationPoint(vip, t, s, 300, y, 0), 1);
+  EXPECT_TRUE(CurvePoints(t, 0).empty());
+  EXPECT_TRUE(CurvePoints(partner, 0).empty());
 }
 
 TEST_F(CurvesTest, TheColourDialogSetsTheVolumeOrPanColour) {
