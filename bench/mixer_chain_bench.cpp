@@ -5,6 +5,7 @@
 // as a whole run of the program and once doing nothing (its start-up).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -84,12 +85,17 @@ ProjektInfo* Setup() {
 
 void BM_TracksAndMaster(benchmark::State& state) {
   ProjektInfo* vip = Setup();
-  std::vector<std::vector<int16_t>> tracks;
-  for (int t = 0; t < kTracks; t++) tracks.push_back(Noise(2 * kFrames, t + 1));
+  std::vector<std::vector<int16_t>> sources, tracks;
+  for (int t = 0; t < kTracks; t++) sources.push_back(Noise(2 * kFrames, t + 1));
+  tracks = sources;
   auto master = Noise(2 * kFrames, 99);
   std::vector<int16_t> mono(kFrames);
   for (auto _ : state) {
-    for (int t = 0; t < kTracks; t++) ProcessTrackChain(vip, t, 2, tracks[t].data(), mono.data(), kFrames);
+    // Fresh material every buffer, as the renderer hands it over.
+    for (int t = 0; t < kTracks; t++) {
+      std::copy(sources[t].begin(), sources[t].end(), tracks[t].begin());
+      ProcessTrackChain(vip, t, 2, tracks[t].data(), mono.data(), kFrames);
+    }
     ProcessMasterChain(vip, master.data(), kFrames, 0, 1.0);
     benchmark::ClobberMemory();
   }
@@ -101,10 +107,14 @@ BENCHMARK(BM_TracksAndMaster)->Unit(benchmark::kMillisecond);
 // The same work counted as the 262,144 track frames sox is given.
 void BM_TrackFrames(benchmark::State& state) {
   ProjektInfo* vip = Setup();
-  auto buffer = Noise(2 * kFrames, 5);
+  const auto source = Noise(2 * kFrames, 5);
+  auto buffer = source;
   std::vector<int16_t> mono(kFrames);
   for (auto _ : state) {
-    for (int t = 0; t < kTracks; t++) ProcessTrackChain(vip, t, 2, buffer.data(), mono.data(), kFrames);
+    for (int t = 0; t < kTracks; t++) {
+      std::copy(source.begin(), source.end(), buffer.begin());
+      ProcessTrackChain(vip, t, 2, buffer.data(), mono.data(), kFrames);
+    }
     benchmark::ClobberMemory();
   }
   RealTime(state, static_cast<int64_t>(kTracks) * kFrames);

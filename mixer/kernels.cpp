@@ -8,30 +8,19 @@
 
 namespace {
 
+// Without branches: the loops stay predictable on loud material.
 inline int16_t Saturate(int64_t v, int32_t& clips) {
-  if (v > 32767) {
-    clips++;
-    return 32767;
-  }
-  if (v < -32768) {
-    clips++;
-    return -32768;
-  }
-  return static_cast<int16_t>(v);
+  const int64_t c = std::clamp<int64_t>(v, -32768, 32767);
+  clips += c != v;
+  return static_cast<int16_t>(c);
 }
 
 // To the nearest integer (halves away from zero), clipped; NaN as 0.
 inline int16_t Round16(double y, int32_t& clips) {
-  if (y >= 32767.5) {
-    clips++;
-    return 32767;
-  }
-  if (y < -32768.5) {
-    clips++;
-    return -32768;
-  }
-  if (!(y == y)) return 0;
-  return static_cast<int16_t>(static_cast<int32_t>(y >= 0 ? y + 0.5 : y - 0.5));
+  y = y == y ? y : 0.0;
+  clips += (y >= 32767.5) | (y < -32768.5);
+  const double c = std::min(std::max(y, -32768.0), 32767.0);
+  return static_cast<int16_t>(static_cast<int32_t>(c + (c >= 0 ? 0.5 : -0.5)));
 }
 
 inline double RatioOrOne(double r) { return r == 0 || r != r ? 1.0 : r; }

@@ -145,6 +145,14 @@ TEST_F(KernelTest, AnEqStateOfEqualMixesPassesTheSignalUnchanged) {
   const auto before = b;
   RunEQFilter(&s, b.data(), 500, 2, 2);
   EXPECT_EQ(b, before);
+  // Half a step past full scale rounds to full scale, never to the other sign.
+  EQFilterState edge{};
+  edge.flt_InGain = 1.0f + 1.0f / 65536;
+  edge.flt_DryMix = edge.flt_WetMix = 0.5f;
+  int16_t loud[2] = {-32768, 32767};
+  RunEQFilter(&edge, loud, 1, 2, 2);
+  EXPECT_EQ(loud[0], -32768);
+  EXPECT_EQ(loud[1], 32767);
 }
 
 // The one-pass cascade the chains run gives what the bands give one after
