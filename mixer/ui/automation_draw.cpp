@@ -83,7 +83,7 @@ struct MixerDrawing final : AutomationDrawing, AutomationScreen {
     OnCanvas(p, [&](QPainter& dc) { XorMark(dc, p, x, y); });
   }
   void XorAutomationCurve(ProjektInfo* p, SampleInfo* t, int n) override {
-    OnCanvas(p, [&](QPainter& dc) { XorAutomationCurveOn(dc, p, t, n); });
+    OnCanvas(p, [&](QPainter& dc) { DrawAutomationCurve(dc, p, t, n, nullptr); });
   }
   void RedrawTrackAutomation(ProjektInfo* p, SampleInfo* t) override {
     OnCanvas(p, [&](QPainter& dc) { DrawTrackOn(dc, p, t); });
@@ -123,7 +123,7 @@ void DrawTrackAutomationOn(QPainter& dc, ProjektInfo* p, SampleInfo* t, ViewSect
   }
 }
 
-void XorAutomationCurveOn(QPainter& dc, ProjektInfo* p, SampleInfo* t, int n) {
+void DrawAutomationCurve(QPainter& dc, ProjektInfo* p, SampleInfo* t, int n, ViewSection* only) {
   if (!IsVip(p) || !t || n < 0 || n >= kAutomationSlots) return;
   QPaintDevice* device = dc.device();
   if (!device) return;
@@ -134,6 +134,7 @@ void XorAutomationCurveOn(QPainter& dc, ProjektInfo* p, SampleInfo* t, int n) {
   {
     QPainter m(&mask);
     ForEachShownSection(p, t, [&](ViewSection* s) {
+      if (only && s != only) return;
       m.setClipRect(QRect(s->vs_X, s->vs_Y, s->vs_Width, s->vs_Height));
       ForEachSegment(p, t, n, s, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         DrawSegment(m, x1, y1, x2, y2, Qt::black, p);

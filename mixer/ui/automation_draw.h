@@ -14,8 +14,9 @@ struct ViewSection;
 // Every shown curve of the track in one section (VIP only, a section of at
 // least 3 x 3 pixels); selected points get their mark and flag 0x2.
 void DrawTrackAutomationOn(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section);
-// One curve inverted in every section that shows the track.
-void XorAutomationCurveOn(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, int curve);
+// One curve inverted (as while its points are dragged) in one section, or
+// with none in every section that shows the track.
+void DrawAutomationCurve(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, int curve, ViewSection* section);
 // Installs the drawing behind the views' DrawTrackAutomation and the
 // mixer's inversions and redraws ("automation drawing").
 void InstallMixerDrawing();
