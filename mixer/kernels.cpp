@@ -1,7 +1,12 @@
 #include "mixer/kernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mixer/strips.h"
 #include "model/store/mixrecords.h"
@@ -15,12 +20,17 @@ inline int16_t Saturate(int64_t v, int32_t& clips) {
   return static_cast<int16_t>(c);
 }
 
-// To the nearest integer (halves away from zero), clipped; NaN as 0.
+// To the nearest integer (halves to even, as the processor rounds), clipped;
+// NaN as 0.
 inline int16_t Round16(double y, int32_t& clips) {
   y = y == y ? y : 0.0;
   clips += (y >= 32767.5) | (y < -32768.5);
   const double c = std::min(std::max(y, -32768.0), 32767.0);
-  return static_cast<int16_t>(static_cast<int32_t>(c + (c >= 0 ? 0.5 : -0.5)));
+#if defined(__SSE2__)
+  return static_cast<int16_t>(_mm_cvtsd_si32(_mm_set_sd(c)));
+#else
+  return static_cast<int16_t>(std::lrint(c));
+#endif
 }
 
 inline double RatioOrOne(double r) { return r == 0 || r != r ? 1.0 : r; }
