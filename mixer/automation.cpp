@@ -71,22 +71,11 @@ void CopyPoint(AutomationSlot& slot, const PlayListEntry* from, int32_t position
   LinkPoint(slot, e);
 }
 
-int TrackIndexOf(ProjektInfo* p, const SampleInfo* track) {
-  int i = 0;
-  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), i++)
-    if (t == track) return i;
-  return -1;
-}
-
-// The sections of the windows' displays that show the track.
 template <typename Fn>
 void ForEachShownSection(ProjektInfo* p, SampleInfo* t, Fn&& fn) {
-  const int index = TrackIndexOf(p, t);
-  for (int d = 0; d < std::min(p->pi_Displays, kDisplays); d++) {
-    if (index < p->pi_VisibleStartChannels[d] || index >= p->pi_VisibleEndChannels[d]) continue;
-    ViewSection* s = TrackSection(t, d);
-    if (s && s->vs_Width > 0 && s->vs_Height > 0) fn(s);
-  }
+  ViewSection* sections[kDisplays];
+  const int n = ShownSections(p, t, sections);
+  for (int i = 0; i < n; i++) fn(sections[i]);
 }
 
 SampleInfo* Partner(ProjektInfo* p, SampleInfo* t) {
@@ -154,6 +143,18 @@ void ShiftTrack(SampleInfo* t, int64_t a, int64_t b, int64_t size, AutomationEdi
 }  // namespace
 
 // --- queries
+
+int ShownSections(ProjektInfo* p, SampleInfo* t, ViewSection* sections[]) {
+  int index = 0;
+  for (auto* x = FirstEntry<SampleInfo>(&p->pi_Tracks.list); x && x != t; x = NextEntry(x)) index++;
+  int n = 0;
+  for (int d = 0; d < std::min(p->pi_Displays, kDisplays); d++) {
+    if (index < p->pi_VisibleStartChannels[d] || index >= p->pi_VisibleEndChannels[d]) continue;
+    ViewSection* s = TrackSection(t, d);
+    if (s && s->vs_Width >= 3 && s->vs_Height >= 3) sections[n++] = s;
+  }
+  return n;
+}
 
 bool IsCurveShown(const SampleInfo* t, int n) {
   if (!t || n < 0 || n >= kAutomationSlots) return false;

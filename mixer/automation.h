@@ -28,6 +28,9 @@ int32_t GetCurveAnchor(const SampleInfo* track, int curve);
 int32_t EvalCurve(ProjektInfo* projekt, SampleInfo* track, int32_t position, int curve);
 int32_t EvalVolumeCurve(ProjektInfo* projekt, SampleInfo* track, int32_t position);
 int32_t EvalPanCurve(ProjektInfo* projekt, SampleInfo* track, int32_t position);
+// The sections (one per display at most) that show the track, of at least
+// 3 x 3 pixels; their count.
+int ShownSections(ProjektInfo* projekt, SampleInfo* track, ViewSection* sections[]);
 // The value of a section's pixel row and back: the pan curve spans
 // -32768..32767 over the section's height, the others its amplitude window.
 int32_t YToAutomationValue(const ViewSection* section, int curve, int32_t y);

@@ -234,28 +234,16 @@ void RunEQCascade(EQFilterState* const states[2][3], int bands, int16_t* buffer,
 
 void RunEQFilter(EQFilterState* st, int16_t* buffer, int32_t frames, int channels, int32_t stride) {
   if (!st || frames <= 0) return;
-  const double g = st->flt_InGain, b = st->flt_AllpassB, c = st->flt_AllpassC;
-  const double dry = st->flt_DryMix, wet = st->flt_WetMix;
   for (int ch = 0; ch < std::min(channels, 2); ch++) {
-    float* h[4] = {ch ? &st->flt_In1B : &st->flt_In1, ch ? &st->flt_In2B : &st->flt_In2,
-                   ch ? &st->flt_Out1B : &st->flt_Out1, ch ? &st->flt_Out2B : &st->flt_Out2};
-    double u1 = *h[0], u2 = *h[1], a1 = *h[2], a2 = *h[3];
+    EqLane lane;
+    lane.Load(st, ch == 1);
     int32_t clips = 0;
     int16_t* p = buffer + ch;
     for (int32_t i = 0; i < frames; i++) {
       int16_t& s = p[static_cast<int64_t>(i) * stride];
-      const double u = g * s;
-      const double a = b * u + c * u1 + u2 - c * a1 - b * a2;
-      u2 = u1;
-      u1 = u;
-      a2 = a1;
-      a1 = a;
-      s = Round16(dry * (u + a) + wet * (u - a), clips);
+      s = lane.Run(s, clips);
     }
-    *h[0] = static_cast<float>(u1);
-    *h[1] = static_cast<float>(u2);
-    *h[2] = static_cast<float>(a1);
-    *h[3] = static_cast<float>(a2);
+    lane.Store();
     (ch ? ClipCountRight : ClipCountLeft) += clips;
   }
 }

@@ -44,23 +44,6 @@ void ForEachSegment(ProjektInfo* p, SampleInfo* t, int n, const ViewSection* s, 
   segment(p1, w1, std::max<int64_t>(p->pi_Size, p1), anchor);
 }
 
-int TrackIndexOf(ProjektInfo* p, const SampleInfo* track) {
-  int i = 0;
-  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), i++)
-    if (t == track) return i;
-  return -1;
-}
-
-template <typename Fn>
-void ForEachShownSection(ProjektInfo* p, SampleInfo* t, Fn&& fn) {
-  const int index = TrackIndexOf(p, t);
-  for (int d = 0; d < std::min(p->pi_Displays, kDisplays); d++) {
-    if (index < p->pi_VisibleStartChannels[d] || index >= p->pi_VisibleEndChannels[d]) continue;
-    ViewSection* s = TrackSection(t, d);
-    if (s && s->vs_Width >= 3 && s->vs_Height >= 3) fn(s);
-  }
-}
-
 void XorMark(QPainter& dc, ProjektInfo* p, int32_t x, int32_t y) { InvertRectangle(dc, p, x - 2, y - 2, x + 2, y + 2); }
 
 // The picture of one canvas painted and shown again.
@@ -133,13 +116,16 @@ void DrawAutomationCurve(QPainter& dc, ProjektInfo* p, SampleInfo* t, int n, Vie
   mask.fill(Qt::transparent);
   {
     QPainter m(&mask);
-    ForEachShownSection(p, t, [&](ViewSection* s) {
-      if (only && s != only) return;
+    ViewSection* sections[kDisplays];
+    const int count = ShownSections(p, t, sections);
+    for (int i = 0; i < count; i++) {
+      ViewSection* s = sections[i];
+      if (only && s != only) continue;
       m.setClipRect(QRect(s->vs_X, s->vs_Y, s->vs_Width, s->vs_Height));
       ForEachSegment(p, t, n, s, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         DrawSegment(m, x1, y1, x2, y2, Qt::black, p);
       });
-    });
+    }
   }
   dc.save();
   dc.setCompositionMode(QPainter::RasterOp_NotDestination);

@@ -15,6 +15,7 @@
 #include "mixer/strips.h"
 #include "model/base/prim.h"
 #include "tests/mixer/mixer_fixture.h"
+#include "tests/mixer/strip_setup.h"
 
 namespace {
 std::atomic<bool> g_counting{false};
@@ -45,29 +46,8 @@ using ChainAllocTest = MixerTest;
 TEST_F(ChainAllocTest, ThousandBuffersOfSixtyFourTracksAllocateNothing) {
   ProjektInfo* vip = CreateNewVIP(9, 64);
   ASSERT_NE(vip, nullptr);
-  vip->pi_CardMode = VIPCARDS_SINGLE;
-  int i = 0;
-  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t), i++) {
-    MixTrack& m = t->si_Mix;
-    m.mt_EQ[0] = {6, 150, 1};
-    m.mt_EQ[1] = {-4, 1200, 2};
-    m.mt_EQ[2] = {3, 9000, 0.7f};
-    CalcStripEQAt(&m, vip->pi_Rate);
-    m.mt_Echo.echo_Delay = 30 + i;
-    m.mt_Echo.echo_Mode = i % 4;
-    SetEchoDelay(&m.mt_Echo, 0.3);
-    m.mt_Dynamics.dyn_Ratio = 4;
-    m.mt_Dynamics.dyn_Thres = -20;
-    m.mt_Dynamics.dyn_Distortion = 20;
-    SetupDynamicsAt(&m.mt_Dynamics, vip->pi_Rate);
-  }
+  EveryStageOn(vip);
   MixMaster& mm = vip->pi_MixMaster;
-  mm.mm_GainL = mm.mm_GainR = 0.9f;
-  mm.mm_Width = 120;
-  mm.mm_EQ[0] = {2, 80, 1};
-  CalcMasterEQAt(&mm, vip->pi_Rate);
-  mm.mm_Dynamics.dyn_Ratio = 3;
-  SetupDynamicsAt(&mm.mm_Dynamics, vip->pi_Rate);
   mm.mm_Flags |= MM_AUX1RETURN | MM_AUX2RETURN;
 
   const int frames = 1024;
