@@ -112,6 +112,18 @@ TEST_F(StripsTest, EchoRingsHoldTheDelayOfTheirTrackAtItsRate) {
   MemoryLimits[MEMTYPE_TEMP] = 0;
 }
 
+TEST_F(StripsTest, TheEchoDialogsValuesAreKeptInSlotsOfTheCurrentRate) {
+  SetEchoParameters(100, 50, 3);
+  EXPECT_EQ(TheMixerState.echoParameters.echo_DelaySamples, 8820);  // 88200 a second without a project
+  EXPECT_EQ(TheMixerState.echoParameters.echo_Decay, 8192);
+  EXPECT_EQ(TheMixerState.echoParameterThird, 3);
+  CurrentProjekt = MakeVip(1);
+  SetEchoParameters(100, 150, 0);
+  EXPECT_EQ(TheMixerState.echoParameters.echo_DelaySamples, 9600);
+  EXPECT_EQ(TheMixerState.echoParameters.echo_Decay, 24576);
+  CurrentProjekt = nullptr;
+}
+
 TEST_F(StripsTest, TheStripsFollowTheTracksAndTheWindowIsRebuiltOnlyForAChange) {
   MixerResetMixStrips();
   for (const MixTrack& m : ScratchStrips) {
