@@ -168,6 +168,24 @@ void BM_RunEQFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_RunEQFilter);
 
+// A strip's three bands over both channels, as the track chain runs them.
+void BM_RunEQCascade(benchmark::State& state) {
+  MixTrack m = MixStripTemplate;
+  EveryStage(m, 0, 2);
+  EQFilterState* states[2][3] = {{&m.mt_EQState[0], &m.mt_EQState[2], &m.mt_EQState[4]},
+                                 {&m.mt_EQState[1], &m.mt_EQState[3], &m.mt_EQState[5]}};
+  const auto source = Noise(2 * kFrames, 1);
+  auto b = source;
+  for (auto _ : state) {
+    std::copy(source.begin(), source.end(), b.begin());
+    RunEQCascade(states, 3, b.data(), kFrames, 2);
+    benchmark::ClobberMemory();
+  }
+  RealTime(state, kFrames);
+  FreeMixTrackBuffers(&m);
+}
+BENCHMARK(BM_RunEQCascade);
+
 void BM_RunDynamicsLinked(benchmark::State& state) {
   DynamicsRecord d = MixStripTemplate.mt_Dynamics;
   d.dyn_Ratio = 4;

@@ -195,21 +195,20 @@ struct EqLane {
   }
 };
 
-template <int Channels, int Bands>
-void Cascade(EqLane (&lanes)[2][3], int16_t* buffer, int32_t frames, int32_t (&clips)[2]) {
-  EqLane l[Channels][Bands];
-  for (int ch = 0; ch < Channels; ch++)
-    for (int k = 0; k < Bands; k++) l[ch][k] = lanes[ch][k];
+// One band over one channel, or over both channels as two chains side by
+// side (the processor overlaps them); the histories stay in registers.
+template <int Channels>
+void BandPass(EqLane* lanes, int16_t* buffer, int32_t frames, int32_t (&clips)[2]) {
+  EqLane l[Channels];
+  for (int ch = 0; ch < Channels; ch++) l[ch] = lanes[ch];
   int32_t n[2] = {0, 0};
   for (int32_t i = 0; i < frames; i++)
     for (int ch = 0; ch < Channels; ch++) {
       int16_t& s = buffer[2 * static_cast<int64_t>(i) + ch];
-      int16_t v = s;
-      for (int k = 0; k < Bands; k++) v = l[ch][k].Run(v, n[ch]);
-      s = v;
+      s = l[ch].Run(s, n[ch]);
     }
   for (int ch = 0; ch < Channels; ch++) {
-    for (int k = 0; k < Bands; k++) l[ch][k].Store();
+    l[ch].Store();
     clips[ch] += n[ch];
   }
 }
@@ -218,15 +217,15 @@ void Cascade(EqLane (&lanes)[2][3], int16_t* buffer, int32_t frames, int32_t (&c
 
 void RunEQCascade(EQFilterState* const states[2][3], int bands, int16_t* buffer, int32_t frames, int channels) {
   if (bands <= 0 || frames <= 0) return;
-  EqLane lanes[2][3];
-  for (int ch = 0; ch < channels; ch++)
-    for (int k = 0; k < bands; k++) lanes[ch][k].Load(states[ch][k], ch == 1 && states[1][k] == states[0][k]);
   int32_t clips[2] = {0, 0};
-  const bool stereo = channels == 2;
-  switch (bands) {
-    case 1: stereo ? Cascade<2, 1>(lanes, buffer, frames, clips) : Cascade<1, 1>(lanes, buffer, frames, clips); break;
-    case 2: stereo ? Cascade<2, 2>(lanes, buffer, frames, clips) : Cascade<1, 2>(lanes, buffer, frames, clips); break;
-    default: stereo ? Cascade<2, 3>(lanes, buffer, frames, clips) : Cascade<1, 3>(lanes, buffer, frames, clips); break;
+  // Band after band: each reads what the one before wrote, rounded.
+  for (int k = 0; k < std::min(bands, 3); k++) {
+    EqLane lanes[2];
+    for (int ch = 0; ch < channels; ch++) lanes[ch].Load(states[ch][k], ch == 1 && states[1][k] == states[0][k]);
+    if (channels == 2)
+      BandPass<2>(lanes, buffer, frames, clips);
+    else
+      BandPass<1>(lanes, buffer, frames, clips);
   }
   ClipCountLeft += clips[0];
   ClipCountRight += clips[1];
