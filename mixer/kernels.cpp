@@ -186,7 +186,9 @@ struct EqLane {
   }
   inline int16_t Run(int16_t x, int32_t& clips) {
     const double u = g * x;
-    const double a = b * u + c * u1 + u2 - c * a1 - b * a2;
+    // The last output enters last: one product and one subtraction long
+    // is the chain from sample to sample.
+    const double a = (b * u + c * u1 + u2 - b * a2) - c * a1;
     u2 = u1;
     u1 = u;
     a2 = a1;
