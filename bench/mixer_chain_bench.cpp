@@ -40,6 +40,9 @@ std::vector<int16_t> Noise(size_t n, uint32_t seed) {
   return v;
 }
 
+// The least of the repetitions: on a shared machine the one least disturbed.
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 void RealTime(benchmark::State& state, int64_t framesPerIteration) {
   state.SetItemsProcessed(state.iterations() * framesPerIteration);
   state.counters["realtime"] =
@@ -102,7 +105,7 @@ void BM_TracksAndMaster(benchmark::State& state) {
   // One output buffer of 4096 frames per iteration.
   RealTime(state, kFrames);
 }
-BENCHMARK(BM_TracksAndMaster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TracksAndMaster)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
 
 // The same work counted as the 262,144 track frames sox is given.
 void BM_TrackFrames(benchmark::State& state) {
@@ -119,7 +122,7 @@ void BM_TrackFrames(benchmark::State& state) {
   }
   RealTime(state, static_cast<int64_t>(kTracks) * kFrames);
 }
-BENCHMARK(BM_TrackFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrackFrames)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
 
 std::string SoxInput() {
   static std::string path;
@@ -148,10 +151,10 @@ void BM_SoxEqualizerCompandEcho(benchmark::State& state) {
   RunSox(state,
          "equalizer 150 1q 6 equalizer 1200 2q -4 equalizer 9000 0.7q 3 compand 0.01,0.1 6:-20,-20,-15 echo 1 1 30 0.3");
 }
-BENCHMARK(BM_SoxEqualizerCompandEcho)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoxEqualizerCompandEcho)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Least);
 
 void BM_SoxStartOnly(benchmark::State& state) { RunSox(state, "trim 0 0"); }
-BENCHMARK(BM_SoxStartOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SoxStartOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", Least);
 
 // --- one kernel at a time, on one stereo buffer of 4096 frames
 
