@@ -197,20 +197,27 @@ struct EqLane {
   }
 };
 
-// One band over one channel, or over both channels as two chains side by
-// side (the processor overlaps them); the histories stay in registers.
-template <int Channels>
-void BandPass(EqLane* lanes, int16_t* buffer, int32_t frames, int32_t (&clips)[2]) {
-  EqLane l[Channels];
-  for (int ch = 0; ch < Channels; ch++) l[ch] = lanes[ch];
+// The bands as a pipeline: at step j band k works on frame j - k, which
+// band k - 1 finished the step before, so every band still reads the
+// rounded output of the one before it, frame by frame, and the bands and
+// channels run as independent chains side by side.
+template <int Channels, int Bands>
+void Pipeline(EqLane (&lanes)[2][3], int16_t* buffer, int32_t frames, int32_t (&clips)[2]) {
+  EqLane l[Channels][Bands];
+  for (int ch = 0; ch < Channels; ch++)
+    for (int k = 0; k < Bands; k++) l[ch][k] = lanes[ch][k];
   int32_t n[2] = {0, 0};
-  for (int32_t i = 0; i < frames; i++)
-    for (int ch = 0; ch < Channels; ch++) {
-      int16_t& s = buffer[2 * static_cast<int64_t>(i) + ch];
-      s = l[ch].Run(s, n[ch]);
+  for (int32_t j = 0; j < frames + Bands - 1; j++)
+    for (int k = 0; k < Bands; k++) {
+      const int32_t i = j - k;
+      if (i < 0 || i >= frames) continue;
+      for (int ch = 0; ch < Channels; ch++) {
+        int16_t& s = buffer[2 * static_cast<int64_t>(i) + ch];
+        s = l[ch][k].Run(s, n[ch]);
+      }
     }
   for (int ch = 0; ch < Channels; ch++) {
-    l[ch].Store();
+    for (int k = 0; k < Bands; k++) l[ch][k].Store();
     clips[ch] += n[ch];
   }
 }
@@ -219,15 +226,16 @@ void BandPass(EqLane* lanes, int16_t* buffer, int32_t frames, int32_t (&clips)[2
 
 void RunEQCascade(EQFilterState* const states[2][3], int bands, int16_t* buffer, int32_t frames, int channels) {
   if (bands <= 0 || frames <= 0) return;
+  bands = std::min(bands, 3);
+  EqLane lanes[2][3];
+  for (int ch = 0; ch < channels; ch++)
+    for (int k = 0; k < bands; k++) lanes[ch][k].Load(states[ch][k], ch == 1 && states[1][k] == states[0][k]);
   int32_t clips[2] = {0, 0};
-  // Band after band: each reads what the one before wrote, rounded.
-  for (int k = 0; k < std::min(bands, 3); k++) {
-    EqLane lanes[2];
-    for (int ch = 0; ch < channels; ch++) lanes[ch].Load(states[ch][k], ch == 1 && states[1][k] == states[0][k]);
-    if (channels == 2)
-      BandPass<2>(lanes, buffer, frames, clips);
-    else
-      BandPass<1>(lanes, buffer, frames, clips);
+  const bool stereo = channels == 2;
+  switch (bands) {
+    case 1: stereo ? Pipeline<2, 1>(lanes, buffer, frames, clips) : Pipeline<1, 1>(lanes, buffer, frames, clips); break;
+    case 2: stereo ? Pipeline<2, 2>(lanes, buffer, frames, clips) : Pipeline<1, 2>(lanes, buffer, frames, clips); break;
+    default: stereo ? Pipeline<2, 3>(lanes, buffer, frames, clips) : Pipeline<1, 3>(lanes, buffer, frames, clips); break;
   }
   ClipCountLeft += clips[0];
   ClipCountRight += clips[1];

@@ -17,10 +17,10 @@ struct EchoRecord;
 // the state's first history and clips into ClipCountLeft, the second on the
 // B history into ClipCountRight.
 void RunEQFilter(EQFilterState* state, int16_t* buffer, int32_t frames, int channels, int32_t stride);
-// Up to three bands run one after another over one channel (stride one
-// frame) or over both channels of an interleaved stereo buffer, the two
-// channels side by side: states[ch][k] is band k of channel ch; the result
-// is that of RunEQFilter band by band, channel by channel. Clips of the first channel count into
+// Up to three bands over one channel (stride one frame) or over both
+// channels of an interleaved stereo buffer, in one pass: states[ch][k] is
+// band k of channel ch; the result is that of RunEQFilter band by band,
+// channel by channel. Clips of the first channel count into
 // ClipCountLeft, of the second into ClipCountRight.
 void RunEQCascade(EQFilterState* const states[2][3], int bands, int16_t* buffer, int32_t frames, int channels);
 // The block-envelope dynamics over 2 * frames interleaved values as one
