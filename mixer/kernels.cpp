@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -197,6 +198,81 @@ struct EqLane {
   }
 };
 
+#if defined(__SSE2__)
+// One band over both channels in one register pair each (left low, right
+// high): the same operations in the same order as EqLane::Run, so the same
+// results to the bit.
+struct EqPair {
+  __m128d g, b, c, dry, wet, u1, u2, a1, a2;
+  static __m128d Pair(double left, double right) { return _mm_set_pd(right, left); }
+  static double Low(__m128d v) { return _mm_cvtsd_f64(v); }
+  static double High(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+  void Load(const EqLane& l, const EqLane& r) {
+    g = Pair(l.g, r.g);
+    b = Pair(l.b, r.b);
+    c = Pair(l.c, r.c);
+    dry = Pair(l.dry, r.dry);
+    wet = Pair(l.wet, r.wet);
+    u1 = Pair(l.u1, r.u1);
+    u2 = Pair(l.u2, r.u2);
+    a1 = Pair(l.a1, r.a1);
+    a2 = Pair(l.a2, r.a2);
+  }
+  void Save(EqLane& l, EqLane& r) const {
+    l.u1 = Low(u1), r.u1 = High(u1);
+    l.u2 = Low(u2), r.u2 = High(u2);
+    l.a1 = Low(a1), r.a1 = High(a1);
+    l.a2 = Low(a2), r.a2 = High(a2);
+  }
+  // A frame in place; the clipped channels' bits (1 left, 2 right) returned.
+  inline int Run(int16_t* frame) {
+    int32_t both;
+    std::memcpy(&both, frame, 4);
+    const __m128i w = _mm_cvtsi32_si128(both);
+    const __m128d x = _mm_cvtepi32_pd(_mm_srai_epi32(_mm_unpacklo_epi16(w, w), 16));
+    const __m128d u = _mm_mul_pd(g, x);
+    __m128d t = _mm_add_pd(_mm_mul_pd(b, u), _mm_mul_pd(c, u1));
+    t = _mm_sub_pd(_mm_add_pd(t, u2), _mm_mul_pd(b, a2));
+    const __m128d a = _mm_sub_pd(t, _mm_mul_pd(c, a1));
+    u2 = u1;
+    u1 = u;
+    a2 = a1;
+    a1 = a;
+    __m128d y = _mm_add_pd(_mm_mul_pd(dry, _mm_add_pd(u, a)), _mm_mul_pd(wet, _mm_sub_pd(u, a)));
+    y = _mm_and_pd(y, _mm_cmpord_pd(y, y));  // NaN as 0
+    const int clipped = _mm_movemask_pd(
+        _mm_or_pd(_mm_cmpge_pd(y, _mm_set1_pd(32767.5)), _mm_cmplt_pd(y, _mm_set1_pd(-32768.5))));
+    y = _mm_min_pd(_mm_max_pd(y, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0));
+    const __m128i out = _mm_cvtpd_epi32(y);
+    both = _mm_cvtsi128_si32(_mm_packs_epi32(out, out));
+    std::memcpy(frame, &both, 4);
+    return clipped;
+  }
+};
+
+template <int Bands>
+void PipelineStereo(EqLane (&lanes)[2][3], int16_t* buffer, int32_t frames, int32_t (&clips)[2]) {
+  EqPair p[Bands];
+  for (int k = 0; k < Bands; k++) p[k].Load(lanes[0][k], lanes[1][k]);
+  int32_t n[2] = {0, 0};
+  for (int32_t j = 0; j < frames + Bands - 1; j++)
+    for (int k = 0; k < Bands; k++) {
+      const int32_t i = j - k;
+      if (i < 0 || i >= frames) continue;
+      const int bits = p[k].Run(buffer + 2 * static_cast<int64_t>(i));
+      n[0] += bits & 1;
+      n[1] += bits >> 1;
+    }
+  for (int k = 0; k < Bands; k++) {
+    p[k].Save(lanes[0][k], lanes[1][k]);
+    lanes[0][k].Store();
+    lanes[1][k].Store();
+  }
+  clips[0] += n[0];
+  clips[1] += n[1];
+}
+#endif
+
 // The bands as a pipeline: at step j band k works on frame j - k, which
 // band k - 1 finished the step before, so every band still reads the
 // rounded output of the one before it, frame by frame, and the bands and
@@ -232,6 +308,18 @@ void RunEQCascade(EQFilterState* const states[2][3], int bands, int16_t* buffer,
     for (int k = 0; k < bands; k++) lanes[ch][k].Load(states[ch][k], ch == 1 && states[1][k] == states[0][k]);
   int32_t clips[2] = {0, 0};
   const bool stereo = channels == 2;
+#if defined(__SSE2__)
+  if (stereo) {
+    switch (bands) {
+      case 1: PipelineStereo<1>(lanes, buffer, frames, clips); break;
+      case 2: PipelineStereo<2>(lanes, buffer, frames, clips); break;
+      default: PipelineStereo<3>(lanes, buffer, frames, clips); break;
+    }
+    ClipCountLeft += clips[0];
+    ClipCountRight += clips[1];
+    return;
+  }
+#endif
   switch (bands) {
     case 1: stereo ? Pipeline<2, 1>(lanes, buffer, frames, clips) : Pipeline<1, 1>(lanes, buffer, frames, clips); break;
     case 2: stereo ? Pipeline<2, 2>(lanes, buffer, frames, clips) : Pipeline<1, 2>(lanes, buffer, frames, clips); break;
