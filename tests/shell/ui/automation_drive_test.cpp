@@ -1,11 +1,14 @@
 // The real program on its real main window with the real Qt services: the
-// mixer's strips are reset when the frame is made, and a volume curve put on
-// a track of the VIP the program starts with is drawn in the track's section
-// in the volume colour when the window is redrawn.
+// mixer's strips are reset when the frame is made, a volume curve put on a
+// track of the VIP the program starts with is drawn in the track's section
+// in the volume colour when the window is redrawn, and drawn again in the
+// colour the user picks in the colour dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +96,65 @@ TEST_F(AutomationDriveTest, AVolumeCurveOfTheStartingVipIsDrawnInItsWindow) {
   EXPECT_EQ(picture.pixel(x - 1, y - 1), red);
   EXPECT_EQ(windows[0]->View()->grab().toImage().convertToFormat(QImage::Format_RGB32),
             picture.convertToFormat(QImage::Format_RGB32));
+}
+
+// The colour dialog of the real services, answered by the user with blue:
+// the volume colour is blue and the curve is drawn again in it.
+class AutomationColourDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<ProgramHome>("automation_colour");
+    StartProgramRun();
+  }
+  void TearDown() override {
+    if (app) {
+      for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+      app->Frame()->close();
+      app->ExitInstance();
+      app.reset();
+    }
+    EndProgramRun();
+    home.reset();
+  }
+  std::unique_ptr<ProgramHome> home;
+  std::unique_ptr<CTev4App> app;
+};
+
+TEST_F(AutomationColourDriveTest, TheChosenVolumeColourRedrawsTheCurve) {
+  app = std::make_unique<CTev4App>();
+  ASSERT_TRUE(app->InitInstance({"-e"}));
+  QApplication::processEvents();
+  const auto windows = app->Frame()->ProjektWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  ProjektInfo* vip = windows[0]->Doc()->Projekt();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(windows[0]->View()));
+  SampleInfo* t = GetTrack(vip, 0);
+  ViewSection* s = TrackSection(t, 0);
+  t->si_TrackFlags |= TRK_SHOWVOLUME;
+  vip->pi_Size = std::max(vip->pi_Size, s->vs_EndSample);
+  ASSERT_NE(InsertAutomationPoint(t, s->vs_StartSample + (s->vs_EndSample - s->vs_StartSample) / 3, 20000, 0, 0, 0),
+            nullptr);
+  TheSettings.RubberBands = 0x0000FF;
+  RedrawProjekt(vip);
+  QApplication::processEvents();
+  const QRgb blue = qRgb(0, 0, 255);
+  ASSERT_EQ(CountColour(CanvasOf(vip)->Image(), blue), 0);
+
+  bool answered = false;
+  QTimer::singleShot(50, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QColorDialog*>(w); dialog && dialog->isVisible()) {
+        EXPECT_EQ(dialog->currentColor(), QColor(255, 0, 0));  // it starts at the colour in use
+        dialog->setCurrentColor(QColor(0, 0, 255));
+        dialog->accept();
+        answered = true;
+      }
+  });
+  EXPECT_EQ(ChooseAutomationColor(0), 1);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(TheSettings.RubberBands, 0xFF0000u);
+  QApplication::processEvents();
+  EXPECT_GT(CountColour(CanvasOf(vip)->Image(), blue), s->vs_Width / 2);
 }
 
 }  // namespace
