@@ -33,7 +33,6 @@ class AutomationDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home = std::make_unique<ProgramHome>("automation_drive");
-    user.failOnUnexpected = false;
     StartProgramRun();
   }
   void TearDown() override {
@@ -48,7 +47,6 @@ class AutomationDriveTest : public ::testing::Test {
   }
   std::unique_ptr<ProgramHome> home;
   std::unique_ptr<CTev4App> app;
-  User user;
 };
 
 int CountColour(const QImage& picture, QRgb colour) {
@@ -100,27 +98,7 @@ TEST_F(AutomationDriveTest, AVolumeCurveOfTheStartingVipIsDrawnInItsWindow) {
 
 // The colour dialog of the real services, answered by the user with blue:
 // the volume colour is blue and the curve is drawn again in it.
-class AutomationColourDriveTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home = std::make_unique<ProgramHome>("automation_colour");
-    StartProgramRun();
-  }
-  void TearDown() override {
-    if (app) {
-      for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
-      app->Frame()->close();
-      app->ExitInstance();
-      app.reset();
-    }
-    EndProgramRun();
-    home.reset();
-  }
-  std::unique_ptr<ProgramHome> home;
-  std::unique_ptr<CTev4App> app;
-};
-
-TEST_F(AutomationColourDriveTest, TheChosenVolumeColourRedrawsTheCurve) {
+TEST_F(AutomationDriveTest, TheChosenVolumeColourRedrawsTheCurve) {
   app = std::make_unique<CTev4App>();
   ASSERT_TRUE(app->InitInstance({"-e"}));
   QApplication::processEvents();
