@@ -111,6 +111,13 @@ TEST_F(CurvesTest, SelectedPointsMoveButStopOnAnUnselectedNeighbour) {
   EXPECT_EQ(CurvePoints(t, 0), (Points{"100=10", "900=25", "900=30"}));
   DeselectAllAutomationPoints(vip);
   EXPECT_EQ(b->ple_Flags & 0x3, 0u);
+  // The refresh keeps bit 0x8 a copy of bit 0x4.
+  b->ple_Flags |= 0x4;
+  RefreshAutomationSelection(vip);
+  EXPECT_EQ(b->ple_Flags & 0xC, 0xCu);
+  b->ple_Flags &= ~0x4u;
+  RefreshAutomationSelection(vip);
+  EXPECT_EQ(b->ple_Flags & 0xC, 0u);
 }
 
 TEST_F(CurvesTest, APickedPointIsSelectedAndSelectedPointsAreDeletedWithAnUndoLevel) {

@@ -14,11 +14,13 @@
 #include "effects/eq.h"
 #include "mixer/chain.h"
 #include "mixer/install.h"
+#include "mixer/services/chains.h"
 #include "mixer/services/window.h"
 #include "model/base/prim.h"
 #include "model/project/undo.h"
 #include "model/projfile/projfile.h"
 #include "model/services/mixer.h"
+#include "engine/playcontrol.h"
 #include "engine/services/mixer.h"
 #include "tests/mixer/strip_setup.h"
 #include "tests/model/projfile_support.h"
@@ -246,6 +248,65 @@ TEST_F(StripsTest, NeutralStagesAreSkipped) {
   ProcessMasterChain(vip, b.data(), 100, 0, 1.0);
   EXPECT_EQ(b, before);
   EXPECT_EQ(ClipCountLeft + ClipCountRight + ClipCountBoth, 0);
+}
+
+struct AuxBuffers final : MixerAuxSends {
+  std::vector<int16_t> buffers[2];
+  int16_t* GetAuxSendBuffer(int aux, int, double) override {
+    return buffers[aux - 1].empty() ? nullptr : buffers[aux - 1].data();
+  }
+};
+
+TEST_F(StripsTest, AuxReturnsAreScaledAddedAndEmptied) {
+  ProjektInfo* vip = MakeVip(2);
+  AuxBuffers sends;
+  Service<MixerAuxSends>::Install(&sends);
+  sends.buffers[0] = {1000, 2000, 30000, -30000};
+  MixMaster& mm = vip->pi_MixMaster;
+  mm.mm_Flags |= MM_AUX1RETURN | MM_AUX2RETURN;  // AUX 2 has no buffer
+  mm.mm_Aux1Return = 0.5f;
+  std::vector<int16_t> out = {100, 100, 10000, -10000};
+  ProcessMasterChain(vip, out.data(), 2, 0, 1.0);
+  EXPECT_EQ(out, (std::vector<int16_t>{600, 1100, 25000, -25000}));
+  EXPECT_EQ(sends.buffers[0], (std::vector<int16_t>(4, 0)));
+  // A full return adds unscaled, and sums clip per channel.
+  mm.mm_Aux1Return = 1.0f;
+  sends.buffers[0] = {30000, -30000, 0, 0};
+  out = {30000, -30000, 5, 5};
+  ProcessMasterChain(vip, out.data(), 2, 0, 1.0);
+  EXPECT_EQ(out, (std::vector<int16_t>{32767, -32768, 5, 5}));
+  EXPECT_EQ(ClipCountLeft, 1);
+  EXPECT_EQ(ClipCountRight, 1);
+}
+
+TEST_F(StripsTest, InAuxPlayTheAuxOutputsAreScaledOrSilenced) {
+  AuxBuffers sends;
+  Service<MixerAuxSends>::Install(&sends);
+  PlayMode = PLAYMODE_AUX;
+  std::vector<int16_t> out(4);
+  // Mono tracks: one buffer, AUX 1 left and AUX 2 right.
+  ProjektInfo* mono = MakeVip(2, "M.VIP", 3);
+  mono->pi_MixMaster.mm_Aux1Return = 0.5f;
+  mono->pi_MixMaster.mm_Aux2Return = 0.25f;
+  sends.buffers[0] = {1000, 1000, -4000, -4000};
+  ProcessMasterChain(mono, out.data(), 2, 0, 1.0);
+  EXPECT_EQ(sends.buffers[0], (std::vector<int16_t>{500, 250, -2000, -1000}));
+  mono->pi_MixMaster.mm_Flags |= MM_AUXMUTE;
+  ProcessMasterChain(mono, out.data(), 2, 0, 1.0);
+  EXPECT_EQ(sends.buffers[0], (std::vector<int16_t>(4, 0)));
+  // Stereo tracks: each AUX buffer whole, when it plays on its own device.
+  ProjektInfo* stereo = MakeVip(2);
+  stereo->pi_MixMaster.mm_Flags |= MM_AUX2OUT;
+  stereo->pi_MixMaster.mm_Aux1Return = stereo->pi_MixMaster.mm_Aux2Return = 0.5f;
+  sends.buffers[0] = {800, 800, 800, 800};
+  sends.buffers[1] = {800, 800, 800, 800};
+  ProcessMasterChain(stereo, out.data(), 2, 0, 1.0);
+  EXPECT_EQ(sends.buffers[0], (std::vector<int16_t>(4, 800)));
+  EXPECT_EQ(sends.buffers[1], (std::vector<int16_t>(4, 400)));
+  stereo->pi_MixMaster.mm_Flags |= MM_AUXMUTE;
+  ProcessMasterChain(stereo, out.data(), 2, 0, 1.0);
+  EXPECT_EQ(sends.buffers[0], (std::vector<int16_t>(4, 800)));
+  EXPECT_EQ(sends.buffers[1], (std::vector<int16_t>(4, 0)));
 }
 
 TEST_F(StripsTest, AVipSavedAndReopenedRendersBitForBit) {
