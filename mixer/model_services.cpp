@@ -1,17 +1,17 @@
 #include "mixer/model_services.h"
 
+#include "engine/services/mixer.h"
 #include "mixer/automation.h"
-#include "mixer/buffers.h"
+#include "mixer/strips.h"
 #include "model/services/mixer.h"
+#include "shell/services/mixer_window.h"
 
 namespace {
 
 struct MixerForModel final : ModelMixer {
   void FreeProjektMix(ProjektInfo* p) override { MixerFreeProjektMix(p); }
   void FreeTrackMixBuffers(SampleInfo* track) override { MixerFreeTrackMixBuffers(track); }
-  // The working state is only buffers and tables: they go, and the mix sets
-  // them up again from the parameters when it runs.
-  void InitProjektMixEffects(ProjektInfo* p) override { MixerFreeProjektMix(p); }
+  void InitProjektMixEffects(ProjektInfo* p) override { MixerInitProjektMixEffects(p); }
   void CopyAutomationSpan(ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to,
                           int firstSourceTrack, int firstTargetTrack, int count) override {
     MixerCopyAutomationSpan(source, target, from, to, firstSourceTrack, firstTargetTrack, count);
@@ -25,8 +25,28 @@ struct MixerForModel final : ModelMixer {
   }
 };
 
+struct MixerStripsForModel final : ModelMixerWindow {
+  void SetMixerProjekt(ProjektInfo* vip) override { MixerSetMixerProjekt(vip); }
+};
+
+struct MixerStripsForEngine final : EngineMixStrips {
+  void ClearStripDelays(ProjektInfo* p) override { MixerClearStripDelays(p); }
+};
+
+struct MixerStripsForShell final : ShellMixStrips {
+  void ResetMixStrips() override { MixerResetMixStrips(); }
+};
+
 MixerForModel g_mixer;
+MixerStripsForShell g_shellStrips;
+MixerStripsForModel g_strips;
+MixerStripsForEngine g_engineStrips;
 
 }  // namespace
 
-void InstallMixerModelServices() { Service<ModelMixer>::Install(&g_mixer); }
+void InstallMixerModelServices() {
+  Service<ModelMixer>::Install(&g_mixer);
+  Service<ModelMixerWindow>::Install(&g_strips);
+  Service<EngineMixStrips>::Install(&g_engineStrips);
+  Service<ShellMixStrips>::Install(&g_shellStrips);
+}

@@ -1,8 +1,8 @@
 #pragma once
 // The mixer's automation and channel strips as the play engine reaches them:
-// automation values are sent and followed while a project plays, the strips'
-// delays cleared at a start. Nothing moves until the mixer automation
-// installs itself. ui thread.
+// automation values are sent and followed while a project plays (nothing
+// moves until the mixer automation installs itself), the strips' delays
+// cleared at a start (by the mixer). ui thread.
 #include <cstdint>
 
 #include "platform/sys/service.h"
@@ -19,14 +19,12 @@ struct EngineMixer {
   virtual void ResetAutomationSendState(ProjektInfo* projekt) = 0;
   virtual void SendAutomationValues(ProjektInfo* projekt, int32_t position, int32_t ms) = 0;
   virtual void FollowMixerAutomation(PlayUnit* unit, int32_t position) = 0;
-  virtual void ClearStripDelays(ProjektInfo* projekt) = 0;
 };
 
 struct DefaultEngineMixer final : EngineMixer {
   void ResetAutomationSendState(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
   void SendAutomationValues(ProjektInfo*, int32_t, int32_t) override { TESS_DEFAULT_REACHED(); }
   void FollowMixerAutomation(PlayUnit*, int32_t) override { TESS_DEFAULT_REACHED(); }
-  void ClearStripDelays(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void ResetAutomationSendState(ProjektInfo* p) { Service<EngineMixer>::Get().ResetAutomationSendState(p); }
@@ -36,4 +34,20 @@ inline void SendAutomationValues(ProjektInfo* p, int32_t position, int32_t ms) {
 inline void FollowMixerAutomation(PlayUnit* unit, int32_t position) {
   Service<EngineMixer>::Get().FollowMixerAutomation(unit, position);
 }
-inline void ClearStripDelays(ProjektInfo* p) { Service<EngineMixer>::Get().ClearStripDelays(p); }
+
+// The channel strips: their echo rings, filter histories and dynamics
+// envelopes are put at rest before a project plays from its start.
+struct DefaultEngineMixStrips;
+struct EngineMixStrips {
+  static constexpr const char* kArea = "mixer";
+  static constexpr const char* kName = "EngineMixStrips";
+  using Default = DefaultEngineMixStrips;
+  virtual ~EngineMixStrips() = default;
+  virtual void ClearStripDelays(ProjektInfo* projekt) = 0;
+};
+
+struct DefaultEngineMixStrips final : EngineMixStrips {
+  void ClearStripDelays(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
+};
+
+inline void ClearStripDelays(ProjektInfo* p) { Service<EngineMixStrips>::Get().ClearStripDelays(p); }

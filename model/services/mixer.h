@@ -75,7 +75,7 @@ inline PlayListEntry* InsertAutomationPoint(SampleInfo* track, int32_t position,
 
 struct DefaultModelMixerWindow;
 struct ModelMixerWindow {
-  static constexpr const char* kArea = "mixer window";
+  static constexpr const char* kArea = "mixer";
   static constexpr const char* kName = "ModelMixerWindow";
   using Default = DefaultModelMixerWindow;
   virtual ~ModelMixerWindow() = default;

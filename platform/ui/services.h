@@ -129,6 +129,10 @@ class UiServices {
   // is no such window.
   virtual std::optional<WindowPlacement> GetWindowPlacement(ProjektInfo* projekt);
   virtual bool SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement);
+
+  // The colour dialog, starting at a colour (0x00BBGGRR): the chosen one,
+  // nothing on Cancel.
+  virtual std::optional<uint32_t> ChooseColor(uint32_t initial);
 };
 
 // The installed services; a headless default when none is installed.

@@ -24,3 +24,20 @@ struct DefaultShellMixerWindow final : ShellMixerWindow {
 
 inline void ToggleMixerWindow() { Service<ShellMixerWindow>::Get().ToggleMixerWindow(); }
 inline int IsMixerOpen(int store) { return Service<ShellMixerWindow>::Get().IsMixerOpen(store); }
+
+// The mixer's scratch strips, reset when the main frame is made. Nothing is
+// reset until the mixer installs itself.
+struct DefaultShellMixStrips;
+struct ShellMixStrips {
+  static constexpr const char* kArea = "mixer";
+  static constexpr const char* kName = "ShellMixStrips";
+  using Default = DefaultShellMixStrips;
+  virtual ~ShellMixStrips() = default;
+  virtual void ResetMixStrips() = 0;
+};
+
+struct DefaultShellMixStrips final : ShellMixStrips {
+  void ResetMixStrips() override { TESS_DEFAULT_REACHED(); }
+};
+
+inline void ResetMixStrips() { Service<ShellMixStrips>::Get().ResetMixStrips(); }

@@ -4,6 +4,7 @@
 #include "engine/install.h"
 #include "engine/ui/preroll_dialog.h"
 #include "mixer/install.h"
+#include "mixer/ui/automation_draw.h"
 #include "shell/install.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
@@ -20,6 +21,7 @@ void InstallProgramServices() {
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
+  InstallMixerDrawing();
   InstallEngineDialogs();
   InstallPlayCommands();
   InstallPreloadNote();

@@ -223,6 +223,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   BuildToolBars();
   status_ = new CTevStatusBar(this);
   setStatusBar(status_);
+  ResetMixStrips();
   const std::string state =
       GetPrivateProfileString("General", "BarState", "", ProgramProfilePath());
   if (!state.empty()) restoreState(QByteArray::fromBase64(QByteArray::fromStdString(state)));

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -234,6 +235,15 @@ ScreenSize QtUiServices::GetScreenSize() {
     return {size.width(), size.height()};
   }
   return {};
+}
+
+std::optional<uint32_t> QtUiServices::ChooseColor(uint32_t initial) {
+  // 0x00BBGGRR, red in the low byte.
+  const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+  const QColor c = QColorDialog::getColor(start, frame_);
+  if (!c.isValid()) return std::nullopt;
+  return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
+         (static_cast<uint32_t>(c.blue()) << 16);
 }
 
 std::optional<WindowPlacement> QtUiServices::GetWindowPlacement(ProjektInfo* projekt) {

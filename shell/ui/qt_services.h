@@ -32,6 +32,7 @@ class QtUiServices : public UiServices, public QObject {
   std::optional<std::string> ChooseDirectory(const std::string& title,
                                              const std::string& initialPath) override;
   ScreenSize GetScreenSize() override;
+  std::optional<uint32_t> ChooseColor(uint32_t initial) override;
   std::optional<WindowPlacement> GetWindowPlacement(ProjektInfo* projekt) override;
   bool SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement) override;
 

@@ -13,7 +13,7 @@ namespace {
 
 using AutomationTest = MixerTest;
 
-TEST_F(AutomationTest, APointIsMadeOnlyOnACurveThatExistsAndIsShownUnlessForced) {
+TEST_F(AutomationTest, APointIsMadeOnlyOnACurveThatExistsAndIsActiveUnlessForced) {
   const struct {
     const char* what;
     int n;
@@ -21,14 +21,15 @@ TEST_F(AutomationTest, APointIsMadeOnlyOnACurveThatExistsAndIsShownUnlessForced)
     int force;
     bool made;
   } rows[] = {
-      {"curve -1", -1, TRK_SHOWVOLUME, AS_SHOWN, 1, false},
-      {"curve 8", 8, TRK_SHOWVOLUME, AS_SHOWN, 1, false},
-      {"volume hidden", 0, TRK_SHOWPAN, AS_SHOWN, 0, false},
+      {"curve -1", -1, TRK_SHOWVOLUME, AS_ACTIVE, 1, false},
+      {"curve 8", 8, TRK_SHOWVOLUME, AS_ACTIVE, 1, false},
+      {"volume hidden", 0, TRK_SHOWPAN, AS_ACTIVE, 0, false},
       {"volume shown", 0, TRK_SHOWVOLUME, 0, 0, true},
-      {"pan hidden", 1, TRK_SHOWVOLUME, AS_SHOWN, 0, false},
+      {"pan hidden", 1, TRK_SHOWVOLUME, AS_ACTIVE, 0, false},
       {"pan shown", 1, TRK_SHOWPAN, 0, 0, true},
-      {"curve 5 hidden", 5, TRK_SHOWVOLUME | TRK_SHOWPAN, 0, 0, false},
-      {"curve 5 shown", 5, 0, AS_SHOWN, 0, true},
+      {"curve 5 inactive", 5, TRK_SHOWVOLUME | TRK_SHOWPAN, 0, 0, false},
+      {"curve 5 shown but inactive", 5, 0, AS_SHOWN, 0, false},
+      {"curve 5 active", 5, 0, AS_ACTIVE, 0, true},
       {"curve 7 hidden but forced", 7, 0, 0, 1, true},
   };
   ProjektInfo* vip = Vip();

@@ -1,4 +1,4 @@
-#include "mixer/buffers.h"
+#include "mixer/strips.h"
 
 #include <gtest/gtest.h>
 

@@ -190,6 +190,9 @@ TEST_F(ProjfileRoundTrip, VipKeepsEveryStoredField) {
   EXPECT_EQ(vip->ProjektSaved, 1);
   // Loading names the track after its source: the base name without its "M".
   GetTrack(vip, 0)->si_FileText = "VOX";
+  // The reader sets the strips' working values up again from their
+  // settings; so does the original here.
+  InitProjektMixEffects(vip);
   const std::vector<std::string> expected = Describe(vip);
   const std::string vipPath = PathOf(vip), aPath = PathOf(a), bPath = PathOf(b);
 

@@ -92,6 +92,14 @@ std::optional<std::vector<int>> ScriptedUi::RunChoiceDialog(const ChoiceDialogRe
   return r;
 }
 
+std::optional<uint32_t> ScriptedUi::ChooseColor(uint32_t initial) {
+  colourRequests.push_back(initial);
+  if (colours_.empty()) return std::nullopt;
+  const std::optional<uint32_t> c = colours_.front();
+  colours_.pop_front();
+  return c;
+}
+
 std::optional<WindowPlacement> ScriptedUi::GetWindowPlacement(ProjektInfo* projekt) {
   auto it = placements.find(projekt);
   if (it == placements.end()) return std::nullopt;

@@ -36,6 +36,12 @@ class ScriptedUi : public UiServices {
   std::optional<std::vector<int>> RunChoiceDialog(const ChoiceDialogRequest& request) override;
   std::vector<ChoiceDialogRequest> choiceRequests;
 
+  // The colour the next colour dialog gives (nothing: Cancel); unscripted
+  // dialogs are cancelled. The colours it was opened with, in order.
+  void AnswerColor(std::optional<uint32_t> colour) { colours_.push_back(colour); }
+  std::optional<uint32_t> ChooseColor(uint32_t initial) override;
+  std::vector<uint32_t> colourRequests;
+
   UiAnswer ShowMessageBox(const MessageBoxRequest& request) override;
   UiAnswer ShowQuestion(const QuestionRequest& request) override;
   void ShowStatusText(int pane, const std::string& text) override;
@@ -69,4 +75,5 @@ class ScriptedUi : public UiServices {
   std::deque<std::optional<FileDialogResult>> files_;
   std::deque<std::optional<std::string>> dirs_;
   std::deque<std::optional<std::vector<int>>> choices_;
+  std::deque<std::optional<uint32_t>> colours_;
 };

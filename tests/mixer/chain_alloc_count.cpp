@@ -1,0 +1,71 @@
+// 1,000 buffers of 64 tracks with every stage on and the master chain: not
+// one allocation, counted at the process's operator new and at the typed
+// allocator.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "effects/eq.h"
+#include "mixer/chain.h"
+#include "mixer/install.h"
+#include "mixer/services/chains.h"
+#include "mixer/strips.h"
+#include "model/base/prim.h"
+#include "tests/mixer/mixer_fixture.h"
+#include "tests/mixer/strip_setup.h"
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  if (g_counting) g_allocations++;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+// AUX sends as the VIP renderer keeps them: buffers made once.
+struct AuxSends final : MixerAuxSends {
+  std::vector<int16_t> buffers[2];
+  int16_t* GetAuxSendBuffer(int aux, int, double) override { return buffers[aux - 1].data(); }
+};
+
+using ChainAllocTest = MixerTest;
+
+TEST_F(ChainAllocTest, ThousandBuffersOfSixtyFourTracksAllocateNothing) {
+  ProjektInfo* vip = CreateNewVIP(9, 64);
+  ASSERT_NE(vip, nullptr);
+  EveryStageOn(vip);
+  MixMaster& mm = vip->pi_MixMaster;
+  mm.mm_Flags |= MM_AUX1RETURN | MM_AUX2RETURN;
+
+  const int frames = 1024;
+  AuxSends sends;
+  for (auto& b : sends.buffers) b.assign(2 * frames, 1000);
+  Service<MixerAuxSends>::Install(&sends);
+  std::vector<int16_t> track(2 * frames), master(2 * frames), mono(frames);
+  for (int k = 0; k < 2 * frames; k++) track[k] = static_cast<int16_t>((k * 7919) % 20000 - 10000);
+  const int64_t typed = MemoryTotals[MEMTYPE_TEMP];
+  g_allocations = 0;
+  g_counting = true;
+  for (int b = 0; b < 1000; b++) {
+    for (int t = 0; t < 64; t++) ProcessTrackChain(vip, t, 2, track.data(), mono.data(), frames);
+    ProcessMasterChain(vip, master.data(), frames, b % 4, 1.0);
+  }
+  g_counting = false;
+  EXPECT_EQ(g_allocations.load(), 0);
+  EXPECT_EQ(MemoryTotals[MEMTYPE_TEMP], typed);
+}
+
+}  // namespace
