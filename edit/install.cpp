@@ -1,7 +1,10 @@
 #include "edit/install.h"
 
+#include "edit/commands.h"
 #include "edit/copy_projekt.h"
+#include "edit/snap.h"
 #include "shell/services/edit.h"
+#include "view/services/objects.h"
 
 namespace {
 
@@ -10,6 +13,25 @@ struct EditForShell final : ShellEdit {
                         int show) override {
     return CopyPhysicalProjektToFile(p, path, checkSpace, show);
   }
+  void FillEditCommands(ProjektInfo* p, CommandTable& document) override {
+    ::FillEditCommands(p, document);
+  }
+};
+
+struct ObjectsForViews final : ViewObjects {
+  int32_t GetPrevObjectEdgeDistance(ProjektInfo* p, int32_t position) override {
+    return ::GetPrevObjectEdgeDistance(p, position);
+  }
+  int32_t GetNextObjectEdgeDistance(ProjektInfo* p, int32_t position) override {
+    return ::GetNextObjectEdgeDistance(p, position);
+  }
+  int32_t GetSnapDistance(ProjektInfo* p, int32_t position, uint32_t skipMask) override {
+    return ::GetSnapDistance(p, position, skipMask);
+  }
+  int32_t SnapDraggedPosition(ProjektInfo* p, ViewSection* section, int32_t position,
+                              int32_t hotspot) override {
+    return ::SnapDraggedPosition(p, section, position, hotspot);
+  }
 };
 
 }  // namespace
@@ -17,4 +39,6 @@ struct EditForShell final : ShellEdit {
 void InstallEdit() {
   static EditForShell edit;
   Service<ShellEdit>::Install(&edit);
+  static ObjectsForViews objects;
+  Service<ViewObjects>::Install(&objects);
 }

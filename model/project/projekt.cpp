@@ -1,6 +1,7 @@
 #include "model/project/projekt.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -519,7 +520,7 @@ SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n) {
 int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target) {
   if (!projekt || !source || !target) return 0;
   if (projekt->pi_Kind == PROJEKT_VIRTUAL) {
-    CopyTrackObjects(source, target, 0, projekt->pi_Size);
+    CopyTrackObjects(source, target, 0, INT32_MAX);
     return 1;
   }
   if (projekt->pi_Kind != PROJEKT_PHYSICAL) return 0;

@@ -531,9 +531,11 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
       }
       left -= n;
     }
+    // A block the file could not give was copied as silence: not a copy.
+    const int ok = rd->vp_Failures == 0 && wr->vp_Failures == 0;
     FreeSamplePointer(wr, "PRIM", __LINE__);
     FreeSamplePointer(rd, "PRIM", __LINE__);
-    return 1;
+    return ok;
   }
   std::vector<uint8_t> chunk(kBlockSize);
   const int32_t step = kBlockSize / bps;
@@ -549,6 +551,7 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
       WriteSamples(wr, chunk.data(), n);
     }
   }
+  if (ok) ok = rd->vp_Failures == 0 && wr->vp_Failures == 0;
   FreeSamplePointer(wr, "PRIM", __LINE__);
   FreeSamplePointer(rd, "PRIM", __LINE__);
   return ok;

@@ -1,0 +1,59 @@
+#include "edit/commands.h"
+
+#include "edit/clip.h"
+#include "edit/clip_objects.h"
+#include "edit/object_commands.h"
+#include "model/project/projekt.h"
+#include "model/project/undo.h"
+#include "model/services/views.h"
+
+namespace {
+
+enum Kinds : unsigned { kPhysical = 1, kVirtual = 2, kBoth = 3 };
+
+void Add(CommandTable& t, ProjektInfo* p, int id, unsigned kinds, void (*run)(ProjektInfo*)) {
+  t.On(
+      id, [p, run](int) { run(p); },
+      [p, kinds](CmdUI& ui) {
+        const unsigned kind = p->pi_Kind == PROJEKT_VIRTUAL ? kVirtual : kPhysical;
+        ui.Enable((kinds & kind) != 0);
+      });
+}
+
+}  // namespace
+
+void FillEditCommands(ProjektInfo* p, CommandTable& t) {
+  if (!p) return;
+  // Edit menu: the clip commands.
+  Add(t, p, 57634, kBoth, [](ProjektInfo* q) { CopyRangeToClip(q); });
+  Add(t, p, 57635, kBoth, [](ProjektInfo* q) { CutRangeToClip(q); });
+  Add(t, p, 32804, kBoth, [](ProjektInfo* q) { DeleteRange(q, 61378); });
+  Add(t, p, 57637, kBoth, [](ProjektInfo* q) { PasteClip(q, 1); });
+  Add(t, p, 32929, kPhysical, [](ProjektInfo* q) { OverwriteWithClip(q); });
+  Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
+  Add(t, p, 32921, kPhysical, [](ProjektInfo* q) { CrossfadeWithClip(q); });
+  Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
+  Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
+  Add(t, p, 32968, kBoth, [](ProjektInfo* q) {
+    if (EditUndo(q)) RedrawProjekt(q);
+  });
+  Add(t, p, 32969, kBoth, [](ProjektInfo* q) {
+    if (EditRedo(q)) RedrawProjekt(q);
+  });
+  // Object menu.
+  Add(t, p, 32819, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 1); });
+  Add(t, p, 32864, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 0); });
+  Add(t, p, 32939, kVirtual, DuplicateObjects);
+  Add(t, p, 32815, kVirtual, LockObjects);
+  Add(t, p, 32817, kVirtual, UnlockObjects);
+  Add(t, p, 32941, kVirtual, SwitchObjectSelection);
+  Add(t, p, 32812, kVirtual, GroupObjects);
+  Add(t, p, 32813, kVirtual, UngroupObjects);
+  Add(t, p, 32818, kVirtual, SetObjectHotspot);
+  Add(t, p, 32940, kVirtual, SelectObjectsInRange);
+  Add(t, p, 32942, kVirtual, SplitObjects);
+  Add(t, p, 33235, kVirtual, [](ProjektInfo* q) { TrimObjects(q); });
+  Add(t, p, 32810, kVirtual, [](ProjektInfo* q) { CopyObjectsToClip(q); });
+  Add(t, p, 32811, kVirtual, [](ProjektInfo* q) { CutObjectsToClip(q); });
+  Add(t, p, 32814, kVirtual, [](ProjektInfo* q) { InsertClipObjects(q); });
+}
