@@ -32,7 +32,7 @@ int ObjectsToClip(ProjektInfo* vip, bool move) {
   if (vip == GetClipProjekt(PROJEKT_VIRTUAL)) return Refuse(move ? 61245 : 61244);
   int32_t from = INT32_MAX, to = INT32_MIN;
   int count = 0;
-  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t)) count += GetSelectedObjectsExtent(t, &from, &to);
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t)) count += edit::GetSelectedObjectsExtent(t, &from, &to);
   if (!count) return 0;
   ProjektInfo* clip = NewClipProjekt(vip, to - from, 0);
   if (!clip) return Refuse(61268);

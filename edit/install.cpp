@@ -20,17 +20,17 @@ struct EditForShell final : ShellEdit {
 
 struct ObjectsForViews final : ViewObjects {
   int32_t GetPrevObjectEdgeDistance(ProjektInfo* p, int32_t position) override {
-    return ::GetPrevObjectEdgeDistance(p, position);
+    return edit::GetPrevObjectEdgeDistance(p, position);
   }
   int32_t GetNextObjectEdgeDistance(ProjektInfo* p, int32_t position) override {
-    return ::GetNextObjectEdgeDistance(p, position);
+    return edit::GetNextObjectEdgeDistance(p, position);
   }
   int32_t GetSnapDistance(ProjektInfo* p, int32_t position, uint32_t skipMask) override {
-    return ::GetSnapDistance(p, position, skipMask);
+    return edit::GetSnapDistance(p, position, skipMask);
   }
   int32_t SnapDraggedPosition(ProjektInfo* p, ViewSection* section, int32_t position,
                               int32_t hotspot) override {
-    return ::SnapDraggedPosition(p, section, position, hotspot);
+    return edit::SnapDraggedPosition(p, section, position, hotspot);
   }
 };
 

@@ -26,6 +26,8 @@ struct Nearest {
 
 }  // namespace
 
+namespace edit {
+
 int32_t GetSnapDistance(ProjektInfo* projekt, int32_t p, uint32_t skipMask) {
   if (!projekt) return 0;
   Nearest n{p, projekt->pi_Size};
@@ -148,3 +150,5 @@ int32_t SnapDraggedPosition(ProjektInfo* projekt, const ViewSection* section, in
       return r;
   }
 }
+
+}  // namespace edit

@@ -11,6 +11,10 @@ struct ProjektInfo;
 struct SampleInfo;
 struct ViewSection;
 
+// The views reach the same queries by these names through their service
+// (view/services/objects.h), which forwards here.
+namespace edit {
+
 // Snap modes of a project (pi_SnapMode).
 constexpr int32_t SNAP_OBJECTS = 1;
 constexpr int32_t SNAP_RANGE_GRID = 2;
@@ -46,3 +50,5 @@ int GetSelectedObjectsExtent(SampleInfo* track, int32_t* from, int32_t* to);
 // limit). Grid modes: the nearest line origin + k * step, half a step going
 // down; a grid whose step is not above 0 or not finite does not snap.
 int32_t SnapDraggedPosition(ProjektInfo* projekt, const ViewSection* section, int32_t r, int32_t h);
+
+}  // namespace edit
