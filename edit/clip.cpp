@@ -75,6 +75,8 @@ void Collapse(ProjektInfo* p, int32_t left, int32_t right) {
 
 // The end of every VIP edit: a new undo level; a physical project's file.
 void FinishEdit(ProjektInfo* p) {
+  // Pieces split at the edges of the span leave their groups as new ones.
+  if (IsVip(p)) RegroupNewObjects(p);
   RedrawProjekt(p);
   p->pi_Changes++;
   UpdateHDProjektFile(p);
@@ -164,7 +166,6 @@ int DeleteSpan(ProjektInfo* p, int progressTextId, bool saveUndo) {
   }
   AdjustPositionsAfterEdit(p, old, left, right, EDITKIND_REMOVE, 0, 1);
   Collapse(p, left, left);
-  RegroupNewObjects(p);
   FinishEdit(p);
   return incomplete.Report(p);
 }
