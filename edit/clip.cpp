@@ -126,6 +126,8 @@ ProjektInfo* FillClip(ProjektInfo* p, int32_t left, int32_t right, bool moveObje
       }
     }
   }
+  // Pieces cut out of a group form a group of their own in the clip.
+  if (IsVip(clip)) RegroupNewObjects(clip);
   clip->pi_Size = right - left;
   CopyRangesInSpan(p, clip, left, right);
   CopyCursorsInSpan(p, clip, left, right);

@@ -37,7 +37,7 @@ TEST_F(ObjectRandomTest, InvariantsHoldAfterEveryOperation) {
     if (pick(0, 4) == 0) b = a;
     const int first = pick(0, 3), last = pick(first, 3);
     Select(a, b, first, last);
-    const int op = pick(0, 19);
+    const int op = pick(0, 21);
     switch (op) {
       case 0:
       case 1: {
@@ -72,6 +72,8 @@ TEST_F(ObjectRandomTest, InvariantsHoldAfterEveryOperation) {
       case 17: pick(0, 1) ? EditUndo(vip) : EditRedo(vip); break;
       case 18: GetTrack(vip, pick(0, 3))->si_TrackFlags ^= TRK_LOCKED; break;
       case 19: if (pick(0, 9) == 0) ExtractRange(vip); break;
+      case 20: CutRangeToClip(vip); break;
+      case 21: CopyRangeToClip(vip); break;
     }
     // Keep the VIP within reach: a busy track is thinned, a long time line cut back.
     if (CountObjects() > 60) {
