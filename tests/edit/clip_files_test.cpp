@@ -247,3 +247,24 @@ TEST_F(HdUndoTest, AnUndoCopyThatCannotBeReadWholeIsDiscarded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClipFilesTest, AProjectGrowsToExactlyTwoToTheThirtySamplesAndNoFurther) {
+  constexpr int32_t kLimit = 1 << 30;
+  ProjektInfo* p = ProjektBuilder("BIG.HDP").Hd().Bits(8).Length(kLimit - 100).Folder(dir.path().string() + "/").Make();
+  ASSERT_NE(p, nullptr);
+  ProjektInfo* clip = NewClipProjekt(p, 101, 0);
+  ASSERT_NE(clip, nullptr);
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = p->pi_Size;
+  EXPECT_EQ(PasteClip(p, 1), 0);
+  EXPECT_EQ(ui->Ids().back(), 183);
+  EXPECT_EQ(p->pi_Size, kLimit - 100);
+  clip = NewClipProjekt(p, 100, 0);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(PasteClip(p, 1), 1);
+  EXPECT_EQ(p->pi_Size, kLimit);
+  EXPECT_EQ(GetTrack(p, 0)->si_Length, kLimit);
+}
+
+}  // namespace
