@@ -3,6 +3,7 @@
 #include "edit/clip.h"
 #include "edit/clip_objects.h"
 #include "edit/object_commands.h"
+#include "edit/vip_range.h"
 #include "model/project/projekt.h"
 #include "model/project/undo.h"
 #include "model/services/views.h"
@@ -20,16 +21,21 @@ void Add(CommandTable& t, ProjektInfo* p, int id, unsigned kinds, void (*run)(Pr
       });
 }
 
+// One command, a handler for each kind of project.
+void Both(CommandTable& t, ProjektInfo* p, int id, void (*physical)(ProjektInfo*), void (*vip)(ProjektInfo*)) {
+  t.On(id, [p, physical, vip](int) { (p->pi_Kind == PROJEKT_VIRTUAL ? vip : physical)(p); });
+}
+
 }  // namespace
 
 void FillEditCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
   // Edit menu: the clip commands.
-  Add(t, p, 57634, kBoth, [](ProjektInfo* q) { CopyRangeToClip(q); });
-  Add(t, p, 57635, kBoth, [](ProjektInfo* q) { CutRangeToClip(q); });
-  Add(t, p, 32804, kBoth, [](ProjektInfo* q) { DeleteRange(q, 61378); });
-  Add(t, p, 57637, kBoth, [](ProjektInfo* q) { PasteClip(q, 1); });
-  Add(t, p, 32929, kPhysical, [](ProjektInfo* q) { OverwriteWithClip(q); });
+  Both(t, p, 57634, [](ProjektInfo* q) { CopyRangeToClip(q); }, [](ProjektInfo* q) { CopyVipRangeToClip(q, 0); });
+  Both(t, p, 57635, [](ProjektInfo* q) { CutRangeToClip(q); }, [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 1); });
+  Both(t, p, 32804, [](ProjektInfo* q) { DeleteRange(q, 61378); }, [](ProjektInfo* q) { DeleteVipRange(q, 0, 1); });
+  Both(t, p, 57637, [](ProjektInfo* q) { PasteClip(q, 1); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 1); });
+  Both(t, p, 32929, [](ProjektInfo* q) { OverwriteWithClip(q); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 0); });
   Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
   Add(t, p, 32921, kPhysical, [](ProjektInfo* q) { CrossfadeWithClip(q); });
   Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
@@ -40,6 +46,16 @@ void FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32969, kBoth, [](ProjektInfo* q) {
     if (EditRedo(q)) RedrawProjekt(q);
   });
+  // Edit menu of a VIP: without closing the gap, and Edit > Edit Tracks.
+  Add(t, p, 33296, kVirtual, [](ProjektInfo* q) { DeleteVipRange(q, 0, 0); });
+  Add(t, p, 33297, kVirtual, [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 0); });
+  Add(t, p, 33283, kVirtual, [](ProjektInfo* q) { InsertVipTracks(q, 0, 0); });
+  Add(t, p, 33321, kVirtual, [](ProjektInfo* q) { InsertVipTracks(q, 0, 1); });
+  Add(t, p, 33320, kVirtual, [](ProjektInfo* q) { InsertVipTracks(q, 1, 0); });
+  Add(t, p, 33284, kVirtual, [](ProjektInfo* q) { DeleteVipRange(q, 1, 1); });
+  Add(t, p, 33285, kVirtual, [](ProjektInfo* q) { CopyVipRangeToClip(q, 1); });
+  Add(t, p, 33286, kVirtual, [](ProjektInfo* q) { PasteVipClip(q, 1, 1); });
+  Add(t, p, 33288, kVirtual, [](ProjektInfo* q) { CutVipRangeToClip(q, 1, 1); });
   // Object menu.
   Add(t, p, 32819, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 1); });
   Add(t, p, 32864, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 0); });
