@@ -1,8 +1,11 @@
 #include "edit/commands.h"
 
+#include <utility>
+
 #include "edit/clip.h"
 #include "edit/clip_objects.h"
 #include "edit/object_commands.h"
+#include "edit/services/dialogs.h"
 #include "edit/vip_range.h"
 #include "model/project/projekt.h"
 #include "model/project/undo.h"
@@ -28,7 +31,7 @@ void Both(CommandTable& t, ProjektInfo* p, int id, void (*physical)(ProjektInfo*
 
 }  // namespace
 
-void FillEditCommands(ProjektInfo* p, CommandTable& t) {
+void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
   // Edit menu: the clip commands.
   Both(t, p, 57634, [](ProjektInfo* q) { CopyRangeToClip(q); }, [](ProjektInfo* q) { CopyVipRangeToClip(q, 0); });
@@ -56,6 +59,11 @@ void FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 33285, kVirtual, [](ProjektInfo* q) { CopyVipRangeToClip(q, 1); });
   Add(t, p, 33286, kVirtual, [](ProjektInfo* q) { PasteVipClip(q, 1, 1); });
   Add(t, p, 33288, kVirtual, [](ProjektInfo* q) { CutVipRangeToClip(q, 1, 1); });
+  // Bar Definitions and View > Snap Setup... (Shift+R): greyed until their
+  // windows exist.
+  for (const auto& [id, run] : {std::pair{32961, &RunBarDefinitions}, std::pair{32966, &RunSnapDefinition}})
+    t.On(id, [p, run = run](int) { run(p); },
+         [](CmdUI& ui) { ui.Enable(service::IsInstalled(EditDialogs::kArea)); });
   // Object menu.
   Add(t, p, 32819, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 1); });
   Add(t, p, 32864, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 0); });

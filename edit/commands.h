@@ -7,4 +7,8 @@
 
 struct ProjektInfo;
 
+// The shell's documents reach it by the same name through their service
+// (shell/services/edit_commands.h).
+namespace edit {
 void FillEditCommands(ProjektInfo* projekt, CommandTable& table);
+}

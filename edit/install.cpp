@@ -4,6 +4,7 @@
 #include "edit/copy_projekt.h"
 #include "edit/snap.h"
 #include "shell/services/edit.h"
+#include "shell/services/edit_commands.h"
 #include "view/services/objects.h"
 
 namespace {
@@ -13,9 +14,10 @@ struct EditForShell final : ShellEdit {
                         int show) override {
     return CopyPhysicalProjektToFile(p, path, checkSpace, show);
   }
-  void FillEditCommands(ProjektInfo* p, CommandTable& document) override {
-    ::FillEditCommands(p, document);
-  }
+};
+
+struct CommandsForShell final : ShellEditCommands {
+  void FillEditCommands(ProjektInfo* p, CommandTable& document) override { edit::FillEditCommands(p, document); }
 };
 
 struct ObjectsForViews final : ViewObjects {
@@ -39,6 +41,8 @@ struct ObjectsForViews final : ViewObjects {
 void InstallEdit() {
   static EditForShell edit;
   Service<ShellEdit>::Install(&edit);
+  static CommandsForShell commands;
+  Service<ShellEditCommands>::Install(&commands);
   static ObjectsForViews objects;
   Service<ViewObjects>::Install(&objects);
 }

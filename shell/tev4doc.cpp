@@ -2,7 +2,7 @@
 
 #include "model/project/projekt.h"
 #include "shell/recent_files.h"
-#include "shell/services/edit.h"
+#include "shell/services/edit_commands.h"
 
 CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   commands_.On(57603, [this](int) { ShellSaveOrSaveAs(projekt_); });

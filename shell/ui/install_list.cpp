@@ -1,6 +1,7 @@
 #include "shell/ui/install_list.h"
 
 #include "edit/install.h"
+#include "edit/ui/bar_snap_dialogs.h"
 #include "engine/install.h"
 #include "engine/ui/preroll_dialog.h"
 #include "mixer/install.h"
@@ -21,6 +22,7 @@ void InstallProgramServices() {
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
   InstallEngineDialogs();
+  InstallEditDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
 }

@@ -66,7 +66,7 @@ TEST_F(RoadTest, ThroughTheVipsCommandChain) {
     Select(p.at, p.at + 1, p.track, p.track);
     ASSERT_NE(OpenPhysProjektFile(dir / (std::string(p.name) + ".wav"), 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
   }
-  FillEditCommands(vip, table);
+  edit::FillEditCommands(vip, table);
   chain = {&table};
   std::vector<std::vector<Strings>> states{Objects(vip)};
   ASSERT_EQ(states[0], (std::vector<Strings>{{"ONE.HDP@0-11025/0"}, {"TWO.HDP@0-11025/0"},
