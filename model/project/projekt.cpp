@@ -318,7 +318,13 @@ void CloseProjektWindow(ProjektInfo* p) {
     Ui().CloseProjektWindow(p);
 }
 
-int ActivateProjektWindow(ProjektInfo* p) { return p && p->pi_Frame ? 1 : 0; }
+int ActivateProjektWindow(ProjektInfo* p) {
+  if (!p || !p->pi_Frame) return 0;
+  // A clip or undo copy just made has taken the focus: the edited project's
+  // window gets it back, so its commands reach it again.
+  Ui().ActivateProjektWindow(p);
+  return 1;
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -185,6 +186,13 @@ bool QtUiServices::CloseProjektWindow(ProjektInfo* projekt) {
   CTevMDIChildWnd* w = CMainFrame::WindowOf(projekt);
   if (!w) return false;
   w->close();
+  return true;
+}
+
+bool QtUiServices::ActivateProjektWindow(ProjektInfo* projekt) {
+  CTevMDIChildWnd* w = CMainFrame::WindowOf(projekt);
+  if (!w || !w->mdiArea()) return false;
+  w->mdiArea()->setActiveSubWindow(w);
   return true;
 }
 
