@@ -22,6 +22,8 @@
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/services.h"
+#include "res/strings.h"
 #include "res/text.h"
 #include "shell/document.h"
 
@@ -496,7 +498,11 @@ int ExtendProjektLength(ProjektInfo* p, int32_t length) {
 
 int AppendProjekt(ProjektInfo* target, ProjektInfo* appended) {
   if (!target || !appended) return 0;
-  if (!AskQuestion(FillResText(61413, {appended->pi_Name, target->pi_Name}), 61416, 61368)) return 0;
+  QuestionRequest question;
+  question.textId = 61413;
+  question.text = FillResText(61413, {appended->pi_Name, target->pi_Name});
+  question.captions = {std::string(ResText(61416)), std::string(ResText(61368))};
+  if (Ui().ShowQuestion(question) != UiAnswer::Button1) return 0;
   if (target == appended) return Refuse(61246);
   const int32_t A = appended->pi_Size;
   if (A <= 0) return Refuse(61269);

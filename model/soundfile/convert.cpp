@@ -412,7 +412,13 @@ void SpreadMonoStereo(SampleInfo* mono, SampleInfo* stereo, int32_t start, int32
 int ChangeObjectsToProjekt(ProjektInfo* oldProjekt, ProjektInfo* newProjekt, int32_t delta,
                            int ask) {
   if (!oldProjekt || !newProjekt || !TheSampleBase || !IsProjektUsed(oldProjekt)) return 0;
-  if (ask && !AskQuestion(FillResText(61410, {oldProjekt->pi_Name}), 61411, 61412)) return 0;
+  if (ask) {
+    QuestionRequest q;
+    q.textId = 61410;
+    q.text = FillResText(61410, {oldProjekt->pi_Name});
+    q.captions = {std::string(ResText(61411)), std::string(ResText(61412))};
+    if (Ui().ShowQuestion(q) != UiAnswer::Button1) return 0;
+  }
   const int newTracks = TrackCount(newProjekt);
   int changed = 0;
   bool trouble = false;
