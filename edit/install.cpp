@@ -5,6 +5,7 @@
 #include "edit/snap.h"
 #include "shell/services/edit.h"
 #include "shell/services/edit_commands.h"
+#include "shell/services/range_copy.h"
 #include "view/services/objects.h"
 
 namespace {
@@ -13,6 +14,12 @@ struct EditForShell final : ShellEdit {
   int CopyProjektToFile(ProjektInfo* p, const std::string& path, int checkSpace, int /*unused*/,
                         int show) override {
     return CopyPhysicalProjektToFile(p, path, checkSpace, show);
+  }
+};
+
+struct RangeCopyForShell final : ShellRangeCopy {
+  int CopyRangeToNewProjekt(ProjektInfo* p, const std::string& path) override {
+    return edit::CopyRangeToNewProjekt(p, path);
   }
 };
 
@@ -41,6 +48,8 @@ struct ObjectsForViews final : ViewObjects {
 void InstallEdit() {
   static EditForShell edit;
   Service<ShellEdit>::Install(&edit);
+  static RangeCopyForShell rangeCopy;
+  Service<ShellRangeCopy>::Install(&rangeCopy);
   static CommandsForShell commands;
   Service<ShellEditCommands>::Install(&commands);
   static ObjectsForViews objects;

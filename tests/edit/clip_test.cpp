@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <numeric>
 #include <vector>
 
 #include "edit/clip_objects.h"
+#include "shell/services/range_copy.h"
 #include "edit/objects.h"
 #include "model/project/ranges.h"
 #include "model/project/reserved_projekts.h"
@@ -366,6 +368,39 @@ TEST_F(ClipTest, AppendingAVipPlacesItsObjectsAfterTheEnd) {
   EXPECT_EQ(AppendProjekt(vip, vip), 0);
   EXPECT_EQ(ui->Ids().back(), 61246);
   EXPECT_EQ(vip->pi_Size, 103000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClipTest, CopyAsMakesAProjectOfTheSelection) {
+  const std::string dir = TempDir();
+  for (bool hd : {false, true}) {
+    SCOPED_TRACE(hd ? "HD" : "RAM");
+    ProjektBuilder b(hd ? "Q.HDP" : "Q.RAP");
+    if (hd) b.Hd();
+    ProjektInfo* p = b.Tracks(2).Length(10).Folder(dir).Make();
+    ASSERT_NE(p, nullptr);
+    for (int k = 0; k < 2; ++k) Fill(GetTrack(p, k), Ramp(100 * (k + 1), 10));
+    AddCursor(p, 5, "in");
+    AddCursor(p, 9, "out");
+    Range(p, 3, 7);
+    ASSERT_EQ(::CopyRangeToNewProjekt(p, dir + "part"), 1);
+    ProjektInfo* made = FindProjekt(hd ? "part.HDP" : "part.RAP", 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->pi_Size, 4);
+    EXPECT_EQ(Read(GetTrack(made, 0)), (Values{103, 104, 105, 106}));
+    EXPECT_EQ(Read(GetTrack(made, 1)), (Values{203, 204, 205, 206}));
+    ASSERT_EQ(made->pi_Cursors.count, 1);
+    EXPECT_EQ(FirstEntry<PlayListEntry>(&made->pi_Cursors.list)->ple_StartSample, 2);
+    EXPECT_EQ(std::filesystem::exists(dir + "part.HDP"), hd);
+    Range(p, 4, 4);
+    EXPECT_EQ(::CopyRangeToNewProjekt(p, dir + "none"), 0);
+    EXPECT_EQ(ui->Ids().back(), 61266);
+    DeleteAllProjekts();
+    source = nullptr;
+  }
 }
 
 }  // namespace
