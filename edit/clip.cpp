@@ -533,3 +533,28 @@ int AppendProjekt(ProjektInfo* target, ProjektInfo* appended) {
   FinishEdit(target);
   return incomplete.Report(target);
 }
+
+namespace {
+ProjektInfo* g_appendTarget = nullptr;
+
+bool IsOpenProjekt(const ProjektInfo* p) {
+  if (!TheSampleBase) return false;
+  for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+    for (auto* q = FirstEntry<ProjektInfo>(&list->list); q; q = NextEntry(q))
+      if (q == p) return true;
+  return false;
+}
+}  // namespace
+
+void StartAppendProjekt(ProjektInfo* target) { g_appendTarget = target; }
+
+void ClearPendingAppend() { g_appendTarget = nullptr; }
+
+bool CompletePendingAppend(ProjektInfo* activated) {
+  ProjektInfo* target = g_appendTarget;
+  if (!target) return false;
+  g_appendTarget = nullptr;
+  if (!IsOpenProjekt(target) || !activated) return false;
+  AppendProjekt(target, activated);
+  return true;
+}

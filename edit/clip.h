@@ -54,5 +54,13 @@ int ExtendProjektLength(ProjektInfo* projekt, int32_t length);
 // the end of the target, after asking 61413.
 int AppendProjekt(ProjektInfo* target, ProjektInfo* appended);
 
+// Special > Append Projects waits for the project to append: the next
+// project window the user activates names it.
+void StartAppendProjekt(ProjektInfo* target);
+// The activated project completes a waiting Append Projects (true when one
+// was waiting; a target closed meanwhile is forgotten).
+bool CompletePendingAppend(ProjektInfo* activated);
+void ClearPendingAppend();
+
 // The longest project the clip commands make, in samples.
 constexpr int64_t kMaxProjektLength = int64_t{1} << 30;

@@ -64,6 +64,8 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   for (const auto& [id, run] : {std::pair{32961, &RunBarDefinitions}, std::pair{32966, &RunSnapDefinition}})
     t.On(id, [p, run = run](int) { run(p); },
          [](CmdUI& ui) { ui.Enable(service::IsInstalled(EditDialogs::kArea)); });
+  // Special > Append Projects: the next project activated is appended.
+  Add(t, p, 33058, kBoth, StartAppendProjekt);
   // Object menu.
   Add(t, p, 32819, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 1); });
   Add(t, p, 32864, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 0); });

@@ -1,5 +1,6 @@
 #include "edit/install.h"
 
+#include "edit/clip.h"
 #include "edit/commands.h"
 #include "edit/copy_projekt.h"
 #include "edit/snap.h"
@@ -7,6 +8,7 @@
 #include "shell/services/edit_commands.h"
 #include "shell/services/range_copy.h"
 #include "view/services/objects.h"
+#include "view/services/project_operations.h"
 
 namespace {
 
@@ -43,9 +45,16 @@ struct ObjectsForViews final : ViewObjects {
   }
 };
 
+struct OperationsForViews final : ViewProjektOperations {
+  bool CompletePendingProjektOperation(ProjektInfo* p) override { return CompletePendingAppend(p); }
+};
+
 }  // namespace
 
 void InstallEdit() {
+  ClearPendingAppend();
+  static OperationsForViews operations;
+  Service<ViewProjektOperations>::Install(&operations);
   static EditForShell edit;
   Service<ShellEdit>::Install(&edit);
   static RangeCopyForShell rangeCopy;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "edit/clip_objects.h"
+#include "edit/commands.h"
+#include "view/services/project_operations.h"
 #include "shell/services/range_copy.h"
 #include "edit/objects.h"
 #include "model/project/ranges.h"
@@ -352,8 +354,14 @@ TEST_F(ClipTest, AppendingAVipPlacesItsObjectsAfterTheEnd) {
   GetTrack(vip, 0)->si_Objects.count--;
   InsertObjectSorted(o, GetTrack(other, 0));
   Place(0, 100, 200, "mine")->ple_Group = 4;
+  // Special > Append Projects on the VIP, then the other one is activated.
+  CommandTable table;
+  edit::FillEditCommands(vip, table);
+  ASSERT_TRUE(RouteCommand({&table}, 33058));
   ui->Answer(UiAnswer::Button1);
-  EXPECT_EQ(AppendProjekt(vip, other), 1);
+  EXPECT_TRUE(CompletePendingProjektOperation(other));
+  EXPECT_FALSE(CompletePendingProjektOperation(other));
+  EXPECT_EQ(ui->shown.back().text, "Append Project 'NEW.VIP' \nto the end of Project 'NEW.VIP'?");
   EXPECT_EQ(vip->pi_Size, 103000);
   EXPECT_EQ(Spans(GetTrack(vip, 0)), (Strings{"mine@100-200", "appended@100500-101500"}));
   EXPECT_NE(LastEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list)->ple_Group, 4);
