@@ -43,6 +43,7 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32921, kPhysical, [](ProjektInfo* q) { CrossfadeWithClip(q); });
   Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
   Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
+  Add(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); });
   Add(t, p, 32968, kBoth, [](ProjektInfo* q) {
     if (EditUndo(q)) RedrawProjekt(q);
   });

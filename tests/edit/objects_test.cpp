@@ -247,6 +247,13 @@ TEST_F(ObjectOpsTest, CopyOfAPartCutsTheSourceAlongAndKeepsFadesInside) {
   EXPECT_EQ(CopyObjectPart(GetTrack(vip, 0), to, a, nullptr, 3000, 4000), nullptr);
 }
 
+TEST_F(ObjectOpsTest, TheOriginalPositionMovesAcrossThe32BitBoundary) {
+  PlayListEntry* o = Place(0, 0, 100, "o");
+  o->ple_OrgPosition = (int64_t{1} << 32) + 5;
+  EXPECT_EQ(ShiftObjectOriginalPosition(o, -10), -10);
+  EXPECT_EQ(o->ple_OrgPosition, (int64_t{1} << 32) - 5);
+}
+
 TEST_F(ObjectOpsTest, TheObjectMenuLeavesLockedTracksAlone) {
   Place(0, 0, 1000, "free", 1000, PLE_SELECTED);
   Place(1, 0, 1000, "locked", 1000, PLE_SELECTED);
