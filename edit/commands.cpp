@@ -10,6 +10,7 @@
 #include "model/project/projekt.h"
 #include "model/project/undo.h"
 #include "model/services/views.h"
+#include "platform/ui/services.h"
 
 namespace {
 
@@ -77,6 +78,13 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32812, kVirtual, GroupObjects);
   Add(t, p, 32813, kVirtual, UngroupObjects);
   Add(t, p, 32818, kVirtual, SetObjectHotspot);
+  // The colour dialogs open on black.
+  Add(t, p, 32910, kVirtual, [](ProjektInfo* q) {
+    if (auto c = Ui().ChooseColour(0)) SetObjectBackgroundColor(q, *c);
+  });
+  Add(t, p, 32933, kVirtual, [](ProjektInfo* q) {
+    if (auto c = Ui().ChooseColour(0)) SetObjectForegroundColor(q, *c);
+  });
   Add(t, p, 32940, kVirtual, SelectObjectsInRange);
   Add(t, p, 32942, kVirtual, SplitObjects);
   Add(t, p, 33235, kVirtual, [](ProjektInfo* q) { TrimObjects(q); });

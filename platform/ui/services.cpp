@@ -37,6 +37,7 @@ UiServices& Ui() { return g_services ? *g_services : g_headless; }
 
 void SetUiServices(UiServices* services) { g_services = services; }
 
+std::optional<uint32_t> UiServices::ChooseColour(uint32_t) { return std::nullopt; }
 std::optional<std::vector<int>> UiServices::RunChoiceDialog(const ChoiceDialogRequest&) {
   return std::nullopt;
 }

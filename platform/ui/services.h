@@ -124,6 +124,10 @@ class UiServices {
   // Drawn only between StartProgress and EndProgress.
   virtual void DrawPointerProgress(int64_t start, int64_t end, int64_t position);
 
+  // The colour dialog, opening on initial (0x00BBGGRR): the colour chosen,
+  // nothing on Cancel.
+  virtual std::optional<uint32_t> ChooseColour(uint32_t initial);
+
   // Runs a choice dialog: the members as OK left them, nothing on Cancel.
   virtual std::optional<std::vector<int>> RunChoiceDialog(const ChoiceDialogRequest& request);
 

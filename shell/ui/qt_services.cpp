@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -194,6 +195,14 @@ bool QtUiServices::ActivateProjektWindow(ProjektInfo* projekt) {
   if (!w || !w->mdiArea()) return false;
   w->mdiArea()->setActiveSubWindow(w);
   return true;
+}
+
+std::optional<uint32_t> QtUiServices::ChooseColour(uint32_t initial) {
+  const QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+  const QColor chosen = QColorDialog::getColor(start, QApplication::activeWindow());
+  if (!chosen.isValid()) return std::nullopt;
+  return static_cast<uint32_t>(chosen.red()) | static_cast<uint32_t>(chosen.green()) << 8 |
+         static_cast<uint32_t>(chosen.blue()) << 16;
 }
 
 std::optional<FileDialogResult> QtUiServices::ChooseFile(const FileDialogRequest& request) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edit/commands.h"
 #include "edit/object_commands.h"
 #include "model/project/undo.h"
 #include "model/project/vipinsert.h"
@@ -245,6 +246,21 @@ TEST_F(ObjectOpsTest, CopyOfAPartCutsTheSourceAlongAndKeepsFadesInside) {
   EXPECT_EQ(c->ple_FadeOut, 0);
   // Touching the span at an edge makes no empty piece.
   EXPECT_EQ(CopyObjectPart(GetTrack(vip, 0), to, a, nullptr, 3000, 4000), nullptr);
+}
+
+TEST_F(ObjectOpsTest, ColourCommandsAskForAColourAndCancelChangesNothing) {
+  PlayListEntry* a = Place(0, 0, 100, "a", 1000, PLE_SELECTED);
+  a->ple_ForeColor = 0x55;
+  CommandTable table;
+  edit::FillEditCommands(vip, table);
+  ui->AnswerColour(0x102030);
+  ASSERT_TRUE(RouteCommand({&table}, 32910));
+  ui->AnswerColour(std::nullopt);
+  ASSERT_TRUE(RouteCommand({&table}, 32933));
+  EXPECT_EQ(a->ple_BackColor, 0x102030u);
+  EXPECT_EQ(a->ple_ForeColor, 0x55u);
+  EXPECT_EQ(ui->colourRequests, (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(vip->pi_UndoList.count, 1);
 }
 
 TEST_F(ObjectOpsTest, TheOriginalPositionMovesAcrossThe32BitBoundary) {

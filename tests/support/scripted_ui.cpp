@@ -84,6 +84,14 @@ std::string ScriptedUi::LastStatus(int pane) const {
   return {};
 }
 
+std::optional<uint32_t> ScriptedUi::ChooseColour(uint32_t initial) {
+  colourRequests.push_back(initial);
+  if (colours_.empty()) return std::nullopt;
+  auto c = colours_.front();
+  colours_.pop_front();
+  return c;
+}
+
 std::optional<std::vector<int>> ScriptedUi::RunChoiceDialog(const ChoiceDialogRequest& request) {
   choiceRequests.push_back(request);
   if (choices_.empty()) return std::nullopt;

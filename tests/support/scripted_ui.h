@@ -34,6 +34,11 @@ class ScriptedUi : public UiServices {
     choices_.push_back(std::move(members));
   }
   std::optional<std::vector<int>> RunChoiceDialog(const ChoiceDialogRequest& request) override;
+  // The colours the next colour dialogs give (nothing: Cancel); unscripted
+  // ones are cancelled. The colours they opened on are kept.
+  void AnswerColour(std::optional<uint32_t> colour) { colours_.push_back(colour); }
+  std::optional<uint32_t> ChooseColour(uint32_t initial) override;
+  std::vector<uint32_t> colourRequests;
   std::vector<ChoiceDialogRequest> choiceRequests;
 
   UiAnswer ShowMessageBox(const MessageBoxRequest& request) override;
@@ -69,4 +74,5 @@ class ScriptedUi : public UiServices {
   std::deque<std::optional<FileDialogResult>> files_;
   std::deque<std::optional<std::string>> dirs_;
   std::deque<std::optional<std::vector<int>>> choices_;
+  std::deque<std::optional<uint32_t>> colours_;
 };
