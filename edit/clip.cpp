@@ -75,14 +75,29 @@ void Collapse(ProjektInfo* p, int32_t left, int32_t right) {
   p->pi_RangeInfo.ri_Right = right;
 }
 
+// Drawn again, counted as a change, an HD project's file written.
+void MarkEdited(ProjektInfo* p) {
+  RedrawProjekt(p);
+  p->pi_Changes++;
+  UpdateHDProjektFile(p);
+}
+
 // The end of every VIP edit: a new undo level; a physical project's file.
 void FinishEdit(ProjektInfo* p) {
   // Pieces split at the edges of the span leave their groups as new ones.
   if (IsVip(p)) RegroupNewObjects(p);
-  RedrawProjekt(p);
-  p->pi_Changes++;
-  UpdateHDProjektFile(p);
+  MarkEdited(p);
   if (IsVip(p)) CreateUndoProjekt(p);
+}
+
+// The clip of the project's kind, when there is one to use in the project:
+// else its message (selfId: the project is the clip itself) and null.
+ProjektInfo* UsableClip(ProjektInfo* p, int selfId) {
+  ProjektInfo* clip = GetClipProjekt(p->pi_Kind);
+  const int refused = !clip ? 61268 : p == clip ? selfId : clip->pi_Size <= 0 ? 61269 : 0;
+  if (!refused) return clip;
+  Refuse(refused);
+  return nullptr;
 }
 
 // Grows every track of a physical project by n; on failure every track goes
@@ -290,10 +305,8 @@ int PasteClip(ProjektInfo* p, int copies) {
     MessageBoxText("Number <1");
     copies = 1;
   }
-  ProjektInfo* clip = GetClipProjekt(p->pi_Kind);
-  if (!clip) return Refuse(61268);
-  if (p == clip) return Refuse(61246);
-  if (clip->pi_Size <= 0) return Refuse(61269);
+  ProjektInfo* clip = UsableClip(p, 61246);
+  if (!clip) return 0;
   const int64_t n = int64_t{copies} * clip->pi_Size;
   if (int64_t{p->pi_Size} + n > kMaxProjektLength) return Refuse(183);
   const int32_t s = p->pi_RangeInfo.ri_Left;
@@ -333,10 +346,8 @@ int PasteClip(ProjektInfo* p, int copies) {
 
 int OverwriteWithClip(ProjektInfo* p) {
   if (!p) return 0;
-  ProjektInfo* clip = GetClipProjekt(p->pi_Kind);
-  if (!clip) return Refuse(61268);
-  if (p == clip) return Refuse(61249);
-  if (clip->pi_Size <= 0) return Refuse(61269);
+  ProjektInfo* clip = UsableClip(p, 61249);
+  if (!clip) return 0;
   if (!CheckClipChannels(p, clip)) return 0;
   if (!IsPhysical(p)) return 0;
   SaveUndoProjekt(p);
@@ -352,18 +363,14 @@ int OverwriteWithClip(ProjektInfo* p) {
     else
       incomplete.Note(i, ConvertSampleSpan(c, t, Values(t, s), Values(t, n), i, TrackCount(p)));
   }
-  RedrawProjekt(p);
-  p->pi_Changes++;
-  UpdateHDProjektFile(p);
+  MarkEdited(p);
   return incomplete.Report(p);
 }
 
 int MixWithClip(ProjektInfo* p) {
   if (!p) return 0;
-  ProjektInfo* clip = GetClipProjekt(p->pi_Kind);
-  if (!clip) return Refuse(61268);
-  if (p == clip) return Refuse(61251);
-  if (clip->pi_Size <= 0) return Refuse(61269);
+  ProjektInfo* clip = UsableClip(p, 61251);
+  if (!clip) return 0;
   if (!IsPhysical(p)) return 0;
   if (GetTrack(p, 0)->si_Bits != GetTrack(clip, 0)->si_Bits) return Refuse(61252);
   if (!CheckClipChannels(p, clip)) return 0;
@@ -376,19 +383,15 @@ int MixWithClip(ProjektInfo* p) {
   for (auto* t = GetTrack(p, 0); t && n > 0; t = NextEntry(t), ++i)
     incomplete.Note(i, AddTrackInto(GetTrack(clip, i % clipTracks), t, 0, Values(t, s), Values(t, n)));
   RefreshProjektOverview(p, 0);
-  RedrawProjekt(p);
-  p->pi_Changes++;
-  UpdateHDProjektFile(p);
+  MarkEdited(p);
   return incomplete.Report(p);
 }
 
 int CrossfadeWithClip(ProjektInfo* p) {
   if (!p || !IsPhysical(p)) return 0;
-  ProjektInfo* clip = GetClipProjekt(PROJEKT_PHYSICAL);
-  if (!clip) return Refuse(61268);
-  if (p == clip) return Refuse(61253);
+  ProjektInfo* clip = UsableClip(p, 61253);
+  if (!clip) return 0;
   const int32_t L = clip->pi_Size;
-  if (L <= 0) return Refuse(61269);
   const int32_t at = p->pi_RangeInfo.ri_Left - L;
   if (at < 0) return Refuse(61241);
   if (GetTrack(p, 0)->si_Bits != GetTrack(clip, 0)->si_Bits) return Refuse(61252);
@@ -398,9 +401,7 @@ int CrossfadeWithClip(ProjektInfo* p) {
   int i = 0;
   for (auto* t = GetTrack(p, 0); t; t = NextEntry(t), ++i)
     CrossFadeSamples(GetTrack(clip, i % clipTracks), t, Values(t, at), Values(t, L));
-  RedrawProjekt(p);
-  p->pi_Changes++;
-  UpdateHDProjektFile(p);
+  MarkEdited(p);
   return 1;
 }
 
@@ -467,11 +468,7 @@ int ExtractRange(ProjektInfo* p) {
   p->pi_Size = span;
   AdjustPositionsAfterEdit(p, old, left, right, EDITKIND_EXTRACT, 0, 1);
   Collapse(p, 0, span);
-  RegroupNewObjects(p);
-  RedrawProjekt(p);
-  p->pi_Changes++;
-  UpdateHDProjektFile(p);
-  if (IsVip(p)) CreateUndoProjekt(p);
+  FinishEdit(p);
   return incomplete.Report(p);
 }
 
