@@ -278,8 +278,10 @@ ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt) {
   for (auto* from = GetTrack(projekt, 0); from && to; from = NextEntry(from), to = NextEntry(to))
     if (!CopySampleData(from, to, 0, 0, from->si_Length, 176)) whole = false;
   if (!whole) {
-    // A partial copy swapped in by Undo would lose data: it goes, and the
-    // edit runs without an undo copy.
+    // A partial copy swapped in by Undo would lose data: it goes, without a
+    // question and without writing it, and the edit runs without an undo copy.
+    backup->pi_Changes = 0;
+    backup->pi_Flags |= PIF_READONLY;
     CloseProjektWindow(backup);
     MessageBoxId(61268, MB_OK);
     return nullptr;
