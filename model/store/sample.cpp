@@ -615,6 +615,8 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
         return 0;
       }
       if (last->be_Memory) std::memcpy(mem, last->be_Memory, static_cast<size_t>(last->be_Size));
+      // The grown part is silence, as the grown part of a file is.
+      std::memset(mem + last->be_Size, 0, static_cast<size_t>(grow));
       FreeBlockMemory(last);
       last->be_Memory = mem;
     } else if (PageEntry* page = FindPageOfBlock(sample, last)) {
@@ -653,6 +655,7 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
       if (!hd) {
         b->be_Memory = static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
         b->be_Flags = BLOCK_RAM;
+        if (b->be_Memory) std::memset(b->be_Memory, 0, static_cast<size_t>(size));
         if (!b->be_Memory) {
           b->be_Size = 0;
           FreeBlockEntry(b);
