@@ -20,6 +20,7 @@
 #include "model/services/views.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
+#include "res/text.h"
 #include "shell/document.h"
 
 namespace {
@@ -116,6 +117,13 @@ std::string BaseName(const ProjektInfo* p) {
   std::string name = p->pi_Name;
   if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
   return p->pi_Directory + name;
+}
+
+// A project holds at most kMaxTracks tracks: more are refused before any is made.
+bool RoomForTracks(ProjektInfo* p, int more) {
+  if (TrackCount(p) + more <= kMaxTracks) return true;
+  MessageBoxText(FillText("A project holds at most %d tracks.", {kMaxTracks}));
+  return false;
 }
 
 void RemoveTracks(ProjektInfo* p, const std::vector<SampleInfo*>& made) {
@@ -257,6 +265,7 @@ int PasteVipClip(ProjektInfo* vip, int tracks, int insert) {
   const int oldCount = TrackCount(vip);
   const bool showedAll = ShowsAllTracks(vip, oldCount);
   std::vector<SampleInfo*> made;
+  if (tracks && !RoomForTracks(vip, TrackCount(clip))) return 0;
   if (tracks) {
     const std::string base = BaseName(vip) + "C";
     for (int i = 0; i < TrackCount(clip); ++i) {
@@ -320,6 +329,7 @@ int InsertVipTracks(ProjektInfo* vip, int copy, int append) {
   const int oldCount = TrackCount(vip);
   const bool showedAll = ShowsAllTracks(vip, oldCount);
   std::vector<SampleInfo*> made;
+  if (!RoomForTracks(vip, append ? (first->si_Channels == 2 ? 1 : 2) : sel.Count())) return 0;
   if (append) {
     const int n = first->si_Channels == 2 ? 1 : 2;
     for (int i = 0; i < n; ++i) {

@@ -180,6 +180,13 @@ TEST_F(VipRangeTest, NewTracksAndAFailedTrackCreation) {
   MemoryLimits[MEMTYPE_SI] = 0;
   EXPECT_EQ(TrackCount(vip), 8);
   EXPECT_EQ(vip->pi_UndoList.count, levels);
+
+  // No more than 999 tracks: refused before any is made.
+  ProjektInfo* full = CreateNewVIP(1, 998);
+  ASSERT_NE(full, nullptr);
+  EXPECT_EQ(InsertVipTracks(full, 0, 1), 0);
+  EXPECT_EQ(TrackCount(full), 998);
+  EXPECT_EQ(ui->shown.back().text, "A project holds at most 999 tracks.");
 }
 
 }  // namespace
