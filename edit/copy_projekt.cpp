@@ -3,6 +3,7 @@
 // the part of the editing area's copy that Save As needs. ui thread.
 #include "edit/copy_projekt.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
+#include "model/project/objects.h"
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "platform/ui/messages.h"
@@ -75,8 +77,15 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   SetProjektRate(made, p->pi_Rate);
 
   SampleInfo* to = GetTrack(made, 0);
+  bool whole = true;
   for (SampleInfo* from = first; from && to; from = NextEntry(from), to = NextEntry(to))
-    CopySampleData(from, to, 0, 0, from->si_Length, 61318);
+    if (!CopySampleData(from, to, 0, 0, from->si_Length, 61318)) whole = false;
+  // A copy missing data the source could not give is no saved project.
+  if (!whole) {
+    MessageBoxText("The project could not be read completely; the copy was not written.");
+    DiscardCopy(made);
+    return 0;
+  }
   MarkActiveSection(made);
   ResetViewSections(made);
   CopyViewRecords(p, made);
@@ -99,5 +108,63 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   if (std::filesystem::exists(oldComment, ec))
     std::filesystem::copy_file(oldComment, newComment,
                                std::filesystem::copy_options::overwrite_existing, ec);
+  return 1;
+}
+
+int edit::CopyRangeToNewProjekt(ProjektInfo* p, const std::string& path) {
+  SampleInfo* first = p ? GetTrack(p, 0) : nullptr;
+  if (!first || p->pi_Kind != PROJEKT_PHYSICAL) return 0;
+  const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
+  if (left == right) return MsgNoRangeMarked();
+  const bool hd = (first->si_Flags & MEM_HD) != 0;
+  const SplitPath split = SplitFilePath(path);
+  NewProjekt request{};
+  request.np_Length = right - left;
+  request.np_Bits = first->si_Bits;
+  request.np_Mode = first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT | MEM_EXISTING);
+  request.np_Tracks = TrackCount(p);
+  request.np_Name = split.name + (hd ? ".HDP" : ".RAP");
+  request.np_Directory = split.directory;
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = 1;
+  request.np_Rate = p->pi_Rate;
+  if (PathOfOpenProjekt(request.np_Directory + request.np_Name)) {
+    MessageBoxId(61990, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+  }
+  if (!CheckDiskSpace(p, &request)) return 0;
+  ProjektInfo* made = MakeProjekt(&request);
+  if (!made) {
+    MessageBoxId(61240, MB_OK);
+    return 0;
+  }
+  SetProjektRate(made, p->pi_Rate);
+  bool whole = true;
+  SampleInfo* to = GetTrack(made, 0);
+  for (SampleInfo* from = first; from && to; from = NextEntry(from), to = NextEntry(to)) {
+    const int32_t channels = std::max(from->si_Channels, 1);
+    if (!CopySampleData(from, to, left * channels, 0, (right - left) * channels, 61318)) whole = false;
+  }
+  if (!whole) {
+    MessageBoxText("The range could not be read completely; the copy was not written.");
+    DiscardCopy(made);
+    return 0;
+  }
+  ResetViewSections(made);
+  CopyRangesInSpan(p, made, left, right);
+  CopyCursorsInSpan(p, made, left, right);
+  CopyAutomationSpan(p, made, left, right, 0, 0, TrackCount(p));
+  made->pi_RangeInfo.ri_Left = made->pi_RangeInfo.ri_Right = 0;
+  made->pi_HasFile = 1;
+  if (hd) {
+    if (!SaveProjekt(made)) {
+      DiscardCopy(made);
+      return 0;
+    }
+    made->pi_Changes = 0;
+  } else {
+    made->pi_Changes++;
+  }
+  UpdateProjektTitle(made, 1);
   return 1;
 }

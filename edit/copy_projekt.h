@@ -12,3 +12,15 @@
 struct ProjektInfo;
 
 int CopyPhysicalProjektToFile(ProjektInfo* projekt, const std::string& path, int checkSpace, int show);
+
+// Edit > Copy as...: the selection of a physical project as a new project
+// in its format under the path (".HDP" for HD, ".RAP" for RAM), with the
+// ranges, cursors and automation of the selection; an HD copy writes its
+// file, a RAM copy is marked changed. 0 when refused (no selection 61266, an
+// open project's path, Cancel at the disk space question, no new project
+// 61240) or the range could not be read whole (the copy goes again).
+// The shell reaches it by the same name through its service
+// (shell/services/range_copy.h).
+namespace edit {
+int CopyRangeToNewProjekt(ProjektInfo* projekt, const std::string& path);
+}

@@ -1,7 +1,14 @@
 #include "edit/install.h"
 
+#include "edit/clip.h"
+#include "edit/commands.h"
 #include "edit/copy_projekt.h"
+#include "edit/snap.h"
 #include "shell/services/edit.h"
+#include "shell/services/edit_commands.h"
+#include "shell/services/range_copy.h"
+#include "view/services/objects.h"
+#include "view/services/project_operations.h"
 
 namespace {
 
@@ -12,9 +19,48 @@ struct EditForShell final : ShellEdit {
   }
 };
 
+struct RangeCopyForShell final : ShellRangeCopy {
+  int CopyRangeToNewProjekt(ProjektInfo* p, const std::string& path) override {
+    return edit::CopyRangeToNewProjekt(p, path);
+  }
+};
+
+struct CommandsForShell final : ShellEditCommands {
+  void FillEditCommands(ProjektInfo* p, CommandTable& document) override { edit::FillEditCommands(p, document); }
+};
+
+struct ObjectsForViews final : ViewObjects {
+  int32_t GetPrevObjectEdgeDistance(ProjektInfo* p, int32_t position) override {
+    return edit::GetPrevObjectEdgeDistance(p, position);
+  }
+  int32_t GetNextObjectEdgeDistance(ProjektInfo* p, int32_t position) override {
+    return edit::GetNextObjectEdgeDistance(p, position);
+  }
+  int32_t GetSnapDistance(ProjektInfo* p, int32_t position, uint32_t skipMask) override {
+    return edit::GetSnapDistance(p, position, skipMask);
+  }
+  int32_t SnapDraggedPosition(ProjektInfo* p, ViewSection* section, int32_t position,
+                              int32_t hotspot) override {
+    return edit::SnapDraggedPosition(p, section, position, hotspot);
+  }
+};
+
+struct OperationsForViews final : ViewProjektOperations {
+  bool CompletePendingProjektOperation(ProjektInfo* p) override { return CompletePendingAppend(p); }
+};
+
 }  // namespace
 
 void InstallEdit() {
+  ClearPendingAppend();
+  static OperationsForViews operations;
+  Service<ViewProjektOperations>::Install(&operations);
   static EditForShell edit;
   Service<ShellEdit>::Install(&edit);
+  static RangeCopyForShell rangeCopy;
+  Service<ShellRangeCopy>::Install(&rangeCopy);
+  static CommandsForShell commands;
+  Service<ShellEditCommands>::Install(&commands);
+  static ObjectsForViews objects;
+  Service<ViewObjects>::Install(&objects);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Installs the editing area: what the shell asks of it (the copy of a
-// project that Save As writes). Called once at start by the program and by
-// test fixtures that want the real implementations. ui thread.
+// project that Save As writes, the editing commands of project windows) and
+// what the views ask of the objects (edge distances, snapping). Called once
+// at start by the program and by test fixtures that want the real
+// implementations. ui thread.
 void InstallEdit();

@@ -1,5 +1,7 @@
 #include "model/project/objects.h"
 
+#include <algorithm>
+
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/project/viewsection.h"
@@ -14,18 +16,67 @@ void InsertObjectSorted(PlayListEntry* o, SampleInfo* t) {
   t->si_Objects.count++;
 }
 
+PlayListEntry* CopyObjectRecord(const PlayListEntry* o) {
+  PlayListEntry* c = CreatePlayListEntry("BLOCK", __LINE__);
+  if (!c) return nullptr;
+  ListNode links = *c;
+  *c = *o;
+  static_cast<ListNode&>(*c) = links;
+  LockSample(c->ple_Sample);
+  return c;
+}
+
+PlayListEntry* CopyObjectPart(SampleInfo* /*source*/, SampleInfo* target, PlayListEntry* o,
+                              PlayListEntry* insertAfter, int32_t start, int32_t end) {
+  if (!target || !o) return nullptr;
+  const int64_t span = int64_t{end} - start;
+  int64_t position = int64_t{o->ple_Position} - start;
+  int64_t endPosition = int64_t{o->ple_EndPosition} - start;
+  int64_t head = 0;
+  if (position < 0) {
+    head = -position;
+    position = 0;
+  }
+  int64_t tail = 0;
+  if (endPosition > span) {
+    tail = endPosition - span;
+    endPosition = span;
+  }
+  const int64_t length = endPosition - position;
+  if (length < 0 || (length == 0 && o->ple_EndPosition > o->ple_Position)) return nullptr;
+  PlayListEntry* c = CopyObjectRecord(o);
+  if (!c) return nullptr;
+  c->ple_Position = static_cast<int32_t>(position);
+  c->ple_EndPosition = static_cast<int32_t>(endPosition);
+  c->ple_StartSample = static_cast<int32_t>(c->ple_StartSample + head);
+  ShiftObjectOriginalPosition(c, static_cast<int32_t>(head));
+  c->ple_EndSample = static_cast<int32_t>(c->ple_EndSample - tail);
+  const int32_t len = static_cast<int32_t>(length);
+  c->ple_FadeIn = std::min(c->ple_FadeIn, len);
+  c->ple_FadeOut = std::min(c->ple_FadeOut, len - c->ple_FadeIn);
+  if (insertAfter) {
+    InsertNode(&target->si_Objects.list, c, insertAfter);
+    target->si_Objects.count++;
+  } else {
+    InsertObjectSorted(c, target);
+  }
+  return c;
+}
+
 void CopyTrackObjects(SampleInfo* src, SampleInfo* dst, int32_t start, int32_t end) {
   if (!src || !dst) return;
   for (auto* o = FirstEntry<PlayListEntry>(&src->si_Objects.list); o; o = NextEntry(o)) {
     if (o->ple_EndPosition < start || o->ple_Position > end) continue;
-    PlayListEntry* c = CreatePlayListEntry("BLOCK", __LINE__);
-    if (!c) return;
-    ListNode links = *c;
-    *c = *o;
-    static_cast<ListNode&>(*c) = links;
-    LockSample(c->ple_Sample);
-    InsertObjectSorted(c, dst);
+    const bool touchesOnly = o->ple_EndPosition > o->ple_Position &&
+                             (o->ple_EndPosition == start || o->ple_Position == end);
+    if (touchesOnly) continue;
+    if (!CopyObjectPart(src, dst, o, nullptr, start, end)) return;
   }
+}
+
+int32_t ShiftObjectOriginalPosition(PlayListEntry* o, int32_t delta) {
+  o->ple_OrgPosition += static_cast<int64_t>(delta);
+  return delta;
 }
 
 void DeleteObject(SampleInfo* t, PlayListEntry* o) {

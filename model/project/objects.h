@@ -10,9 +10,23 @@ struct PlayListEntry;
 // Links the object into the track after every object at the same or an
 // earlier position; the track owns it from then on.
 void InsertObjectSorted(PlayListEntry* object, SampleInfo* track);
-// Copies every object of source that touches [start, end] into target, each
-// with its own lock on its sample. Stops at the first entry that cannot be had.
+// A new record with every field of the object (links aside) holding one
+// more use of its source track; null when no record can be had.
+PlayListEntry* CopyObjectRecord(const PlayListEntry* object);
+// A copy of the part of the object inside [start, end], shifted by -start
+// (its source start and original position follow a cut-off head), its fades
+// kept within the new length, linked after insertAfter in target (null: at
+// its sorted place, after objects at the same position). Null when no record
+// can be had, or when the object only touches the span (an empty piece is
+// never made of a real object).
+PlayListEntry* CopyObjectPart(SampleInfo* source, SampleInfo* target, PlayListEntry* object,
+                              PlayListEntry* insertAfter, int32_t start, int32_t end);
+// CopyObjectPart for every object of source that reaches into [start, end],
+// appended to target in order. Stops at the first record that cannot be had.
 void CopyTrackObjects(SampleInfo* source, SampleInfo* target, int32_t start, int32_t end);
+// The original position follows a move of the object's left edge in its
+// source; gives delta.
+int32_t ShiftObjectOriginalPosition(PlayListEntry* object, int32_t delta);
 // Unlinks the object from the track, drops its sample lock and frees it.
 void DeleteObject(SampleInfo* track, PlayListEntry* object);
 

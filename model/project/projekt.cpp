@@ -1,6 +1,7 @@
 #include "model/project/projekt.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -320,7 +321,13 @@ void CloseProjektWindow(ProjektInfo* p) {
     Ui().CloseProjektWindow(p);
 }
 
-int ActivateProjektWindow(ProjektInfo* p) { return p && p->pi_Frame ? 1 : 0; }
+int ActivateProjektWindow(ProjektInfo* p) {
+  if (!p || !p->pi_Frame) return 0;
+  // A clip or undo copy just made has taken the focus: the edited project's
+  // window gets it back, so its commands reach it again.
+  Ui().ActivateProjektWindow(p);
+  return 1;
+}
 
 namespace {
 
@@ -526,7 +533,7 @@ SampleInfo* CreateTrackSamples(ProjektInfo* projekt, SampleInfo* templ, int n) {
 int CopyTrackData(ProjektInfo* projekt, SampleInfo* source, SampleInfo* target) {
   if (!projekt || !source || !target) return 0;
   if (projekt->pi_Kind == PROJEKT_VIRTUAL) {
-    CopyTrackObjects(source, target, 0, projekt->pi_Size);
+    CopyTrackObjects(source, target, 0, INT32_MAX);
     return 1;
   }
   if (projekt->pi_Kind != PROJEKT_PHYSICAL) return 0;

@@ -1,7 +1,6 @@
 #include "model/project/vipinsert.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstring>
 
 #include "model/project/fixup.h"
@@ -14,8 +13,6 @@
 #include "platform/ui/messages.h"
 
 namespace {
-
-constexpr int kMaxGroup = 59999;
 
 // Links the object before the first object of the track that starts at or
 // after its position, so that objects already there stay behind it.
@@ -40,17 +37,33 @@ int32_t GetLastObjectEnd(ProjektInfo* vip) {
   return end;
 }
 
-int GetFreeGroupNumber() {
-  if (!TheSampleBase) return 0;
-  std::bitset<kMaxGroup + 1> used;
-  for (auto* v = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); v; v = NextEntry(v))
+GroupNumbers::GroupNumbers(const ProjektInfo* except) {
+  used_.set(0);
+  if (!TheSampleBase) return;
+  for (auto* v = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); v; v = NextEntry(v)) {
+    if (v == except) continue;
     for (auto* t = FirstEntry<SampleInfo>(&v->pi_Tracks.list); t; t = NextEntry(t))
-      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
-        if (o->ple_Group <= kMaxGroup) used.set(o->ple_Group);
-  for (int g = 1; g <= kMaxGroup; ++g)
-    if (!used.test(g)) return g;
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
+        if (o->ple_Group < kGroupNumberLimit) used_.set(o->ple_Group);
+        if (o->ple_PrevGroup < kGroupNumberLimit) used_.set(o->ple_PrevGroup);
+      }
+  }
+}
+
+bool GroupNumbers::Used(int number) const {
+  return number <= 0 || number >= kGroupNumberLimit || used_.test(static_cast<size_t>(number));
+}
+
+int GroupNumbers::NextFreeGroupNumber() {
+  for (; counter_ < kGroupNumberLimit; ++counter_) {
+    if (used_.test(static_cast<size_t>(counter_))) continue;
+    used_.set(static_cast<size_t>(counter_));
+    return counter_++;
+  }
   return 0;
 }
+
+int GetFreeGroupNumber() { return GroupNumbers().NextFreeGroupNumber(); }
 
 bool IsStereoVIP(ProjektInfo* vip) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || TrackCount(vip) != 2) return false;

@@ -2,6 +2,7 @@
 // Placing a physical project into a VIP as objects (one object per source
 // track), and what that placement asks of a VIP: its last object end, a free
 // group number, whether it is a stereo VIP. ui thread.
+#include <bitset>
 #include <cstdint>
 
 struct ProjektInfo;
@@ -19,8 +20,27 @@ PlayListEntry* InsertProjektObjects(ProjektInfo* vip, int32_t position, int firs
 
 // The largest end position of any object of the VIP; 0 without objects.
 int32_t GetLastObjectEnd(ProjektInfo* vip);
-// The lowest group number 1..59999 that no object of an open VIP uses; 0 when
-// all are taken.
+// The lowest group number 1..59999 that no object of an open VIP uses as its
+// group or previous group; 0 when all are taken.
 int GetFreeGroupNumber();
+
+constexpr int kGroupNumberLimit = 60000;  // group numbers run from 1 to below it
+
+// The group numbers in use, gathered in one pass over the open VIPs, and a
+// running counter for handing out free ones one after another.
+class GroupNumbers {
+ public:
+  // Every number an object of an open VIP other than except uses as its
+  // group or previous group.
+  explicit GroupNumbers(const ProjektInfo* except = nullptr);
+  bool Used(int number) const;
+  // The first free number from the counter on (taken, the counter moved past
+  // it); 0 when none is left.
+  int NextFreeGroupNumber();
+
+ private:
+  std::bitset<kGroupNumberLimit> used_;
+  int counter_ = 1;
+};
 // Two tracks of which the first has two channels.
 bool IsStereoVIP(ProjektInfo* vip);

@@ -11,12 +11,14 @@
 #include "model/store/overview.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
+#include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "model/soundfile/formatchoice.h"
 #include "model/store/vpointer.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
+#include "res/text.h"
 
 namespace {
 
@@ -254,20 +257,44 @@ ProjektInfo* ConvertProjektBits(ProjektInfo* projekt, const ConvFormat& cf) {
   return made;
 }
 
-ProjektInfo* MakeUndoCopy(ProjektInfo* projekt) {
+ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt) {
   if (!projekt || projekt->pi_Kind != PROJEKT_PHYSICAL || !TheSampleBase) return nullptr;
-  const uint32_t needed = (projekt->pi_Mode & MEM_RAM) ? UNDO_RAM : UNDO_HD;
+  const uint32_t needed = (projekt->pi_Mode & MEM_HD) ? UNDO_HD : UNDO_RAM;
   if (!(TheSettings.UndoFlags & needed)) return nullptr;
+  if (projekt == GetUndoBackup()) {
+    MessageBoxId(61244, MB_OK);
+    return nullptr;
+  }
   ProjektInfo* backup = NewUndoBackup(projekt);
-  if (!backup) return nullptr;
+  if (!backup) {
+    MessageBoxId(61268, MB_OK);
+    return nullptr;
+  }
+  // The old copy went with NewUndoBackup: until this one is whole, Undo has
+  // nothing to swap in.
+  TheSampleBase->sb_UndoOwner = nullptr;
+  bool whole = true;
   SampleInfo* to = FirstEntry<SampleInfo>(&backup->pi_Tracks.list);
   for (auto* from = GetTrack(projekt, 0); from && to; from = NextEntry(from), to = NextEntry(to))
-    CopySampleData(from, to, 0, 0, from->si_Length, 61303);
+    if (!CopySampleData(from, to, 0, 0, from->si_Length, 176)) whole = false;
+  if (!whole) {
+    // A partial copy swapped in by Undo would lose data: it goes, without a
+    // question and without writing it, and the edit runs without an undo copy.
+    backup->pi_Changes = 0;
+    backup->pi_Flags |= PIF_READONLY;
+    CloseProjektWindow(backup);
+    MessageBoxId(61268, MB_OK);
+    return nullptr;
+  }
   CopyRangesInSpan(projekt, backup, 0, projekt->pi_Size, EntryCopy::Exact);
   CopyCursorsInSpan(projekt, backup, 0, projekt->pi_Size, EntryCopy::Exact);
   CopyAutomationSpan(projekt, backup, 0, projekt->pi_Size, 0, 0, TrackCount(projekt));
+  CopyViewRecords(projekt, backup);
+  ResetViewSections(backup);
   backup->pi_RangeInfo = projekt->pi_RangeInfo;
+  if ((backup->pi_Mode & MEM_HD) && WriteProjekt(backup)) backup->pi_Changes = 0;
   TheSampleBase->sb_UndoOwner = projekt;
+  ActivateProjektWindow(projekt);
   return backup;
 }
 
@@ -276,7 +303,7 @@ void ChangeBitResolution(ProjektInfo* projekt) {
   if (!first) return;
   const int bits = AskBitResolution(first->si_Bits);
   if (bits < 1) return;
-  if (BytesPerSample(bits) == first->si_BytesPerSample) MakeUndoCopy(projekt);
+  if (BytesPerSample(bits) == first->si_BytesPerSample) SaveUndoProjekt(projekt);
   if (bits != first->si_Bits) ConvertProjektBits(projekt, MakeConvFormat(bits, first->si_Bits));
 }
 
@@ -386,42 +413,48 @@ void SpreadMonoStereo(SampleInfo* mono, SampleInfo* stereo, int32_t start, int32
 
 int ChangeObjectsToProjekt(ProjektInfo* oldProjekt, ProjektInfo* newProjekt, int32_t delta,
                            int ask) {
-  if (!oldProjekt || !newProjekt || !TheSampleBase) return 0;
-  bool used = false;
-  for (auto* vip = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); vip && !used;
-       vip = NextEntry(vip))
-    for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t && !used; t = NextEntry(t))
-      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
-        if (o->ple_Projekt == oldProjekt) used = true;
-  if (!used) return 0;
+  if (!oldProjekt || !newProjekt || !TheSampleBase || !IsProjektUsed(oldProjekt)) return 0;
   if (ask) {
-    std::string text(ResText(61410));
-    if (auto s = text.find("%s"); s != std::string::npos) text.replace(s, 2, oldProjekt->pi_Name);
-    MessageBoxRequest request;
-    request.textId = 61410;
-    request.text = text;
-    request.style = MB_YESNO | MB_ICONQUESTION;
-    request.helpContext = 61410;
-    if (Ui().ShowMessageBox(request) != UiAnswer::Button1) return 0;
+    QuestionRequest q;
+    q.textId = 61410;
+    q.text = FillResText(61410, {oldProjekt->pi_Name});
+    q.captions = {std::string(ResText(61411)), std::string(ResText(61412))};
+    if (Ui().ShowQuestion(q) != UiAnswer::Button1) return 0;
   }
+  const int newTracks = TrackCount(newProjekt);
   int changed = 0;
+  bool trouble = false;
   for (auto* vip = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); vip;
-       vip = NextEntry(vip))
+       vip = NextEntry(vip)) {
+    int changedHere = 0;
     for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
       for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
         if (o->ple_Projekt != oldProjekt) continue;
-        int n = 0;
-        for (auto* s = GetTrack(oldProjekt, 0); s && s != o->ple_Sample; s = NextEntry(s)) ++n;
-        SampleInfo* to = GetTrack(newProjekt, n);
-        if (!to) continue;  // the new project has no such track
+        // Only the tracks the new project also has can take the object.
+        int k = 0;
+        SampleInfo* s = GetTrack(oldProjekt, 0);
+        for (; s && k < newTracks && s != o->ple_Sample; s = NextEntry(s)) ++k;
+        SampleInfo* to = (s == o->ple_Sample && k < newTracks) ? GetTrack(newProjekt, k) : nullptr;
+        if (!to) {
+          trouble = true;
+          continue;
+        }
         LockSample(to);
         UnLockSample(o->ple_Sample);
         o->ple_Sample = to;
         o->ple_Projekt = newProjekt;
         o->ple_StartSample += delta;
         o->ple_EndSample += delta;
-        ++changed;
+        o->ple_LoopStart += delta;
+        o->ple_LoopEnd += delta;
+        ShiftObjectOriginalPosition(o, delta);
+        ++changedHere;
       }
+    if (changedHere) vip->pi_Changes++;
+    changed += changedHere;
+  }
+  // One note for all: the objects left behind still play the old project.
+  if (trouble) MessageBoxText("Trouble while Changing Objects");
   return changed;
 }
 

@@ -43,9 +43,14 @@ ProjektInfo* SetBitResolution(ProjektInfo* projekt, int choice);
 // File > Save in Format...: the new project, or null (cancelled or failed).
 ProjektInfo* SaveInFormat(ProjektInfo* projekt);
 
-// The undo copy of a physical project before a destructive change, when the
-// undo settings ask for one for its storage kind. Null when none was made.
-ProjektInfo* MakeUndoCopy(ProjektInfo* projekt);
+// The undo copy ("Undo") of a physical project before a destructive change,
+// when the undo settings ask for one for its storage kind: every track's
+// data, ranges, cursors, automation, views and selection; an HD copy writes
+// its file. Null when none was made: undo off for the kind, the project is
+// the copy itself (61244), or the copy could not be made or not read whole
+// (61268; a partial copy is discarded, so Undo never swaps one in). The edit
+// then runs without one.
+ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt);
 
 // Layout converters over frames [start, end); the overview levels of the
 // targets are recomputed.

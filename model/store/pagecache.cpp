@@ -188,8 +188,12 @@ int AllocPage(VPointer* vp) {
       int64_t got = ReadRaw(s, page->pe_Memory, b->be_Size, b->be_PhysStart);
       if (got < 0) got = 0;
       if (s->si_BytesPerSample == 1) FlipSignOfBytes(page->pe_Memory, got);
-      // Bytes the file did not give are silence, never another block's data.
-      if (got < b->be_Size) std::memset(page->pe_Memory + got, 0, static_cast<size_t>(b->be_Size - got));
+      // Bytes the file did not give are silence, never another block's data;
+      // the pointer keeps count, so a copy can tell it did not get the data.
+      if (got < b->be_Size) {
+        std::memset(page->pe_Memory + got, 0, static_cast<size_t>(b->be_Size - got));
+        vp->vp_Failures++;
+      }
     }
     UnhashPage(page);
     page->pe_Owner = s;

@@ -567,9 +567,11 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
       }
       left -= n;
     }
+    // A block the file could not give was copied as silence: not a copy.
+    const int ok = rd->vp_Failures == 0 && wr->vp_Failures == 0;
     FreeSamplePointer(wr, "PRIM", __LINE__);
     FreeSamplePointer(rd, "PRIM", __LINE__);
-    return 1;
+    return ok;
   }
   std::vector<uint8_t> chunk(kBlockSize);
   const int32_t step = kBlockSize / bps;
@@ -585,6 +587,7 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
       WriteSamples(wr, chunk.data(), n);
     }
   }
+  if (ok) ok = rd->vp_Failures == 0 && wr->vp_Failures == 0;
   FreeSamplePointer(wr, "PRIM", __LINE__);
   FreeSamplePointer(rd, "PRIM", __LINE__);
   return ok;
@@ -651,6 +654,8 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
         return 0;
       }
       if (last->be_Memory) std::memcpy(mem, last->be_Memory, static_cast<size_t>(last->be_Size));
+      // The grown part is silence, as the grown part of a file is.
+      std::memset(mem + last->be_Size, 0, static_cast<size_t>(grow));
       FreeBlockMemory(last);
       last->be_Memory = mem;
     } else if (PageEntry* page = FindPageOfBlock(sample, last)) {
@@ -689,6 +694,7 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
       if (!hd) {
         b->be_Memory = NewBlockMemory(size);
         b->be_Flags = BLOCK_RAM;
+        if (b->be_Memory) std::memset(b->be_Memory, 0, static_cast<size_t>(size));
         if (!b->be_Memory) {
           b->be_Size = 0;
           FreeBlockEntry(b);

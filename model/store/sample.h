@@ -153,7 +153,8 @@ void DeleteSampleOf(SampleInfo* sample, bool readOnly);
 int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int existing);
 // Copies count values of sample data from one track to another, clamped to
 // both lengths, run by run; the target's blocks are marked for a new
-// overview. 1 on success.
+// overview. 1 on success; 0 also when a block of either could not be read
+// (the copy then holds silence there).
 int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
                    int32_t targetStart, int32_t count, int progressTextId);
 

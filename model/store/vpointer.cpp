@@ -105,7 +105,7 @@ VPointer* CreateVPointer(SampleInfo* sample, int32_t address, uint32_t mode,
   vp->vp_Overruns = 0;
   vp->vp_ProgressOn = 0;
   vp->vp_ProgressStart = vp->vp_ProgressEnd = 0;
-  vp->vp_Reserved = 0;
+  vp->vp_Failures = 0;
   vp->vp_Value = value;
   vp->vp_OverviewPointer = nullptr;
   if (!AllocPage(vp)) {

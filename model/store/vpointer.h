@@ -37,7 +37,7 @@ struct VPointer : ListNode {
   int32_t vp_ProgressEnd;
   int32_t vp_ProgressOn;
   int32_t vp_Overruns;
-  uint32_t vp_Reserved;
+  uint32_t vp_Failures;        // blocks the file could not give (read as silence)
   int32_t vp_Value;            // the caller's last argument, kept unchanged
   void* vp_OverviewPointer;    // always null
 };

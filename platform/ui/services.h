@@ -115,6 +115,9 @@ class UiServices {
   // Asks the window of a project to close (its document then deletes the
   // project); the window may refuse. False when no window took the request.
   virtual bool CloseProjektWindow(ProjektInfo* projekt);
+  // Brings the window of a project to the top and makes it the active one
+  // (its commands are routed there). False when it has no window.
+  virtual bool ActivateProjektWindow(ProjektInfo* projekt);
 
   // Progress of a run bound to a sample pointer (pane 0): the pointer's span
   // start..end (end below start when it runs backwards) and its position.

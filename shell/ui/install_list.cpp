@@ -1,6 +1,7 @@
 #include "shell/ui/install_list.h"
 
 #include "edit/install.h"
+#include "edit/ui/bar_snap_dialogs.h"
 #include "engine/install.h"
 #include "engine/ui/preroll_dialog.h"
 #include "mixer/install.h"
@@ -23,6 +24,7 @@ void InstallProgramServices() {
   InstallViewDrawing();
   InstallMixerDrawing();
   InstallEngineDialogs();
+  InstallEditDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
 }

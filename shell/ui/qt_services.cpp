@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -186,6 +187,13 @@ bool QtUiServices::CloseProjektWindow(ProjektInfo* projekt) {
   CTevMDIChildWnd* w = CMainFrame::WindowOf(projekt);
   if (!w) return false;
   w->close();
+  return true;
+}
+
+bool QtUiServices::ActivateProjektWindow(ProjektInfo* projekt) {
+  CTevMDIChildWnd* w = CMainFrame::WindowOf(projekt);
+  if (!w || !w->mdiArea()) return false;
+  w->mdiArea()->setActiveSubWindow(w);
   return true;
 }
 

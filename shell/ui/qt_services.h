@@ -28,6 +28,7 @@ class QtUiServices : public UiServices, public QObject {
   bool IsKeyDown(int virtualKey) override;
   bool OpenProjektWindow(ProjektInfo* projekt, bool minimised) override;
   bool CloseProjektWindow(ProjektInfo* projekt) override;
+  bool ActivateProjektWindow(ProjektInfo* projekt) override;
   std::optional<FileDialogResult> ChooseFile(const FileDialogRequest& request) override;
   std::optional<std::string> ChooseDirectory(const std::string& title,
                                              const std::string& initialPath) override;

@@ -59,7 +59,7 @@ TEST_F(ObjectsTest, ObjectsStayInPositionOrderWithEqualPositionsInTheOrderInsert
   EXPECT_EQ(t->si_Objects.count, 6);
 }
 
-TEST_F(ObjectsTest, CopyTakesTheObjectsTouchingTheSpanEachWithItsOwnLock) {
+TEST_F(ObjectsTest, CopyTakesThePartsOfTheObjectsInTheSpanEachWithItsOwnLock) {
   SampleInfo* from = GetTrack(vip, 0);
   const struct {
     int32_t position, end;
@@ -70,21 +70,26 @@ TEST_F(ObjectsTest, CopyTakesTheObjectsTouchingTheSpanEachWithItsOwnLock) {
   ProjektInfo* other = CreateNewVIP(1);
   ASSERT_NE(other, nullptr);
   SampleInfo* to = GetTrack(other, 0);
-  InsertObjectSorted(Object(170, 175, "already there"), to);
+  InsertObjectSorted(Object(70, 75, "already there"), to);
   const int32_t usersBefore = Users();
 
+  // Only the parts inside [100, 200], moved to start at 0; an object that
+  // merely touches the span gives no empty piece.
   CopyTrackObjects(from, to, 100, 200);
-  EXPECT_EQ(Listed(to), (Names{"ends at start", "inside", "already there", "over end", "starts at end"}));
-  EXPECT_EQ(to->si_Objects.count, 5);
-  EXPECT_EQ(Users(), usersBefore + 4);
+  EXPECT_EQ(Listed(to), (Names{"inside", "already there", "over end"}));
+  EXPECT_EQ(to->si_Objects.count, 3);
+  EXPECT_EQ(Users(), usersBefore + 2);
   // The copies are entries of their own: the source track keeps all six.
   EXPECT_EQ(from->si_Objects.count, 6);
-  EXPECT_EQ(Listed(from).size(), 6u);
-  auto* copy = FirstEntry<PlayListEntry>(&to->si_Objects.list);
-  auto* original = NextEntry(FirstEntry<PlayListEntry>(&from->si_Objects.list));
-  EXPECT_NE(copy, original);
-  EXPECT_EQ(copy->ple_EndSample, original->ple_EndSample);
-  EXPECT_EQ(copy->ple_Sample, original->ple_Sample);
+  auto* inside = FirstEntry<PlayListEntry>(&to->si_Objects.list);
+  EXPECT_EQ(inside->ple_Position, 50);
+  EXPECT_EQ(inside->ple_EndPosition, 60);
+  auto* over = LastEntry<PlayListEntry>(&to->si_Objects.list);
+  EXPECT_EQ(over->ple_Position, 80);
+  EXPECT_EQ(over->ple_EndPosition, 100);
+  EXPECT_EQ(over->ple_StartSample, 0);
+  EXPECT_EQ(over->ple_EndSample, 20);
+  EXPECT_EQ(over->ple_Sample, GetTrack(source, 0));
 }
 
 TEST_F(ObjectsTest, DeleteUnlinksTheObjectAndDropsItsLock) {

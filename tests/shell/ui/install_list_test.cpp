@@ -40,7 +40,10 @@ namespace fs = std::filesystem;
 
 // The areas whose Install function the list calls and that install a
 // service today. (The views join once InstallView installs one.)
-const std::vector<std::string> kBuiltAreas = {"views", "engine", "shell", "edit", "mixer", "automation drawing"};
+const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "shell",
+                                              "edit",         "mixer",      "objects",
+                                              "edit dialogs", "range copy", "project operations",
+                                              "automation drawing"};
 
 class WindowUi : public ScriptedUi {
  public:

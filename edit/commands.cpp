@@ -1,0 +1,94 @@
+#include "edit/commands.h"
+
+#include <utility>
+
+#include "edit/clip.h"
+#include "edit/clip_objects.h"
+#include "edit/object_commands.h"
+#include "edit/services/dialogs.h"
+#include "edit/vip_range.h"
+#include "model/project/projekt.h"
+#include "model/project/undo.h"
+#include "model/services/views.h"
+#include "platform/ui/services.h"
+
+namespace {
+
+enum Kinds : unsigned { kPhysical = 1, kVirtual = 2, kBoth = 3 };
+
+void Add(CommandTable& t, ProjektInfo* p, int id, unsigned kinds, void (*run)(ProjektInfo*)) {
+  t.On(
+      id, [p, run](int) { run(p); },
+      [p, kinds](CmdUI& ui) {
+        const unsigned kind = p->pi_Kind == PROJEKT_VIRTUAL ? kVirtual : kPhysical;
+        ui.Enable((kinds & kind) != 0);
+      });
+}
+
+// One command, a handler for each kind of project.
+void Both(CommandTable& t, ProjektInfo* p, int id, void (*physical)(ProjektInfo*), void (*vip)(ProjektInfo*)) {
+  t.On(id, [p, physical, vip](int) { (p->pi_Kind == PROJEKT_VIRTUAL ? vip : physical)(p); });
+}
+
+}  // namespace
+
+void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
+  if (!p) return;
+  // Edit menu: the clip commands.
+  Both(t, p, 57634, [](ProjektInfo* q) { CopyRangeToClip(q); }, [](ProjektInfo* q) { CopyVipRangeToClip(q, 0); });
+  Both(t, p, 57635, [](ProjektInfo* q) { CutRangeToClip(q); }, [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 1); });
+  Both(t, p, 32804, [](ProjektInfo* q) { DeleteRange(q, 61378); }, [](ProjektInfo* q) { DeleteVipRange(q, 0, 1); });
+  Both(t, p, 57637, [](ProjektInfo* q) { PasteClip(q, 1); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 1); });
+  Both(t, p, 32929, [](ProjektInfo* q) { OverwriteWithClip(q); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 0); });
+  Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
+  Add(t, p, 32921, kPhysical, [](ProjektInfo* q) { CrossfadeWithClip(q); });
+  Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
+  Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
+  Add(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); });
+  Add(t, p, 32968, kBoth, [](ProjektInfo* q) {
+    if (EditUndo(q)) RedrawProjekt(q);
+  });
+  Add(t, p, 32969, kBoth, [](ProjektInfo* q) {
+    if (EditRedo(q)) RedrawProjekt(q);
+  });
+  // Edit menu of a VIP: without closing the gap, and Edit > Edit Tracks.
+  Add(t, p, 33296, kVirtual, [](ProjektInfo* q) { DeleteVipRange(q, 0, 0); });
+  Add(t, p, 33297, kVirtual, [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 0); });
+  Add(t, p, 33283, kVirtual, [](ProjektInfo* q) { InsertVipTracks(q, 0, 0); });
+  Add(t, p, 33321, kVirtual, [](ProjektInfo* q) { InsertVipTracks(q, 0, 1); });
+  Add(t, p, 33320, kVirtual, [](ProjektInfo* q) { InsertVipTracks(q, 1, 0); });
+  Add(t, p, 33284, kVirtual, [](ProjektInfo* q) { DeleteVipRange(q, 1, 1); });
+  Add(t, p, 33285, kVirtual, [](ProjektInfo* q) { CopyVipRangeToClip(q, 1); });
+  Add(t, p, 33286, kVirtual, [](ProjektInfo* q) { PasteVipClip(q, 1, 1); });
+  Add(t, p, 33288, kVirtual, [](ProjektInfo* q) { CutVipRangeToClip(q, 1, 1); });
+  // Bar Definitions and View > Snap Setup... (Shift+R): greyed until their
+  // windows exist.
+  for (const auto& [id, run] : {std::pair{32961, &RunBarDefinitions}, std::pair{32966, &RunSnapDefinition}})
+    t.On(id, [p, run = run](int) { run(p); },
+         [](CmdUI& ui) { ui.Enable(service::IsInstalled(EditDialogs::kArea)); });
+  // Special > Append Projects: the next project activated is appended.
+  Add(t, p, 33058, kBoth, StartAppendProjekt);
+  // Object menu.
+  Add(t, p, 32819, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 1); });
+  Add(t, p, 32864, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 0); });
+  Add(t, p, 32939, kVirtual, DuplicateObjects);
+  Add(t, p, 32815, kVirtual, LockObjects);
+  Add(t, p, 32817, kVirtual, UnlockObjects);
+  Add(t, p, 32941, kVirtual, SwitchObjectSelection);
+  Add(t, p, 32812, kVirtual, GroupObjects);
+  Add(t, p, 32813, kVirtual, UngroupObjects);
+  Add(t, p, 32818, kVirtual, SetObjectHotspot);
+  // The colour dialogs open on black.
+  Add(t, p, 32910, kVirtual, [](ProjektInfo* q) {
+    if (auto c = Ui().ChooseColor(0)) SetObjectBackgroundColor(q, *c);
+  });
+  Add(t, p, 32933, kVirtual, [](ProjektInfo* q) {
+    if (auto c = Ui().ChooseColor(0)) SetObjectForegroundColor(q, *c);
+  });
+  Add(t, p, 32940, kVirtual, SelectObjectsInRange);
+  Add(t, p, 32942, kVirtual, SplitObjects);
+  Add(t, p, 33235, kVirtual, [](ProjektInfo* q) { TrimObjects(q); });
+  Add(t, p, 32810, kVirtual, [](ProjektInfo* q) { CopyObjectsToClip(q); });
+  Add(t, p, 32811, kVirtual, [](ProjektInfo* q) { CutObjectsToClip(q); });
+  Add(t, p, 32814, kVirtual, [](ProjektInfo* q) { InsertClipObjects(q); });
+}
