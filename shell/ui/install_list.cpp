@@ -9,6 +9,7 @@
 #include "shell/ui/preload_note.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
+#include "view/ui/vip_draw.h"
 
 void InstallProgramServices() {
   // The core areas.
@@ -20,6 +21,7 @@ void InstallProgramServices() {
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
+  InstallVipViews();
   InstallEngineDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
