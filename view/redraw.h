@@ -13,6 +13,8 @@ struct ProjektInfo;
 struct SampleInfo;
 struct ViewSection;
 struct PlayListEntry;
+struct HeaderButton;
+struct HeaderSlider;
 
 // The draw-mode word of a project (ObjectDef1 or ObjectDef2 by pi_DisplayMode).
 uint32_t DrawModeWord(const ProjektInfo* projekt);
@@ -38,6 +40,9 @@ class ViewPainter {
   virtual void SetTitle(ProjektInfo* projekt, const std::string& title) = 0;
   virtual void RedrawProjektWindow(ProjektInfo* projekt) = 0;
   virtual void DrawVideoStrip(ProjektInfo* projekt, int full, int32_t from, int32_t to) = 0;
+  // One button or slider of a VIP's header column, as it is now.
+  virtual void RedrawHeaderButton(ProjektInfo*, const HeaderButton&) {}
+  virtual void RedrawHeaderSlider(ProjektInfo*, HeaderSlider*, int32_t /*value*/, int /*framed*/) {}
 };
 
 // Installs the painter (not owned); null removes it.
@@ -61,6 +66,9 @@ void RedrawSectionSpan(ProjektInfo* projekt, SampleInfo* track, ViewSection* sec
 void DrawScrollBars(ProjektInfo* projekt);
 void RedrawProjektWindow(ProjektInfo* projekt);
 void DrawVideoStrip(ProjektInfo* projekt, int full, int32_t from, int32_t to);
+void RedrawHeaderButton(ProjektInfo* projekt, const HeaderButton& button);
+// Clamps and stores the value, places the knob and draws the slider.
+void RedrawHeaderSlider(ProjektInfo* projekt, HeaderSlider* slider, int32_t value, int framed);
 void ShowHandleValue(ProjektInfo* projekt, int32_t position, int32_t value, int pan);
 void ShowObjectValue(ProjektInfo* projekt, PlayListEntry* object, int kind);
 

@@ -20,6 +20,7 @@
 #include "view/services/recording.h"
 #include "view/services/time_display.h"
 #include "view/ui/draw.h"
+#include "view/ui/vip_draw.h"
 #include "view/ui/view.h"
 #include "view/ui/vip_drawing.h"
 
@@ -80,6 +81,12 @@ class QtViewPainter : public ViewPainter {
   }
   void DrawVideoStrip(ProjektInfo* p, int full, int32_t from, int32_t to) override {
     WithCanvas(p, [&](QPainter& dc) { DrawVideoFrames(dc, p, full, from, to); });
+  }
+  void RedrawHeaderButton(ProjektInfo* p, const HeaderButton& b) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawHeaderButton(dc, b, p); });
+  }
+  void RedrawHeaderSlider(ProjektInfo* p, HeaderSlider* s, int32_t value, int framed) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawHeaderSlider(dc, p, s, value, framed); });
   }
 };
 
