@@ -86,6 +86,15 @@ void RedrawHeaderSlider(ProjektInfo* p, HeaderSlider* s, int32_t value, int fram
   PlaceSliderKnob(s, value);
   if (g_painter) g_painter->RedrawHeaderSlider(p, s, value, framed);
 }
+void XorMarkerDrag(ProjektInfo* p, int32_t a, int32_t b) {
+  if (p && g_painter) g_painter->XorMarkerDrag(p, a, b);
+}
+void DrawObjectDragOutline(ProjektInfo* p, const DragOutline& o) {
+  if (p && g_painter) g_painter->XorDragOutline(p, o);
+}
+void DrawObjectHandles(ProjektInfo* p) {
+  if (p && g_painter) g_painter->DrawObjectHandles(p);
+}
 void ShowHandleValue(ProjektInfo* p, int32_t position, int32_t value, int pan) {
   if (p && g_painter) g_painter->ShowStatusLine(p, HandleValueText(p, position, value, pan), true);
 }

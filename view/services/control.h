@@ -18,11 +18,14 @@ struct ViewControl {
   virtual void CmSendFileName(ProjektInfo* projekt, const std::string& path) = 0;
   // A track's record arming, for peers that mirror it.
   virtual void CmSendTrackParameter(int32_t track, int32_t armed) = 0;
+  // The selection's new start.
+  virtual void CmSendProjektPosition(ProjektInfo* projekt) = 0;
 };
 
 struct DefaultViewControl final : ViewControl {
   void CmSendFileName(ProjektInfo*, const std::string&) override { TESS_DEFAULT_REACHED(); }
   void CmSendTrackParameter(int32_t, int32_t) override { TESS_DEFAULT_REACHED(); }
+  void CmSendProjektPosition(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void CmSendFileName(ProjektInfo* p, const std::string& path) {
@@ -31,3 +34,4 @@ inline void CmSendFileName(ProjektInfo* p, const std::string& path) {
 inline void CmSendTrackParameter(int32_t track, int32_t armed) {
   Service<ViewControl>::Get().CmSendTrackParameter(track, armed);
 }
+inline void CmSendProjektPosition(ProjektInfo* p) { Service<ViewControl>::Get().CmSendProjektPosition(p); }

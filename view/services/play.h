@@ -37,6 +37,9 @@ struct ViewPlayback {
   virtual void SetPlayCursorHook(PlayCursorFn fn) = 0;
   virtual void SetScrubMouseHook(ScrubMouseFn fn) = 0;
   virtual void SetTrackMeterHooks(const ViewMeterHooks& hooks) = 0;
+  // The speed scrubbing plays at (1.0 normal, negative backwards).
+  virtual double GetPlaySpeed() = 0;
+  virtual void SetPlaySpeed(double speed) = 0;
   // The position of the play-cursor line the engine drew last in the
   // project's window (-1: it shows none).
   virtual int32_t PlayCursorPosition(ProjektInfo* projekt) = 0;
@@ -47,6 +50,11 @@ struct DefaultViewPlayback final : ViewPlayback {
   void SetPlayCursorHook(PlayCursorFn) override { TESS_DEFAULT_REACHED(); }
   void SetScrubMouseHook(ScrubMouseFn) override { TESS_DEFAULT_REACHED(); }
   void SetTrackMeterHooks(const ViewMeterHooks&) override { TESS_DEFAULT_REACHED(); }
+  double GetPlaySpeed() override {
+    TESS_DEFAULT_REACHED();
+    return 1.0;
+  }
+  void SetPlaySpeed(double) override { TESS_DEFAULT_REACHED(); }
   int32_t PlayCursorPosition(ProjektInfo*) override {
     TESS_DEFAULT_REACHED();
     return -1;
@@ -62,6 +70,8 @@ inline void EngineSetScrubMouseHook(ScrubMouseFn fn) { Service<ViewPlayback>::Ge
 inline void EngineSetTrackMeterHooks(const ViewMeterHooks& hooks) {
   Service<ViewPlayback>::Get().SetTrackMeterHooks(hooks);
 }
+inline double EngineGetPlaySpeed() { return Service<ViewPlayback>::Get().GetPlaySpeed(); }
+inline void EngineSetPlaySpeed(double speed) { Service<ViewPlayback>::Get().SetPlaySpeed(speed); }
 inline int32_t EnginePlayCursorPosition(ProjektInfo* p) {
   return Service<ViewPlayback>::Get().PlayCursorPosition(p);
 }

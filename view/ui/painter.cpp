@@ -85,6 +85,18 @@ class QtViewPainter : public ViewPainter {
   void RedrawHeaderButton(ProjektInfo* p, const HeaderButton& b) override {
     WithCanvas(p, [&](QPainter& dc) { DrawHeaderButton(dc, b, p); });
   }
+  void XorMarkerDrag(ProjektInfo* p, int32_t a, int32_t b) override {
+    WithCanvas(p, [&](QPainter& dc) {
+      XorMarkerGlyphs(dc, p, a, b);
+      XorPositionLines(dc, p, a, b);
+    });
+  }
+  void XorDragOutline(ProjektInfo* p, const DragOutline& o) override {
+    WithCanvas(p, [&](QPainter& dc) { XorDragOutlineOn(dc, p, o); });
+  }
+  void DrawObjectHandles(ProjektInfo* p) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawObjectHandlesOn(dc, p); });
+  }
   void RedrawHeaderSlider(ProjektInfo* p, HeaderSlider* s, int32_t value, int framed) override {
     WithCanvas(p, [&](QPainter& dc) { DrawHeaderSlider(dc, p, s, value, framed); });
   }

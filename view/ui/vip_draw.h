@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/store/viewrecords.h"
+#include "view/redraw.h"
 
 struct ProjektInfo;
 struct SampleInfo;
@@ -46,6 +47,8 @@ void DrawEffectiveOutline(QPainter& dc, ProjektInfo* projekt, SampleInfo* track,
 void RedrawObjectMarks(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, const ViewSection* section);
 // Brings handles and lock strokes of every object in line with its flags.
 void DrawObjectHandlesOn(QPainter& dc, ProjektInfo* projekt);
+// The outline of what a drop would place, inverted.
+void XorDragOutlineOn(QPainter& dc, ProjektInfo* projekt, const DragOutline& outline);
 // The volume value of an object as its track shows it.
 int32_t ObjectVolumeValue(const SampleInfo* track, const PlayListEntry* object);
 

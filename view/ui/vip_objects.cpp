@@ -354,3 +354,17 @@ void DrawObjectHandlesOn(QPainter& dc, ProjektInfo* p) {
     }
   }
 }
+
+void XorDragOutlineOn(QPainter& dc, ProjektInfo* p, const DragOutline& o) {
+  if (!p || o.display < 0 || o.display >= kDisplays) return;
+  const int end = std::min(o.track + o.tracks, p->pi_Tracks.count);
+  SampleInfo* t = GetTrack(p, std::max(o.track, 0));
+  for (int i = std::max(o.track, 0); t && i < end; i++, t = NextEntry(t)) {
+    if (i < p->pi_VisibleStartChannels[o.display] || i >= p->pi_VisibleEndChannels[o.display]) continue;
+    const ViewSection* s = &t->si_Sections[o.display];
+    const int32_t xs = X(s, o.start), xe = X(s, o.end);
+    const int32_t yv = ValueToY(s, static_cast<int32_t>(o.volume) - 0x8000), yb = Bottom(s) + 1;
+    const QPoint pts[] = {{xs, yb}, {xe, yb}, {xe, yv}, {xs, yv}, {xs, yb}};
+    XorPolyline(dc, p, pts, 5);
+  }
+}

@@ -5,14 +5,67 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <QApplication>
+#include <QWheelEvent>
+#include <utility>
+
+#include "model/project/projekt.h"
+#include "platform/ui/services.h"
+#include "view/mouse.h"
+#include "view/redraw.h"
 #include "view/services/play.h"
 #include "view/ui/view.h"
+
+namespace {
+
+// The key flags of a mouse message: Shift 0x4, Ctrl 0x8, right button 0x2.
+uint32_t KeyFlags(const QMouseEvent* e) {
+  uint32_t f = 0;
+  if (e->modifiers() & Qt::ShiftModifier) f |= MK_SHIFTKEY;
+  if (e->modifiers() & Qt::ControlModifier) f |= MK_CTRLKEY;
+  if (e->buttons() & Qt::RightButton) f |= MK_RIGHTBUTTON;
+  return f;
+}
+
+// The point in section coordinates of the project's window.
+void SectionPoint(const ProjektInfo* p, QPoint pt, int32_t* x, int32_t* y) {
+  *x = pt.x();
+  *y = pt.y();
+  if (IsVertical(p)) std::swap(*x, *y);
+}
+
+// During a drag that may end elsewhere: the project window under the mouse
+// and the point in it (the own window when none).
+ProjektViewWidget* TargetUnder(ProjektViewWidget* self, const QPointF& global, QPoint* local) {
+  const QPoint g = global.toPoint();
+  for (QWidget* w = QApplication::widgetAt(g); w; w = w->parentWidget())
+    if (auto* view = dynamic_cast<ProjektViewWidget*>(w)) {
+      *local = view->mapFromGlobal(g);
+      return view;
+    }
+  *local = self->mapFromGlobal(g);
+  return self;
+}
+
+Qt::CursorShape ShapeOf(MouseCursor c) {
+  switch (c) {
+    case MouseCursor::SizeWE: return Qt::SizeHorCursor;
+    case MouseCursor::SizeNS: return Qt::SizeVerCursor;
+    case MouseCursor::Pencil: return Qt::CrossCursor;
+    case MouseCursor::ObjectHand: return Qt::OpenHandCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+}  // namespace
 
 ProjektViewWidget::ProjektViewWidget(ProjektInfo* projekt, QWidget* parent)
     : QWidget(parent), projekt_(projekt) {
   setFocusPolicy(Qt::StrongFocus);
   // The back buffer covers every pixel; nothing is to be erased first.
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Moves without a button show the track under the mouse and the cursor shape.
+  setMouseTracking(true);
 }
 
 void ProjektViewWidget::paintEvent(QPaintEvent* event) {
@@ -38,7 +91,60 @@ void ProjektViewWidget::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  QWidget::mousePressEvent(event);
+  if (!projekt_) return QWidget::mousePressEvent(event);
+  int32_t x, y;
+  SectionPoint(projekt_, event->position().toPoint(), &x, &y);
+  if (event->button() == Qt::LeftButton) {
+    ProjektLButtonDown(projekt_, x, y, KeyFlags(event));
+  } else if (event->button() == Qt::RightButton) {
+    ProjektRButtonDown(projekt_, x, y, KeyFlags(event));
+  }
+  event->accept();
+}
+
+void ProjektViewWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (!projekt_) return;
+  QPoint local = event->position().toPoint();
+  ProjektViewWidget* target = this;
+  if (CrossWindowDragActive()) target = TargetUnder(this, event->globalPosition(), &local);
+  ProjektInfo* p = target->Projekt();
+  if (!p) return;
+  int32_t x, y;
+  SectionPoint(p, local, &x, &y);
+  ProjektMouseMove(p, x, y, KeyFlags(event));
+  if (!(event->buttons() & Qt::LeftButton)) setCursor(ShapeOf(CursorShapeAt(p, x, y)));
+  event->accept();
+}
+
+void ProjektViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (!projekt_) return;
+  QPoint local = event->position().toPoint();
+  ProjektViewWidget* target = this;
+  if (CrossWindowDragActive()) target = TargetUnder(this, event->globalPosition(), &local);
+  ProjektInfo* p = target->Projekt();
+  if (!p) return;
+  int32_t x, y;
+  SectionPoint(p, local, &x, &y);
+  if (event->button() == Qt::LeftButton) ProjektLButtonUp(p, x, y, KeyFlags(event));
+  else if (event->button() == Qt::RightButton) ProjektRButtonUp(p, KeyFlags(event));
+  event->accept();
+}
+
+void ProjektViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!projekt_) return;
+  int32_t x, y;
+  SectionPoint(projekt_, event->position().toPoint(), &x, &y);
+  if (event->button() == Qt::LeftButton) ProjektLButtonDblClk(projekt_, x, y);
+  else if (event->button() == Qt::RightButton) ProjektRButtonDblClk(projekt_, x, y, KeyFlags(event));
+  event->accept();
+}
+
+void ProjektViewWidget::wheelEvent(QWheelEvent* event) {
+  if (!projekt_) return;
+  // Shift and Ctrl as the keyboard holds them at this moment.
+  constexpr int kVkShift = 0x10, kVkControl = 0x11;
+  ProjektMouseWheel(projekt_, event->angleDelta().y(), Ui().IsKeyDown(kVkShift), Ui().IsKeyDown(kVkControl));
+  event->accept();
 }
 
 void ProjektViewWidget::keyPressEvent(QKeyEvent* event) {
