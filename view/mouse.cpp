@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/base/list.h"
 #include "model/base/pools.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -662,6 +663,8 @@ void ProjektLButtonUp(ProjektInfo* p, int32_t x, int32_t, uint32_t flags) {
     PlayListEntry* m = w.marker;
     XorMarkerDrag(p, m->ple_StartSample, m->ple_StartSample);
     if (!w.markerExtend) {
+      // Back into its place by position: the list stays sorted.
+      RemoveNode(m);
       InsertCursorSorted(p, m);
       RangeInfo r = AllTracks(p, p->pi_RangeInfo);
       r.ri_Left = r.ri_Right = m->ple_StartSample;
