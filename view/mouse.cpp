@@ -71,7 +71,6 @@ struct MouseWork {
   bool crossWindowDrag = false;
   ProjektInfo* dragSource = nullptr;
   Drop drop;
-  bool lastDropRefused = false;
   ViewSection* markerSection = nullptr;
   PlayListEntry* marker = nullptr;
   int32_t markerPos = 0;
@@ -642,10 +641,6 @@ void ProjektLButtonUp(ProjektInfo* p, int32_t x, int32_t, uint32_t flags) {
   MouseWork& w = W();
   PencilEnd(p);
   if (TheSampleBase) NormaliseAll();
-  if (w.lastDropRefused) {
-    w.lastDropRefused = false;
-    MessageBoxId(61423, MB_OK);
-  }
   SectionBarRelease();
   EndHeaderSliderDrag(p);
   if (w.drop.target) {

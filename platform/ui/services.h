@@ -129,6 +129,10 @@ class UiServices {
   // is no such window.
   virtual std::optional<WindowPlacement> GetWindowPlacement(ProjektInfo* projekt);
   virtual bool SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement);
+
+  // Moves the mouse pointer to a point of a project window's client area;
+  // false where the platform refuses it (some window systems do).
+  virtual bool MovePointer(ProjektInfo* projekt, int32_t clientX, int32_t clientY);
 };
 
 // The installed services; a headless default when none is installed.

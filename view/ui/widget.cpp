@@ -6,11 +6,13 @@
 #include <QPainter>
 
 #include <QApplication>
+#include <QCursor>
 #include <QWheelEvent>
 #include <utility>
 
 #include "model/project/projekt.h"
 #include "platform/ui/services.h"
+#include "view/keys.h"
 #include "view/mouse.h"
 #include "view/redraw.h"
 #include "view/services/play.h"
@@ -147,12 +149,40 @@ void ProjektViewWidget::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-void ProjektViewWidget::keyPressEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_Space) {
-    QWidget::keyPressEvent(event);
-    return;
+namespace {
+// The virtual key of a key event, for the keys a project window knows.
+int VirtualKeyOfEvent(const QKeyEvent* e) {
+  if (e->key() == Qt::Key_0 && (e->modifiers() & Qt::KeypadModifier)) return VK_NUMPAD0_KEY;
+  switch (e->key()) {
+    case Qt::Key_Space: return VK_SPACE_KEY;
+    case Qt::Key_Insert: return VK_INSERT_KEY;
+    case Qt::Key_K: return VK_K_KEY;
+    default: return e->key();
   }
-  // A held key toggles once: its repeats are no new press.
-  if (!event->isAutoRepeat() && projekt_) EngineTogglePlay(projekt_, 0);
-  event->accept();
+}
+bool MouseIn(ProjektViewWidget* w, int32_t* x, int32_t* y) {
+  const QPoint m = w->mapFromGlobal(QCursor::pos());
+  if (!w->rect().contains(m)) return false;
+  SectionPoint(w->Projekt(), m, x, y);
+  return true;
+}
+}  // namespace
+
+void ProjektViewWidget::keyPressEvent(QKeyEvent* event) {
+  if (!projekt_) return QWidget::keyPressEvent(event);
+  const int vk = VirtualKeyOfEvent(event);
+  int32_t x = 0, y = 0;
+  const bool mouse = MouseIn(this, &x, &y);
+  ProjektKeyDown(projekt_, vk, 1, event->isAutoRepeat() ? KEY_REPEAT : 0, mouse, x, y);
+  if (vk == VK_SPACE_KEY || vk == VK_INSERT_KEY || vk == VK_NUMPAD0_KEY || vk == VK_K_KEY) event->accept();
+  else QWidget::keyPressEvent(event);
+}
+
+void ProjektViewWidget::keyReleaseEvent(QKeyEvent* event) {
+  // A held key repeats as release and press pairs: only the last release counts.
+  if (!projekt_ || event->isAutoRepeat()) return QWidget::keyReleaseEvent(event);
+  const bool wasScrubbing = ScrubbingActive();
+  ProjektKeyUp(projekt_, VirtualKeyOfEvent(event), 1, 0);
+  if (wasScrubbing && !ScrubbingActive()) unsetCursor();
+  QWidget::keyReleaseEvent(event);
 }
