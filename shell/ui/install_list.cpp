@@ -7,6 +7,7 @@
 #include "shell/install.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
+#include "shell/ui/view_commands.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
 #include "view/ui/vip_draw.h"
@@ -25,4 +26,5 @@ void InstallProgramServices() {
   InstallEngineDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
+  InstallViewCommands();
 }

@@ -48,6 +48,7 @@ namespace {
 struct FrameState {
   int operationPoll = 0;
   ProjektWindowCommandsFn windowCommands = nullptr;
+  ProjektWindowCommandsFn viewCommands = nullptr;
 };
 FrameState g_frame;
 int& g_operationPoll = g_frame.operationPoll;
@@ -156,15 +157,18 @@ CTev4View::CTev4View(ProjektInfo* projekt, QWidget* parent) : ProjektViewWidget(
 
 namespace {
 ProjektWindowCommandsFn& g_windowCommands = g_frame.windowCommands;
+ProjektWindowCommandsFn& g_viewCommands = g_frame.viewCommands;
 }  // namespace
 
 void SetProjektWindowCommandsHook(ProjektWindowCommandsFn fn) { g_windowCommands = fn; }
+void SetProjektViewCommandsHook(ProjektWindowCommandsFn fn) { g_viewCommands = fn; }
 
 CTevMDIChildWnd::CTevMDIChildWnd(CTev4Doc* doc, QWidget* parent)
     : QMdiSubWindow(parent), doc_(doc) {
   ProjektInfo* p = doc->Projekt();
   view_ = new CTev4View(p, this);
   if (g_windowCommands) g_windowCommands(p, view_->Commands(), engineCommands_);
+  if (g_viewCommands) g_viewCommands(p, view_->Commands(), engineCommands_);
   setWidget(view_);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromStdString(p->pi_Name));

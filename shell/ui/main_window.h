@@ -43,6 +43,9 @@ class CTev4View : public ProjektViewWidget {
 using ProjektWindowCommandsFn = void (*)(ProjektInfo* projekt, CommandTable& view,
                                          CommandTable& document);
 void SetProjektWindowCommandsHook(ProjektWindowCommandsFn fn);
+// The views' own commands of a project window (InstallViewCommands), added
+// after the play commands.
+void SetProjektViewCommandsHook(ProjektWindowCommandsFn fn);
 
 // A project window: the MDI child frame around the view; owns the document.
 class CTevMDIChildWnd : public QMdiSubWindow {

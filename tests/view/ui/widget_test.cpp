@@ -53,6 +53,7 @@ struct FakeProjektOperations final : ViewProjektOperations {
     g_pendingCalls++;
     return false;
   }
+  void InsertProjektAtRange(ProjektInfo*) override {}
 };
 FakeRecording g_recorder;
 FakeControl g_control;

@@ -1,0 +1,17 @@
+#pragma once
+// The view commands of a project window: displays, grid, display modes,
+// split views, stored cursors and ranges, typed range moves, the last range
+// again, a new object at the selection. The window's command table calls
+// them with its project. ui thread.
+#include <cstdint>
+
+struct ProjektInfo;
+
+void ShowSections(ProjektInfo* projekt, int count);  // 1, 2 or 3 displays
+void ToggleShowGrid(ProjektInfo* projekt);
+void SetVipDisplayMode(ProjektInfo* projekt, int mode);  // 0, 1; -1 switches
+void SplitRangeCommand(ProjektInfo* projekt, bool video);
+void RecallLastRange(ProjektInfo* projekt);
+// Object > New Object: the selection of the active physical project placed
+// at the VIP's selection.
+void NewObjectCommand(ProjektInfo* projekt);
