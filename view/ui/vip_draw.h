@@ -22,6 +22,9 @@ struct PlayListEntry;
 // dash-dot-dot 6-2-1-2-1-2.
 void PatternLine(QPainter& dc, const ProjektInfo* projekt, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                  uint32_t colorref, int style);
+// A solid line as OrientedLine draws it, written straight into the back
+// buffer when the painter allows (axis-parallel lines only).
+void FastLine(QPainter& dc, const ProjektInfo* projekt, int32_t x1, int32_t y1, int32_t x2, int32_t y2, QRgb rgb);
 // An inverted line from (x1, y1) towards (x2, y2), the end point left out.
 void XorLine(QPainter& dc, const ProjektInfo* projekt, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 

@@ -88,16 +88,47 @@ void PatternLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int
 void XorLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const bool vertical = IsVertical(p);
   QImage* image = DirectImage(dc);
+  if (image) {
+    // Straight into the buffer: the slopes of thousands of objects pass here.
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    const int32_t w = image->width(), h = image->height();
+    Walk(x1, y1, x2, y2, [&](int32_t x, int32_t y, int32_t) {
+      if (vertical) std::swap(x, y);
+      if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<QRgb*>(bits + y * stride)[x] ^= 0x00FFFFFFu;
+    });
+    return;
+  }
   Walk(x1, y1, x2, y2, [&](int32_t x, int32_t y, int32_t) {
     if (vertical) std::swap(x, y);
-    if (image) {
-      if (x >= 0 && y >= 0 && x < image->width() && y < image->height())
-        reinterpret_cast<QRgb*>(image->scanLine(y))[x] ^= 0x00FFFFFFu;
-    } else {
-      const QPainter::CompositionMode mode = dc.compositionMode();
-      dc.setCompositionMode(QPainter::RasterOp_NotDestination);
-      dc.fillRect(QRect(x, y, 1, 1), Qt::black);
-      dc.setCompositionMode(mode);
-    }
+    const QPainter::CompositionMode mode = dc.compositionMode();
+    dc.setCompositionMode(QPainter::RasterOp_NotDestination);
+    dc.fillRect(QRect(x, y, 1, 1), Qt::black);
+    dc.setCompositionMode(mode);
   });
+}
+
+void FastLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2, QRgb rgb) {
+  QImage* image = DirectImage(dc);
+  if (!image || (x1 != x2 && y1 != y2) || dc.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    OrientedLine(dc, x1, y1, x2, y2, QColor::fromRgb(rgb), p);
+    return;
+  }
+  if (IsVertical(p)) {
+    std::swap(x1, y1);
+    std::swap(x2, y2);
+  }
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  const int32_t w = image->width(), h = image->height();
+  if (x1 == x2) {
+    if (y1 == y2 || x1 < 0 || x1 >= w) return;
+    const int32_t top = std::max(y2 > y1 ? y1 : y2 + 1, 0), end = std::min(y2 > y1 ? y2 : y1 + 1, h);
+    for (int32_t y = top; y < end; y++) reinterpret_cast<QRgb*>(bits + y * stride)[x1] = rgb;
+  } else {
+    if (y1 < 0 || y1 >= h) return;
+    const int32_t left = std::max(x2 > x1 ? x1 : x2 + 1, 0), end = std::min(x2 > x1 ? x2 : x1 + 1, w);
+    QRgb* row = reinterpret_cast<QRgb*>(bits + y1 * stride);
+    for (int32_t x = left; x < end; x++) row[x] = rgb;
+  }
 }

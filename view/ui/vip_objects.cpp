@@ -151,10 +151,11 @@ void DrawObjectFrame(QPainter& dc, ProjektInfo* p, const ViewSection* s, int32_t
                      int32_t hotspot, int32_t volumeValue) {
   const int32_t xs = X(s, start), xe = X(s, visibleEnd), yv = ValueToY(s, volumeValue);
   const int32_t yb = ValueToY(s, s->vs_MinValue) + 1;
-  if (start >= s->vs_StartSample && start <= s->vs_EndSample) OrientedLine(dc, xs, yb, xs, yv, Qt::white, p);
-  OrientedLine(dc, xs, yv, xe, yv, Qt::white, p);
-  if (visibleEnd > s->vs_StartSample && visibleEnd <= s->vs_EndSample) OrientedLine(dc, xe, yv, xe, yb, Qt::black, p);
-  OrientedLine(dc, xe, yb, xs - 1, yb, Qt::black, p);
+  const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+  if (start >= s->vs_StartSample && start <= s->vs_EndSample) FastLine(dc, p, xs, yb, xs, yv, white);
+  FastLine(dc, p, xs, yv, xe, yv, white);
+  if (visibleEnd > s->vs_StartSample && visibleEnd <= s->vs_EndSample) FastLine(dc, p, xe, yv, xe, yb, black);
+  FastLine(dc, p, xe, yb, xs - 1, yb, black);
   if (hotspot) PatternLine(dc, p, X(s, hotspot), yv, X(s, hotspot), yb, 0xC0C0C0, 2);
 }
 
@@ -257,6 +258,9 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
         const int64_t bound = std::min<int64_t>(next ? next->ple_Position : INT32_MAX, s->vs_EndSample);
         pic.vs_EndSample = endPos < bound ? e->ple_EndSample : static_cast<int32_t>(bound + e->ple_EndSample - endPos);
       }
+      // The frame's start line covers the single column of an object one
+      // pixel wide: its picture would not show.
+      const bool covered = !slotMode && pos >= s->vs_StartSample && pos <= s->vs_EndSample;
       SampleInfo* src = e->ple_Sample;
       if (src) {
         temp.pi_Size = src->si_Length;
@@ -296,7 +300,7 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
             from = e->ple_LoopStart;
             to = from + std::min(L, remaining);
           }
-        } else if (pic.vs_Width > 0 && pic.vs_EndSample > pic.vs_StartSample) {
+        } else if (pic.vs_Width > 0 && pic.vs_EndSample > pic.vs_StartSample && !(covered && pic.vs_Width <= 1)) {
           DrawWave(dc, &temp, src, &pic, 0, wave, back, 0, 0);
         }
       }
