@@ -4,7 +4,9 @@
 #include "model/project/ranges.h"
 #include "model/project/viewsection.h"
 #include "platform/sys/service.h"
+#include "shell/services/open.h"
 #include "shell/ui/main_window.h"
+#include "view/open_commands.h"
 #include "view/view_commands.h"
 
 namespace {
@@ -33,12 +35,29 @@ void FillViewCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32876, [p](int) { RecallLastRange(p); });
   t.On(32809, [p](int) { NewObjectCommand(p); }, NeedsArea("project operations"));
   t.On(32980, [](int) { CloseAllProjekts(); });
+  // In a VIP's window an opened physical project is placed into the VIP.
+  if (p->pi_Kind == PROJEKT_VIRTUAL) {
+    t.On(32897, [p](int) { OpenProjektRAMInto(p); });
+    t.On(32898, [p](int) { OpenProjektHDInto(p); });
+    t.On(32983, [p](int) { OpenProjektWaveInto(p); });
+  }
   // Commands that are accepted and do nothing.
   for (int id : {32959, 32865, 32905, 32906, 32917, 32932, 32982}) t.Ignore(id);
 }
 
+// The main frame's open commands.
+struct ViewOpenCommands final : ShellOpenCommands {
+  void OpenProjektRAM(ProjektInfo* vip) override { OpenProjektRAMInto(vip); }
+  void OpenProjektHD(ProjektInfo* vip) override { OpenProjektHDInto(vip); }
+  void OpenProjektWave(ProjektInfo* vip) override { OpenProjektWaveInto(vip); }
+  void OpenProjektVIP() override { OpenProjektVIPFile(); }
+  void NewVIPCommand() override { NewVirtualProjekt(); }
+};
+
 }  // namespace
 
 void InstallViewCommands() {
+  static ViewOpenCommands open;
+  Service<ShellOpenCommands>::Install(&open);
   SetProjektViewCommandsHook([](ProjektInfo* p, CommandTable& view, CommandTable&) { FillViewCommands(p, view); });
 }

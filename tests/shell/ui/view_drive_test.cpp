@@ -3,6 +3,7 @@
 // dragged with the mouse in its window, displays and the grid switched
 // through the command chain; a VIP's track header clicked.
 #include <QApplication>
+#include <QMdiArea>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@
 #include "tests/support/projekt_builder.h"
 #include "view/redraw.h"
 #include "view/ui/draw.h"
+#include "view/services/new_vip_dialog.h"
+#include "model/base/samplebase.h"
+#include <cstdlib>
 
 namespace {
 
@@ -115,6 +119,59 @@ TEST_F(ViewDriveTest, AClickOnAVipsMuteButtonMutesTheTrackAndRedrawsTheButton) {
   // Pressed: the button's top-left frame turns black.
   EXPECT_EQ(CanvasOf(p)->Image().pixel(m.hb_X, m.hb_Y), qRgb(0, 0, 0));
   EXPECT_NE(before.pixel(m.hb_X, m.hb_Y), qRgb(0, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// The "Setup for new VIP" dialog as a user fills it: a VIP of stereo
+// tracks, OK.
+struct OkNewVipDialog final : ViewNewVipDialog {
+  int runs = 0;
+  bool RunNewVipDialog(NewVipDialogRecord& r) override {
+    runs++;
+    r.type = 4;
+    return true;
+  }
+};
+
+bool MakeSoxWave(const std::string& path, const char* tone) {
+  const std::string cmd = "sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.5 sine " + tone + " 2>/dev/null";
+  return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(ViewDriveTest, ANewVipThenTwoWaveFilesOpenedInItsWindowBecomeObjects) {
+  if (std::system("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox missing";
+  const std::string a = (home->Dir() / "work" / "a.wav").string(), b = (home->Dir() / "work" / "b.wav").string();
+  ASSERT_TRUE(MakeSoxWave(a, "440"));
+  ASSERT_TRUE(MakeSoxWave(b, "660"));
+  OkNewVipDialog dialog;
+  Service<ViewNewVipDialog>::Install(&dialog);
+  TheSettings.VipDirectory = home->Work();
+  ASSERT_TRUE(frame->ExecuteCommand(32907));
+  ASSERT_EQ(dialog.runs, 1);
+  ProjektInfo* vip = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list);
+  ASSERT_NE(vip, nullptr);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+  ASSERT_NE(window, nullptr);
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t)) EXPECT_FALSE(t->si_TrackFlags & TRK_MUTE);
+  User user;
+  user.names = {a, b};
+  user.acceptOpenButton = true;
+  int levels = vip->pi_UndoList.count;
+  for (int i = 0; i < 2; i++) {
+    window->mdiArea()->setActiveSubWindow(window);  // the user clicks into the VIP's window
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->ExecuteCommand(32983)) << i;
+    QApplication::processEvents();
+    EXPECT_EQ(vip->pi_UndoList.count, levels + 1) << i;
+    levels = vip->pi_UndoList.count;
+  }
+  int objects = 0;
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t)) objects += t->si_Objects.count;
+  EXPECT_GE(objects, 2);
+  EXPECT_EQ(user.dialogs.size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#include "view/open_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "model/project/viptypes.h"
+#include "tests/view/view_fixture.h"
+#include "view/services/new_vip_dialog.h"
+
+namespace {
+
+// The dialog as a test fills it; what it was shown is kept.
+struct ScriptedNewVip final : ViewNewVipDialog {
+  bool ok = true;
+  NewVipDialogRecord shown;
+  std::function<void(NewVipDialogRecord&)> edit;
+  bool RunNewVipDialog(NewVipDialogRecord& r) override {
+    shown = r;
+    if (edit) edit(r);
+    return ok;
+  }
+};
+
+class NewVipTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    Service<ViewNewVipDialog>::Install(&dialog);
+    TheSettings.VipDirectory = TempDir();
+  }
+  ScriptedNewVip dialog;
+};
+
+TEST_F(NewVipTest, TheDialogShowsTheSettingsAndOkWritesTheOptionWord) {
+  TheSettings.NewVipFlags = 0x40 | 0x1000 | 0x8;  // grid, multi I/O, start mode 3
+  dialog.edit = [](NewVipDialogRecord& r) {
+    r.options[0] = false;  // no grid
+    r.options[2] = true;   // snap
+    r.startMode = 1;
+    r.type = 4;
+    r.name = "MINE";
+  };
+  ProjektInfo* vip = NewVirtualProjekt();
+  ASSERT_NE(vip, nullptr);
+  EXPECT_TRUE(dialog.shown.options[0]);
+  EXPECT_TRUE(dialog.shown.options[5]);
+  EXPECT_FALSE(dialog.shown.options[1]);
+  EXPECT_EQ(dialog.shown.startMode, 3);
+  EXPECT_EQ(TheSettings.NewVipFlags, (1u << 1) | 0x100u | 0x1000u);
+  EXPECT_EQ(vip->pi_Name, "MINE.VIP");
+  EXPECT_EQ(vip->pi_VIPType, 4);
+  // Every track plays: none starts muted.
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t)) EXPECT_FALSE(t->si_TrackFlags & TRK_MUTE);
+  EXPECT_EQ(vip->pi_FirstRecordTrack, TrackCount(vip));
+  EXPECT_EQ(vip->pi_UndoList.count, 1);
+  // The type chosen comes back next time, with its default name.
+  dialog.edit = nullptr;
+  dialog.ok = false;
+  EXPECT_EQ(NewVirtualProjekt(), nullptr);
+  EXPECT_EQ(dialog.shown.type, 4);
+  EXPECT_EQ(dialog.shown.name, IsMonoVIPType(4) ? "NEW.VIP" : "NEW_LR.VIP");
+}
+
+TEST_F(NewVipTest, DefaultNamesByTypeAndACustomTrackCount) {
+  for (int type : {0, 4, 9}) {
+    dialog.edit = [type](NewVipDialogRecord& r) {
+      r.type = type;
+      r.tracks = 5;
+    };
+    ProjektInfo* vip = NewVirtualProjekt();
+    ASSERT_NE(vip, nullptr) << type;
+    const VIPType* row = GetVIPType(type);
+    EXPECT_EQ(TrackCount(vip), type == 9 ? 5 : row->vt_Tracks) << type;
+    dialog.ok = false;
+    NewVirtualProjekt();
+    EXPECT_EQ(dialog.shown.name, IsMonoVIPType(type) ? "NEW.VIP" : "NEW_LR.VIP") << type;
+    dialog.ok = true;
+    DeleteProjekt(vip);
+  }
+}
+
+}  // namespace
