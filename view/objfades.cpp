@@ -31,3 +31,29 @@ void CalcObjectFades(ProjektInfo*, SampleInfo* track) {
     e->ple_EffFadeIn = static_cast<int32_t>(fadeIn);
   }
 }
+
+void ForEachLoopPiece(const PlayListEntry* e, int64_t sectionStart, int64_t sectionEnd, int64_t visibleEnd,
+                      const std::function<void(int64_t, int64_t, int64_t)>& piece) {
+  const int64_t loopStart = e->ple_LoopStart, L = static_cast<int64_t>(e->ple_LoopEnd) - loopStart;
+  if (L <= 0) return;
+  const int64_t pos = e->ple_Position;
+  const int64_t left = std::max(sectionStart, pos);
+  const int64_t S = e->ple_StartSample + left - pos;
+  int64_t remaining = std::min(visibleEnd, sectionEnd) - left;
+  int64_t at = left, from, to;
+  if (S < loopStart) {
+    from = S;
+    to = std::min(S + remaining, loopStart);
+  } else {
+    // Truncating division, as the source position before the loop would give.
+    from = loopStart + (S - loopStart) % L;
+    to = std::min(from + remaining, static_cast<int64_t>(e->ple_LoopEnd));
+  }
+  while (remaining > 0 && to > from) {
+    piece(at, from, to);
+    at += to - from;
+    remaining -= to - from;
+    from = loopStart;
+    to = from + std::min(L, remaining);
+  }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/view/view_fixture.h"
 
 namespace {
@@ -74,6 +76,47 @@ TEST_F(ObjectFadesTest, FadesNearTheEndOfTheTimeLineDoNotWrap) {
   EXPECT_EQ(b->ple_EffFadeIn, 190);  // limited by the earlier end, not wrapped
   EXPECT_EQ(a->ple_EffEnd, INT32_MAX - 10);
   EXPECT_EQ(a->ple_EffFadeOut, 190);
+}
+
+}  // namespace
+
+namespace {
+
+struct Piece {
+  int64_t at, from, to;
+  bool operator==(const Piece&) const = default;
+};
+
+std::vector<Piece> Pieces(const PlayListEntry& e, int64_t start, int64_t end, int64_t visibleEnd) {
+  std::vector<Piece> v;
+  ForEachLoopPiece(&e, start, end, visibleEnd, [&](int64_t at, int64_t from, int64_t to) { v.push_back({at, from, to}); });
+  return v;
+}
+
+TEST(LoopPieces, AShownLoopStartsWithinItsPassAndRepeatsWhole) {
+  PlayListEntry e{};
+  e.ple_Position = 0;
+  e.ple_StartSample = 0;
+  e.ple_LoopStart = 0;
+  e.ple_LoopEnd = 100;
+  // Shown from VIP sample 250 on: the first piece starts at source 50.
+  std::vector<Piece> v = Pieces(e, 250, 500, 1000);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0], (Piece{250, 50, 100}));
+  EXPECT_EQ(v[1], (Piece{300, 0, 100}));
+  EXPECT_EQ(v[2], (Piece{400, 0, 100}));
+  // A lead-in before the loop comes first.
+  e.ple_LoopStart = 40;
+  e.ple_LoopEnd = 60;
+  v = Pieces(e, 0, 100, 100);
+  ASSERT_GE(v.size(), 2u);
+  EXPECT_EQ(v[0], (Piece{0, 0, 40}));
+  EXPECT_EQ(v[1], (Piece{40, 40, 60}));
+  // An empty or reversed loop has no pieces (and nothing to divide by).
+  e.ple_LoopEnd = 40;
+  EXPECT_TRUE(Pieces(e, 0, 100, 100).empty());
+  e.ple_LoopEnd = 10;
+  EXPECT_TRUE(Pieces(e, 0, 100, 100).empty());
 }
 
 }  // namespace

@@ -275,31 +275,16 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
         const int64_t wave = (word & WINFLAG_SAMPLE) ? e->ple_ForeColor : -1;
         const int64_t back = (word & WINFLAG_BACKGROUND) ? e->ple_BackColor : -1;
         if ((e->ple_Flags & PLE_LOOP) && e->ple_LoopEnd > e->ple_LoopStart && !slotMode) {
-          const int64_t L = static_cast<int64_t>(e->ple_LoopEnd) - e->ple_LoopStart;
-          const int64_t left = std::max<int64_t>(s->vs_StartSample, pos);
-          const int64_t S = e->ple_StartSample + left - pos;
-          int64_t remaining = std::min<int64_t>(visEnd, s->vs_EndSample) - left;
-          int64_t at = left, from, to;
-          if (S < e->ple_LoopStart) {
-            from = S;
-            to = std::min<int64_t>(S + remaining, e->ple_LoopStart);
-          } else {
-            from = e->ple_LoopStart + (S - e->ple_LoopStart) % L;
-            to = std::min<int64_t>(from + remaining, e->ple_LoopEnd);
-          }
           int32_t lastMark = INT32_MIN;
-          while (remaining > 0 && to > from) {
+          ForEachLoopPiece(e, s->vs_StartSample, s->vs_EndSample, visEnd, [&](int64_t at, int64_t from, int64_t to) {
             DrawPiece(dc, p, s, pic, e, at, from, to, wave, back, &temp);
-            at += to - from;
-            remaining -= to - from;
-            const int32_t mark = X(s, at) - 1;
-            if (remaining > 0 && mark > lastMark + 2) {
+            // The end of each pass is marked, unless marks would crowd.
+            const int32_t mark = X(s, at + (to - from)) - 1;
+            if (mark > lastMark + 2) {
               XorLine(dc, p, mark, pic.vs_Y, mark, pic.vs_Y + pic.vs_Height);
               lastMark = mark;
             }
-            from = e->ple_LoopStart;
-            to = from + std::min(L, remaining);
-          }
+          });
         } else if (pic.vs_Width > 0 && pic.vs_EndSample > pic.vs_StartSample && !(covered && pic.vs_Width <= 1)) {
           DrawWave(dc, &temp, src, &pic, 0, wave, back, 0, 0);
         }

@@ -8,6 +8,8 @@
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/headers.h"
+#include "view/mouse.h"
+#include "view/services/recording.h"
 #include "view/layout.h"
 #include "view/redraw.h"
 #include "view/services/mixer_meters.h"
@@ -418,6 +420,63 @@ TEST_F(MeterDrawTest, WithoutMetersNothingIsDrawnAndTheMixerIsNotFed) {
   EXPECT_EQ(canvas->Image(), before);
   EXPECT_EQ(mixer.peaks, 0);
   EXPECT_EQ(meter->lm_Level, 0);
+}
+
+}  // namespace
+
+namespace {
+
+struct RecordingNow final : ViewRecording {
+  void OrderPunchMarkers(ProjektInfo*) override {}
+  bool IsRecording() override { return true; }
+  void ShowPlayRate(ProjektInfo*) override {}
+};
+
+TEST_F(MeterDrawTest, WhileRecordingArmedTracksShowTheirInputOnly) {
+  RecordingNow recording;
+  Service<ViewRecording>::Install(&recording);
+  SampleInfo* armed = GetTrack(p, 0);
+  SampleInfo* other = GetTrack(p, 1);
+  armed->si_TrackFlags |= TRK_RECORD;
+  SetTrackMeterPeak(p, 0, 30000, 30000);
+  SetTrackMeterPeak(p, 1, 30000, 30000);
+  EXPECT_EQ(armed->si_Meter.lm_Level, 0);  // playback peaks pass it by
+  EXPECT_EQ(other->si_Meter.lm_Level, 30000);
+  DecayTrackMeters(p);
+  EXPECT_EQ(Segment(13), qRgb(0x40, 0x40, 0x40));  // not painted while it records
+  armed->si_Meter.lm_RecordLeft = 11000;
+  armed->si_Meter.lm_RecordRight = 12000;
+  DrawRecordMeters(p);
+  EXPECT_EQ(armed->si_Meter.lm_Level, 12000);
+  EXPECT_EQ(Segment(13), qRgb(0, 255, 0));  // the record meters paint it
+  // With the realtime record mode playback peaks reach it too.
+  TheSettings.Flags |= FLAGS_VIP_RECORD_REALTIME;
+  SetTrackMeterPeak(p, 0, 20000, 0);
+  EXPECT_EQ(armed->si_Meter.lm_Level, 20000);
+}
+
+TEST_F(VipDrawTest, CursorShapesWithoutAButton) {
+  ProjektInfo* p = MakeVip(1);
+  ASSERT_TRUE(p);
+  LayoutProjektWindow(p, 800, 400, nullptr);
+  SampleInfo* t = GetTrack(p, 0);
+  PlayListEntry* e = Add(t, 20000, 60000, 0xFFFF, PLE_SELECTED);
+  e->ple_FadeIn = e->ple_FadeOut = 0;
+  const ViewSection* s = &t->si_Sections[0];
+  const int32_t xs = SampleToX(s, 20000), mid = s->vs_Y + s->vs_Height / 2;
+  TheSettings.MouseMode = 2;
+  TheSettings.ObjectDef1 = WINFLAG_SAMPLE;  // without "Change Mouse": the default
+  EXPECT_EQ(CursorShapeAt(p, xs + 100, mid), MouseCursor::Default);
+  TheSettings.ObjectDef1 |= WINFLAG_CHANGEMOUSE;
+  EXPECT_EQ(CursorShapeAt(p, xs + 100, mid), MouseCursor::ObjectHand);
+  EXPECT_EQ(CursorShapeAt(p, xs + 3, s->vs_Y + s->vs_Height - 2), MouseCursor::SizeWE);  // its start edge
+  const int32_t xm = SampleToX(s, 40000);
+  EXPECT_EQ(CursorShapeAt(p, xm + 4, s->vs_Y + 4), MouseCursor::SizeNS);  // the volume handle
+  TheSettings.MouseMode = 32;
+  EXPECT_EQ(CursorShapeAt(p, xs + 100, mid), MouseCursor::Pencil);
+  TheSettings.MouseMode = 2;
+  e->ple_Flags = 0;  // an object not selected: no object cursor
+  EXPECT_EQ(CursorShapeAt(p, xs + 100, mid), MouseCursor::Default);
 }
 
 }  // namespace
