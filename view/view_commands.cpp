@@ -9,6 +9,9 @@
 #include "view/redraw.h"
 #include "view/services/project_operations.h"
 #include "view/services/recording.h"
+#include "view/services/view_dialogs.h"
+#include "model/base/samplebase.h"
+#include "model/project/ranges.h"
 
 namespace {
 void ShowThisView(ProjektInfo* p) { RedrawProjektWindow(p); }
@@ -78,4 +81,36 @@ void RecallLastRange(ProjektInfo* p) {
 void NewObjectCommand(ProjektInfo* p) {
   if (!CheckVirtualProjekt(p)) return;
   InsertProjektAtRange(p);
+}
+
+namespace {
+template <typename F>
+void ForEachProjekt(F&& fn) {
+  if (!TheSampleBase) return;
+  for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); p; p = NextEntry(p)) fn(p);
+  for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) fn(p);
+}
+}  // namespace
+
+void ChooseViewColor(int which) {
+  uint32_t& colour = which == 0 ? TheSettings.BackGround : which == 1 ? TheSettings.ForeGround : TheSettings.Grid;
+  const std::optional<uint32_t> chosen = ChooseColor(colour);
+  if (!chosen || *chosen == colour) return;
+  colour = *chosen;
+  ForEachProjekt([which](ProjektInfo* p) {
+    // The foreground shows in physical projects, the grid where it is on.
+    if (which == 1 && p->pi_Kind != PROJEKT_PHYSICAL) return;
+    if (which == 2 && !p->pi_ShowGrid) return;
+    RedrawProjekt(p);
+  });
+}
+
+void StoreCursorOther(ProjektInfo* p) {
+  if (!p) return;
+  if (std::optional<std::string> name = AskEntryName(119)) StoreCursor(p, 11, 0, name->c_str());
+}
+
+void StoreRangeOther(ProjektInfo* p) {
+  if (!p) return;
+  if (std::optional<std::string> name = AskEntryName(120)) StoreRange(p, 12, name->c_str());
 }

@@ -15,3 +15,10 @@ void RecallLastRange(ProjektInfo* projekt);
 // Object > New Object: the selection of the active physical project placed
 // at the VIP's selection.
 void NewObjectCommand(ProjektInfo* projekt);
+
+// Colors > Sample Background (which 0), Sample Foreground (1), Grid (2): a
+// changed colour is kept and the windows that show it are redrawn.
+void ChooseViewColor(int which);
+// Store Cursor / Store Range > Other...: the entry under the name given.
+void StoreCursorOther(ProjektInfo* projekt);
+void StoreRangeOther(ProjektInfo* projekt);

@@ -35,6 +35,11 @@ void FillViewCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32876, [p](int) { RecallLastRange(p); });
   t.On(32809, [p](int) { NewObjectCommand(p); }, NeedsArea("project operations"));
   t.On(32980, [](int) { CloseAllProjekts(); });
+  t.On(32842, [p](int) { StoreCursorOther(p); }, NeedsArea("dialogs"));
+  t.On(32830, [p](int) { StoreRangeOther(p); }, NeedsArea("dialogs"));
+  t.On(32931, [](int) { ChooseViewColor(0); }, NeedsArea("dialogs"));
+  t.On(32930, [](int) { ChooseViewColor(1); }, NeedsArea("dialogs"));
+  t.On(32965, [](int) { ChooseViewColor(2); }, NeedsArea("dialogs"));
   // In a VIP's window an opened physical project is placed into the VIP.
   if (p->pi_Kind == PROJEKT_VIRTUAL) {
     t.On(32897, [p](int) { OpenProjektRAMInto(p); });

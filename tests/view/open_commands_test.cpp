@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "model/project/viptypes.h"
 #include "tests/view/view_fixture.h"
 #include "view/services/new_vip_dialog.h"
@@ -76,6 +79,63 @@ TEST_F(NewVipTest, DefaultNamesByTypeAndACustomTrackCount) {
     dialog.ok = true;
     DeleteProjekt(vip);
   }
+}
+
+}  // namespace
+
+#include "model/project/ranges.h"
+#include "view/services/view_dialogs.h"
+#include "view/view_commands.h"
+
+namespace {
+
+struct ScriptedDialogs final : ViewDialogs {
+  std::optional<uint32_t> colour;
+  std::optional<std::string> name;
+  int askedFor = 0;
+  std::optional<uint32_t> ChooseColor(uint32_t) override { return colour; }
+  std::optional<std::string> AskEntryName(int id) override {
+    askedFor = id;
+    return name;
+  }
+};
+
+class ViewDialogCommandsTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    Service<ViewDialogs>::Install(&dialogs);
+  }
+  ScriptedDialogs dialogs;
+};
+
+TEST_F(ViewDialogCommandsTest, ColoursAreKeptOnlyWhenChosen) {
+  TheSettings.Grid = 0x111111;
+  ChooseViewColor(2);  // Cancel
+  EXPECT_EQ(TheSettings.Grid, 0x111111u);
+  dialogs.colour = 0x00FF00;
+  ChooseViewColor(2);
+  EXPECT_EQ(TheSettings.Grid, 0x00FF00u);
+  ChooseViewColor(0);
+  EXPECT_EQ(TheSettings.BackGround, 0x00FF00u);
+}
+
+TEST_F(ViewDialogCommandsTest, OtherStoresUnderTheNameGivenAndCancelStoresNothing) {
+  ProjektInfo* p = MakePhysical("OTHER.RAP", 1, 10000);
+  ASSERT_TRUE(p);
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 1234;
+  StoreCursorOther(p);
+  EXPECT_EQ(dialogs.askedFor, 119);
+  EXPECT_EQ(p->pi_Cursors.count, 0);
+  dialogs.name = "Verse";
+  StoreCursorOther(p);
+  ASSERT_NE(FindCursorByName(p, "Verse"), nullptr);
+  EXPECT_EQ(FindCursorByName(p, "Verse")->ple_StartSample, 1234);
+  p->pi_RangeInfo.ri_Right = 5000;
+  dialogs.name = "Chorus";
+  StoreRangeOther(p);
+  EXPECT_EQ(dialogs.askedFor, 120);
+  EXPECT_NE(FindRangeByName(p, "Chorus"), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// The small dialogs the view commands open: the colour dialog of the
+// colour preferences, and the name dialogs of "Store Cursor > Other..." and
+// "Store Range > Other...". Until the small dialogs install themselves these
+// commands are greyed. ui thread.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/sys/service.h"
+
+struct DefaultViewDialogs;
+struct ViewDialogs {
+  static constexpr const char* kArea = "dialogs";
+  static constexpr const char* kName = "ViewDialogs";
+  using Default = DefaultViewDialogs;
+  virtual ~ViewDialogs() = default;
+  // The colour chosen (0x00BBGGRR), nothing on Cancel.
+  virtual std::optional<uint32_t> ChooseColor(uint32_t initial) = 0;
+  // The name typed into dialog 119 (cursor) or 120 (range), nothing on Cancel.
+  virtual std::optional<std::string> AskEntryName(int dialogId) = 0;
+};
+struct DefaultViewDialogs final : ViewDialogs {
+  std::optional<uint32_t> ChooseColor(uint32_t) override {
+    TESS_DEFAULT_REACHED();
+    return std::nullopt;
+  }
+  std::optional<std::string> AskEntryName(int) override {
+    TESS_DEFAULT_REACHED();
+    return std::nullopt;
+  }
+};
+inline std::optional<uint32_t> ChooseColor(uint32_t initial) { return Service<ViewDialogs>::Get().ChooseColor(initial); }
+inline std::optional<std::string> AskEntryName(int dialogId) {
+  return Service<ViewDialogs>::Get().AskEntryName(dialogId);
+}
