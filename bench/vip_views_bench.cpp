@@ -147,6 +147,7 @@ void BM_DrawSixteenVipTracksOfTwoThousandObjects(benchmark::State& state) {
     }
     vip.p->pi_RangeInfo.ri_Left = -1;
     QImage image(1920, 1080, QImage::Format_RGB32);
+    image.fill(Qt::lightGray);  // what no part of the window covers stays the same
     for (auto _ : state) {
       QPainter dc(&image);
       DrawProjektOn(dc, vip.p, nullptr);
