@@ -37,6 +37,7 @@
 #include "shell/recent_files.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/status_bar.h"
+#include "shell/ui/menu_trim.h"
 #include "view/ui/view.h"
 
 CMainFrame* TheMainFrame = nullptr;
@@ -316,6 +317,11 @@ void CMainFrame::FillFrameCommands() {
   }
 }
 
+void CMainFrame::TrimMenus() {
+  menusTrimmed_ = true;
+  TrimProjektMenus(menuBar());
+}
+
 void CMainFrame::BuildMenu(const std::vector<MenuEntry>& entries) {
   if (shownMenu_ == &entries) return;
   shownMenu_ = &entries;
@@ -354,6 +360,7 @@ void CMainFrame::BuildMenu(const std::vector<MenuEntry>& entries) {
     const int id = e.id;
     connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
   }
+  if (menusTrimmed_) TrimProjektMenus(bar);
   // The recent-file entries (57616 on) close the File menu, as its list is now.
   if (QMenu* file = menuFor({"File"})) {
     QAction* separator = file->addSeparator();

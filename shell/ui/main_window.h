@@ -102,6 +102,9 @@ class CMainFrame : public QMainWindow {
   bool RunAbortCommand();
   // Applies every update rule to the tool-bar buttons and visible menus.
   void UpdateCommandUI();
+  // From now on the main menu lacks the entries a project window's first
+  // hover takes out (also when it is built anew).
+  void TrimMenus();
 
   // The project windows.
   CTevMDIChildWnd* CreateProjektWindow(ProjektInfo* projekt, bool minimised);
@@ -155,6 +158,7 @@ class CMainFrame : public QMainWindow {
   const CommandTable* app_ = nullptr;
   std::vector<AccelEntry> accelerators_;
   const std::vector<MenuEntry>* shownMenu_ = nullptr;
+  bool menusTrimmed_ = false;
   std::map<ProjektInfo*, QRect> tilePlacements_;
 };
 

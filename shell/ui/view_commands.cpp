@@ -5,6 +5,8 @@
 #include "model/project/viewsection.h"
 #include "platform/sys/service.h"
 #include "shell/services/open.h"
+#include "shell/services/shortcuts.h"
+#include "view/ui/widget.h"
 #include "shell/ui/main_window.h"
 #include "view/open_commands.h"
 #include "view/view_commands.h"
@@ -64,5 +66,9 @@ struct ViewOpenCommands final : ShellOpenCommands {
 void InstallViewCommands() {
   static ViewOpenCommands open;
   Service<ShellOpenCommands>::Install(&open);
+  SetFirstViewHoverHook([] {
+    ReloadAccelerators();
+    if (TheMainFrame) TheMainFrame->TrimMenus();
+  });
   SetProjektViewCommandsHook([](ProjektInfo* p, CommandTable& view, CommandTable&) { FillViewCommands(p, view); });
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "model/project/projekt.h"
+#include "model/state/state.h"
 #include "platform/ui/services.h"
 #include "view/keys.h"
 #include "view/mouse.h"
@@ -48,6 +49,14 @@ ProjektViewWidget* TargetUnder(ProjektViewWidget* self, const QPointF& global, Q
   *local = self->mapFromGlobal(g);
   return self;
 }
+
+struct HoverState {
+  void (*hook)() = nullptr;
+  bool done = false;
+};
+HoverState g_hover;
+void ResetHover() { g_hover = HoverState{}; }
+const bool kRegistered = RegisterStateReset(&ResetHover);
 
 Qt::CursorShape ShapeOf(MouseCursor c) {
   switch (c) {
@@ -104,8 +113,15 @@ void ProjektViewWidget::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
+void SetFirstViewHoverHook(void (*hook)()) { g_hover.hook = hook; }
+
 void ProjektViewWidget::mouseMoveEvent(QMouseEvent* event) {
   if (!projekt_) return;
+  if (!g_hover.done) {
+    // Once per run, not once per window.
+    g_hover.done = true;
+    if (g_hover.hook) g_hover.hook();
+  }
   QPoint local = event->position().toPoint();
   ProjektViewWidget* target = this;
   if (CrossWindowDragActive()) target = TargetUnder(this, event->globalPosition(), &local);

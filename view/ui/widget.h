@@ -12,6 +12,10 @@
 
 struct ProjektInfo;
 
+// Called at the first mouse move over any project window of a run (the
+// frame trims its menus and reloads the shortcuts then); null: nothing.
+void SetFirstViewHoverHook(void (*hook)());
+
 class ProjektViewWidget : public QWidget {
  public:
   explicit ProjektViewWidget(ProjektInfo* projekt, QWidget* parent = nullptr);

@@ -4,6 +4,8 @@
 // through the command chain; a VIP's track header clicked.
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenuBar>
+#include <functional>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -83,6 +85,20 @@ TEST_F(ViewDriveTest, ARangeDraggedWithTheMouseAndTheViewCommands) {
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, XToSample(s, a.x()));
   EXPECT_EQ(p->pi_RangeInfo.ri_Right, XToSample(s, b.x()));
   EXPECT_NE(CanvasOf(p)->Image(), before);  // the selection is shown
+  // The first hover of a run took Window > ADAT Bar out of the main menu,
+  // also when the menu is built anew.
+  auto count = [&](int id) {
+    int n = 0;
+    std::function<void(QWidget*)> walk = [&](QWidget* m) {
+      for (QAction* x : m->actions()) {
+        if (x->menu()) walk(x->menu());
+        else if (x->data().isValid() && x->data().toInt() == id) n++;
+      }
+    };
+    walk(frame->menuBar());
+    return n;
+  };
+  EXPECT_EQ(count(33342), 0);
   // Through the command chain: two displays, the grid, the range before.
   window->setFocus();
   EXPECT_TRUE(frame->ExecuteCommand(32788));
