@@ -114,3 +114,10 @@ void StoreRangeOther(ProjektInfo* p) {
   if (!p) return;
   if (std::optional<std::string> name = AskEntryName(120)) StoreRange(p, 12, name->c_str());
 }
+
+void ChooseViewFont() {
+  const std::optional<FontRecord> chosen = ChooseFont(DisplayFont);
+  if (!chosen) return;
+  DisplayFont = *chosen;
+  ForEachProjekt([](ProjektInfo* p) { RedrawProjektWindow(p); });
+}

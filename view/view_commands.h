@@ -22,3 +22,6 @@ void ChooseViewColor(int which);
 // Store Cursor / Store Range > Other...: the entry under the name given.
 void StoreCursorOther(ProjektInfo* projekt);
 void StoreRangeOther(ProjektInfo* projekt);
+// Font Selection...: the chosen font becomes the windows' font and the
+// settings' font record; every window is drawn anew.
+void ChooseViewFont();

@@ -42,6 +42,7 @@ void FillViewCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32931, [](int) { ChooseViewColor(0); }, NeedsArea("dialogs"));
   t.On(32930, [](int) { ChooseViewColor(1); }, NeedsArea("dialogs"));
   t.On(32965, [](int) { ChooseViewColor(2); }, NeedsArea("dialogs"));
+  t.On(32950, [](int) { ChooseViewFont(); }, NeedsArea("dialogs"));
   // In a VIP's window an opened physical project is placed into the VIP.
   if (p->pi_Kind == PROJEKT_VIRTUAL) {
     t.On(32897, [p](int) { OpenProjektRAMInto(p); });

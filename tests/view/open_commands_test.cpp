@@ -98,6 +98,8 @@ struct ScriptedDialogs final : ViewDialogs {
     askedFor = id;
     return name;
   }
+  std::optional<FontRecord> font;
+  std::optional<FontRecord> ChooseFont(const FontRecord&) override { return font; }
 };
 
 class ViewDialogCommandsTest : public ViewTest {
@@ -118,6 +120,17 @@ TEST_F(ViewDialogCommandsTest, ColoursAreKeptOnlyWhenChosen) {
   EXPECT_EQ(TheSettings.Grid, 0x00FF00u);
   ChooseViewColor(0);
   EXPECT_EQ(TheSettings.BackGround, 0x00FF00u);
+  // The font record follows a chosen font only.
+  DisplayFont.FaceName = "Before";
+  ChooseViewFont();
+  EXPECT_EQ(DisplayFont.FaceName, "Before");
+  FontRecord f;
+  f.FaceName = "Mono";
+  f.Height = -11;
+  dialogs.font = f;
+  ChooseViewFont();
+  EXPECT_EQ(DisplayFont.FaceName, "Mono");
+  EXPECT_EQ(DisplayFont.Height, -11);
 }
 
 TEST_F(ViewDialogCommandsTest, OtherStoresUnderTheNameGivenAndCancelStoresNothing) {
