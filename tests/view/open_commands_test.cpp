@@ -152,3 +152,39 @@ TEST_F(ViewDialogCommandsTest, OtherStoresUnderTheNameGivenAndCancelStoresNothin
 }
 
 }  // namespace
+
+namespace {
+
+class SectionsTest : public ViewTest {};
+
+TEST_F(SectionsTest, DisplaysComeWithTheSpansBeforeThem) {
+  ProjektInfo* p = MakePhysical("SECT.RAP", 1, 100000);
+  ASSERT_TRUE(p);
+  SampleInfo* t = GetTrack(p, 0);
+  p->pi_Displays = 1;
+  t->si_Sections[0].vs_StartSample = 1000;
+  t->si_Sections[0].vs_EndSample = 9000;
+  ShowSections(p, 2);
+  EXPECT_EQ(p->pi_Displays, 2);
+  EXPECT_EQ(t->si_Sections[1].vs_StartSample, 1000);
+  EXPECT_EQ(t->si_Sections[1].vs_EndSample, 9000);
+  t->si_Sections[1].vs_StartSample = 3000;
+  ShowSections(p, 3);
+  EXPECT_EQ(p->pi_Displays, 3);
+  EXPECT_EQ(t->si_Sections[2].vs_StartSample, 3000);  // from display 2
+  p->pi_ActiveDisplay = 2;
+  ShowSections(p, 1);
+  EXPECT_EQ(p->pi_Displays, 1);
+  EXPECT_EQ(p->pi_ActiveDisplay, 0);
+  ToggleShowGrid(p);
+  EXPECT_EQ(p->pi_ShowGrid, 1);
+  p->pi_PrevRangeInfo = p->pi_RangeInfo;
+  p->pi_PrevRangeInfo.ri_Left = 10;
+  p->pi_PrevRangeInfo.ri_Right = 20;
+  RecallLastRange(p);
+  RecallLastRange(p);  // the same range again: the record before is kept
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 10);
+  EXPECT_EQ(p->pi_PrevRangeInfo.ri_Left, 10);
+}
+
+}  // namespace

@@ -394,3 +394,23 @@ TEST_F(MouseTest, ScrubSpeedFollowsTheMouseAndANarrowSectionKeepsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MouseTest, AVerticalWindowReleasesOnThePressesAxis) {
+  TheSettings.ObjectDef1 |= WINFLAG_VERTICAL;
+  ProjektInfo* p = MakePhysical("VERT.RAP", 1, 100000);
+  ASSERT_TRUE(p);
+  Show(p);
+  const ViewSection* s = Section(p);
+  // Section coordinates run along time; the window shows them transposed.
+  const int32_t a = s->vs_X + 40, b = s->vs_X + 200, across = s->vs_Y + s->vs_Height / 2;
+  Press(QPoint(across, a));
+  Move(QPoint(across, b));
+  AdvanceSimulatedClockMs(150);
+  Release(QPoint(across, b));
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, XToSample(s, a));
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, XToSample(s, b));
+}
+
+}  // namespace
