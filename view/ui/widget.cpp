@@ -58,6 +58,16 @@ HoverState g_hover;
 void ResetHover() { g_hover = HoverState{}; }
 const bool kRegistered = RegisterStateReset(&ResetHover);
 
+// The project a move or release goes to (the one under the mouse during a
+// drag that may end elsewhere) and the point in its section coordinates.
+ProjektInfo* DragTarget(ProjektViewWidget* self, const QMouseEvent* e, int32_t* x, int32_t* y) {
+  QPoint local = e->position().toPoint();
+  ProjektViewWidget* target = CrossWindowDragActive() ? TargetUnder(self, e->globalPosition(), &local) : self;
+  ProjektInfo* p = target->Projekt();
+  if (p) SectionPoint(p, local, x, y);
+  return p;
+}
+
 Qt::CursorShape ShapeOf(MouseCursor c) {
   switch (c) {
     case MouseCursor::SizeWE: return Qt::SizeHorCursor;
@@ -122,13 +132,9 @@ void ProjektViewWidget::mouseMoveEvent(QMouseEvent* event) {
     g_hover.done = true;
     if (g_hover.hook) g_hover.hook();
   }
-  QPoint local = event->position().toPoint();
-  ProjektViewWidget* target = this;
-  if (CrossWindowDragActive()) target = TargetUnder(this, event->globalPosition(), &local);
-  ProjektInfo* p = target->Projekt();
-  if (!p) return;
   int32_t x, y;
-  SectionPoint(p, local, &x, &y);
+  ProjektInfo* p = DragTarget(this, event, &x, &y);
+  if (!p) return;
   ProjektMouseMove(p, x, y, KeyFlags(event));
   if (!(event->buttons() & Qt::LeftButton)) setCursor(ShapeOf(CursorShapeAt(p, x, y)));
   event->accept();
@@ -136,13 +142,9 @@ void ProjektViewWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void ProjektViewWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (!projekt_) return;
-  QPoint local = event->position().toPoint();
-  ProjektViewWidget* target = this;
-  if (CrossWindowDragActive()) target = TargetUnder(this, event->globalPosition(), &local);
-  ProjektInfo* p = target->Projekt();
-  if (!p) return;
   int32_t x, y;
-  SectionPoint(p, local, &x, &y);
+  ProjektInfo* p = DragTarget(this, event, &x, &y);
+  if (!p) return;
   if (event->button() == Qt::LeftButton) ProjektLButtonUp(p, x, y, KeyFlags(event));
   else if (event->button() == Qt::RightButton) ProjektRButtonUp(p, KeyFlags(event));
   event->accept();
