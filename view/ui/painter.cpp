@@ -13,6 +13,7 @@
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
 #include "view/layout.h"
+#include "view/mouse.h"
 #include "view/redraw.h"
 #include "view/services/control.h"
 #include "view/services/play.h"
@@ -184,5 +185,6 @@ void ActivateProjektView(ProjektInfo* p, bool full) {
     ShowPlayRate(p);
     RefreshTimeDisplay();
   }
-  if (full) CompletePendingProjektOperation(p);
+  // The click that completed a pending operation is no click in the window.
+  if (full && CompletePendingProjektOperation(p)) SwallowNextClick();
 }

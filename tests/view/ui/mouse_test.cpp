@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <utility>
 #include <gtest/gtest.h>
 
 #include "model/project/ranges.h"
@@ -411,6 +412,35 @@ TEST_F(MouseTest, AVerticalWindowReleasesOnThePressesAxis) {
   Release(QPoint(across, b));
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, XToSample(s, a));
   EXPECT_EQ(p->pi_RangeInfo.ri_Right, XToSample(s, b));
+}
+
+}  // namespace
+
+#include "view/services/project_operations.h"
+
+namespace {
+
+struct PendingLink final : ViewProjektOperations {
+  bool pending = true;
+  bool CompletePendingProjektOperation(ProjektInfo*) override { return std::exchange(pending, false); }
+  void InsertProjektAtRange(ProjektInfo*) override {}
+};
+
+TEST_F(MouseTest, TheClickThatCompletedAPendingOperationSelectsNothing) {
+  PendingLink link;
+  Service<ViewProjektOperations>::Install(&link);
+  ProjektInfo* p = MakePhysical("LINK.RAP", 1, 100000);
+  ASSERT_TRUE(p);
+  Show(p);
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 500;
+  QFocusEvent focus(QEvent::FocusIn);
+  QCoreApplication::sendEvent(widget.get(), &focus);
+  Press(At(p, 20000));
+  Release(At(p, 20000));
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 500);
+  Press(At(p, 20000));
+  Release(At(p, 20000));
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, XToSample(Section(p), At(p, 20000).x()));
 }
 
 }  // namespace
