@@ -8,6 +8,7 @@
 #include "model/base/settings.h"
 #include "platform/ui/messages.h"
 #include "view/formats.h"
+#include "view/headers.h"
 #include "view/services/play.h"
 #include "view/services/time_display.h"
 #include "view/state.h"
@@ -76,6 +77,23 @@ void RedrawProjektWindow(ProjektInfo* p) {
 }
 void DrawVideoStrip(ProjektInfo* p, int full, int32_t from, int32_t to) {
   if (p && g_painter) g_painter->DrawVideoStrip(p, full, from, to);
+}
+void RedrawHeaderButton(ProjektInfo* p, const HeaderButton& b) {
+  if (p && g_painter) g_painter->RedrawHeaderButton(p, b);
+}
+void RedrawHeaderSlider(ProjektInfo* p, HeaderSlider* s, int32_t value, int framed) {
+  if (!p || !s) return;
+  PlaceSliderKnob(s, value);
+  if (g_painter) g_painter->RedrawHeaderSlider(p, s, value, framed);
+}
+void XorMarkerDrag(ProjektInfo* p, int32_t a, int32_t b) {
+  if (p && g_painter) g_painter->XorMarkerDrag(p, a, b);
+}
+void DrawObjectDragOutline(ProjektInfo* p, const DragOutline& o) {
+  if (p && g_painter) g_painter->XorDragOutline(p, o);
+}
+void DrawObjectHandles(ProjektInfo* p) {
+  if (p && g_painter) g_painter->DrawObjectHandles(p);
 }
 void ShowHandleValue(ProjektInfo* p, int32_t position, int32_t value, int pan) {
   if (p && g_painter) g_painter->ShowStatusLine(p, HandleValueText(p, position, value, pan), true);

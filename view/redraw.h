@@ -13,12 +13,25 @@ struct ProjektInfo;
 struct SampleInfo;
 struct ViewSection;
 struct PlayListEntry;
+struct HeaderButton;
+struct HeaderSlider;
 
 // The draw-mode word of a project (ObjectDef1 or ObjectDef2 by pi_DisplayMode).
 uint32_t DrawModeWord(const ProjektInfo* projekt);
 bool IsVertical(const ProjektInfo* projekt);
 // True when the track's index lies in the visible tracks of section i.
 bool IsTrackInSection(const ProjektInfo* projekt, int trackIndex, int section);
+
+// The outline of objects a drop would place: tracks [track, track + tracks)
+// of a display from start to end at a volume.
+struct DragOutline {
+  int display;
+  int track;
+  int tracks;
+  int32_t start;
+  int32_t end;
+  uint32_t volume;
+};
 
 class ViewPainter {
  public:
@@ -38,6 +51,14 @@ class ViewPainter {
   virtual void SetTitle(ProjektInfo* projekt, const std::string& title) = 0;
   virtual void RedrawProjektWindow(ProjektInfo* projekt) = 0;
   virtual void DrawVideoStrip(ProjektInfo* projekt, int full, int32_t from, int32_t to) = 0;
+  // One button or slider of a VIP's header column, as it is now.
+  virtual void RedrawHeaderButton(ProjektInfo*, const HeaderButton&) {}
+  virtual void RedrawHeaderSlider(ProjektInfo*, HeaderSlider*, int32_t /*value*/, int /*framed*/) {}
+  // Inverted marks of mouse work: a dragged marker's flags and lines at two
+  // positions, the outline of what a drop would place, object handles.
+  virtual void XorMarkerDrag(ProjektInfo*, int32_t /*a*/, int32_t /*b*/) {}
+  virtual void XorDragOutline(ProjektInfo*, const DragOutline&) {}
+  virtual void DrawObjectHandles(ProjektInfo*) {}
 };
 
 // Installs the painter (not owned); null removes it.
@@ -61,6 +82,15 @@ void RedrawSectionSpan(ProjektInfo* projekt, SampleInfo* track, ViewSection* sec
 void DrawScrollBars(ProjektInfo* projekt);
 void RedrawProjektWindow(ProjektInfo* projekt);
 void DrawVideoStrip(ProjektInfo* projekt, int full, int32_t from, int32_t to);
+void RedrawHeaderButton(ProjektInfo* projekt, const HeaderButton& button);
+// Clamps and stores the value, places the knob and draws the slider.
+void RedrawHeaderSlider(ProjektInfo* projekt, HeaderSlider* slider, int32_t value, int framed);
+void XorMarkerDrag(ProjektInfo* projekt, int32_t a, int32_t b);
+// The outline is inverted: drawn a second time it goes.
+void DrawObjectDragOutline(ProjektInfo* projekt, const DragOutline& outline);
+// Brings every object's handles and lock stroke in line with its flags
+// (after a change of the selection or lock state).
+void DrawObjectHandles(ProjektInfo* projekt);
 void ShowHandleValue(ProjektInfo* projekt, int32_t position, int32_t value, int pan);
 void ShowObjectValue(ProjektInfo* projekt, PlayListEntry* object, int kind);
 

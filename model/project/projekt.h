@@ -81,6 +81,8 @@ struct ProjektInfo : ListNode {
   ViewMemory pi_ViewMemS[kViewMemories];  // zoom and scroll memories
   ViewMemory pi_ViewMemZ[kViewMemories];  // zoom level memories
   ViewSection pi_SectionBars[2 * kDisplays];  // vertical 0-2, horizontal 3-5
+  HeaderButton pi_MemoryButtons[2 * kViewMemories];  // "S" 0-3, "Z" 4-7 of a VIP's header column
+  HeaderButton pi_MultiCardButton;
 
   int32_t ProjektSaved;      // 1 once written to or read from a project file
   int32_t pi_Changes;        // 0: unchanged since loading or saving

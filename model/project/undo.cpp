@@ -37,6 +37,10 @@ void CopyTrackSettings(const SampleInfo* from, SampleInfo* to) {
   to->si_TrackSerial = from->si_TrackSerial;
   to->si_FileText = from->si_FileText;
   for (int d = 0; d < kDisplays; d++) to->si_Sections[d] = from->si_Sections[d];
+  std::copy(std::begin(from->si_Buttons), std::end(from->si_Buttons), std::begin(to->si_Buttons));
+  to->si_VolumeSlider = from->si_VolumeSlider;
+  to->si_PanSlider = from->si_PanSlider;
+  to->si_Meter = from->si_Meter;
   to->si_Mix = from->si_Mix;
   // A copy never shares the buffers or the chain of its original.
   to->si_Mix.mt_Echo.echo_Buffer = nullptr;

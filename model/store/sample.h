@@ -83,6 +83,10 @@ struct SampleInfo : ListNode {
 
   // --- track: views, automation, mixer
   ViewSection si_Sections[kDisplays];         // one per display
+  HeaderButton si_Buttons[kHeaderButtons];    // a VIP track's header buttons
+  HeaderSlider si_VolumeSlider;               // and sliders, as laid out last
+  HeaderSlider si_PanSlider;
+  LevelMeter si_Meter;                        // the header's level meter
   AutomationSlot si_Automation[kAutomationSlots];
   MixTrack si_Mix;                            // the track's mixer settings and chain
   uint32_t si_TrackSerial;   // identifies the track across undo levels

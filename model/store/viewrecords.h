@@ -52,3 +52,66 @@ struct ViewMemory {
   int32_t vm_DisplayCount;
 };
 constexpr int kViewMemories = 4;
+
+// A push button of a VIP window's track headers and header column (also the
+// knob of a header slider and the thumb of a section scroll bar).
+// Rectangle in section coordinates (x along time).
+constexpr uint32_t HB_PRESSED = 0x1;
+struct HeaderButton {
+  int32_t hb_X;
+  int32_t hb_Width;
+  int32_t hb_Y;
+  int32_t hb_Height;
+  uint32_t hb_Flags;        // HB_PRESSED
+  uint32_t hb_PressedColor; // 0x00BBGGRR
+  uint32_t hb_RaisedColor;
+  char hb_Label[48];        // drawn centred; empty for thumbs and knobs
+};
+
+// A horizontal slider of a track header (volume or pan). The value always
+// lies in [hs_Min, hs_Max] once drawn; the knob's place is kept as drawn for
+// the hit tests.
+struct HeaderSlider {
+  int32_t hs_X;
+  int32_t hs_Width;
+  int32_t hs_Y;
+  int32_t hs_Height;        // 0: hidden
+  char hs_Text[32];         // "V %ld dB", "P %ld dB"
+  int32_t hs_Min;
+  int32_t hs_Default;
+  int32_t hs_Max;
+  int32_t hs_Value;
+  int32_t hs_KnobWidth;
+  int32_t hs_Step;
+  int32_t hs_KnobX;
+  int32_t hs_KnobRight;
+};
+
+// The track buttons' slots.
+enum HeaderButtonSlot { HB_MUTE, HB_SOLO, HB_LOCK, HB_VOLUME, HB_RECORD, HB_PAN, HB_INFO, HB_LINK, HB_SPARE,
+                        kHeaderButtons };
+
+// One LED of a level meter, in section coordinates.
+constexpr uint32_t SEG_SHOWNLIT = 0x4;
+constexpr uint32_t SEG_SHOWNUNLIT = 0x8;
+struct MeterSegment {
+  int32_t ms_Left, ms_Top, ms_Right, ms_Bottom;
+  uint32_t ms_LitColor;
+  uint32_t ms_UnlitColor;
+  uint32_t ms_Drawn;        // SEG_SHOWN*, 0 before the first full draw
+  int32_t ms_Threshold;     // lit when the level reaches it
+  char ms_Label[4];
+};
+constexpr int kMeterSegments = 24;
+constexpr uint32_t METER_SCALE = 0x1;
+constexpr uint32_t METER_VISIBLE = 0x2;
+struct LevelMeter {
+  MeterSegment lm_Segments[kMeterSegments];
+  int32_t lm_X, lm_Width, lm_Y, lm_Height;
+  uint32_t lm_Flags;        // METER_*
+  int32_t lm_PeakHold;      // threshold of the held segment
+  int32_t lm_Level;         // linear peak, 32767 full scale
+  double lm_Decay;
+  int32_t lm_RecordLeft;    // the last recorded buffer's peaks, written by the recording
+  int32_t lm_RecordRight;
+};

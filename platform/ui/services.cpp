@@ -26,6 +26,7 @@ std::optional<std::string> UiServices::ChooseDirectory(const std::string&, const
 ScreenSize UiServices::GetScreenSize() { return {}; }
 bool UiServices::CloseProjektWindow(ProjektInfo*) { return false; }
 bool UiServices::ActivateProjektWindow(ProjektInfo*) { return false; }
+bool UiServices::MovePointer(ProjektInfo*, int32_t, int32_t) { return false; }
 void UiServices::DrawPointerProgress(int64_t, int64_t, int64_t) {}
 
 namespace {

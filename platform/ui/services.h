@@ -136,6 +136,10 @@ class UiServices {
   // The colour dialog, starting at a colour (0x00BBGGRR): the chosen one,
   // nothing on Cancel.
   virtual std::optional<uint32_t> ChooseColor(uint32_t initial);
+
+  // Moves the mouse pointer to a point of a project window's client area;
+  // false where the platform refuses it (some window systems do).
+  virtual bool MovePointer(ProjektInfo* projekt, int32_t clientX, int32_t clientY);
 };
 
 // The installed services; a headless default when none is installed.

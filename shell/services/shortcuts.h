@@ -11,10 +11,14 @@ struct ShellShortcuts {
   using Default = DefaultShellShortcuts;
   virtual ~ShellShortcuts() = default;
   virtual void ReadShortcuts(const char* file) = 0;
+  // The accelerator table anew from the shortcuts read.
+  virtual void ReloadAccelerators() = 0;
 };
 
 struct DefaultShellShortcuts final : ShellShortcuts {
   void ReadShortcuts(const char*) override { TESS_DEFAULT_REACHED(); }
+  void ReloadAccelerators() override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void ReadShortcuts(const char* file) { Service<ShellShortcuts>::Get().ReadShortcuts(file); }
+inline void ReloadAccelerators() { Service<ShellShortcuts>::Get().ReloadAccelerators(); }

@@ -9,8 +9,10 @@
 #include "shell/install.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
+#include "shell/ui/view_commands.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
+#include "view/ui/vip_draw.h"
 
 void InstallProgramServices() {
   // The core areas.
@@ -23,8 +25,10 @@ void InstallProgramServices() {
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
   InstallMixerDrawing();
+  InstallVipViews();
   InstallEngineDialogs();
   InstallEditDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
+  InstallViewCommands();
 }

@@ -37,6 +37,7 @@
 #include "shell/recent_files.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/status_bar.h"
+#include "shell/ui/menu_trim.h"
 #include "view/ui/view.h"
 
 CMainFrame* TheMainFrame = nullptr;
@@ -48,6 +49,7 @@ namespace {
 struct FrameState {
   int operationPoll = 0;
   ProjektWindowCommandsFn windowCommands = nullptr;
+  ProjektWindowCommandsFn viewCommands = nullptr;
 };
 FrameState g_frame;
 int& g_operationPoll = g_frame.operationPoll;
@@ -156,15 +158,18 @@ CTev4View::CTev4View(ProjektInfo* projekt, QWidget* parent) : ProjektViewWidget(
 
 namespace {
 ProjektWindowCommandsFn& g_windowCommands = g_frame.windowCommands;
+ProjektWindowCommandsFn& g_viewCommands = g_frame.viewCommands;
 }  // namespace
 
 void SetProjektWindowCommandsHook(ProjektWindowCommandsFn fn) { g_windowCommands = fn; }
+void SetProjektViewCommandsHook(ProjektWindowCommandsFn fn) { g_viewCommands = fn; }
 
 CTevMDIChildWnd::CTevMDIChildWnd(CTev4Doc* doc, QWidget* parent)
     : QMdiSubWindow(parent), doc_(doc) {
   ProjektInfo* p = doc->Projekt();
   view_ = new CTev4View(p, this);
   if (g_windowCommands) g_windowCommands(p, view_->Commands(), engineCommands_);
+  if (g_viewCommands) g_viewCommands(p, view_->Commands(), engineCommands_);
   setWidget(view_);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QString::fromStdString(p->pi_Name));
@@ -313,6 +318,11 @@ void CMainFrame::FillFrameCommands() {
   }
 }
 
+void CMainFrame::TrimMenus() {
+  menusTrimmed_ = true;
+  TrimProjektMenus(menuBar());
+}
+
 void CMainFrame::BuildMenu(const std::vector<MenuEntry>& entries) {
   if (shownMenu_ == &entries) return;
   shownMenu_ = &entries;
@@ -351,6 +361,7 @@ void CMainFrame::BuildMenu(const std::vector<MenuEntry>& entries) {
     const int id = e.id;
     connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
   }
+  if (menusTrimmed_) TrimProjektMenus(bar);
   // The recent-file entries (57616 on) close the File menu, as its list is now.
   if (QMenu* file = menuFor({"File"})) {
     QAction* separator = file->addSeparator();

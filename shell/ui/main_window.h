@@ -43,6 +43,9 @@ class CTev4View : public ProjektViewWidget {
 using ProjektWindowCommandsFn = void (*)(ProjektInfo* projekt, CommandTable& view,
                                          CommandTable& document);
 void SetProjektWindowCommandsHook(ProjektWindowCommandsFn fn);
+// The views' own commands of a project window (InstallViewCommands), added
+// after the play commands.
+void SetProjektViewCommandsHook(ProjektWindowCommandsFn fn);
 
 // A project window: the MDI child frame around the view; owns the document.
 class CTevMDIChildWnd : public QMdiSubWindow {
@@ -99,6 +102,9 @@ class CMainFrame : public QMainWindow {
   bool RunAbortCommand();
   // Applies every update rule to the tool-bar buttons and visible menus.
   void UpdateCommandUI();
+  // From now on the main menu lacks the entries a project window's first
+  // hover takes out (also when it is built anew).
+  void TrimMenus();
 
   // The project windows.
   CTevMDIChildWnd* CreateProjektWindow(ProjektInfo* projekt, bool minimised);
@@ -152,6 +158,7 @@ class CMainFrame : public QMainWindow {
   const CommandTable* app_ = nullptr;
   std::vector<AccelEntry> accelerators_;
   const std::vector<MenuEntry>* shownMenu_ = nullptr;
+  bool menusTrimmed_ = false;
   std::map<ProjektInfo*, QRect> tilePlacements_;
 };
 

@@ -1,6 +1,7 @@
 #include "shell/ui/qt_services.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCursor>
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -157,6 +158,14 @@ bool QtUiServices::eventFilter(QObject*, QEvent* e) {
     default:
       return false;
   }
+}
+
+bool QtUiServices::MovePointer(ProjektInfo* projekt, int32_t clientX, int32_t clientY) {
+  auto* view = projekt ? static_cast<QWidget*>(projekt->pi_View) : nullptr;
+  if (!view) return false;
+  const QPoint target = view->mapToGlobal(QPoint(clientX, clientY));
+  QCursor::setPos(target);
+  return QCursor::pos() == target;
 }
 
 bool QtUiServices::IsKeyDown(int virtualKey) {

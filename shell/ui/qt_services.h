@@ -26,6 +26,9 @@ class QtUiServices : public UiServices, public QObject {
   // get through; everything else the user did then is dropped. Called from
   // ordinary event handling, it only reports the keys held down.
   bool IsKeyDown(int virtualKey) override;
+  // Through the window system; refused where it ignores such moves (the
+  // pointer is then not where it was sent).
+  bool MovePointer(ProjektInfo* projekt, int32_t clientX, int32_t clientY) override;
   bool OpenProjektWindow(ProjektInfo* projekt, bool minimised) override;
   bool CloseProjektWindow(ProjektInfo* projekt) override;
   bool ActivateProjektWindow(ProjektInfo* projekt) override;

@@ -60,6 +60,14 @@ class ScriptedUi : public UiServices {
   std::vector<ProjektInfo*> closeRequests;
   bool CloseProjektWindow(ProjektInfo* projekt) override;
 
+  // Pointer moves asked for (client points); granted only when the test says so.
+  bool grantPointerMoves = false;
+  std::vector<std::pair<int32_t, int32_t>> pointerMoves;
+  bool MovePointer(ProjektInfo*, int32_t x, int32_t y) override {
+    pointerMoves.emplace_back(x, y);
+    return grantPointerMoves;
+  }
+
   std::vector<Shown> shown;
   std::vector<FileDialogRequest> fileRequests;
   // Message ids of boxes and questions, in order (0 for direct texts).

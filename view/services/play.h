@@ -19,6 +19,14 @@ using PlayCursorFn = void (*)(ProjektInfo* projekt, int32_t oldPos, int32_t newP
 using ScrubMouseFn = int (*)(ProjektInfo* projekt, int32_t playPos, int32_t* sample, int32_t* mouseX,
                              int32_t* playX);
 
+// The track-header meters: reset around a run (with the samples per buffer
+// the mixer's meters take), fed with each due meter entry, decayed after.
+struct ViewMeterHooks {
+  void (*reset)(ProjektInfo* projekt, int clearPeaks, int32_t samplesPerBuffer) = nullptr;
+  void (*peak)(ProjektInfo* projekt, int32_t track, int32_t left, int32_t right) = nullptr;
+  void (*decay)(ProjektInfo* projekt) = nullptr;
+};
+
 struct DefaultViewPlayback;
 struct ViewPlayback {
   static constexpr const char* kArea = "engine";
@@ -28,6 +36,10 @@ struct ViewPlayback {
   virtual void TogglePlay(ProjektInfo* projekt, int preloadNote) = 0;
   virtual void SetPlayCursorHook(PlayCursorFn fn) = 0;
   virtual void SetScrubMouseHook(ScrubMouseFn fn) = 0;
+  virtual void SetTrackMeterHooks(const ViewMeterHooks& hooks) = 0;
+  // The speed scrubbing plays at (1.0 normal, negative backwards).
+  virtual double GetPlaySpeed() = 0;
+  virtual void SetPlaySpeed(double speed) = 0;
   // The position of the play-cursor line the engine drew last in the
   // project's window (-1: it shows none).
   virtual int32_t PlayCursorPosition(ProjektInfo* projekt) = 0;
@@ -37,6 +49,12 @@ struct DefaultViewPlayback final : ViewPlayback {
   void TogglePlay(ProjektInfo*, int) override { TESS_DEFAULT_REACHED(); }
   void SetPlayCursorHook(PlayCursorFn) override { TESS_DEFAULT_REACHED(); }
   void SetScrubMouseHook(ScrubMouseFn) override { TESS_DEFAULT_REACHED(); }
+  void SetTrackMeterHooks(const ViewMeterHooks&) override { TESS_DEFAULT_REACHED(); }
+  double GetPlaySpeed() override {
+    TESS_DEFAULT_REACHED();
+    return 1.0;
+  }
+  void SetPlaySpeed(double) override { TESS_DEFAULT_REACHED(); }
   int32_t PlayCursorPosition(ProjektInfo*) override {
     TESS_DEFAULT_REACHED();
     return -1;
@@ -49,6 +67,11 @@ inline void EngineTogglePlay(ProjektInfo* p, int preloadNote) {
 }
 inline void EngineSetPlayCursorHook(PlayCursorFn fn) { Service<ViewPlayback>::Get().SetPlayCursorHook(fn); }
 inline void EngineSetScrubMouseHook(ScrubMouseFn fn) { Service<ViewPlayback>::Get().SetScrubMouseHook(fn); }
+inline void EngineSetTrackMeterHooks(const ViewMeterHooks& hooks) {
+  Service<ViewPlayback>::Get().SetTrackMeterHooks(hooks);
+}
+inline double EngineGetPlaySpeed() { return Service<ViewPlayback>::Get().GetPlaySpeed(); }
+inline void EngineSetPlaySpeed(double speed) { Service<ViewPlayback>::Get().SetPlaySpeed(speed); }
 inline int32_t EnginePlayCursorPosition(ProjektInfo* p) {
   return Service<ViewPlayback>::Get().PlayCursorPosition(p);
 }

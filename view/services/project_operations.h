@@ -16,6 +16,9 @@ struct ViewProjektOperations {
   // Completes a pending operation with this project as the second one; true
   // when one was pending.
   virtual bool CompletePendingProjektOperation(ProjektInfo* projekt) = 0;
+  // The selection of the active physical project placed as objects at the
+  // VIP's selection.
+  virtual void InsertProjektAtRange(ProjektInfo* vip) = 0;
 };
 
 struct DefaultViewProjektOperations final : ViewProjektOperations {
@@ -23,8 +26,10 @@ struct DefaultViewProjektOperations final : ViewProjektOperations {
     TESS_DEFAULT_REACHED();
     return false;
   }
+  void InsertProjektAtRange(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline bool CompletePendingProjektOperation(ProjektInfo* p) {
   return Service<ViewProjektOperations>::Get().CompletePendingProjektOperation(p);
 }
+inline void InsertProjektAtRange(ProjektInfo* vip) { Service<ViewProjektOperations>::Get().InsertProjektAtRange(vip); }

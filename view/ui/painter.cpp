@@ -13,6 +13,7 @@
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
 #include "view/layout.h"
+#include "view/mouse.h"
 #include "view/redraw.h"
 #include "view/services/control.h"
 #include "view/services/play.h"
@@ -20,6 +21,7 @@
 #include "view/services/recording.h"
 #include "view/services/time_display.h"
 #include "view/ui/draw.h"
+#include "view/ui/vip_draw.h"
 #include "view/ui/view.h"
 #include "view/ui/vip_drawing.h"
 
@@ -80,6 +82,24 @@ class QtViewPainter : public ViewPainter {
   }
   void DrawVideoStrip(ProjektInfo* p, int full, int32_t from, int32_t to) override {
     WithCanvas(p, [&](QPainter& dc) { DrawVideoFrames(dc, p, full, from, to); });
+  }
+  void RedrawHeaderButton(ProjektInfo* p, const HeaderButton& b) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawHeaderButton(dc, b, p); });
+  }
+  void XorMarkerDrag(ProjektInfo* p, int32_t a, int32_t b) override {
+    WithCanvas(p, [&](QPainter& dc) {
+      XorMarkerGlyphs(dc, p, a, b);
+      XorPositionLines(dc, p, a, b);
+    });
+  }
+  void XorDragOutline(ProjektInfo* p, const DragOutline& o) override {
+    WithCanvas(p, [&](QPainter& dc) { XorDragOutlineOn(dc, p, o); });
+  }
+  void DrawObjectHandles(ProjektInfo* p) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawObjectHandlesOn(dc, p); });
+  }
+  void RedrawHeaderSlider(ProjektInfo* p, HeaderSlider* s, int32_t value, int framed) override {
+    WithCanvas(p, [&](QPainter& dc) { DrawHeaderSlider(dc, p, s, value, framed); });
   }
 };
 
@@ -165,5 +185,6 @@ void ActivateProjektView(ProjektInfo* p, bool full) {
     ShowPlayRate(p);
     RefreshTimeDisplay();
   }
-  if (full) CompletePendingProjektOperation(p);
+  // The click that completed a pending operation is no click in the window.
+  if (full && CompletePendingProjektOperation(p)) SwallowNextClick();
 }

@@ -36,6 +36,8 @@ QImage PlainTile() {
 struct ViewDrawState {
   QImage tile = PlainTile();
   std::optional<QFont> font;
+  std::string fontFace;
+  int32_t fontHeight = 0;
 };
 
 ViewDrawState& DrawState() {
@@ -65,7 +67,12 @@ void SetBackgroundTile(const QImage& tile) {
 
 const QFont& ViewFont() {
   std::optional<QFont>& font = DrawState().font;
+  // A new choice of font (its face or height) makes the font anew.
+  ViewDrawState& st = DrawState();
+  if (font && (st.fontFace != DisplayFont.FaceName || st.fontHeight != DisplayFont.Height)) font.reset();
   if (!font) {
+    st.fontFace = DisplayFont.FaceName;
+    st.fontHeight = DisplayFont.Height;
     const bool own = DisplayFont.Height != 0 && !DisplayFont.FaceName.empty();
     font.emplace(own ? QString::fromStdString(DisplayFont.FaceName) : QStringLiteral("Sans"));
     font->setPixelSize(DisplayFont.Height != 0 ? std::abs(DisplayFont.Height) : 11);

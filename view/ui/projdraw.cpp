@@ -10,6 +10,7 @@
 #include "view/redraw.h"
 #include "view/services/play.h"
 #include "view/ui/draw.h"
+#include "view/ui/vip_draw.h"
 #include "view/ui/vip_drawing.h"
 #include "view/zoom.h"
 
@@ -138,13 +139,16 @@ bool RedrawSection(QPainter& dc, ProjektInfo* p, SampleInfo* tr, int t, ViewSect
   return true;
 }
 
+// A thumb is a raised header button without a label, in the window colour.
 void RaisedThumb(QPainter& dc, ProjektInfo* p, const DrawRect& r) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  FillColorRect(p, dc, r, TheSettings.Window);
-  OrientedLine(dc, r.left, r.bottom - 1, r.left, r.top, Qt::white, p);
-  OrientedLine(dc, r.left, r.top, r.right - 1, r.top, Qt::white, p);
-  OrientedLine(dc, r.right - 1, r.top, r.right - 1, r.bottom - 1, QColor(0x80, 0x80, 0x80), p);
-  OrientedLine(dc, r.right - 1, r.bottom - 1, r.left, r.bottom - 1, QColor(0x80, 0x80, 0x80), p);
+  HeaderButton thumb{};
+  thumb.hb_X = r.left;
+  thumb.hb_Y = r.top;
+  thumb.hb_Width = r.right - r.left;
+  thumb.hb_Height = r.bottom - r.top;
+  thumb.hb_RaisedColor = TheSettings.Window;
+  DrawHeaderButton(dc, thumb, p);
 }
 
 }  // namespace

@@ -3,11 +3,18 @@
 // lays the window out and draws it anew on a new size, and makes its project
 // the current one when it gains the focus (fully) or is clicked while another
 // window has it (without the title update and the pending operation). The
+// mouse work goes to view/mouse.h in section coordinates (swapped in a
+// vertical window) with the key flags of the buttons and modifiers; a left
+// drag that may end over another project window is delivered there. The
 // space bar and the middle button start and stop playback. The shell's view
 // of a project window derives from it. ui thread.
 #include <QWidget>
 
 struct ProjektInfo;
+
+// Called at the first mouse move over any project window of a run (the
+// frame trims its menus and reloads the shortcuts then); null: nothing.
+void SetFirstViewHoverHook(void (*hook)());
 
 class ProjektViewWidget : public QWidget {
  public:
@@ -19,7 +26,12 @@ class ProjektViewWidget : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   ProjektInfo* projekt_;

@@ -53,6 +53,7 @@ struct FakeControl final : ShellControl {
 
 struct FakeShortcuts final : ShellShortcuts {
   void ReadShortcuts(const char*) override { fakes.log.push_back("ReadShortcuts"); }
+  void ReloadAccelerators() override { fakes.log.push_back("ReloadAccelerators"); }
 };
 
 struct FakeMidi final : ShellMidi {

@@ -43,7 +43,8 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "shell",
                                               "edit",         "mixer",      "objects",
                                               "edit dialogs", "range copy", "project operations",
-                                              "automation drawing"};
+                                              "automation drawing", "vip views", "project window",
+                                              "open dialogs"};
 
 class WindowUi : public ScriptedUi {
  public:

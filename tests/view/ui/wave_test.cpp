@@ -295,7 +295,7 @@ TEST_F(WaveTest, ThumbOfAVeryLongProjectKeepsSixPixels) {
   const ViewSection& bar = p->pi_SectionBars[3];
   int white = 0;
   for (int x = bar.vs_X; x < bar.vs_X + bar.vs_Width; x++) white += canvas.Image().pixel(x, bar.vs_Y) == qRgb(255, 255, 255);
-  EXPECT_EQ(white, 5);  // the thumb's top edge: 6 pixels less its right corner
+  EXPECT_EQ(white, 6);  // the thumb's top edge: its raised frame, one wider than the 6 pixels, less the right corner
 }
 
 TEST_F(WaveTest, EntryPointsThatMustDrawNothing) {

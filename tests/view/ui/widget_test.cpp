@@ -45,12 +45,15 @@ struct FakeRecording final : ViewRecording {
 };
 struct FakeControl final : ViewControl {
   void CmSendFileName(ProjektInfo*, const std::string& path) override { g_sentName = path; }
+  void CmSendTrackParameter(int32_t, int32_t) override {}
+  void CmSendProjektPosition(ProjektInfo*) override {}
 };
 struct FakeProjektOperations final : ViewProjektOperations {
   bool CompletePendingProjektOperation(ProjektInfo*) override {
     g_pendingCalls++;
     return false;
   }
+  void InsertProjektAtRange(ProjektInfo*) override {}
 };
 FakeRecording g_recorder;
 FakeControl g_control;

@@ -1,0 +1,75 @@
+#include "shell/ui/view_commands.h"
+
+#include "model/project/projekt.h"
+#include "model/project/ranges.h"
+#include "model/project/viewsection.h"
+#include "platform/sys/service.h"
+#include "shell/services/open.h"
+#include "shell/services/shortcuts.h"
+#include "view/ui/widget.h"
+#include "shell/ui/main_window.h"
+#include "view/open_commands.h"
+#include "view/view_commands.h"
+
+namespace {
+
+// A command whose work lies with an area that is not built is greyed.
+CmdUpdate NeedsArea(const char* area) {
+  return [area](CmdUI& ui) { ui.Enable(service::IsInstalled(area)); };
+}
+
+void FillViewCommands(ProjektInfo* p, CommandTable& t) {
+  t.On(32787, [p](int) { ShowSections(p, 1); });
+  t.On(32788, [p](int) { ShowSections(p, 2); });
+  t.On(32789, [p](int) { ShowSections(p, 3); });
+  t.On(32882, [p](int) { ToggleShowGrid(p); }, [p](CmdUI& ui) { ui.SetCheck(p->pi_ShowGrid ? 1 : 0); });
+  t.On(32946, [p](int) { SetVipDisplayMode(p, 0); }, [p](CmdUI& ui) { ui.SetCheck(p->pi_DisplayMode == 0); });
+  t.On(32947, [p](int) { SetVipDisplayMode(p, 1); }, [p](CmdUI& ui) { ui.SetCheck(p->pi_DisplayMode == 1); });
+  t.On(32949, [p](int) { SetVipDisplayMode(p, -1); });
+  t.On(32890, [p](int) { SplitRangeCommand(p, false); });
+  t.On(33223, [p](int) { SplitRangeCommand(p, true); });
+  t.OnRange(32843, 32852, [p](int id) { StoreCursor(p, id - 32843 + 1, 0); });
+  t.OnRange(32820, 32829, [p](int id) { StoreRange(p, id - 32820 + 1); });
+  t.OnRange(32853, 32862, [p](int id) { GetCursor(p, id - 32853 + 1); });
+  t.OnRange(32832, 32840, [p](int id) { GetRange(p, id - 32832 + 2); });
+  t.On(32874, [p](int) { MoveRangeLeft(p, 4, 0); });
+  t.On(32875, [p](int) { MoveRangeRight(p, 4, 0); });
+  t.On(32876, [p](int) { RecallLastRange(p); });
+  t.On(32809, [p](int) { NewObjectCommand(p); }, NeedsArea("project operations"));
+  t.On(32980, [](int) { CloseAllProjekts(); });
+  t.On(32842, [p](int) { StoreCursorOther(p); }, NeedsArea("dialogs"));
+  t.On(32830, [p](int) { StoreRangeOther(p); }, NeedsArea("dialogs"));
+  t.On(32931, [](int) { ChooseViewColor(0); }, NeedsArea("dialogs"));
+  t.On(32930, [](int) { ChooseViewColor(1); }, NeedsArea("dialogs"));
+  t.On(32965, [](int) { ChooseViewColor(2); }, NeedsArea("dialogs"));
+  t.On(32950, [](int) { ChooseViewFont(); }, NeedsArea("dialogs"));
+  // In a VIP's window an opened physical project is placed into the VIP.
+  if (p->pi_Kind == PROJEKT_VIRTUAL) {
+    t.On(32897, [p](int) { OpenProjektRAMInto(p); });
+    t.On(32898, [p](int) { OpenProjektHDInto(p); });
+    t.On(32983, [p](int) { OpenProjektWaveInto(p); });
+  }
+  // Commands that are accepted and do nothing.
+  for (int id : {32959, 32865, 32905, 32906, 32917, 32932, 32982}) t.Ignore(id);
+}
+
+// The main frame's open commands.
+struct ViewOpenCommands final : ShellOpenCommands {
+  void OpenProjektRAM(ProjektInfo* vip) override { OpenProjektRAMInto(vip); }
+  void OpenProjektHD(ProjektInfo* vip) override { OpenProjektHDInto(vip); }
+  void OpenProjektWave(ProjektInfo* vip) override { OpenProjektWaveInto(vip); }
+  void OpenProjektVIP() override { OpenProjektVIPFile(); }
+  void NewVIPCommand() override { NewVirtualProjekt(); }
+};
+
+}  // namespace
+
+void InstallViewCommands() {
+  static ViewOpenCommands open;
+  Service<ShellOpenCommands>::Install(&open);
+  SetFirstViewHoverHook([] {
+    ReloadAccelerators();
+    if (TheMainFrame) TheMainFrame->TrimMenus();
+  });
+  SetProjektViewCommandsHook([](ProjektInfo* p, CommandTable& view, CommandTable&) { FillViewCommands(p, view); });
+}

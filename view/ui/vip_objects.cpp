@@ -1,0 +1,359 @@
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/project/viewsection.h"
+#include "model/store/sample.h"
+#include "view/objfades.h"
+#include "view/redraw.h"
+#include "view/ui/draw.h"
+#include "view/ui/vip_draw.h"
+
+namespace {
+
+// Positions in 64 bits: a fade or loop length added to a position near the
+// end of the time line passes 32 bits.
+int32_t X(const ViewSection* s, int64_t position) {
+  const int64_t clamped = std::clamp<int64_t>(position, s->vs_StartSample, s->vs_EndSample);
+  return SampleToX(s, static_cast<int32_t>(clamped));
+}
+int32_t Bottom(const ViewSection* s) { return ValueToY(s, -0x8000); }
+
+PlayListEntry* Successor(PlayListEntry* e) { return NextEntry(e); }
+// The earlier object whose end reaches into this one's start, for a crossfade.
+PlayListEntry* CrossfadePredecessor(PlayListEntry* e) {
+  PlayListEntry* prev = PrevEntry(e);
+  return (e->ple_Flags & PLE_CROSSFADE) && prev && prev->ple_EndPosition > e->ple_Position ? prev : nullptr;
+}
+int64_t VisibleEnd(PlayListEntry* e) {
+  PlayListEntry* next = Successor(e);
+  return next ? std::min(e->ple_EndPosition, next->ple_Position) : e->ple_EndPosition;
+}
+
+// The slope from (edge x, yb + 1) at position `foot` up to (top x, yv) at
+// `head`, cut where the section's edges cross it. Gives the points in order.
+struct Slope {
+  int32_t count = 0;
+  QPoint points[4];
+  void Add(int32_t x, int32_t y) { points[count++] = QPoint(x, y); }
+};
+
+// Fade-out of length F ending at `end`: from (x(end), yb + 1) up to (x(end - F), yv).
+Slope FadeOutSlope(const ViewSection* s, int64_t end, int64_t F, int32_t yv, int32_t yb) {
+  Slope sl;
+  sl.Add(X(s, end), yb + 1);
+  if (F != 0) {
+    const int64_t from = end - F;
+    if (s->vs_EndSample > from && s->vs_EndSample < end)
+      sl.Add(X(s, s->vs_EndSample), static_cast<int32_t>(yv + (F + s->vs_EndSample - end) * (yb - yv) / F));
+    if (s->vs_StartSample > from && s->vs_StartSample < end)
+      sl.Add(X(s, s->vs_StartSample), static_cast<int32_t>(yv + (F + s->vs_StartSample - end) * (yb - yv) / F));
+  }
+  sl.Add(X(s, end - F), yv);
+  return sl;
+}
+
+// Fade-in of length I from `pos`: from (x(pos + I), yv) down to (x(pos), yb + 1).
+Slope FadeInSlope(const ViewSection* s, int64_t pos, int64_t I, int32_t yv, int32_t yb) {
+  Slope sl;
+  sl.Add(X(s, pos + I), yv);
+  if (I != 0) {
+    if (s->vs_EndSample > pos && s->vs_EndSample < pos + I)
+      sl.Add(X(s, s->vs_EndSample), static_cast<int32_t>(yv + (pos + I - s->vs_EndSample) * (yb - yv) / I));
+    if (s->vs_StartSample > pos && s->vs_StartSample < pos + I)
+      sl.Add(X(s, s->vs_StartSample), static_cast<int32_t>(yb + (pos - s->vs_StartSample) * (yb - yv) / I));
+  }
+  sl.Add(X(s, pos), yb + 1);
+  return sl;
+}
+
+void XorPolyline(QPainter& dc, const ProjektInfo* p, const QPoint* pts, int n) {
+  for (int i = 0; i + 1 < n; i++) XorLine(dc, p, pts[i].x(), pts[i].y(), pts[i + 1].x(), pts[i + 1].y());
+}
+void XorSlope(QPainter& dc, const ProjektInfo* p, const Slope& sl) { XorPolyline(dc, p, sl.points, sl.count); }
+
+// A closed outline: bottom, fade-out slope, volume line, fade-in slope.
+void XorOutline(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s, PlayListEntry* e, int64_t end,
+                int64_t fadeOut, int64_t fadeIn) {
+  const int32_t yv = ValueToY(s, ObjectVolumeValue(tr, e)), yb = Bottom(s);
+  const bool fades = tr->si_TrackFlags & TRK_SHOWOBJFADES;
+  const int64_t pos = e->ple_Position;
+  QPoint pts[12];
+  int n = 0;
+  pts[n++] = QPoint(X(s, pos), yb + 1);
+  const Slope out = FadeOutSlope(s, end, fades ? fadeOut : 0, yv, yb);
+  for (int i = 0; i < out.count; i++) pts[n++] = out.points[i];
+  const Slope in = FadeInSlope(s, pos, fades ? fadeIn : 0, yv, yb);
+  for (int i = 0; i < in.count; i++) pts[n++] = in.points[i];
+  XorPolyline(dc, p, pts, n);
+}
+
+// The picture of the source [from, to) drawn at VIP position `at` over the
+// picture section `pic`.
+void DrawPiece(QPainter& dc, ProjektInfo* p, const ViewSection* track, ViewSection pic, PlayListEntry* e,
+               int64_t at, int64_t from, int64_t to, int64_t wave, int64_t back, ProjektInfo* temp) {
+  pic.vs_X = X(track, at);
+  pic.vs_Width = X(track, at + (to - from)) - pic.vs_X;
+  pic.vs_StartSample = static_cast<int32_t>(from);
+  pic.vs_EndSample = static_cast<int32_t>(to);
+  if (pic.vs_Width <= 0 || to <= from) return;
+  DrawWave(dc, temp, e->ple_Sample, &pic, 0, wave, back, 0, 0);
+  (void)p;
+}
+
+void DrawTexts(QPainter& dc, ProjektInfo* p, const ViewSection* s, PlayListEntry* e, int32_t x, int32_t xe,
+               bool slotMode, int32_t slotWidth) {
+  const uint32_t word = DrawModeWord(p);
+  const bool vertical = word & WINFLAG_VERTICAL;
+  int32_t width, test, tx, ty;
+  if (vertical) {
+    width = s->vs_Height;
+    test = slotMode ? slotWidth : xe - x - 5;
+    tx = x + 4;
+    ty = s->vs_Y + 1;
+  } else {
+    width = xe - x - 5;
+    test = s->vs_Height;
+    tx = x + 4;
+    ty = s->vs_Y - 1;
+  }
+  if (width <= 0) return;
+  // Each text keeps its own line, 12 pixels apart along the text's axis.
+  const size_t n = static_cast<size_t>(width / 8);
+  auto line = [&](int slot, const std::string& text) {
+    const int32_t off = 12 * slot;
+    DrawFittedTextOnDC(p, dc, vertical ? tx + off : tx, vertical ? ty : ty + off, text.substr(0, n), width, 0x000000,
+                       false);
+  };
+  if ((word & WINFLAG_OBJECTNAME) && test > 10) line(0, e->ple_Name);
+  if ((word & WINFLAG_PROJECTNAME) && test > 25 && e->ple_Projekt) line(1, e->ple_Projekt->pi_Name);
+  if ((word & WINFLAG_GROUP) && test > 30 && e->ple_Group != 0) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d", static_cast<int>(e->ple_Group));
+    line(2, buf);
+  }
+}
+
+}  // namespace
+
+int32_t ObjectVolumeValue(const SampleInfo* tr, const PlayListEntry* e) {
+  return (tr->si_TrackFlags & TRK_SHOWOBJVOLUME) ? static_cast<int32_t>(e->ple_Volume) - 0x8000 : 0x7FFF;
+}
+
+void DrawOverRangeHatch(QPainter& dc, ProjektInfo* p, const ViewSection* s) {
+  for (int32_t y = ValueToY(s, 0x8000); y > s->vs_Y; y -= 5)
+    OrientedLine(dc, s->vs_X, y, s->vs_X + s->vs_Width, y, ColorOf(0x0000FF), p);
+}
+
+void DrawObjectFrame(QPainter& dc, ProjektInfo* p, const ViewSection* s, int32_t start, int32_t visibleEnd,
+                     int32_t hotspot, int32_t volumeValue) {
+  const int32_t xs = X(s, start), xe = X(s, visibleEnd), yv = ValueToY(s, volumeValue);
+  const int32_t yb = ValueToY(s, s->vs_MinValue) + 1;
+  const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+  if (start >= s->vs_StartSample && start <= s->vs_EndSample) FastLine(dc, p, xs, yb, xs, yv, white);
+  FastLine(dc, p, xs, yv, xe, yv, white);
+  if (visibleEnd > s->vs_StartSample && visibleEnd <= s->vs_EndSample) FastLine(dc, p, xe, yv, xe, yb, black);
+  FastLine(dc, p, xe, yb, xs - 1, yb, black);
+  if (hotspot) PatternLine(dc, p, X(s, hotspot), yv, X(s, hotspot), yb, 0xC0C0C0, 2);
+}
+
+void DrawFadeLines(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s, PlayListEntry* e,
+                   int following) {
+  if (!(tr->si_TrackFlags & TRK_SHOWOBJFADES)) return;
+  const int32_t yv = ValueToY(s, ObjectVolumeValue(tr, e)), yb = Bottom(s);
+  PlayListEntry* next = Successor(e);
+  const int64_t F = e->ple_EffFadeOut, I = e->ple_EffFadeIn;
+  // A crossfade's fade-out is drawn with the later object, so each pair is drawn once.
+  if (F != 0 && (following || !next || !(next->ple_Flags & PLE_CROSSFADE) || next->ple_Position >= e->ple_EndPosition))
+    XorSlope(dc, p, FadeOutSlope(s, e->ple_EffEnd, F, yv, yb));
+  if (I != 0 && !following) XorSlope(dc, p, FadeInSlope(s, e->ple_Position, I, yv, yb));
+  if (!following)
+    if (PlayListEntry* prev = CrossfadePredecessor(e)) DrawFadeLines(dc, p, tr, s, prev, 1);
+}
+
+void XorObjectHandles(QPainter& dc, ProjektInfo* p, SampleInfo* tr, PlayListEntry* e, const ViewSection* s) {
+  PlayListEntry* next = Successor(e);
+  const int64_t vend = VisibleEnd(e), pos = e->ple_Position;
+  if (vend == pos) return;
+  const int32_t xs = X(s, pos), xv = X(s, vend), h = std::min(s->vs_Height, 8);
+  const int32_t top = s->vs_Y + s->vs_Height - h + 1, bottom = s->vs_Y + s->vs_Height + 1;
+  const int32_t right = s->vs_X + s->vs_Width;
+  const bool ownEnd = vend == e->ple_EndPosition;
+  if (xs + 5 < right && pos >= s->vs_StartSample) OrientedInvertRect(dc, {xs + 1, top, xs + 5, bottom}, p);
+  if (s->vs_X < xv - 4 && vend <= s->vs_EndSample && ownEnd) OrientedInvertRect(dc, {xv - 4, top, xv, bottom}, p);
+  const int64_t foOwn = static_cast<int64_t>(e->ple_EndPosition) - e->ple_FadeOut;
+  const int64_t fo = next ? std::min<int64_t>(foOwn, next->ple_Position) : foOwn;
+  const int32_t yv = ValueToY(s, ObjectVolumeValue(tr, e));
+  const int32_t ht = yv + 1, hb = std::min(yv + 9, s->vs_Y + s->vs_Height);
+  if (tr->si_TrackFlags & TRK_SHOWOBJFADES) {
+    const int64_t fi = pos + e->ple_FadeIn;
+    const int32_t xi = X(s, fi), xo = X(s, fo);
+    if (xi + 5 < right && fi >= s->vs_StartSample && fi <= s->vs_EndSample)
+      OrientedInvertRect(dc, {xi + 1, ht, xi + 5, hb}, p);
+    if (s->vs_X < xo - 4 && fo <= s->vs_EndSample && fo >= s->vs_StartSample && fo == foOwn)
+      OrientedInvertRect(dc, {xo - 4, ht, xo, hb}, p);
+  }
+  if (tr->si_TrackFlags & TRK_SHOWOBJVOLUME) {
+    const int64_t u = std::max<int64_t>(s->vs_StartSample, pos + e->ple_FadeIn);
+    const int32_t xm = X(s, u + (std::min<int64_t>(s->vs_EndSample, fo) - u) / 2);
+    if (xm + 1 + 5 < right) OrientedInvertRect(dc, {xm + 1, ht, xm + 5, hb}, p);
+  }
+}
+
+void XorObjectLockMark(QPainter& dc, ProjektInfo* p, PlayListEntry* e, const ViewSection* s) {
+  XorLine(dc, p, X(s, e->ple_Position), s->vs_Y, X(s, VisibleEnd(e)), s->vs_Y + s->vs_Height);
+}
+
+void DrawObjectOutline(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s, PlayListEntry* e) {
+  XorOutline(dc, p, tr, s, e, e->ple_EndPosition, e->ple_FadeOut, e->ple_FadeIn);
+}
+void DrawEffectiveOutline(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s, PlayListEntry* e) {
+  XorOutline(dc, p, tr, s, e, e->ple_EffEnd, e->ple_EffFadeOut, e->ple_EffFadeIn);
+}
+
+void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s, int ruler, int marks, int texts) {
+  if (!p || !tr || !s) return;
+  if (s->vs_Height > 3) {
+    CalcObjectFades(p, tr);
+    if (static_cast<double>(s->vs_MaxValue) - s->vs_MinValue > 0x10000) DrawOverRangeHatch(dc, p, s);
+    const uint32_t word = DrawModeWord(p);
+    const bool slotMode = word & WINFLAG_SLOTS;
+    const int64_t span = static_cast<int64_t>(s->vs_EndSample) - s->vs_StartSample;
+    const int32_t slotWidth = slotMode && span > 0 ? static_cast<int32_t>(s->vs_Width / span) : 0;
+    // The picture of a source is drawn as a physical track with no grid,
+    // no selection and no ruler.
+    ProjektInfo temp{};
+    temp.pi_View = p->pi_View;
+    temp.pi_DC = p->pi_DC;
+    temp.pi_DisplayMode = p->pi_DisplayMode;
+    temp.pi_Kind = PROJEKT_PHYSICAL;
+    temp.pi_RangeInfo.ri_Left = -1;
+    const int32_t sectionBottom = s->vs_Y + s->vs_Height;
+    int64_t i = 0;
+    for (auto* e = FirstEntry<PlayListEntry>(&tr->si_Objects.list); e; e = NextEntry(e), i++) {
+      PlayListEntry* next = Successor(e);
+      const int64_t pos = e->ple_Position, endPos = e->ple_EndPosition;
+      if (slotMode) {
+        // A span with room for no slot shows nothing.
+        if (slotWidth <= 0 || i < s->vs_StartSample || i >= s->vs_EndSample) continue;
+      } else if (endPos <= s->vs_StartSample || pos >= s->vs_EndSample) {
+        continue;
+      }
+      const int64_t visEnd = VisibleEnd(e);
+      const int32_t volume = ObjectVolumeValue(tr, e);
+      ViewSection pic = *s;
+      if (slotMode) {
+        pic.vs_X = s->vs_X + static_cast<int32_t>((i - s->vs_StartSample) * slotWidth);
+        pic.vs_Width = slotWidth;
+        pic.vs_StartSample = e->ple_StartSample;
+        pic.vs_EndSample = e->ple_EndSample;
+      } else {
+        pic.vs_X = X(s, pos);
+        pic.vs_Width = X(s, visEnd) - pic.vs_X;
+        pic.vs_StartSample = pos >= s->vs_StartSample
+                                 ? e->ple_StartSample
+                                 : static_cast<int32_t>(s->vs_StartSample + e->ple_StartSample - pos);
+        const int64_t bound = std::min<int64_t>(next ? next->ple_Position : INT32_MAX, s->vs_EndSample);
+        pic.vs_EndSample = endPos < bound ? e->ple_EndSample : static_cast<int32_t>(bound + e->ple_EndSample - endPos);
+      }
+      // The frame's start line covers the single column of an object one
+      // pixel wide: its picture would not show.
+      const bool covered = !slotMode && pos >= s->vs_StartSample && pos <= s->vs_EndSample;
+      SampleInfo* src = e->ple_Sample;
+      if (src) {
+        temp.pi_Size = src->si_Length;
+        const float zoom = s->vs_WaveZoom > 0 ? s->vs_WaveZoom : 1.0f;
+        pic.vs_MaxValue = static_cast<float>(src->si_Max) / zoom;
+        pic.vs_MinValue = (word & WINFLAG_HALVE) || zoom < 1.0f ? 0.0f : static_cast<float>(src->si_Min) / zoom;
+        if (volume > s->vs_MaxValue && e->ple_Volume > 0)
+          pic.vs_MaxValue = static_cast<float>(static_cast<double>(src->si_Max) *
+                                               (static_cast<double>(s->vs_MaxValue) - s->vs_MinValue) / e->ple_Volume);
+        pic.vs_Y = ValueToY(s, volume);
+        pic.vs_Height = sectionBottom - pic.vs_Y;
+        const int64_t wave = (word & WINFLAG_SAMPLE) ? e->ple_ForeColor : -1;
+        const int64_t back = (word & WINFLAG_BACKGROUND) ? e->ple_BackColor : -1;
+        if ((e->ple_Flags & PLE_LOOP) && e->ple_LoopEnd > e->ple_LoopStart && !slotMode) {
+          int32_t lastMark = INT32_MIN;
+          ForEachLoopPiece(e, s->vs_StartSample, s->vs_EndSample, visEnd, [&](int64_t at, int64_t from, int64_t to) {
+            DrawPiece(dc, p, s, pic, e, at, from, to, wave, back, &temp);
+            // The end of each pass is marked, unless marks would crowd.
+            const int32_t mark = X(s, at + (to - from)) - 1;
+            if (mark > lastMark + 2) {
+              XorLine(dc, p, mark, pic.vs_Y, mark, pic.vs_Y + pic.vs_Height);
+              lastMark = mark;
+            }
+          });
+        } else if (pic.vs_Width > 0 && pic.vs_EndSample > pic.vs_StartSample && !(covered && pic.vs_Width <= 1)) {
+          DrawWave(dc, &temp, src, &pic, 0, wave, back, 0, 0);
+        }
+      }
+      if (!slotMode) {
+        DrawObjectFrame(dc, p, s, static_cast<int32_t>(pos), static_cast<int32_t>(visEnd),
+                        e->ple_Hotspot ? static_cast<int32_t>(pos + e->ple_Hotspot) : 0, volume);
+      }
+      if (texts) DrawTexts(dc, p, s, e, slotMode ? pic.vs_X : X(s, pos), X(s, visEnd), slotMode, slotWidth);
+      if (marks) {
+        if (e->ple_FadeIn || e->ple_FadeOut) DrawFadeLines(dc, p, tr, s, e, 0);
+        if (e->ple_Flags & PLE_SELECTED) {
+          XorObjectHandles(dc, p, tr, e, s);
+          e->ple_Flags |= PLE_HANDLESSHOWN;
+        }
+        if (e->ple_Flags & PLE_LOCKED) {
+          XorObjectLockMark(dc, p, e, s);
+          e->ple_Flags |= PLE_LOCKSHOWN;
+        }
+      }
+    }
+  }
+  if (p->pi_ShowGrid) DrawGridOn(dc, p, s, 1, ruler);
+  CommitViewSection(s);
+}
+
+void RedrawObjectMarks(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s) {
+  CalcObjectFades(p, tr);
+  for (auto* e = FirstEntry<PlayListEntry>(&tr->si_Objects.list); e; e = NextEntry(e)) {
+    if (e->ple_EndPosition <= s->vs_StartSample || e->ple_Position >= s->vs_EndSample) continue;
+    if (e->ple_FadeIn || e->ple_FadeOut) DrawFadeLines(dc, p, tr, s, e, 0);
+    if (e->ple_Flags & PLE_SELECTED) XorObjectHandles(dc, p, tr, e, s);
+    if (e->ple_Flags & PLE_LOCKED) XorObjectLockMark(dc, p, e, s);
+  }
+}
+
+void DrawObjectHandlesOn(QPainter& dc, ProjektInfo* p) {
+  if (!p) return;
+  const int first = p->pi_VisibleStartChannels[0], end = p->pi_VisibleEndChannels[0];
+  int t = 0;
+  for (SampleInfo* tr = GetTrack(p, 0); tr; tr = NextEntry(tr), t++) {
+    const bool shown = t >= first && t < end;
+    for (auto* e = FirstEntry<PlayListEntry>(&tr->si_Objects.list); e; e = NextEntry(e)) {
+      const bool handles = ((e->ple_Flags & PLE_SELECTED) != 0) != ((e->ple_Flags & PLE_HANDLESSHOWN) != 0);
+      const bool lock = ((e->ple_Flags & PLE_LOCKED) != 0) != ((e->ple_Flags & PLE_LOCKSHOWN) != 0);
+      if (handles) e->ple_Flags ^= PLE_HANDLESSHOWN;
+      if (lock) e->ple_Flags ^= PLE_LOCKSHOWN;
+      if (!shown || (!handles && !lock)) continue;
+      for (int d = 0; d < std::clamp(p->pi_Displays, 1, kDisplays); d++) {
+        const ViewSection* s = &tr->si_Sections[d];
+        if (t < p->pi_VisibleStartChannels[d] || t >= p->pi_VisibleEndChannels[d]) continue;
+        if (e->ple_EndPosition <= s->vs_StartSample || e->ple_Position >= s->vs_EndSample) continue;
+        if (handles) XorObjectHandles(dc, p, tr, e, s);
+        if (lock) XorObjectLockMark(dc, p, e, s);
+      }
+    }
+  }
+}
+
+void XorDragOutlineOn(QPainter& dc, ProjektInfo* p, const DragOutline& o) {
+  if (!p || o.display < 0 || o.display >= kDisplays) return;
+  const int end = std::min(o.track + o.tracks, p->pi_Tracks.count);
+  SampleInfo* t = GetTrack(p, std::max(o.track, 0));
+  for (int i = std::max(o.track, 0); t && i < end; i++, t = NextEntry(t)) {
+    if (i < p->pi_VisibleStartChannels[o.display] || i >= p->pi_VisibleEndChannels[o.display]) continue;
+    const ViewSection* s = &t->si_Sections[o.display];
+    const int32_t xs = X(s, o.start), xe = X(s, o.end);
+    const int32_t yv = ValueToY(s, static_cast<int32_t>(o.volume) - 0x8000), yb = Bottom(s) + 1;
+    const QPoint pts[] = {{xs, yb}, {xe, yb}, {xe, yv}, {xs, yv}, {xs, yb}};
+    XorPolyline(dc, p, pts, 5);
+  }
+}
