@@ -1,9 +1,14 @@
 #include "edit/install.h"
 
+#include <algorithm>
+
 #include "edit/clip.h"
 #include "edit/commands.h"
 #include "edit/copy_projekt.h"
 #include "edit/snap.h"
+#include "model/project/projekt.h"
+#include "model/project/vipinsert.h"
+#include "model/services/views.h"
 #include "shell/services/edit.h"
 #include "shell/services/edit_commands.h"
 #include "shell/services/range_copy.h"
@@ -47,6 +52,14 @@ struct ObjectsForViews final : ViewObjects {
 
 struct OperationsForViews final : ViewProjektOperations {
   bool CompletePendingProjektOperation(ProjektInfo* p) override { return CompletePendingAppend(p); }
+  // Object > New Object: the active physical project at the VIP's selection
+  // start, on its first track.
+  void InsertProjektAtRange(ProjektInfo* vip) override {
+    if (!vip) return;
+    if (InsertProjektObjects(vip, std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right), 0, 0xC0C0C0, 0,
+                             0, ""))
+      RedrawProjekt(vip);
+  }
 };
 
 }  // namespace

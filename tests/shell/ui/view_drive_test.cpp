@@ -110,8 +110,6 @@ TEST_F(ViewDriveTest, ARangeDraggedWithTheMouseAndTheViewCommands) {
   EXPECT_EQ(p->pi_Displays, 1);
   EXPECT_TRUE(frame->ExecuteCommand(32876));
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, p->pi_PrevRangeInfo.ri_Left);
-  // Without the project operations the new-object command is greyed.
-  EXPECT_FALSE(frame->ExecuteCommand(32809));
 }
 
 TEST_F(ViewDriveTest, AClickOnAVipsMuteButtonMutesTheTrackAndRedrawsTheButton) {
