@@ -226,7 +226,10 @@ int DeleteVipRange(ProjektInfo* vip, int tracks, int closeGap) {
     Relabel(vip);
     ShowAllTracks(vip);
   } else {
-    for (int i = sel.first; i <= sel.last; ++i) CutTrackObjects(vip, GetTrack(vip, i), left, right, closeGap);
+    for (int i = sel.first; i <= sel.last; ++i) {
+      CutTrackObjects(vip, GetTrack(vip, i), left, right, closeGap);
+      CutTrackAutomation(GetTrack(vip, i), left, right, closeGap);
+    }
     AutoCrossfadeSelectedTracks(vip, left);
     if (!closeGap) AutoCrossfadeSelectedTracks(vip, right);
   }
@@ -236,8 +239,8 @@ int DeleteVipRange(ProjektInfo* vip, int tracks, int closeGap) {
     if (sel.first == 0 && sel.last == TrackCount(vip) - 1) {
       const int32_t old = vip->pi_Size;
       vip->pi_Size = old - (right - left);
-      // Every track's curves lose the span as their objects did.
-      AdjustPositionsAfterEdit(vip, old, left, right, EDITKIND_REMOVE, 0, 1);
+      // The curves were cut with each track's objects.
+      AdjustPositionsAfterEdit(vip, old, left, right, EDITKIND_REMOVE, 0, 0);
     }
   }
   Finish(vip);
@@ -290,11 +293,15 @@ int PasteVipClip(ProjektInfo* vip, int tracks, int insert) {
     } else if (insert) {
       InsertTrackObjectGap(vip, t, s, s + L);
       InsertTrackObjects(c, t, s, s + L);
+      ShiftTrackAutomation(t, s, s + L, AutomationEdit::Insert);
+      InsertTrackAutomation(t, c, s);
       AutoCrossfadeAt(vip, t, s);
       AutoCrossfadeAt(vip, t, s + L);
     } else {
       CutTrackObjects(vip, t, s, s + L, 0);
       InsertTrackObjects(c, t, s, s + L);
+      // The track's own points inside the span stay beside the clip's.
+      InsertTrackAutomation(t, c, s);
       AutoCrossfadeAt(vip, t, s);
       AutoCrossfadeAt(vip, t, s + L);
     }
@@ -304,7 +311,7 @@ int PasteVipClip(ProjektInfo* vip, int tracks, int insert) {
     vip->pi_RangeInfo.ri_Right = s + L;
     if (insert && AllSelected(vip)) {
       vip->pi_Size = oldSize + L;
-      AdjustPositionsAfterEdit(vip, oldSize, s, s + L, EDITKIND_INSERT, 0, 1);
+      AdjustPositionsAfterEdit(vip, oldSize, s, s + L, EDITKIND_INSERT, 0, 0);
       vip->pi_RangeInfo.ri_Left = s;
       vip->pi_RangeInfo.ri_Right = s + L;
     }

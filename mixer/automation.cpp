@@ -474,11 +474,11 @@ void MixerShiftAutomation(ProjektInfo* p, int32_t a, int32_t b, AutomationEdit e
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) ShiftTrack(t, a, b, p->pi_Size, edit);
 }
 
-void ShiftTrackAutomation(SampleInfo* t, int32_t a, int32_t b, AutomationEdit edit) {
+void MixerShiftTrackAutomation(SampleInfo* t, int32_t a, int32_t b, AutomationEdit edit) {
   if (t && (edit == AutomationEdit::Remove || edit == AutomationEdit::Insert)) ShiftTrack(t, a, b, 0, edit);
 }
 
-void CutTrackAutomation(SampleInfo* t, int32_t a, int32_t b, int closeGap) {
+void MixerCutTrackAutomation(SampleInfo* t, int32_t a, int32_t b, int closeGap) {
   if (!t) return;
   for (int n = 0; n < kAutomationSlots; n++)
     for (auto* e = First(t, n); e;) {
@@ -489,7 +489,7 @@ void CutTrackAutomation(SampleInfo* t, int32_t a, int32_t b, int closeGap) {
   if (closeGap) MovePositions(t, [&](int64_t pos) { return pos > b ? pos - (static_cast<int64_t>(b) - a) : pos; });
 }
 
-void InsertTrackAutomation(SampleInfo* target, SampleInfo* source, int32_t offset) {
+void MixerInsertTrackAutomation(SampleInfo* target, SampleInfo* source, int32_t offset) {
   if (!target || !source) return;
   for (int n = 0; n < kAutomationSlots; n++)
     for (auto* e = First(source, n); e; e = NextEntry(e))

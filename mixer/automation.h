@@ -83,9 +83,9 @@ void MixerCopyAutomationSpan(ProjektInfo* source, ProjektInfo* target, int32_t f
 // track count, offset; nothing unless the source is a VIP.
 void PasteAutomation(ProjektInfo* source, ProjektInfo* target, int32_t offset);
 void MixerShiftAutomation(ProjektInfo* projekt, int32_t a, int32_t b, AutomationEdit edit);
-void ShiftTrackAutomation(SampleInfo* track, int32_t a, int32_t b, AutomationEdit edit);
+void MixerShiftTrackAutomation(SampleInfo* track, int32_t a, int32_t b, AutomationEdit edit);
 // Deletes the points of all curves in [a, b); with closeGap the later ones
 // move left by b - a.
-void CutTrackAutomation(SampleInfo* track, int32_t a, int32_t b, int closeGap);
-void InsertTrackAutomation(SampleInfo* target, SampleInfo* source, int32_t offset);
+void MixerCutTrackAutomation(SampleInfo* track, int32_t a, int32_t b, int closeGap);
+void MixerInsertTrackAutomation(SampleInfo* target, SampleInfo* source, int32_t offset);
 void HalveAutomationPositions(ProjektInfo* projekt);

@@ -19,6 +19,15 @@ struct MixerForModel final : ModelMixer {
   void ShiftAutomation(ProjektInfo* p, int32_t a, int32_t b, AutomationEdit edit) override {
     MixerShiftAutomation(p, a, b, edit);
   }
+  void ShiftTrackAutomation(SampleInfo* track, int32_t a, int32_t b, AutomationEdit edit) override {
+    MixerShiftTrackAutomation(track, a, b, edit);
+  }
+  void CutTrackAutomation(SampleInfo* track, int32_t a, int32_t b, int closeGap) override {
+    MixerCutTrackAutomation(track, a, b, closeGap);
+  }
+  void InsertTrackAutomation(SampleInfo* target, SampleInfo* source, int32_t offset) override {
+    MixerInsertTrackAutomation(target, source, offset);
+  }
   PlayListEntry* InsertAutomationPoint(SampleInfo* track, int32_t position, int32_t value,
                                        uint32_t flags, int n, int force) override {
     return MixerInsertAutomationPoint(track, position, value, flags, n, force);

@@ -37,6 +37,13 @@ struct ModelMixer {
                                   int firstSourceTrack, int firstTargetTrack, int count) = 0;
   // Moves the automation points of a VIP after an edit of [a, b].
   virtual void ShiftAutomation(ProjektInfo* projekt, int32_t a, int32_t b, AutomationEdit edit) = 0;
+  // The same for one track, when an edit moves only some tracks' time lines.
+  virtual void ShiftTrackAutomation(SampleInfo* track, int32_t a, int32_t b, AutomationEdit edit) = 0;
+  // Deletes one track's points in [a, b); with closeGap the later ones move
+  // left by b - a.
+  virtual void CutTrackAutomation(SampleInfo* track, int32_t a, int32_t b, int closeGap) = 0;
+  // Adds the points of every curve of source to target, moved by offset.
+  virtual void InsertTrackAutomation(SampleInfo* target, SampleInfo* source, int32_t offset) = 0;
   // The new automation point of curve n (position, value, flag word),
   // inserted after every point at or before its position; null for n outside
   // 0..7, without force on a curve that is not shown, or when no entry is left.
@@ -52,6 +59,9 @@ struct DefaultModelMixer final : ModelMixer {
     TESS_DEFAULT_REACHED();
   }
   void ShiftAutomation(ProjektInfo*, int32_t, int32_t, AutomationEdit) override { TESS_DEFAULT_REACHED(); }
+  void ShiftTrackAutomation(SampleInfo*, int32_t, int32_t, AutomationEdit) override { TESS_DEFAULT_REACHED(); }
+  void CutTrackAutomation(SampleInfo*, int32_t, int32_t, int) override { TESS_DEFAULT_REACHED(); }
+  void InsertTrackAutomation(SampleInfo*, SampleInfo*, int32_t) override { TESS_DEFAULT_REACHED(); }
   PlayListEntry* InsertAutomationPoint(SampleInfo*, int32_t, int32_t, uint32_t, int, int) override {
     TESS_DEFAULT_REACHED();
     return nullptr;
@@ -67,6 +77,15 @@ inline void CopyAutomationSpan(ProjektInfo* source, ProjektInfo* target, int32_t
 }
 inline void ShiftAutomation(ProjektInfo* p, int32_t a, int32_t b, AutomationEdit edit) {
   Service<ModelMixer>::Get().ShiftAutomation(p, a, b, edit);
+}
+inline void ShiftTrackAutomation(SampleInfo* track, int32_t a, int32_t b, AutomationEdit edit) {
+  Service<ModelMixer>::Get().ShiftTrackAutomation(track, a, b, edit);
+}
+inline void CutTrackAutomation(SampleInfo* track, int32_t a, int32_t b, int closeGap) {
+  Service<ModelMixer>::Get().CutTrackAutomation(track, a, b, closeGap);
+}
+inline void InsertTrackAutomation(SampleInfo* target, SampleInfo* source, int32_t offset) {
+  Service<ModelMixer>::Get().InsertTrackAutomation(target, source, offset);
 }
 inline PlayListEntry* InsertAutomationPoint(SampleInfo* track, int32_t position, int32_t value,
                                             uint32_t flags, int n, int force) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "edit/objects.h"
+#include "mixer/install.h"
+#include "model/services/mixer.h"
 #include "model/base/prim.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/undo.h"
@@ -187,6 +189,50 @@ TEST_F(VipRangeTest, NewTracksAndAFailedTrackCreation) {
   EXPECT_EQ(InsertVipTracks(full, 0, 1), 0);
   EXPECT_EQ(TrackCount(full), 998);
   EXPECT_EQ(ui->shown.back().text, "A project holds at most 999 tracks.");
+}
+
+}  // namespace
+
+namespace {
+
+// The curves of the edited tracks move with their objects; the other tracks'
+// curves stay where they were.
+class VipRangeCurvesTest : public VipRangeTest {
+ protected:
+  void SetUp() override {
+    VipRangeTest::SetUp();
+    InstallMixer();
+    for (int i = 0; i < 4; ++i)
+      for (int32_t p : {1000, 2500, 4000}) ASSERT_NE(InsertAutomationPoint(GetTrack(vip, i), p, p, 0, 0, 1), nullptr);
+  }
+  static std::vector<int32_t> Curve(SampleInfo* t) {
+    std::vector<int32_t> at;
+    for (auto* pt = FirstEntry<PlayListEntry>(&t->si_Automation[0].as_Points.list); pt; pt = NextEntry(pt))
+      at.push_back(pt->ple_Position);
+    return at;
+  }
+};
+
+TEST_F(VipRangeCurvesTest, OnlyTheSelectedTracksCurvesAreCutShiftedAndPasted) {
+  using V = std::vector<int32_t>;
+  Select(2000, 3000, 0, 1);
+  ASSERT_EQ(CopyVipRangeToClip(vip, 0), 1);
+  ASSERT_EQ(DeleteVipRange(vip, 0, 1), 1);
+  EXPECT_EQ(Curve(GetTrack(vip, 0)), (V{1000, 3000}));
+  EXPECT_EQ(Curve(GetTrack(vip, 2)), (V{1000, 2500, 4000}));
+  // Inserted on tracks 2 and 3: their later points make room and the clip's come in.
+  Select(1500, 1500, 2, 3);
+  ASSERT_EQ(PasteVipClip(vip, 0, 1), 1);
+  EXPECT_EQ(Curve(GetTrack(vip, 3)), (V{1000, 2000, 3500, 5000}));
+  EXPECT_EQ(Curve(GetTrack(vip, 0)), (V{1000, 3000}));
+  // Overwrite keeps the track's own points in the span beside the clip's.
+  Select(2500, 2500, 0, 1);
+  ASSERT_EQ(PasteVipClip(vip, 0, 0), 1);
+  EXPECT_EQ(Curve(GetTrack(vip, 1)), (V{1000, 3000, 3000}));
+  // Every track selected: the curves shrink once, not twice.
+  Select(0, 500, 0, 3);
+  ASSERT_EQ(DeleteVipRange(vip, 0, 1), 1);
+  EXPECT_EQ(Curve(GetTrack(vip, 0)), (V{500, 2500, 2500}));
 }
 
 }  // namespace

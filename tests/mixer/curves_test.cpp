@@ -143,13 +143,13 @@ TEST_F(CurvesTest, SpansAndTracksOfPointsAreCutShiftedAndInserted) {
   DeleteAutomationSpan(vip, t, 0, 100, 3);
   EXPECT_EQ(t->si_Automation[3].as_Points.count, 1);
 
-  CutTrackAutomation(t, 0, 150, 1);
+  MixerCutTrackAutomation(t, 0, 150, 1);
   EXPECT_EQ(CurvePoints(t, 0), (Points{"50=200", "150=300"}));
   EXPECT_EQ(CurvePoints(t, 3), Points{});
-  ShiftTrackAutomation(t, 60, 100, AutomationEdit::Insert);
+  MixerShiftTrackAutomation(t, 60, 100, AutomationEdit::Insert);
   EXPECT_EQ(CurvePoints(t, 0), (Points{"50=200", "190=300"}));
   SampleInfo* other = GetTrack(vip, 1);
-  InsertTrackAutomation(other, t, 1000);
+  MixerInsertTrackAutomation(other, t, 1000);
   EXPECT_EQ(CurvePoints(other, 0), (Points{"1050=200", "1190=300"}));
   HalveAutomationPositions(vip);
   EXPECT_EQ(CurvePoints(other, 0), (Points{"525=200", "595=300"}));
