@@ -15,6 +15,7 @@
 #include "model/services/video.h"
 #include "model/services/control.h"
 #include "model/services/mixer.h"
+#include "model/soundfile/filetype.h"
 #include "model/soundfile/openfile.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
@@ -645,20 +646,33 @@ int32_t GetProjektFileInfo(const std::string& path, HMMIO file, int query) {
   return 0;
 }
 
+namespace {
+
+// A source is a physical project or a wave file. Another VIP named there is
+// taken as not found and is not opened: VIPs naming each other, in a chain or
+// a cycle, would otherwise open one another without end.
+ProjektInfo* OpenSourceByName(const std::string& path) {
+  std::string opened = path;
+  HMMIO file = MyOpenFile(opened, MMIO_READ, 0);
+  if (!file) return nullptr;
+  const int type = GetFileType(file, opened);
+  Close(file);
+  if (type != FT_SHDP && type != FT_OLDHD && type != FT_SRAP && type != FT_OLDRAM && type != FT_WAVE)
+    return nullptr;
+  ProjektInfo* p = OpenProjektByName(path, 0, 0);
+  return p && p->pi_Kind == PROJEKT_PHYSICAL ? p : nullptr;
+}
+
+}  // namespace
+
 int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
   if (index < 0) return 1;
   if (load.sources.size() <= static_cast<size_t>(index)) load.sources.resize(index + 1, nullptr);
   ProjektInfo* found = FindProjekt(s.name.c_str(), 0x1);
   std::string where;
   if (!found) {
-    std::string path = BuildPath(s.directory.empty() ? "/" : s.directory, s.name);
-    found = OpenProjektByName(path, 0, 0);
-    if (!found || found->pi_Kind != PROJEKT_PHYSICAL) {
-      found = nullptr;
-      path = BuildPath(load.projekt->pi_Directory, s.name);
-      found = OpenProjektByName(path, 0, 0);
-      if (found && found->pi_Kind != PROJEKT_PHYSICAL) found = nullptr;
-    }
+    found = OpenSourceByName(BuildPath(s.directory.empty() ? "/" : s.directory, s.name));
+    if (!found) found = OpenSourceByName(BuildPath(load.projekt->pi_Directory, s.name));
   }
   if (!found && (s.kind == 0 || s.kind == 1)) {
     std::string& dir = s.kind == 0 ? TheSettings.HDDirectory : TheSettings.RamDirectory;

@@ -303,4 +303,53 @@ TEST_F(Relink, SourcesAreFoundInTheOrderOfThePlaces) {
   }
 }
 
+// A VIP whose only source is another VIP ("file" record of HD kind).
+std::vector<uint8_t> VipNaming(const std::string& folder, const std::string& source) {
+  ChunkBuilder b;
+  b.Begin(projfile::kSVIP);
+  b.PutI64(1000);
+  b.PutI32(1);
+  b.PutI32(9);
+  b.PutI32(44100);
+  b.PutI32(0);
+  b.End();
+  b.BeginList(projfile::kPhys);
+  b.Begin(projfile::kFile);
+  b.PutText(folder, 130);
+  b.PutText(source, 128);
+  b.Put16(0);
+  b.End();
+  b.End();
+  return RiffVurl(b.Bytes());
+}
+
+int OpenProjektCount() {
+  return TheSampleBase->sb_Projekts.count + TheSampleBase->sb_PLProjekts.count;
+}
+
+// A VIP named as a source is not found and not opened: a long chain or a
+// cycle of VIPs opens nothing more and does not recurse.
+TEST_F(Relink, AVipNamedAsASourceIsNotOpened) {
+  const std::string folder = TempDir() + "chain";
+  std::filesystem::create_directories(folder);
+  constexpr int kChain = 3000;
+  for (int i = 0; i < kChain; i++)
+    WriteBytes(folder + "/C" + std::to_string(i) + ".VIP",
+               VipNaming(folder, "C" + std::to_string(i + 1) + ".VIP"));
+  WriteBytes(folder + "/A.VIP", VipNaming(folder, "B.VIP"));
+  WriteBytes(folder + "/B.VIP", VipNaming(folder, "A.VIP"));
+  WriteBytes(folder + "/SELF.VIP", VipNaming(folder, "SELF.VIP"));
+  for (const char* first : {"C0.VIP", "A.VIP", "SELF.VIP"}) {
+    SCOPED_TRACE(first);
+    CloseAll();
+    ui->shown.clear();
+    ui->Answer(UiAnswer::Button2);  // Skip
+    ProjektInfo* vip = Load(folder + "/" + first);
+    ASSERT_NE(vip, nullptr);
+    EXPECT_EQ(OpenProjektCount(), 1);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{61365});
+  }
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
