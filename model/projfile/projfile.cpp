@@ -406,10 +406,30 @@ int CheckSourcesSaved(SampleInfo* track) {
   return 1;
 }
 
+namespace {
+
+// A wave file opened in place counts as saved from its open, but the VIP
+// names its project file (".HDP"), which only its window's close would write.
+// It is written first, so that a VIP saved now relinks every object after a
+// crash; one that does not exist yet is written even for a read-only file.
+int WriteWaveSourceFiles(ProjektInfo* vip) {
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) {
+    if (!IsHD(p) || !(p->pi_Mode & MEM_WAVE) || !VIPUsesProjekt(vip, p)) continue;
+    const std::string path = BuildPath(p->pi_Directory, p->pi_Name);
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    if (!SaveProjektFile(p, path, exists ? 0 : 1)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int SaveVIP(ProjektInfo* vip, int, int) {
   if (!vip || !IsVIP(vip)) return 0;
   for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
     if (!CheckSourcesSaved(t)) return 0;
+  if (!WriteWaveSourceFiles(vip)) return 0;
   return SaveProjekt(vip);
 }
 

@@ -1,6 +1,9 @@
 #include "model/projfile/projfile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,7 @@
 #include "model/store/pagecache.h"
 #include "model/project/corestate.h"
 #include "model/project/reserved_projekts.h"
+#include "model/projfile/openprojekt.h"
 #include "tests/model/projfile_describe.h"
 #include "model/state/state.h"
 #include "tests/model/projfile_support.h"
@@ -223,6 +227,71 @@ TEST_F(ProjfileTest, HdProjectOnACdRomBecomesReadOnly) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->pi_Flags & 0x30, 0x30u);
   for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) EXPECT_TRUE(t->si_TrackFlags & TRK_READONLY);
+}
+
+// A 16-bit mono wave file whose samples count up from 1.
+std::vector<uint8_t> RampWave(int frames) {
+  ChunkBuilder b;
+  b.Begin(FOURCC_RIFF);
+  b.Put32(mmioFOURCC('W', 'A', 'V', 'E'));
+  b.Begin(mmioFOURCC('f', 'm', 't', ' '));
+  b.Put16(1);
+  b.Put16(1);
+  b.Put32(44100);
+  b.Put32(88200);
+  b.Put16(2);
+  b.Put16(16);
+  b.End();
+  b.Begin(mmioFOURCC('d', 'a', 't', 'a'));
+  for (int i = 0; i < frames; i++) b.Put16(static_cast<uint16_t>(i + 1));
+  b.End();
+  b.End();
+  return b.Bytes();
+}
+
+// A VIP playing from a wave file opened in place is saved, and the program
+// is killed before the wave's window closes: the VIP reopens whole, every
+// object playing the wave.
+TEST_F(ProjfileTest, AVipSavedBeforeAKillRelinksItsWaveSource) {
+  const std::string folder = TempDir() + "killed/";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  WriteBytes(folder + "song.wav", RampWave(5000));
+  const std::string vipPath = folder + "SET.VIP";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ProjektInfo* song = OpenPhysProjektFile(folder + "song.wav", 0, OPEN_SAMPLEFILE, 0);
+    ProjektInfo* vip = MakeVip(1, "SET.VIP");
+    int saved = 0;
+    if (song && vip) {
+      vip->pi_Directory = folder;
+      AddObject(vip, 0, song, 0, 0, 1000, 0);
+      AddObject(vip, 0, song, 0, 2000, 5000, 3000);
+      saved = SaveVIP(vip);
+    }
+    if (saved == 1) kill(getpid(), SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not save";
+
+  ProjektInfo* back = Load(vipPath);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{});
+  SampleInfo* track = GetTrack(back, 0);
+  ASSERT_EQ(track->si_Objects.count, 2);
+  for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects.list); o; o = NextEntry(o)) {
+    ASSERT_NE(o->ple_Projekt, nullptr);
+    EXPECT_EQ(o->ple_Projekt->pi_Name, "song.HDP");
+    EXPECT_EQ(o->ple_Projekt->pi_Size, 5000);
+    const std::vector<uint8_t> all = ReadAll(o->ple_Sample);
+    ASSERT_EQ(all.size(), 10000u);
+    const size_t at = 2 * static_cast<size_t>(o->ple_StartSample);
+    EXPECT_EQ(all[at] | all[at + 1] << 8, o->ple_StartSample + 1);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // Where a VIP finds its source again: an open project of that name, the
