@@ -178,9 +178,17 @@ ProjektInfo* OpenProjektByName(const std::string& path, int show, int retryMessa
     case FT_OLDRAM:
       TheSettings.RamDirectory = directory;
       return OpenPhysProjektFile(opened, show, OPEN_RAM, retryMessage);
-    case FT_WAVE:
+    case FT_WAVE: {
+      // A wave file opened in place is open under the name of its project
+      // file: that project is the one named, not a second opening.
+      NewProjekt inPlace{};
+      inPlace.np_Name = GetPathFileName(opened);
+      SetExtHDP(inPlace.np_Name, true);
+      inPlace.np_Directory = GetPathDir(opened);
+      if (ProjektInfo* open = FindProjektByPath(&inPlace)) return open;
       TheSettings.HDDirectory = directory;
       return OpenPhysProjektFile(opened, show, OPEN_SAMPLEFILE, retryMessage);
+    }
     case FT_SVIP:
     case FT_OLDVIP:
     case FT_OLDVIP2:

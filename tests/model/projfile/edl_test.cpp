@@ -245,6 +245,12 @@ TEST_F(EdlTest, WaveSourceKeepsItsWavePath) {
   const std::string text = WriteText(vip);
   EXPECT_NE(text.find("   1 \"" + path + "\" \r\n"), std::string::npos) << text;
   EXPECT_EQ(ui->CountText("project files"), 0);
+
+  // Imported again while the wave is open: its objects play the open project.
+  ProjektInfo* back = ReadText(text, "again.edl");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Spans(back), "0:take.HDP 0..50 <- 0..50; ");
+  EXPECT_EQ(ui->Ids(), std::vector<int>{});
 }
 
 }  // namespace
