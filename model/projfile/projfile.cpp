@@ -531,7 +531,9 @@ int ReadProjektInfoChunk(ProjektInfo* p, const uint8_t* data, size_t size) {
   if (p->pi_Flags & 0x30) SetTrackFlagAll(p, TRK_READONLY);
   p->pi_FileSettings[2] = r.I32(196, p->pi_FileSettings[2]);
   if (r.Has(200, 1)) p->pi_AviFileName = r.Text(200, kAviField);
-  p->pi_VideoFlags = r.U32(460, p->pi_VideoFlags);
+  // Whether the video device is open is the running program's state, never
+  // the file's.
+  p->pi_VideoFlags = r.U32(460, p->pi_VideoFlags) & ~0x4u;
   if (!p->pi_AviFileName.empty() && IsAviFileName(p->pi_AviFileName)) {
     std::string video = p->pi_AviFileName;
     if (HMMIO f = MyOpenFile(video, MMIO_READ, 0)) {

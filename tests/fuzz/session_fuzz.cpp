@@ -101,6 +101,14 @@ Opened OpenProjekts(ScriptedUi& ui) {
   return opened;
 }
 
+std::vector<std::string> Names(const Opened& opened) {
+  std::vector<std::string> names;
+  for (const auto& [path, wp] : opened)
+    names.push_back(path + " " + std::to_string(wp.left) + " " + std::to_string(wp.top) + " " +
+                    std::to_string(wp.showCmd));
+  return names;
+}
+
 void Start() {
   ResetAllState();
   service::ResetAll();
@@ -166,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ui.placements.clear();
   Start();
   ReadSession(again, 1, 1);
-  if (OpenProjekts(ui) != before) Finding("a written session reopens different");
+  if (const Opened after = OpenProjekts(ui); after != before)
+    FindingDiff("a written session reopens different", Names(before), Names(after));
   DeleteEveryProjekt();
   ResetAllState();
   service::ResetAll();

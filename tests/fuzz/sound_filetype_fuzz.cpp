@@ -48,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t bytes = type == FT_WAVE ? ImportHeader.ih_Length : ImportHeader.ih_Length * frame;
     if (ImportHeader.ih_BytesPerSample < 1 || ImportDataOffset + bytes > static_cast<int64_t>(size))
       Finding("detection gives data beyond the file");
+    // A wave file without a whole frame is refused (an AIFF file without one
+    // is taken): only data is written again.
+    if (bytes < frame) {
+      ReadAiffHeader(source);
+      return 0;
+    }
     const ImportHeaderRec first = ImportHeader;
     const std::vector<uint8_t> plain = PlainWave(first, data + ImportDataOffset, static_cast<uint32_t>(bytes));
     MemorySource again(std::span<const uint8_t>(plain.data(), plain.size()));

@@ -117,7 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!InitSampleBase()) __builtin_trap();
   TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = Folder();
 
-  if (ProjektInfo* imported = ImportSample(path, Folder(), 1, 1)) ExportAndImportAgain(imported);
+  // A wave file without a whole frame is refused: an empty import (an AIFF
+  // file may give one) is not exported.
+  ProjektInfo* imported = ImportSample(path, Folder(), 1, 1);
+  if (imported && imported->pi_Size > 0) ExportAndImportAgain(imported);
   DeleteEveryProjekt();
   if (ReadWhole(path) != bytes) Finding("an import changed its file");
 
