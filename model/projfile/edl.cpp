@@ -240,9 +240,8 @@ int ImportEDL(HMMIO file, const std::string& fileName) {
       continue;
     }
     if (!rows || line.empty() || line[0] == '#') continue;
-    long long v[6];
-    if (std::sscanf(line.c_str(), "%lld %lld %lld %lld %lld %lld", &v[0], &v[1], &v[2], &v[3], &v[4],
-                    &v[5]) != 6 ||
+    int64_t v[6];
+    if (ScanWholeNumbers(line, v, 6) != 6 ||
         v[2] < 0 || v[2] > v[3] || v[3] > INT32_MAX || v[4] < 0 || v[4] > v[5] || v[5] > INT32_MAX) {
       badRows++;
       continue;

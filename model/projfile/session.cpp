@@ -1,5 +1,6 @@
 #include "model/projfile/session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -60,9 +61,10 @@ bool ParseSessionLine(const std::string& line, std::string& name, WindowPlacemen
   }
   if (name.empty()) return false;
   const std::string numbers = rest < line.size() ? line.substr(rest) : std::string();
-  int v[10];
-  const int got = std::sscanf(numbers.c_str(), "%d %d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2],
-                              &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
+  int64_t n[10];
+  int32_t v[10];
+  const int got = ScanWholeNumbers(numbers, n, 10);
+  for (int i = 0; i < got; i++) v[i] = static_cast<int32_t>(std::clamp<int64_t>(n[i], INT32_MIN, INT32_MAX));
   if (got == 10) {
     w = WindowPlacement{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]};
     hasPlacement = true;

@@ -124,6 +124,15 @@ TEST_F(SessionTest, LinesAsTheReaderTakesThem) {
       EXPECT_EQ(wp, (WindowPlacement{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     }
   }
+  // Numbers beyond 32 bits (a hand-edited file) give the nearest value.
+  {
+    std::string name;
+    WindowPlacement wp;
+    bool placed = false;
+    ASSERT_TRUE(ParseSessionLine("/big.vip 99999999999999999999 -3000000000 3 4 5 6 7 8 9 10", name, wp, placed));
+    EXPECT_TRUE(placed);
+    EXPECT_EQ(wp, (WindowPlacement{INT32_MAX, INT32_MIN, 3, 4, 5, 6, 7, 8, 9, 10}));
+  }
   const std::string tooLong = "\"" + std::string(260, 'n') + "\" 1 2 3 4 5 6 7 8 9 10";
   std::string name;
   WindowPlacement wp;
