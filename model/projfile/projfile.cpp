@@ -640,6 +640,9 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
     return nullptr;
   }
   ReportSkipped(load);
+  // Cursors may follow the information chunk, which numbered the CD markers
+  // read before it.
+  RenumberCDMarkers(p);
   if (IsVIP(p)) InitProjektMixEffects(p);
   p->pi_HasFile = 1;
   p->pi_NewProjekt = 0;

@@ -175,6 +175,13 @@ TEST_F(MalformedFiles, EachRowLoadsOrFailsWithItsMessage) {
          EXPECT_EQ(NextEntry(exact)->ple_FadeIn, 0);
          EXPECT_EQ(NextEntry(exact)->ple_FadeOut, 0);
        }},
+      {"a CD marker after the information chunk is numbered", [](MalformedFiles& m) {
+         return RiffVurl(Cat({m.Head(), m.Proi(), m.Lists()}));
+       }, kNone, true, [](ProjektInfo* p) {
+         auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list);
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(c->ple_LevelHigh, 1);
+       }},
       {"loop object beyond its source asks nothing", [](MalformedFiles& m) {
          Obj o;
          o.end = 5000;
