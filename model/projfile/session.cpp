@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "model/soundfile/filetype.h"
@@ -160,7 +161,13 @@ void SplitPathDirName(const std::string& path, std::string& directory, std::stri
   name = parts.name + parts.extension;
 }
 
-ProjektInfo* OpenProjektByName(const std::string& path, int show, int retryMessage) {
+ProjektInfo* OpenProjektByName(const std::string& given, int show, int retryMessage) {
+  // A name relative to the working folder (from the command line or a
+  // session) is taken whole, so the project knows its folder and the files
+  // that name it later (sessions, VIPs) find it from anywhere.
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(given, ec);
+  const std::string path = ec || given.empty() ? given : whole.string();
   std::string directory, name;
   SplitPathDirName(path, directory, name);
   if (ProjektInfo* open = FindProjekt(name.c_str(), 0x3)) return open;

@@ -21,6 +21,7 @@
 #include "platform/file/file.h"
 #include "platform/sys/service.h"
 #include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_projekts.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_ui.h"
 

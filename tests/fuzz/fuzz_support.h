@@ -1,7 +1,6 @@
 #pragma once
-// What the harnesses share: files written and read whole, every open project
-// closed, the bytes of a track, and the stop at a finding (its reason on
-// stderr, then a trap the fuzzer keeps the input of).
+// What the harnesses share: files written and read whole, and the stop at a
+// finding (its reason on stderr, then a trap the fuzzer keeps the input of).
 #include <cstdint>
 #include <algorithm>
 #include <cstdio>
@@ -12,10 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "model/base/samplebase.h"
-#include "model/project/projekt.h"
-#include "model/store/sample.h"
-#include "model/store/vpointer.h"
 
 [[noreturn]] inline void Finding(const char* what) {
   std::fprintf(stderr, "finding: %s\n", what);
@@ -56,30 +51,6 @@ inline void WriteWhole(const std::string& path, std::string_view bytes) {
 inline std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void DeleteEveryProjekt() {
-  if (!TheSampleBase) return;
-  for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
-    while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
-}
-
-// Every value of a track in memory form.
-inline std::vector<uint8_t> TrackBytes(SampleInfo* s) {
-  std::vector<uint8_t> out(static_cast<size_t>(s->si_Length) * s->si_BytesPerSample);
-  if (s->si_Length == 0) return out;
-  VPointer* vp = CreateSamplePointer(s, 0, VP_READ, "FUZZ", __LINE__, 0);
-  if (!vp) return {};
-  ReadSamples(vp, out.data(), s->si_Length);
-  FreeSamplePointer(vp, "FUZZ", __LINE__);
-  return out;
-}
-
-inline std::vector<std::vector<uint8_t>> ProjektBytes(ProjektInfo* p) {
-  std::vector<std::vector<uint8_t>> tracks;
-  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
-    tracks.push_back(TrackBytes(t));
-  return tracks;
 }
 
 // Paths the inputs name are opened; device and kernel files could block or

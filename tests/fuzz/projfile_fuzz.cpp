@@ -19,6 +19,7 @@
 #include "model/state/state.h"
 #include "platform/file/file.h"
 #include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_projekts.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/model/projfile_describe.h"
 #include "tests/support/scripted_ui.h"

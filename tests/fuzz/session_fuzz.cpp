@@ -26,6 +26,7 @@
 #include "platform/sys/service.h"
 #include "shell/install.h"
 #include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_projekts.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_ui.h"
 
@@ -47,7 +48,7 @@ ProjektInfo* MakeRam(const std::string& name) {
   request.np_Mode = MEM_RAM;
   request.np_Tracks = 1;
   request.np_Name = name;
-  request.np_Directory = "";
+  request.np_Directory = Folder();
   request.np_Kind = PROJEKT_PHYSICAL;
   request.np_Rate = 44100;
   request.np_FirstRecordTrack = 1;
@@ -58,13 +59,14 @@ ProjektInfo* MakeRam(const std::string& name) {
 void MakeProjektsOnDisk() {
   if (std::filesystem::exists(Folder() + "SRC.VIP")) return;
   ProjektInfo* src = MakeRam("SRC.RAP");
-  if (!src || SaveProjektFile(src, "SRC.RAP", 1) != 1) Finding("the source cannot be made");
+  if (!src || SaveProjektFile(src, Folder() + "SRC.RAP", 1) != 1) Finding("the source cannot be made");
   NewProjekt request{};
   request.np_Length = 20000;
   request.np_Bits = 16;
   request.np_Mode = MEM_RAM;
   request.np_Tracks = 2;
   request.np_Name = "SRC.VIP";
+  request.np_Directory = Folder();
   request.np_Kind = PROJEKT_VIRTUAL;
   request.np_Rate = 44100;
   request.np_FirstRecordTrack = 2;
@@ -81,7 +83,7 @@ void MakeProjektsOnDisk() {
   SampleInfo* t = GetTrack(vip, 0);
   AddTail(&t->si_Objects.list, o);
   t->si_Objects.count++;
-  if (SaveProjektFile(vip, "SRC.VIP", 1) != 1) Finding("the VIP cannot be saved");
+  if (SaveProjektFile(vip, Folder() + "SRC.VIP", 1) != 1) Finding("the VIP cannot be saved");
   DeleteEveryProjekt();
 }
 

@@ -19,6 +19,7 @@
 #include "model/soundfile/wavchunks.h"
 #include "model/state/state.h"
 #include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_projekts.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_ui.h"
 

@@ -26,6 +26,7 @@
 #include "model/projfile/projfile.h"
 #include "model/soundfile/wavchunks.h"
 #include "tests/fuzz/fuzz_folder.h"
+#include "tests/fuzz/fuzz_projekts.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_ui.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -205,6 +206,22 @@ TEST_F(SessionTest, ShortWriteEndsTheSession) {
   SetFileInstrumentation(nullptr);
   EXPECT_EQ(Bytes(SessionPath()).size(), 10u);
   EXPECT_FALSE(ui->Ids().empty());
+}
+
+// A name relative to the working folder (as a command line gives it) opens a
+// project that knows its whole folder: a session written then names it from
+// anywhere.
+TEST_F(SessionTest, ARelativeNameOpensWithItsWholeFolder) {
+  ProjektInfo* ram = MakeSource("REL.RAP", 1, 100, MEM_RAM);
+  ASSERT_NE(ram, nullptr);
+  DeleteProjekt(ram);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(TempDir());
+  ProjektInfo* p = OpenProjektByName("REL.RAP", 1, 1);
+  std::filesystem::current_path(before);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::filesystem::path(p->pi_Directory), std::filesystem::path(TempDir()));
+  EXPECT_EQ(p->pi_Name, "REL.RAP");
 }
 
 TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsAndRefusesOtherFiles) {
