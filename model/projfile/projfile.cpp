@@ -676,14 +676,17 @@ namespace {
 // A source is a physical project or a wave file. Another VIP named there is
 // taken as not found and is not opened: VIPs naming each other, in a chain or
 // a cycle, would otherwise open one another without end.
-ProjektInfo* OpenSourceByName(const std::string& path) {
+bool IsSourceFile(const std::string& path) {
   std::string opened = path;
   HMMIO file = MyOpenFile(opened, MMIO_READ, 0);
-  if (!file) return nullptr;
+  if (!file) return false;
   const int type = GetFileType(file, opened);
   Close(file);
-  if (type != FT_SHDP && type != FT_OLDHD && type != FT_SRAP && type != FT_OLDRAM && type != FT_WAVE)
-    return nullptr;
+  return type == FT_SHDP || type == FT_OLDHD || type == FT_SRAP || type == FT_OLDRAM || type == FT_WAVE;
+}
+
+ProjektInfo* OpenSourceByName(const std::string& path) {
+  if (!IsSourceFile(path)) return nullptr;
   ProjektInfo* p = OpenProjektByName(path, 0, 0);
   return p && p->pi_Kind == PROJEKT_PHYSICAL ? p : nullptr;
 }
@@ -702,7 +705,8 @@ int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
   if (!found && (s.kind == 0 || s.kind == 1)) {
     std::string& dir = s.kind == 0 ? TheSettings.HDDirectory : TheSettings.RamDirectory;
     dir = UserProjectDirectory(s.kind == 0 ? "HDP" : "RAP");
-    found = OpenPhysProjektFile(BuildPath(dir, s.name), 0, s.kind == 0 ? OPEN_HD : OPEN_RAM, 0);
+    const std::string path = BuildPath(dir, s.name);
+    if (IsSourceFile(path)) found = OpenPhysProjektFile(path, 0, s.kind == 0 ? OPEN_HD : OPEN_RAM, 0);
   }
   while (!found) {
     if (!AskQuestionId(61365, 301, 302)) return 1;  // Skip

@@ -304,7 +304,7 @@ class Relink : public ProjfileTest {
     const char* home = std::getenv("HOME");
     if (home) oldHome = home;
     setenv("HOME", (TempDir() + "home").c_str(), 1);
-    for (const char* d : {"src", "vip", "other", "home/Tessaroven/RAP"})
+    for (const char* d : {"src", "vip", "other", "home/Tessaroven/RAP", "home/Tessaroven/HDP"})
       std::filesystem::create_directories(TempDir() + d);
   }
   void TearDown() override {
@@ -408,7 +408,10 @@ TEST_F(Relink, AVipNamedAsASourceIsNotOpened) {
   WriteBytes(folder + "/A.VIP", VipNaming(folder, "B.VIP"));
   WriteBytes(folder + "/B.VIP", VipNaming(folder, "A.VIP"));
   WriteBytes(folder + "/SELF.VIP", VipNaming(folder, "SELF.VIP"));
-  for (const char* first : {"C0.VIP", "A.VIP", "SELF.VIP"}) {
+  // Also where the default folder of its kind is looked in.
+  WriteBytes(TempDir() + "home/Tessaroven/HDP/D.VIP", VipNaming(folder, "SELF.VIP"));
+  WriteBytes(folder + "/DEFAULT.VIP", VipNaming("/nowhere", "D.VIP"));
+  for (const char* first : {"C0.VIP", "A.VIP", "SELF.VIP", "DEFAULT.VIP"}) {
     SCOPED_TRACE(first);
     CloseAll();
     ui->shown.clear();
