@@ -4,8 +4,6 @@
 // works in its own folder, where the corpus's sources lie: "SRC.RAP" (a RAM
 // project of 1000 samples) and "SRC.WAV" (a wave file of 1000 samples, opened
 // in place). An EDL naming any folder is not imported.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,14 +25,7 @@
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string& folder = []() -> const std::string& {
-    const std::string& f = FuzzFolder("edl");
-    if (chdir(f.c_str()) != 0) Finding("cannot enter the fuzz folder");
-    return f;
-  }();
-  return folder;
-}
+const std::string& Folder() { return FuzzWorkFolder("edl"); }
 
 // A row past its source is skipped (Continue); every other question is
 // cancelled.
@@ -46,40 +37,14 @@ class ContinuingUi : public ScriptedUi {
   }
 };
 
-std::string MonoWave(int frames) {
-  std::string w = "RIFF....WAVEfmt ";
-  auto le = [&](uint32_t v, int n) {
-    for (int i = 0; i < n; i++) w += static_cast<char>(v >> (8 * i) & 0xFF);
-  };
-  le(16, 4);
-  le(1, 2);
-  le(1, 2);
-  le(44100, 4);
-  le(88200, 4);
-  le(2, 2);
-  le(16, 2);
-  w += "data";
-  le(static_cast<uint32_t>(2 * frames), 4);
-  for (int i = 0; i < frames; i++) le(static_cast<uint32_t>(i * 7), 2);
-  const uint32_t riff = static_cast<uint32_t>(w.size() - 8);
-  for (int i = 0; i < 4; i++) w[4 + i] = static_cast<char>(riff >> (8 * i) & 0xFF);
-  return w;
-}
-
 void MakeSourcesOnDisk() {
   if (std::filesystem::exists(Folder() + "SRC.RAP")) return;
-  WriteWhole(Folder() + "SRC.WAV", MonoWave(1000));
-  NewProjekt request{};
-  request.np_Length = 1000;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_RAM;
-  request.np_Tracks = 1;
-  request.np_Name = "SRC.RAP";
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Rate = 44100;
-  request.np_FirstRecordTrack = 1;
-  ProjektInfo* p = MakeProjekt(&request);
-  if (!p || SaveProjektFile(p, Folder() + "SRC.RAP", 1) != 1) Finding("the source cannot be made");
+  std::vector<int16_t> ramp(1000);
+  for (size_t i = 0; i < ramp.size(); i++) ramp[i] = static_cast<int16_t>(7 * i);
+  const std::vector<uint8_t> wave = PlainPcmWave(1, 2, 16, 44100, ramp.data(), 2 * ramp.size());
+  WriteWhole(Folder() + "SRC.WAV", std::string_view(reinterpret_cast<const char*>(wave.data()), wave.size()));
+  ProjektInfo* p = MakeRamProjekt("SRC.RAP", Folder(), 1000);
+  if (SaveProjektFile(p, Folder() + "SRC.RAP", 1) != 1) Finding("the source cannot be made");
   DeleteProjekt(p);
 }
 

@@ -33,18 +33,7 @@ const std::string& Folder() { return FuzzFolder("projfile"); }
 void MakeSourceOnDisk() {
   const std::string path = Folder() + "SRC.RAP";
   if (std::filesystem::exists(path)) return;
-  NewProjekt request{};
-  request.np_Length = 1000;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_RAM;
-  request.np_Tracks = 1;
-  request.np_Name = "SRC.RAP";
-  request.np_Directory = Folder();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Rate = 44100;
-  request.np_FirstRecordTrack = 1;
-  ProjektInfo* p = MakeProjekt(&request);
-  if (!p) Finding("the source project cannot be made");
+  ProjektInfo* p = MakeRamProjekt("SRC.RAP", Folder(), 1000);
   SampleInfo* t = GetTrack(p, 0);
   std::vector<int16_t> ramp(static_cast<size_t>(t->si_Length));
   for (size_t i = 0; i < ramp.size(); i++) ramp[i] = static_cast<int16_t>(i);

@@ -6,8 +6,6 @@
 // its own folder, so the corpus names its projects relative to it ("SRC.RAP",
 // a RAM project, and "SRC.VIP", a VIP playing from it, lie there); a
 // session naming a folder is only parsed.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -32,34 +30,13 @@
 
 namespace {
 
-const std::string& Folder() {
-  static const std::string& folder = [] () -> const std::string& {
-    const std::string& f = FuzzFolder("session");
-    if (chdir(f.c_str()) != 0) Finding("cannot enter the fuzz folder");
-    return f;
-  }();
-  return folder;
-}
-
-ProjektInfo* MakeRam(const std::string& name) {
-  NewProjekt request{};
-  request.np_Length = 500;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_RAM;
-  request.np_Tracks = 1;
-  request.np_Name = name;
-  request.np_Directory = Folder();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Rate = 44100;
-  request.np_FirstRecordTrack = 1;
-  return MakeProjekt(&request);
-}
+const std::string& Folder() { return FuzzWorkFolder("session"); }
 
 // "SRC.RAP" and a VIP "SRC.VIP" with one object playing it, written once.
 void MakeProjektsOnDisk() {
   if (std::filesystem::exists(Folder() + "SRC.VIP")) return;
-  ProjektInfo* src = MakeRam("SRC.RAP");
-  if (!src || SaveProjektFile(src, Folder() + "SRC.RAP", 1) != 1) Finding("the source cannot be made");
+  ProjektInfo* src = MakeRamProjekt("SRC.RAP", Folder(), 500);
+  if (SaveProjektFile(src, Folder() + "SRC.RAP", 1) != 1) Finding("the source cannot be made");
   NewProjekt request{};
   request.np_Length = 20000;
   request.np_Bits = 16;

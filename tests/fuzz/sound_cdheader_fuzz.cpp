@@ -7,34 +7,12 @@
 #include <span>
 #include <vector>
 
-#include "model/projfile/projfile_chunks.h"
 #include "model/soundfile/bytesource.h"
 #include "model/soundfile/soundheader.h"
+#include "tests/fuzz/fuzz_projekts.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_ui.h"
 
-namespace {
-
-std::vector<uint8_t> CdWave(const uint8_t* data, uint32_t bytes) {
-  ChunkBuilder b;
-  b.Begin(FOURCC_RIFF);
-  b.Put32(mmioFOURCC('W', 'A', 'V', 'E'));
-  b.Begin(mmioFOURCC('f', 'm', 't', ' '));
-  b.Put16(1);
-  b.Put16(2);
-  b.Put32(44100);
-  b.Put32(44100 * 4);
-  b.Put16(4);
-  b.Put16(16);
-  b.End();
-  b.Begin(mmioFOURCC('d', 'a', 't', 'a'));
-  b.PutBytes(data, bytes);
-  b.End();
-  b.End();
-  return b.Bytes();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedUi ui;
@@ -42,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SoundFileHeader header;
   if (header.Read("fuzz", source) != 1 || !header.sfh_HeaderFound) return 0;
   if (uint64_t{header.sfh_DataOffset} + header.sfh_DataLength > size) Finding("the data lies beyond the file");
-  const std::vector<uint8_t> plain = CdWave(data + header.sfh_DataOffset, header.sfh_DataLength);
+  const std::vector<uint8_t> plain = PlainPcmWave(2, 2, 16, 44100, data + header.sfh_DataOffset, header.sfh_DataLength);
   MemorySource again(std::span<const uint8_t>(plain.data(), plain.size()));
   SoundFileHeader second;
   if (second.Read("again", again) != 1 || !second.sfh_HeaderFound || second.sfh_BigEndian ||

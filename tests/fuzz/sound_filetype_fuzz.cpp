@@ -7,36 +7,13 @@
 #include <span>
 #include <vector>
 
-#include "model/projfile/projfile_chunks.h"
 #include "model/soundfile/bytesource.h"
 #include "model/soundfile/filetype.h"
 #include "model/soundfile/soundheader.h"
+#include "tests/fuzz/fuzz_projekts.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/scripted_ui.h"
 
-namespace {
-
-std::vector<uint8_t> PlainWave(const ImportHeaderRec& h, const uint8_t* data, uint32_t bytes) {
-  ChunkBuilder b;
-  b.Begin(FOURCC_RIFF);
-  b.Put32(mmioFOURCC('W', 'A', 'V', 'E'));
-  b.Begin(mmioFOURCC('f', 'm', 't', ' '));
-  const uint32_t align = static_cast<uint32_t>(h.ih_Channels * h.ih_BytesPerSample);
-  b.Put16(1);
-  b.Put16(static_cast<uint16_t>(h.ih_Channels));
-  b.Put32(static_cast<uint32_t>(h.ih_Rate));
-  b.Put32(static_cast<uint32_t>(h.ih_Rate) * align);
-  b.Put16(static_cast<uint16_t>(align));
-  b.Put16(static_cast<uint16_t>(h.ih_Bits));
-  b.End();
-  b.Begin(mmioFOURCC('d', 'a', 't', 'a'));
-  b.PutBytes(data, bytes);
-  b.End();
-  b.End();
-  return b.Bytes();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedUi ui;
@@ -55,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
     const ImportHeaderRec first = ImportHeader;
-    const std::vector<uint8_t> plain = PlainWave(first, data + ImportDataOffset, static_cast<uint32_t>(bytes));
+    const std::vector<uint8_t> plain =
+        PlainPcmWave(first.ih_Channels, first.ih_BytesPerSample, first.ih_Bits, static_cast<uint32_t>(first.ih_Rate),
+                     data + ImportDataOffset, static_cast<size_t>(bytes));
     MemorySource again(std::span<const uint8_t>(plain.data(), plain.size()));
     if (GetFileType(again, "again") != FT_WAVE) Finding("a wave written from a detected file is not a wave");
     const ImportHeaderRec& h = ImportHeader;

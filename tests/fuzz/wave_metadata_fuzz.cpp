@@ -27,22 +27,6 @@ namespace {
 
 const std::string& Folder() { return FuzzFolder("wavemeta"); }
 
-ProjektInfo* MakeTarget(const std::string& name) {
-  NewProjekt request{};
-  request.np_Length = 4000;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_RAM;
-  request.np_Tracks = 1;
-  request.np_Name = name;
-  request.np_Directory = Folder();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Rate = 44100;
-  request.np_FirstRecordTrack = 1;
-  ProjektInfo* p = MakeProjekt(&request);
-  if (!p) Finding("a project cannot be made");
-  return p;
-}
-
 std::string Describe(ProjektInfo* p) {
   // Cursors at one position come back in another order: they are compared
   // as a sorted list.
@@ -74,13 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedUi ui;
   ResetModelState();
   if (!InitSampleBase()) __builtin_trap();
-  ProjektInfo* first = MakeTarget("FIRST.RAP");
+  ProjektInfo* first = MakeRamProjekt("FIRST.RAP", Folder(), 4000);
   ApplyWaveMetadata(first, meta);
   const std::string path = Folder() + "meta.wav";
   if (WriteWaveFile(path, first) != 1) Finding("a project with metadata cannot be written");
   const std::string written = ReadWhole(path);
   MemorySource again(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(written.data()), written.size()));
-  ProjektInfo* second = MakeTarget("SECOND.RAP");
+  ProjektInfo* second = MakeRamProjekt("SECOND.RAP", Folder(), 4000);
   ApplyWaveMetadata(second, ParseWaveMetadata(again));
   if (Describe(second) != Describe(first))
     FindingDiff("written metadata reads back different", Lines(Describe(first)), Lines(Describe(second)));
