@@ -224,8 +224,15 @@ TEST_F(SaveDialogDriveTest, SavedUnderANewNameTheFileOpensAgainEqual) {
 // stray percent signs: closing a changed project shows the text with the
 // project's name filled in and every other sign as it stands.
 TEST_F(SaveDialogDriveTest, ACloseQuestionOfALanguageFileShowsItsPercentSigns) {
+  // The program's data folder of this run: the home's, not the sources'.
+  const std::string data = (dir / "programdata").string();
+  fs::create_directories(data);
+  struct DataFolder {
+    explicit DataFolder(const std::string& d) { setenv("TESSAROVEN_DATA_DIR", d.c_str(), 1); }
+    ~DataFolder() { unsetenv("TESSAROVEN_DATA_DIR"); }
+  } dataFolder(data);
   const std::string language = ProgramDataDirectory() + "vavadede.lng";
-  fs::create_directories(fs::path(language).parent_path());
+  ASSERT_EQ(fs::path(language).parent_path(), fs::path(data));
   {
     std::ofstream f(language);
     f << "61280\tProject %s%s%n changed, 100% unsaved\n";
