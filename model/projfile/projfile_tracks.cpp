@@ -331,6 +331,7 @@ int ReadCursorList(ProjektLoad& load, const ChunkView& list) {
     const std::string name = r.Text(12, 30);
     EntryDescriptor d{ClampToInt32(r.I64(0)), 0, 0, 0, name.c_str()};
     if (PlayListEntry* c = NewCursorEntry(p, &d)) {
+      MoveBehindEqualCursors(p, c);
       c->ple_Flags = r.U32(8, c->ple_Flags);
       std::memset(c->ple_ISRC, 0, sizeof c->ple_ISRC);
       r.TextTo(42, 22, c->ple_ISRC, sizeof c->ple_ISRC);

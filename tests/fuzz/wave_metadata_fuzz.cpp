@@ -4,7 +4,6 @@
 // applied to a second project of the same shape: both must hold what a wave
 // file keeps of a project (cursors, selection, texts and the "muma" block; the
 // writer writes no ranges).
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -28,14 +27,9 @@ namespace {
 const std::string& Folder() { return FuzzFolder("wavemeta"); }
 
 std::string Describe(ProjektInfo* p) {
-  // Cursors at one position come back in another order: they are compared
-  // as a sorted list.
-  std::vector<std::string> cursors;
-  for (auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); c; c = NextEntry(c))
-    cursors.push_back("cursor " + std::to_string(c->ple_StartSample) + " " + std::string(c->ple_Name) + "\n");
-  std::sort(cursors.begin(), cursors.end());
   std::string s;
-  for (const std::string& c : cursors) s += c;
+  for (auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); c; c = NextEntry(c))
+    s += "cursor " + std::to_string(c->ple_StartSample) + " " + std::string(c->ple_Name) + "\n";
   s += "selection " + std::to_string(p->pi_RangeInfo.ri_Left) + ".." + std::to_string(p->pi_RangeInfo.ri_Right) + "\n";
   for (const std::string& t : p->pi_InfoTexts) s += "info " + t + "\n";
   // The writer puts the colours of the settings into bytes 4 to 11 and the

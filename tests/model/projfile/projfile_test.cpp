@@ -229,6 +229,30 @@ TEST_F(ProjfileTest, HdProjectOnACdRomBecomesReadOnly) {
   for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) EXPECT_TRUE(t->si_TrackFlags & TRK_READONLY);
 }
 
+// Cursors at one position come back in the order they were saved in, so CD
+// markers keep their numbers across a save.
+TEST_F(ProjfileTest, CursorsAtOnePositionKeepTheirOrder) {
+  ProjektInfo* p = MakePhysical("TIES.RAP", 1, 1000, MEM_RAM, TempDir());
+  ASSERT_NE(p, nullptr);
+  AddCursor(p, 100, "one")->ple_Flags = CURSOR_CDTRACK;
+  AddCursor(p, 100, "two")->ple_Flags = CURSOR_CDTRACK;
+  AddCursor(p, 100, "three")->ple_Flags = CURSOR_CDTRACK;
+  auto names = [](ProjektInfo* q) {
+    std::string s;
+    for (auto* c = FirstEntry<PlayListEntry>(&q->pi_Cursors.list); c; c = NextEntry(c))
+      s += std::string(c->ple_Name) + ":" + std::to_string(c->ple_LevelHigh) + " ";
+    return s;
+  };
+  RenumberCDMarkers(p);
+  const std::string before = names(p);
+  ASSERT_EQ(SaveProjekt(p), 1);
+  const std::string path = PathOf(p);
+  CloseAll();
+  ProjektInfo* back = Load(path);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(names(back), before);
+}
+
 // A 16-bit mono wave file whose samples count up from 1.
 std::vector<uint8_t> RampWave(int frames) {
   ChunkBuilder b;
