@@ -15,18 +15,20 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug 
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build/fuzz --target fuzz_all
 status=0
+# Absolute paths: some harnesses work inside their own temporary folder.
+root="$PWD"
 for bin in build/fuzz/tests/fuzz/fuzz_*; do
   [ -x "$bin" ] || continue
   name="${bin##*/fuzz_}"
-  work="build/fuzz/corpus/$name"
-  crashes="build/fuzz/crashes/$name"
+  work="$root/build/fuzz/corpus/$name"
+  crashes="$root/build/fuzz/crashes/$name"
   mkdir -p "$work" "$crashes"
   cp -n tests/fuzz/corpus/"$name"/* "$work"/ 2>/dev/null || true
   echo "fuzzing $name for ${seconds}s"
   if ! "$bin" "$work" -max_total_time="$seconds" -artifact_prefix="$crashes/" \
-       -print_final_stats=0 -close_fd_mask=3 >"build/fuzz/$name.log" 2>&1; then
+       -print_final_stats=0 -close_fd_mask=3 >"$root/build/fuzz/$name.log" 2>&1; then
     echo "fuzz target $name failed; see build/fuzz/$name.log and $crashes/"
-    tail -n 30 "build/fuzz/$name.log"
+    tail -n 30 "$root/build/fuzz/$name.log"
     status=1
   fi
 done

@@ -20,6 +20,7 @@
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
+#include "res/text.h"
 #include "shell/playback.h"
 #include "shell/services/edit.h"
 #include "shell/services/range_copy.h"
@@ -155,9 +156,8 @@ CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
     return CloseAnswer::Close;
   }
   if (p->pi_Changes != 0 && !IsUnaskedSpecialName(p->pi_Name)) {
-    char text[1024];
-    std::snprintf(text, sizeof text, GetResString(61280), p->pi_Name.c_str());
-    switch (AskQuestion3(text, 61281, 61368, 61282)) {
+    // A language file may give this text any "%": it is filled, never a format.
+    switch (AskQuestion3(FillResText(61280, {p->pi_Name}), 61281, 61368, 61282)) {
       case IDOK:
         if (!SaveProjektAs(p, 0)) return CloseAnswer::RefusedSaveFailed;
         break;

@@ -297,6 +297,14 @@ void LoadKey(const KeyEntry& e, const IniFile& ini, Settings& s) {
   ApplyText(e, fallback, s);
 }
 
+// Ten minutes at the highest rate the recorder offers.
+constexpr int32_t kMaxPauseSamples = 192000 * 600;
+// The pre-roll dialog takes up to 100000 ms.
+constexpr int32_t kMaxPreRollSamples = 192000 * 100;
+constexpr int32_t kMaxCrossFadeMs = 600000;
+constexpr int32_t kMaxCrossFadeSamples = kMaxPauseSamples;
+constexpr int32_t kLastVipTypeIndex = 10;
+
 // Numbers that size buffers and counts, kept within what the System and Undo
 // Options dialogs allow, so that no later allocation or division sees a size
 // of 0 or a negative count.
@@ -309,6 +317,16 @@ void ClampSizes(Settings& s) {
   s.BufferNumber = std::clamp(s.BufferNumber, 2, 10);
   s.UndoLevels = std::clamp(s.UndoLevels, 1, 100);
   s.MaxBlockNumber = std::max(s.MaxBlockNumber, 2);
+  // Lengths and positions that are added to positions of a project: kept
+  // within what their dialogs take, so that no sum leaves the time line.
+  s.CDPauseInSamples = std::clamp(s.CDPauseInSamples, 0, kMaxPauseSamples);
+  s.StartPauseSamples = std::clamp(s.StartPauseSamples, 0, kMaxPauseSamples);
+  s.PreRollSamples = std::clamp(s.PreRollSamples, 0, kMaxPreRollSamples);
+  s.RecordWhilePlayOffset = std::clamp(s.RecordWhilePlayOffset, 0, kMaxPauseSamples);
+  s.CrossFadeTime = std::clamp(s.CrossFadeTime, 0, kMaxCrossFadeMs);
+  s.CrossFadeLength = std::clamp(s.CrossFadeLength, 0, kMaxCrossFadeSamples);
+  s.PreViewTime = std::clamp(s.PreViewTime, 1, 60);
+  s.Spurenzahl = std::clamp(s.Spurenzahl, 0, kLastVipTypeIndex);
 }
 
 int32_t ReadInt(const IniFile& ini, const std::string& section, const char* key, int32_t def) {

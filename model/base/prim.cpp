@@ -154,3 +154,16 @@ TESS_EXT_SETTER(SetExtMPG, ".MPG")
 TESS_EXT_SETTER(SetExtAVI, ".AVI")
 TESS_EXT_SETTER(SetExtEDL, ".EDL")
 #undef TESS_EXT_SETTER
+
+int ScanWholeNumbers(const std::string& text, int64_t* out, int count) {
+  const char* at = text.c_str();
+  int n = 0;
+  while (n < count) {
+    char* end = nullptr;
+    const long long v = std::strtoll(at, &end, 10);
+    if (end == at) break;
+    out[n++] = v;
+    at = end;
+  }
+  return n;
+}

@@ -92,6 +92,11 @@ struct SplitPath {
 };
 // Splits a path that names a file.
 SplitPath SplitFilePath(const std::string& path);
+
+// Up to count whole numbers of a text, read one after the other as "%lld"
+// reads them (blanks skipped, a sign allowed); a number beyond 64 bits gives
+// the nearest end of the range instead of undefined behaviour. The count read.
+int ScanWholeNumbers(const std::string& text, int64_t* out, int count);
 // Splits a path that names a directory: name and extension come out empty and
 // the directory ends in a separator ("/" unless the path used "\").
 SplitPath SplitDirectoryPath(const std::string& path);

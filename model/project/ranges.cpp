@@ -90,6 +90,15 @@ void InsertCursorSorted(ProjektInfo* p, PlayListEntry* c) {
   InsertNode(&p->pi_Cursors.list, c, at);
 }
 
+void MoveBehindEqualCursors(ProjektInfo* p, PlayListEntry* c) {
+  PlayListEntry* last = c;
+  for (PlayListEntry* n = NextEntry(c); n && n->ple_StartSample == c->ple_StartSample; n = NextEntry(n))
+    last = n;
+  if (last == c) return;
+  RemoveNode(c);
+  InsertNode(&p->pi_Cursors.list, c, last);
+}
+
 PlayListEntry* FindRangeByName(ProjektInfo* p, const char* name) {
   return p ? FindByName(&p->pi_Ranges, name) : nullptr;
 }

@@ -23,6 +23,11 @@ PlayListEntry* NewCursorEntry(ProjektInfo* projekt, const EntryDescriptor* descr
 // Links a cursor before the first cursor at or after its position; the count
 // is the caller's.
 void InsertCursorSorted(ProjektInfo* projekt, PlayListEntry* cursor);
+// Moves a cursor behind the others at its position: a reader that makes its
+// cursors in the order of a file keeps that order among equal positions (a
+// new cursor would stand before them), so a file read back lists them as
+// written and CD markers keep their numbers.
+void MoveBehindEqualCursors(ProjektInfo* projekt, PlayListEntry* cursor);
 // Exact, case-sensitive; the first in list order.
 PlayListEntry* FindRangeByName(ProjektInfo* projekt, const char* name);
 PlayListEntry* FindCursorByName(ProjektInfo* projekt, const char* name);

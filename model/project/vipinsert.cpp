@@ -112,8 +112,8 @@ PlayListEntry* InsertProjektObjects(ProjektInfo* vip, int32_t position, int firs
   SetProjektRate(vip, source->pi_Rate);
   const int sourceTracks = TrackCount(source);
   const int group = sourceTracks == 1 ? 0 : GetFreeGroupNumber();
-  const int32_t fade =
-      static_cast<int32_t>(int64_t{vip->pi_Rate} * TheSettings.CrossFadeTime / 1000);
+  const int32_t fade = static_cast<int32_t>(std::clamp<int64_t>(
+      int64_t{vip->pi_Rate} * TheSettings.CrossFadeTime / 1000, 0, INT32_MAX));
   PlayListEntry* last = nullptr;
   bool grows = false;
   int n = 0;

@@ -222,6 +222,7 @@ int ImportEDL(HMMIO file, const std::string& fileName) {
   int64_t length = kMinLength;
   int badRows = 0;
   bool rows = false;
+  bool cancelled = false;
   for (const std::string& line : lines) {
     if (StartsWith(line, "Track")) {
       rows = true;
@@ -240,9 +241,8 @@ int ImportEDL(HMMIO file, const std::string& fileName) {
       continue;
     }
     if (!rows || line.empty() || line[0] == '#') continue;
-    long long v[6];
-    if (std::sscanf(line.c_str(), "%lld %lld %lld %lld %lld %lld", &v[0], &v[1], &v[2], &v[3], &v[4],
-                    &v[5]) != 6 ||
+    int64_t v[6];
+    if (ScanWholeNumbers(line, v, 6) != 6 ||
         v[2] < 0 || v[2] > v[3] || v[3] > INT32_MAX || v[4] < 0 || v[4] > v[5] || v[5] > INT32_MAX) {
       badRows++;
       continue;
@@ -251,6 +251,14 @@ int ImportEDL(HMMIO file, const std::string& fileName) {
     auto it = sources.find(static_cast<long>(v[0]));
     if (it == sources.end()) continue;  // a source that did not open
     ProjektInfo* source = it->second;
+    // A row past the end of its source would play what the source does not
+    // hold; asked as the project file's objects are.
+    if (v[4] > source->pi_Size || v[5] > source->pi_Size) {
+      if (AskQuestionId(61243, 61247, 61368)) continue;  // Continue: skip this row
+      RedrawProjekt(vip);
+      cancelled = true;
+      break;
+    }
     SampleInfo* sample = GetTrack(source, 0);
     PlayListEntry* o = sample ? CreatePlayListEntry("PLAYL", __LINE__) : nullptr;
     if (!o) break;
@@ -262,6 +270,11 @@ int ImportEDL(HMMIO file, const std::string& fileName) {
     o->ple_Sample = LockSample(sample);
     InsertObjectSorted(o, GetTrack(vip, static_cast<int>(v[1] - 1)));
     length = std::max<int64_t>(length, v[3]);
+  }
+  if (cancelled) {
+    // As with a project file whose reading is cancelled: no half-built VIP.
+    CloseProjektWindow(vip);
+    return 1;
   }
   vip->pi_Size = static_cast<int32_t>(length);
   ResetViewSections(vip);

@@ -15,6 +15,7 @@
 #include "model/services/video.h"
 #include "model/services/control.h"
 #include "model/services/mixer.h"
+#include "model/soundfile/filetype.h"
 #include "model/soundfile/openfile.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
@@ -396,10 +397,30 @@ int CheckSourcesSaved(SampleInfo* track) {
   return 1;
 }
 
+namespace {
+
+// A wave file opened in place counts as saved from its open, but the VIP
+// names its project file (".HDP"), which only its window's close would write.
+// It is written first, so that a VIP saved now relinks every object after a
+// crash; one that does not exist yet is written even for a read-only file.
+int WriteWaveSourceFiles(ProjektInfo* vip) {
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) {
+    if (!IsHD(p) || !(p->pi_Mode & MEM_WAVE) || !VIPUsesProjekt(vip, p)) continue;
+    const std::string path = BuildPath(p->pi_Directory, p->pi_Name);
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    if (!SaveProjektFile(p, path, exists ? 0 : 1)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
 int SaveVIP(ProjektInfo* vip, int, int) {
   if (!vip || !IsVIP(vip)) return 0;
   for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
     if (!CheckSourcesSaved(t)) return 0;
+  if (!WriteWaveSourceFiles(vip)) return 0;
   return SaveProjekt(vip);
 }
 
@@ -501,7 +522,9 @@ int ReadProjektInfoChunk(ProjektInfo* p, const uint8_t* data, size_t size) {
   if (p->pi_Flags & 0x30) SetTrackFlagAll(p, TRK_READONLY);
   p->pi_FileSettings[2] = r.I32(196, p->pi_FileSettings[2]);
   if (r.Has(200, 1)) p->pi_AviFileName = r.Text(200, kAviField);
-  p->pi_VideoFlags = r.U32(460, p->pi_VideoFlags);
+  // Whether the video device is open is the running program's state, never
+  // the file's.
+  p->pi_VideoFlags = r.U32(460, p->pi_VideoFlags) & ~0x4u;
   if (!p->pi_AviFileName.empty() && IsAviFileName(p->pi_AviFileName)) {
     std::string video = p->pi_AviFileName;
     if (HMMIO f = MyOpenFile(video, MMIO_READ, 0)) {
@@ -608,6 +631,9 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
     return nullptr;
   }
   ReportSkipped(load);
+  // Cursors may follow the information chunk, which numbered the CD markers
+  // read before it.
+  RenumberCDMarkers(p);
   if (IsVIP(p)) InitProjektMixEffects(p);
   p->pi_HasFile = 1;
   p->pi_NewProjekt = 0;
@@ -640,25 +666,42 @@ int32_t GetProjektFileInfo(const std::string& path, HMMIO file, int query) {
   return 0;
 }
 
+namespace {
+
+// A source is a physical project or a wave file. Another VIP named there is
+// taken as not found and is not opened: VIPs naming each other, in a chain or
+// a cycle, would otherwise open one another without end.
+bool IsSourceFile(const std::string& path) {
+  std::string opened = path;
+  HMMIO file = MyOpenFile(opened, MMIO_READ, 0);
+  if (!file) return false;
+  const int type = GetFileType(file, opened);
+  Close(file);
+  return type == FT_SHDP || type == FT_OLDHD || type == FT_SRAP || type == FT_OLDRAM || type == FT_WAVE;
+}
+
+ProjektInfo* OpenSourceByName(const std::string& path) {
+  if (!IsSourceFile(path)) return nullptr;
+  ProjektInfo* p = OpenProjektByName(path, 0, 0);
+  return p && p->pi_Kind == PROJEKT_PHYSICAL ? p : nullptr;
+}
+
+}  // namespace
+
 int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
   if (index < 0) return 1;
   if (load.sources.size() <= static_cast<size_t>(index)) load.sources.resize(index + 1, nullptr);
   ProjektInfo* found = FindProjekt(s.name.c_str(), 0x1);
   std::string where;
   if (!found) {
-    std::string path = BuildPath(s.directory.empty() ? "/" : s.directory, s.name);
-    found = OpenProjektByName(path, 0, 0);
-    if (!found || found->pi_Kind != PROJEKT_PHYSICAL) {
-      found = nullptr;
-      path = BuildPath(load.projekt->pi_Directory, s.name);
-      found = OpenProjektByName(path, 0, 0);
-      if (found && found->pi_Kind != PROJEKT_PHYSICAL) found = nullptr;
-    }
+    found = OpenSourceByName(BuildPath(s.directory.empty() ? "/" : s.directory, s.name));
+    if (!found) found = OpenSourceByName(BuildPath(load.projekt->pi_Directory, s.name));
   }
   if (!found && (s.kind == 0 || s.kind == 1)) {
     std::string& dir = s.kind == 0 ? TheSettings.HDDirectory : TheSettings.RamDirectory;
     dir = UserProjectDirectory(s.kind == 0 ? "HDP" : "RAP");
-    found = OpenPhysProjektFile(BuildPath(dir, s.name), 0, s.kind == 0 ? OPEN_HD : OPEN_RAM, 0);
+    const std::string path = BuildPath(dir, s.name);
+    if (IsSourceFile(path)) found = OpenPhysProjektFile(path, 0, s.kind == 0 ? OPEN_HD : OPEN_RAM, 0);
   }
   while (!found) {
     if (!AskQuestionId(61365, 301, 302)) return 1;  // Skip

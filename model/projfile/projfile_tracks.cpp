@@ -331,6 +331,7 @@ int ReadCursorList(ProjektLoad& load, const ChunkView& list) {
     const std::string name = r.Text(12, 30);
     EntryDescriptor d{ClampToInt32(r.I64(0)), 0, 0, 0, name.c_str()};
     if (PlayListEntry* c = NewCursorEntry(p, &d)) {
+      MoveBehindEqualCursors(p, c);
       c->ple_Flags = r.U32(8, c->ple_Flags);
       std::memset(c->ple_ISRC, 0, sizeof c->ple_ISRC);
       r.TextTo(42, 22, c->ple_ISRC, sizeof c->ple_ISRC);
@@ -366,8 +367,10 @@ PlayListEntry* BuildObjectFromRecord(SampleInfo* track, const RecordReader& r, P
 
   const int64_t pos = o->ple_Position, end = o->ple_EndPosition;
   int64_t fadeIn = r.I64(72), fadeOut = r.I64(80);
-  if (fadeIn < 0 || pos + fadeIn > end) fadeIn = 0;
-  if (fadeOut < 0 || end - fadeOut < pos) fadeOut = 0;
+  // Compared with the object's length, so that no fade from the file can
+  // overflow a sum.
+  if (fadeIn < 0 || fadeIn > end - pos) fadeIn = 0;
+  if (fadeOut < 0 || fadeOut > end - pos) fadeOut = 0;
   o->ple_FadeIn = static_cast<int32_t>(fadeIn);
   o->ple_FadeOut = static_cast<int32_t>(fadeOut);
 

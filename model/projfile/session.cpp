@@ -1,8 +1,10 @@
 #include "model/projfile/session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "model/soundfile/filetype.h"
@@ -60,9 +62,10 @@ bool ParseSessionLine(const std::string& line, std::string& name, WindowPlacemen
   }
   if (name.empty()) return false;
   const std::string numbers = rest < line.size() ? line.substr(rest) : std::string();
-  int v[10];
-  const int got = std::sscanf(numbers.c_str(), "%d %d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2],
-                              &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]);
+  int64_t n[10];
+  int32_t v[10];
+  const int got = ScanWholeNumbers(numbers, n, 10);
+  for (int i = 0; i < got; i++) v[i] = static_cast<int32_t>(std::clamp<int64_t>(n[i], INT32_MIN, INT32_MAX));
   if (got == 10) {
     w = WindowPlacement{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]};
     hasPlacement = true;
@@ -175,7 +178,13 @@ void SplitPathDirName(const std::string& path, std::string& directory, std::stri
   name = parts.name + parts.extension;
 }
 
-ProjektInfo* OpenProjektByName(const std::string& path, int show, int retryMessage) {
+ProjektInfo* OpenProjektByName(const std::string& given, int show, int retryMessage) {
+  // A name relative to the working folder (from the command line or a
+  // session) is taken whole, so the project knows its folder and the files
+  // that name it later (sessions, VIPs) find it from anywhere.
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(given, ec);
+  const std::string path = ec || given.empty() ? given : whole.string();
   std::string directory, name;
   SplitPathDirName(path, directory, name);
   if (ProjektInfo* open = FindProjekt(name.c_str(), 0x3)) return open;
@@ -195,9 +204,17 @@ ProjektInfo* OpenProjektByName(const std::string& path, int show, int retryMessa
     case FT_OLDRAM:
       TheSettings.RamDirectory = directory;
       return OpenPhysProjektFile(opened, show, OPEN_RAM, retryMessage);
-    case FT_WAVE:
+    case FT_WAVE: {
+      // A wave file opened in place is open under the name of its project
+      // file: that project is the one named, not a second opening.
+      NewProjekt inPlace{};
+      inPlace.np_Name = GetPathFileName(opened);
+      SetExtHDP(inPlace.np_Name, true);
+      inPlace.np_Directory = GetPathDir(opened);
+      if (ProjektInfo* open = FindProjektByPath(&inPlace)) return open;
       TheSettings.HDDirectory = directory;
       return OpenPhysProjektFile(opened, show, OPEN_SAMPLEFILE, retryMessage);
+    }
     case FT_SVIP:
     case FT_OLDVIP:
     case FT_OLDVIP2:

@@ -204,7 +204,10 @@ void InsertOpenedIntoVIP(ProjektInfo* opened, ProjektInfo* vip, int show, int ty
   int first = 0;
   if (IsStereoVIP(vip)) {
     // One title after the other, with the CD pause between them.
-    if (HasObjects(vip)) at = GetLastObjectEnd(vip) + std::max(TheSettings.CDPauseInSamples, 0);
+    // Past the last position the title cannot be placed: the insert says so.
+    if (HasObjects(vip))
+      at = static_cast<int32_t>(std::min<int64_t>(
+          int64_t{GetLastObjectEnd(vip)} + std::max(TheSettings.CDPauseInSamples, 0), INT32_MAX));
   } else {
     const RangeInfo& r = vip->pi_RangeInfo;
     at = std::min(r.ri_Left, r.ri_Right);

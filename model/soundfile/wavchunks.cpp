@@ -258,7 +258,10 @@ void ApplyWaveMetadata(ProjektInfo* projekt, const WaveMetadata& meta) {
         std::snprintf(name, sizeof name, "%ld", static_cast<long>(item.cueId));
         int32_t at = ClampPosition(item.first, projekt);
         EntryDescriptor d{at, at, 0, 0, name};
-        if (PlayListEntry* c = NewCursorEntry(projekt, &d)) c->ple_CueId = item.cueId;
+        if (PlayListEntry* c = NewCursorEntry(projekt, &d)) {
+          MoveBehindEqualCursors(projekt, c);
+          c->ple_CueId = item.cueId;
+        }
         break;
       }
       case WaveMetaItem::Info:

@@ -199,6 +199,12 @@ HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error) {
       break;
   }
   if (flags & MMIO_CREATE) oflags |= O_CREAT | O_TRUNC;
+  // A name read from a file may hold a NUL byte: the system would open the
+  // file named by what comes before it, which is not the file named.
+  if (path.find('\0') != std::string::npos) {
+    if (error) *error = MMIOERR_FILENOTFOUND;
+    return nullptr;
+  }
   int fd = ::open(path.c_str(), oflags, 0666);
   if (fd < 0) {
     if (error) *error = errno == ENOENT ? MMIOERR_FILENOTFOUND : MMIOERR_CANNOTOPEN;

@@ -21,3 +21,14 @@ inline const std::string& FuzzFolder(const char* tag) {
   }();
   return folder;
 }
+
+// The same folder made the working folder, for harnesses whose inputs name
+// files relative to it.
+inline const std::string& FuzzWorkFolder(const char* tag) {
+  static const std::string& folder = [tag]() -> const std::string& {
+    const std::string& f = FuzzFolder(tag);
+    if (chdir(f.c_str()) != 0) __builtin_trap();
+    return f;
+  }();
+  return folder;
+}

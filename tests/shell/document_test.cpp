@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/base/samplebase.h"
 #include "model/store/sample.h"
 #include "model/base/settings.h"
+#include "res/strings.h"
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
@@ -134,6 +138,28 @@ TEST_F(DocumentRulesTest, UpdateHDProjektFileByKind) {
   EXPECT_EQ(UpdateHDProjektFile(vip), 0);
   EXPECT_EQ(UpdateHDProjektFile(nullptr), 0);
   EXPECT_EQ(ShellWriteProjekt(nullptr, SaveAsForm::Plain, VipFileGeneration::Current), 0);
+}
+
+// A translated close question with stray "%" (and a project name with some)
+// is shown as written: its one "%s" takes the name, nothing is a format.
+TEST_F(DocumentRulesTest, CloseQuestionTextIsFilledNotFormatted) {
+  const std::string lang = ::testing::TempDir() + "close_lang.txt";
+  {
+    std::ofstream f(lang);
+    f << "61280\tProject %s%s%n changed, 100% unsaved\n";
+  }
+  ASSERT_TRUE(LoadResStringFile(lang));
+  ProjektBuilder b("a%s%n.RAP");
+  ProjektInfo* ram = b.Storage(MEM_RAM).Length(10).Make();
+  ASSERT_NE(ram, nullptr);
+  ram->pi_Changes = 1;
+  ui->Answer(UiAnswer::Escape);
+  const CloseAnswer answer = CanCloseProjekt(ram, nullptr);
+  LoadResStringFile("");
+  std::remove(lang.c_str());
+  EXPECT_EQ(answer, CloseAnswer::RefusedByUser);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].text, "Project a%s%n.RAP%n changed, 100% unsaved");
 }
 
 TEST_F(DocumentRulesTest, CopyRangeAsNeedsARangeAndLeavesTheSourceAlone) {

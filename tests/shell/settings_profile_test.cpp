@@ -362,6 +362,17 @@ TEST_F(SettingsProfileTest, SizesAndCountsAreClampedAndNotWrittenBack) {
       {"RealtimeBuffer", "0", &Settings::RealtimeBuffer, 20},
       {"UndoLevels", "0", &Settings::UndoLevels, 1},
       {"UndoLevels", "1000", &Settings::UndoLevels, 100},
+      {"CDPauseInSamples", "2147483647", &Settings::CDPauseInSamples, 192000 * 600},
+      {"CDPauseInSamples", "-1", &Settings::CDPauseInSamples, 0},
+      {"StartPauseSamples", "2147483647", &Settings::StartPauseSamples, 192000 * 600},
+      {"PreRollSamples", "-2147483648", &Settings::PreRollSamples, 0},
+      {"PreRollSamples", "2147483647", &Settings::PreRollSamples, 192000 * 100},
+      {"RecordWhilePlayOffset", "2147483647", &Settings::RecordWhilePlayOffset, 192000 * 600},
+      {"CrossFadeTime", "2147483647", &Settings::CrossFadeTime, 600000},
+      {"CrossFadeLength", "-7", &Settings::CrossFadeLength, 0},
+      {"PreViewTime", "0", &Settings::PreViewTime, 1},
+      {"PreViewTime", "61", &Settings::PreViewTime, 60},
+      {"Spurenzahl", "99", &Settings::Spurenzahl, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);

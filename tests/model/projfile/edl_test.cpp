@@ -149,6 +149,30 @@ TEST_F(EdlTest, ReaderRules) {
   }
 }
 
+// Rows reaching past their 1000-sample source ask 61243: Continue skips each
+// such row, Cancel ends the import without a VIP.
+TEST_F(EdlTest, RowsPastTheirSourceAsk) {
+  ProjektInfo* src = MakeSource("S.RAP", 1, 1000, MEM_RAM);
+  const std::string text = "Sample Rate: 44100\nSource Table Entries: 1\n   1 \"" + PathOf(src) +
+                           "\"\nTrack 1: \"a\"\n 1 1 0 1000 0 1000\n 1 1 0 2000000000 0 2000000000\n"
+                           " 1 1 5000 5010 1001 1011\n 1 1 7000 7010 990 1000\n";
+  ui->Answer(UiAnswer::Button1);  // Continue
+  ui->Answer(UiAnswer::Button1);
+  ProjektInfo* vip = ReadText(text);
+  ASSERT_NE(vip, nullptr);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{61243, 61243}));
+  EXPECT_EQ(Spans(vip), "0:S.RAP 0..1000 <- 0..1000; 0:S.RAP 7000..7010 <- 990..1000; ");
+  EXPECT_EQ(vip->pi_Size, 10000);
+  DeleteProjekt(vip);
+
+  ui->shown.clear();
+  ui->Answer(UiAnswer::Button2);  // Cancel
+  const int open = TheSampleBase->sb_PLProjekts.count;
+  EXPECT_EQ(ReadText(text), nullptr);
+  EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, open);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61243});
+}
+
 TEST_F(EdlTest, TrackCountIsCappedAt999) {
   ProjektInfo* vip = ReadText("Sample Rate: 44100\nTrack 5000: \"many\"\n");
   ASSERT_NE(vip, nullptr);
@@ -221,6 +245,12 @@ TEST_F(EdlTest, WaveSourceKeepsItsWavePath) {
   const std::string text = WriteText(vip);
   EXPECT_NE(text.find("   1 \"" + path + "\" \r\n"), std::string::npos) << text;
   EXPECT_EQ(ui->CountText("project files"), 0);
+
+  // Imported again while the wave is open: its objects play the open project.
+  ProjektInfo* back = ReadText(text, "again.edl");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Spans(back), "0:take.HDP 0..50 <- 0..50; ");
+  EXPECT_EQ(ui->Ids(), std::vector<int>{});
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "model/projfile/projfile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,7 @@
 #include "model/store/pagecache.h"
 #include "model/project/corestate.h"
 #include "model/project/reserved_projekts.h"
+#include "model/projfile/openprojekt.h"
 #include "tests/model/projfile_describe.h"
 #include "model/state/state.h"
 #include "tests/model/projfile_support.h"
@@ -225,6 +229,95 @@ TEST_F(ProjfileTest, HdProjectOnACdRomBecomesReadOnly) {
   for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) EXPECT_TRUE(t->si_TrackFlags & TRK_READONLY);
 }
 
+// Cursors at one position come back in the order they were saved in, so CD
+// markers keep their numbers across a save.
+TEST_F(ProjfileTest, CursorsAtOnePositionKeepTheirOrder) {
+  ProjektInfo* p = MakePhysical("TIES.RAP", 1, 1000, MEM_RAM, TempDir());
+  ASSERT_NE(p, nullptr);
+  AddCursor(p, 100, "one")->ple_Flags = CURSOR_CDTRACK;
+  AddCursor(p, 100, "two")->ple_Flags = CURSOR_CDTRACK;
+  AddCursor(p, 100, "three")->ple_Flags = CURSOR_CDTRACK;
+  auto names = [](ProjektInfo* q) {
+    std::string s;
+    for (auto* c = FirstEntry<PlayListEntry>(&q->pi_Cursors.list); c; c = NextEntry(c))
+      s += std::string(c->ple_Name) + ":" + std::to_string(c->ple_LevelHigh) + " ";
+    return s;
+  };
+  RenumberCDMarkers(p);
+  const std::string before = names(p);
+  ASSERT_EQ(SaveProjekt(p), 1);
+  const std::string path = PathOf(p);
+  CloseAll();
+  ProjektInfo* back = Load(path);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(names(back), before);
+}
+
+// A 16-bit mono wave file whose samples count up from 1.
+std::vector<uint8_t> RampWave(int frames) {
+  ChunkBuilder b;
+  b.Begin(FOURCC_RIFF);
+  b.Put32(mmioFOURCC('W', 'A', 'V', 'E'));
+  b.Begin(mmioFOURCC('f', 'm', 't', ' '));
+  b.Put16(1);
+  b.Put16(1);
+  b.Put32(44100);
+  b.Put32(88200);
+  b.Put16(2);
+  b.Put16(16);
+  b.End();
+  b.Begin(mmioFOURCC('d', 'a', 't', 'a'));
+  for (int i = 0; i < frames; i++) b.Put16(static_cast<uint16_t>(i + 1));
+  b.End();
+  b.End();
+  return b.Bytes();
+}
+
+// A VIP playing from a wave file opened in place is saved, and the program
+// is killed before the wave's window closes: the VIP reopens whole, every
+// object playing the wave.
+TEST_F(ProjfileTest, AVipSavedBeforeAKillRelinksItsWaveSource) {
+  const std::string folder = TempDir() + "killed/";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  WriteBytes(folder + "song.wav", RampWave(5000));
+  const std::string vipPath = folder + "SET.VIP";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ProjektInfo* song = OpenPhysProjektFile(folder + "song.wav", 0, OPEN_SAMPLEFILE, 0);
+    ProjektInfo* vip = MakeVip(1, "SET.VIP");
+    int saved = 0;
+    if (song && vip) {
+      vip->pi_Directory = folder;
+      AddObject(vip, 0, song, 0, 0, 1000, 0);
+      AddObject(vip, 0, song, 0, 2000, 5000, 3000);
+      saved = SaveVIP(vip);
+    }
+    if (saved == 1) kill(getpid(), SIGKILL);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child did not save";
+
+  ProjektInfo* back = Load(vipPath);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{});
+  SampleInfo* track = GetTrack(back, 0);
+  ASSERT_EQ(track->si_Objects.count, 2);
+  for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects.list); o; o = NextEntry(o)) {
+    ASSERT_NE(o->ple_Projekt, nullptr);
+    EXPECT_EQ(o->ple_Projekt->pi_Name, "song.HDP");
+    EXPECT_EQ(o->ple_Projekt->pi_Size, 5000);
+    const std::vector<uint8_t> all = ReadAll(o->ple_Sample);
+    ASSERT_EQ(all.size(), 10000u);
+    const size_t at = 2 * static_cast<size_t>(o->ple_StartSample);
+    EXPECT_EQ(all[at] | all[at + 1] << 8, o->ple_StartSample + 1);
+  }
+  std::filesystem::remove_all(folder);
+}
+
 // Where a VIP finds its source again: an open project of that name, the
 // stored folder, the VIP's folder, the default folder of its kind, or where
 // the user points; Skip drops the source's objects.
@@ -235,7 +328,7 @@ class Relink : public ProjfileTest {
     const char* home = std::getenv("HOME");
     if (home) oldHome = home;
     setenv("HOME", (TempDir() + "home").c_str(), 1);
-    for (const char* d : {"src", "vip", "other", "home/Tessaroven/RAP"})
+    for (const char* d : {"src", "vip", "other", "home/Tessaroven/RAP", "home/Tessaroven/HDP"})
       std::filesystem::create_directories(TempDir() + d);
   }
   void TearDown() override {
@@ -301,6 +394,58 @@ TEST_F(Relink, SourcesAreFoundInTheOrderOfThePlaces) {
     if (!row.keepOpen) std::filesystem::remove_all(TempDir() + "src");
     std::filesystem::create_directories(TempDir() + "src");
   }
+}
+
+// A VIP whose only source is another VIP ("file" record of HD kind).
+std::vector<uint8_t> VipNaming(const std::string& folder, const std::string& source) {
+  ChunkBuilder b;
+  b.Begin(projfile::kSVIP);
+  b.PutI64(1000);
+  b.PutI32(1);
+  b.PutI32(9);
+  b.PutI32(44100);
+  b.PutI32(0);
+  b.End();
+  b.BeginList(projfile::kPhys);
+  b.Begin(projfile::kFile);
+  b.PutText(folder, 130);
+  b.PutText(source, 128);
+  b.Put16(0);
+  b.End();
+  b.End();
+  return RiffVurl(b.Bytes());
+}
+
+int OpenProjektCount() {
+  return TheSampleBase->sb_Projekts.count + TheSampleBase->sb_PLProjekts.count;
+}
+
+// A VIP named as a source is not found and not opened: a long chain or a
+// cycle of VIPs opens nothing more and does not recurse.
+TEST_F(Relink, AVipNamedAsASourceIsNotOpened) {
+  const std::string folder = TempDir() + "chain";
+  std::filesystem::create_directories(folder);
+  constexpr int kChain = 3000;
+  for (int i = 0; i < kChain; i++)
+    WriteBytes(folder + "/C" + std::to_string(i) + ".VIP",
+               VipNaming(folder, "C" + std::to_string(i + 1) + ".VIP"));
+  WriteBytes(folder + "/A.VIP", VipNaming(folder, "B.VIP"));
+  WriteBytes(folder + "/B.VIP", VipNaming(folder, "A.VIP"));
+  WriteBytes(folder + "/SELF.VIP", VipNaming(folder, "SELF.VIP"));
+  // Also where the default folder of its kind is looked in.
+  WriteBytes(TempDir() + "home/Tessaroven/HDP/D.VIP", VipNaming(folder, "SELF.VIP"));
+  WriteBytes(folder + "/DEFAULT.VIP", VipNaming("/nowhere", "D.VIP"));
+  for (const char* first : {"C0.VIP", "A.VIP", "SELF.VIP", "DEFAULT.VIP"}) {
+    SCOPED_TRACE(first);
+    CloseAll();
+    ui->shown.clear();
+    ui->Answer(UiAnswer::Button2);  // Skip
+    ProjektInfo* vip = Load(folder + "/" + first);
+    ASSERT_NE(vip, nullptr);
+    EXPECT_EQ(OpenProjektCount(), 1);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{61365});
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

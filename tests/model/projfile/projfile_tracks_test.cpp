@@ -157,6 +157,31 @@ TEST_F(MalformedFiles, EachRowLoadsOrFailsWithItsMessage) {
          EXPECT_EQ(o->ple_FadeIn, 0);
          EXPECT_EQ(o->ple_FadeOut, 0);
        }},
+      {"fades near the largest length", [](MalformedFiles& m) {
+         Obj exact;
+         exact.fadeIn = exact.fadeOut = 100;
+         Obj o;
+         o.pos = 400;
+         o.endPos = 500;
+         o.fadeIn = INT64_MAX - 5;
+         o.fadeOut = INT64_MAX;
+         return RiffVurl(Cat({m.Head(), m.Phys(), m.Track(Cat({Objs(exact), Objs(o)})), m.Proi()}));
+       }, kNone, true, [](ProjektInfo* p) {
+         auto* exact = FirstEntry<PlayListEntry>(&GetTrack(p, 0)->si_Objects.list);
+         ASSERT_NE(exact, nullptr);
+         EXPECT_EQ(exact->ple_FadeIn, 100);  // as long as the object: kept
+         EXPECT_EQ(exact->ple_FadeOut, 100);
+         ASSERT_NE(NextEntry(exact), nullptr);
+         EXPECT_EQ(NextEntry(exact)->ple_FadeIn, 0);
+         EXPECT_EQ(NextEntry(exact)->ple_FadeOut, 0);
+       }},
+      {"a CD marker after the information chunk is numbered", [](MalformedFiles& m) {
+         return RiffVurl(Cat({m.Head(), m.Proi(), m.Lists()}));
+       }, kNone, true, [](ProjektInfo* p) {
+         auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list);
+         ASSERT_NE(c, nullptr);
+         EXPECT_EQ(c->ple_LevelHigh, 1);
+       }},
       {"loop object beyond its source asks nothing", [](MalformedFiles& m) {
          Obj o;
          o.end = 5000;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +125,15 @@ TEST_F(SessionTest, LinesAsTheReaderTakesThem) {
       EXPECT_EQ(wp, (WindowPlacement{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     }
   }
+  // Numbers beyond 32 bits (a hand-edited file) give the nearest value.
+  {
+    std::string name;
+    WindowPlacement wp;
+    bool placed = false;
+    ASSERT_TRUE(ParseSessionLine("/big.vip 99999999999999999999 -3000000000 3 4 5 6 7 8 9 10", name, wp, placed));
+    EXPECT_TRUE(placed);
+    EXPECT_EQ(wp, (WindowPlacement{INT32_MAX, INT32_MIN, 3, 4, 5, 6, 7, 8, 9, 10}));
+  }
   const std::string tooLong = "\"" + std::string(260, 'n') + "\" 1 2 3 4 5 6 7 8 9 10";
   std::string name;
   WindowPlacement wp;
@@ -196,6 +206,22 @@ TEST_F(SessionTest, ShortWriteEndsTheSession) {
   SetFileInstrumentation(nullptr);
   EXPECT_EQ(Bytes(SessionPath()).size(), 10u);
   EXPECT_FALSE(ui->Ids().empty());
+}
+
+// A name relative to the working folder (as a command line gives it) opens a
+// project that knows its whole folder: a session written then names it from
+// anywhere.
+TEST_F(SessionTest, ARelativeNameOpensWithItsWholeFolder) {
+  ProjektInfo* ram = MakeSource("REL.RAP", 1, 100, MEM_RAM);
+  ASSERT_NE(ram, nullptr);
+  DeleteProjekt(ram);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(TempDir());
+  ProjektInfo* p = OpenProjektByName("REL.RAP", 1, 1);
+  std::filesystem::current_path(before);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::filesystem::path(p->pi_Directory), std::filesystem::path(TempDir()));
+  EXPECT_EQ(p->pi_Name, "REL.RAP");
 }
 
 TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsAndRefusesOtherFiles) {

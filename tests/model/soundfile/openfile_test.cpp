@@ -233,6 +233,31 @@ TEST_F(OpenFile, AStereoVipTakesTitlesOneAfterTheOther) {
   EXPECT_EQ(FindCursorByName(vip, "b")->ple_StartSample, at + 400);
 }
 
+// The last end plus the pause lies past the last position: the title is
+// refused with a message, no sum overflows.
+TEST_F(OpenFile, AStereoVipFullToItsEndRefusesTheNextTitle) {
+  WriteAll(TempDir() + "one.wav", PcmWave(1, 16, 1000));
+  WriteAll(TempDir() + "two.wav", PcmWave(1, 16, 1000));
+  ProjektInfo* vip = CreateNewVIP(5);
+  ASSERT_NE(vip, nullptr);
+  ProjektInfo* one = OpenPhysProjektFile(TempDir() + "one.wav", 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_NE(one, nullptr);
+  auto* first = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(first, nullptr);
+  first->ple_Position = INT32_MAX - 1000;
+  first->ple_EndPosition = INT32_MAX - 10;
+  for (int32_t pause : {INT32_MAX, 0}) {
+    SCOPED_TRACE(pause);
+    TheSettings.CDPauseInSamples = pause;
+    ui->shown.clear();
+    ProjektInfo* two = OpenPhysProjektFile(TempDir() + "two.wav", 1, OPEN_SAMPLEFILE, 1, vip);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(GetTrack(vip, 0)->si_Objects.count, 1);
+    EXPECT_EQ(ui->CountText("does not fit"), 1);
+    DeleteProjekt(two);
+  }
+}
+
 TEST_F(OpenFile, MismatchedTypesAndWidthsAreRefused) {
   struct Row {
     const char* name;

@@ -82,6 +82,19 @@ TEST_F(FileLayerTest, FailedOpenReportsThePathAsTheAttemptsLeftIt) {
   EXPECT_EQ(ui->shown.size(), 1u);
 }
 
+// A name with a NUL byte (read from some file) names no file: not the one
+// its first part names, for reading or for creating.
+TEST_F(FileLayerTest, ANameHoldingANulByteNamesNoFile) {
+  Make("take.wav", "samples");
+  const std::string named = Path("take.wav") + std::string(1, '\0') + "other.wav";
+  int error = 0;
+  EXPECT_EQ(mmioOpen(named, MMIO_READ, &error), nullptr);
+  EXPECT_EQ(error, MMIOERR_FILENOTFOUND);
+  std::string path = named;
+  EXPECT_EQ(MyOpenFile(path, MMIO_CREATE | MMIO_READWRITE, 0), nullptr);
+  EXPECT_EQ(Contents("take.wav"), "samples");
+}
+
 TEST_F(FileLayerTest, CreateMakesTheExactNameAndTruncates) {
   Make("new.S0", "old contents");
   Make("NEW.WAV", "other");

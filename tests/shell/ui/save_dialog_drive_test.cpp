@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "platform/audio/wavfile.h"
 #include "platform/msg/msg.h"
 #include "platform/profile/profile.h"
+#include "platform/sys/folders.h"
 #include "platform/sys/service.h"
 #include "shell/app.h"
 #include "shell/recent_files.h"
@@ -216,6 +218,34 @@ TEST_F(SaveDialogDriveTest, SavedUnderANewNameTheFileOpensAgainEqual) {
     fs::remove_all(work);
     fs::create_directories(work);
   }
+}
+
+// The program started with a language file whose close question carries
+// stray percent signs: closing a changed project shows the text with the
+// project's name filled in and every other sign as it stands.
+TEST_F(SaveDialogDriveTest, ACloseQuestionOfALanguageFileShowsItsPercentSigns) {
+  // The program's data folder of this run: the home's, not the sources'.
+  const std::string data = (dir / "programdata").string();
+  fs::create_directories(data);
+  struct DataFolder {
+    explicit DataFolder(const std::string& d) { setenv("TESSAROVEN_DATA_DIR", d.c_str(), 1); }
+    ~DataFolder() { unsetenv("TESSAROVEN_DATA_DIR"); }
+  } dataFolder(data);
+  const std::string language = ProgramDataDirectory() + "vavadede.lng";
+  ASSERT_EQ(fs::path(language).parent_path(), fs::path(data));
+  {
+    std::ofstream f(language);
+    f << "61280\tProject %s%s%n changed, 100% unsaved\n";
+  }
+  const std::string opened = WriteProjektFile("ramp.RAP", false);
+  Start({opened});
+  ASSERT_EQ(Open().size(), 1u);
+  Open()[0]->pi_Changes = 1;  // as an edit leaves it
+  user.presses.push_back("Don\xC2\xB4t save");
+  CloseAll();
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_NE(user.questions[0].find("Project ramp.RAP%n changed, 100% unsaved"), std::string::npos)
+      << user.questions[0];
 }
 
 // Project > Save Session... under a new name, then Project > Load Session...
