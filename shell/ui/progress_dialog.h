@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "shell/progress_state.h"
+#include "platform/msg/progress_state.h"
 
 class QProgressBar;
 class QPushButton;
