@@ -23,7 +23,7 @@ constexpr FOURCC kWave = mmioFOURCC('W', 'A', 'V', 'E');
 constexpr FOURCC kFmt = mmioFOURCC('f', 'm', 't', ' ');
 constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 
-std::function<void(int)> gChunkHook;
+AviChunkHook gChunkHook;
 
 uint16_t Le16(const std::vector<uint8_t>& b, size_t at) {
   return b.size() >= at + 2 ? static_cast<uint16_t>(GetLE16(b.data() + at)) : 0;
@@ -172,7 +172,12 @@ void AviJobProgress::Advance(int64_t bytes) {
   state_.SetPos(static_cast<uint32_t>(std::min<int64_t>(done_ >> shift_, UINT32_MAX)));
 }
 
-void SetAviChunkHook(std::function<void(int)> hook) { gChunkHook = std::move(hook); }
+void SetAviChunkHook(AviChunkHook hook) { gChunkHook = std::move(hook); }
+
+void RunAviChunkHook(int* chunk, CProgressState& progress) {
+  if (gChunkHook) gChunkHook(*chunk, progress);
+  ++*chunk;
+}
 
 namespace {
 
@@ -252,8 +257,7 @@ int ReplaceAviAudioJob(const AviJobParams& job, CProgressState& progress) {
   };
   // Before each audio chunk: the hook, then the cancel test.
   auto goOn = [&] {
-    if (gChunkHook) gChunkHook(chunkNumber);
-    ++chunkNumber;
+    RunAviChunkHook(&chunkNumber, progress);
     return !progress.IsCancelled();
   };
   MMCKINFO ck{};

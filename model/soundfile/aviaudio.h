@@ -104,6 +104,10 @@ class AviJobProgress {
   int64_t done_ = 0;
 };
 
-// A test's look at the jobs' chunk loops: called with the running number of
-// the audio chunk (from 0) before its cancel test. Null: none.
-void SetAviChunkHook(std::function<void(int chunk)> hook);
+// A test's look at the jobs' chunk loops: called on the worker with the
+// running number of the audio chunk (from 0) and the job's progress state
+// at each cancel test. Null: none.
+using AviChunkHook = std::function<void(int chunk, CProgressState& progress)>;
+void SetAviChunkHook(AviChunkHook hook);
+// Calls the hook (when set) with the next running number.
+void RunAviChunkHook(int* chunk, CProgressState& progress);

@@ -156,6 +156,7 @@ class CopyJob {
   int64_t sourceMovi_ = 0, outputMovi_ = 0;
   std::vector<IndexEntry> sourceIndex_, outputIndex_;
   size_t searchFrom_ = 0;
+  int chunkNumber_ = 0;
   bool replacing_ = false;         // the source has an audio stream
   AviJobProgress* bar_ = nullptr;
 };
@@ -213,6 +214,7 @@ int CopyJob::WalkMovi(const MMCKINFO& parent) {
       outputIndex_[listEntry].size = out.cksize;
       if (!Track(out.cksize)) return AVIJOB_WRITE;
       bar_->Advance(bytes);
+      RunAviChunkHook(&chunkNumber_, progress_);
       if (progress_.IsCancelled()) return AVIJOB_CANCELLED;
     } else if (ck.ckid == audioId_ && replacing_) {
       // The new frames of the span this chunk held of the old stream, its
@@ -224,6 +226,7 @@ int CopyJob::WalkMovi(const MMCKINFO& parent) {
       const int64_t bytes = (to - from) * waveFormat_.BlockAlign();
       if (!WriteAudioChunk(bytes)) return AVIJOB_WRITE;
       bar_->Advance(bytes);
+      RunAviChunkHook(&chunkNumber_, progress_);
       if (progress_.IsCancelled()) return AVIJOB_CANCELLED;
     } else if (ck.ckid == FOURCC_LIST) {
       // Any other list is not kept as such: its chunks stand at the top.

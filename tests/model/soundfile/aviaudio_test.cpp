@@ -177,9 +177,9 @@ TEST_F(AviAudio, ACancelStopsBeforeTheNextAudioChunk) {
   const std::string clean = TempDir() + "clean.avi";
   fs::copy_file(avi, clean);
   int seen = 0;
-  SetAviChunkHook([&](int chunk) {
+  SetAviChunkHook([&](int chunk, CProgressState& state) {
     seen = chunk;
-    if (chunk == 3) progress.Cancel();
+    if (chunk == 3) state.Cancel();
   });
   EXPECT_EQ(Replace(avi, wave), AVIJOB_CANCELLED);
   EXPECT_EQ(seen, 3);
@@ -196,7 +196,7 @@ TEST_F(AviAudio, ACancelStopsBeforeTheNextAudioChunk) {
   CProgressState whole;
   AviJobParams job{AVIJOB_REPLACE, clean, wave, "", nullptr, nullptr};
   int chunks = 0;
-  SetAviChunkHook([&](int) { ++chunks; });
+  SetAviChunkHook([&](int, CProgressState&) { ++chunks; });
   ASSERT_EQ(ReplaceAviAudioJob(job, whole), AVIJOB_DONE);
   EXPECT_GT(chunks, 3);
   EXPECT_LT(changed, after.size());
