@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "model/base/byteorder.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
 #include "platform/msg/progress_state.h"
 #include "platform/ui/messages.h"
 
@@ -279,4 +281,123 @@ int ReplaceAviAudioJob(const AviJobParams& job, CProgressState& progress) {
   }
   if (failed) return AVIJOB_WRITE;
   return progress.IsCancelled() ? AVIJOB_CANCELLED : AVIJOB_DONE;
+}
+
+namespace {
+
+// The chunk data of one audio chunk into the track files: whole, or each
+// frame's first half to the first file and its second to the second, a frame
+// cut by the chunk's end carried over to the next chunk.
+class AudioSink {
+ public:
+  AudioSink(HMMIO first, HMMIO second, int frameBytes)
+      : first_(first), second_(second), frame_(frameBytes) {}
+  bool Take(HMMIO avi, int64_t n) {
+    if (!second_) {
+      bytes_ += n;
+      return CopyAudioBytes(avi, first_, n);
+    }
+    const int half = frame_ / 2;
+    for (int64_t done = 0; done < n;) {
+      const int64_t m = std::min<int64_t>(n - done, kAviBlockBytes);
+      in_.resize(carry_.size() + static_cast<size_t>(m));
+      std::copy(carry_.begin(), carry_.end(), in_.begin());
+      if (!ReadExact(avi, in_.data() + carry_.size(), m)) return false;
+      const size_t frames = in_.size() / frame_;
+      left_.resize(frames * half);
+      right_.resize(frames * half);
+      for (size_t k = 0; k < frames; ++k) {
+        std::copy_n(&in_[k * frame_], half, &left_[k * half]);
+        std::copy_n(&in_[k * frame_ + half], half, &right_[k * half]);
+      }
+      carry_.assign(in_.begin() + static_cast<std::ptrdiff_t>(frames * frame_), in_.end());
+      const int64_t out = std::ssize(left_);
+      if (out && (mmioWrite(first_, left_.data(), out) != out ||
+                  mmioWrite(second_, right_.data(), out) != out))
+        return false;
+      bytes_ += static_cast<int64_t>(frames) * frame_;
+      done += m;
+    }
+    return true;
+  }
+  int64_t Bytes() const { return bytes_; }
+
+ private:
+  HMMIO first_, second_;
+  int frame_;
+  int64_t bytes_ = 0;
+  std::vector<uint8_t> in_, left_, right_, carry_;
+};
+
+HMMIO TrackFile(ProjektInfo* p, int n) {
+  SampleInfo* t = p ? GetTrack(p, n) : nullptr;
+  if (!t || !t->si_Extension || !t->si_Extension->se_File) return nullptr;
+  const int64_t at = t->si_Extension->se_DataOffset;
+  return mmioSeek(t->si_Extension->se_File, at, MMIO_SEEK_SET) == at ? t->si_Extension->se_File
+                                                                     : nullptr;
+}
+
+}  // namespace
+
+int ExtractAviAudioJob(AviJobParams& job, CProgressState& progress) {
+  job.framesCopied = 0;
+  std::string name = job.aviPath;
+  HMMIO avi = MyOpenFile(name, MMIO_READ, 0);
+  if (!avi) return AVIJOB_AVI_OPEN;
+  struct Closer {
+    HMMIO f;
+    ~Closer() { Close(f); }
+  } closer{avi};
+  AviHeader h;
+  if (ReadAviHeader(avi, &h) != AVIJOB_DONE) return AVIJOB_AVI_STRUCTURE;
+  AviStreamFormat format;
+  const int stream = FindAviAudioStream(avi, h, &format);
+  if (stream < 0) return AVIJOB_AVI_STRUCTURE;
+  if (!IsPcmFormat(format)) return AVIJOB_NOT_PCM;
+  const int frame = format.BlockAlign();
+  if (frame == 0 || format.Rate() == 0 || (job.split && frame % 2)) return AVIJOB_AVI_STRUCTURE;
+  HMMIO first = TrackFile(job.target, 0);
+  HMMIO second = job.split ? TrackFile(job.target, 1) : nullptr;
+  if (!first || (job.split && !second)) return AVIJOB_WRITE;
+
+  mmioSeek(avi, h.riff.dwDataOffset + 4, MMIO_SEEK_SET);
+  MMCKINFO movi{};
+  movi.fccType = mmioFOURCC('m', 'o', 'v', 'i');
+  if (mmioDescend(avi, &movi, &h.riff, MMIO_FINDLIST) != 0) return AVIJOB_NO_AUDIO_DATA;
+  AviJobProgress bar(progress, int64_t{frame} * format.length);
+  AudioSink sink(first, second, frame);
+  const FOURCC audioId = AviAudioChunkId(stream);
+  const FOURCC rec = mmioFOURCC('r', 'e', 'c', ' ');
+  int chunkNumber = 0;
+  bool found = false, failed = false;
+  auto take = [&](const MMCKINFO& ck) {
+    RunAviChunkHook(&chunkNumber, progress);
+    if (progress.IsCancelled()) return false;
+    found = true;
+    mmioSeek(avi, ck.dwDataOffset, MMIO_SEEK_SET);
+    if (!sink.Take(avi, ck.cksize)) {
+      failed = true;
+      return false;
+    }
+    bar.Advance(ck.cksize);
+    return true;
+  };
+  MMCKINFO ck{};
+  bool going = true;
+  while (going && mmioDescend(avi, &ck, &movi, 0) == 0) {
+    if (ck.ckid == FOURCC_LIST && ck.fccType == rec) {
+      MMCKINFO inner{};
+      while (going && mmioDescend(avi, &inner, &ck, 0) == 0) {
+        if (inner.ckid == audioId) going = take(inner);
+        mmioSeek(avi, inner.dwDataOffset + inner.cksize + (inner.cksize & 1), MMIO_SEEK_SET);
+      }
+    } else if (ck.ckid == audioId) {
+      going = take(ck);
+    }
+    mmioSeek(avi, ck.dwDataOffset + ck.cksize + (ck.cksize & 1), MMIO_SEEK_SET);
+  }
+  job.framesCopied = sink.Bytes() / frame;
+  if (failed) return AVIJOB_WRITE;
+  if (progress.IsCancelled()) return AVIJOB_CANCELLED;
+  return found ? AVIJOB_DONE : AVIJOB_NO_AUDIO_DATA;
 }

@@ -41,6 +41,10 @@ struct AviJobParams {
   std::string wavePath;    // job 3
   ProjektInfo* target = nullptr;  // job 1
   ProjektInfo* vip = nullptr;     // job 1
+  // Job 1 with a project of two tracks from stereo audio: split into them.
+  bool split = false;
+  // Written by job 1 for its caller: the frames it copied.
+  int64_t framesCopied = 0;
 };
 
 // The format record of an audio stream or wave ("strf" or "fmt " bytes) and,
@@ -91,6 +95,12 @@ bool CopyAudioBytes(HMMIO from, HMMIO to, int64_t n);
 // wave's data (secondPath), silence past its end. A cancel stops before the
 // next audio chunk.
 int ReplaceAviAudioJob(const AviJobParams& job, CProgressState& progress);
+
+// Job 1: copies the audio chunks of the AVI (aviPath) into the target
+// project's open track files from their data offsets, split by channel when
+// asked; the copied frames go into job.framesCopied. The project itself is
+// the caller's (ui thread), before and after.
+int ExtractAviAudioJob(AviJobParams& job, CProgressState& progress);
 
 // Progress of a job over a 64-bit amount, scaled into the state's range.
 class AviJobProgress {

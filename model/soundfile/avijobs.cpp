@@ -21,8 +21,9 @@ namespace {
 constexpr int kCaptionCopy = 110;
 constexpr int kCaptionReplace = 111;
 
-int RunJob(const AviJobParams& job, CProgressState& state) {
+int RunJob(AviJobParams& job, CProgressState& state) {
   switch (job.type) {
+    case AVIJOB_EXTRACT: return ExtractAviAudioJob(job, state);
     case AVIJOB_REPLACE: return ReplaceAviAudioJob(job, state);
     case AVIJOB_COPY: return CopyAviWithAudioJob(job.aviPath, job.secondPath, job.wavePath, state);
     default: return AVIJOB_AVI_STRUCTURE;
@@ -47,7 +48,7 @@ bool RenderTempWave(ProjektInfo* p, std::string* wave) {
 }  // namespace
 
 void AviJobThreadProc(CProgressState* state) {
-  const auto* job = static_cast<const AviJobParams*>(state->GetTaskData());
+  auto* job = static_cast<AviJobParams*>(state->GetTaskData());
   int result = RunJob(*job, *state);
   if (state->IsCancelled()) result = AVIJOB_CANCELLED;
   if (result != AVIJOB_DONE && (job->type == AVIJOB_EXTRACT || job->type == AVIJOB_COPY)) {
