@@ -20,6 +20,7 @@ void InstallProgramServices() {
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
+  InstallVideoDrawing();
   InstallEngineDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
