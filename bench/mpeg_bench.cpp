@@ -52,9 +52,10 @@ class BenchUi final : public UiServices {
   }
 };
 
+BenchUi theBenchUi;
+
 void StartCore() {
-  static BenchUi ui;
-  SetUiServices(&ui);
+  SetUiServices(&theBenchUi);
   ResetModelState();
   InitSampleBase();
   TheSettings.RamDirectory = Folder();
@@ -72,7 +73,7 @@ ProjektInfo* OpenInput() {
   } ram;
   SetUiServices(&ram);
   p = ImportSample(Folder() + "in.wav", Folder(), 1, 1);
-  StartCore();
+  SetUiServices(&theBenchUi);
   return p;
 }
 
