@@ -7,6 +7,7 @@
 #include "shell/install.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
+#include "shell/ui/progress_dialog.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
 
@@ -21,6 +22,7 @@ void InstallProgramServices() {
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
   InstallVideoDrawing();
+  InstallJobDialog();
   InstallEngineDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
