@@ -6,24 +6,15 @@
 #include "model/base/settings.h"
 #include "model/soundfile/aviaudio.h"
 #include "platform/msg/progress_state.h"
-#include "tests/model/soundproject_tools.h"
+#include "tests/model/avi_tools.h"
 
 namespace {
 
 using namespace soundfile_test;
 namespace fs = std::filesystem;
 
-class AviExtract : public ProjektTest {
+class AviExtract : public AviTest {
  protected:
-  void SetUp() override {
-    ProjektTest::SetUp();
-    TheSettings.HDDirectory = TempDir();
-    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  }
-  void TearDown() override {
-    SetAviChunkHook(nullptr);
-    ProjektTest::TearDown();
-  }
   std::string Avi(const std::string& audio) {
     const std::string path = TempDir() + "clip.avi";
     return RunTool("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:d=2 -f lavfi -i "
@@ -31,14 +22,6 @@ class AviExtract : public ProjektTest {
                    " -c:v mpeg4 -g 12 -shortest '" + path + "'")
                ? path
                : "";
-  }
-  std::vector<uint8_t> AudioOf(const std::string& avi) {
-    const std::string raw = TempDir() + "audio.raw";
-    if (!RunTool("ffmpeg -v error -y -i '" + avi + "' -map 0:a -c copy -f data '" + raw + "'"))
-      return {};
-    auto bytes = ReadAll(raw);
-    fs::remove(raw);
-    return bytes;
   }
   ProjektInfo* Vip(bool stereo) {
     ProjektBuilder b("film.VIP");

@@ -4,24 +4,15 @@
 
 #include "model/base/byteorder.h"
 #include "platform/msg/progress_state.h"
-#include "tests/model/soundproject_tools.h"
+#include "tests/model/avi_tools.h"
 
 namespace {
 
 using namespace soundfile_test;
 namespace fs = std::filesystem;
 
-class AviAudio : public ProjektTest {
+class AviAudio : public AviTest {
  protected:
-  void SetUp() override {
-    ProjektTest::SetUp();
-    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  }
-  void TearDown() override {
-    SetAviChunkHook(nullptr);
-    SetFileInstrumentation(nullptr);
-    ProjektTest::TearDown();
-  }
   // Two seconds of testsrc as mpeg4 with key frames every 12, and audio of
   // the codec options given ("" for none).
   std::string Avi(const std::string& name, const std::string& audio,
@@ -38,28 +29,6 @@ class AviAudio : public ProjektTest {
                    options + " '" + path + "'")
                ? path
                : "";
-  }
-  std::vector<uint8_t> AudioOf(const std::string& avi) {
-    const std::string raw = TempDir() + "audio.raw";
-    if (!RunTool("ffmpeg -v error -y -i '" + avi + "' -map 0:a -c copy -f data '" + raw + "'"))
-      return {};
-    auto bytes = ReadAll(raw);
-    fs::remove(raw);
-    return bytes;
-  }
-  std::string VideoOf(const std::string& avi) {
-    return Capture("ffmpeg -v error -i '" + avi + "' -map 0:v -c copy -f framemd5 -");
-  }
-  std::vector<uint8_t> WaveData(const std::string& wave) {
-    const auto bytes = ReadAll(wave);
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-      const uint32_t size = GetLE32(&bytes[at + 4]);
-      if (GetLE32(&bytes[at]) == mmioFOURCC('d', 'a', 't', 'a'))
-        return {bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                bytes.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(at + 8 + size, bytes.size()))};
-      at += 8 + size + (size & 1);
-    }
-    return {};
   }
   int Replace(const std::string& avi, const std::string& wave) {
     AviJobParams job;

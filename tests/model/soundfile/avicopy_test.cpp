@@ -5,7 +5,7 @@
 #include "model/base/byteorder.h"
 #include "model/soundfile/aviaudio.h"
 #include "platform/msg/progress_state.h"
-#include "tests/model/soundproject_tools.h"
+#include "tests/model/avi_tools.h"
 
 namespace {
 
@@ -75,12 +75,8 @@ std::vector<uint8_t> WithRecLists(const std::vector<uint8_t>& avi) {
   return out;
 }
 
-class AviCopy : public ProjektTest {
+class AviCopy : public AviTest {
  protected:
-  void SetUp() override {
-    ProjektTest::SetUp();
-    if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
-  }
   std::string Make(const std::string& name, const std::string& rate, const std::string& audio) {
     const std::string path = TempDir() + name;
     std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=" + rate + ":d=2 ";
@@ -95,31 +91,10 @@ class AviCopy : public ProjektTest {
                ? path
                : "";
   }
-  std::vector<uint8_t> AudioOf(const std::string& avi) {
-    const std::string raw = TempDir() + "audio.raw";
-    if (!RunTool("ffmpeg -v error -y -i '" + avi + "' -map 0:a -c copy -f data '" + raw + "'"))
-      return {};
-    auto bytes = ReadAll(raw);
-    fs::remove(raw);
-    return bytes;
-  }
-  std::string VideoOf(const std::string& avi) {
-    return Capture("ffmpeg -v error -i '" + avi + "' -map 0:v -c copy -f framemd5 - | grep -v '^#'");
-  }
   double Duration(const std::string& avi, const char* stream) {
     const std::string out = Capture(std::string("ffprobe -v error -select_streams ") + stream +
                                     " -show_entries stream=duration -of csv=p=0 '" + avi + "'");
     return std::atof(out.c_str());
-  }
-  std::vector<uint8_t> WaveData(const std::string& wave) {
-    const auto bytes = ReadAll(wave);
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-      const uint32_t size = GetLE32(&bytes[at + 4]);
-      if (GetLE32(&bytes[at]) == Id("data"))
-        return {bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), bytes.end()};
-      at += 8 + size + (size & 1);
-    }
-    return {};
   }
   CProgressState progress;
 };

@@ -7,24 +7,15 @@
 #include "model/services/avijobs.h"
 #include "platform/msg/progress_state.h"
 #include "platform/video/video.h"
-#include "tests/model/soundproject_tools.h"
+#include "tests/model/avi_tools.h"
 
 namespace {
 
 using namespace soundfile_test;
 namespace fs = std::filesystem;
 
-class AviJobs : public ProjektTest {
+class AviJobs : public AviTest {
  protected:
-  void SetUp() override {
-    ProjektTest::SetUp();
-    TheSettings.HDDirectory = TempDir();
-    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  }
-  void TearDown() override {
-    SetAviChunkHook(nullptr);
-    ProjektTest::TearDown();
-  }
   std::string Avi(const std::string& audio) {
     const std::string path = TempDir() + "video.avi";
     return RunTool("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:d=2 -f lavfi -i "
@@ -37,14 +28,6 @@ class AviJobs : public ProjektTest {
     return RunTool("ffmpeg -v error -y -f lavfi -i sine=f=1000:d=1 " + options + " '" + path + "'")
                ? path
                : "";
-  }
-  std::vector<uint8_t> AudioOf(const std::string& avi) {
-    const std::string raw = TempDir() + "audio.raw";
-    if (!RunTool("ffmpeg -v error -y -i '" + avi + "' -map 0:a -c copy -f data '" + raw + "'"))
-      return {};
-    auto bytes = ReadAll(raw);
-    fs::remove(raw);
-    return bytes;
   }
 };
 
