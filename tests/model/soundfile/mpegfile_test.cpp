@@ -336,6 +336,20 @@ TEST_F(MpegFile, CancelAndRefusalsCloseEverythingAndLeaveNoWave) {
   EXPECT_EQ(ReadAll(wave), held);
 }
 
+TEST_F(MpegFile, DataBeforeTheFirstFrameIsSteppedOver) {
+  const std::string in = Make("g.mp2", "mp2", 44100, 2, 12, "-f mp2");
+  ASSERT_FALSE(in.empty());
+  auto bytes = ReadAll(in);
+  std::vector<uint8_t> junk(3000);
+  for (size_t k = 0; k < junk.size(); ++k) junk[k] = static_cast<uint8_t>(k * 37 + 11);
+  bytes.insert(bytes.begin(), junk.begin(), junk.end());
+  WriteAll(in, bytes);
+  ui->AnswerFile(FileDialogResult{TempDir() + "after"});
+  ProjektInfo* p = ImportMpegFile(in);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Size, 12 * 1152);
+}
+
 TEST_F(MpegFile, DataThatDecodesToNothingIsRefused) {
   const std::string in = TempDir() + "noise.mpg";
   std::vector<uint8_t> junk(5000, 0x11);
