@@ -148,6 +148,32 @@ TEST_F(AviCopy, TheCopyKeepsTheVideoAndCarriesTheWave) {
   }
 }
 
+TEST_F(AviCopy, ANewAudioStreamFollowsTheOthers) {
+  // 25 fps (40 000 µs a frame), two seconds, no audio; the wave 44100 Hz
+  // 16-bit stereo: 1764 frames of audio a video frame.
+  const std::string source = Make("mute.avi", "25", "");
+  const std::string wave = Wave("-c:a pcm_s16le -ar 44100 -ac 2", 1);
+  const std::string out = TempDir() + "out.avi";
+  ASSERT_EQ(CopyAviWithAudioJob(source, out, wave, progress), AVIJOB_DONE);
+  const auto bytes = ReadAll(out);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t avih = text.find("avih");
+  ASSERT_NE(avih, std::string::npos);
+  EXPECT_EQ(GetLE32(&bytes[avih + 8 + 24]), 2u);  // streams
+  EXPECT_TRUE(GetLE32(&bytes[avih + 8 + 12]) & 0x10);  // has an index
+  const size_t auds = text.find("auds");
+  ASSERT_NE(auds, std::string::npos);
+  ASSERT_EQ(text.substr(auds - 8, 4), "strh");
+  ASSERT_GT(auds, text.find("vids"));  // after the video's list
+  const uint8_t* h = &bytes[auds];
+  EXPECT_EQ(GetLE32(h + 8), 0x100u);
+  EXPECT_EQ(GetLE32(h + 20), 4u);        // scale: block align
+  EXPECT_EQ(GetLE32(h + 24), 176400u);   // rate: bytes a second
+  EXPECT_EQ(GetLE32(h + 32), 1764u * 50);
+  EXPECT_EQ(GetLE32(h + 36), 1764u * 4);
+  EXPECT_EQ(GetLE32(h + 44), 4u);
+}
+
 TEST_F(AviCopy, RefusalsAndFailures) {
   const std::string source = Make("src.avi", "25", "-c:a pcm_s16le -ar 22050 -ac 1");
   const std::string pcm = Wave("-c:a pcm_s16le -ar 44100 -ac 2", 1);
