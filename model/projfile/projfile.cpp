@@ -170,12 +170,6 @@ bool BuildProjektBytes(ProjektInfo* p, ChunkBuilder& head, ChunkBuilder& rest, u
   return true;
 }
 
-bool IsAviFileName(const std::string& path) {
-  std::string ext = SplitFilePath(path).extension;
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext == ".AVI";
-}
-
 bool OnIsoOrUdf(const std::string& path) {
   struct statfs fs {};
   if (statfs(path.c_str(), &fs) != 0) return false;
@@ -346,6 +340,12 @@ bool ReadsChunk(FOURCC id, bool haveProjekt) {
 }
 
 }  // namespace
+
+bool IsAviFileName(const std::string& path) {
+  std::string ext = SplitFilePath(path).extension;
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ext == ".AVI";
+}
 
 bool (*IsCDROMDrive)(const std::string& path) = OnIsoOrUdf;
 

@@ -23,6 +23,8 @@ struct SourceRecord {
   int32_t kind = 0;       // 0 HD project, 1 RAM project
 };
 
+// True for a path with the extension ".AVI" (any case).
+bool IsAviFileName(const std::string& path);
 // Saves to the project's own path (directory and name); 0 without a project.
 int SaveProjekt(ProjektInfo* projekt);
 // A VIP only, once every source of every track has been saved (61242 names

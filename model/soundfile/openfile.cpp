@@ -7,6 +7,7 @@
 #include "model/project/unfinished_edit.h"
 #include "model/soundfile/filetype.h"
 #include "model/soundfile/formatchoice.h"
+#include "model/soundfile/mpegfile.h"
 #include "model/services/views.h"
 #include "model/services/engine.h"
 #include "model/store/overview.h"
@@ -275,8 +276,11 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
                                : ImportHeader.ih_Length;
       break;
     }
+    case FT_MPEG:
+      Close(file);
+      return ImportMpegFile(path);
     default:
-      // MPEG audio, the older files and project files have readers of their own.
+      // The older files and project files have readers of their own.
       return RefuseToOpen(file);
   }
 

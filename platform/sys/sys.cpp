@@ -1,9 +1,12 @@
 #include "platform/sys/sys.h"
 
+#include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -49,4 +52,10 @@ void MarkUiThread() {
 bool IsUiThread() {
   if (!g_uiMarked.load(std::memory_order_acquire)) return true;
   return std::this_thread::get_id() == g_uiThread;
+}
+
+int LowerThreadPriority() {
+  // A thread's nice value is its own on Linux: raise it for this thread only.
+  const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+  return setpriority(PRIO_PROCESS, tid, getpriority(PRIO_PROCESS, tid) + 2) == 0 ? 0 : -1;
 }

@@ -23,3 +23,7 @@ std::string SystemDescription();
 // thread until some thread has been marked.
 void MarkUiThread();
 bool IsUiThread();
+// Gives the calling thread a lower scheduling priority than the user-interface
+// thread (a worker that must not slow the windows down): 0, or -1 when the
+// system refused.
+int LowerThreadPriority();

@@ -10,6 +10,7 @@
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
 #include "shell/ui/view_commands.h"
+#include "shell/ui/progress_dialog.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
 #include "view/ui/vip_draw.h"
@@ -26,6 +27,8 @@ void InstallProgramServices() {
   InstallViewDrawing();
   InstallMixerDrawing();
   InstallVipViews();
+  InstallVideoDrawing();
+  InstallJobDialog();
   InstallEngineDialogs();
   InstallEditDialogs();
   InstallPlayCommands();

@@ -4,9 +4,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QApplication>
 #include <QVBoxLayout>
 
-CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent) {
+#include "model/services/avijobs.h"
+
+CProgressDlg::CProgressDlg(QWidget* parent) : CProgressDlg(own_, parent) {}
+
+CProgressDlg::CProgressDlg(CProgressState& shared, QWidget* parent)
+    : QDialog(parent), state_(shared) {
   setModal(true);
   setWindowTitle("Dialog");
   bar_ = new QProgressBar(this);
@@ -50,4 +56,21 @@ void CProgressDlg::closeEvent(QCloseEvent* e) {
   }
   e->ignore();
   reject();
+}
+
+namespace {
+
+struct JobDialog final : ModelJobDialog {
+  void WaitInProgressDialog(CProgressState& state, const std::string& caption) override {
+    CProgressDlg dlg(state, QApplication::activeWindow());
+    dlg.SetCaption(QString::fromStdString(caption));
+    dlg.exec();
+  }
+};
+
+}  // namespace
+
+void InstallJobDialog() {
+  static JobDialog dialog;
+  Service<ModelJobDialog>::Install(&dialog);
 }

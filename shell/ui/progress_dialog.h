@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "shell/progress_state.h"
+#include "platform/msg/progress_state.h"
 
 class QProgressBar;
 class QPushButton;
@@ -18,6 +18,8 @@ class CProgressDlg : public QDialog {
   static constexpr int kPollMs = 400;
 
   explicit CProgressDlg(QWidget* parent = nullptr);
+  // Over a state the caller shares with its worker.
+  explicit CProgressDlg(CProgressState& shared, QWidget* parent = nullptr);
   CProgressState& State() { return state_; }
   void SetCaption(const QString& caption) { caption_ = caption; }
   QProgressBar* Bar() const { return bar_; }
@@ -36,6 +38,11 @@ class CProgressDlg : public QDialog {
   QProgressBar* bar_;
   QPushButton* cancel_;
   QTimer* timer_;
-  CProgressState state_;
+  CProgressState own_;
+  CProgressState& state_;
   QString caption_;
 };
+
+// Installs the dialog as the one the model's jobs wait in (area "progress
+// dialog"): modal over the active window until the worker is done.
+void InstallJobDialog();

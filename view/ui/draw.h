@@ -125,3 +125,5 @@ void DrawStatusLine(QPainter& dc, ProjektInfo* projekt, const std::string& text,
 // hooks of the view sections, and hands the engine the windows' play-cursor
 // and scrub hooks (so after InstallEngine). Idempotent.
 void InstallViewDrawing();
+// The frames of a linked video in the window's strip (area "video drawing").
+void InstallVideoDrawing();

@@ -44,7 +44,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "edit",         "mixer",      "objects",
                                               "edit dialogs", "range copy", "project operations",
                                               "automation drawing", "vip views", "project window",
-                                              "open dialogs"};
+                                              "open dialogs",
+                                              "video drawing", "progress dialog"};
 
 class WindowUi : public ScriptedUi {
  public:

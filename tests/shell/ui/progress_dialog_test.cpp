@@ -5,10 +5,17 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "model/soundfile/aviaudio.h"
+#include "model/soundfile/avijobs.h"
+#include "platform/file/file.h"
+#include "platform/sys/service.h"
 #include "shell/ui/progress_dialog.h"
 
 namespace {
@@ -77,6 +84,45 @@ TEST(ProgressDialog, ClosingTheWindowOnlyCancels) {
   });
   EXPECT_EQ(dlg.exec(), 0);
   worker.join();
+}
+
+// An AVI job waits in the dialog, whose Cancel stops it before its next
+// audio chunk: the copy it was writing is gone.
+TEST(ProgressDialog, AnAviJobWaitsInItAndItsCancelStopsTheJob) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "tess-jobdlg-XXXXXX").string();
+  const fs::path dir = mkdtemp(pattern.data());
+  const std::string avi = (dir / "in.avi").string(), wave = (dir / "mix.wav").string();
+  const std::string out = (dir / "out.avi").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:d=2 -f lavfi "
+                         "-i sine=d=2 -c:v mpeg4 -c:a pcm_s16le '" + avi + "' && ffmpeg -v error "
+                         "-y -f lavfi -i sine=d=1 -c:a pcm_s16le '" + wave + "'").c_str()),
+            0);
+  InstallJobDialog();
+  // The worker holds at its third chunk until the dialog's Cancel reaches it.
+  SetAviChunkHook([](int chunk, CProgressState& state) {
+    for (int k = 0; chunk == 2 && k < 2000 && !state.IsCancelled(); ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  bool shown = false;
+  QTimer::singleShot(0, [&shown] {
+    auto* dlg = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    shown = dlg->windowTitle() == "Replace Audio Part in the video copy";
+    QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton);
+  });
+  AviJobParams job;
+  job.type = AVIJOB_COPY;
+  job.aviPath = avi;
+  job.secondPath = out;
+  job.wavePath = wave;
+  EXPECT_EQ(RunAviJob(&job, 110), AVIJOB_CANCELLED);
+  SetAviChunkHook(nullptr);
+  service::ResetAll();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(fs::exists(out));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -229,4 +229,42 @@ TEST_F(StartImportDriveTest, ASampleImportedThroughTheMenuOpensWithItsSamplesDra
   }
 }
 
+// An MPEG audio file through File > Import Sample...: its name asked for in
+// the second dialog, it opens as an HD project on the decoded wave, every
+// coded frame in it, drawn in its window.
+TEST_F(StartImportDriveTest, AnMpegFileImportedThroughTheMenuOpensOnItsDecodedWave) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  const std::string mpeg = (dir / "work" / "tune.mpg").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=f=500:r=44100 -ac 2 -frames:a 40 "
+                         "-c:a mp2 -f mp2 '" + mpeg + "'").c_str()),
+            0);
+  Start({"-e"});
+  QAction* import = MenuCommand("File", "Import Sample...");
+  ASSERT_NE(import, nullptr);
+  const std::string hdFolder = (dir / "work").string();
+  user.seen.clear();
+  user.names = {mpeg, hdFolder + "/tune.HDP"};
+  import->trigger();
+  EXPECT_EQ(user.seen, (std::vector<std::string>{"Import Sample...", "Export Sample..."}));
+  EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
+
+  ProjektInfo* p = nullptr;
+  for (ProjektInfo* q : Open())
+    if (q->pi_Kind == PROJEKT_PHYSICAL) p = q;
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Name, "tune.HDP");
+  EXPECT_EQ(p->pi_Size, 40 * 1152);
+  EXPECT_EQ(p->pi_Rate, 44100);
+  EXPECT_TRUE(fs::exists(hdFolder + "/tune.WAV"));
+  ASSERT_EQ(TrackCount(p), 1);
+  EXPECT_EQ(GetTrack(p, 0)->si_Channels, 2);
+  const std::vector<int16_t> values = TrackValues(GetTrack(p, 0));
+  EXPECT_GT(*std::max_element(values.begin(), values.end()), 2000);  // the sine is at -18 dB
+
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(CMainFrame::WindowOf(p)->View()));
+  QApplication::processEvents();
+  ASSERT_NE(CanvasOf(p), nullptr);
+  EXPECT_EQ(RedInk(CanvasOf(p)->Image()), 0);  // the ink of "EMPTY"
+}
+
 }  // namespace

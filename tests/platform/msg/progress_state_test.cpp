@@ -1,4 +1,4 @@
-#include "shell/progress_state.h"
+#include "platform/msg/progress_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/progress_state.h"
+#include "platform/msg/progress_state.h"
 
 void CProgressState::SetRange(uint32_t start, uint32_t end) {
   rangeStart_.store(start, std::memory_order_relaxed);

@@ -1,0 +1,133 @@
+// MPEG export and import of 10 minutes of stereo at 44100 Hz, each beside the
+// command-line coder that does the same work: the export (Layer II at
+// 192 kbit/s) beside `twolame`, the import (decoding into a 16-bit wave)
+// beside `mpg123 -w`. Needs sox to make the input and the two commands for
+// their figures; the figures are wall time per whole file.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/corestate.h"
+#include "model/project/projekt.h"
+#include "model/soundfile/mpegfile.h"
+#include "model/soundfile/openfile.h"
+#include "model/state/state.h"
+#include "platform/ui/services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    fs::path dir = fs::temp_directory_path() / "tess-mpeg-bench";
+    fs::create_directories(dir);
+    return dir.string() + "/";
+  }();
+  return folder;
+}
+
+bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+bool MakeInput() {
+  static const bool made = [] {
+    const std::string in = Folder() + "in.wav";
+    if (fs::exists(in) && fs::file_size(in) > 100'000'000) return true;
+    return Run("sox -n -r 44100 -c 2 -b 16 '" + in + "' synth 600 sine 440 sine 660");
+  }();
+  return made;
+}
+
+// The import's file dialog answered with one name, every question with its
+// first button (replace the wave of the last round).
+class BenchUi final : public UiServices {
+ public:
+  UiAnswer ShowQuestion(const QuestionRequest&) override { return UiAnswer::Button1; }
+  std::optional<FileDialogResult> ChooseFile(const FileDialogRequest&) override {
+    return FileDialogResult{Folder() + "imported.HDP"};
+  }
+};
+
+BenchUi theBenchUi;
+
+void StartCore() {
+  SetUiServices(&theBenchUi);
+  ResetModelState();
+  InitSampleBase();
+  TheSettings.RamDirectory = Folder();
+  TheSettings.HDDirectory = Folder();
+}
+
+int64_t InputBytes() { return static_cast<int64_t>(fs::file_size(Folder() + "in.wav")); }
+
+ProjektInfo* OpenInput() {
+  ProjektInfo* p = nullptr;
+  // The wave into a RAM project (the question's second button), so that the
+  // export reads memory as the command reads its file.
+  struct RamUi final : UiServices {
+    UiAnswer ShowQuestion(const QuestionRequest&) override { return UiAnswer::Button2; }
+  } ram;
+  SetUiServices(&ram);
+  p = ImportSample(Folder() + "in.wav", Folder(), 1, 1);
+  SetUiServices(&theBenchUi);
+  return p;
+}
+
+void BM_ExportMpeg(benchmark::State& state) {
+  if (!MakeInput()) return state.SkipWithError("sox is needed to make the input file");
+  StartCore();
+  ProjektInfo* p = OpenInput();
+  if (!p) return state.SkipWithError("the input did not open");
+  for (auto _ : state)
+    if (WriteMpegFile(p, Folder() + "out.mpg") != 1) return state.SkipWithError("export failed");
+  state.SetBytesProcessed(state.iterations() * InputBytes());
+  DeleteProjekt(p);
+}
+
+void BM_TwolameCommand(benchmark::State& state) {
+  if (!MakeInput()) return state.SkipWithError("sox is needed to make the input file");
+  const std::string command =
+      "twolame -b 192 -m s '" + Folder() + "in.wav' '" + Folder() + "twolame.mp2'";
+  for (auto _ : state)
+    if (!Run(command)) return state.SkipWithError("twolame failed");
+  state.SetBytesProcessed(state.iterations() * InputBytes());
+}
+
+bool MakeCoded() {
+  static const bool made = MakeInput() && Run("twolame -b 192 -m s '" + Folder() + "in.wav' '" +
+                                              Folder() + "coded.mpg'");
+  return made;
+}
+
+void BM_ImportMpeg(benchmark::State& state) {
+  if (!MakeCoded()) return state.SkipWithError("sox and twolame are needed to make the input");
+  StartCore();
+  for (auto _ : state) {
+    ProjektInfo* p = ImportMpegFile(Folder() + "coded.mpg");
+    if (!p) return state.SkipWithError("import failed");
+    state.PauseTiming();
+    DeleteProjekt(p);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * InputBytes());
+}
+
+void BM_Mpg123Command(benchmark::State& state) {
+  if (!MakeCoded()) return state.SkipWithError("sox and twolame are needed to make the input");
+  const std::string command =
+      "mpg123 -q -w '" + Folder() + "mpg123.wav' '" + Folder() + "coded.mpg'";
+  for (auto _ : state)
+    if (!Run(command)) return state.SkipWithError("mpg123 failed");
+  state.SetBytesProcessed(state.iterations() * InputBytes());
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExportMpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_TwolameCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ImportMpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Mpg123Command)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -1,0 +1,183 @@
+#include "platform/video/video.h"
+
+#include <algorithm>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+namespace {
+
+// FFmpeg speaks on stderr of what it meets in a damaged file; the callers
+// report a failure in their own words.
+void QuietFfmpeg() {
+  static const bool done = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+int64_t GetAviVideoLength(const std::string& path) {
+  QuietFfmpeg();
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return -1;
+  int64_t ms = -1;
+  if (avformat_find_stream_info(format, nullptr) >= 0) {
+    for (unsigned k = 0; k < format->nb_streams; ++k) {
+      const AVStream* s = format->streams[k];
+      if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+      int64_t frames = s->nb_frames;
+      const int64_t start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
+      if (s->duration != AV_NOPTS_VALUE) {
+        ms = av_rescale_q(start + s->duration, s->time_base, AVRational{1, 1000});
+      } else if (frames > 0 && s->avg_frame_rate.num > 0) {
+        ms = av_rescale_q(frames, av_inv_q(s->avg_frame_rate), AVRational{1, 1000});
+      }
+      break;
+    }
+  }
+  avformat_close_input(&format);
+  return ms;
+}
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
+}
+
+std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path) {
+  QuietFfmpeg();
+  std::vector<VideoStreamKind> kinds;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return kinds;
+  if (avformat_find_stream_info(format, nullptr) >= 0) {
+    for (unsigned k = 0; k < format->nb_streams; ++k) {
+      const auto type = format->streams[k]->codecpar->codec_type;
+      kinds.push_back(type == AVMEDIA_TYPE_VIDEO   ? VideoStreamKind::Video
+                      : type == AVMEDIA_TYPE_AUDIO ? VideoStreamKind::Audio
+                                                   : VideoStreamKind::Other);
+    }
+  }
+  avformat_close_input(&format);
+  return kinds;
+}
+
+struct VideoFrameDecoder::State {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVStream* stream = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  SwsContext* scale = nullptr;
+  std::vector<uint32_t> pixels;
+  int64_t held = -1;   // the frame number the pixels show, -1 for none
+  int64_t ticksPerFrame = 1;  // in the stream's time base
+  int64_t start = 0;          // the stream's first time stamp
+
+  ~State() {
+    sws_freeContext(scale);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+  }
+  int64_t NumberOf(int64_t pts) const {
+    return pts == AV_NOPTS_VALUE ? -1 : (pts - start + ticksPerFrame / 2) / ticksPerFrame;
+  }
+  bool Keep() {
+    if (!scale) return false;
+    uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(pixels.data())};
+    const int strides[1] = {codec->width * 4};
+    sws_scale(scale, frame->data, frame->linesize, 0, codec->height, planes, strides);
+    return true;
+  }
+};
+
+VideoFrameDecoder::VideoFrameDecoder(std::unique_ptr<State> state) : s_(std::move(state)) {}
+VideoFrameDecoder::~VideoFrameDecoder() = default;
+
+std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::Open(const std::string& path, int stream) {
+  QuietFfmpeg();
+  auto s = std::make_unique<State>();
+  if (avformat_open_input(&s->format, path.c_str(), nullptr, nullptr) != 0) return nullptr;
+  if (avformat_find_stream_info(s->format, nullptr) < 0 || stream < 0 ||
+      stream >= static_cast<int>(s->format->nb_streams))
+    return nullptr;
+  s->stream = s->format->streams[stream];
+  if (s->stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return nullptr;
+  const AVCodec* codec = avcodec_find_decoder(s->stream->codecpar->codec_id);
+  if (!codec) return nullptr;
+  s->codec = avcodec_alloc_context3(codec);
+  if (!s->codec || avcodec_parameters_to_context(s->codec, s->stream->codecpar) < 0 ||
+      avcodec_open2(s->codec, codec, nullptr) < 0 || s->codec->width <= 0 || s->codec->height <= 0)
+    return nullptr;
+  for (unsigned k = 0; k < s->format->nb_streams; ++k)
+    if (static_cast<int>(k) != stream) s->format->streams[k]->discard = AVDISCARD_ALL;
+  s->frame = av_frame_alloc();
+  s->packet = av_packet_alloc();
+  const AVRational rate = s->stream->avg_frame_rate.num > 0 ? s->stream->avg_frame_rate
+                                                            : s->stream->r_frame_rate;
+  if (!s->frame || !s->packet || rate.num <= 0) return nullptr;
+  s->ticksPerFrame = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), s->stream->time_base));
+  s->start = s->stream->start_time == AV_NOPTS_VALUE ? 0 : s->stream->start_time;
+  s->scale = sws_getContext(s->codec->width, s->codec->height, s->codec->pix_fmt, s->codec->width,
+                            s->codec->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
+                            nullptr);
+  if (!s->scale) return nullptr;
+  s->pixels.assign(static_cast<size_t>(s->codec->width) * s->codec->height, 0);
+  return std::unique_ptr<VideoFrameDecoder>(new VideoFrameDecoder(std::move(s)));
+}
+
+int VideoFrameDecoder::Width() const { return s_->codec->width; }
+int VideoFrameDecoder::Height() const { return s_->codec->height; }
+
+int64_t VideoFrameDecoder::TimeToFrame(int64_t ms) const {
+  // The frame showing at that time: rounded down, never to the next one.
+  const AVRational tb = s_->stream->time_base;
+  const int64_t ticks = av_rescale_rnd(ms, tb.den, int64_t{1000} * tb.num, AV_ROUND_DOWN);
+  return ticks / s_->ticksPerFrame;
+}
+
+int64_t VideoFrameDecoder::StartFrame() const { return s_->start / s_->ticksPerFrame; }
+
+const uint32_t* VideoFrameDecoder::Frame(int64_t n) {
+  State& s = *s_;
+  if (n < 0) return nullptr;
+  if (n == s.held) return s.pixels.data();
+  // Forward from what is decoded when the frame lies just ahead; otherwise
+  // from the key frame at or before it.
+  if (s.held < 0 || n < s.held || n > s.held + 12) {
+    const int64_t target = s.start + n * s.ticksPerFrame;
+    if (av_seek_frame(s.format, s.stream->index, target, AVSEEK_FLAG_BACKWARD) < 0) return nullptr;
+    avcodec_flush_buffers(s.codec);
+    s.held = -1;
+  }
+  bool draining = false;
+  for (;;) {
+    int r = avcodec_receive_frame(s.codec, s.frame);
+    if (r == 0) {
+      const int64_t at = s.NumberOf(s.frame->best_effort_timestamp);
+      if (at >= 0 && at <= n) {
+        if (!s.Keep()) return nullptr;
+        s.held = at;
+      }
+      av_frame_unref(s.frame);
+      if (at >= n) return s.held == n ? s.pixels.data() : nullptr;
+      continue;
+    }
+    if (r == AVERROR_EOF) return nullptr;
+    if (draining) return nullptr;
+    r = av_read_frame(s.format, s.packet);
+    if (r < 0) {
+      draining = true;
+      avcodec_send_packet(s.codec, nullptr);
+      continue;
+    }
+    if (s.packet->stream_index == s.stream->index) avcodec_send_packet(s.codec, s.packet);
+    av_packet_unref(s.packet);
+  }
+}

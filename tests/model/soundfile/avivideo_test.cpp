@@ -1,0 +1,81 @@
+#include "model/soundfile/avivideo.h"
+
+#include <gtest/gtest.h>
+
+#include "model/project/viewsection.h"
+#include "tests/model/soundproject_tools.h"
+
+namespace {
+
+using namespace soundfile_test;
+
+class AviVideo : public ProjektTest {
+ protected:
+  void SetUp() override {
+    ProjektTest::SetUp();
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  }
+  std::string Make(const std::string& name, const std::string& inputs, const std::string& maps) {
+    const std::string path = TempDir() + name;
+    return RunTool("ffmpeg -v error -y " + inputs + " " + maps + " -c:v mpeg4 -c:a pcm_s16le '" +
+                   path + "'")
+               ? path
+               : "";
+  }
+};
+
+TEST_F(AviVideo, OpeningFillsTheSlotsAndLengthensTheProject) {
+  const std::string video = "-f lavfi -i testsrc=size=320x240:rate=25:d=2";
+  const std::string both = Make("both.avi", video + " -f lavfi -i sine=d=2", "-map 0:v -map 1:a");
+  const std::string three =
+      Make("three.avi", video + " -f lavfi -i sine=d=2", "-map 0:v -map 1:a -map 0:v");
+  ProjektInfo* p = ProjektBuilder("v.HDP").Tracks(1).Length(1000).Rate(44100).Make();
+  ASSERT_NE(p, nullptr);
+  OpenProjektVideo(p, both);
+  ASSERT_NE(p->pi_Video, nullptr);
+  EXPECT_EQ(p->pi_Video->count, 2);
+  EXPECT_EQ(p->pi_Video->firstVideoStream, 0);
+  EXPECT_EQ(p->pi_Size, 88200);  // two seconds
+  EXPECT_TRUE(ui->shown.empty());
+
+  ui->shown.clear();
+  OpenProjektVideo(p, three);
+  EXPECT_EQ(p->pi_Video->count, 2);
+  EXPECT_EQ(ui->CountText("Too many Streams!"), 1);
+
+  // A shorter video leaves the length alone; a file that is none says so.
+  p->pi_Size = 200000;
+  ui->shown.clear();
+  OpenProjektVideo(p, both);
+  EXPECT_EQ(p->pi_Size, 200000);
+  OpenProjektVideo(p, TempDir() + "none.avi");
+  EXPECT_EQ(ui->CountText("LoadError"), 1);
+  EXPECT_EQ(p->pi_Video->count, 2);  // the open streams stay
+}
+
+TEST_F(AviVideo, TheStripHasWholePicturesOfTheFramesUnderThem) {
+  const std::string clip = Make("clip.avi", "-f lavfi -i testsrc=size=320x240:rate=25:d=2", "");
+  ProjektInfo* p = ProjektBuilder("v.HDP").Tracks(1).Length(88200).Rate(44100).Make();
+  ASSERT_NE(p, nullptr);
+  OpenProjektVideo(p, clip);
+  ViewSection s{};
+  s.vs_X = 10;
+  s.vs_Width = 441;
+  s.vs_StartSample = 0;
+  s.vs_EndSample = 88200;  // 200 samples a pixel
+  // 320 x 240 at 50 pixels: 67 pixels a picture, each drawn 66 wide.
+  auto pictures = LayVideoStrip(p, s, -1, 10, 10 + 3 * 67 + 66, 50);
+  ASSERT_EQ(pictures.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(pictures[k].left, 10 + 67 * k);
+    EXPECT_EQ(pictures[k].right, 10 + 67 * k + 66);
+    // Pixel 67 k of the section is sample 200 × 67 k, at 25 frames a second.
+    EXPECT_EQ(pictures[k].frame, XToSample(&s, 10 + 67 * k) * 25 / 44100);
+  }
+  EXPECT_EQ(pictures[2].frame, 15);
+  EXPECT_TRUE(LayVideoStrip(p, s, -1, 10, 10 + 66, 50).empty());  // narrower than one
+  for (const auto& picture : LayVideoStrip(p, s, 44100, 0, 400, 50)) EXPECT_EQ(picture.frame, 25);
+  EXPECT_TRUE(LayVideoStrip(p, s, -1, 0, 400, 0).empty());  // a strip without height
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+#include "model/soundfile/mpegfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "model/base/settings.h"
+#include "model/projfile/openprojekt.h"
+#include "model/soundfile/filetype.h"
+#include "model/soundfile/openfile.h"
+#include "platform/file/file.h"
+#include "tests/model/soundproject_tools.h"
+
+namespace {
+
+using namespace soundfile_test;
+namespace fs = std::filesystem;
+
+// Values of a 1 kHz sine at the rate, both channels alike but for a small
+// phase shift, in the track's width.
+void FillSine(SampleInfo* track, int32_t rate, int channels) {
+  const int bps = track->si_BytesPerSample;
+  std::vector<uint8_t> bytes(static_cast<size_t>(track->si_Length) * bps);
+  for (int32_t i = 0; i < track->si_Length; ++i) {
+    const int32_t frame = i / channels;
+    const double s = std::sin(2 * M_PI * 1000.0 * frame / rate + 0.3 * (i % channels));
+    if (bps == 1) {
+      bytes[i] = static_cast<uint8_t>(static_cast<int8_t>(std::lround(s * 100)));
+    } else {
+      const auto v = static_cast<int16_t>(std::lround(s * 16000));
+      bytes[2 * i] = static_cast<uint8_t>(v);
+      bytes[2 * i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+    }
+  }
+  VPointer* vp = CreateVPointer(track, 0, VP_WRITE, bps, "TEST", __LINE__, 0);
+  WriteSamples(vp, bytes.data(), track->si_Length);
+  FreeVPointer(vp, "TEST", __LINE__);
+}
+
+std::vector<int32_t> S16(const std::vector<uint8_t>& bytes) {
+  return DecodeSamples(bytes.data(), std::ssize(bytes), 2, false, false);
+}
+
+// The signal-to-noise ratio of b against a, b shifted by the lag (up to
+// maxLag values, in steps of the channel count) that fits best, over the
+// middle of the signal.
+double AlignedSnr(const std::vector<int32_t>& a, const std::vector<int32_t>& b, int channels,
+                  int maxLag = 4000) {
+  double best = -1e9;
+  const int64_t from = 2048, to = std::min<int64_t>(std::ssize(a), std::ssize(b) - maxLag) - 2048;
+  if (to <= from) return best;
+  for (int lag = 0; lag <= maxLag; lag += channels) {
+    double signal = 0, noise = 0;
+    for (int64_t i = from; i < to; ++i) {
+      const double d = static_cast<double>(b[i + lag]) - a[i];
+      signal += static_cast<double>(a[i]) * a[i];
+      noise += d * d;
+    }
+    best = std::max(best, 10 * std::log10(signal / std::max(noise, 1e-9)));
+  }
+  return best;
+}
+
+std::string Probe(const std::string& path) {
+  return Capture("ffprobe -v error -f mp3 -show_entries stream=codec_name,sample_rate,channels "
+                 "-of default=nw=1 '" + path + "'");
+}
+
+std::vector<int32_t> FfmpegDecode(const std::string& path, const std::string& raw) {
+  if (!RunTool("ffmpeg -v error -y -i '" + path + "' -f s16le -c:a pcm_s16le '" + raw + "'"))
+    return {};
+  return S16(ReadAll(raw));
+}
+
+class MpegFile : public ProjektTest {
+ protected:
+  void SetUp() override {
+    ProjektTest::SetUp();
+    TheSettings.HDDirectory = TempDir();
+    TheSettings.ImportDirectory = TempDir();
+    if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  }
+  ProjektInfo* Sine(int32_t rate, int channels, int bits, int32_t frames) {
+    ProjektBuilder b("sine.HDP");
+    b.Tracks(1).Length(frames).Rate(rate).Bits(bits).Folder(TempDir());
+    if (channels == 2) b.Stereo();
+    ProjektInfo* p = b.Make();
+    if (p) FillSine(GetTrack(p, 0), rate, channels);
+    return p;
+  }
+  // The values of the track as 16-bit values (8-bit ones widened).
+  static std::vector<int32_t> Values16(SampleInfo* t) {
+    std::vector<int32_t> v = TrackValues(t);
+    if (t->si_BytesPerSample == 1)
+      for (auto& x : v) x *= 256;
+    return v;
+  }
+  // Makes an MPEG file of that many coded frames with ffmpeg from a sine.
+  std::string Make(const std::string& name, const std::string& codec, int rate, int channels,
+                   int frames, const std::string& extra = "") {
+    const std::string path = TempDir() + name;
+    const bool ok = RunTool("ffmpeg -v error -y -f lavfi -i sine=f=1000:r=" + std::to_string(rate) +
+                            " -af aresample=" + std::to_string(rate) + " -ac " +
+                            std::to_string(channels) + " -frames:a " + std::to_string(frames) +
+                            " -c:a " + codec + " " + extra + " '" + path + "'");
+    return ok ? path : "";
+  }
+};
+
+TEST_F(MpegFile, ExportsLayerIIAtEveryRateMonoAndStereo) {
+  for (int32_t rate : {16000, 22050, 24000, 32000, 44100, 48000}) {
+    for (int channels : {1, 2}) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels");
+      ProjektInfo* p = Sine(rate, channels, 16, rate);
+      ASSERT_NE(p, nullptr);
+      const std::string out = TempDir() + "out.mpg";
+      ASSERT_EQ(WriteMpegFile(p, out), 1);
+      const auto bytes = ReadAll(out);
+      ASSERT_GE(bytes.size(), 4u);
+      // No CRC; MPEG-1 at the full rates, MPEG-2 at the half rates.
+      EXPECT_EQ(bytes[0], 0xFF);
+      EXPECT_EQ(bytes[1], rate >= 32000 ? 0xFD : 0xF5);
+      EXPECT_EQ(Probe(out), "codec_name=mp2\nsample_rate=" + std::to_string(rate) +
+                                "\nchannels=" + std::to_string(channels) + "\n");
+      const auto decoded = FfmpegDecode(out, TempDir() + "out.raw");
+      EXPECT_GT(AlignedSnr(Values16(GetTrack(p, 0)), decoded, channels), 25.0);
+      EXPECT_FALSE(fs::exists(TempDir() + ".out.mpg.part"));
+      DeleteAllProjekts();
+    }
+  }
+}
+
+TEST_F(MpegFile, EightBitTracksAreCodedWidened) {
+  ProjektInfo* p = Sine(44100, 2, 8, 22050);
+  ASSERT_NE(p, nullptr);
+  const std::string out = TempDir() + "eight.mpg";
+  ASSERT_EQ(WriteMpegFile(p, out), 1);
+  EXPECT_GT(AlignedSnr(Values16(GetTrack(p, 0)), FfmpegDecode(out, TempDir() + "e.raw"), 2),
+            25.0);
+}
+
+TEST_F(MpegFile, ATrackShorterThanOneBlockGivesOneBlockOfItThenSilence) {
+  ProjektInfo* p = Sine(48000, 1, 16, 300);
+  ASSERT_NE(p, nullptr);
+  const std::string out = TempDir() + "short.mpg";
+  ASSERT_EQ(WriteMpegFile(p, out), 1);
+  // One block of 1152 frames, one coded frame (too short for ffmpeg to take:
+  // read back by the import), of which only the first 300 frames carry sound.
+  ui->AnswerFile(FileDialogResult{TempDir() + "back"});
+  ProjektInfo* back = ImportSample(out, TempDir(), 1, 1);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->pi_Size, 1152);
+  const auto decoded = TrackValues(GetTrack(back, 0));
+  // The coder's delay (under 600 frames) moves the sound, not its length.
+  int64_t loud = 0, loudTail = 0;
+  for (size_t i = 0; i < decoded.size(); ++i) {
+    loud += std::abs(decoded[i]) > 800;
+    loudTail += i >= 900 && std::abs(decoded[i]) > 800;
+  }
+  EXPECT_GT(loud, 250);
+  EXPECT_LT(loud, 320);
+  EXPECT_EQ(loudTail, 0);
+}
+
+TEST_F(MpegFile, RefusalsLeaveNoFile) {
+  struct Row {
+    const char* what;
+    int32_t rate;
+    int bits;
+    int tracks;
+    bool vip;
+    int messageId;          // 0: a direct text
+    const char* text;
+  };
+  const Row rows[] = {
+      {"11025 Hz", 11025, 16, 1, false, 0, "Falsche SampleRate"},
+      {"two tracks", 44100, 16, 2, false, 325, nullptr},
+      {"a VIP", 44100, 16, 1, true, 325, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ProjektBuilder b("refused.HDP");
+    b.Tracks(row.tracks).Length(5000).Rate(row.rate).Bits(row.bits).Folder(TempDir());
+    if (row.vip) b.Vip(1);
+    ProjektInfo* p = b.Make();
+    ASSERT_NE(p, nullptr);
+    ui->shown.clear();
+    ui->AnswerFile(FileDialogResult{TempDir() + "refused.mpg"});
+    EXPECT_EQ(ExportMPEG(p), 0);
+    if (row.messageId) EXPECT_EQ(ui->Ids(), std::vector<int>{row.messageId});
+    else EXPECT_EQ(ui->CountText(row.text), 1);
+    EXPECT_FALSE(fs::exists(TempDir() + "refused.mpg"));
+    EXPECT_FALSE(fs::exists(TempDir() + "refused.MPG"));
+    DeleteAllProjekts();
+  }
+}
+
+TEST_F(MpegFile, TheFileDialogNamesTheFileAndCancelWritesNothing) {
+  ProjektInfo* p = Sine(44100, 1, 16, 2000);
+  ASSERT_NE(p, nullptr);
+  ui->AnswerFile(std::nullopt);
+  EXPECT_EQ(ExportMPEG(p), 0);
+  ui->AnswerFile(FileDialogResult{TempDir() + "named"});
+  EXPECT_EQ(ExportMPEG(p), 1);
+  ASSERT_EQ(ui->fileRequests.size(), 2u);
+  EXPECT_TRUE(fs::exists(TempDir() + "named.MPG"));
+  EXPECT_EQ(fs::directory_iterator(TempDir())->path().extension(), ".MPG");
+}
+
+TEST_F(MpegFile, AShortWriteFailsTheExportAndKeepsTheOldFile) {
+  ProjektInfo* p = Sine(44100, 2, 16, 10000);
+  ASSERT_NE(p, nullptr);
+  const std::string out = TempDir() + "full.mpg";
+  ASSERT_EQ(WriteMpegFile(p, out), 1);
+  const auto whole = ReadAll(out);
+  // The disk fills one byte before the end: the encoder's last frame comes
+  // out short.
+  FileInstrumentation inst;
+  inst.failWritesAfterBytes = static_cast<int64_t>(whole.size()) - 1;
+  inst.failPathSuffix = ".part";
+  SetFileInstrumentation(&inst);
+  ui->shown.clear();
+  EXPECT_EQ(WriteMpegFile(p, out), 0);
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(ui->CountText("nMASE encoder reports an error occurred"), 1);
+  EXPECT_EQ(ReadAll(out), whole);
+  EXPECT_FALSE(fs::exists(TempDir() + ".full.mpg.part"));
+  EXPECT_EQ(OpenFileCount, 0);
+}
+
+TEST_F(MpegFile, AnExportOntoTheProjectsOwnWaveIsRefused) {
+  const std::string wave = TempDir() + "own.wav";
+  ASSERT_TRUE(RunTool("ffmpeg -v error -y -f lavfi -i sine=f=1000:r=44100 -t 0.2 -c:a pcm_s16le '" +
+                      wave + "'"));
+  const auto before = ReadAll(wave);
+  ProjektInfo* p = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(WriteMpegFile(p, wave), 0);
+  EXPECT_EQ(ReadAll(wave), before);
+}
+
+struct ImportRow {
+  const char* what;
+  const char* name;
+  const char* codec;
+  int rate;
+  int channels;
+  const char* extra;
+  bool detected;
+};
+
+TEST_F(MpegFile, ImportsEveryFrameAtTheStreamsRate) {
+  if (!HaveTool("sndfile-info")) GTEST_SKIP() << "sndfile-info is not installed";
+  const ImportRow rows[] = {
+      {"Layer II 22050 mono", "a.mp2", "mp2", 22050, 1, "-f mp2", false},
+      {"Layer II 44100 stereo", "b.mp2", "mp2", 44100, 2, "-f mp2", true},
+      {"Layer III 44100 stereo", "c.mp3", "libmp3lame", 44100, 2,
+       "-b:a 320k -write_xing 0 -id3v2_version 0 -f mp3", false},
+      {"Layer II in a RIFF WAVE", "d.wav", "mp2", 44100, 2, "-f wav", true},
+  };
+  const int frames = 20;
+  for (const ImportRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string in = Make(row.name, row.codec, row.rate, row.channels, frames, row.extra);
+    ASSERT_FALSE(in.empty());
+    ASSERT_EQ(Capture("ffprobe -v error -count_frames -select_streams a -show_entries "
+                      "stream=nb_read_frames -of csv=p=0 '" + in + "'"),
+              std::to_string(frames) + "\n");
+    ui->AnswerFile(FileDialogResult{TempDir() + "imported"});
+    // The type detection knows the 0xFF 0xFD start and the RIFF form only.
+    ProjektInfo* p = row.detected ? ImportSample(in, TempDir(), 1, 1) : ImportMpegFile(in);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pi_Size, frames * 1152);
+    EXPECT_EQ(p->pi_Rate, row.rate);
+    const std::string wave = TempDir() + "imported.WAV";
+    const std::string info = Capture("sndfile-info '" + wave + "'");
+    EXPECT_NE(info.find("Sample Rate : " + std::to_string(row.rate)), std::string::npos) << info;
+    EXPECT_NE(info.find("Frames      : " + std::to_string(frames * 1152)), std::string::npos) << info;
+    EXPECT_NE(info.find("Channels    : " + std::to_string(row.channels)), std::string::npos) << info;
+    const auto reference = FfmpegDecode(in, TempDir() + "ref.raw");
+    EXPECT_GE(AlignedSnr(reference, TrackValues(GetTrack(p, 0)), row.channels, 2 * 1152), 60.0);
+    DeleteAllProjekts();
+    fs::remove(wave);
+  }
+}
+
+TEST_F(MpegFile, AStreamBeginningFFFDIsDetectedAsMpeg) {
+  const std::string in = Make("e.mpg", "mp2", 48000, 1, 4, "-f mp2");
+  ASSERT_FALSE(in.empty());
+  const auto bytes = ReadAll(in);
+  ASSERT_EQ(bytes[1], 0xFD);
+  std::string name = in;
+  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(GetFileType(file, name), FT_MPEG);
+  Close(file);
+}
+
+TEST_F(MpegFile, CancelAndRefusalsCloseEverythingAndLeaveNoWave) {
+  const std::string in = Make("f.mp2", "mp2", 44100, 2, 10, "-f mp2");
+  ASSERT_FALSE(in.empty());
+  // Cancel of the file dialog.
+  ui->AnswerFile(std::nullopt);
+  EXPECT_EQ(ImportSample(in, TempDir(), 1, 1), nullptr);
+  EXPECT_EQ(OpenFileCount, 0);
+  EXPECT_FALSE(fs::exists(TempDir() + "f.WAV"));
+
+  // An existing wave of that name: asked about, and Cancel keeps it.
+  const std::string wave = TempDir() + "kept.WAV";
+  WriteAll(wave, {1, 2, 3});
+  ui->AnswerFile(FileDialogResult{TempDir() + "kept"});
+  ui->Answer(UiAnswer::Button2);
+  ui->shown.clear();
+  EXPECT_EQ(ImportSample(in, TempDir(), 1, 1), nullptr);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].kind, ScriptedUi::Shown::Question);
+  EXPECT_EQ(ui->CountText("exists already. Replace it?"), 1);
+  EXPECT_EQ(ReadAll(wave), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(OpenFileCount, 0);
+
+  // Overwrite replaces it.
+  ui->AnswerFile(FileDialogResult{TempDir() + "kept"});
+  ui->Answer(UiAnswer::Button1);
+  ProjektInfo* p = ImportSample(in, TempDir(), 1, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Size, 10 * 1152);
+
+  // The project of that name is open now: its files are left alone.
+  const int32_t openFiles = OpenFileCount;
+  const auto held = ReadAll(wave);
+  ui->AnswerFile(FileDialogResult{TempDir() + "kept"});
+  ui->shown.clear();
+  EXPECT_EQ(ImportSample(in, TempDir(), 1, 1), nullptr);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61235});
+  EXPECT_EQ(OpenFileCount, openFiles);
+  EXPECT_EQ(ReadAll(wave), held);
+}
+
+TEST_F(MpegFile, DataBeforeTheFirstFrameIsSteppedOver) {
+  const std::string in = Make("g.mp2", "mp2", 44100, 2, 12, "-f mp2");
+  ASSERT_FALSE(in.empty());
+  auto bytes = ReadAll(in);
+  std::vector<uint8_t> junk(3000);
+  for (size_t k = 0; k < junk.size(); ++k) junk[k] = static_cast<uint8_t>(k * 37 + 11);
+  bytes.insert(bytes.begin(), junk.begin(), junk.end());
+  WriteAll(in, bytes);
+  ui->AnswerFile(FileDialogResult{TempDir() + "after"});
+  ProjektInfo* p = ImportMpegFile(in);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Size, 12 * 1152);
+}
+
+TEST_F(MpegFile, DataThatDecodesToNothingIsRefused) {
+  const std::string in = TempDir() + "noise.mpg";
+  std::vector<uint8_t> junk(5000, 0x11);
+  junk[0] = 0xFF;
+  junk[1] = 0xFD;
+  WriteAll(in, junk);
+  ui->shown.clear();
+  EXPECT_EQ(ImportSample(in, TempDir(), 1, 1), nullptr);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61316});
+  EXPECT_TRUE(ui->fileRequests.empty());
+  EXPECT_EQ(OpenFileCount, 0);
+}
+
+}  // namespace

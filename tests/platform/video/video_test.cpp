@@ -1,0 +1,105 @@
+#include "platform/video/video.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class VideoFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Shell("command -v ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    std::string pattern = (fs::temp_directory_path() / "tess-video-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+    avi = (dir / "clip.avi").string();
+    ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:d=3 -c:v mpeg4 "
+                    "-q:v 2 -g 12 '" + avi + "'"));
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  // Frame n as ffmpeg decodes it, BGRA.
+  std::vector<uint8_t> Reference(int n) {
+    const std::string out = (dir / "ref.raw").string();
+    if (!Shell("ffmpeg -v error -y -i '" + avi + "' -vf 'select=eq(n\\," + std::to_string(n) +
+             ")' -frames:v 1 -f rawvideo -pix_fmt bgra '" + out + "'"))
+      return {};
+    std::ifstream in(out, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static double Psnr(const uint32_t* pixels, const std::vector<uint8_t>& ref) {
+    double error = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(pixels);
+    size_t count = 0;
+    for (size_t k = 0; k < ref.size(); ++k) {
+      if (k % 4 == 3) continue;  // alpha
+      const double d = double(p[k]) - ref[k];
+      error += d * d;
+      ++count;
+    }
+    if (error == 0) return 99;
+    return 10 * std::log10(255.0 * 255.0 / (error / count));
+  }
+  fs::path dir;
+  std::string avi;
+};
+
+TEST_F(VideoFrames, EachFrameMatchesTheReferenceDecoderAndNoNeighbour) {
+  auto decoder = VideoFrameDecoder::Open(avi, 0);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(decoder->Width(), 160);
+  EXPECT_EQ(decoder->Height(), 120);
+  // Key frames (0, 12, 24) and frames between them, in an order that seeks
+  // back and forth.
+  for (int n : {30, 12, 5, 6, 17, 0, 25, 73}) {
+    SCOPED_TRACE(n);
+    const auto ref = Reference(n);
+    ASSERT_EQ(ref.size(), 160u * 120 * 4);
+    const uint32_t* frame = decoder->Frame(n);
+    ASSERT_NE(frame, nullptr);
+    const std::vector<uint32_t> copy(frame, frame + 160 * 120);
+    const double own = Psnr(copy.data(), ref);
+    EXPECT_GE(own, 40.0);
+    // testsrc moves little from frame to frame: a neighbour is close, but
+    // further than the frame itself.
+    for (int other : {n - 1, n + 1}) {
+      if (other < 0) continue;
+      const auto near = Reference(other);
+      if (!near.empty()) EXPECT_LT(Psnr(copy.data(), near), own - 3) << other;
+    }
+  }
+  EXPECT_EQ(decoder->Frame(75), nullptr);  // past the end (75 frames: 0..74)
+  EXPECT_EQ(decoder->Frame(-1), nullptr);
+  EXPECT_NE(decoder->Frame(74), nullptr);
+}
+
+TEST_F(VideoFrames, StreamsTimesAndLength) {
+  const std::string both = (dir / "both.avi").string();
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:d=1 -f lavfi -i "
+                  "sine=d=1 -map 1:a -map 0:v -c:v mpeg4 -c:a pcm_s16le '" + both + "'"));
+  EXPECT_EQ(ListVideoFileStreams(both),
+            (std::vector<VideoStreamKind>{VideoStreamKind::Audio, VideoStreamKind::Video}));
+  EXPECT_EQ(VideoFrameDecoder::Open(both, 0), nullptr);
+  auto decoder = VideoFrameDecoder::Open(both, 1);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(decoder->TimeToFrame(0), 0);
+  EXPECT_EQ(decoder->TimeToFrame(99), 0);
+  EXPECT_EQ(decoder->TimeToFrame(100), 1);
+  EXPECT_EQ(decoder->TimeToFrame(950), 9);
+  EXPECT_EQ(GetAviVideoLength(both), 1000);
+  EXPECT_TRUE(ListVideoFileStreams((dir / "none.avi").string()).empty());
+  EXPECT_EQ(VideoFrameDecoder::Open((dir / "none.avi").string(), 0), nullptr);
+}
+
+}  // namespace
