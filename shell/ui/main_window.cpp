@@ -37,6 +37,7 @@
 #include "shell/recent_files.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/status_bar.h"
+#include "shell/ui/toolbar_icons.h"
 #include "view/ui/view.h"
 
 CMainFrame* TheMainFrame = nullptr;
@@ -63,32 +64,6 @@ constexpr int SW_SHOWMAXIMIZED = 3;
 
 void MinimiseProjektWindow(ProjektInfo* p) {
   if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) w->showMinimized();
-}
-
-// A small picture for a tool-bar button: the initials of its name.
-QIcon ButtonIcon(int id) {
-  const std::string name = ToolButtonName(id);
-  QString letters;
-  bool start = true;
-  for (char c : name) {
-    if (c == ' ' || c == '/' || c == '(') {
-      start = true;
-      continue;
-    }
-    if (start && letters.size() < 3) letters += QChar(c);
-    start = false;
-  }
-  QPixmap pm(22, 22);
-  pm.fill(QColor(0xC0, 0xC0, 0xC0));
-  QPainter p(&pm);
-  QFont f = p.font();
-  f.setPixelSize(letters.size() > 2 ? 8 : 10);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(QColor(0x20, 0x20, 0x60));
-  p.drawRect(0, 0, 21, 21);
-  p.drawText(pm.rect(), Qt::AlignCenter, letters);
-  return QIcon(pm);
 }
 
 uint16_t VirtualKeyOf(const QKeyEvent* e, bool* shiftedSymbol) {
@@ -265,7 +240,7 @@ void CMainFrame::BuildToolBars() {
         bar->addSeparator();
         continue;
       }
-      QAction* a = bar->addAction(ButtonIcon(id), QString::fromStdString(ToolButtonName(id)));
+      QAction* a = bar->addAction(ToolButtonIcon(id), QString::fromStdString(ToolButtonName(id)));
       a->setData(id);
       a->setToolTip(QString::fromStdString(ToolButtonName(id)));
       connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
@@ -435,7 +410,7 @@ CTevMDIChildWnd* CMainFrame::CreateProjektWindow(ProjektInfo* projekt, bool mini
   auto* child = new CTevMDIChildWnd(doc);
   mdi_->addSubWindow(child);
   if (projekt->pi_Kind == PROJEKT_VIRTUAL)
-    child->setWindowIcon(ButtonIcon(32907));
+    child->setWindowIcon(ToolButtonIcon(32907));
   child->resize(480, 260);
   if (minimised)
     child->showMinimized();
