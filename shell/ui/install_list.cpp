@@ -4,6 +4,7 @@
 #include "engine/install.h"
 #include "engine/ui/preroll_dialog.h"
 #include "mixer/install.h"
+#include "shell/dither.h"
 #include "shell/install.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
@@ -17,6 +18,7 @@ void InstallProgramServices() {
   InstallShell();
   InstallEdit();
   InstallMixer();
+  InstallDither();
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
