@@ -8,6 +8,7 @@
 #include "shell/install.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
+#include "shell/ui/shell_dialogs.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
 
@@ -25,4 +26,5 @@ void InstallProgramServices() {
   InstallEngineDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
+  InstallShellDialogs();
 }
