@@ -31,6 +31,7 @@
 #include "shell/services/dialogs.h"
 #include "shell/services/mixer_window.h"
 #include "shell/services/open.h"
+#include "shell/services/playback_caps.h"
 #include "shell/services/recording.h"
 #include "shell/services/time_display.h"
 #include "shell/services/transport.h"

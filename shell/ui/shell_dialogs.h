@@ -125,5 +125,5 @@ void ShowTrackInfo(ProjektInfo* projekt, SampleInfo* track);
 void ShowPhysProjektInfo(ProjektInfo* projekt);
 void ShowVipInfo(ProjektInfo* vip);
 void ShowProjektComment(ProjektInfo* projekt);
-// Installs the dialogs behind the shell's services (info dialogs).
+// Installs the dialogs behind the shell's services (dialogs, info dialogs).
 void InstallShellDialogs();

@@ -49,6 +49,8 @@ class SmallDialog : public QDialog {
   QPlainTextEdit* AddTextEdit(int id);
   QPushButton* AddButton(int id, const QString& text, std::function<void()> onClick);
   // Starts a new row that later Add… calls fill from left to right, until EndRow.
+  // A widget of the dialog's own making, in the next row.
+  void AddWidget(QWidget* w) { Place(w); }
   void BeginRow();
   void EndRow();
   // The closing buttons; id 1 ends through Validate, id 2 through Cancel.

@@ -8,9 +8,9 @@
 #include "res/toolbar_pictures.h"
 
 
-// The pictures live in this static library; naming their initialiser keeps
+// The pictures (tool bar and bitmaps) live in this static library; naming their initialiser keeps
 // the linker from dropping them.
-static void LoadPictures() {
+void LoadProgramPictures() {
   static const bool loaded = [] {
     Q_INIT_RESOURCE(toolbar_pictures);
     return true;
@@ -19,7 +19,7 @@ static void LoadPictures() {
 }
 
 QString OwnToolButtonPath(int id) {
-  LoadPictures();
+  LoadProgramPictures();
   const ToolButtonPicture p = ToolButtonPictureOf(id);
   if (p.own.empty()) return {};
   return QStringLiteral(":/icons/") + QString::fromStdString(p.own) + QStringLiteral(".svg");

@@ -11,3 +11,5 @@ QIcon ToolButtonIcon(int id);
 QIcon OwnToolButtonIcon(int id);
 // The resource path of the own picture of button id; empty when it has none.
 QString OwnToolButtonPath(int id);
+// Makes the compiled-in pictures (":/icons", ":/bitmaps") reachable; once.
+void LoadProgramPictures();
