@@ -9,6 +9,7 @@
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
 #include "shell/ui/shell_dialogs.h"
+#include "shell/ui/time_display.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
 
@@ -27,4 +28,5 @@ void InstallProgramServices() {
   InstallPlayCommands();
   InstallPreloadNote();
   InstallShellDialogs();
+  InstallTimeDisplay();
 }

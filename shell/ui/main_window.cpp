@@ -472,6 +472,11 @@ void CMainFrame::OnUntile() {
   });
 }
 
+uint16_t ShellVirtualKey(const QKeyEvent* e) {
+  bool shiftedSymbol = false;
+  return VirtualKeyOf(e, &shiftedSymbol);
+}
+
 int CMainFrame::AcceleratorOf(const QKeyEvent* e) const {
   bool shiftedSymbol = false;
   const uint16_t key = VirtualKeyOf(e, &shiftedSymbol);

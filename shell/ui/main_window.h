@@ -43,6 +43,8 @@ class CTev4View : public ProjektViewWidget {
 using ProjektWindowCommandsFn = void (*)(ProjektInfo* projekt, CommandTable& view,
                                          CommandTable& document);
 void SetProjektWindowCommandsHook(ProjektWindowCommandsFn fn);
+// The virtual-key code of a key event as the shell's tables name keys; 0 for none.
+uint16_t ShellVirtualKey(const QKeyEvent* e);
 
 // A project window: the MDI child frame around the view; owns the document.
 class CTevMDIChildWnd : public QMdiSubWindow {

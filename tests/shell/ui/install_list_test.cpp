@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 
 // The areas whose Install function the list calls and that install a
 // service today. (The views join once InstallView installs one.)
-const std::vector<std::string> kBuiltAreas = {"views", "engine", "shell", "edit", "mixer", "dither", "info dialogs", "dialogs"};
+const std::vector<std::string> kBuiltAreas = {"views", "engine", "shell", "edit", "mixer", "dither", "info dialogs", "dialogs", "time display"};
 
 class WindowUi : public ScriptedUi {
  public:
