@@ -23,6 +23,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_view.inc"
 #include "res/strings_projfiles.inc"
 #include "res/strings_edit.inc"
+#include "res/strings_dialogs.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;

@@ -9,7 +9,7 @@ PACKAGES=(
   # tests, benchmarks, fuzzing
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3
   # the program
-  qt6-base-dev libgl-dev libmd-dev portaudio19-dev libasound2-dev libjack-jackd2-dev
+  qt6-base-dev qt6-svg-dev fonts-dejavu-core libgl-dev libmd-dev portaudio19-dev libasound2-dev libjack-jackd2-dev
   libtwolame-dev libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # cross-checks in tests
   sox sndfile-programs libsndfile1-dev libsamplerate0-dev desktop-file-utils ffmpeg

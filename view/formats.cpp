@@ -40,6 +40,18 @@ std::string FormatGroupedNumber(int64_t n) {
   return sign + Printf("%" PRIu64, d);
 }
 
+std::string FormatNumberDotted(int64_t v) {
+  if (v < 0) v = 0;
+  const int64_t c = v % 1000, d = (v % 1000000) / 1000, e = (v % 1000000000) / 1000000,
+                g = (v % 1000000000000) / 1000000000, h = v / 1000000000000;
+  // Above 10^12 the leading group takes every remaining digit.
+  if (h) return Printf("%" PRId64 ".%03" PRId64 ".%03" PRId64 ".%03" PRId64 ".%03" PRId64, h, g, e, d, c);
+  if (g) return Printf("%" PRId64 ".%03" PRId64 ".%03" PRId64 ".%03" PRId64, g, e, d, c);
+  if (e) return Printf("%" PRId64 ".%03" PRId64 ".%03" PRId64, e, d, c);
+  if (d) return Printf("%" PRId64 ".%03" PRId64, d, c);
+  return Printf("%" PRId64, c);
+}
+
 std::string FormatMilliseconds(const ProjektInfo* p, int64_t position) {
   int64_t rate = RateOf(p);
   if (!rate) return FormatGroupedNumber(position);

@@ -11,6 +11,9 @@ struct ProjektInfo;
 struct PlayListEntry;
 
 std::string FormatGroupedNumber(int64_t n);
+// A count of 0 or more with "." between groups of three digits, up to five
+// groups ("1.000.000.000.000"); for the 64-bit byte counts of drives.
+std::string FormatNumberDotted(int64_t v);
 std::string FormatMilliseconds(const ProjektInfo* projekt, int64_t position);
 std::string FormatSMPTE(const ProjektInfo* projekt, int64_t position);
 std::string FormatCDTime(const ProjektInfo* projekt, int64_t position);

@@ -4,6 +4,7 @@
 // them from the profile at start-up and SaveSettings writes the changed ones
 // back at shut-down. Each field is named after its profile key; the comment
 // gives the section. ui thread.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -187,6 +188,11 @@ struct Settings {
   // VIP get; the loader resets them at every start.
   std::string RecordName = "NEW1.HDP";
   std::string RecordVipName = "NEW.VIP";
+
+  // Not in the profile: the dither noise the engine adds when it converts its
+  // float mix to 16 bits, in its float scale (256 = one 16-bit step); made
+  // from DitherFlags and DitherBits by MakeDitherTable.
+  std::array<float, 4000> DitherTable{};
 };
 
 extern Settings& TheSettings;

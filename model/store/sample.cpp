@@ -874,3 +874,10 @@ int MioError(int code) {
   MessageBoxText(MioErrorText(code));
   return 0;
 }
+
+SampleInfo* GetLinkedTrack(SampleInfo* track) {
+  if (!track) return nullptr;
+  if (track->si_Flags & MEM_RIGHT) return PrevEntry(track);
+  if (track->si_Flags & MEM_LEFT) return NextEntry(track);
+  return nullptr;
+}

@@ -92,7 +92,13 @@ struct SampleInfo : ListNode {
   uint32_t si_TrackSerial;   // identifies the track across undo levels
   std::string si_FileText;   // a VIP track's sample file name, as its header shows it
   std::string si_ChainData;  // the track's plug-in chain as a project file stores it (see pi_ChainData)
+  std::string si_RecordFileName;  // name and extension of the file the next recording goes to
 };
+
+// The other track of an L/R pair, from the storage flags alone: the previous
+// track of a right track (MEM_RIGHT), the next track of a left one
+// (MEM_LEFT), else none. TRK_LINKED plays no part.
+SampleInfo* GetLinkedTrack(SampleInfo* track);
 
 // --- the sample store's functions (ui thread)
 

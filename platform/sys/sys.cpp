@@ -33,6 +33,12 @@ int64_t PhysicalMemoryBytes() {
   return static_cast<int64_t>(si.totalram) * si.mem_unit;
 }
 
+int64_t FreeMemoryBytes() {
+  struct sysinfo si {};
+  if (sysinfo(&si) != 0) return 0;
+  return (static_cast<int64_t>(si.freeram) + static_cast<int64_t>(si.freeswap)) * si.mem_unit;
+}
+
 std::string SystemDescription() {
   struct utsname u {};
   if (uname(&u) != 0) return "Linux";

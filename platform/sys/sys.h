@@ -15,6 +15,8 @@ int64_t FreeDiskBytes(const std::string& path);
 
 // Physical memory of the machine in bytes (0 when unknown).
 int64_t PhysicalMemoryBytes();
+// Memory a program may still take: free RAM and free swap, in bytes (0 when unknown).
+int64_t FreeMemoryBytes();
 // "Linux 6.1.0 x86_64" or similar.
 std::string SystemDescription();
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own dialogs as the shell reaches them: tip of the day,
-// About, system information, the memory survey, the system settings and the
-// playback capabilities. None runs until the dialogs install themselves.
+// About, system information, the memory survey and the system settings.
+// None runs until the dialogs install themselves.
 // ui thread.
 #include "platform/sys/service.h"
 
@@ -18,7 +18,6 @@ struct ShellDialogs {
   virtual void RunSystemInformation() = 0;
   virtual void RunMemorySurvey() = 0;
   virtual void RunSystemSettings() = 0;
-  virtual void ShowPlaybackCaps() = 0;
 };
 
 struct DefaultShellDialogs final : ShellDialogs {
@@ -31,7 +30,6 @@ struct DefaultShellDialogs final : ShellDialogs {
   void RunSystemInformation() override { TESS_DEFAULT_REACHED(); }
   void RunMemorySurvey() override { TESS_DEFAULT_REACHED(); }
   void RunSystemSettings() override { TESS_DEFAULT_REACHED(); }
-  void ShowPlaybackCaps() override { TESS_DEFAULT_REACHED(); }
 };
 
 inline bool TipShowsAtStart() { return Service<ShellDialogs>::Get().TipShowsAtStart(); }
@@ -40,4 +38,3 @@ inline void RunAboutDialog() { Service<ShellDialogs>::Get().RunAboutDialog(); }
 inline void RunSystemInformation() { Service<ShellDialogs>::Get().RunSystemInformation(); }
 inline void RunMemorySurvey() { Service<ShellDialogs>::Get().RunMemorySurvey(); }
 inline void RunSystemSettings() { Service<ShellDialogs>::Get().RunSystemSettings(); }
-inline void ShowPlaybackCaps() { Service<ShellDialogs>::Get().ShowPlaybackCaps(); }

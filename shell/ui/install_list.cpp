@@ -6,11 +6,14 @@
 #include "engine/ui/preroll_dialog.h"
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
+#include "shell/dither.h"
 #include "shell/install.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
-#include "shell/ui/view_commands.h"
 #include "shell/ui/progress_dialog.h"
+#include "shell/ui/shell_dialogs.h"
+#include "shell/ui/time_display.h"
+#include "shell/ui/view_commands.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
 #include "view/ui/vip_draw.h"
@@ -22,6 +25,7 @@ void InstallProgramServices() {
   InstallShell();
   InstallEdit();
   InstallMixer();
+  InstallDither();
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
@@ -34,4 +38,6 @@ void InstallProgramServices() {
   InstallPlayCommands();
   InstallPreloadNote();
   InstallViewCommands();
+  InstallShellDialogs();
+  InstallTimeDisplay();
 }

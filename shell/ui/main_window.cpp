@@ -31,6 +31,7 @@
 #include "shell/services/dialogs.h"
 #include "shell/services/mixer_window.h"
 #include "shell/services/open.h"
+#include "shell/services/playback_caps.h"
 #include "shell/services/recording.h"
 #include "shell/services/time_display.h"
 #include "shell/services/transport.h"
@@ -38,6 +39,7 @@
 #include "shell/tev4doc.h"
 #include "shell/ui/status_bar.h"
 #include "shell/ui/menu_trim.h"
+#include "shell/ui/toolbar_icons.h"
 #include "view/ui/view.h"
 
 CMainFrame* TheMainFrame = nullptr;
@@ -65,32 +67,6 @@ constexpr int SW_SHOWMAXIMIZED = 3;
 
 void MinimiseProjektWindow(ProjektInfo* p) {
   if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) w->showMinimized();
-}
-
-// A small picture for a tool-bar button: the initials of its name.
-QIcon ButtonIcon(int id) {
-  const std::string name = ToolButtonName(id);
-  QString letters;
-  bool start = true;
-  for (char c : name) {
-    if (c == ' ' || c == '/' || c == '(') {
-      start = true;
-      continue;
-    }
-    if (start && letters.size() < 3) letters += QChar(c);
-    start = false;
-  }
-  QPixmap pm(22, 22);
-  pm.fill(QColor(0xC0, 0xC0, 0xC0));
-  QPainter p(&pm);
-  QFont f = p.font();
-  f.setPixelSize(letters.size() > 2 ? 8 : 10);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(QColor(0x20, 0x20, 0x60));
-  p.drawRect(0, 0, 21, 21);
-  p.drawText(pm.rect(), Qt::AlignCenter, letters);
-  return QIcon(pm);
 }
 
 uint16_t VirtualKeyOf(const QKeyEvent* e, bool* shiftedSymbol) {
@@ -271,7 +247,7 @@ void CMainFrame::BuildToolBars() {
         bar->addSeparator();
         continue;
       }
-      QAction* a = bar->addAction(ButtonIcon(id), QString::fromStdString(ToolButtonName(id)));
+      QAction* a = bar->addAction(ToolButtonIcon(id), QString::fromStdString(ToolButtonName(id)));
       a->setData(id);
       a->setToolTip(QString::fromStdString(ToolButtonName(id)));
       connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
@@ -447,7 +423,7 @@ CTevMDIChildWnd* CMainFrame::CreateProjektWindow(ProjektInfo* projekt, bool mini
   auto* child = new CTevMDIChildWnd(doc);
   mdi_->addSubWindow(child);
   if (projekt->pi_Kind == PROJEKT_VIRTUAL)
-    child->setWindowIcon(ButtonIcon(32907));
+    child->setWindowIcon(ToolButtonIcon(32907));
   child->resize(480, 260);
   if (minimised)
     child->showMinimized();
@@ -506,6 +482,11 @@ void CMainFrame::OnUntile() {
     auto it = tilePlacements_.find(p);
     if (w && it != tilePlacements_.end()) w->setGeometry(it->second);
   });
+}
+
+uint16_t ShellVirtualKey(const QKeyEvent* e) {
+  bool shiftedSymbol = false;
+  return VirtualKeyOf(e, &shiftedSymbol);
 }
 
 int CMainFrame::AcceleratorOf(const QKeyEvent* e) const {

@@ -46,6 +46,8 @@ void SetProjektWindowCommandsHook(ProjektWindowCommandsFn fn);
 // The views' own commands of a project window (InstallViewCommands), added
 // after the play commands.
 void SetProjektViewCommandsHook(ProjektWindowCommandsFn fn);
+// The virtual-key code of a key event as the shell's tables name keys; 0 for none.
+uint16_t ShellVirtualKey(const QKeyEvent* e);
 
 // A project window: the MDI child frame around the view; owns the document.
 class CTevMDIChildWnd : public QMdiSubWindow {

@@ -135,3 +135,17 @@ TEST(ObjectValueText, Kinds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormatNumberDottedTest, GroupsUpToFiveThrees) {
+  const struct {
+    int64_t v;
+    const char* text;
+  } cases[] = {{0, "0"},          {999, "999"},           {5000, "5.000"},
+               {1000005, "1.000.005"}, {1234567, "1.234.567"},
+               {1000000000000, "1.000.000.000.000"}, {INT64_MAX, "9223372.036.854.775.807"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatNumberDotted(c.v), c.text) << c.v;
+}
+
+}  // namespace

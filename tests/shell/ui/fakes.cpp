@@ -125,7 +125,6 @@ struct FakeDialogs final : ShellDialogs {
   void RunSystemInformation() override {}
   void RunMemorySurvey() override {}
   void RunSystemSettings() override {}
-  void ShowPlaybackCaps() override {}
 };
 
 struct FakeEdit final : ShellEdit {

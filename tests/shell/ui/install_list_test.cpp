@@ -45,7 +45,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "edit dialogs", "range copy", "project operations",
                                               "automation drawing", "vip views", "project window",
                                               "open dialogs",
-                                              "video drawing", "progress dialog"};
+                                              "video drawing", "progress dialog",
+                                              "dither", "info dialogs", "dialogs", "time display"};
 
 class WindowUi : public ScriptedUi {
  public:

@@ -1,0 +1,58 @@
+#include "shell/dialog_exchange.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/ui/messages.h"
+#include "res/strings.h"
+
+namespace {
+
+constexpr int kNotAnInteger = 61712;
+constexpr int kIntegerBetween = 61714;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool ExchangeInt(const std::string& text, int32_t* value) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  size_t end = text.size();
+  while (end > i && IsBlank(text[end - 1])) --end;
+  const std::string body = text.substr(i, end - i);
+  bool ok = !body.empty();
+  long long v = 0;
+  if (ok) {
+    errno = 0;
+    char* stop = nullptr;
+    v = std::strtoll(body.c_str(), &stop, 10);
+    ok = errno == 0 && stop == body.c_str() + body.size() && v >= INT32_MIN && v <= INT32_MAX &&
+         body.find_first_of("0123456789") != std::string::npos;
+  }
+  if (!ok) {
+    MessageBoxId(kNotAnInteger, 0);
+    return false;
+  }
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+bool ValidateIntRange(int32_t value, int32_t lo, int32_t hi) {
+  if (value >= lo && value <= hi) return true;
+  // The text's placeholders are %1 and %2, which FillText leaves alone.
+  std::string text(ResText(kIntegerBetween));
+  for (const auto& [mark, number] : {std::pair{"%1", lo}, std::pair{"%2", hi}}) {
+    const size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
+  }
+  MessageBoxTextHelp(text, kIntegerBetween);
+  return false;
+}
+
+bool ExchangeIntInRange(const std::string& text, int32_t lo, int32_t hi, int32_t* value) {
+  int32_t v = 0;
+  if (!ExchangeInt(text, &v) || !ValidateIntRange(v, lo, hi)) return false;
+  *value = v;
+  return true;
+}
