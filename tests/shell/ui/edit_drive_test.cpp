@@ -45,7 +45,8 @@ class EditDriveTest : public ::testing::Test {
     WritePrivateProfileString("Factors", "Flags", std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
                               ProgramProfilePath());
     app = std::make_unique<CTev4App>();
-    ASSERT_TRUE(app->InitInstance({}));
+    // -e: no tip of the day or About box in the way of the edits.
+    ASSERT_TRUE(app->InitInstance({"-e"}));
   }
   void TearDown() override {
     if (app) {
