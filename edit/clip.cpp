@@ -256,7 +256,7 @@ int SetTrackSampleSizes(ProjektInfo* p, int32_t length) {
   return ok;
 }
 
-int64_t GetProjektDiskSize(ProjektInfo* p) {
+int64_t edit::GetProjektDiskSize(ProjektInfo* p) {
   if (!p) return 0;
   SampleInfo* first = GetTrack(p, 0);
   NewProjekt request{};

@@ -32,8 +32,10 @@ int PasteClipIntoTrack(ProjektInfo* projekt, ProjektInfo* clip, SampleInfo* targ
                        int trackIndex);
 // Every track set to length samples; the project is marked changed.
 int SetTrackSampleSizes(ProjektInfo* projekt, int32_t length);
+namespace edit {
 // The bytes a project takes on disk, estimated.
 int64_t GetProjektDiskSize(ProjektInfo* projekt);
+}  // namespace edit
 
 // ---- commands on the active project
 

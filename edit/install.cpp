@@ -11,6 +11,7 @@
 #include "model/services/views.h"
 #include "shell/services/edit.h"
 #include "shell/services/edit_commands.h"
+#include "shell/services/projekt_size.h"
 #include "shell/services/range_copy.h"
 #include "view/services/objects.h"
 #include "view/services/project_operations.h"
@@ -50,6 +51,10 @@ struct ObjectsForViews final : ViewObjects {
   }
 };
 
+struct SizeForShell final : ShellProjektSize {
+  int64_t GetProjektDiskSize(ProjektInfo* p) override { return edit::GetProjektDiskSize(p); }
+};
+
 struct OperationsForViews final : ViewProjektOperations {
   bool CompletePendingProjektOperation(ProjektInfo* p) override { return CompletePendingAppend(p); }
   // Object > New Object: the active physical project at the VIP's selection
@@ -74,6 +79,8 @@ void InstallEdit() {
   Service<ShellRangeCopy>::Install(&rangeCopy);
   static CommandsForShell commands;
   Service<ShellEditCommands>::Install(&commands);
+  static SizeForShell size;
+  Service<ShellProjektSize>::Install(&size);
   static ObjectsForViews objects;
   Service<ViewObjects>::Install(&objects);
 }

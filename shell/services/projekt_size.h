@@ -15,16 +15,16 @@ struct ShellProjektSize {
   static constexpr const char* kName = "ShellProjektSize";
   using Default = DefaultShellProjektSize;
   virtual ~ShellProjektSize() = default;
-  virtual int32_t GetProjektDiskSize(ProjektInfo* projekt) = 0;
+  virtual int64_t GetProjektDiskSize(ProjektInfo* projekt) = 0;
 };
 
 struct DefaultShellProjektSize final : ShellProjektSize {
-  int32_t GetProjektDiskSize(ProjektInfo*) override {
+  int64_t GetProjektDiskSize(ProjektInfo*) override {
     TESS_DEFAULT_REACHED();
     return 0;
   }
 };
 
-inline int32_t GetProjektDiskSize(ProjektInfo* p) {
+inline int64_t GetProjektDiskSize(ProjektInfo* p) {
   return Service<ShellProjektSize>::Get().GetProjektDiskSize(p);
 }

@@ -5,10 +5,12 @@
 #include "model/project/viewsection.h"
 #include "platform/sys/service.h"
 #include "shell/services/open.h"
+#include "shell/services/projekt_keys.h"
 #include "shell/services/shortcuts.h"
 #include "view/ui/widget.h"
 #include "shell/ui/main_window.h"
 #include "view/open_commands.h"
+#include "view/keys.h"
 #include "view/view_commands.h"
 
 namespace {
@@ -62,9 +64,24 @@ struct ViewOpenCommands final : ShellOpenCommands {
   void NewVIPCommand() override { NewVirtualProjekt(); }
 };
 
+// Keys a tool window (the time display) passes on to the active project, as
+// its own window would take them; no mouse over it.
+struct ViewProjektKeys final : ShellProjektKeys {
+  void ProjektKeyDown(ProjektInfo* p, uint16_t key, uint8_t flags) override {
+    ::ProjektKeyDown(p, key, 0, flags & kShiftCtrl, false, 0, 0);
+  }
+  void ProjektKeyUp(ProjektInfo* p, uint16_t key, uint8_t flags) override {
+    ::ProjektKeyUp(p, key, 0, flags & kShiftCtrl);
+  }
+  // Shift and Ctrl are the same bits in the accelerator tables and in key flags.
+  static constexpr uint32_t kShiftCtrl = 0x4 | 0x8;
+};
+
 }  // namespace
 
 void InstallViewCommands() {
+  static ViewProjektKeys keys;
+  Service<ShellProjektKeys>::Install(&keys);
   static ViewOpenCommands open;
   Service<ShellOpenCommands>::Install(&open);
   SetFirstViewHoverHook([] {

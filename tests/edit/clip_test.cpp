@@ -420,11 +420,11 @@ TEST_F(ClipTest, DiskEstimateAndGrowingAtTheEnd) {
   AddRange(p, 1, 2);
   AddCursor(p, 3);
   // Two bytes a sample, two tracks; 64 a range, 52 a cursor, 9520 besides.
-  EXPECT_EQ(GetProjektDiskSize(p), 2 * 1000 * 2 + 64 + 52 + 9520);
+  EXPECT_EQ(edit::GetProjektDiskSize(p), 2 * 1000 * 2 + 64 + 52 + 9520);
   ProjektInfo* hd = ProjektBuilder("D.HDP").Hd().Stereo().Length(64000).Folder(TempDir()).Make();
   ASSERT_NE(hd, nullptr);
   const int64_t data = int64_t{2} * 64000 * 2;
-  EXPECT_EQ(GetProjektDiskSize(hd), data + data / 128 + 9520);
+  EXPECT_EQ(edit::GetProjektDiskSize(hd), data + data / 128 + 9520);
 
   ASSERT_EQ(ExtendProjektLength(p, 1004), 1);
   EXPECT_EQ(p->pi_Size, 1004);

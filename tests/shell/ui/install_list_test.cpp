@@ -46,7 +46,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "automation drawing", "vip views", "project window",
                                               "open dialogs",
                                               "video drawing", "progress dialog",
-                                              "dither", "info dialogs", "dialogs", "time display"};
+                                              "dither", "info dialogs", "dialogs", "time display",
+                                              "projekt size", "project keys"};
 
 class WindowUi : public ScriptedUi {
  public:
