@@ -24,6 +24,7 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/state/state.h"
+#include "platform/sys/service.h"
 #include "platform/profile/profile.h"
 #include "shell/app.h"
 #include "shell/frame.h"
@@ -271,7 +272,8 @@ void CMainFrame::FillFrameCommands() {
   t.On(32983, [](int) { OpenProjektWave(nullptr); });
   t.On(32899, [](int) { OpenProjektVIP(); });
   t.On(33504, [](int) { ImportEDL(); }, [](CmdUI&) {});
-  t.On(32907, [](int) { NewVIPCommand(); });
+  // New VIP asks its setup dialog first: greyed until that dialog is there.
+  t.On(32907, [](int) { NewVIPCommand(); }, [](CmdUI& ui) { ui.Enable(service::IsInstalled("new vip dialog")); });
   t.On(32903, [](int) { RunRecordParameterDialog(nullptr); });
   t.On(32909, [](int) { OnDeleteHDProjekt(); });
   t.On(32985, [](int) { LoadSession(); });

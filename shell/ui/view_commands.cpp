@@ -9,6 +9,9 @@
 #include "shell/services/shortcuts.h"
 #include "view/ui/widget.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/shell_dialogs.h"
+#include "model/store/sample.h"
+#include "view/services/track_headers.h"
 #include "view/open_commands.h"
 #include "view/keys.h"
 #include "view/view_commands.h"
@@ -39,12 +42,12 @@ void FillViewCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32876, [p](int) { RecallLastRange(p); });
   t.On(32809, [p](int) { NewObjectCommand(p); }, NeedsArea("project operations"));
   t.On(32980, [](int) { CloseAllProjekts(); });
-  t.On(32842, [p](int) { StoreCursorOther(p); }, NeedsArea("dialogs"));
-  t.On(32830, [p](int) { StoreRangeOther(p); }, NeedsArea("dialogs"));
-  t.On(32931, [](int) { ChooseViewColor(0); }, NeedsArea("dialogs"));
-  t.On(32930, [](int) { ChooseViewColor(1); }, NeedsArea("dialogs"));
-  t.On(32965, [](int) { ChooseViewColor(2); }, NeedsArea("dialogs"));
-  t.On(32950, [](int) { ChooseViewFont(); }, NeedsArea("dialogs"));
+  t.On(32842, [p](int) { StoreCursorOther(p); }, NeedsArea("name dialogs"));
+  t.On(32830, [p](int) { StoreRangeOther(p); }, NeedsArea("name dialogs"));
+  t.On(32931, [](int) { ChooseViewColor(0); }, NeedsArea("name dialogs"));
+  t.On(32930, [](int) { ChooseViewColor(1); }, NeedsArea("name dialogs"));
+  t.On(32965, [](int) { ChooseViewColor(2); }, NeedsArea("name dialogs"));
+  t.On(32950, [](int) { ChooseViewFont(); }, NeedsArea("name dialogs"));
   // In a VIP's window an opened physical project is placed into the VIP.
   if (p->pi_Kind == PROJEKT_VIRTUAL) {
     t.On(32897, [p](int) { OpenProjektRAMInto(p); });
@@ -77,9 +80,18 @@ struct ViewProjektKeys final : ShellProjektKeys {
   static constexpr uint32_t kShiftCtrl = 0x4 | 0x8;
 };
 
+// What a track header's click asks of the small dialogs: the pair partner
+// (from the storage flags) and the track information dialog.
+struct TrackDialogsForViews final : ViewTrackDialogs {
+  SampleInfo* GetLinkedTrack(ProjektInfo*, SampleInfo* t) override { return ::GetLinkedTrack(t); }
+  void EditTrackInfo(ProjektInfo* p, SampleInfo* t) override { ShowTrackInfo(p, t); }
+};
+
 }  // namespace
 
 void InstallViewCommands() {
+  static TrackDialogsForViews trackDialogs;
+  Service<ViewTrackDialogs>::Install(&trackDialogs);
   static ViewProjektKeys keys;
   Service<ShellProjektKeys>::Install(&keys);
   static ViewOpenCommands open;

@@ -182,17 +182,11 @@ TEST_F(CurvesTest, PastedCurvesRepeatTheSourceTracksOverTheTarget) {
   EXPECT_EQ(CurvePoints(GetTrack(target, 2), 0), Points{"105=1"});
 }
 
-// Tracks 0 and 1 linked as a stereo pair.
-struct PairedTracks final : MixerLinkedTracks {
-  SampleInfo* GetLinkedTrack(ProjektInfo* p, SampleInfo* t) override {
-    return t == GetTrack(p, 0) ? GetTrack(p, 1) : t == GetTrack(p, 1) ? GetTrack(p, 0) : nullptr;
-  }
-};
-
 TEST_F(CurvesTest, ALinkedPartnerGetsAndLosesTheSamePoints) {
-  PairedTracks pairs;
-  Service<MixerLinkedTracks>::Install(&pairs);
+  // Tracks 0 and 1 a stereo pair.
   SampleInfo* partner = GetTrack(vip, 1);
+  t->si_Flags |= MEM_LEFT;
+  partner->si_Flags |= MEM_RIGHT;
   partner->si_TrackFlags |= TRK_SHOWVOLUME;
   t->si_TrackFlags |= TRK_LINKED;
   const int32_t y = AutomationValueToY(s, 0, 8000);

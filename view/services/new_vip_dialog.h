@@ -19,7 +19,7 @@ struct NewVipDialogRecord {
 
 struct DefaultViewNewVipDialog;
 struct ViewNewVipDialog {
-  static constexpr const char* kArea = "dialogs";
+  static constexpr const char* kArea = "new vip dialog";
   static constexpr const char* kName = "ViewNewVipDialog";
   using Default = DefaultViewNewVipDialog;
   virtual ~ViewNewVipDialog() = default;

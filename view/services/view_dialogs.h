@@ -12,7 +12,7 @@
 
 struct DefaultViewDialogs;
 struct ViewDialogs {
-  static constexpr const char* kArea = "dialogs";
+  static constexpr const char* kArea = "name dialogs";
   static constexpr const char* kName = "ViewDialogs";
   using Default = DefaultViewDialogs;
   virtual ~ViewDialogs() = default;
