@@ -1,0 +1,15 @@
+#pragma once
+// Renaming a project together with its files on disk: the sample and level-1
+// overview files of its tracks, an HD project's project file and, for a
+// rename to a new path, its comment file. All or nothing: a rename that fails
+// part-way renames back what it had renamed. ui thread.
+#include <string>
+
+struct ProjektInfo;
+
+// Renames the project within its folder; 1 on success, 0 with every name as
+// it was (a clash with files of another name is asked about first: overwrite
+// them or cancel).
+int RenameProjektFiles(ProjektInfo* projekt, const char* newName);
+// The same to a full path (Save as), the comment file (".ASC") following.
+int RenameProjektAs(ProjektInfo* projekt, const std::string& newPath);
