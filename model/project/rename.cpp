@@ -7,7 +7,10 @@
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
 #include "model/project/unfinished_edit.h"
+#include "model/base/pools.h"
+#include "model/base/samplebase.h"
 #include "model/services/shell.h"
+#include "model/services/views.h"
 #include "model/store/sample.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
@@ -53,10 +56,10 @@ std::vector<const Move*> Conflicts(const std::vector<Move>& moves) {
 }
 
 // Clashing targets: asked whether to overwrite them; 1 when none is left.
-int ResolveConflicts(const std::vector<Move>& moves) {
+int ResolveConflicts(const std::vector<Move>& moves, int questionId = 334) {
   std::vector<const Move*> clash = Conflicts(moves);
   if (clash.empty()) return 1;
-  const std::string question = FillResText(334, {GetPathFileName(clash[0]->from), clash[0]->to});
+  const std::string question = FillResText(questionId, {GetPathFileName(clash[0]->from), clash[0]->to});
   if (AskQuestion(question, 333, 61368) != 1) return 0;
   for (const Move* m : clash) RemoveFileExact(m->to, 0);
   clash = Conflicts(moves);
@@ -92,15 +95,28 @@ void Undo(std::vector<Move>& moves, size_t done) {
   }
 }
 
+std::string NewProjektFile(const ProjektInfo* p, const std::string& dir, const std::string& name) {
+  std::string newFile = dir + name;
+  if (const size_t dot = p->pi_Name.rfind('.'); dot != std::string::npos)
+    SetExtension(newFile, p->pi_Name.substr(dot + 1), false);
+  return newFile;
+}
+
+// Every file a rename moves, the project file last.
+std::vector<Move> AllMoves(ProjektInfo* p, const std::string& dir, const std::string& name) {
+  std::vector<Move> moves;
+  AddTrackMoves(p, dir, name, moves);
+  const std::string oldFile = p->pi_Directory + p->pi_Name;
+  if (IsHdProjekt(p) && Exists(oldFile)) moves.push_back({nullptr, oldFile, NewProjektFile(p, dir, name)});
+  return moves;
+}
+
 int RenameTo(ProjektInfo* p, const std::string& dir, const std::string& name, bool withComment) {
   std::vector<Move> moves;
   AddTrackMoves(p, dir, name, moves);
   const bool hd = IsHdProjekt(p);
   const std::string oldFile = p->pi_Directory + p->pi_Name;
-  std::string newFile = dir + name;
-  const std::string oldName = GetPathFileName(oldFile);
-  if (const size_t dot = oldName.rfind('.'); dot != std::string::npos)
-    SetExtension(newFile, oldName.substr(dot + 1), false);
+  const std::string newFile = NewProjektFile(p, dir, name);
   const bool hasFile = hd && Exists(oldFile);
   if (hd) {
     // The project file's target is checked with the tracks' but renamed last,
@@ -144,7 +160,50 @@ int RenameProjektFiles(ProjektInfo* p, const char* newName) {
 
 int RenameProjektAs(ProjektInfo* p, const std::string& newPath) {
   if (!p || newPath.empty()) return 0;
+  if (p->pi_Kind == PROJEKT_VIRTUAL && !RenameVIPProjekts(p, newPath)) return 0;
   std::string dir = GetPathDir(newPath);
   if (dir.empty()) dir = p->pi_Directory;
   return RenameTo(p, dir, GetPathFileName(newPath), true);
+}
+
+int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath) {
+  if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || !TheSampleBase) return 0;
+  if (!EqualNoCase(vip->pi_Name, "NEW.VIP") && !EqualNoCase(vip->pi_Name, "NEW_LR.VIP")) return 1;
+  const std::string base = vip->pi_Name.substr(0, vip->pi_Name.size() - 4);
+  std::string newBase = GetPathFileName(newPath);
+  if (const size_t dot = newBase.rfind('.'); dot != std::string::npos) newBase.resize(dot);
+  struct Rename {
+    ProjektInfo* projekt;
+    std::string oldName, newName;
+  };
+  std::vector<Rename> renames;
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) {
+    if (p->pi_Name.size() < base.size() || !EqualNoCase(p->pi_Name.substr(0, base.size()), base)) continue;
+    bool used = false;
+    for (auto* t = GetTrack(vip, 0); t && !used; t = NextEntry(t))
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o && !used; o = NextEntry(o))
+        used = o->ple_Projekt == p;
+    if (used) renames.push_back({p, p->pi_Name, newBase + p->pi_Name.substr(base.size())});
+  }
+  std::vector<Move> all;
+  for (const Rename& r : renames) {
+    std::vector<Move> m = AllMoves(r.projekt, r.projekt->pi_Directory, r.newName);
+    all.insert(all.end(), m.begin(), m.end());
+  }
+  if (!ResolveConflicts(all, 335)) return 0;
+  for (size_t i = 0; i < renames.size(); i++) {
+    if (RenameProjektFiles(renames[i].projekt, renames[i].newName.c_str())) {
+      UpdateProjektTitle(renames[i].projekt, 1);
+      continue;
+    }
+    // All of the VIP's projects keep their names or none does.
+    while (i-- > 0) {
+      RenameProjektFiles(renames[i].projekt, renames[i].oldName.c_str());
+      UpdateProjektTitle(renames[i].projekt, 1);
+    }
+    return 0;
+  }
+  int n = 0;
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t)) t->si_FileText = MakeTrackFileName(newPath, ++n, t->si_Flags, 0);
+  return 1;
 }

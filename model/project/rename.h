@@ -13,3 +13,8 @@ struct ProjektInfo;
 int RenameProjektFiles(ProjektInfo* projekt, const char* newName);
 // The same to a full path (Save as), the comment file (".ASC") following.
 int RenameProjektAs(ProjektInfo* projekt, const std::string& newPath);
+// Saved for the first time, a new VIP ("NEW.VIP", "NEW_LR.VIP") renames the
+// projects recorded for it, named after it, after its new name (each in its
+// own folder), and its tracks' file texts follow. 1 on success or when
+// nothing is concerned, 0 with every name as it was.
+int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath);

@@ -275,4 +275,22 @@ TEST_F(ProjektOps, StereoCopiesTheTrackAndReopens) {
   EXPECT_EQ(TrackValues(GetTrack(back, 1)), signal[0]);
 }
 
+TEST_F(ProjektOps, ANewVipsRecordedProjectsTakeItsNameAndOthersKeepTheirs) {
+  ProjektInfo* vip = MakeVip(2, "NEW.VIP");
+  ProjektInfo* take = MakeHd("NEW01M.HDP", 1);
+  ProjektInfo* other = MakeHd("NEWS.HDP", 1);  // named alike, but the VIP does not use it
+  AddObject(vip, 0, take, 0, 0, 100, 0);
+  ASSERT_EQ(RenameVIPProjekts(vip, TempDir() + "SONG.VIP"), 1);
+  EXPECT_EQ(take->pi_Name, "SONG01M.HDP");
+  EXPECT_EQ(other->pi_Name, "NEWS.HDP");
+  EXPECT_TRUE(fs::exists(TempDir() + "SONG01M.S0"));
+  EXPECT_TRUE(fs::exists(TempDir() + "SONG01M.HDP"));
+  EXPECT_EQ(GetTrack(vip, 1)->si_FileText, MakeTrackFileName(TempDir() + "SONG.VIP", 2, GetTrack(vip, 1)->si_Flags, 0));
+
+  // A saved VIP renames nothing.
+  vip->pi_Name = "SONG.VIP";
+  ASSERT_EQ(RenameVIPProjekts(vip, TempDir() + "OTHER.VIP"), 1);
+  EXPECT_EQ(take->pi_Name, "SONG01M.HDP");
+}
+
 }  // namespace
