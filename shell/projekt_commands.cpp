@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/base/prim.h"
+#include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/rename.h"
 #include "model/project/reserved_projekts.h"
@@ -11,6 +12,7 @@
 #include "model/store/sample.h"
 #include "platform/file/file.h"
 #include "shell/commands.h"
+#include "shell/external_program.h"
 #include "shell/services/vip_projekts.h"
 
 namespace {
@@ -58,6 +60,8 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   });
   t.On(32915, [p](int) { ProjektMono(p); }, physicalWith(2));
   t.On(32916, [p](int) { ProjektStereo(p); }, physicalWith(1));
+  t.On(33195, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName1); });
+  t.On(33204, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName2); });
 }
 
 void InstallShellProjektCommands() {

@@ -7,6 +7,7 @@
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
 #include "shell/install.h"
+#include "shell/ui/external_program_dialog.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
 #include "shell/ui/view_commands.h"
@@ -31,4 +32,5 @@ void InstallProgramServices() {
   InstallPlayCommands();
   InstallPreloadNote();
   InstallViewCommands();
+  InstallExternalProgramDialog();
 }

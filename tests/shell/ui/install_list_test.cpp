@@ -44,7 +44,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "edit",         "mixer",      "objects",
                                               "edit dialogs", "range copy", "project operations",
                                               "automation drawing", "vip views", "project window",
-                                              "open dialogs", "vip projects"};
+                                              "open dialogs", "vip projects", "external program dialog"};
 
 class WindowUi : public ScriptedUi {
  public:

@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/projfile/projfile.h"
 #include "model/store/sample.h"
 #include "platform/profile/profile.h"
 #include "shell/app.h"
@@ -84,6 +87,42 @@ TEST_F(ProjektOpsDriveTest, MonoStereoAndRenameThroughTheMenus) {
   EXPECT_FALSE(fs::exists(home->Work() + "DUO.HDP"));
   ASSERT_EQ(user.dialogs.size(), 1u);
   EXPECT_EQ(user.dialogs[0].title, "Rename project...");
+}
+
+TEST_F(ProjektOpsDriveTest, ExternalProgramGetsTheWaveOfAClosedProject) {
+  NewProjekt request{};
+  request.np_Length = 3000;
+  request.np_Bits = 16;
+  request.np_Mode = MEM_HD | MEM_WAVE;
+  request.np_Tracks = 1;
+  request.np_Name = "SEND.HDP";
+  request.np_Directory = home->Work();
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = 1;
+  request.np_Rate = 44100;
+  ProjektInfo* p = MakeProjekt(&request);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(SaveProjekt(p), 1);
+  p->pi_Changes = 0;
+  app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+
+  const fs::path script = fs::path(home->Work()) / "editor.sh";
+  const fs::path out = fs::path(home->Work()) / "got";
+  std::ofstream(script) << "#!/bin/sh\necho \"$1\" > \"" << out.string() << ".part\"\nmv \"" << out.string()
+                        << ".part\" \"" << out.string() << "\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  TheSettings.ExternalProgramName1 = script.string();
+  user.presses.push_back("OK");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(33195));  // Special > External Program 1...
+  for (int i = 0; i < 500 && !fs::exists(out); i++) QTest::qWait(10);
+  std::ifstream in(out);
+  std::string got;
+  std::getline(in, got);
+  EXPECT_EQ(got, home->Work() + "SEND.WAV");
+  EXPECT_TRUE(app->Frame()->ProjektWindows().empty());
+  EXPECT_FALSE(fs::exists(home->Work() + "SEND.HDP"));
+  EXPECT_TRUE(fs::exists(home->Work() + "SEND.WAV"));
 }
 
 }  // namespace
