@@ -13,6 +13,7 @@
 #include "platform/file/file.h"
 #include "shell/commands.h"
 #include "shell/external_program.h"
+#include "shell/save_complete_vip.h"
 #include "shell/services/vip_projekts.h"
 
 namespace {
@@ -60,6 +61,8 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   });
   t.On(32915, [p](int) { ProjektMono(p); }, physicalWith(2));
   t.On(32916, [p](int) { ProjektStereo(p); }, physicalWith(1));
+  t.On(33203, [p](int) { SaveCompleteVIP(p); },
+       [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL); });
   t.On(33195, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName1); });
   t.On(33204, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName2); });
 }

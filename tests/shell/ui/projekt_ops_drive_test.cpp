@@ -14,7 +14,12 @@
 
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/project/objects.h"
+#include "model/project/viptypes.h"
 #include "model/projfile/projfile.h"
+#include "model/projfile/session.h"
+#include "model/store/vpointer.h"
+#include "shell/save_complete_vip.h"
 #include "model/store/sample.h"
 #include "platform/profile/profile.h"
 #include "shell/app.h"
@@ -26,6 +31,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class ProjektOpsDriveTest : public ::testing::Test {
  protected:
@@ -123,6 +133,81 @@ TEST_F(ProjektOpsDriveTest, ExternalProgramGetsTheWaveOfAClosedProject) {
   EXPECT_TRUE(app->Frame()->ProjektWindows().empty());
   EXPECT_FALSE(fs::exists(home->Work() + "SEND.HDP"));
   EXPECT_TRUE(fs::exists(home->Work() + "SEND.WAV"));
+}
+
+// A VIP playing a RAM project, two HD projects elsewhere (one named like a
+// project already in the target) and one HD project in the target.
+TEST_F(ProjektOpsDriveTest, SaveCompleteVipGathersTheSourcesThatCanGoThere) {
+  const std::string elsewhere = home->Work() + "else/";
+  const std::string target = home->Work() + "set/";
+  fs::create_directories(elsewhere);
+  fs::create_directories(target);
+  auto make = [](const std::string& name, const std::string& folder, uint32_t mode, int16_t value) {
+    NewProjekt request{};
+    request.np_Length = 2000;
+    request.np_Bits = 16;
+    request.np_Mode = mode;
+    request.np_Tracks = 1;
+    request.np_Name = name;
+    request.np_Directory = folder;
+    request.np_Kind = PROJEKT_PHYSICAL;
+    request.np_Show = 1;
+    request.np_Rate = 44100;
+    ProjektInfo* p = MakeProjekt(&request);
+    if (!p) return p;
+    std::vector<int16_t> values(2000, value);
+    VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+    WriteSamples(vp, values.data(), 2000);
+    FreeVPointer(vp, "TEST", __LINE__);
+    EXPECT_EQ(SaveProjekt(p), 1);
+    p->pi_Changes = 0;
+    return p;
+  };
+  ProjektInfo* ram = make("RAM.RAP", elsewhere, MEM_RAM, 11);
+  ProjektInfo* hd = make("HD.HDP", elsewhere, MEM_HD, 22);
+  ProjektInfo* same = make("SAME.HDP", elsewhere, MEM_HD, 33);
+  ProjektInfo* there = make("THERE.HDP", target, MEM_HD, 44);
+  ASSERT_TRUE(ram && hd && same && there);
+  std::ofstream(target + "SAME.HDP") << "another project of that name";
+  ProjektInfo* vip = CreateNewVIP(1);
+  ASSERT_NE(vip, nullptr);
+  int track = 0;
+  for (ProjektInfo* source : {ram, hd, same, there}) {
+    PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+    o->ple_Projekt = source;
+    o->ple_Sample = LockSample(GetTrack(source, 0));
+    o->ple_EndSample = o->ple_EndPosition = 2000;
+    InsertObjectSorted(o, GetTrack(vip, track++ % TrackCount(vip)));
+  }
+  vip->pi_Name = "SET.VIP";
+  user.presses.push_back("Change");  // the copy of HD.HDP asks whether its objects follow
+  EXPECT_EQ(SaveVIPToDirectory(vip, target), 0);  // one was left out
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_NE(user.messages[0].find(elsewhere + "SAME.HDP"), std::string::npos);
+  EXPECT_EQ(ReadFile(target + "SAME.HDP"), "another project of that name");
+  // The VIP plays the copies, and the original of the one left out.
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+      EXPECT_EQ(o->ple_Projekt->pi_Directory, o->ple_Projekt->pi_Name == "SAME.HDP" ? elsewhere : target);
+  EXPECT_TRUE(fs::exists(target + "SET.VIP"));
+  for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+  ASSERT_TRUE(CloseAllProjekts());
+  QApplication::processEvents();
+
+  struct Row {
+    std::string name;
+    int16_t value;
+  };
+  for (const Row& row : {Row{"RAM.RAP", 11}, Row{"HD.HDP", 22}, Row{"THERE.HDP", 44}}) {
+    SCOPED_TRACE(row.name);
+    ProjektInfo* p = OpenProjektByName(target + row.name, 0, 1);
+    ASSERT_NE(p, nullptr);
+    std::vector<int16_t> back(2000);
+    VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_READ, 2, "TEST", __LINE__, 0);
+    ReadSamples(vp, back.data(), 2000);
+    FreeVPointer(vp, "TEST", __LINE__);
+    EXPECT_EQ(back, std::vector<int16_t>(2000, row.value));
+  }
 }
 
 }  // namespace
