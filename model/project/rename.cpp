@@ -153,6 +153,20 @@ int RenameTo(ProjektInfo* p, const std::string& dir, const std::string& name, bo
 
 }  // namespace
 
+int RenameProjektTrackFiles(ProjektInfo* p, const char* newName) {
+  if (!p || !newName || !*newName) return 0;
+  std::vector<Move> moves;
+  AddTrackMoves(p, p->pi_Directory, newName, moves);
+  size_t done = 0;
+  if (!Apply(moves, &done)) {
+    Undo(moves, done);
+    return 0;
+  }
+  p->pi_Name = newName;
+  RenameUnfinishedEditMark(p);
+  return 1;
+}
+
 int RenameProjektFiles(ProjektInfo* p, const char* newName) {
   if (!p || !newName || !*newName) return 0;
   return RenameTo(p, p->pi_Directory, newName, false);

@@ -11,6 +11,9 @@ struct ProjektInfo;
 // it was (a clash with files of another name is asked about first: overwrite
 // them or cancel).
 int RenameProjektFiles(ProjektInfo* projekt, const char* newName);
+// Only the track and overview files, without asking (a clash fails): the
+// undo swap, whose project file stays with the name the projects trade.
+int RenameProjektTrackFiles(ProjektInfo* projekt, const char* newName);
 // The same to a full path (Save as), the comment file (".ASC") following.
 int RenameProjektAs(ProjektInfo* projekt, const std::string& newPath);
 // Saved for the first time, a new VIP ("NEW.VIP", "NEW_LR.VIP") renames the

@@ -283,14 +283,14 @@ int SwapWithUndoBackup(ProjektInfo* p) {
   // Three renames; a failed one takes the earlier ones back, so both projects
   // keep their names and files (the file layer has said why it failed).
   const std::string name = p->pi_Name;
-  if (!RenameProjektFiles(p, "TempUndo")) return 0;
-  if (!RenameProjektFiles(backup, name.c_str())) {
-    RenameProjektFiles(p, name.c_str());
+  if (!RenameProjektTrackFiles(p, "TempUndo")) return 0;
+  if (!RenameProjektTrackFiles(backup, name.c_str())) {
+    RenameProjektTrackFiles(p, name.c_str());
     return 0;
   }
-  if (!RenameProjektFiles(p, "Undo")) {
-    RenameProjektFiles(backup, "Undo");
-    RenameProjektFiles(p, name.c_str());
+  if (!RenameProjektTrackFiles(p, "Undo")) {
+    RenameProjektTrackFiles(backup, "Undo");
+    RenameProjektTrackFiles(p, name.c_str());
     return 0;
   }
   UpdateProjektTitle(p, 1);

@@ -54,10 +54,11 @@ class ProjektOps : public ProjfileTest {
     return names;
   }
 
-  // The bytes of every file in the folder by name.
+  // The bytes of every file in the folder by name (a project file only by
+  // name: each save stamps it with the time).
   std::map<std::string, std::vector<uint8_t>> Contents() {
     std::map<std::string, std::vector<uint8_t>> out;
-    for (const std::string& n : Names()) out[n] = Bytes(TempDir() + n);
+    for (const std::string& n : Names()) out[n] = n.ends_with(".HDP") ? std::vector<uint8_t>{} : Bytes(TempDir() + n);
     return out;
   }
 
