@@ -169,6 +169,20 @@ TEST_F(ProjektOps, UnlinkSplitsIntoTwoProjectsThatLinkBackBitForBit) {
   EXPECT_EQ(TrackValues(GetTrack(linked, 1)), signal[1]);
 }
 
+TEST_F(ProjektOps, AWaveFormatProjectSplitsIntoTwoWaveFiles) {
+  ProjektInfo* p = MakeHd("WAVY.HDP", 2, 3000, MEM_WAVE);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(UnlinkProjekt(p), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"WAVY1.H0", "WAVY1.HDP", "WAVY1.WAV", "WAVY2.H0", "WAVY2.HDP",
+                                                "WAVY2.WAV"}));
+  CloseAll();
+  for (int i : {0, 1}) {
+    ProjektInfo* back = Reopen(i == 0 ? "WAVY1.HDP" : "WAVY2.HDP");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(TrackValues(GetTrack(back, 0)), signal[static_cast<size_t>(i)]);
+  }
+}
+
 TEST_F(ProjektOps, UnlinkRefusesOtherTrackCountsAndProjectsAVipUses) {
   ProjektInfo* four = MakeHd("FOUR.HDP", 4);
   ASSERT_NE(four, nullptr);
