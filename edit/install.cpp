@@ -59,12 +59,7 @@ struct OperationsForViews final : ViewProjektOperations {
   bool CompletePendingProjektOperation(ProjektInfo* p) override { return CompletePendingAppend(p); }
   // Object > New Object: the active physical project at the VIP's selection
   // start, on its first track.
-  void InsertProjektAtRange(ProjektInfo* vip) override {
-    if (!vip) return;
-    if (InsertProjektObjects(vip, std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right), 0, 0xC0C0C0, 0,
-                             0, ""))
-      RedrawProjekt(vip);
-  }
+  void InsertProjektAtRange(ProjektInfo* vip) override { InsertProjektAtRangeStart(vip); }
 };
 
 }  // namespace

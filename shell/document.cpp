@@ -249,7 +249,7 @@ int SaveProjektAs(ProjektInfo* p, int n) {
   std::vector<std::pair<ProjektInfo*, std::string>> namesBefore;
   if (IsVirtual(p)) {
     namesBefore = PhysicalNames();
-    if (!RenameVIPProjekts(p, path)) return 0;
+    if (!Service<ShellVipProjekts>::Get().RenameVIPProjekts(p, path)) return 0;
     RedrawProjekt(p);
   }
 

@@ -283,14 +283,14 @@ int SwapWithUndoBackup(ProjektInfo* p) {
   // Three renames; a failed one takes the earlier ones back, so both projects
   // keep their names and files (the file layer has said why it failed).
   const std::string name = p->pi_Name;
-  if (!RenameProjektFiles(p, "TempUndo")) return 0;
-  if (!RenameProjektFiles(backup, name.c_str())) {
-    RenameProjektFiles(p, name.c_str());
+  if (!RenameProjektTrackFiles(p, "TempUndo")) return 0;
+  if (!RenameProjektTrackFiles(backup, name.c_str())) {
+    RenameProjektTrackFiles(p, name.c_str());
     return 0;
   }
-  if (!RenameProjektFiles(p, "Undo")) {
-    RenameProjektFiles(backup, "Undo");
-    RenameProjektFiles(p, name.c_str());
+  if (!RenameProjektTrackFiles(p, "Undo")) {
+    RenameProjektTrackFiles(backup, "Undo");
+    RenameProjektTrackFiles(p, name.c_str());
     return 0;
   }
   UpdateProjektTitle(p, 1);
@@ -322,41 +322,3 @@ void FreeUndoProjekts(ProjektInfo* p) {
   p->pi_UndoList.count = 0;
 }
 
-int RenameProjektFiles(ProjektInfo* p, const char* newName) {
-  if (!p || !newName || !*newName) return 0;
-  struct Done {
-    SIExtension* ext;
-    std::string from;
-  };
-  std::vector<Done> done;
-  auto undo = [&done]() {
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
-      RenameFile(it->ext->se_Path, it->from);
-      it->ext->se_Path = it->from;
-    }
-  };
-  auto move = [&](SampleInfo* s, const std::string& to) {
-    if (!s || !s->si_Extension || !(s->si_Flags & MEM_HD)) return true;
-    SIExtension* ext = s->si_Extension;
-    if (!RenameFile(ext->se_Path, to)) return false;
-    done.push_back({ext, ext->se_Path});
-    ext->se_Path = to;
-    ext->se_HeaderDirty = 0;
-    return true;
-  };
-  int n = 0;
-  const int tracks = p->pi_Tracks.count;
-  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), n++) {
-    if (t->si_Flags & MEM_NAMED) continue;  // an explicitly named file keeps its name
-    std::string path, overview;
-    MakeSampleFileName(p->pi_Directory, newName, n, path, t->si_Flags, tracks, "");
-    MakeOverviewFileName(p->pi_Directory, newName, n, overview);
-    if (!move(t, path) || !move(t->si_Overview, overview)) {
-      undo();
-      return 0;
-    }
-  }
-  p->pi_Name = newName;
-  RenameUnfinishedEditMark(p);
-  return 1;
-}

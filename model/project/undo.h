@@ -2,6 +2,7 @@
 // Undo of both kinds of project: the undo levels of a VIP (structural copies
 // made after every edit, newest first) and the one "Undo" backup project of a
 // physical project, swapped by renaming. ui thread.
+#include "model/project/rename.h"
 #include <cstdint>
 
 #include "model/base/settings.h"  // UNDO_* bits of "UndoFlags"
@@ -27,6 +28,3 @@ void DeleteAllUndoProjekts(ProjektInfo* vip);
 void FreeUndoProjekts(ProjektInfo* projekt);
 void CopyViewRecords(ProjektInfo* from, ProjektInfo* to);
 
-// Renames a project and, for an HD project, its sample files on disk; 1 on
-// success, 0 (nothing changed) on failure.
-int RenameProjektFiles(ProjektInfo* projekt, const char* newName);

@@ -157,3 +157,11 @@ PlayListEntry* InsertProjektObjects(ProjektInfo* vip, int32_t position, int firs
   vip->pi_Changes++;
   return last;
 }
+
+PlayListEntry* InsertProjektAtRangeStart(ProjektInfo* vip) {
+  if (!vip) return nullptr;
+  PlayListEntry* last = InsertProjektObjects(vip, std::min(vip->pi_RangeInfo.ri_Left, vip->pi_RangeInfo.ri_Right), 0,
+                                             0xC0C0C0, 0, 0, "");
+  if (last) RedrawProjekt(vip);
+  return last;
+}

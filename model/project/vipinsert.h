@@ -18,6 +18,11 @@ PlayListEntry* InsertProjektObjects(ProjektInfo* vip, int32_t position, int firs
                                     uint32_t foreColour, uint32_t backColour, int locked,
                                     const char* name);
 
+// Object > New Object: the same at the VIP's selection start, on its first
+// track, light grey on black, not locked, without a name; the VIP is redrawn
+// when objects were made. (The views reach it as InsertProjektAtRange.)
+PlayListEntry* InsertProjektAtRangeStart(ProjektInfo* vip);
+
 // The largest end position of any object of the VIP; 0 without objects.
 int32_t GetLastObjectEnd(ProjektInfo* vip);
 // The lowest group number 1..59999 that no object of an open VIP uses as its

@@ -471,12 +471,15 @@ int64_t EstimateProjektBytes(ProjektInfo* projekt, const NewProjekt* request) {
 
 int CheckDiskSpace(ProjektInfo* projekt, const NewProjekt* request) {
   if (!request) return 0;
-  const int64_t needed = EstimateProjektBytes(projekt, request);
-  const int64_t free = FreeDiskBytes(request->np_Directory.empty() ? "." : request->np_Directory);
+  return CheckFolderSpace(request->np_Directory, EstimateProjektBytes(projekt, request));
+}
+
+int CheckFolderSpace(const std::string& folder, int64_t needed) {
+  const int64_t free = FreeDiskBytes(folder.empty() ? "." : folder);
   if (free >= needed + 1000) return 1;
   // The drive letter of the text names the folder here.
   std::string text(ResText(61407));
-  if (auto c = text.find("%c:"); c != std::string::npos) text.replace(c, 3, request->np_Directory);
+  if (auto c = text.find("%c:"); c != std::string::npos) text.replace(c, 3, folder);
   for (int64_t value : {std::max<int64_t>(free, 0), needed})
     if (auto s = text.find("%s"); s != std::string::npos) text.replace(s, 2, Grouped(value));
   return AskQuestion(text, 61247, 61368) == 1 ? 1 : 0;

@@ -5,6 +5,7 @@
 // interleaved stereo track), and the checks and hand-overs around them.
 // ui thread.
 #include <cstdint>
+#include <string>
 
 struct ProjektInfo;
 struct SampleInfo;
@@ -72,5 +73,8 @@ int ChangeObjectsToProjekt(ProjektInfo* oldProjekt, ProjektInfo* newProjekt, int
 // 1 when the request's folder has room for the project it asks for (or the
 // user goes on after 61407), 0 when the user cancels.
 int CheckDiskSpace(ProjektInfo* projekt, const NewProjekt* request);
+// The same for a number of bytes to go into a folder (the question names the
+// folder).
+int CheckFolderSpace(const std::string& folder, int64_t needed);
 // The bytes CheckDiskSpace expects the request to need.
 int64_t EstimateProjektBytes(ProjektInfo* projekt, const NewProjekt* request);

@@ -328,6 +328,10 @@ struct FileInstrumentation {
   bool failSetAttributes = false;
   // RenameFile and ReplaceFile fail as on an I/O error.
   bool failRenames = false;
+  // Only the rename with this number (from 1, counted while installed) fails;
+  // 0 is off. renamesSeen counts the renames tried.
+  int failRenameNumber = 0;
+  int renamesSeen = 0;
   // Runs inside RenameFile after it found the new name free and before the
   // rename: a test makes a file of that name appear there.
   std::function<void()> beforeRename;

@@ -150,7 +150,9 @@ bool FileInstrumentRenameFails() {
   FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
   if (!in) return false;
   std::lock_guard<std::mutex> lock(g_instrumentationMutex);
-  return in->failRenames;
+  if (in->failRenames) return true;
+  if (in->failRenameNumber <= 0) return false;
+  return ++in->renamesSeen == in->failRenameNumber;
 }
 
 void FileInstrumentBeforeRename() {

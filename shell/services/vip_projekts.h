@@ -1,7 +1,7 @@
 #pragma once
 // The companion projects of a VIP as Save As reaches them: saved under a new
-// name, a VIP renames the projects it made along with it. Until the VIP
-// projects area installs itself nothing is renamed and Save As goes on.
+// name, a VIP renames the projects it made along with it. The shell installs
+// the model's renaming; tests put their own in its place.
 // ui thread.
 #include <string>
 
@@ -25,7 +25,3 @@ struct DefaultShellVipProjekts final : ShellVipProjekts {
     return 1;
   }
 };
-
-inline int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath) {
-  return Service<ShellVipProjekts>::Get().RenameVIPProjekts(vip, newPath);
-}

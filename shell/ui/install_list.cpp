@@ -8,6 +8,7 @@
 #include "mixer/ui/automation_draw.h"
 #include "shell/dither.h"
 #include "shell/install.h"
+#include "shell/ui/external_program_dialog.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
 #include "shell/ui/progress_dialog.h"
@@ -40,4 +41,5 @@ void InstallProgramServices() {
   InstallViewCommands();
   InstallShellDialogs();
   InstallTimeDisplay();
+  InstallExternalProgramDialog();
 }

@@ -1,5 +1,7 @@
 #include "shell/ui/qt_services.h"
 
+#include "shell/ui/choice_dialogs.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QApplication>
@@ -252,6 +254,10 @@ ScreenSize QtUiServices::GetScreenSize() {
     return {size.width(), size.height()};
   }
   return {};
+}
+
+std::optional<std::vector<int>> QtUiServices::RunChoiceDialog(const ChoiceDialogRequest& request) {
+  return RunChoiceDialogWindow(Parent(), request);
 }
 
 std::optional<uint32_t> QtUiServices::ChooseColor(uint32_t initial) {

@@ -88,4 +88,34 @@ TEST_F(VipInsert, AnObjectPastTheEndGrowsTheVipByAQuarter) {
   EXPECT_EQ(all->ple_EndSample, vip->pi_Size);
 }
 
+TEST_F(VipInsert, AtTheRangeStartOnTheFirstTrackAndFromTheLastTrackOnlyOneObject) {
+  ProjektInfo* vip = CreateNewVIP(2);  // four tracks
+  vip->pi_Size = 100000;
+  vip->pi_RangeInfo.ri_Left = 7000;  // backwards: the start is the smaller end
+  vip->pi_RangeInfo.ri_Right = 5000;
+  vip->pi_AutoCrossfade = 1;
+  TheSettings.CrossFadeTime = 10;
+  ProjektInfo* p = ProjektBuilder("FAST.RAP").Tracks(2).Length(3000).Rate(48000).Folder("/tmp/").Make();
+  TheSampleBase->sb_ActivePhysProjekt = p;
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = 3000;
+  PlayListEntry* last = InsertProjektAtRangeStart(vip);
+  ASSERT_NE(last, nullptr);
+  auto* first = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->ple_Position, 5000);
+  EXPECT_EQ(first->ple_ForeColor, 0xC0C0C0u);
+  EXPECT_EQ(first->ple_BackColor, 0u);
+  EXPECT_EQ(first->ple_Flags, PLE_CROSSFADE);
+  EXPECT_EQ(first->ple_FadeIn, 480);  // 10 ms at 48000 Hz
+  EXPECT_EQ(last->ple_Sample, GetTrack(p, 1));
+  EXPECT_EQ(GetProjektRate(vip), 48000);
+
+  // From the last of four tracks the second source track finds no VIP track.
+  PlayListEntry* only = InsertProjektObjects(vip, 0, 3, 0, 0, 0, "");
+  ASSERT_NE(only, nullptr);
+  EXPECT_EQ(only->ple_Sample, GetTrack(p, 0));
+  EXPECT_EQ(GetTrack(vip, 3)->si_Objects.count, 1);
+}
+
 }  // namespace

@@ -47,7 +47,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "open dialogs",
                                               "video drawing", "progress dialog",
                                               "dither", "info dialogs", "dialogs", "time display",
-                                              "projekt size", "project keys"};
+                                              "projekt size", "project keys", "vip projects",
+                                              "external program dialog"};
 
 class WindowUi : public ScriptedUi {
  public:

@@ -1,0 +1,73 @@
+#include "shell/projekt_commands.h"
+
+#include <string>
+
+#include "model/base/prim.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/rename.h"
+#include "model/project/reserved_projekts.h"
+#include "model/projfile/projekt_ops.h"
+#include "model/services/views.h"
+#include "model/store/sample.h"
+#include "platform/file/file.h"
+#include "shell/commands.h"
+#include "shell/external_program.h"
+#include "shell/save_complete_vip.h"
+#include "shell/services/vip_projekts.h"
+
+namespace {
+
+struct VipProjektsForShell final : ShellVipProjekts {
+  int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath) override {
+    return ::RenameVIPProjekts(vip, newPath);
+  }
+};
+
+bool IsHd(const ProjektInfo* p) { return p->pi_Kind == PROJEKT_PHYSICAL && (p->pi_Mode & MEM_HD); }
+
+}  // namespace
+
+int RenameProjekt(ProjektInfo* p) {
+  if (!p || (p->pi_Kind != PROJEKT_PHYSICAL && p->pi_Kind != PROJEKT_VIRTUAL)) return 0;
+  std::string directory = p->pi_Directory;
+  std::string name = p->pi_Name;
+  const int filter = p->pi_Kind == PROJEKT_VIRTUAL ? 61264 : IsHd(p) ? 61262 : 61263;
+  if (!ChooseFile(61238, directory, &name, filter)) return 0;
+  std::string path = FileDialogPath;
+  if (p->pi_Kind == PROJEKT_VIRTUAL)
+    SetExtVIP(path, true);
+  else if (IsHd(p))
+    SetExtHDP(path, true);
+  else
+    SetExtRAP(path, true);
+  if (!RenameProjektAs(p, path)) return 0;
+  UpdateVIPsOfProjekt(p, 1);
+  UpdateProjektTitle(p, 1);
+  return 1;
+}
+
+void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
+  if (!p) return;
+  const auto physicalWith = [p](int tracks) {
+    return [p, tracks](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_PHYSICAL && TrackCount(p) == tracks); };
+  };
+  t.On(32908, [p](int) { RenameProjekt(p); });
+  t.On(32912, [p](int) {
+    if (p->pi_Kind == PROJEKT_VIRTUAL)
+      UnlinkVIPProjekts(p);
+    else
+      UnlinkProjekt(p);
+  });
+  t.On(32915, [p](int) { ProjektMono(p); }, physicalWith(2));
+  t.On(32916, [p](int) { ProjektStereo(p); }, physicalWith(1));
+  t.On(33203, [p](int) { SaveCompleteVIP(p); },
+       [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL); });
+  t.On(33195, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName1); });
+  t.On(33204, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName2); });
+}
+
+void InstallShellProjektCommands() {
+  static VipProjektsForShell vipProjekts;
+  Service<ShellVipProjekts>::Install(&vipProjekts);
+}

@@ -1,0 +1,213 @@
+// Whole-project commands as a user gives them on the real main window: an HD
+// project of two tracks made mono and stereo again through Special > Mono and
+// Special > Stereo, and renamed through File > Rename Project... with its
+// files following; Mono is greyed for a project of one track.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/objects.h"
+#include "model/project/viptypes.h"
+#include "model/projfile/projfile.h"
+#include "model/projfile/session.h"
+#include "model/store/vpointer.h"
+#include "shell/save_complete_vip.h"
+#include "model/store/sample.h"
+#include "platform/profile/profile.h"
+#include "shell/app.h"
+#include "shell/tev4doc.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ProjektOpsDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<ProgramHome>("projekt_ops_drive");
+    StartProgramRun();
+    fs::create_directories(fs::path(ProgramProfilePath()).parent_path());
+    WritePrivateProfileString("Factors", "Flags", std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
+                              ProgramProfilePath());
+    app = std::make_unique<CTev4App>();
+    ASSERT_TRUE(app->InitInstance({}));
+  }
+  void TearDown() override {
+    if (app) {
+      for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+      app->Frame()->close();
+      app->ExitInstance();
+      app.reset();
+    }
+    EndProgramRun();
+    home.reset();
+  }
+  std::unique_ptr<ProgramHome> home;
+  std::unique_ptr<CTev4App> app;
+  User user;
+};
+
+TEST_F(ProjektOpsDriveTest, MonoStereoAndRenameThroughTheMenus) {
+  NewProjekt request{};
+  request.np_Length = 5000;
+  request.np_Bits = 16;
+  request.np_Mode = MEM_HD;
+  request.np_Tracks = 2;
+  request.np_Name = "DUO.HDP";
+  request.np_Directory = home->Work();
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = 1;
+  request.np_Rate = 44100;
+  ProjektInfo* p = MakeProjekt(&request);
+  ASSERT_NE(p, nullptr);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(p);
+  ASSERT_NE(window, nullptr);
+  app->Frame()->MdiArea()->setActiveSubWindow(window);
+  QApplication::processEvents();
+
+  EXPECT_FALSE(app->Frame()->QueryCommandState(32916).Enabled());  // Stereo needs one track
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32915));  // Special > Mono
+  EXPECT_EQ(TrackCount(p), 1);
+  EXPECT_FALSE(fs::exists(home->Work() + "DUO.S1"));
+  EXPECT_FALSE(app->Frame()->QueryCommandState(32915).Enabled());
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32916));  // Special > Stereo
+  EXPECT_EQ(TrackCount(p), 2);
+
+  user.names.push_back("RENAMED");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32908));  // File > Rename Project...
+  EXPECT_EQ(p->pi_Name, "RENAMED.HDP");
+  for (const char* f : {"RENAMED.HDP", "RENAMED.S0", "RENAMED.S1", "RENAMED.H0", "RENAMED.H1"})
+    EXPECT_TRUE(fs::exists(home->Work() + f)) << f;
+  EXPECT_FALSE(fs::exists(home->Work() + "DUO.HDP"));
+  ASSERT_EQ(user.dialogs.size(), 1u);
+  EXPECT_EQ(user.dialogs[0].title, "Rename project...");
+}
+
+TEST_F(ProjektOpsDriveTest, ExternalProgramGetsTheWaveOfAClosedProject) {
+  NewProjekt request{};
+  request.np_Length = 3000;
+  request.np_Bits = 16;
+  request.np_Mode = MEM_HD | MEM_WAVE;
+  request.np_Tracks = 1;
+  request.np_Name = "SEND.HDP";
+  request.np_Directory = home->Work();
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = 1;
+  request.np_Rate = 44100;
+  ProjektInfo* p = MakeProjekt(&request);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(SaveProjekt(p), 1);
+  p->pi_Changes = 0;
+  app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+
+  const fs::path script = fs::path(home->Work()) / "editor.sh";
+  const fs::path out = fs::path(home->Work()) / "got";
+  std::ofstream(script) << "#!/bin/sh\necho \"$1\" > \"" << out.string() << ".part\"\nmv \"" << out.string()
+                        << ".part\" \"" << out.string() << "\"\n";
+  fs::permissions(script, fs::perms::owner_all);
+  TheSettings.ExternalProgramName1 = script.string();
+  user.presses.push_back("OK");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(33195));  // Special > External Program 1...
+  for (int i = 0; i < 500 && !fs::exists(out); i++) QTest::qWait(10);
+  std::ifstream in(out);
+  std::string got;
+  std::getline(in, got);
+  EXPECT_EQ(got, home->Work() + "SEND.WAV");
+  EXPECT_TRUE(app->Frame()->ProjektWindows().empty());
+  EXPECT_FALSE(fs::exists(home->Work() + "SEND.HDP"));
+  EXPECT_TRUE(fs::exists(home->Work() + "SEND.WAV"));
+}
+
+// A VIP playing a RAM project, two HD projects elsewhere (one named like a
+// project already in the target) and one HD project in the target.
+TEST_F(ProjektOpsDriveTest, SaveCompleteVipGathersTheSourcesThatCanGoThere) {
+  const std::string elsewhere = home->Work() + "else/";
+  const std::string target = home->Work() + "set/";
+  fs::create_directories(elsewhere);
+  fs::create_directories(target);
+  auto make = [](const std::string& name, const std::string& folder, uint32_t mode, int16_t value) {
+    NewProjekt request{};
+    request.np_Length = 2000;
+    request.np_Bits = 16;
+    request.np_Mode = mode;
+    request.np_Tracks = 1;
+    request.np_Name = name;
+    request.np_Directory = folder;
+    request.np_Kind = PROJEKT_PHYSICAL;
+    request.np_Show = 1;
+    request.np_Rate = 44100;
+    ProjektInfo* p = MakeProjekt(&request);
+    if (!p) return p;
+    std::vector<int16_t> values(2000, value);
+    VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+    WriteSamples(vp, values.data(), 2000);
+    FreeVPointer(vp, "TEST", __LINE__);
+    EXPECT_EQ(SaveProjekt(p), 1);
+    p->pi_Changes = 0;
+    return p;
+  };
+  ProjektInfo* ram = make("RAM.RAP", elsewhere, MEM_RAM, 11);
+  ProjektInfo* hd = make("HD.HDP", elsewhere, MEM_HD, 22);
+  ProjektInfo* same = make("SAME.HDP", elsewhere, MEM_HD, 33);
+  ProjektInfo* there = make("THERE.HDP", target, MEM_HD, 44);
+  ASSERT_TRUE(ram && hd && same && there);
+  std::ofstream(target + "SAME.HDP") << "another project of that name";
+  ProjektInfo* vip = CreateNewVIP(1);
+  ASSERT_NE(vip, nullptr);
+  int track = 0;
+  for (ProjektInfo* source : {ram, hd, same, there}) {
+    PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+    o->ple_Projekt = source;
+    o->ple_Sample = LockSample(GetTrack(source, 0));
+    o->ple_EndSample = o->ple_EndPosition = 2000;
+    InsertObjectSorted(o, GetTrack(vip, track++ % TrackCount(vip)));
+  }
+  vip->pi_Name = "SET.VIP";
+  user.presses.push_back("Change");  // the copy of HD.HDP asks whether its objects follow
+  EXPECT_EQ(SaveVIPToDirectory(vip, target), 0);  // one was left out
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_NE(user.messages[0].find(elsewhere + "SAME.HDP"), std::string::npos);
+  EXPECT_EQ(ReadFile(target + "SAME.HDP"), "another project of that name");
+  // The VIP plays the copies, and the original of the one left out.
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+      EXPECT_EQ(o->ple_Projekt->pi_Directory, o->ple_Projekt->pi_Name == "SAME.HDP" ? elsewhere : target);
+  EXPECT_TRUE(fs::exists(target + "SET.VIP"));
+  for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+  ASSERT_TRUE(CloseAllProjekts());
+  QApplication::processEvents();
+
+  struct Row {
+    std::string name;
+    int16_t value;
+  };
+  for (const Row& row : {Row{"RAM.RAP", 11}, Row{"HD.HDP", 22}, Row{"THERE.HDP", 44}}) {
+    SCOPED_TRACE(row.name);
+    ProjektInfo* p = OpenProjektByName(target + row.name, 0, 1);
+    ASSERT_NE(p, nullptr);
+    std::vector<int16_t> back(2000);
+    VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_READ, 2, "TEST", __LINE__, 0);
+    ReadSamples(vp, back.data(), 2000);
+    FreeVPointer(vp, "TEST", __LINE__);
+    EXPECT_EQ(back, std::vector<int16_t>(2000, row.value));
+  }
+}
+
+}  // namespace
