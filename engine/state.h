@@ -38,6 +38,9 @@ struct EngineState {
   // recorder
   VarispeedState recordVari16 = {};
   VarispeedState recordVari24 = {};
+  // VIP render precision and the dither noise of float sources
+  int32_t internalPrecision = 1;
+  float ditherTable[4000] = {};
 };
 extern EngineState TheEngineState;
 

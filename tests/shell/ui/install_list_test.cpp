@@ -44,7 +44,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "edit",         "mixer",      "objects",
                                               "edit dialogs", "range copy", "project operations",
                                               "automation drawing", "vip views", "project window",
-                                              "open dialogs"};
+                                              "open dialogs", "vip play"};
 
 class WindowUi : public ScriptedUi {
  public:

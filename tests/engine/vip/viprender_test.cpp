@@ -1,0 +1,257 @@
+// VIPs rendered offline and played on the null device: the mix against sox
+// and against plain per-sample references, in both precisions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/dither.h"
+#include "engine/physrender.h"
+#include "engine/vip/install.h"
+#include "engine/vip/objmix.h"
+#include "mixer/install.h"
+#include "model/base/pools.h"
+#include "model/project/objects.h"
+#include "model/project/viptypes.h"
+#include "tests/engine/play_fixture.h"
+
+namespace {
+
+class VipRenderTest : public PlayTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  void SetUp() override {
+    PlayTest::SetUp();
+    InstallMixer();
+    InstallVipPlay();
+    TheSettings.StudioBuffer = kN;
+    InternalPrecision = GetParam();
+  }
+
+  // A one-track physical project holding the samples.
+  ProjektInfo* Source(const std::vector<int16_t>& v) {
+    const std::string name = "SRC" + std::to_string(++made) + ".RAP";
+    ProjektInfo* p = ProjektBuilder(name).Tracks(1).Length(static_cast<int32_t>(v.size()))
+                         .Folder(dir.string() + "/").Make();
+    if (!p) return nullptr;
+    SampleInfo* s = GetTrack(p, 0);
+    VPointer* vp = CreateSamplePointer(s, 0, VP_WRITE, "TEST", __LINE__, 0);
+    WriteSamples(vp, v.data(), static_cast<int32_t>(v.size()));
+    FreeSamplePointer(vp, "TEST", __LINE__);
+    return p;
+  }
+
+  ProjektInfo* Vip(int tracks, int32_t length) {
+    ProjektInfo* vip = CreateNewVIP(4, tracks);
+    if (!vip) return nullptr;
+    vip->pi_Size = length;
+    vip->pi_Rate = 44100;
+    for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t)) t->si_TrackFlags &= ~TRK_RECORD;
+    return vip;
+  }
+
+  PlayListEntry* Place(ProjektInfo* vip, int track, ProjektInfo* src, int32_t position, int32_t length,
+                       int32_t start = 0) {
+    PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+    o->ple_Projekt = src;
+    o->ple_Sample = LockSample(GetTrack(src, 0));
+    o->ple_StartSample = start;
+    o->ple_EndSample = start + length;
+    o->ple_Position = position;
+    o->ple_EndPosition = position + length;
+    InsertObjectSorted(o, GetTrack(vip, track));
+    return o;
+  }
+
+  // The whole VIP played once without a device: the frames of every buffer.
+  std::vector<int16_t> Offline(ProjektInfo* vip) {
+    PlayUnit* u = &PlayUnits[0];
+    u->pu_Master = 1;
+    std::vector<int16_t> out;
+    if (!SetupProjektPlayUnit(u, vip, -1, 0)) {
+      ADD_FAILURE() << "set-up";
+      return out;
+    }
+    vip->pi_PlayOptions = PLAYOPT_ONCE;
+    u->pu_RenderPos = 0;
+    StopRequest = 0;
+    for (int guard = 0; guard < 10000 && !StopRequest; ++guard) {
+      if (!FillOutputBuffer(u, 1, -1, 0)) {
+        ADD_FAILURE() << "render";
+        break;
+      }
+      const int16_t* b = u->pu_Buffers[u->pu_RingIndex];
+      out.insert(out.end(), b, b + 2 * kN);
+    }
+    StopRequest = 0;
+    ClosePlayUnit(u);
+    return out;
+  }
+
+  // A 16-bit PCM WAVE file, field by field.
+  static void WriteWav(const std::string& path, const std::vector<int16_t>& v, int channels) {
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](uint32_t x) { for (int i = 0; i < 4; ++i) f.put(static_cast<char>((x >> (8 * i)) & 0xFF)); };
+    auto u16 = [&](uint32_t x) { for (int i = 0; i < 2; ++i) f.put(static_cast<char>((x >> (8 * i)) & 0xFF)); };
+    const uint32_t bytes = static_cast<uint32_t>(v.size() * 2);
+    f.write("RIFF", 4);
+    u32(36 + bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(static_cast<uint32_t>(channels));
+    u32(44100);
+    u32(44100u * 2u * static_cast<uint32_t>(channels));
+    u16(2u * static_cast<uint32_t>(channels));
+    u16(16);
+    f.write("data", 4);
+    u32(bytes);
+    for (int16_t x : v) u16(static_cast<uint16_t>(x));
+  }
+};
+
+std::vector<int16_t> Noise(int32_t n, uint32_t seed, int amplitude) {
+  std::vector<int16_t> v(static_cast<size_t>(n));
+  for (auto& x : v) {
+    seed = seed * 1664525u + 1013904223u;
+    x = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % amplitude);
+  }
+  return v;
+}
+
+TEST_P(VipRenderTest, TwoNeutralTracksEqualSoxMix) {
+  const int32_t len = 2500;
+  const auto a = Noise(len, 1, 20000), b = Noise(len, 2, 12000);
+  ProjektInfo* vip = Vip(2, len);
+  ASSERT_NE(vip, nullptr);
+  Place(vip, 0, Source(a), 0, len);
+  Place(vip, 1, Source(b), 0, len);
+  const auto got = Offline(vip);
+  ASSERT_GE(got.size(), static_cast<size_t>(2 * len));
+
+  WriteWav((dir / "a.wav").string(), a, 1);
+  WriteWav((dir / "b.wav").string(), b, 1);
+  const std::string cmd = "sox -D -m -v 1 " + (dir / "a.wav").string() + " -v 1 " + (dir / "b.wav").string() + " " +
+                          (dir / "m.wav").string() + " 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  WavContents m;
+  std::string error;
+  ASSERT_TRUE(ReadWavFile((dir / "m.wav").string(), &m, &error)) << error;
+  const auto mix = WavSamples16(m);
+  ASSERT_EQ(mix.size(), static_cast<size_t>(len));
+  for (int32_t i = 0; i < len; ++i) {
+    ASSERT_EQ(got[2 * i], mix[i]) << i;
+    ASSERT_EQ(got[2 * i + 1], mix[i]) << i;
+  }
+  // Silent after the project's end.
+  for (size_t i = 2 * len; i < got.size(); ++i) ASSERT_EQ(got[i], 0) << i;
+}
+
+// Fades with their curve shapes against the gain law sample by sample:
+// g(t) = G0 + q0 t + c t^2 / 2 with the slope at the start (1 + k/100) times
+// the straight line's.
+TEST_P(VipRenderTest, FadeCurvesFollowTheQuadraticLaw) {
+  const int32_t len = 3000, fade = 2500;  // the fade spans three buffers
+  const std::vector<int16_t> dc(static_cast<size_t>(len), 16000);
+  for (int curve : {0, 100, -100, 50}) {
+    SCOPED_TRACE(curve);
+    ProjektInfo* vip = Vip(1, len);
+    ASSERT_NE(vip, nullptr);
+    PlayListEntry* o = Place(vip, 0, Source(dc), 0, len);
+    o->ple_FadeIn = fade;
+    o->ple_FadeInCurve = static_cast<int8_t>(curve);
+    const auto got = Offline(vip);
+    ASSERT_GE(got.size(), static_cast<size_t>(2 * len));
+    for (int32_t t = 0; t < len; ++t) {
+      double g = 1.0;
+      if (t < fade) {
+        const double x = static_cast<double>(t) / fade;
+        const double k = curve / 100.0;
+        g = (1 + k) * x - k * x * x;
+      }
+      ASSERT_NEAR(got[2 * t], 16000 * g, 2.0) << t;
+    }
+    if (curve == 100) EXPECT_NEAR(got[2 * 1250], 16000 * 0.75, 2.0);
+    ClosePlayUnits();
+    DeleteProjekt(vip);
+  }
+}
+
+TEST_P(VipRenderTest, TrackVolumeObjectVolumeAndMute) {
+  const int32_t len = 1500;
+  const auto a = Noise(len, 3, 20000), b = Noise(len, 4, 20000);
+  ProjektInfo* vip = Vip(2, len);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, 0, Source(a), 0, len);
+  o->ple_Volume = 32768;                  // about -6 dB
+  GetTrack(vip, 0)->si_Volume = 0;        // half of unity
+  Place(vip, 1, Source(b), 0, len);
+  GetTrack(vip, 1)->si_TrackFlags |= TRK_MUTE;
+  const auto got = Offline(vip);
+  ASSERT_GE(got.size(), static_cast<size_t>(2 * len));
+  for (int32_t i = 0; i < len; ++i) ASSERT_NEAR(got[2 * i], a[i] * 0.25, 1.01) << i;
+}
+
+TEST_P(VipRenderTest, LoopObjectRepeatsItsSection) {
+  const int32_t len = 2200;
+  const auto a = Noise(1000, 5, 20000);
+  ProjektInfo* vip = Vip(1, len);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, 0, Source(a), 0, len, 100);
+  o->ple_Flags |= PLE_LOOP;
+  o->ple_LoopStart = 200;
+  o->ple_LoopEnd = 500;
+  const auto got = Offline(vip);
+  ASSERT_GE(got.size(), static_cast<size_t>(2 * len));
+  for (int32_t i = 0; i < len; ++i) {
+    int32_t h = 100 + i;
+    if (h >= 200) h = 200 + (h - 200) % 300;
+    ASSERT_EQ(got[2 * i], a[h]) << i;
+  }
+}
+
+TEST_P(VipRenderTest, PlayedOnceCaptureEqualsOfflineRender) {
+  const int32_t len = 3300;
+  ProjektInfo* vip = Vip(2, len);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, 0, Source(Noise(len, 6, 20000)), 0, len);
+  o->ple_FadeIn = 700;
+  o->ple_FadeOut = 900;
+  o->ple_FadeOutCurve = 60;
+  Place(vip, 1, Source(Noise(len, 7, 15000)), 300, 2000);
+  GetTrack(vip, 1)->si_Pan = -12000;
+  GetTrack(vip, 0)->si_Mix.mt_Echo.echo_Decay = 0;
+  const auto offline = Offline(vip);
+  ASSERT_FALSE(offline.empty());
+
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+  vip->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(vip, 0);
+  ASSERT_EQ(IsPlaying, 1);
+  RunUntilClosed();
+  const auto captured = Captured();
+  ASSERT_GE(captured.size(), offline.size());
+  for (size_t i = 0; i < offline.size(); ++i) ASSERT_EQ(captured[i], offline[i]) << i;
+  for (size_t i = offline.size(); i < captured.size(); ++i) ASSERT_EQ(captured[i], 0) << i;
+}
+
+TEST(ConvertFloatTo16Dither, RoundsSymmetricallyAndSaturates) {
+  TheSettings.DitherFlags = 1;
+  const struct {
+    float in;
+    int16_t out;
+  } cases[] = {{0.0f, 0}, {256.0f, 1}, {-256.0f, -1}, {127.0f, 0}, {128.0f, 1}, {-128.0f, -1},
+               {-127.0f, 0}, {1e12f, 32767}, {-1e12f, -32768}, {NAN, 0}, {8388607.0f, 32767}};
+  for (const auto& c : cases) {
+    float v = c.in;
+    ConvertFloatTo16Dither(&v, 1, nullptr);
+    int16_t r;
+    std::memcpy(&r, &v, 2);
+    EXPECT_EQ(r, c.out) << c.in;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Precisions, VipRenderTest, ::testing::Values(PRECISION_INT16, PRECISION_FLOAT));
+
+}  // namespace
