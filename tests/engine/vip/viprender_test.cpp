@@ -11,11 +11,13 @@
 #include "engine/physrender.h"
 #include "engine/vip/install.h"
 #include "engine/vip/objmix.h"
+#include "mixer/automation.h"
 #include "mixer/install.h"
 #include "model/base/pools.h"
 #include "model/project/objects.h"
 #include "model/project/viptypes.h"
 #include "tests/engine/play_fixture.h"
+#include "tests/mixer/strip_setup.h"
 
 namespace {
 
@@ -30,9 +32,9 @@ class VipRenderTest : public PlayTest, public ::testing::WithParamInterface<int3
   }
 
   // A one-track physical project holding the samples.
-  ProjektInfo* Source(const std::vector<int16_t>& v) {
-    const std::string name = "SRC" + std::to_string(++made) + ".RAP";
-    ProjektInfo* p = ProjektBuilder(name).Tracks(1).Length(static_cast<int32_t>(v.size()))
+  ProjektInfo* Source(const std::vector<int16_t>& v, uint32_t mode = MEM_RAM) {
+    const std::string name = "SRC" + std::to_string(++made) + ((mode & MEM_HD) ? ".HDP" : ".RAP");
+    ProjektInfo* p = ProjektBuilder(name).Tracks(1).Storage(mode).Length(static_cast<int32_t>(v.size()))
                          .Folder(dir.string() + "/").Make();
     if (!p) return nullptr;
     SampleInfo* s = GetTrack(p, 0);
@@ -42,8 +44,8 @@ class VipRenderTest : public PlayTest, public ::testing::WithParamInterface<int3
     return p;
   }
 
-  ProjektInfo* Vip(int tracks, int32_t length) {
-    ProjektInfo* vip = CreateNewVIP(4, tracks);
+  ProjektInfo* Vip(int tracks, int32_t length, int type = 4) {
+    ProjektInfo* vip = CreateNewVIP(type, tracks);
     if (!vip) return nullptr;
     vip->pi_Size = length;
     vip->pi_Rate = 44100;
@@ -234,6 +236,140 @@ TEST_P(VipRenderTest, PlayedOnceCaptureEqualsOfflineRender) {
   ASSERT_GE(captured.size(), offline.size());
   for (size_t i = 0; i < offline.size(); ++i) ASSERT_EQ(captured[i], offline[i]) << i;
   for (size_t i = offline.size(); i < captured.size(); ++i) ASSERT_EQ(captured[i], 0) << i;
+}
+
+// Two objects overlapping on one track: with the follower's crossfade flag
+// the first fades out over the follower's fade-in while the follower fades
+// in; without it the first stops where the follower starts.
+TEST_P(VipRenderTest, OverlapsCrossfadeOrCut) {
+  const std::vector<int16_t> a(3000, 10000), b(3000, 6000);
+  for (bool crossfade : {true, false}) {
+    SCOPED_TRACE(crossfade);
+    ProjektInfo* vip = Vip(1, 3000);
+    ASSERT_NE(vip, nullptr);
+    Place(vip, 0, Source(a), 0, 2000);
+    PlayListEntry* f = Place(vip, 0, Source(b), 1500, 1500);
+    f->ple_FadeIn = 500;
+    if (crossfade) f->ple_Flags |= PLE_CROSSFADE;
+    const auto got = Offline(vip);
+    ASSERT_GE(got.size(), 6000u);
+    for (int32_t t = 0; t < 3000; ++t) {
+      double want;
+      if (t < 1500) {
+        want = 10000;
+      } else if (t < 2000) {
+        const double x = (t - 1500) / 500.0;
+        want = 6000 * x + (crossfade ? 10000 * (1 - x) : 0);
+      } else {
+        want = 6000;
+      }
+      // Each side's ramp may lose a step in 16 bits.
+      ASSERT_NEAR(got[2 * t], want, 3.0) << t;
+      ASSERT_NEAR(got[2 * t + 1], want, 3.0) << t;
+    }
+    DeleteProjekt(vip);
+  }
+}
+
+// The pan curve goes from hard left to hard right inside one buffer: the
+// side away from the pan ramps, the near side stays at unity, and at the
+// centre crossing both are about unity.
+TEST_P(VipRenderTest, PanCurveMovesLeftToRightWithinABuffer) {
+  const std::vector<int16_t> dc(1000, 20000);
+  ProjektInfo* vip = Vip(1, 1000);
+  ASSERT_NE(vip, nullptr);
+  Place(vip, 0, Source(dc), 0, 1000);
+  SampleInfo* t = GetTrack(vip, 0);
+  t->si_TrackFlags |= TRK_SHOWPAN;
+  ASSERT_NE(MixerInsertAutomationPoint(t, 100, 32767, 0, 1, 1), nullptr);  // negated: hard left
+  ASSERT_NE(MixerInsertAutomationPoint(t, 900, -32767, 0, 1, 1), nullptr);
+  const auto got = Offline(vip);
+  ASSERT_GE(got.size(), 2000u);
+  for (int32_t x = 100; x < 900; ++x) {
+    const double u = 32767.0 - 65534.0 * (x - 100) / 800.0;
+    const double gl = u >= 0 ? 1.0 : (u + 32767) / 32768;
+    const double gr = u >= 0 ? (32767 - u) / 32768 : 1.0;
+    ASSERT_NEAR(got[2 * x], 20000 * gl, 40.0) << x;
+    ASSERT_NEAR(got[2 * x + 1], 20000 * gr, 40.0) << x;
+  }
+  // From and back to the anchor (centre) at the project's ends.
+  EXPECT_NEAR(got[2 * 50 + 1], 10000, 40);
+  EXPECT_NEAR(got[2 * 950], 10000, 40);
+  EXPECT_NEAR(got[2 * 500], 20000, 3);
+  EXPECT_NEAR(got[2 * 500 + 1], 20000, 3);
+}
+
+// The volume curve's points ramp the gain per sample between them.
+TEST_P(VipRenderTest, VolumeCurveRampsBetweenPoints) {
+  const std::vector<int16_t> dc(2000, 16000);
+  ProjektInfo* vip = Vip(1, 2000);
+  ASSERT_NE(vip, nullptr);
+  Place(vip, 0, Source(dc), 0, 2000);
+  SampleInfo* t = GetTrack(vip, 0);
+  t->si_TrackFlags |= TRK_SHOWVOLUME;
+  t->si_Volume = 32767;
+  ASSERT_NE(MixerInsertAutomationPoint(t, 500, 32767, 0, 0, 1), nullptr);
+  ASSERT_NE(MixerInsertAutomationPoint(t, 1500, -32768, 0, 0, 1), nullptr);
+  const auto got = Offline(vip);
+  ASSERT_GE(got.size(), 4000u);
+  for (int32_t x = 0; x < 2000; ++x) {
+    double v;
+    if (x < 500) v = 32767;
+    else if (x < 1500) v = 32767 - 65535.0 * (x - 500) / 1000;
+    else v = -32768 + 65535.0 * (x - 1500) / 500;
+    ASSERT_NEAR(got[2 * x], 16000 * (v + 32768) / 65536, 20.0) << x;
+  }
+}
+
+// A pair of mono tracks panned fully left and right adds like a stereo
+// track; both centred puts L + R into both channels; a muted left strip
+// leaves the right track's channel alone at its level.
+TEST_P(VipRenderTest, MonoPairsFollowTheirPans) {
+  const auto a = Noise(1000, 8, 12000), b = Noise(1000, 9, 12000);
+  const struct {
+    int32_t panL, panR;
+    bool muteLeft;
+  } cases[] = {{-32768, 32767, false}, {0, 0, false}, {-32768, 32767, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.panL);
+    ProjektInfo* vip = Vip(2, 1000, 1);
+    ASSERT_NE(vip, nullptr);
+    Place(vip, 0, Source(a), 0, 1000);
+    Place(vip, 1, Source(b), 0, 1000);
+    GetTrack(vip, 0)->si_Pan = c.panL;
+    GetTrack(vip, 1)->si_Pan = c.panR;
+    if (c.muteLeft) GetTrack(vip, 0)->si_Mix.mt_Flags &= ~MT_AUDIBLE;
+    const auto got = Offline(vip);
+    ASSERT_GE(got.size(), 2000u);
+    for (int32_t i = 0; i < 1000; ++i) {
+      const int32_t l = c.muteLeft ? 0 : a[i];
+      if (c.panL == 0) {
+        ASSERT_EQ(got[2 * i], l + b[i]) << i;
+        ASSERT_EQ(got[2 * i + 1], l + b[i]) << i;
+      } else {
+        ASSERT_EQ(got[2 * i], l) << i;
+        ASSERT_EQ(got[2 * i + 1], b[i]) << i;
+      }
+    }
+    DeleteProjekt(vip);
+  }
+}
+
+// A file-backed source renders as its copy in memory.
+TEST_P(VipRenderTest, HdSourceEqualsItsRamCopy) {
+  const auto a = Noise(2500, 10, 30000);
+  std::vector<int16_t> renders[2];
+  for (int hd = 0; hd < 2; ++hd) {
+    ProjektInfo* vip = Vip(1, 2500);
+    ASSERT_NE(vip, nullptr);
+    PlayListEntry* o = Place(vip, 0, Source(a, hd ? MEM_HD : MEM_RAM), 0, 2400, 50);
+    o->ple_FadeIn = 300;
+    renders[hd] = Offline(vip);
+    DeleteProjekt(vip);
+  }
+  ASSERT_FALSE(renders[0].empty());
+  EXPECT_EQ(renders[0], renders[1]);
+  EXPECT_EQ(renders[0][2 * 1000], a[1050]);
 }
 
 TEST(ConvertFloatTo16Dither, RoundsSymmetricallyAndSaturates) {
