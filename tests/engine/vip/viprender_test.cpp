@@ -213,9 +213,14 @@ TEST_P(VipRenderTest, LoopObjectRepeatsItsSection) {
   }
 }
 
+// The central promise: what the device plays is the offline render, bit
+// for bit, with every strip and master stage at work and a dithered float
+// source; silent after the project.
 TEST_P(VipRenderTest, PlayedOnceCaptureEqualsOfflineRender) {
   const int32_t len = 3300;
-  ProjektInfo* vip = Vip(2, len);
+  TheSettings.DitherFlags = 3;
+  for (int i = 0; i < kDitherTableSize; ++i) DitherTable[i] = static_cast<float>((i * 37) % 200 - 100);
+  ProjektInfo* vip = Vip(3, len);
   ASSERT_NE(vip, nullptr);
   PlayListEntry* o = Place(vip, 0, Source(Noise(len, 6, 20000)), 0, len);
   o->ple_FadeIn = 700;
@@ -223,9 +228,15 @@ TEST_P(VipRenderTest, PlayedOnceCaptureEqualsOfflineRender) {
   o->ple_FadeOutCurve = 60;
   Place(vip, 1, Source(Noise(len, 7, 15000)), 300, 2000);
   GetTrack(vip, 1)->si_Pan = -12000;
-  GetTrack(vip, 0)->si_Mix.mt_Echo.echo_Decay = 0;
+  ProjektInfo* floats = MakeRamp(1, len, MEM_RAM, 24);
+  ASSERT_NE(floats, nullptr);
+  Place(vip, 2, floats, 100, 3000);
+  EveryStageOn(vip);
   const auto offline = Offline(vip);
   ASSERT_FALSE(offline.empty());
+  int loud = 0;
+  for (int16_t v : offline) loud += v > 1000 || v < -1000;
+  EXPECT_GT(loud, len) << "the mix is heard";
 
   vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
   vip->pi_PlayOptions = PLAYOPT_ONCE;
@@ -236,6 +247,22 @@ TEST_P(VipRenderTest, PlayedOnceCaptureEqualsOfflineRender) {
   ASSERT_GE(captured.size(), offline.size());
   for (size_t i = 0; i < offline.size(); ++i) ASSERT_EQ(captured[i], offline[i]) << i;
   for (size_t i = offline.size(); i < captured.size(); ++i) ASSERT_EQ(captured[i], 0) << i;
+}
+
+// In float precision partial sums beyond 16 bits do not clip: three tracks
+// whose first two overflow and the third brings back are the plain sum.
+TEST_P(VipRenderTest, FloatPartialSumsDoNotClip) {
+  if (GetParam() != PRECISION_FLOAT) GTEST_SKIP() << "16-bit mixing saturates each sum";
+  const int32_t len = 1200;
+  const std::vector<int16_t> a(len, 30000), b(len, 20000), c(len, -25000);
+  ProjektInfo* vip = Vip(3, len);
+  ASSERT_NE(vip, nullptr);
+  Place(vip, 0, Source(a), 0, len);
+  Place(vip, 1, Source(b), 0, len);
+  Place(vip, 2, Source(c), 0, len);
+  const auto got = Offline(vip);
+  ASSERT_GE(got.size(), static_cast<size_t>(2 * len));
+  for (int32_t i = 0; i < 2 * len; ++i) ASSERT_EQ(got[i], 25000) << i;
 }
 
 // Two objects overlapping on one track: with the follower's crossfade flag
@@ -353,6 +380,20 @@ TEST_P(VipRenderTest, MonoPairsFollowTheirPans) {
     }
     DeleteProjekt(vip);
   }
+}
+
+// A float source (24-bit scale) mixes to its 16-bit values in both
+// precisions when no dither is asked for.
+TEST_P(VipRenderTest, FloatSourceRendersItsValues) {
+  TheSettings.DitherFlags = 1;
+  ProjektInfo* floats = MakeRamp(1, 1500, MEM_RAM, 24);
+  ASSERT_NE(floats, nullptr);
+  ProjektInfo* vip = Vip(1, 1500);
+  ASSERT_NE(vip, nullptr);
+  Place(vip, 0, floats, 0, 1500);
+  const auto got = Offline(vip);
+  ASSERT_GE(got.size(), 3000u);
+  for (int32_t i = 0; i < 1500; ++i) ASSERT_EQ(got[2 * i], Value(0, i)) << i;
 }
 
 // A file-backed source renders as its copy in memory.
