@@ -1,3 +1,4 @@
+#include "engine/mixtofile.h"
 #include "engine/playunit.h"
 
 #include <algorithm>
@@ -336,6 +337,10 @@ int SetupProjektPlayUnit(PlayUnit* unit, ProjektInfo* p, int32_t device, MsgWind
     return 0;
   }
   MarkTracksPlaying(unit);
+  if (vip && HasDevice(unit) && !SetupMixToFile(unit)) {
+    ClosePlayUnit(unit);
+    return 0;
+  }
   return 1;
 }
 
@@ -770,6 +775,7 @@ void StopPlayUnit(PlayUnit* unit) {
     SyncStopClockOutput();
     if (unit->pu_Projekt && HasVideoLink(unit->pu_Projekt)) StopVideo(unit->pu_Projekt);
   }
+  FinishMixToFile(unit);
 }
 
 void StopPlayUnitKeepPosition(PlayUnit* unit) {
@@ -782,6 +788,7 @@ void StopPlayUnitKeepPosition(PlayUnit* unit) {
     SyncStopClockOutput();
     if (unit->pu_Projekt && HasVideoLink(unit->pu_Projekt)) StopVideo(unit->pu_Projekt);
   }
+  FinishMixToFile(unit);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "engine/dither.h"
 #include "engine/kernels.h"
+#include "engine/mixtofile.h"
 #include "engine/physrender.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
@@ -17,6 +18,20 @@
 #include "model/store/sample.h"
 
 namespace {
+
+// The source frames the resampler will take of this buffer's m + 1: its
+// phase advanced over the output frames, as VarispeedPlay16 steps it.
+int32_t ConsumedFrames(const PlayUnit* unit, int32_t n, double speed) {
+  const int64_t step = static_cast<int64_t>(speed * 65536.0);
+  return static_cast<int32_t>((unit->pu_Vari16.vs_Phase + static_cast<int64_t>(n) * step) >> 16);
+}
+
+void ReverseFloatFrames(float* f, int32_t frames) {
+  for (int32_t a = 0, b = frames - 1; a < b; ++a, --b) {
+    std::swap(f[2 * a], f[2 * b]);
+    std::swap(f[2 * a + 1], f[2 * b + 1]);
+  }
+}
 
 constexpr uint32_t kOnceModes =
     PLAYOPT_ONCE | PLAYOPT_FROM_CUT_START | PLAYOPT_FROM_CUT_END | PLAYOPT_TO_CUT_START | PLAYOPT_TO_CUT_END;
@@ -425,6 +440,18 @@ int RenderVip(PlayUnit* unit, int ringIndex) {
   if (result == 0) return 0;
   if (IsFloat(&c)) FloatTo16(static_cast<const float*>(r.out), target, 2 * static_cast<int64_t>(frames));
   if (backward) ReverseStereo16(target, 2 * frames);
+  // Mix to File takes the source frames this buffer consumed, before the
+  // resampler and the one-channel fold, in the precision of the mix.
+  const int32_t consumed = direct ? frames : ConsumedFrames(unit, n, speed);
+  if (unit->pu_MixTarget && unit->pu_Device != -1) {
+    if (IsFloat(&c)) {
+      float* f = static_cast<float*>(r.out);
+      if (backward) ReverseFloatFrames(f, frames);
+      AppendMixToFile(unit, f, consumed, true);
+    } else {
+      AppendMixToFile(unit, target, consumed, false);
+    }
+  }
   if (mono)
     for (int32_t i = 0; i < frames; ++i) target[i] = target[2 * i];
   int32_t used = frames;

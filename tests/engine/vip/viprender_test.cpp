@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "engine/dither.h"
+#include "engine/mixtofile.h"
+#include "model/store/pagecache.h"
 #include "engine/physrender.h"
 #include "engine/vip/install.h"
 #include "engine/vip/objmix.h"
@@ -247,6 +249,58 @@ TEST_P(VipRenderTest, PlayedOnceCaptureEqualsOfflineRender) {
   ASSERT_GE(captured.size(), offline.size());
   for (size_t i = 0; i < offline.size(); ++i) ASSERT_EQ(captured[i], offline[i]) << i;
   for (size_t i = offline.size(); i < captured.size(); ++i) ASSERT_EQ(captured[i], 0) << i;
+}
+
+// Mix to File: the target made at the start holds what was played, in the
+// mix's precision (floats equal to the capture after rounding); at half
+// speed it holds the source frames each buffer consumed, so the mix itself
+// at its own pace.
+TEST_P(VipRenderTest, MixToFileTargetHoldsTheMix) {
+  for (double speed : {1.0, 0.5}) {
+    SCOPED_TRACE(speed);
+    const int32_t len = 3300;
+    ProjektInfo* vip = Vip(2, len);
+    ASSERT_NE(vip, nullptr);
+    PlayListEntry* o = Place(vip, 0, Source(Noise(len, 11, 20000)), 0, len);
+    o->ple_FadeIn = 500;
+    Place(vip, 1, Source(Noise(len, 12, 9000)), 200, 2500);
+    const auto offline = Offline(vip);
+    ASSERT_FALSE(offline.empty());
+
+    TheSettings.OutputDirectoryName = dir.string();
+    TheSettings.OutputProjectName = "MIXED" + std::to_string(static_cast<int>(speed * 10)) + ".HDP";
+    vip->pi_Flags |= PIF_MIXTOFILE;
+    vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+    vip->pi_PlayOptions = PLAYOPT_ONCE;
+    PlaySpeed = speed;
+    TogglePlay(vip, 0);
+    ASSERT_EQ(IsPlaying, 1);
+    ProjektInfo* target = PlayUnits[0].pu_MixTarget;
+    ASSERT_NE(target, nullptr);
+    RunUntilClosed(20000);
+    PlaySpeed = 1.0;
+    ASSERT_TRUE(IsProjektListed(target));
+    SampleInfo* t = GetTrack(target, 0);
+    ASSERT_EQ(t->si_BytesPerSample, GetParam() == PRECISION_FLOAT ? 4 : 2);
+    ASSERT_GE(target->pi_Size, len);
+    EXPECT_EQ(CurrentProjekt, vip);
+    std::vector<int16_t> got(static_cast<size_t>(len) * 2);
+    if (GetParam() == PRECISION_FLOAT) {
+      std::vector<float> f(got.size());
+      ASSERT_EQ(ReadPosition(t, f.data(), static_cast<int64_t>(f.size()) * 4, 0), 1);
+      for (size_t i = 0; i < f.size(); ++i) got[i] = static_cast<int16_t>(std::lround(f[i] / 256.0f));
+    } else {
+      ASSERT_EQ(ReadPosition(t, got.data(), static_cast<int64_t>(got.size()) * 2, 0), 1);
+    }
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], offline[i]) << i;
+    if (speed == 1.0) {
+      const auto captured = Captured();
+      for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], captured[i]) << i;
+    }
+    ClosePlayUnits();
+    vip->pi_Flags &= ~PIF_MIXTOFILE;
+    DeleteProjekt(vip);
+  }
 }
 
 // In float precision partial sums beyond 16 bits do not clip: three tracks
