@@ -12,6 +12,8 @@
 #include "engine/playunit.h"
 #include "engine/vip/objmix.h"
 #include "mixer/chain.h"
+#include "mixer/kernels.h"
+#include "model/base/settings.h"
 #include "mixer/strips.h"
 #include "model/project/projekt.h"
 #include "model/store/mixrecords.h"
@@ -187,6 +189,49 @@ struct Render {
     }
   }
 
+  bool PeakMeters() const {
+    const ProjektInfo* p = c.vr_Projekt;
+    return ((p->pi_DisplayMode == 1 ? TheSettings.ObjectDef2 : TheSettings.ObjectDef1) & 0x200) != 0;
+  }
+
+  // Sixteen entries over the frames of buffer (the scratch or the output
+  // piece), each with the running peaks, stamped by when they are heard. At
+  // speed 0 the stamps stay put.
+  void AddMeterEntries(const void* buffer, int32_t frames, int32_t track, int32_t offset) {
+    const int32_t part = frames / 16;
+    if (part <= 0) return;
+    const double speed = std::fabs(c.vr_Speed);
+    int32_t left = 0, right = 0;
+    for (int k = 0; k < 16; ++k) {
+      if (IsFloat(&c)) {
+        const float* f = static_cast<const float*>(buffer) + 2 * static_cast<int64_t>(k) * part;
+        for (int32_t i = 0; i < part; ++i) {
+          left = std::max(left, std::min(32768, static_cast<int32_t>(std::fabs(f[2 * i]) / 256.0f)));
+          right = std::max(right, std::min(32768, static_cast<int32_t>(std::fabs(f[2 * i + 1]) / 256.0f)));
+        }
+      } else {
+        ScanStereoPeaks(static_cast<const int16_t*>(buffer) + 2 * static_cast<int64_t>(k) * part, part, &left, &right, 2);
+      }
+      const double ahead = speed > 0 ? (offset + static_cast<double>(k) * part) / speed : 0.0;
+      AddMeterEntry(ThePlayBase.sb_OutClock + static_cast<int64_t>(ahead), left, right, track);
+    }
+  }
+
+  // The meters of a track (or the master, -1) after its stages: a clipped
+  // side shows 33000, both sides clipped one entry without a scan.
+  void Meters(const void* buffer, int32_t frames, int32_t track, int32_t offset) {
+    const bool cl = ClipCountLeft != 0, cr = ClipCountRight != 0;
+    if (PeakMeters()) {
+      if (cl && cr) {
+        AddMeterEntry(ThePlayBase.sb_OutClock + offset, 33000, 33000, track);
+      } else {
+        if (cl || cr) AddMeterEntry(ThePlayBase.sb_OutClock + offset, cl ? 33000 : 0, cl ? 0 : 33000, track);
+        AddMeterEntries(buffer, frames, track, offset);
+      }
+    }
+    ClipCountLeft = ClipCountRight = 0;
+  }
+
   int Tracks(int32_t position, int32_t frames, int32_t offset) {
     ProjektInfo* p = c.vr_Projekt;
     SampleInfo* prev = nullptr;
@@ -204,6 +249,7 @@ struct Render {
         if (!MixTrackObjects(&c, t, unit->pu_ChannelBuffers[0], piece, position, frames, 0)) return 0;
         RunTrackStrip(t, index, frames);
       }
+      if (!mono || (t->si_Flags & MEM_RIGHT)) Meters(unit->pu_MixScratch, frames, index, offset);
       ClipCountLeft = ClipCountRight = 0;
       if (!mono) {
         if (Audible(t) && HasObjects(t)) MixIntoOutput(t, nullptr, frames, offset);
@@ -264,7 +310,8 @@ struct Render {
       p->pi_MixMaster.mm_PeakL[ring] = 33000;
       p->pi_MixMaster.mm_PeakR[ring] = 33000;
     }
-    ClipCountLeft = ClipCountRight = ClipCountBoth = 0;
+    Meters(At(out, offset), frames, -1, offset);
+    ClipCountBoth = 0;
   }
 
   int Piece(int32_t position, int32_t frames, int32_t offset) {

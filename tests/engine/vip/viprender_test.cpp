@@ -2,6 +2,7 @@
 // and against plain per-sample references, in both precisions.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -301,6 +302,45 @@ TEST_P(VipRenderTest, MixToFileTargetHoldsTheMix) {
     vip->pi_Flags &= ~PIF_MIXTOFILE;
     DeleteProjekt(vip);
   }
+}
+
+// Meter entries with "Peak Meters" on: sixteen per track and master and
+// buffer with rising peaks; a master whose both sides clip gives one
+// (33000, 33000) entry and both ring-index peaks 33000.
+TEST_P(VipRenderTest, MeterEntriesAndClippedMasterPeaks) {
+  TheSettings.ObjectDef1 |= 0x200;
+  const std::vector<int16_t> loud(2000, 30000);
+  ProjektInfo* vip = Vip(1, 2000);
+  ASSERT_NE(vip, nullptr);
+  Place(vip, 0, Source(loud), 0, 2000);
+  PlayUnit* u = &PlayUnits[0];
+  u->pu_Master = 1;
+  ASSERT_TRUE(SetupProjektPlayUnit(u, vip, -1, 0));
+  vip->pi_PlayOptions = PLAYOPT_ONCE;
+  u->pu_RenderPos = 0;
+  ASSERT_EQ(FillOutputBuffer(u, 1, 1, 0), 1);
+  std::vector<std::array<int32_t, 3>> entries;
+  for (auto* e = FirstEntry<PlayListEntry>(&TheSampleBase->sb_PlayMeters.list); e; e = NextEntry(e))
+    entries.push_back({e->ple_EndSample, e->ple_LevelLow, e->ple_LevelHigh});
+  ASSERT_EQ(entries.size(), 32u);
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_EQ(entries[k][0], 0);
+    EXPECT_NEAR(entries[k][1], 30000, 1);
+    EXPECT_EQ(entries[16 + k][0], -1);
+  }
+  while (ListNode* e = RemoveHead(&TheSampleBase->sb_PlayMeters.list)) FreePlayListEntry(static_cast<PlayListEntry*>(e));
+  TheSampleBase->sb_PlayMeters.count = 0;
+
+  vip->pi_MixMaster.mm_GainL = vip->pi_MixMaster.mm_GainR = 2.0f;
+  ASSERT_EQ(FillOutputBuffer(u, 1, 2, 0), 1);
+  entries.clear();
+  for (auto* e = FirstEntry<PlayListEntry>(&TheSampleBase->sb_PlayMeters.list); e; e = NextEntry(e))
+    entries.push_back({e->ple_EndSample, e->ple_LevelLow, e->ple_LevelHigh});
+  ASSERT_EQ(entries.size(), 17u);
+  EXPECT_EQ(entries[16], (std::array<int32_t, 3>{-1, 33000, 33000}));
+  EXPECT_EQ(vip->pi_MixMaster.mm_PeakL[2], 33000);
+  EXPECT_EQ(vip->pi_MixMaster.mm_PeakR[2], 33000);
+  ClosePlayUnit(u);
 }
 
 // In float precision partial sums beyond 16 bits do not clip: three tracks
