@@ -339,6 +339,20 @@ struct Render {
     }
   }
 
+  // Frames [0, frames) become the copies of the frames len above them, from
+  // the top down.
+  void RepeatDown(int32_t frames, int32_t len) {
+    for (int64_t i = 2 * static_cast<int64_t>(frames) - 1; i >= 0; --i) {
+      if (IsFloat(&c)) {
+        float* o = static_cast<float*>(out);
+        o[i] = o[i + 2 * static_cast<int64_t>(len)];
+      } else {
+        int16_t* o = static_cast<int16_t*>(out);
+        o[i] = o[i + 2 * static_cast<int64_t>(len)];
+      }
+    }
+  }
+
   bool UpdateWindow() {
     unit->pu_RenderPos = c.vr_Pos;
     const int ok = UpdatePlayWindow(unit);
@@ -423,6 +437,9 @@ struct Render {
       const int32_t len = c.vr_WindowEnd - c.vr_WindowStart;
       if (rest >= len) {
         if (!Span(c.vr_WindowStart, len, rest - len)) return 0;
+        // The window repeats down the rest of the buffer, pass after pass,
+        // as it does forwards: a loop shorter than the buffer has no gap.
+        RepeatDown(rest - len, len);
         c.vr_Pos = c.vr_WindowEnd - rest % len;
       } else {
         if (!Span(c.vr_WindowEnd - rest, rest, 0)) return 0;

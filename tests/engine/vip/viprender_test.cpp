@@ -343,6 +343,78 @@ TEST_P(VipRenderTest, MeterEntriesAndClippedMasterPeaks) {
   ClosePlayUnit(u);
 }
 
+// One buffer rendered by hand at the given speed from the unit's position.
+static std::vector<int16_t> RenderOne(PlayUnit* u) {
+  EXPECT_EQ(FillOutputBuffer(u, 1, -1, 0), 1);
+  const int16_t* b = u->pu_Buffers[u->pu_RingIndex];
+  return std::vector<int16_t>(b, b + 2 * u->pu_SamplesPerBuffer);
+}
+
+// The play window: a 1000-frame loop inside a 4000-frame buffer is four
+// copies and ends at the window start; backwards the buffer runs down from
+// the window end; at speed 0 nothing moves and nothing breaks.
+TEST_P(VipRenderTest, WindowLoopsBackwardsAndStill) {
+  TheSettings.StudioBuffer = 4000;
+  const auto a = Noise(5000, 13, 20000);
+  ProjektInfo* vip = Vip(1, 5000);
+  ASSERT_NE(vip, nullptr);
+  Place(vip, 0, Source(a), 0, 5000);
+  PlayUnit* u = &PlayUnits[0];
+  u->pu_Master = 1;
+  ASSERT_TRUE(SetupProjektPlayUnit(u, vip, -1, 0));
+  Select(vip, 500, 1500);
+  vip->pi_PlayOptions = 0;
+  u->pu_RenderPos = 500;
+  auto got = RenderOne(u);
+  for (int32_t i = 0; i < 4000; ++i) ASSERT_EQ(got[2 * i], a[500 + i % 1000]) << i;
+  EXPECT_EQ(u->pu_RenderPos, 500);
+
+  PlaySpeed = -1.0;
+  u->pu_RenderPos = 1500;
+  got = RenderOne(u);
+  for (int32_t i = 0; i < 4000; ++i) ASSERT_EQ(got[2 * i], a[1499 - i % 1000]) << i;
+  EXPECT_EQ(u->pu_RenderPos, 1500);
+
+  PlaySpeed = 0.0;
+  u->pu_RenderPos = 800;
+  RenderOne(u);
+  EXPECT_EQ(u->pu_RenderPos, 800);
+  PlaySpeed = 1.0;
+  ClosePlayUnit(u);
+}
+
+// A linear fade-in of ten seconds reaches half the level half-way, with no
+// overflow in the ramp's arithmetic; a loop section that ends where it
+// starts plays nothing from its start on.
+TEST_P(VipRenderTest, LongFadesAndEmptyLoops) {
+  const int32_t len = 441000;
+  const std::vector<int16_t> dc(len, 20000);
+  ProjektInfo* vip = Vip(1, len);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, 0, Source(dc), 0, len);
+  o->ple_FadeIn = len;
+  PlayUnit* u = &PlayUnits[0];
+  u->pu_Master = 1;
+  ASSERT_TRUE(SetupProjektPlayUnit(u, vip, -1, 0));
+  vip->pi_PlayOptions = PLAYOPT_ONCE;
+  u->pu_RenderPos = len / 2;
+  auto got = RenderOne(u);
+  EXPECT_NEAR(got[0], 10000, 2);
+  EXPECT_NEAR(got[2 * 999], 10000 + 20000.0 * 999 / len, 2);
+  ClosePlayUnit(u);
+  DeleteProjekt(vip);
+
+  vip = Vip(1, 2000);
+  ASSERT_NE(vip, nullptr);
+  const auto a = Noise(2000, 14, 20000);
+  o = Place(vip, 0, Source(a), 0, 2000);
+  o->ple_Flags |= PLE_LOOP;
+  o->ple_LoopStart = o->ple_LoopEnd = 600;
+  const auto all = Offline(vip);
+  ASSERT_GE(all.size(), 4000u);
+  for (int32_t i = 0; i < 2000; ++i) ASSERT_EQ(all[2 * i], i < 600 ? a[i] : 0) << i;
+}
+
 // In float precision partial sums beyond 16 bits do not clip: three tracks
 // whose first two overflow and the third brings back are the plain sum.
 TEST_P(VipRenderTest, FloatPartialSumsDoNotClip) {
