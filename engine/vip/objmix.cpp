@@ -215,8 +215,9 @@ void ApplyVolumeCurve(ProjektInfo* p, SampleInfo* t, T* x, int d, int32_t from, 
     while (e && e->ple_Position <= a) e = NextEntry(e);
     int32_t b = e ? std::min(e->ple_Position, to) : to;
     if (p->pi_Size > a && p->pi_Size < b) b = p->pi_Size;
-    const double v0 = (EvalVolumeCurve(p, t, a) + 32768) * 0.25;
-    const double v1 = (EvalVolumeCurve(p, t, b) + 32768) * 0.25;
+    // Points read from a file may lie outside the word's range.
+    const double v0 = (std::clamp(EvalVolumeCurve(p, t, a), -32768, 32767) + 32768) * 0.25;
+    const double v1 = (std::clamp(EvalVolumeCurve(p, t, b), -32768, 32767) + 32768) * 0.25;
     T* at = x + static_cast<int64_t>(a - from) * d;
     const int32_t count = (b - a) * d;
     if (v0 == v1) {
