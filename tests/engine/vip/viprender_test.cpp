@@ -318,24 +318,28 @@ TEST_P(VipRenderTest, MeterEntriesAndClippedMasterPeaks) {
   ASSERT_TRUE(SetupProjektPlayUnit(u, vip, -1, 0));
   vip->pi_PlayOptions = PLAYOPT_ONCE;
   u->pu_RenderPos = 0;
-  ASSERT_EQ(FillOutputBuffer(u, 1, 1, 0), 1);
-  std::vector<std::array<int32_t, 3>> entries;
-  for (auto* e = FirstEntry<PlayListEntry>(&TheSampleBase->sb_PlayMeters.list); e; e = NextEntry(e))
-    entries.push_back({e->ple_EndSample, e->ple_LevelLow, e->ple_LevelHigh});
+  // The entries (track, left, right) of a buffer, taken off the list.
+  auto entriesOf = [&](int ring) {
+    std::vector<std::array<int32_t, 3>> v;
+    EXPECT_EQ(FillOutputBuffer(u, 1, ring, 0), 1);
+    while (ListNode* n = RemoveHead(&TheSampleBase->sb_PlayMeters.list)) {
+      auto* e = static_cast<PlayListEntry*>(n);
+      v.push_back({e->ple_EndSample, e->ple_LevelLow, e->ple_LevelHigh});
+      FreePlayListEntry(e);
+    }
+    TheSampleBase->sb_PlayMeters.count = 0;
+    return v;
+  };
+  auto entries = entriesOf(1);
   ASSERT_EQ(entries.size(), 32u);
   for (int k = 0; k < 16; ++k) {
     EXPECT_EQ(entries[k][0], 0);
     EXPECT_NEAR(entries[k][1], 30000, 1);
     EXPECT_EQ(entries[16 + k][0], -1);
   }
-  while (ListNode* e = RemoveHead(&TheSampleBase->sb_PlayMeters.list)) FreePlayListEntry(static_cast<PlayListEntry*>(e));
-  TheSampleBase->sb_PlayMeters.count = 0;
 
   vip->pi_MixMaster.mm_GainL = vip->pi_MixMaster.mm_GainR = 2.0f;
-  ASSERT_EQ(FillOutputBuffer(u, 1, 2, 0), 1);
-  entries.clear();
-  for (auto* e = FirstEntry<PlayListEntry>(&TheSampleBase->sb_PlayMeters.list); e; e = NextEntry(e))
-    entries.push_back({e->ple_EndSample, e->ple_LevelLow, e->ple_LevelHigh});
+  entries = entriesOf(2);
   ASSERT_EQ(entries.size(), 17u);
   EXPECT_EQ(entries[16], (std::array<int32_t, 3>{-1, 33000, 33000}));
   EXPECT_EQ(vip->pi_MixMaster.mm_PeakL[2], 33000);
