@@ -7,7 +7,9 @@
 
 #include "engine/dither.h"
 #include "engine/render_file.h"
+#include "engine/vip/bounce.h"
 #include "engine/vip/install.h"
+#include "model/store/pagecache.h"
 #include "engine/vip/objmix.h"
 #include "mixer/install.h"
 #include "model/base/pools.h"
@@ -134,6 +136,44 @@ TEST_F(RenderFileTest, OneChannelVipRendersAMonoFile) {
   const auto s = WavSamples16(w);
   ASSERT_EQ(s.size(), 2500u);
   for (int32_t i = 700; i < 2500; ++i) ASSERT_EQ(s[i], Value(0, i)) << i;
+}
+
+// A mode 0 bounce is the WAVE render in a new HD project (the name the user
+// confirmed); at 8000 Hz a CD bounce resamples to 44100 Hz and is longer by
+// that ratio.
+TEST_F(RenderFileTest, BounceEqualsTheWaveRender) {
+  ProjektInfo* vip = RampVip(4, 2, 3500);
+  ASSERT_NE(vip, nullptr);
+  const std::string path = (dir / "vip.wav").string();
+  ASSERT_EQ(RenderProjektToWaveFile(vip, path, 1 << 30), 1);
+  const auto wave = WavSamples16(ReadWav(path));
+  ui->AnswerFile(FileDialogResult{(dir / "BOUNCED.HDP").string(), 1});
+  ProjektInfo* b = BounceProjekt(vip, 0, 0, 0, 1, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->pi_Size, 3500);
+  std::vector<int16_t> got(wave.size());
+  ASSERT_EQ(ReadPosition(GetTrack(b, 0), got.data(), static_cast<int64_t>(got.size()) * 2, 0), 1);
+  EXPECT_EQ(got, wave);
+  EXPECT_FALSE(LastBounceFilePath.empty());
+
+  vip->pi_Rate = 8000;
+  ui->AnswerFile(FileDialogResult{(dir / "CD.HDP").string(), 1});
+  ProjektInfo* cd = BounceProjekt(vip, 0, 0, 2, 1, 0);
+  ASSERT_NE(cd, nullptr);
+  EXPECT_EQ(cd->pi_Rate, 44100);
+  EXPECT_EQ(cd->pi_Size, static_cast<int32_t>(3500 * 44100.0 / 8000));
+}
+
+TEST_F(RenderFileTest, BounceOnAFullDiskGivesNull) {
+  ProjektInfo* vip = RampVip(4, 2, 30000);
+  ASSERT_NE(vip, nullptr);
+  ui->AnswerFile(FileDialogResult{(dir / "FULL.HDP").string(), 1});
+  FileInstrumentation inst;
+  inst.failWritesAfterBytes = 20000;
+  SetFileInstrumentation(&inst);
+  EXPECT_EQ(BounceProjekt(vip, 1, 0, 0, 1, 0), nullptr);
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(PlayUnits[0].pu_State, 0);
 }
 
 // A full disk: reported, 0, no partial file, an old file left as it was.
