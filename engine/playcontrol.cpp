@@ -348,6 +348,19 @@ void AddPositionEntry(int32_t position) {
   TheSampleBase->sb_PlayPositions.count++;
 }
 
+void AddMeterEntry(int64_t stamp, int32_t left, int32_t right, int32_t track) {
+  if (!TheSampleBase) return;
+  std::lock_guard lock(PlayListLock);
+  PlayListEntry* e = CreatePlayListEntry("OUTPUT", 1346);
+  if (!e) return;
+  e->ple_StartSample = static_cast<int32_t>(static_cast<uint32_t>(stamp));
+  e->ple_EndSample = track;
+  e->ple_LevelLow = left;
+  e->ple_LevelHigh = right;
+  AddTail(&TheSampleBase->sb_PlayMeters.list, e);
+  TheSampleBase->sb_PlayMeters.count++;
+}
+
 void UpdatePlayDisplay(PlayUnit* unit) {
   if (!IsPlaying || !unit || !TheSampleBase) return;
   ProjektInfo* p = unit->pu_Projekt;

@@ -58,6 +58,9 @@ int IsUnitOfProjekt(ProjektInfo* projekt, int index);
 
 int UpdatePlayWindow(PlayUnit* unit);
 void AddPositionEntry(int32_t position);
+// A meter entry of sb_PlayMeters (see below), due at the output frame count
+// stamp.
+void AddMeterEntry(int64_t stamp, int32_t left, int32_t right, int32_t track);
 // Sixteen entries over frames played on from position. With loop > 0 the
 // frames repeat a window of that many frames that starts (forwards) or ends
 // (backwards) at position: each entry names where in it play is then.

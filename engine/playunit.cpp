@@ -1,3 +1,4 @@
+#include "engine/mixtofile.h"
 #include "engine/playunit.h"
 
 #include <algorithm>
@@ -72,7 +73,13 @@ bool IsStillOpen(const PlayUnit* unit) { return unit->pu_State != 0 || unit->pu_
 bool HasDevice(const PlayUnit* unit) { return unit->pu_Device != -1 && !IsInternalAuxUnit(unit); }
 
 int64_t BufferAllocBytes(const PlayUnit* unit) { return static_cast<int64_t>(unit->pu_BufferBytes) + 1000; }
-int64_t VarispeedAllocBytes(const PlayUnit* unit) { return 2 * static_cast<int64_t>(unit->pu_BufferBytes) + 1000; }
+// Every frame the fastest speed consumes, as 16-bit stereo even for a
+// one-channel unit (a VIP renders stereo and plays the left side).
+int64_t VarispeedAllocBytes(const PlayUnit* unit) {
+  return std::max<int64_t>(2 * static_cast<int64_t>(unit->pu_BufferBytes),
+                           8 * (static_cast<int64_t>(unit->pu_SamplesPerBuffer) + 1)) +
+         1000;
+}
 
 // The bytes one HD read can ask for: every frame a buffer may consume at the
 // fastest speed, of an interleaved stereo track of 4-byte samples.
@@ -308,8 +315,11 @@ int SetupProjektPlayUnit(PlayUnit* unit, ProjektInfo* p, int32_t device, MsgWind
   if (!AllocPlayBuffers(unit)) return 0;
 
   PlayBase& b = ThePlayBase;
-  const int64_t scratch = 8 * static_cast<int64_t>(n) + 1000;
-  const int buffers = std::min(unit->pu_EndTrack - unit->pu_FirstTrack, 2);
+  // A VIP's object buffer, float mix and track scratch take the largest
+  // piece (every frame the fastest speed consumes, and one) in floats.
+  const bool vip = p->pi_Kind == PROJEKT_VIRTUAL;
+  const int64_t scratch = vip ? 16 * (static_cast<int64_t>(n) + 1) + 1000 : 8 * static_cast<int64_t>(n) + 1000;
+  const int buffers = vip ? 2 : std::min(unit->pu_EndTrack - unit->pu_FirstTrack, 2);
   for (int i = 0; i < buffers; ++i) {
     unit->pu_ChannelBufferBytes[i] = 4 * n;
     unit->pu_ChannelBuffers[i] = Borrow(&b.sb_ChannelBuffers[i], &b.sb_ChannelBufferBytes[i], scratch);
@@ -327,6 +337,10 @@ int SetupProjektPlayUnit(PlayUnit* unit, ProjektInfo* p, int32_t device, MsgWind
     return 0;
   }
   MarkTracksPlaying(unit);
+  if (vip && HasDevice(unit) && !SetupMixToFile(unit)) {
+    ClosePlayUnit(unit);
+    return 0;
+  }
   return 1;
 }
 
@@ -761,6 +775,7 @@ void StopPlayUnit(PlayUnit* unit) {
     SyncStopClockOutput();
     if (unit->pu_Projekt && HasVideoLink(unit->pu_Projekt)) StopVideo(unit->pu_Projekt);
   }
+  FinishMixToFile(unit);
 }
 
 void StopPlayUnitKeepPosition(PlayUnit* unit) {
@@ -773,6 +788,7 @@ void StopPlayUnitKeepPosition(PlayUnit* unit) {
     SyncStopClockOutput();
     if (unit->pu_Projekt && HasVideoLink(unit->pu_Projekt)) StopVideo(unit->pu_Projekt);
   }
+  FinishMixToFile(unit);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "engine/state.h"
 
+#include "engine/dither.h"
 #include "engine/physrender.h"
 #include "model/state/state.h"
 
@@ -22,6 +23,8 @@ ProjektInfo*& PlayProjekt = TheEngineState.playProjekt;
 int32_t& MultiRecordPlay = TheEngineState.multiRecordPlay;
 VarispeedState& RecordVari16 = TheEngineState.recordVari16;
 VarispeedState& RecordVari24 = TheEngineState.recordVari24;
+int32_t& InternalPrecision = TheEngineState.internalPrecision;
+float (&DitherTable)[kDitherTableSize] = TheEngineState.ditherTable;
 
 namespace {
 const bool kRegistered = RegisterStateReset(&ResetEngineState);

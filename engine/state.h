@@ -38,6 +38,16 @@ struct EngineState {
   // recorder
   VarispeedState recordVari16 = {};
   VarispeedState recordVari24 = {};
+  // the pull render stream
+  PlayUnit* streamUnit = nullptr;
+  int32_t streamBlock = 0;      // ring index of the block being read
+  int32_t streamAhead = 0;      // ring index of the block rendered ahead
+  int64_t streamDelivered = 0;  // bytes of the block already read
+  int32_t streamFirstSkip = 0;
+  int32_t streamSavedBuffer = 0;
+  // VIP render precision and the dither noise of float sources
+  int32_t internalPrecision = 1;
+  float ditherTable[4000] = {};
 };
 extern EngineState TheEngineState;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "engine/dither.h"
 #include "model/base/settings.h"
 #include "shell/services/dither.h"
 
@@ -75,7 +76,7 @@ namespace {
 struct Dither final : ShellDither {
   void MakeDitherTable() override {
     FillDitherTable(static_cast<int>(TheSettings.DitherFlags), TheSettings.DitherBits,
-                    TheSettings.DitherTable.data());
+                    DitherTable);
   }
 };
 

@@ -4,7 +4,8 @@
 // dialog (its depth text, its mode buttons). ui thread.
 #include <string>
 
-constexpr int kDitherTableSize = 4000;
+#include "engine/dither.h"
+
 // Dither modes ("DitherFlags").
 constexpr int DITHER_NONE = 1;
 constexpr int DITHER_RECTANGULAR = 2;

@@ -188,11 +188,6 @@ struct Settings {
   // VIP get; the loader resets them at every start.
   std::string RecordName = "NEW1.HDP";
   std::string RecordVipName = "NEW.VIP";
-
-  // Not in the profile: the dither noise the engine adds when it converts its
-  // float mix to 16 bits, in its float scale (256 = one 16-bit step); made
-  // from DitherFlags and DitherBits by MakeDitherTable.
-  std::array<float, 4000> DitherTable{};
 };
 
 extern Settings& TheSettings;

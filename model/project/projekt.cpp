@@ -78,6 +78,14 @@ int IsProjektUsed(ProjektInfo* projekt) {
   return 0;
 }
 
+bool IsProjektListed(const ProjektInfo* projekt) {
+  if (!projekt || !TheSampleBase) return false;
+  for (CountedList* l : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+    for (auto* p = FirstEntry<ProjektInfo>(&l->list); p; p = NextEntry(p))
+      if (p == projekt) return true;
+  return false;
+}
+
 void SetTrackLabel(SampleInfo* track, int n) {
   if (!track) return;
   track->si_TrackIndex = n;

@@ -25,6 +25,7 @@ constexpr uint32_t PIF_READONLY = 0x10;  // nothing is ever written back
 constexpr uint32_t PIF_MONO = 0x40;
 constexpr uint32_t PIF_LOCKRECORDED = 0x80;
 constexpr uint32_t PIF_WAVEFILE = 0x100;
+constexpr uint32_t PIF_MIXTOFILE = 0x800;  // a VIP's mix is also recorded into a target while it plays
 
 // Units of measurement.
 constexpr int32_t UNIT_SAMPLES = 1;
@@ -184,6 +185,9 @@ int CheckAllProjekts();
 void RemoveEmptyObjects(ProjektInfo* projekt);
 // 1 when an object of a VIP plays from a track of the project.
 int IsProjektUsed(ProjektInfo* projekt);
+// Whether the project is still one of the sample base's (a pointer kept
+// across user actions may name one that was closed since).
+bool IsProjektListed(const ProjektInfo* projekt);
 
 // A project record with empty lists (undo levels are made this way too), and
 // its release; a serial number that tells tracks apart across undo levels.

@@ -4,6 +4,7 @@
 #include "edit/ui/bar_snap_dialogs.h"
 #include "engine/install.h"
 #include "engine/ui/preroll_dialog.h"
+#include "engine/vip/install.h"
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
 #include "shell/dither.h"
@@ -27,6 +28,7 @@ void InstallProgramServices() {
   InstallEdit();
   InstallMixer();
   InstallDither();
+  InstallVipPlay();
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();

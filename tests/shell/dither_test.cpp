@@ -1,3 +1,4 @@
+#include "engine/dither.h"
 #include "shell/dither.h"
 
 #include <gtest/gtest.h>
@@ -85,7 +86,7 @@ TEST_F(DitherTest, DialogOkTakesDepthAndFirstTickedModeThenRemakesTheTable) {
   EXPECT_EQ(TheSettings.DitherFlags, 3u);
   EXPECT_FLOAT_EQ(TheSettings.DitherBits, 2.0f);
   float hi = 0;
-  for (float v : TheSettings.DitherTable) hi = std::max(hi, std::fabs(v));
+  for (float v : DitherTable) hi = std::max(hi, std::fabs(v));
   EXPECT_GT(hi, 0.0f);
   EXPECT_LE(hi, 512.0f);
   // None ticked keeps the mode; the start-up call goes through the service.
@@ -96,7 +97,7 @@ TEST_F(DitherTest, DialogOkTakesDepthAndFirstTickedModeThenRemakesTheTable) {
   EXPECT_EQ(TheSettings.DitherBits, 0.0f);
   TheSettings.DitherFlags = DITHER_NONE;
   MakeDitherTable();
-  for (float v : TheSettings.DitherTable) ASSERT_EQ(v, 0.0f);
+  for (float v : DitherTable) ASSERT_EQ(v, 0.0f);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "engine/dither.h"
 #include "shell/ui/shell_dialogs.h"
 
 #include <QApplication>
@@ -63,7 +64,7 @@ TEST_F(ShellDialogsTest, DitherShowsTheStoredValuesAtEveryExposeAndOkRemakesTheT
   EXPECT_EQ(TheSettings.DitherFlags, 2u);
   EXPECT_EQ(TheSettings.DitherBits, 0.0f);
   float hi = 0;
-  for (float v : TheSettings.DitherTable) hi = std::max(hi, std::fabs(v));
+  for (float v : DitherTable) hi = std::max(hi, std::fabs(v));
   EXPECT_GT(hi, 100.0f);
   EXPECT_LE(hi, 128.0f);
 }

@@ -1,0 +1,22 @@
+#pragma once
+// Mix to File: while a VIP with PIF_MIXTOFILE plays on one card, what it
+// plays is also appended to a target project, a new HD project of one
+// interleaved stereo wave track made at each start (16-bit samples, or
+// floats when the mix is held in floats), named by the settings
+// "OutputDirectoryName" (empty: the home folder) and "OutputProjectName".
+// ui thread.
+#include <cstdint>
+
+struct PlayUnit;
+struct ProjektInfo;
+
+bool IsMixToFileOn(const ProjektInfo* projekt);
+// At the set-up of a unit with a device: makes the target (pu_MixTarget).
+// 0 when the target could not be made (the set-up fails).
+int SetupMixToFile(PlayUnit* unit);
+// Appends frames stereo frames (int16_t, or float when floats) to the
+// target; nothing when there is none or its format differs.
+void AppendMixToFile(PlayUnit* unit, const void* frames, int32_t count, bool floats);
+// At the stop: the target's overview follows its samples and the VIP is the
+// current project again.
+void FinishMixToFile(PlayUnit* unit);

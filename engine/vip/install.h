@@ -1,0 +1,3 @@
+#pragma once
+// Installs the VIP renderer into the play engine (EngineVipPlay).
+void InstallVipPlay();

@@ -1,0 +1,203 @@
+// Offline renders into WAVE files and the pull stream: the same bytes as
+// playback renders, a file only when complete.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/dither.h"
+#include "engine/render_file.h"
+#include "engine/vip/bounce.h"
+#include "engine/vip/install.h"
+#include "model/store/pagecache.h"
+#include "engine/vip/objmix.h"
+#include "mixer/install.h"
+#include "model/base/pools.h"
+#include "model/project/objects.h"
+#include "model/project/viptypes.h"
+#include "tests/engine/play_fixture.h"
+
+namespace {
+
+class RenderFileTest : public PlayTest {
+ protected:
+  void SetUp() override {
+    PlayTest::SetUp();
+    InstallMixer();
+    InstallVipPlay();
+    TheSettings.StudioBuffer = kN;
+  }
+
+  // A VIP of `type` whose track k plays the ramp project's track k from 0.
+  ProjektInfo* RampVip(int type, int tracks, int32_t length) {
+    ProjektInfo* src = MakeRamp(tracks, length);
+    if (!src) return nullptr;
+    ProjektInfo* vip = CreateNewVIP(type, tracks);
+    if (!vip) return nullptr;
+    vip->pi_Size = length;
+    vip->pi_Rate = 44100;
+    for (int k = 0; k < tracks; ++k) {
+      SampleInfo* t = GetTrack(vip, k);
+      t->si_TrackFlags &= ~TRK_RECORD;
+      PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+      o->ple_Projekt = src;
+      o->ple_Sample = LockSample(GetTrack(src, k));
+      o->ple_StartSample = 0;
+      o->ple_EndSample = length;
+      o->ple_Position = 0;
+      o->ple_EndPosition = length;
+      o->ple_FadeIn = 700;
+      InsertObjectSorted(o, t);
+    }
+    return vip;
+  }
+
+  static WavContents ReadWav(const std::string& path) {
+    WavContents w;
+    std::string error;
+    EXPECT_TRUE(ReadWavFile(path, &w, &error)) << error;
+    return w;
+  }
+};
+
+TEST_F(RenderFileTest, PhysicalProjectsRenderToTheirSamples) {
+  for (uint32_t mode : {MEM_RAM, MEM_HD}) {
+    ProjektInfo* p = MakeRamp(2, 3500, mode);
+    ASSERT_NE(p, nullptr);
+    const std::string path = (dir / "phys.wav").string();
+    ASSERT_EQ(RenderProjektToWaveFile(p, path, 1 << 30), 1);
+    const WavContents w = ReadWav(path);
+    EXPECT_EQ(w.format.nChannels, 2);
+    EXPECT_EQ(WavSamples16(w), Frames(Span(0, 3500)));
+    // A maximum cuts the render short.
+    ASSERT_EQ(RenderProjektToWaveFile(p, path, 1234), 1);
+    EXPECT_EQ(WavSamples16(ReadWav(path)), Frames(Span(0, 1234)));
+  }
+}
+
+// A VIP's file holds what the device would play, in both precisions; the
+// stream delivers the same bytes however its reader cuts them, with skips.
+TEST_F(RenderFileTest, VipFileAndStreamHoldTheSameMix) {
+  for (int32_t precision : {PRECISION_INT16, PRECISION_FLOAT}) {
+    SCOPED_TRACE(precision);
+    InternalPrecision = precision;
+    const int32_t len = 150000;
+    ProjektInfo* vip = RampVip(4, 2, len);
+    ASSERT_NE(vip, nullptr);
+    const std::string path = (dir / "vip.wav").string();
+    ASSERT_EQ(RenderProjektToWaveFile(vip, path, 1 << 30), 1);
+    const WavContents w = ReadWav(path);
+    const std::vector<uint8_t>& bytes = w.data;
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(len) * 4);
+    const auto s = WavSamples16(w);
+    EXPECT_EQ(s[2 * 1000], Value(0, 1000) + Value(1, 1000));
+
+    ASSERT_EQ(StartRenderStream(vip), 1);
+    EXPECT_EQ(TheSettings.StudioBuffer, kStreamBlockFrames);
+    EXPECT_EQ(ReadRenderStream(nullptr, 10), 10) << "the first skip only arms the stream";
+    std::vector<uint8_t> got;
+    size_t at = 0;
+    const int64_t cuts[] = {1, 4095, 300000, 7, 300000};
+    int k = 0;
+    while (at < bytes.size()) {
+      const int64_t n = std::min<int64_t>(cuts[k++ % 5], static_cast<int64_t>(bytes.size() - at));
+      if (k % 4 == 0) {
+        ASSERT_EQ(ReadRenderStream(nullptr, n), n);
+        got.resize(got.size() + static_cast<size_t>(n));
+        std::copy(bytes.begin() + static_cast<int64_t>(at), bytes.begin() + static_cast<int64_t>(at) + n,
+                  got.end() - n);
+      } else {
+        std::vector<uint8_t> chunk(static_cast<size_t>(n));
+        ASSERT_EQ(ReadRenderStream(chunk.data(), n), n);
+        got.insert(got.end(), chunk.begin(), chunk.end());
+      }
+      at += static_cast<size_t>(n);
+    }
+    EXPECT_TRUE(got == bytes);
+    std::vector<uint8_t> tail(1000, 0xEE);
+    EXPECT_EQ(ReadRenderStream(tail.data(), 1000), 1000);
+    EXPECT_EQ(tail, std::vector<uint8_t>(1000, 0)) << "silence past the end";
+    EXPECT_EQ(EndRenderStream(), 1);
+    EXPECT_EQ(TheSettings.StudioBuffer, kN);
+    DeleteProjekt(vip);
+  }
+}
+
+// A one-channel VIP: its lone track paired with silence, a mono file whose
+// header says so.
+TEST_F(RenderFileTest, OneChannelVipRendersAMonoFile) {
+  ProjektInfo* vip = RampVip(0, 1, 2500);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_EQ(vip->pi_VIPTypeRow->vt_OutputChannels, 1);
+  const std::string path = (dir / "mono.wav").string();
+  ASSERT_EQ(RenderProjektToWaveFile(vip, path, 1 << 30), 1);
+  const WavContents w = ReadWav(path);
+  EXPECT_EQ(w.format.nChannels, 1);
+  const auto s = WavSamples16(w);
+  ASSERT_EQ(s.size(), 2500u);
+  for (int32_t i = 700; i < 2500; ++i) ASSERT_EQ(s[i], Value(0, i)) << i;
+}
+
+// A mode 0 bounce is the WAVE render in a new HD project (the name the user
+// confirmed); at 8000 Hz a CD bounce resamples to 44100 Hz and is longer by
+// that ratio.
+TEST_F(RenderFileTest, BounceEqualsTheWaveRender) {
+  ProjektInfo* vip = RampVip(4, 2, 3500);
+  ASSERT_NE(vip, nullptr);
+  const std::string path = (dir / "vip.wav").string();
+  ASSERT_EQ(RenderProjektToWaveFile(vip, path, 1 << 30), 1);
+  const auto wave = WavSamples16(ReadWav(path));
+  ui->AnswerFile(FileDialogResult{(dir / "BOUNCED.HDP").string(), 1});
+  ProjektInfo* b = BounceProjekt(vip, 0, 0, 0, 1, 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->pi_Size, 3500);
+  std::vector<int16_t> got(wave.size());
+  ASSERT_EQ(ReadPosition(GetTrack(b, 0), got.data(), static_cast<int64_t>(got.size()) * 2, 0), 1);
+  EXPECT_EQ(got, wave);
+  EXPECT_FALSE(LastBounceFilePath.empty());
+
+  vip->pi_Rate = 8000;
+  ui->AnswerFile(FileDialogResult{(dir / "CD.HDP").string(), 1});
+  ProjektInfo* cd = BounceProjekt(vip, 0, 0, 2, 1, 0);
+  ASSERT_NE(cd, nullptr);
+  EXPECT_EQ(cd->pi_Rate, 44100);
+  EXPECT_EQ(cd->pi_Size, static_cast<int32_t>(3500 * 44100.0 / 8000));
+}
+
+TEST_F(RenderFileTest, BounceOnAFullDiskGivesNull) {
+  ProjektInfo* vip = RampVip(4, 2, 30000);
+  ASSERT_NE(vip, nullptr);
+  ui->AnswerFile(FileDialogResult{(dir / "FULL.HDP").string(), 1});
+  FileInstrumentation inst;
+  inst.failWritesAfterBytes = 20000;
+  SetFileInstrumentation(&inst);
+  EXPECT_EQ(BounceProjekt(vip, 1, 0, 0, 1, 0), nullptr);
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(PlayUnits[0].pu_State, 0);
+}
+
+// A full disk: reported, 0, no partial file, an old file left as it was.
+TEST_F(RenderFileTest, DiskFullLeavesTheOldFile) {
+  ProjektInfo* p = MakeRamp(2, 5000);
+  ASSERT_NE(p, nullptr);
+  const std::string path = (dir / "old.wav").string();
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "old contents";
+  }
+  FileInstrumentation inst;
+  inst.failWritesAfterBytes = 6000;
+  SetFileInstrumentation(&inst);
+  const size_t before = ui->Ids().size();
+  EXPECT_EQ(RenderProjektToWaveFile(p, path, 1 << 30), 0);
+  SetFileInstrumentation(nullptr);
+  EXPECT_GT(ui->Ids().size(), before) << "the failure is reported";
+  std::ifstream f(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "old contents");
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+  EXPECT_EQ(PlayUnits[0].pu_State, 0) << "the render unit is closed";
+}
+
+}  // namespace
