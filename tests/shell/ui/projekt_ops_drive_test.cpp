@@ -46,7 +46,8 @@ class ProjektOpsDriveTest : public ::testing::Test {
     WritePrivateProfileString("Factors", "Flags", std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
                               ProgramProfilePath());
     app = std::make_unique<CTev4App>();
-    ASSERT_TRUE(app->InitInstance({}));
+    // -e: no tip of the day or About box in the way.
+    ASSERT_TRUE(app->InitInstance({"-e"}));
   }
   void TearDown() override {
     if (app) {
