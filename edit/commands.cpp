@@ -4,6 +4,7 @@
 
 #include "edit/clip.h"
 #include "edit/clip_objects.h"
+#include "edit/document_objects.h"
 #include "edit/object_commands.h"
 #include "edit/services/dialogs.h"
 #include "edit/vip_range.h"
@@ -11,6 +12,7 @@
 #include "model/project/undo.h"
 #include "model/services/views.h"
 #include "platform/ui/services.h"
+#include "shell/document.h"
 
 namespace {
 
@@ -91,4 +93,14 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32810, kVirtual, [](ProjektInfo* q) { CopyObjectsToClip(q); });
   Add(t, p, 32811, kVirtual, [](ProjektInfo* q) { CutObjectsToClip(q); });
   Add(t, p, 32814, kVirtual, [](ProjektInfo* q) { InsertClipObjects(q); });
+  t.On(32994, [p](int) { BuildLoopObject(p); }, [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
+  // Range > Range Length to > 1, 2, 4, 8, 16 Beats.
+  for (int n = 0; n < 5; ++n) t.On(33072 + n, [p, n](int) { SetRangeLengthInBeats(p, 1 << n); });
+  // The keys of the objects without a menu item: duplicate and delete.
+  Both(t, p, 33132, [](ProjektInfo* q) { CopyRangeToClip(q); },
+       [](ProjektInfo* q) { DuplicateSelectedObjectsShifted(q); });
+  // A read-only project loses no data through a key Edit > Delete refuses.
+  Both(t, p, 33133, [](ProjektInfo* q) {
+    if (CheckWritable(q)) DeleteRange(q, 61378);
+  }, [](ProjektInfo* q) { DeleteObjects(q, 1); });
 }

@@ -3,6 +3,7 @@
 #include "model/project/projekt.h"
 #include "shell/recent_files.h"
 #include "shell/services/edit_commands.h"
+#include "shell/units.h"
 
 CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   commands_.On(57603, [this](int) { ShellSaveOrSaveAs(projekt_); });
@@ -17,6 +18,7 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
     commands_.OnUpdate(32786 + n, [this, n](CmdUI& ui) {
       if (projekt_) ui.SetCheck(projekt_->pi_Displays == n ? 1 : 0);
     });
+  if (projekt_) FillUnitCommands(projekt_, commands_);
   if (projekt_) FillEditCommands(projekt_, commands_);
 }
 
