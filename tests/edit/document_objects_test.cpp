@@ -2,7 +2,9 @@
 // the loop built from the selection and the selection of a length in beats.
 #include "edit/document_objects.h"
 
+#include "edit/commands.h"
 #include "model/project/undo.h"
+#include "shell/commands.h"
 #include "tests/edit/edit_fixture.h"
 
 namespace {
@@ -125,6 +127,26 @@ TEST_F(DocumentObjectsTest, RangeLengthInBeats) {
   vip->pi_Size = 0;
   SetRangeLengthInBeats(vip, 4);
   EXPECT_EQ(vip->pi_RangeInfo.ri_Right, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The delete key without a menu item refuses on a read-only project, as
+// Edit > Delete does, instead of cutting its data.
+TEST_F(DocumentObjectsTest, TheDeleteKeyLeavesAReadOnlyProjectAlone) {
+  CommandTable table{"document"};
+  edit::FillEditCommands(source, table);
+  source->pi_Flags |= PIF_READONLY;
+  source->pi_RangeInfo.ri_Left = 100;
+  source->pi_RangeInfo.ri_Right = 600;
+  EXPECT_TRUE(RouteCommand({&table}, 33133));
+  EXPECT_EQ(source->pi_Size, 100000);
+  EXPECT_EQ(ui->Ids().back(), 61369);
+  source->pi_Flags &= ~PIF_READONLY;
+  EXPECT_TRUE(RouteCommand({&table}, 33133));
+  EXPECT_EQ(source->pi_Size, 99500);
 }
 
 }  // namespace
