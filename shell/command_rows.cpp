@@ -35,6 +35,7 @@ std::vector<CommandAreaGroup> BuildGroups() {
        }},
       {"view, range and object",
        {
+           {32978, 32979, "cursors"},  // View > Horizontally > Cursor Left, Right
            {32830, 32830, "dialogs"},  // Store Range > Other...
            {32842, 32842, "dialogs"},  // Store Cursor > Other...
        }},

@@ -4,6 +4,7 @@
 #include "shell/recent_files.h"
 #include "shell/services/edit_commands.h"
 #include "shell/units.h"
+#include "shell/view_rows.h"
 
 CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   commands_.On(57603, [this](int) { ShellSaveOrSaveAs(projekt_); });
@@ -19,6 +20,7 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
       if (projekt_) ui.SetCheck(projekt_->pi_Displays == n ? 1 : 0);
     });
   if (projekt_) FillUnitCommands(projekt_, commands_);
+  if (projekt_) FillViewRangeCommands(projekt_, commands_);
   if (projekt_) FillEditCommands(projekt_, commands_);
 }
 
