@@ -3,6 +3,7 @@
 #include "model/project/projekt.h"
 #include "shell/recent_files.h"
 #include "shell/services/edit_commands.h"
+#include "shell/thread_locale.h"
 #include "shell/units.h"
 #include "shell/view_rows.h"
 
@@ -21,6 +22,7 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
     });
   if (projekt_) FillUnitCommands(projekt_, commands_);
   if (projekt_) FillViewRangeCommands(projekt_, commands_);
+  FillLocaleCommands(commands_);
   if (projekt_) FillEditCommands(projekt_, commands_);
 }
 
