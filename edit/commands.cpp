@@ -94,6 +94,12 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32811, kVirtual, [](ProjektInfo* q) { CutObjectsToClip(q); });
   Add(t, p, 32814, kVirtual, [](ProjektInfo* q) { InsertClipObjects(q); });
   t.On(32994, [p](int) { BuildLoopObject(p); }, [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
+  // The colour pop-up: twenty colours, and the switch between foreground and
+  // background.
+  for (int i = 0; i < 20; ++i)
+    t.On(33110 + i, [p, i](int) { ColourSelectedObjects(p, ObjectCommandColour(i)); });
+  t.On(33131, [](int) { ColourTargetForeground() = !ColourTargetForeground(); },
+       [](CmdUI& ui) { ui.SetCheck(ColourTargetForeground() ? 1 : 0); });
   // Range > Range Length to > 1, 2, 4, 8, 16 Beats.
   for (int n = 0; n < 5; ++n) t.On(33072 + n, [p, n](int) { SetRangeLengthInBeats(p, 1 << n); });
   // The keys of the objects without a menu item: duplicate and delete.

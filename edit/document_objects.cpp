@@ -12,12 +12,24 @@
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "model/services/views.h"
+#include "model/state/state.h"
 #include "model/store/viewrecords.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
 #include "view/redraw.h"
 
 namespace {
+
+bool colourTargetForeground = false;
+void ResetColourTarget() { colourTargetForeground = false; }
+const bool kRegistered = RegisterStateReset(&ResetColourTarget);
+
+// The platform's twenty static palette colours: black, grey, medium grey,
+// silver, white, dark red, red, olive, yellow, cream, money green, lime,
+// green, teal, sky blue, aqua, blue, navy, purple, fuchsia.
+constexpr uint32_t kColours[20] = {0,        8421504,  10789024, 12632256, 16777215, 128,     255,
+                                   32896,    65535,    15793151, 12639424, 65280,    32768,   8421376,
+                                   15780518, 16776960, 16711680, 8388608,  8388736,  16711935};
 
 template <class Fn>
 void ForEachObject(ProjektInfo* p, Fn fn) {
@@ -131,4 +143,19 @@ void SetRangeLengthInBeats(ProjektInfo* p, int beats) {
     range.ri_EndChannel = static_cast<int32_t>(p->pi_Tracks.count) - 1;
   }
   SetRangeInfo(p, &p->pi_RangeInfo, &range, 1);
+}
+
+bool& ColourTargetForeground() { return colourTargetForeground; }
+
+uint32_t ObjectCommandColour(int index) { return index >= 0 && index < 20 ? kColours[index] : 0; }
+
+void ColourSelectedObjects(ProjektInfo* p, uint32_t colour) {
+  if (!p || p->pi_Kind != PROJEKT_VIRTUAL) return;
+  const int code = colourTargetForeground ? OBJOP_SET_FORECOLOR : OBJOP_SET_BACKCOLOR;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    if (!(t->si_TrackFlags & TRK_LOCKED))
+      ApplyObjectOperation(p, t, static_cast<int32_t>(colour), static_cast<int32_t>(colour), code);
+  RedrawProjekt(p);
+  p->pi_Changes++;
+  CreateUndoProjekt(p);
 }

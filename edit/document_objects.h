@@ -27,3 +27,13 @@ int BuildLoopObject(ProjektInfo* projekt);
 // the project's end; nothing for an empty project or a tempo that is not
 // above 0.
 void SetRangeLengthInBeats(ProjektInfo* projekt, int beats);
+
+// Whether the colour commands paint the objects' foreground (true) or their
+// background (false, as the program starts).
+bool& ColourTargetForeground();
+// The twenty colours of the colour commands (0x00BBGGRR), in command order.
+uint32_t ObjectCommandColour(int index);
+// The selected objects of every unlocked track of a VIP take the colour as
+// foreground or background (ColourTargetForeground), with one undo level.
+// Nothing for a physical project.
+void ColourSelectedObjects(ProjektInfo* projekt, uint32_t colour);

@@ -150,3 +150,35 @@ TEST_F(DocumentObjectsTest, TheDeleteKeyLeavesAReadOnlyProjectAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour commands: the selected objects of unlocked tracks take the
+// colour as background, or as foreground once the switch says so, with one
+// undo level; a physical project is left alone.
+TEST_F(DocumentObjectsTest, ColoursGoToTheSelectedObjectsOfUnlockedTracks) {
+  PlayListEntry* a = Place(0, 0, 1000, "a", 1000, PLE_SELECTED);
+  PlayListEntry* b = Place(1, 0, 1000, "b", 1000, PLE_SELECTED);
+  PlayListEntry* c = Place(2, 0, 1000, "c");
+  GetTrack(vip, 1)->si_TrackFlags |= TRK_LOCKED;
+  CommandTable table{"document"};
+  edit::FillEditCommands(vip, table);
+  const size_t levels = vip->pi_UndoList.count;
+  ASSERT_TRUE(RouteCommand({&table}, 33116));  // red
+  EXPECT_EQ(a->ple_BackColor, 255u);
+  EXPECT_EQ(b->ple_BackColor, 0xFFFFFFu);
+  EXPECT_EQ(c->ple_BackColor, 0xFFFFFFu);
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+  ASSERT_TRUE(RouteCommand({&table}, 33131));
+  EXPECT_EQ(QueryCommand({&table}, 33131).Check(), 1);
+  ASSERT_TRUE(RouteCommand({&table}, 33126));  // blue
+  EXPECT_EQ(a->ple_ForeColor, 16711680u);
+  EXPECT_EQ(a->ple_BackColor, 255u);
+  GetTrack(vip, 1)->si_TrackFlags &= ~TRK_LOCKED;
+
+  const int32_t changes = source->pi_Changes;
+  ColourSelectedObjects(source, 255);
+  EXPECT_EQ(source->pi_Changes, changes);
+}
+
+}  // namespace
