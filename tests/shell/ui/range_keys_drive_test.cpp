@@ -3,6 +3,7 @@
 // position taken while playing on the null device, and the keys whose name
 // dialog is not built yet doing nothing.
 #include <QApplication>
+#include <QMdiArea>
 #include <QTest>
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/ui/install_list.h"
+#include "res/menus.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/drive_support.h"
@@ -122,6 +124,33 @@ TEST_F(RangeKeysDriveTest, TheKeysOfTheNameDialogsDoNothingUntilTheDialogsAreThe
   QTest::keyClick(view, '?');
   for (const std::string& reached : service::DefaultsReached()) EXPECT_EQ(reached.find("dialogs."), std::string::npos) << reached;
   EXPECT_EQ(FirstEntry<PlayListEntry>(&p->pi_Cursors.list), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A key of the table reaches its command before the widgets' own keys: Tab
+// moves no focus, and Ctrl+Tab, once assigned, is no longer the MDI area's.
+TEST_F(RangeKeysDriveTest, TableKeysBeatTheWidgetsOwnKeys) {
+  QWidget* before = QApplication::focusWidget();
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), before);
+  // With a second window the MDI area would switch windows on Ctrl+Tab.
+  const std::string second = WriteStereoWave16((home->Dir() / "second.wav").string(), 4410, [](int32_t) {
+    return std::pair{int16_t{0}, int16_t{0}};
+  });
+  ASSERT_NE(OpenDocumentFile(second), nullptr);
+  CMainFrame::WindowOf(p)->activateWindow();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  view->setFocus();
+  QApplication::processEvents();
+  frame->Accelerators().insert(frame->Accelerators().begin(),
+                               AccelEntry{FVIRTKEY | FCONTROL, vk::Tab, 32781});
+  Select(10, 20);
+  Key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, p->pi_Size);
 }
 
 }  // namespace
