@@ -6,6 +6,7 @@
 #include "edit/clip_objects.h"
 #include "edit/document_objects.h"
 #include "edit/object_commands.h"
+#include "edit/physical_loop.h"
 #include "edit/services/dialogs.h"
 #include "edit/vip_range.h"
 #include "model/project/projekt.h"
@@ -44,6 +45,7 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Both(t, p, 32929, [](ProjektInfo* q) { OverwriteWithClip(q); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 0); });
   Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
   Add(t, p, 32921, kPhysical, [](ProjektInfo* q) { CrossfadeWithClip(q); });
+  t.On(32967, [p](int) { BuildPhysicalLoop(p); }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
   Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
   Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
   Add(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); });
