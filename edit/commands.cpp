@@ -4,13 +4,16 @@
 
 #include "edit/clip.h"
 #include "edit/clip_objects.h"
+#include "edit/document_objects.h"
 #include "edit/object_commands.h"
+#include "edit/physical_loop.h"
 #include "edit/services/dialogs.h"
 #include "edit/vip_range.h"
 #include "model/project/projekt.h"
 #include "model/project/undo.h"
 #include "model/services/views.h"
 #include "platform/ui/services.h"
+#include "shell/document.h"
 
 namespace {
 
@@ -42,6 +45,7 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Both(t, p, 32929, [](ProjektInfo* q) { OverwriteWithClip(q); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 0); });
   Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
   Add(t, p, 32921, kPhysical, [](ProjektInfo* q) { CrossfadeWithClip(q); });
+  t.On(32967, [p](int) { BuildPhysicalLoop(p); }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
   Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
   Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
   Add(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); });
@@ -91,4 +95,20 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32810, kVirtual, [](ProjektInfo* q) { CopyObjectsToClip(q); });
   Add(t, p, 32811, kVirtual, [](ProjektInfo* q) { CutObjectsToClip(q); });
   Add(t, p, 32814, kVirtual, [](ProjektInfo* q) { InsertClipObjects(q); });
+  t.On(32994, [p](int) { BuildLoopObject(p); }, [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
+  // The colour pop-up: twenty colours, and the switch between foreground and
+  // background.
+  for (int i = 0; i < 20; ++i)
+    t.On(33110 + i, [p, i](int) { ColourSelectedObjects(p, ObjectCommandColour(i)); });
+  t.On(33131, [](int) { ColourTargetForeground() = !ColourTargetForeground(); },
+       [](CmdUI& ui) { ui.SetCheck(ColourTargetForeground() ? 1 : 0); });
+  // Range > Range Length to > 1, 2, 4, 8, 16 Beats.
+  for (int n = 0; n < 5; ++n) t.On(33072 + n, [p, n](int) { SetRangeLengthInBeats(p, 1 << n); });
+  // The keys of the objects without a menu item: duplicate and delete.
+  Both(t, p, 33132, [](ProjektInfo* q) { CopyRangeToClip(q); },
+       [](ProjektInfo* q) { DuplicateSelectedObjectsShifted(q); });
+  // A read-only project loses no data through a key Edit > Delete refuses.
+  Both(t, p, 33133, [](ProjektInfo* q) {
+    if (CheckWritable(q)) DeleteRange(q, 61378);
+  }, [](ProjektInfo* q) { DeleteObjects(q, 1); });
 }

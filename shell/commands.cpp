@@ -1,5 +1,7 @@
 #include "shell/commands.h"
 
+#include "shell/command_rows.h"
+
 void CommandTable::On(int id, CmdHandler handler, CmdUpdate update) {
   OnRange(id, id, std::move(handler), std::move(update));
 }
@@ -41,15 +43,20 @@ const CommandTable* CommandOwner(const CommandChain& chain, int id) {
 
 CmdUI QueryCommand(const CommandChain& chain, int id) {
   CmdUI ui(id);
+  bool ruled = false;
   for (const CommandTable* t : chain) {
     if (!t) continue;
     if (const CmdUpdate* u = t->FindUpdate(id)) {
       (*u)(ui);
-      return ui;
+      ruled = true;
+      break;
     }
   }
   // No rule anywhere: an item without a handler cannot do anything.
-  if (!CommandOwner(chain, id)) ui.Enable(false);
+  if (!ruled && !CommandOwner(chain, id)) ui.Enable(false);
+  // Whatever the rule says, a command whose work lies with an area that is
+  // not there would do nothing: grey it (the check mark stays).
+  if (!CommandAreaReady(id)) ui.Enable(false);
   return ui;
 }
 

@@ -3,6 +3,7 @@
 #include "model/state/state.h"
 #include "res/strings.h"
 #include "shell/app.h"
+#include "shell/thread_locale.h"
 
 ShellState TheShellState;
 
@@ -18,5 +19,6 @@ const bool kRegistered = RegisterStateReset(&ResetShellState);
 
 void ResetShellState() {
   if (TheShellState.languageLoaded) LoadResStringFile("");
+  ResetThreadLocale();
   TheShellState = ShellState{};
 }

@@ -6,6 +6,7 @@
 // and the recent files. The names the shell uses stay (references into the
 // record). ui thread.
 #include <cstdint>
+#include <locale.h>
 #include <deque>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ struct ShellState {
   ToolWindowOpenQuery mixerOpen = nullptr;
   int moveConflict = 0;
   std::vector<std::string> recentFiles;
+  // The platform's locale names of the language commands, and the locale the
+  // user-interface thread was given by them (null: the process's).
+  std::string englishLocale = "en_US.UTF-8";
+  std::string germanLocale = "de_DE.UTF-8";
+  locale_t threadLocale = nullptr;
 };
 extern ShellState TheShellState;
 

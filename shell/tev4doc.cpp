@@ -4,6 +4,9 @@
 #include "shell/projekt_commands.h"
 #include "shell/recent_files.h"
 #include "shell/services/edit_commands.h"
+#include "shell/thread_locale.h"
+#include "shell/units.h"
+#include "shell/view_rows.h"
 
 CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   commands_.On(57603, [this](int) { ShellSaveOrSaveAs(projekt_); });
@@ -18,6 +21,9 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
     commands_.OnUpdate(32786 + n, [this, n](CmdUI& ui) {
       if (projekt_) ui.SetCheck(projekt_->pi_Displays == n ? 1 : 0);
     });
+  if (projekt_) FillUnitCommands(projekt_, commands_);
+  if (projekt_) FillViewRangeCommands(projekt_, commands_);
+  FillLocaleCommands(commands_);
   if (projekt_) FillEditCommands(projekt_, commands_);
   if (projekt_) FillProjektCommands(projekt_, commands_);
 }

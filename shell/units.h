@@ -7,3 +7,8 @@ struct ProjektInfo;
 // (the grid follows the unit), else only its selection line is rewritten.
 // (The model's SetUnitOfMeasurement comes here.)
 void ShellSetUnitOfMeasurement(ProjektInfo* projekt, int code);
+
+class CommandTable;
+// The seven unit items of the View menu, each checked while the project
+// shows its unit (the SMPTE items also by the frame rate).
+void FillUnitCommands(ProjektInfo* projekt, CommandTable& table);

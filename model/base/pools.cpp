@@ -117,6 +117,9 @@ void FreeBlockList(CountedList* list) {
 
 PlayListEntry* CreatePlayListEntry(const char* sourceFile, long line) {
   SampleBase* sb = TheSampleBase;
+  if (PlayListEntriesLeft == 0) [[unlikely]]
+    return nullptr;
+  if (PlayListEntriesLeft > 0) --PlayListEntriesLeft;
   if (sb->sb_FreePLE.count == 0 && !CreatePLPool()) [[unlikely]] {
     InternalError("Error in CreatePLPool", sourceFile, line);
     return nullptr;

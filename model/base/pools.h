@@ -111,6 +111,10 @@ void FreeBlockList(CountedList* list);
 // A free play-list entry with the defaults set, or null; file and line of the
 // caller go into the failure report.
 PlayListEntry* CreatePlayListEntry(const char* sourceFile, long line);
+// For tests: how many more play-list entries may be had before
+// CreatePlayListEntry fails as on exhausted memory (-1, the start value: no
+// limit).
+extern int32_t& PlayListEntriesLeft;
 void FreePlayListEntry(PlayListEntry* entry);
 
 // Returns the memory of every pool (at the end of the program and between tests).

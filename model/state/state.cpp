@@ -12,6 +12,7 @@ SampleBase*& TheSampleBase = TheModelState.sampleBase;
 int64_t (&MemoryTotals)[kMemTypeCount] = TheModelState.memoryTotals;
 int64_t (&MemoryLimits)[kMemTypeCount] = TheModelState.memoryLimits;
 int32_t& MaxBEPools = TheModelState.maxBEPools;
+int32_t& PlayListEntriesLeft = TheModelState.playListEntriesLeft;
 Settings& TheSettings = TheModelState.settings;
 FontRecord& DisplayFont = TheModelState.displayFont;
 FontRecord& DisplayFontAtStart = TheModelState.displayFontAtStart;

@@ -27,6 +27,7 @@ struct ModelState {
   int64_t memoryTotals[kMemTypeCount] = {};
   int64_t memoryLimits[kMemTypeCount] = {};
   int32_t maxBEPools = -1;
+  int32_t playListEntriesLeft = -1;
   Settings settings = {};
   FontRecord displayFont = {};
   FontRecord displayFontAtStart = {};

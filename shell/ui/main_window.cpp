@@ -540,6 +540,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
       }
       break;
     }
+    case QEvent::ShortcutOverride: {
+      // A key of the table beats the widgets' own shortcuts (the MDI area's
+      // Ctrl+Tab, menu mnemonics): claimed here, it comes back as a key press
+      // the accelerators take. Modal dialogs are other windows and keep theirs.
+      auto* w = qobject_cast<QWidget*>(watched);
+      if (w && w->window() == this && AcceleratorOf(static_cast<QKeyEvent*>(e))) {
+        e->accept();
+        return true;
+      }
+      break;
+    }
     case QEvent::Wheel:
       if (ForwardWheel(watched, e)) return true;
       break;

@@ -10,6 +10,7 @@
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"
 #include "platform/file/file.h"
+#include "platform/sys/service.h"
 #include "shell/ui/main_window.h"
 
 namespace {
@@ -72,12 +73,20 @@ constexpr CutMode kCutModes[] = {
     {33215, PLAYOPT_FROM_CUT_END},  {33216, PLAYOPT_TO_CUT_END},
 };
 
+// A VIP is heard only through the renderer of its objects; until that area is
+// there, starting its playback would play silence, so the command is greyed.
+CmdUpdate PlayableRule(ProjektInfo* p) {
+  return [p](CmdUI& ui) {
+    if (p->pi_Kind == PROJEKT_VIRTUAL) ui.Enable(service::IsInstalled("vip play"));
+  };
+}
+
 }  // namespace
 
 void FillViewPlayCommands(ProjektInfo* p, CommandTable& t) {
-  t.On(102, [p](int) { PlayWithOptions(p, PLAYOPT_ONCE); });
-  t.On(32956, [p](int) { PlayWithOptions(p, 0); });
-  t.On(32957, [p](int) { PlayWithOptions(p, PLAYOPT_INTO_RANGE); });
+  t.On(102, [p](int) { PlayWithOptions(p, PLAYOPT_ONCE); }, PlayableRule(p));
+  t.On(32956, [p](int) { PlayWithOptions(p, 0); }, PlayableRule(p));
+  t.On(32957, [p](int) { PlayWithOptions(p, PLAYOPT_INTO_RANGE); }, PlayableRule(p));
   t.On(32958, [p](int) {
     if (RecordsOnPlay(p))
       StopMultiTrackRecording();
@@ -87,13 +96,13 @@ void FillViewPlayCommands(ProjektInfo* p, CommandTable& t) {
 }
 
 void FillDocumentPlayCommands(ProjektInfo* p, CommandTable& t) {
-  t.On(33014, [p](int) { TogglePlay(p, 1); });
-  t.On(33037, [p](int) { RestartPlayback(p); });
+  t.On(33014, [p](int) { TogglePlay(p, 1); }, PlayableRule(p));
+  t.On(33037, [p](int) { RestartPlayback(p); }, PlayableRule(p));
   t.On(33022, [p](int) { ChangePlayDirection(p); },
        [p](CmdUI& ui) { ui.SetCheck((p->pi_PlayOptions & PLAYOPT_REVERSE) ? 1 : 0); });
   for (const CutMode& c : kCutModes) {
     const uint32_t mode = c.mode;
-    t.On(c.id, [p, mode](int) { PlayAroundCut(p, mode); });
+    t.On(c.id, [p, mode](int) { PlayAroundCut(p, mode); }, PlayableRule(p));
   }
   t.On(33205,
        [p](int) {

@@ -3,6 +3,8 @@
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
 #include "model/project/viewsection.h"
+#include "model/base/settings.h"
+#include "shell/document.h"
 #include "platform/sys/service.h"
 #include "shell/services/open.h"
 #include "shell/services/projekt_keys.h"
@@ -37,6 +39,14 @@ void FillViewCommands(ProjektInfo* p, CommandTable& t) {
   t.OnRange(32820, 32829, [p](int id) { StoreRange(p, id - 32820 + 1); });
   t.OnRange(32853, 32862, [p](int id) { GetCursor(p, id - 32853 + 1); });
   t.OnRange(32832, 32840, [p](int id) { GetRange(p, id - 32832 + 2); });
+  t.On(32831, [p](int) { GetRange(p, 1); });
+  t.OnRange(33161, 33170, [p](int id) { GetRangeLength(p, id - 33160); });
+  // Store Realtime Cursor 1 to 10: the ids are not in the order of the keys.
+  constexpr int kRealtimeCursors[] = {33026, 33027, 33028, 33029, 33030, 33031, 33036, 33033, 33034, 33035};
+  for (int n = 1; n <= 10; ++n) t.On(kRealtimeCursors[n - 1], [p, n](int) { StoreCursor(p, n, 1); });
+  t.On(33063, [p](int) { CursorsToRangeBorders(p); }, [p](CmdUI& ui) {
+    if (TheSettings.Flags & FLAGS_DISABLE_UNAVAILABLE) ui.Enable(HasRange(p));
+  });
   t.On(32874, [p](int) { MoveRangeLeft(p, 4, 0); });
   t.On(32875, [p](int) { MoveRangeRight(p, 4, 0); });
   t.On(32876, [p](int) { RecallLastRange(p); });

@@ -1,5 +1,8 @@
 #include "shell/commands.h"
 
+#include "platform/sys/service.h"
+#include "shell/services/dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,19 +62,51 @@ TEST(Commands, UpdateRuleOfAnEarlierTargetDecidesForALaterHandler) {
 
 TEST(Commands, StatesWithoutRules) {
   Chain c;
-  c.app.On(57664, c.Log("app"));
+  c.app.On(32781, c.Log("app"));
   c.app.On(32987, c.Log("app"), [](CmdUI&) {});  // a rule that leaves the state alone
   struct Case {
     int id;
     bool enabled;
     bool touched;
-  } cases[] = {{57664, true, false}, {32987, true, false}, {12345, false, true}};
+  } cases[] = {{32781, true, false}, {32987, true, false}, {12345, false, true}};
   for (const Case& k : cases) {
     CmdUI ui = QueryCommand(c.All(), k.id);
     EXPECT_EQ(ui.Enabled(), k.enabled) << k.id;
     EXPECT_EQ(ui.Check(), -1) << k.id;
   }
   EXPECT_FALSE(RouteCommand(c.All(), 12345));
+}
+
+// A command whose area is missing stays greyed whatever its rule says, and
+// its key or button runs nothing, until the area installs; a command that
+// does nothing by design stays greyed for good.
+TEST(Commands, CommandsOfAMissingAreaAreGreyedUntilItInstalls) {
+  service::ResetAll();
+  struct Dialogs final : ShellDialogs {
+    bool TipShowsAtStart() override { return false; }
+    void RunTipOfTheDay() override {}
+    void RunAboutDialog() override {}
+    void RunSystemInformation() override {}
+    void RunMemorySurvey() override {}
+    void RunSystemSettings() override {}
+    void ShowPlaybackCaps() override {}
+  } dialogs;
+  Chain c;
+  c.app.On(32808, c.Log("app"), [](CmdUI& ui) {
+    ui.Enable(true);
+    ui.SetCheck(1);
+  });
+  c.app.On(33268, c.Log("app"));
+  CmdUI ui = QueryCommand(c.All(), 32808);
+  EXPECT_FALSE(ui.Enabled());
+  EXPECT_EQ(ui.Check(), 1);
+  EXPECT_FALSE(RouteCommand(c.All(), 32808));
+  EXPECT_FALSE(RouteCommand(c.All(), 33268));
+  Service<ShellDialogs>::Install(&dialogs);
+  EXPECT_TRUE(RouteCommand(c.All(), 32808));
+  EXPECT_FALSE(RouteCommand(c.All(), 33268));
+  EXPECT_EQ(c.ran, std::vector<std::string>{"app:32808"});
+  service::ResetAll();
 }
 
 TEST(Commands, RangesAndHandlersThatCloseTheirTable) {

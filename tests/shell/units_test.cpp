@@ -11,6 +11,7 @@
 #include "model/project/projekt.h"
 #include "model/project/viptypes.h"
 #include "model/services/views.h"
+#include "shell/commands.h"
 #include "shell/install.h"
 #include "tests/model/projekt_fixture.h"
 
@@ -72,6 +73,29 @@ TEST_F(UnitsTest, AGridIsRedrawnOtherwiseOnlyTheSelectionLineIsRewritten) {
   p->pi_ShowGrid = 0;
   ShellSetUnitOfMeasurement(p, 4);
   EXPECT_EQ(views.calls, std::vector<std::string>{"range text 1"});
+}
+
+TEST_F(UnitsTest, OnlyTheItemOfTheShownUnitIsChecked) {
+  ProjektInfo* p = MakePhysical("u", 1, 100);
+  ProjektInfo* other = MakePhysical("v", 1, 100);
+  ASSERT_NE(other, nullptr);
+  CommandTable table{"document"}, otherTable{"document"};
+  FillUnitCommands(p, table);
+  FillUnitCommands(other, otherTable);
+  static constexpr int items[] = {32884, 32885, 32886, 32887, 32888, 32889, 33152};
+  auto checked = [](const CommandTable& t) {
+    std::vector<int> on;
+    for (int id : items)
+      if (QueryCommand({&t}, id).Check() == 1) on.push_back(id);
+    return on;
+  };
+  ASSERT_TRUE(RouteCommand({&table}, 33152));
+  EXPECT_EQ(checked(table), std::vector<int>{33152});
+  ASSERT_TRUE(RouteCommand({&otherTable}, 32886));
+  ASSERT_TRUE(RouteCommand({&table}, 32887));
+  EXPECT_EQ(checked(table), std::vector<int>{32887});
+  // The frame rate is everyone's: the other project's SMPTE item follows it.
+  EXPECT_EQ(checked(otherTable), std::vector<int>{32887});
 }
 
 TEST_F(UnitsTest, NewVIPOptionWord) {

@@ -1,0 +1,156 @@
+// The range and cursor keys of a project window in the real program: stored
+// and recalled selections, cursors, the length of a stored range, the play
+// position taken while playing on the null device, and the keys whose name
+// dialog is not built yet doing nothing.
+#include <QApplication>
+#include <QMdiArea>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/base/list.h"
+#include "model/base/pools.h"
+#include "model/project/ranges.h"
+#include "model/services/engine.h"
+#include "platform/msg/msg.h"
+#include "platform/sys/service.h"
+#include "shell/app.h"
+#include "shell/playback.h"
+#include "shell/ui/install_list.h"
+#include "res/menus.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/qt_services.h"
+#include "tests/shell/ui/drive_support.h"
+#include "tests/support/core_fixture.h"
+
+namespace {
+
+class RangeKeysDriveTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    home = std::make_unique<ProgramHome>("range_keys");
+    CaptureNullAudioIn(*home);
+    InstallProgramServices();
+    TheSettings.PlayDevice = 0;
+    TheSettings.RamBuffer = 1000;
+    TheSettings.BufferNumber = 4;
+    frame = new CMainFrame;
+    services = std::make_unique<QtUiServices>(frame);
+    SetUiServices(services.get());
+    EngineInitPlayListLock();
+    frame->resize(900, 600);
+    frame->show();
+    QApplication::processEvents();
+    const std::string wave = WriteStereoWave16((home->Dir() / "take.wav").string(), 44100, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i % 20000), static_cast<int16_t>(-(i % 20000))};
+    });
+    p = OpenDocumentFile(wave);
+    ASSERT_NE(p, nullptr);
+    view = CMainFrame::WindowOf(p)->View();
+    view->setFocus();
+  }
+  void TearDown() override {
+    StopPlay();
+    ClosePlayUnits();
+    delete frame;
+    InitPlayUnits();
+    SetUiServices(ui.get());
+    services.reset();
+    ReleaseProgramHooks();
+    CoreTest::TearDown();
+    home.reset();
+  }
+  void Select(int32_t left, int32_t right) {
+    p->pi_RangeInfo.ri_Left = left;
+    p->pi_RangeInfo.ri_Right = right;
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(view, key, modifiers);
+  }
+
+  CMainFrame* frame = nullptr;
+  std::unique_ptr<QtUiServices> services;
+  std::unique_ptr<ProgramHome> home;
+  ProjektInfo* p = nullptr;
+  QWidget* view = nullptr;
+};
+
+TEST_F(RangeKeysDriveTest, StoredRangesAndCursorsComeBackByKey) {
+  Select(1000, 3000);
+  Key(Qt::Key_F2, Qt::ShiftModifier);
+  Select(5000, 6000);
+  Key(Qt::Key_F2);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 1000);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 3000);
+
+  // The stored range's length, from where the selection starts now.
+  Select(8000, 8100);
+  Key(Qt::Key_F2, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 8000);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 10000);
+
+  Select(7000, 7000);
+  Key(Qt::Key_1, Qt::ShiftModifier);
+  Select(0, 0);
+  Key(Qt::Key_1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 7000);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 7000);
+}
+
+TEST_F(RangeKeysDriveTest, AltDigitWhilePlayingStoresThePlayPosition) {
+  Select(0, 0);
+  p->pi_PlayOptions = PLAYOPT_ONCE;
+  ASSERT_TRUE(frame->ExecuteCommand(102));
+  AdvanceSimulatedClockMs(200);
+  const int32_t heard = GetPlayPosition(p);
+  ASSERT_GT(heard, 0);
+  Key(Qt::Key_1, Qt::AltModifier);
+  PlayListEntry* c = FindCursorByName(p, "1");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->ple_StartSample, heard);
+}
+
+TEST_F(RangeKeysDriveTest, TheKeysOfTheNameDialogsDoNothingUntilTheDialogsAreThere) {
+  EXPECT_FALSE(frame->QueryCommandState(32830).Enabled());
+  EXPECT_FALSE(frame->QueryCommandState(32842).Enabled());
+  Select(400, 900);
+  Key(Qt::Key_F11, Qt::ShiftModifier);
+  QTest::keyClick(view, '?');
+  for (const std::string& reached : service::DefaultsReached()) EXPECT_EQ(reached.find("dialogs."), std::string::npos) << reached;
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&p->pi_Cursors.list), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A key of the table reaches its command before the widgets' own keys: Tab
+// moves no focus, and Ctrl+Tab, once assigned, is no longer the MDI area's.
+TEST_F(RangeKeysDriveTest, TableKeysBeatTheWidgetsOwnKeys) {
+  QWidget* before = QApplication::focusWidget();
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), before);
+  // With a second window the MDI area would switch windows on Ctrl+Tab.
+  const std::string second = WriteStereoWave16((home->Dir() / "second.wav").string(), 4410, [](int32_t) {
+    return std::pair{int16_t{0}, int16_t{0}};
+  });
+  ASSERT_NE(OpenDocumentFile(second), nullptr);
+  CMainFrame::WindowOf(p)->activateWindow();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  view->setFocus();
+  QApplication::processEvents();
+  frame->Accelerators().insert(frame->Accelerators().begin(),
+                               AccelEntry{FVIRTKEY | FCONTROL, vk::Tab, 32781});
+  Select(10, 20);
+  Key(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, p->pi_Size);
+}
+
+}  // namespace
