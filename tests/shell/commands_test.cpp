@@ -89,7 +89,6 @@ TEST(Commands, CommandsOfAMissingAreaAreGreyedUntilItInstalls) {
     void RunSystemInformation() override {}
     void RunMemorySurvey() override {}
     void RunSystemSettings() override {}
-    void ShowPlaybackCaps() override {}
   } dialogs;
   Chain c;
   c.app.On(32808, c.Log("app"), [](CmdUI& ui) {

@@ -30,6 +30,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/drive_support.h"
+#include "view/services/track_headers.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -65,7 +66,6 @@ struct FakeDialogs final : ShellDialogs {
   void RunSystemInformation() override { ran.push_back("information"); }
   void RunMemorySurvey() override { ran.push_back("memory"); }
   void RunSystemSettings() override { ran.push_back("settings"); }
-  void ShowPlaybackCaps() override { ran.push_back("caps"); }
 };
 
 class CommandSurveyTest : public CoreTest {
@@ -189,6 +189,10 @@ TEST_F(CommandSurveyTest, InAVipWindowEveryEnabledControlDoesItsWork) {
 
 TEST_F(CommandSurveyTest, ItemsOfAMissingAreaAreGreyedByMenuButtonAndKeyUntilItsOwnerInstalls) {
   Open(Scene::NoProject);
+  // The program installs the system dialogs: take their area out again.
+  Service<ShellDialogs>::Install(nullptr);
+  Service<ViewTrackDialogs>::Install(nullptr);
+  ASSERT_FALSE(service::IsInstalled("dialogs"));
   QAction* settings = nullptr;
   for (QAction* top : frame->menuBar()->actions())
     if (top->menu())
