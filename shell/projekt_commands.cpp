@@ -8,13 +8,17 @@
 #include "model/project/rename.h"
 #include "model/project/reserved_projekts.h"
 #include "model/projfile/projekt_ops.h"
+#include "model/soundfile/mpegfile.h"
+#include "model/soundfile/openfile.h"
 #include "model/services/views.h"
 #include "model/store/sample.h"
 #include "platform/file/file.h"
 #include "shell/commands.h"
+#include "shell/document.h"
 #include "shell/external_program.h"
 #include "shell/save_complete_vip.h"
 #include "shell/services/vip_projekts.h"
+#include "view/redraw.h"
 
 namespace {
 
@@ -63,6 +67,15 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32916, [p](int) { ProjektStereo(p); }, physicalWith(1));
   t.On(33203, [p](int) { SaveCompleteVIP(p); },
        [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL); });
+  // File > Export Sample: a physical project with samples, into a file the user names.
+  const auto physicalNonEmpty = [p](CmdUI& ui) { UpdatePhysicalNonEmpty(p, ui); };
+  t.On(33003, [p](int) {
+    if (CheckPhysicalProjekt(p)) ExportWave(p, nullptr);
+  }, physicalNonEmpty);
+  t.On(33004, [p](int) {
+    if (CheckPhysicalProjekt(p)) ExportDump(p, nullptr);
+  }, physicalNonEmpty);
+  t.On(33269, [p](int) { ExportMPEG(p); }, physicalNonEmpty);
   t.On(33195, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName1); });
   t.On(33204, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName2); });
 }

@@ -9,10 +9,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -329,6 +331,50 @@ TEST_F(SaveDialogDriveTest, AnHDProjectWhoseLastEditDidNotFinishOpensWithItsFile
   ProjektInfo* again = OpenDocumentFile(path);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->pi_Size, 30000);
+  EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<char> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// File > Export Sample > Wave... and MPEG... of an opened wave file: the name
+// typed into the dialog gets the file; the wave holds the same frames, the
+// MPEG file begins with a frame header.
+TEST_F(SaveDialogDriveTest, ExportedAsWaveAndAsMpegUnderANewName) {
+  const std::string opened = WriteWave("take.wav");
+  Start({opened});
+  ASSERT_EQ(Open().size(), 1u);
+  app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(Open()[0]));
+  QApplication::processEvents();
+
+  user.names.push_back(work + "exported.wav");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(33003));
+  ASSERT_EQ(user.dialogs.size(), 1u);
+  const std::vector<char> original = FileBytes(opened), exported = FileBytes(work + "exported.wav");
+  ASSERT_GT(exported.size(), 44u);
+  // The data chunks hold the same 20000 stereo 16-bit frames.
+  const auto dataOf = [](const std::vector<char>& file) {
+    const std::string tag = "data";
+    const auto at = std::search(file.begin(), file.end(), tag.begin(), tag.end());
+    if (at == file.end() || file.end() - at < 8 + 80000) return std::vector<char>{};
+    return std::vector<char>(at + 8, at + 8 + 80000);
+  };
+  ASSERT_FALSE(dataOf(original).empty());
+  EXPECT_EQ(dataOf(exported), dataOf(original));
+
+  user.names.push_back(work + "exported.mpg");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(33269));
+  ASSERT_EQ(user.dialogs.size(), 2u);
+  const std::vector<char> mpeg = FileBytes(work + "exported.mpg");
+  ASSERT_GT(mpeg.size(), 2u);
+  EXPECT_EQ(static_cast<uint8_t>(mpeg[0]), 0xFF);
+  EXPECT_EQ(static_cast<uint8_t>(mpeg[1]) & 0xE0, 0xE0);
   EXPECT_TRUE(user.messages.empty()) << user.messages.front();
 }
 
