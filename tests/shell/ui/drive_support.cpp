@@ -17,11 +17,16 @@
 
 #include "engine/playcontrol.h"
 #include "model/base/settings.h"
+#include "model/project/projekt.h"
 #include "model/project/viewsection.h"
 #include "platform/audio/null_device.h"
 #include "platform/audio/wavfile.h"
 #include "platform/msg/msg.h"
 #include "model/state/state.h"
+#include "platform/profile/profile.h"
+#include "shell/app.h"
+#include "shell/tev4doc.h"
+#include "shell/ui/app.h"
 #include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/play_commands.h"
@@ -84,6 +89,25 @@ void EndProgramRun() {
   ReleaseProgramHooks();
   ResetAllState();
   ResetMessageQueue();
+}
+
+RunningProgram::RunningProgram(const std::string& tag) : home_(tag) {
+  StartProgramRun();
+  std::filesystem::create_directories(std::filesystem::path(ProgramProfilePath()).parent_path());
+  WritePrivateProfileString("Factors", "Flags", std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
+                            ProgramProfilePath());
+  app_ = std::make_unique<CTev4App>();
+  started_ = app_->InitInstance({"-e"});
+}
+
+RunningProgram::~RunningProgram() {
+  if (app_ && app_->Frame()) {
+    for (CTevMDIChildWnd* w : app_->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+    app_->Frame()->close();
+    app_->ExitInstance();
+  }
+  app_.reset();
+  EndProgramRun();
 }
 
 void CaptureNullAudioIn(const ProgramHome& home) {

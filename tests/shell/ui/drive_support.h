@@ -9,10 +9,12 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+class CTev4App;
 class QDialog;
 class QFileDialog;
 struct ViewSection;
@@ -46,6 +48,27 @@ void ReleaseProgramHooks();
 void StartProgramRun();
 // What StartProgramRun set up, let go again.
 void EndProgramRun();
+
+// The whole program started in a home of its own (tag), with -e and without
+// the start-up VIP, so no box and no window comes up in the way; when the
+// test ends every window closes unasked and the run is let go.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const std::string& tag);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Whether the program started.
+  bool Started() const { return started_; }
+  CTev4App& App() const { return *app_; }
+  const ProgramHome& Home() const { return home_; }
+
+ private:
+  ProgramHome home_;
+  std::unique_ptr<CTev4App> app_;
+  bool started_ = false;
+};
 
 // The null device keeps what it plays in the home's capture folder, on the
 // simulated clock.

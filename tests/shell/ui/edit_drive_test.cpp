@@ -39,27 +39,15 @@ std::vector<std::string> Spans(SampleInfo* t) {
 class EditDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home = std::make_unique<ProgramHome>("edit_drive");
-    StartProgramRun();
-    fs::create_directories(fs::path(ProgramProfilePath()).parent_path());
-    WritePrivateProfileString("Factors", "Flags", std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
-                              ProgramProfilePath());
-    app = std::make_unique<CTev4App>();
-    // -e: no tip of the day or About box in the way of the edits.
-    ASSERT_TRUE(app->InitInstance({"-e"}));
+    program = std::make_unique<RunningProgram>("edit_drive");
+    ASSERT_TRUE(program->Started());
+    home = &program->Home();
+    app = &program->App();
   }
-  void TearDown() override {
-    if (app) {
-      for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
-      app->Frame()->close();
-      app->ExitInstance();
-      app.reset();
-    }
-    EndProgramRun();
-    home.reset();
-  }
-  std::unique_ptr<ProgramHome> home;
-  std::unique_ptr<CTev4App> app;
+  void TearDown() override { program.reset(); }
+  std::unique_ptr<RunningProgram> program;
+  const ProgramHome* home = nullptr;
+  CTev4App* app = nullptr;
   User user;
 };
 
