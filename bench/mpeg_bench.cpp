@@ -14,6 +14,7 @@
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
 #include "model/soundfile/mpegfile.h"
+#include "model/projfile/openprojekt.h"
 #include "model/soundfile/openfile.h"
 #include "model/state/state.h"
 #include "platform/ui/services.h"

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "model/projfile/openprojekt.h"
 #include "model/soundfile/openfile.h"
 #include "model/project/projekt.h"
 #include "model/base/samplebase.h"

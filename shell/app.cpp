@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "model/projfile/openprojekt.h"
 #include "model/soundfile/openfile.h"
 #include "model/project/projekt.h"
 #include "model/projfile/session.h"

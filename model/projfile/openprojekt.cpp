@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "model/base/samplebase.h"
 #include "model/services/engine.h"
@@ -9,6 +10,7 @@
 #include "model/services/views.h"
 #include "model/project/cdmarkers.h"
 #include "model/project/projekt.h"
+#include "model/projfile/oldformats.h"
 #include "model/projfile/projfile.h"
 #include "model/soundfile/filetype.h"
 #include "platform/file/file.h"
@@ -34,23 +36,46 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   } else if ((type == FT_SHDP && kind == OPEN_HD) || (type == FT_SRAP && kind == OPEN_RAM)) {
     p = LoadProjektFile(name, file, show);
     Close(file);
+  } else if ((type == FT_OLDHD && kind == OPEN_HD) || (type == FT_OLDRAM && kind == OPEN_RAM)) {
+    p = OpenOldSampleFile(file, show, kind, name);
   } else {
-    // The older sample files have a reader of their own.
     return RefuseToOpen(file);
   }
   if (p && targetVip) InsertOpenedIntoVIP(p, targetVip, callerShow, type);
   return p;
 }
 
+ProjektInfo* ImportSample(const std::string& path, const std::string& directory, int ask, int show) {
+  std::string name = path;
+  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+  if (!file) return nullptr;
+  // Only the head is looked at here: the importer detects the file itself,
+  // and its messages must come once.
+  uint8_t head[8] = {};
+  const bool olderHD = mmioRead(file, head, 8) == 8 && std::memcmp(head, "VURLTEVH", 8) == 0;
+  if (olderHD && GetFileType(file, name) == FT_OLDHD) return ImportOldHDFile(file, directory, show, name);
+  Close(file);
+  if (olderHD) return nullptr;
+  return ImportSoundFile(path, directory, ask, show);
+}
+
 ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   std::string name = path;
   HMMIO file = MyOpenFile(name, MMIO_READ, 1);
   if (!file) return nullptr;
-  // Older VIPs and play lists are refused too.
-  if (GetFileType(file, name) != FT_SVIP) return RefuseToOpen(file);
-  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
-    p->pi_FileNumber = -1;
-  ProjektInfo* vip = LoadProjektFile(name, file, show);
+  const int type = GetFileType(file, name);
+  ProjektInfo* vip = nullptr;
+  if (type == FT_OLDPLAY) {
+    vip = ReadOldPlayList(file, name, show);
+  } else if (type == FT_OLDVIP || type == FT_OLDVIP2 || type == FT_OLDVIP3) {
+    vip = ReadOldVIP(file, name, show);
+  } else if (type == FT_SVIP) {
+    for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+      p->pi_FileNumber = -1;
+    vip = LoadProjektFile(name, file, show);
+  } else {
+    return RefuseToOpen(file);
+  }
   Close(file);
   if (!vip) return nullptr;
   // Whatever road loaded it (the open command, a session, a dropped file),

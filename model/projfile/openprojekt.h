@@ -13,5 +13,8 @@ struct ProjektInfo;
 // With a target VIP the project opens minimised and is placed into the VIP.
 ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, int retryMessage,
                                  ProjektInfo* targetVip = nullptr);
-// Opens a VIP file; null (after 61270) for a file of another type.
+// File > Import Sample: an older HD file in place, any other sound file
+// through the sound-file importer.
+ProjektInfo* ImportSample(const std::string& path, const std::string& directory, int ask, int show);
+// Opens a VIP file of any generation; null (after 61270) for a file of another type.
 ProjektInfo* OpenVIPFile(const std::string& path, int show);

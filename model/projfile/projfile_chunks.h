@@ -237,6 +237,12 @@ class RecordReader {
     std::memcpy(&v, &bits, 8);
     return v;
   }
+  uint8_t U8(size_t offset, uint8_t fallback = 0) const { return Has(offset, 1) ? data_[offset] : fallback; }
+  // The record embedded at an offset, as much of it as this one holds.
+  RecordReader Sub(size_t offset, size_t recordSize) const {
+    if (offset >= size_) return RecordReader(data_, 0, 0);
+    return RecordReader(data_ + offset, size_ - offset, recordSize);
+  }
   // A text field of fieldSize bytes: up to its first NUL, at most
   // fieldSize - 1 characters, and only what the chunk holds.
   std::string Text(size_t offset, size_t fieldSize, const std::string& fallback = {}) const {

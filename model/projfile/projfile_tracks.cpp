@@ -564,3 +564,8 @@ void NameTrackAfterSource(const PlayListEntry* o, SampleInfo* track) {
   if (!o || !o->ple_Projekt || !track) return;
   track->si_FileText = SourceBaseName(o->ple_Projekt);
 }
+
+void ReadEQBandRecord(const RecordReader& r, EQBand& band) { GetBand(r, band); }
+void ReadEQStateRecord(const RecordReader& r, EQFilterState& state) { GetState(r, state); }
+void ReadDynamicsRecord(const RecordReader& r, DynamicsRecord& dynamics) { GetDynamics(r, dynamics); }
+void ReadEchoRecord(const RecordReader& r, EchoRecord& echo) { GetEcho(r, echo); }

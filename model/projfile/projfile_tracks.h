@@ -52,6 +52,17 @@ void ReportSkipped(const ProjektLoad& load);
 PlayListEntry* BuildObjectFromRecord(SampleInfo* track, const RecordReader& rec,
                                      ProjektInfo* source, int sourceTrack);
 
+// The mixer records as the file lays them out; fields the record does not
+// hold keep their values.
+struct EQBand;
+struct EQFilterState;
+struct DynamicsRecord;
+struct EchoRecord;
+void ReadEQBandRecord(const RecordReader& r, EQBand& band);
+void ReadEQStateRecord(const RecordReader& r, EQFilterState& state);
+void ReadDynamicsRecord(const RecordReader& r, DynamicsRecord& dynamics);
+void ReadEchoRecord(const RecordReader& r, EchoRecord& echo);
+
 // Named tracks: the base name of the object's source project (without a last
 // "M"/"m" for a mono single-track source) against the base name of the VIP
 // track's file text, without regard to case.

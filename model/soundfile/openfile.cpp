@@ -222,7 +222,7 @@ void InsertOpenedIntoVIP(ProjektInfo* opened, ProjektInfo* vip, int show, int ty
   ActivateProjektWindow(vip);
 }
 
-ProjektInfo* ImportSample(const std::string& path, const std::string& directory, int /*ask*/,
+ProjektInfo* ImportSoundFile(const std::string& path, const std::string& directory, int /*ask*/,
                           int show) {
   ImportHeader = {0, 8, 1, 1, 0, 44100, 0};
   std::string name = path;
@@ -313,7 +313,7 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
     SetExtHDP(request.np_Name, false);
     named = true;
   }
-  (void)directory;  // the import folder serves the older HD files, which are read elsewhere
+  (void)directory;  // the import folder serves the older HD files (ImportSample)
 
   ProjektInfo* p = MakeProjekt(&request);
   if (!p) {

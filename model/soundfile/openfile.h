@@ -29,9 +29,11 @@ ProjektInfo* RefuseToOpen(MioFile* file);
 // The project on the file whose ImportHeader is filled; the file is closed
 // (on every path). Null on failure.
 ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const std::string& path);
-// File > Import Sample: the new project, or null (refused or cancelled).
-ProjektInfo* ImportSample(const std::string& path, const std::string& directory, int ask,
-                          int show);
+// A sound file imported into a new project (File > Import Sample reaches it
+// through ImportSample, which takes the older HD files itself): the new
+// project, or null (refused or cancelled).
+ProjektInfo* ImportSoundFile(const std::string& path, const std::string& directory, int ask,
+                             int show);
 // File > Export Sample > Wave: 1 (also when cancelled), 0 refused or failed.
 int ExportWave(ProjektInfo* projekt, const std::string* path);
 // File > Export Sample > Dump: the writer's result, 0 refused or cancelled.

@@ -287,9 +287,10 @@ TEST_F(OpenFile, MismatchedTypesAndWidthsAreRefused) {
   EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
 }
 
-// The older sample, play-list and VIP files have readers of their own; until
-// then every way in refuses them.
-TEST_F(OpenFile, OlderFileTypesAreRefused) {
+// The older sample, play-list and VIP files are taken only by the road of
+// their kind; damaged, they are refused by it too, and nothing is left open
+// or changed.
+TEST_F(OpenFile, OlderFileTypesOffWayOrDamagedAreRefused) {
   auto older = [](const char* kind, std::initializer_list<uint32_t> words) {
     std::vector<uint8_t> b = {'V', 'U', 'R', 'L'};
     b.insert(b.end(), kind, kind + 4);
@@ -304,16 +305,18 @@ TEST_F(OpenFile, OlderFileTypesAreRefused) {
   struct Row {
     int type;
     std::vector<uint8_t> bytes;
-    int kind;                     // the open kind the type would fit
+    int wrongKind;                // an open kind the type does not fit
     std::vector<int> importIds;   // what File > Import Sample shows
+    std::vector<int> vipIds;      // what opening it as a VIP shows
   };
   const Row rows[] = {
-      {FT_OLDHD, older("TEVH", {32, 16, 2, 1, 16, 44100, MEM_HD}), OPEN_HD, {61270}},
-      {FT_OLDPLAY, older("PLAY", {}), OPEN_HD, {}},  // a play list is no sample: nothing to say
-      {FT_OLDRAM, older("TEVR", {37, 8, 1, 2, 16, 22050, MEM_RAM}), OPEN_RAM, {61270}},
-      {FT_OLDVIP, older("VIP ", {}), OPEN_HD, {61270}},
-      {FT_OLDVIP2, older("VIP2", {}), OPEN_RAM, {61270}},
-      {FT_OLDVIP3, older("VIP3", {}), OPEN_SAMPLEFILE, {61270}},
+      // Its channel file is missing: the import says so and gives nothing.
+      {FT_OLDHD, older("TEVH", {32, 16, 2, 1, 16, 44100, MEM_HD}), OPEN_RAM, {0}, {61270}},
+      {FT_OLDPLAY, older("PLAY", {}), OPEN_HD, {}, {61270}},  // a play list is no sample
+      {FT_OLDRAM, older("TEVR", {37, 8, 1, 2, 16, 22050, MEM_RAM}), OPEN_HD, {61270}, {61270}},
+      {FT_OLDVIP, older("VIP ", {}), OPEN_HD, {61270}, {61270}},
+      {FT_OLDVIP2, older("VIP2", {}), OPEN_RAM, {61270}, {61270}},
+      {FT_OLDVIP3, older("VIP3", {}), OPEN_SAMPLEFILE, {61270}, {61270}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type);
@@ -327,9 +330,11 @@ TEST_F(OpenFile, OlderFileTypesAreRefused) {
     EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
     EXPECT_EQ(ui->Ids(), row.importIds);
     ui->shown.clear();
-    EXPECT_EQ(OpenPhysProjektFile(path, 1, row.kind, 1), nullptr);
+    EXPECT_EQ(OpenPhysProjektFile(path, 1, row.wrongKind, 1), nullptr);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{61270});
+    ui->shown.clear();
     EXPECT_EQ(OpenVIPFile(path, 1), nullptr);
-    EXPECT_EQ(ui->Ids(), (std::vector<int>{61270, 61270}));
+    EXPECT_EQ(ui->Ids(), row.vipIds);
     EXPECT_EQ(ReadAll(path), row.bytes);
   }
   EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);

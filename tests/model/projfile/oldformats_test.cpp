@@ -1,0 +1,511 @@
+// Files of earlier generations, written here from their byte layouts (no
+// code shared with the readers), opened through the program's own roads.
+#include "model/projfile/oldformats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/base/samplebase.h"
+#include "model/projfile/openprojekt.h"
+#include "model/store/vpointer.h"
+#include "tests/model/projfile_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Little-endian fields, remembering where each one ends.
+class OldBytes {
+ public:
+  OldBytes& Tag(const char* four) {
+    for (int i = 0; i < 4; i++) b_.push_back(static_cast<uint8_t>(four[i]));
+    return Mark();
+  }
+  OldBytes& I32(int32_t v) {
+    for (int i = 0; i < 4; i++) b_.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    return Mark();
+  }
+  OldBytes& I16(int v) {
+    b_.push_back(static_cast<uint8_t>(v));
+    b_.push_back(static_cast<uint8_t>(v >> 8));
+    return Mark();
+  }
+  OldBytes& I8(int v) {
+    b_.push_back(static_cast<uint8_t>(v));
+    return Mark();
+  }
+  OldBytes& F32(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return I32(static_cast<int32_t>(bits));
+  }
+  OldBytes& Text(const std::string& s, size_t width) {
+    for (size_t i = 0; i < width; i++) b_.push_back(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+    return Mark();
+  }
+  OldBytes& Zeros(size_t n) {
+    b_.insert(b_.end(), n, 0);
+    return Mark();
+  }
+  // Fills up to an offset from a start (records laid out field by field).
+  OldBytes& PadTo(size_t start, size_t offset) {
+    return start + offset > b_.size() ? Zeros(start + offset - b_.size()) : *this;
+  }
+  size_t Size() const { return b_.size(); }
+  const std::vector<uint8_t>& Data() const { return b_; }
+  const std::vector<size_t>& Bounds() const { return bounds_; }
+
+ private:
+  OldBytes& Mark() {
+    bounds_.push_back(b_.size());
+    return *this;
+  }
+  std::vector<uint8_t> b_;
+  std::vector<size_t> bounds_;
+};
+
+struct Trailer {
+  int32_t rate = 48000;
+  float tempo = 0;  // 0 reads as 120
+  int32_t displays = 1;
+  int32_t activeDisplay = 0;
+};
+
+void PutTrailer(OldBytes& o, const Trailer& t) {
+  o.I32(1);  // one range
+  o.I32(100).I32(900).I32(-2000).I32(3000).Zeros(16).Text("Verse", 30);
+  o.I32(1).Zeros(64);  // one record of the second list, skipped
+  o.I32(2);            // two cursors
+  o.I32(250).I32(0x7).Zeros(12).Text("Hit", 30);
+  o.I32(50).I32(0).Zeros(12).Text("Start", 30);
+  const size_t block = o.Size();
+  o.I32(t.displays).I32(t.activeDisplay).I32(1).I32(1).I32(0).I32(t.rate).I32(3).I32(8).F32(t.tempo);
+  o.I32(0).I32(12345).I32(0).I16(1).I16(2).I32(0).I32(2);
+  o.PadTo(block, 88);
+  for (int d = 0; d < 3; d++) o.I32(20000).I32(-20000).I32(10 * d).I32(500 + d).Zeros(20);
+  o.PadTo(block, 9476);
+}
+
+// One channel of 16-bit samples counting from a start.
+std::vector<int16_t> Ramp(int32_t n, int start) {
+  std::vector<int16_t> v(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; i++) v[static_cast<size_t>(i)] = static_cast<int16_t>(start + 3 * i);
+  return v;
+}
+
+OldBytes OldSampleFile(const char* kind, int channels, int32_t length, const Trailer& t,
+                       bool withData) {
+  OldBytes o;
+  o.Tag("VURL").Tag(kind);
+  o.I32(kind[3] == 'H' ? 32 : 37).I32(16).I32(2).I32(channels).I32(length).I32(48000).I32(0);
+  if (withData)
+    for (int c = 0; c < channels; c++)
+      for (int16_t s : Ramp(length, 1000 * c)) o.I16(s);
+  PutTrailer(o, t);
+  return o;
+}
+
+struct OldObject {
+  std::string name = "Obj";
+  int source = 0, sourceTrack = 0;
+  int32_t start = 0, end = 400, position = 1000;
+  int32_t fadeIn = 0, fadeOut = 0;
+  uint32_t flags = 0;
+};
+
+void PutOldObject(OldBytes& o, const OldObject& x, int recordSize) {
+  const size_t at = o.Size();
+  o.Text(x.name, 30).I16(x.source).I16(x.sourceTrack).I32(x.start).I32(x.end).I32(x.position)
+      .I32(x.position + (x.end - x.start)).Zeros(2).I32(0).I32(static_cast<int32_t>(x.flags))
+      .I32(0x800080).I32(0xC0C0C0).I16(0).I16(0).I32(x.fadeIn).I32(x.fadeOut).I32(32767).Zeros(4)
+      .I32(0).I32(0).Zeros(4).I32(0).I8(-50).I8(100);
+  o.PadTo(at, static_cast<size_t>(recordSize));
+}
+
+struct OldVipSpec {
+  int version = 55;
+  int objectSize = 106;
+  int pointSize = 12;
+  int tracks = 2;
+  int32_t rate = 48000;
+  std::vector<OldObject> objects;  // all on track 0
+};
+
+OldBytes OldVip(const OldVipSpec& v, const std::string& sourceDir, const Trailer& t) {
+  OldBytes o;
+  o.Tag("VURL").Tag("VIP3").I32(0);
+  o.I32(0).I32(v.version).I32(v.pointSize).I32(v.objectSize).I32(1).I32(v.tracks).I32(300000).I32(1)
+      .I32(v.rate);
+  o.Text(sourceDir, 130).Text("SRC.RAP", 128).I16(1);
+  for (int track = 0; track < v.tracks; track++) {
+    const int32_t objects = track == 0 ? static_cast<int32_t>(v.objects.size()) : 0;
+    o.I32(objects).I32(2).I32(20000 + track).I32(0x3000).Text("Track " + std::to_string(track), 30);
+    if (v.version <= 50) {
+      o.Zeros(4);  // the record ends inside the pan word
+    } else if (v.version <= 54) {
+      o.I32(-4000).I32(1);  // pan word and pan points, without the gap before them
+    } else {
+      o.Zeros(2).I32(-4000).I32(1).I32(3).I32(5);  // pan, pan points, input and output device
+      o.I32(0x40).F32(0.5f).F32(80.0f).F32(0.25f).I32(0).F32(0.1f).F32(0.2f).F32(-20.f).F32(-14.f);
+      o.F32(6.0f).F32(200.0f).F32(2.0f).F32(0).F32(1000.f).F32(1).F32(0).F32(10000.f).F32(1);
+      o.F32(10).F32(100).F32(-20).F32(2).F32(-90).I32(0).I32(-20).I32(3);  // dynamics settings
+      o.Zeros(104 - 32);
+      o.I32(333).Zeros(24);  // echo delay
+      o.Zeros(6 * 56);
+    }
+    if (track == 0)
+      for (const OldObject& x : v.objects) PutOldObject(o, x, v.objectSize);
+    for (int i = 0; i < 2; i++) {
+      const size_t p = o.Size();
+      o.I32(100 * (i + 1)).I32(5000).I32(0);
+      o.PadTo(p, static_cast<size_t>(v.pointSize));
+    }
+    if (v.version > 50) {
+      const size_t p = o.Size();
+      o.I32(77).I32(-3000).I32(0);
+      o.PadTo(p, static_cast<size_t>(v.pointSize));
+    }
+  }
+  PutTrailer(o, t);
+  return o;
+}
+
+OldBytes OldPlayList(int tracks, const std::string& sourceDir, const std::vector<OldObject>& objects,
+                     const Trailer& t) {
+  OldBytes o;
+  o.Tag("VURL").Tag("PLAY").I32(tracks).I32(300000);
+  for (int track = 0; track < tracks; track++) {
+    o.I32(track == 0 ? static_cast<int32_t>(objects.size()) : 0);
+    if (track != 0) continue;
+    for (const OldObject& x : objects) {
+      const size_t at = o.Size();
+      o.I32(x.start).I32(x.end).I32(x.position).I32(x.position + (x.end - x.start)).I32(0).I32(0)
+          .I32(static_cast<int32_t>(x.flags)).I32(0x800080).I16(0).I16(0).I32(0xC0C0C0).I32(x.fadeIn)
+          .I32(x.fadeOut).I32(32767).I16(x.sourceTrack).Text(x.name, 30).Text(sourceDir, 130)
+          .Text("SRC.RAP", 130);
+      o.PadTo(at, 344);
+    }
+  }
+  o.I32(t.rate);
+  PutTrailer(o, t);
+  return o;
+}
+
+std::vector<int16_t> TrackSamples(SampleInfo* t, int32_t n) {
+  std::vector<int16_t> v(static_cast<size_t>(n));
+  VPointer* vp = CreateSamplePointer(t, 0, VP_READ, "TEST", __LINE__, 0);
+  ReadSamples(vp, v.data(), n);
+  FreeSamplePointer(vp, "TEST", __LINE__);
+  return v;
+}
+
+int OpenCount() { return TheSampleBase->sb_Projekts.count + TheSampleBase->sb_PLProjekts.count; }
+
+class OldFormatsTest : public ProjfileTest {
+ protected:
+  std::string Write(const std::string& name, const OldBytes& o) {
+    const std::string path = TempDir() + name;
+    WriteBytes(path, o.Data());
+    return path;
+  }
+  // The source the older VIPs play from: two tracks of 1000 samples.
+  ProjektInfo* Source() {
+    ProjektInfo* s = MakeSource("SRC.RAP", 2, 1000, MEM_RAM);
+    return s;
+  }
+  void ExpectTrailer(ProjektInfo* p) {
+    ASSERT_EQ(p->pi_Ranges.count, 1);
+    PlayListEntry* r = FirstEntry<PlayListEntry>(&p->pi_Ranges.list);
+    EXPECT_STREQ(r->ple_Name, "Verse");
+    EXPECT_EQ(r->ple_StartSample, 100);
+    EXPECT_EQ(r->ple_EndSample, 900);
+    ASSERT_EQ(p->pi_Cursors.count, 2);
+    PlayListEntry* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list);
+    EXPECT_STREQ(c->ple_Name, "Start");
+    EXPECT_STREQ(NextEntry(c)->ple_Name, "Hit");
+    EXPECT_EQ(NextEntry(c)->ple_Flags, 0x7u);
+    EXPECT_EQ(p->pi_Tempo, 120.0) << "a tempo of 0 reads as 120";
+    EXPECT_EQ(p->pi_BarNumerator, 3);
+    EXPECT_EQ(p->pi_SamplesPerBeat, 12345);
+    EXPECT_EQ(p->pi_Rate, 48000);
+    EXPECT_EQ(GetTrack(p, 0)->si_Sections[1].vs_EndSample, 501);
+  }
+};
+
+TEST_F(OldFormatsTest, AnOlderRamFileLoadsBothChannelsItsTrailerAndItsOverview) {
+  const std::string path = Write("OLD.RAP", OldSampleFile("TEVR", 2, 2000, Trailer{}, true));
+  ProjektInfo* p = OpenPhysProjektFile(path, 1, OPEN_RAM, 1);
+  ASSERT_NE(p, nullptr) << ::testing::PrintToString(ui->Ids());
+  ASSERT_EQ(TrackCount(p), 2);
+  EXPECT_EQ(p->pi_Size, 2000);
+  EXPECT_EQ(TrackSamples(GetTrack(p, 0), 2000), Ramp(2000, 0));
+  EXPECT_EQ(TrackSamples(GetTrack(p, 1), 2000), Ramp(2000, 1000));
+  ExpectTrailer(p);
+  EXPECT_EQ(p->pi_Changes, 0);
+  EXPECT_TRUE(ui->Ids().empty()) << ::testing::PrintToString(ui->Ids());
+}
+
+TEST_F(OldFormatsTest, AnOlderHDFileAsksAndIsOpenedRenamedReadOnlyOrNotAtAll) {
+  struct Case {
+    const char* name;
+    UiAnswer answer;
+    bool opens, readOnly, renamed;
+  };
+  const Case cases[] = {
+      {"Open renames the old file to its O name", UiAnswer::Button1, true, false, true},
+      {"Open read only", UiAnswer::Button3, true, true, false},
+      {"Cancel", UiAnswer::Button2, false, false, false},
+      {"Escape", UiAnswer::Escape, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The channel file of an HD project named like the older file.
+    ProjektInfo* made = MakePhysical("OLD.HDP", 1, 3000, MEM_HD, TempDir());
+    ASSERT_NE(made, nullptr);
+    {
+      std::vector<int16_t> data = Ramp(3000, 7);
+      VPointer* vp = CreateSamplePointer(GetTrack(made, 0), 0, VP_WRITE, "TEST", __LINE__, 0);
+      WriteSamples(vp, data.data(), 3000);
+      FreeSamplePointer(vp, "TEST", __LINE__);
+    }
+    ASSERT_EQ(SaveProjekt(made), 1);
+    CloseAll();
+    const std::string path = Write("OLD.HDP", OldSampleFile("TEVH", 1, 3000, Trailer{}, false));
+    const std::vector<uint8_t> before = Bytes(path);
+    ui->Answer(c.answer);
+    ProjektInfo* p = OpenPhysProjektFile(path, 1, OPEN_HD, 1);
+    EXPECT_EQ(p != nullptr, c.opens);
+    EXPECT_EQ(fs::exists(TempDir() + "OLD.HDO"), c.renamed);
+    EXPECT_EQ(fs::exists(path), !c.renamed);
+    if (!c.renamed) EXPECT_EQ(Bytes(path), before) << "the file stays as it was";
+    if (p) {
+      EXPECT_EQ(TrackSamples(GetTrack(p, 0), 3000), Ramp(3000, 7));
+      ExpectTrailer(p);
+      EXPECT_EQ((p->pi_Flags & PIF_READONLY) != 0, c.readOnly);
+      EXPECT_EQ((GetTrack(p, 0)->si_TrackFlags & TRK_READONLY) != 0, c.readOnly);
+    }
+    if (c.renamed) {
+      // Saved in the new format under the old name, it opens with its data.
+      ASSERT_EQ(SaveProjekt(p), 1);
+      CloseAll();
+      ProjektInfo* again = Load(path);
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(TrackSamples(GetTrack(again, 0), 3000), Ramp(3000, 7));
+      ExpectTrailer(again);
+      fs::remove(TempDir() + "OLD.HDO");
+    }
+    CloseAll();
+    EXPECT_EQ(OpenCount(), 0);
+  }
+}
+
+TEST_F(OldFormatsTest, AnOlderHDFileThatCannotBeWrittenOpensReadOnlyWithoutAsking) {
+  ProjektInfo* made = MakePhysical("RO.HDP", 1, 500, MEM_HD, TempDir());
+  ASSERT_EQ(SaveProjekt(made), 1);
+  CloseAll();
+  const std::string path = Write("RO.HDP", OldSampleFile("TEVH", 1, 500, Trailer{}, false));
+  FileInstrumentation full;
+  full.failWritesAfterBytes = 0;
+  full.failPathSuffix = "RO.HDP";
+  SetFileInstrumentation(&full);
+  ProjektInfo* p = OpenPhysProjektFile(path, 1, OPEN_HD, 1);
+  SetFileInstrumentation(nullptr);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+  for (int id : ui->Ids()) EXPECT_NE(id, 601);
+}
+
+TEST_F(OldFormatsTest, PlayListsGiveTheVipTypeOfTheirTrackCount) {
+  ProjektInfo* src = Source();
+  ASSERT_NE(src, nullptr);
+  OldObject longFade;
+  longFade.fadeIn = 5000;  // longer than the object: none
+  longFade.fadeOut = 100;
+  OldObject behind;
+  behind.name = "Behind";
+  behind.start = 900;
+  behind.end = 1900;
+  behind.position = 5000;
+  OldObject secondTrack;
+  secondTrack.name = "Right";
+  secondTrack.sourceTrack = 1;
+  secondTrack.position = 9000;
+  const std::string path =
+      Write("OLD.PLY", OldPlayList(4, TempDir(), {longFade, behind, secondTrack}, Trailer{}));
+  ProjektInfo* vip = OpenVIPFile(path, 1);
+  ASSERT_NE(vip, nullptr) << ::testing::PrintToString(ui->Ids());
+  EXPECT_EQ(vip->pi_VIPType, 2);
+  ASSERT_EQ(TrackCount(vip), 4);
+  SampleInfo* t = GetTrack(vip, 0);
+  ASSERT_EQ(t->si_Objects.count, 2) << "the object behind its source is skipped";
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&t->si_Objects.list);
+  EXPECT_EQ(o->ple_FadeIn, 0);
+  EXPECT_EQ(o->ple_FadeOut, 100);
+  EXPECT_EQ(o->ple_Projekt, src);
+  EXPECT_EQ(NextEntry(o)->ple_Sample, GetTrack(src, 1));
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61243});
+  ExpectTrailer(vip);
+
+  ui->shown.clear();
+  EXPECT_EQ(OpenVIPFile(Write("THREE.PLY", OldPlayList(3, TempDir(), {}, Trailer{})), 1), nullptr);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61270});
+}
+
+TEST_F(OldFormatsTest, OlderVipsByVersionAndRecordSize) {
+  ProjektInfo* src = Source();
+  ASSERT_NE(src, nullptr);
+  struct Case {
+    int version, objectSize;
+    bool mixer, panPoints;
+  };
+  const Case cases[] = {{50, 106, false, false}, {54, 107, false, true}, {55, 106, true, true},
+                        {55, 4096, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("version " + std::to_string(c.version) + ", objects of " + std::to_string(c.objectSize));
+    OldVipSpec v;
+    v.version = c.version;
+    v.objectSize = c.objectSize;
+    OldObject a;
+    a.fadeIn = 50;
+    OldObject b;
+    b.name = "Second";
+    b.source = 0;
+    b.sourceTrack = 1;
+    b.position = 4000;
+    b.fadeIn = 401;  // longer than the object
+    v.objects = {a, b};
+    const std::string path = Write("OLD" + std::to_string(c.version) + ".VIP", OldVip(v, TempDir(), Trailer{}));
+    ProjektInfo* vip = OpenVIPFile(path, 1);
+    ASSERT_NE(vip, nullptr) << ::testing::PrintToString(ui->Ids());
+    ASSERT_EQ(TrackCount(vip), 2);
+    SampleInfo* t0 = GetTrack(vip, 0);
+    SampleInfo* t1 = GetTrack(vip, 1);
+    ASSERT_EQ(t0->si_Objects.count, 2);
+    PlayListEntry* o = FirstEntry<PlayListEntry>(&t0->si_Objects.list);
+    EXPECT_EQ(o->ple_FadeIn, 50);
+    EXPECT_EQ(o->ple_FadeInCurve, -50);
+    EXPECT_EQ(o->ple_FadeOutCurve, 100);
+    EXPECT_EQ(NextEntry(o)->ple_FadeIn, 0);
+    EXPECT_EQ(NextEntry(o)->ple_Sample, GetTrack(src, 1));
+    EXPECT_STREQ(t0->si_Label, "Track 0");
+    EXPECT_EQ(t1->si_Volume, 20001);
+    EXPECT_EQ(t0->si_Pan, c.version > 50 ? -4000 : 0);
+    if (c.mixer) {
+      EXPECT_EQ(t1->si_InputDevice, 3);
+      EXPECT_EQ(t1->si_OutputDevice, 5);
+      EXPECT_EQ(t0->si_Mix.mt_FaderPos, 80.0f);
+      EXPECT_EQ(t0->si_Mix.mt_EQ[0].eqb_Level, 6.0f);
+      EXPECT_EQ(t0->si_Mix.mt_EQ[0].eqb_Freq, 200.0f);
+      EXPECT_EQ(t0->si_Mix.mt_Dynamics.dyn_Typ, 3);
+      EXPECT_EQ(t0->si_Mix.mt_Dynamics.dyn_Thres, -20.0f);
+      EXPECT_EQ(t0->si_Mix.mt_Echo.echo_Delay, 333);
+    }
+    // Every record read in step: the trailer after the tracks is whole.
+    ExpectTrailer(vip);
+    CloseAll();
+    src = Source();
+  }
+}
+
+TEST_F(OldFormatsTest, DamagedFilesAreRefusedWithoutAProjectLeftOpen) {
+  ProjektInfo* src = Source();
+  ASSERT_NE(src, nullptr);
+  const int sources = OpenCount();
+  OldVipSpec shortRecords;
+  shortRecords.objectSize = 105;
+  OldVipSpec shortPoints;
+  shortPoints.pointSize = 11;
+  OldVipSpec noRate;
+  noRate.rate = 0;
+  struct Case {
+    const char* name;
+    OldBytes bytes;
+    const char* file;
+  };
+  OldBytes huge;
+  huge.Tag("VURL").Tag("PLAY").I32(2).I32(1000).I32(0x7FFFFFFF);
+  OldBytes hugeRanges = OldSampleFile("TEVR", 1, 10, Trailer{}, true);
+  {
+    // The range count of the trailer raised to the largest.
+    std::vector<uint8_t> d = hugeRanges.Data();
+    const size_t at = 8 + 28 + 20;
+    d[at] = 0xFF, d[at + 1] = 0xFF, d[at + 2] = 0xFF, d[at + 3] = 0x7F;
+    hugeRanges = OldBytes();
+    for (uint8_t x : d) hugeRanges.I8(x);
+  }
+  OldBytes hugeLength;
+  hugeLength.Tag("VURL").Tag("TEVR").I32(37).I32(16).I32(2).I32(2).I32(0x7FFFFFFF).I32(44100).I32(0);
+  const Case cases[] = {
+      {"object records below 106 bytes", OldVip(shortRecords, TempDir(), Trailer{}), "A.VIP"},
+      {"point records below 12 bytes", OldVip(shortPoints, TempDir(), Trailer{}), "B.VIP"},
+      {"a VIP of rate 0", OldVip(noRate, TempDir(), Trailer{}), "C.VIP"},
+      {"a count of 0x7FFFFFFF objects", huge, "D.VIP"},
+      {"a count of 0x7FFFFFFF ranges", hugeRanges, "E.RAP"},
+      {"a RAM file longer than it is", hugeLength, "F.RAP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.file, c.bytes);
+    ProjektInfo* p = std::string(c.file).ends_with(".VIP") ? OpenVIPFile(path, 1)
+                                                           : OpenPhysProjektFile(path, 1, OPEN_RAM, 1);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(OpenCount(), sources);
+    EXPECT_FALSE(ui->Ids().empty()) << "the user is told";
+    ui->shown.clear();
+  }
+}
+
+TEST_F(OldFormatsTest, OdditiesOfTheParameterBlockAreHeldToTheirRanges) {
+  Trailer t;
+  t.tempo = std::numeric_limits<float>::quiet_NaN();
+  t.displays = 5;
+  t.activeDisplay = 5;
+  t.rate = 0;
+  ProjektInfo* p = OpenPhysProjektFile(Write("ODD.RAP", OldSampleFile("TEVR", 1, 100, t, true)), 1, OPEN_RAM, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Tempo, 120.0);
+  EXPECT_EQ(p->pi_Displays, 3);
+  EXPECT_EQ(p->pi_ActiveDisplay, 2);
+  EXPECT_EQ(p->pi_Rate, 0 + 48000) << "a rate of 0 leaves the header's";
+}
+
+TEST_F(OldFormatsTest, EveryFileCutAtAnyFieldIsRefusedWhole) {
+  ProjektInfo* src = Source();
+  ASSERT_NE(src, nullptr);
+  const int sources = OpenCount();
+  OldVipSpec v;
+  OldObject a;
+  v.objects = {a};
+  struct Case {
+    const char* file;
+    OldBytes bytes;
+  };
+  const Case cases[] = {
+      {"CUT.VIP", OldVip(v, TempDir(), Trailer{})},
+      {"CUT.PLY", OldPlayList(2, TempDir(), {a}, Trailer{})},
+      {"CUT.RAP", OldSampleFile("TEVR", 2, 20, Trailer{}, true)},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t>& whole = c.bytes.Data();
+    for (size_t end : c.bytes.Bounds()) {
+      if (end >= whole.size() || end < 8) continue;
+      SCOPED_TRACE(std::string(c.file) + " cut at " + std::to_string(end));
+      const std::string path = TempDir() + c.file;
+      WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(end)));
+      ProjektInfo* p = std::string(c.file).ends_with(".RAP") ? OpenPhysProjektFile(path, 1, OPEN_RAM, 1)
+                                                             : OpenVIPFile(path, 1);
+      EXPECT_EQ(p, nullptr);
+      ASSERT_EQ(OpenCount(), sources);
+      ui->shown.clear();
+    }
+  }
+}
+
+}  // namespace
