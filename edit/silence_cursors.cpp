@@ -30,7 +30,7 @@ const bool kRegistered = RegisterStateReset(&ResetRemembered);
 // How many of the track's values from `from` on are read up to and including
 // the first above the level (at most one overview block).
 int32_t ValuesToSound(SampleInfo* track, int64_t from, int32_t level) {
-  const int64_t left = std::min<int64_t>(kOverviewFactor, track->si_Length - from);
+  const int64_t left = std::min<int64_t>(OVERVIEW_FACTOR, track->si_Length - from);
   if (left <= 0) return 0;
   VPointer* vp = CreateSamplePointer(track, static_cast<int32_t>(from), VP_READ, __FILE__, __LINE__, 0);
   if (!vp) return 0;
@@ -54,8 +54,8 @@ int ScanSilenceCursors(ProjektInfo* p, int32_t level, int32_t minSamples, int32_
   const int64_t channels = std::max(1, track->si_Channels);
   const int64_t left = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
   const int64_t right = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
-  const int64_t start = left * channels / kOverviewFactor;
-  int64_t count = (right - left) * channels / kOverviewFactor;
+  const int64_t start = left * channels / OVERVIEW_FACTOR;
+  int64_t count = (right - left) * channels / OVERVIEW_FACTOR;
   if (count == 0) return MsgNoRangeMarked();
   count = std::min<int64_t>(count, overview->si_Length - start);
   if (count <= 0) return 0;
@@ -69,12 +69,12 @@ int ScanSilenceCursors(ProjektInfo* p, int32_t level, int32_t minSamples, int32_
   for (int64_t i = start; i < start + count; ++i) {
     const float v = ReadSample(vp);
     if (std::fabs(v) <= level) {
-      quiet += kOverviewFactor;
+      quiet += OVERVIEW_FACTOR;
       inSilence = true;
       continue;
     }
     if (inSilence && quiet > minSamples) {
-      const int64_t at = i * kOverviewFactor + ValuesToSound(track, i * kOverviewFactor, level);
+      const int64_t at = i * OVERVIEW_FACTOR + ValuesToSound(track, i * OVERVIEW_FACTOR, level);
       const std::string name = prefix + std::to_string(number);
       const int32_t position = static_cast<int32_t>(at / channels);
       EntryDescriptor d{position, position, 0, 0, name.c_str()};

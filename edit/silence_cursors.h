@@ -7,9 +7,6 @@
 
 struct ProjektInfo;
 
-// The values of a track that one overview value stands for.
-constexpr int32_t kOverviewFactor = 128;
-
 // Scans the selection of the project's first track: a run of overview values
 // at most `level` (absolute) longer than minSamples track values, followed by
 // a louder one, gives a cursor named prefix + number at the first value above
