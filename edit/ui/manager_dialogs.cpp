@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "res/strings.h"
 #include "shell/fader.h"
@@ -51,6 +52,14 @@ void ShowLines(QListWidget* list, const std::vector<std::string>& lines, int sel
   for (const std::string& line : lines) list->addItem(QString::fromStdString(line));
   list->setCurrentRow(selected);
   if (selected < 0) list->clearSelection();
+}
+
+// A line the user selects (by mouse or keys). The list making a line
+// current when it takes the focus selects nothing and is no choice.
+void ConnectLineSelected(QListWidget* list, std::function<void(int)> selected) {
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list, [list, selected] {
+    if (!list->selectedItems().isEmpty()) selected(list->row(list->selectedItems().front()));
+  });
 }
 
 // The marker lines are three texts at tab stops 30 and 70 dialog units.
@@ -127,7 +136,7 @@ CRangeManagerDlg::CRangeManagerDlg(ProjektInfo* projekt, QWidget* parent)
   right->addStretch();
   layout->addLayout(right);
 
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+  ConnectLineSelected(list_, [this](int row) {
     rules_.SelectLine(row);
     Refresh(true);
   });
@@ -198,7 +207,7 @@ CMarkerManagerDlg::CMarkerManagerDlg(ProjektInfo* projekt, QWidget* parent)
   right->addStretch();
   layout->addLayout(right);
 
-  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+  ConnectLineSelected(list_, [this](int row) {
     rules_.SelectLine(row);
     Refresh(true);
   });
