@@ -19,23 +19,10 @@
 #include "res/strings.h"
 #include "shell/fader.h"
 #include "edit/bar_snap.h"
+#include "edit/ui/id_controls.h"
 #include "platform/ui/messages.h"
 
 namespace {
-
-QPushButton* Button(QWidget* parent, int id, const char* text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::number(id));
-  b->setAutoDefault(false);
-  return b;
-}
-
-QLineEdit* Edit(QWidget* parent, int id, int maxLength) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::number(id));
-  e->setMaxLength(maxLength);
-  return e;
-}
 
 QListWidget* List(QWidget* parent) {
   auto* l = new QListWidget(parent);
@@ -119,12 +106,12 @@ CRangeManagerDlg::CRangeManagerDlg(ProjektInfo* projekt, QWidget* parent)
   setObjectName("112");
   setWindowTitle("Range Manager");
   list_ = List(this);
-  name_ = Edit(this, 101, kEntryNameChars);
-  auto* remove = Button(this, 166, "Delete Definition");
-  auto* add = Button(this, 168, "New Range");
-  auto* once = Button(this, 102, "Play Once");
-  auto* loop = Button(this, 103, "Play Loop");
-  auto* ok = Button(this, 1, "OK");
+  name_ = IdEdit(this, 101, kEntryNameChars);
+  auto* remove = IdButton(this, 166, "Delete Definition");
+  auto* add = IdButton(this, 168, "New Range");
+  auto* once = IdButton(this, 102, "Play Once");
+  auto* loop = IdButton(this, 103, "Play Loop");
+  auto* ok = IdButton(this, 1, "OK");
   ok->setDefault(true);
   auto* layout = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
@@ -175,19 +162,19 @@ CMarkerManagerDlg::CMarkerManagerDlg(ProjektInfo* projekt, QWidget* parent)
   setWindowTitle("Marker / CD Index Manager");
   list_ = List(this);
   list_->setItemDelegate(new TabStopDelegate(list_));
-  name_ = Edit(this, 101, kEntryNameChars);
-  auto* remove = Button(this, 166, "Delete Definition");
-  auto* add = Button(this, 168, "New Marker");
-  auto* removeAll = Button(this, 167, "Delete all Markers");
+  name_ = IdEdit(this, 101, kEntryNameChars);
+  auto* remove = IdButton(this, 166, "Delete Definition");
+  auto* add = IdButton(this, 168, "New Marker");
+  auto* removeAll = IdButton(this, 167, "Delete all Markers");
   copyProt_ = new QCheckBox("Copy Protection", this);
   copyProt_->setObjectName("484");
   preemphasis_ = new QCheckBox("Preemphasis", this);
   preemphasis_->setObjectName("485");
   copyGen_ = new QCheckBox("Sec. Gen. Prot.", this);
   copyGen_->setObjectName("486");
-  isrc_ = Edit(this, 104, kISRCChars);
-  auto* applyAll = Button(this, 169, "Apply to All");
-  auto* ok = Button(this, 1, "OK");
+  isrc_ = IdEdit(this, 104, kISRCChars);
+  auto* applyAll = IdButton(this, 169, "Apply to All");
+  auto* ok = IdButton(this, 1, "OK");
   ok->setDefault(true);
 
   auto* layout = new QHBoxLayout(this);
@@ -257,10 +244,10 @@ CEntryNameDlg::CEntryNameDlg(int dialogId, QWidget* parent) : QDialog(parent) {
   const bool range = dialogId == 120;
   setObjectName(QString::number(dialogId));
   setWindowTitle(range ? "Range Name" : "Cursor Name");
-  name_ = Edit(this, 101, kEntryNameChars);
+  name_ = IdEdit(this, 101, kEntryNameChars);
   name_->setText(QString::fromStdString(ResTextNoArg(range ? 61320 : 61321)));
-  auto* ok = Button(this, 1, "OK");
-  auto* cancel = Button(this, 2, "Cancel");
+  auto* ok = IdButton(this, 1, "OK");
+  auto* cancel = IdButton(this, 2, "Cancel");
   ok->setDefault(true);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(name_);
@@ -290,18 +277,18 @@ CSilenceCursorsDlg::CSilenceCursorsDlg(ProjektInfo* projekt, QWidget* parent)
   setWindowTitle("Set Cursors on Silence...");
   thresholdBar_ = new QScrollBar(Qt::Vertical, this);
   thresholdBar_->setObjectName("276");
-  threshold_ = Edit(this, 277, 4);
+  threshold_ = IdEdit(this, 277, 4);
   timeBar_ = new QScrollBar(Qt::Vertical, this);
   timeBar_->setObjectName("285");
-  time_ = Edit(this, 286, 5);
-  number_ = Edit(this, 287, 10);
+  time_ = IdEdit(this, 286, 5);
+  number_ = IdEdit(this, 287, 10);
   number_->setText("0");
-  prefix_ = Edit(this, 288, kEntryNameChars);
-  auto* removeAll = Button(this, 3, "Delete all Cursors");
-  auto* removeMatching = Button(this, 4, "Delete matching Cursors");
-  auto* ok = Button(this, 1, "OK");
-  auto* cancel = Button(this, 2, "Cancel");
-  auto* help = Button(this, 9, "&Help");
+  prefix_ = IdEdit(this, 288, kEntryNameChars);
+  auto* removeAll = IdButton(this, 3, "Delete all Cursors");
+  auto* removeMatching = IdButton(this, 4, "Delete matching Cursors");
+  auto* ok = IdButton(this, 1, "OK");
+  auto* cancel = IdButton(this, 2, "Cancel");
+  auto* help = IdButton(this, 9, "&Help");
   help->setEnabled(false);
   ok->setDefault(true);
 

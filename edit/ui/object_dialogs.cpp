@@ -11,21 +11,15 @@
 
 #include "edit/services/object_dialogs.h"
 #include "edit/ui/manager_dialogs.h"
+#include "edit/ui/id_controls.h"
 #include "platform/ui/messages.h"
 
 namespace {
 
-QPushButton* Button(QWidget* parent, int id, const char* text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::number(id));
-  b->setAutoDefault(false);
-  return b;
-}
-
 // OK and Cancel in a row under the dialog's fields.
 void AddOkCancel(QDialog* dialog, QBoxLayout* layout) {
-  auto* ok = Button(dialog, 1, "OK");
-  auto* cancel = Button(dialog, 2, "Cancel");
+  auto* ok = IdButton(dialog, 1, "OK");
+  auto* cancel = IdButton(dialog, 2, "Cancel");
   ok->setDefault(true);
   auto* row = new QHBoxLayout;
   row->addStretch();

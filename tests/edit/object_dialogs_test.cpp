@@ -11,6 +11,7 @@
 #include "model/project/undo.h"
 #include "shell/document.h"
 #include "tests/edit/edit_fixture.h"
+#include "tests/edit/time_text_fake.h"
 
 namespace {
 
@@ -253,22 +254,12 @@ TEST_F(ObjectDialogsTest, PauseLengthIsStoredOnOKOnly) {
 }
 
 TEST_F(ObjectDialogsTest, TimeFieldsShowFourUnitsAndReadBackByUnit) {
-  struct Readers final : EditTimeText {
-    int64_t DigitTextToLong(const std::string& text) override {
-      int64_t v = 0;
-      for (char c : text)
-        if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-      return v;
-    }
-    int32_t MsTextToSamples(ProjektInfo*, const std::string&) override { return 1; }
-    int32_t SmpteTextToSamples(ProjektInfo*, const std::string&) override { return 2; }
-    int32_t BarsTextToSamples(ProjektInfo*, const std::string&, int length) override { return 3 + length; }
-  } readers;
+  FakeTimeText readers;
   Service<EditTimeText>::Install(&readers);
   const TimeValue t{vip, 1234567, false};
   EXPECT_EQ(t.Text(kTimeSamples), "1.234.567");
   EXPECT_EQ(t.Read(kTimeSamples, t.Text(kTimeSamples)), 1234567);
-  EXPECT_EQ(t.Read(kTimeMs, "x"), 1);
+  EXPECT_EQ(t.Read(kTimeMs, "1000"), 44100);
   EXPECT_EQ(t.Read(kTimeSmpte, "x"), 2);
   EXPECT_EQ(t.Read(kTimeBars, "x"), 3);
   EXPECT_EQ((TimeValue{vip, 0, true}).Read(kTimeBars, "x"), 4);  // a length

@@ -31,16 +31,10 @@
 #include "model/store/sample.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
+#include "tests/edit/time_text_fake.h"
+#include "tests/edit/ui/qt_app.h"
 
 namespace {
-
-void EnsureQtApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "edit_ui_test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 // Answers the next modal window that comes up (within a second).
 void WhenModal(std::function<void(QWidget*)> answer) {
@@ -64,22 +58,6 @@ T* Child(QWidget* w, int id) {
   EXPECT_NE(c, nullptr) << id;
   return c;
 }
-
-// Readers of typed times for the tests: samples by their digits, the other
-// units as a fixed answer.
-struct TestTimeText final : EditTimeText {
-  int64_t DigitTextToLong(const std::string& text) override {
-    int64_t v = 0;
-    for (char c : text)
-      if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
-    return v;
-  }
-  int32_t MsTextToSamples(ProjektInfo* p, const std::string& text) override {
-    return static_cast<int32_t>(DigitTextToLong(text) * p->pi_Rate / 1000);
-  }
-  int32_t SmpteTextToSamples(ProjektInfo*, const std::string&) override { return 0; }
-  int32_t BarsTextToSamples(ProjektInfo*, const std::string&, int) override { return 0; }
-};
 
 struct TestEffects final : EditEffects {
   std::vector<int> levels;
@@ -109,7 +87,7 @@ class ManagerDialogsTest : public CoreTest {
     EntryDescriptor d{at, at, 0, 0, name};
     return NewCursorEntry(p, &d);
   }
-  TestTimeText times;
+  FakeTimeText times;
   TestEffects effects;
   ProjektInfo* p = nullptr;
 };
