@@ -69,6 +69,13 @@ TEST_F(ObjectDialogsTest, NumberDeltaAndDurationFollowEachOther) {
   EXPECT_EQ(d.Number(), 4);
 }
 
+TEST_F(ObjectDialogsTest, WithoutASelectedObjectNoDialogOpens) {
+  Place(0, 2000, 3000, "A");
+  EXPECT_EQ(DuplicateObjectsMultiple(vip), 0);
+  EXPECT_EQ(dialogs.runs, 0);
+  EXPECT_EQ(GetTrack(vip, 0)->si_Objects.count, 1);
+}
+
 TEST_F(ObjectDialogsTest, OKPromptsForANumberBelowOneAndADeltaBeforeZero) {
   Place(0, 2000, 3000, "A")->ple_Flags |= PLE_SELECTED;
   CMultipleObjectCopy d(vip);

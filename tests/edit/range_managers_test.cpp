@@ -13,6 +13,8 @@
 #include "model/project/cdmarkers.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
+#include "model/project/viewsection.h"
+#include "platform/sys/service.h"
 #include "tests/model/projekt_fixture.h"
 
 namespace {
@@ -48,8 +50,11 @@ TEST_F(RangeManagerTest, ShowsTheRangesAndFollowsTypingDeletionAndNewRanges) {
   m.EndGuard();
   EXPECT_STREQ(verse->ple_Name, "Verse");
 
-  // Selecting a line makes its range the selection and the current range.
+  // Selecting a line makes its range the selection and the current range;
+  // the project is not changed by it.
+  const int changes = p->pi_Changes;
   m.SelectLine(2);
+  EXPECT_EQ(p->pi_Changes, changes);
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, 500);
   EXPECT_EQ(p->pi_RangeInfo.ri_Right, 600);
   EXPECT_EQ(m.NameField(), "Outro");
@@ -193,6 +198,39 @@ TEST_F(RangeManagerTest, WithNoCursorTheFieldsAreEmptyAndNewMarkerStoresOne) {
   m.DeleteAllMarkers();
   EXPECT_EQ(p->pi_Cursors.count, 0);
   EXPECT_TRUE(m.Lines().empty());
+}
+
+TEST_F(RangeManagerTest, PlayOnceAndPlayLoopSetTheCurrentProjectsOptionsAndPlay) {
+  CurrentProjekt = nullptr;
+  service::ClearDefaultsReached();
+  CRangeManager::Play(true);  // no current project: nothing
+  EXPECT_TRUE(service::DefaultsReached().empty());
+  CurrentProjekt = p;
+  p->pi_PlayOptions = 0x41;
+  CRangeManager::Play(true);
+  EXPECT_EQ(p->pi_PlayOptions, 0x8u);
+  EXPECT_EQ(service::DefaultsReached(), (Strings{"engine.TogglePlay"}));
+  service::ClearDefaultsReached();
+  CRangeManager::Play(false);
+  EXPECT_EQ(p->pi_PlayOptions, 0u);
+  EXPECT_EQ(service::DefaultsReached(), (Strings{"engine.TogglePlay"}));
+}
+
+TEST_F(RangeManagerTest, DoubleClickCentresTheActiveDisplayOnTheCursorOnly) {
+  AddCursor(p, 100000, "Far");
+  ViewSection* s = TrackSection(GetTrack(p, 0), 0);
+  p->pi_ActiveDisplay = 0;
+  s->vs_StartSample = 0;
+  s->vs_EndSample = 10000;
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 7;
+  CMarkerManager m(p);
+  m.Show();
+  m.DoubleClickLine(3);  // outside the lines
+  EXPECT_EQ(s->vs_StartSample, 0);
+  m.DoubleClickLine(0);
+  EXPECT_EQ(s->vs_StartSample, 95000);
+  EXPECT_EQ(s->vs_EndSample, 105000);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 7);
 }
 
 }  // namespace

@@ -20,10 +20,15 @@
 #include "edit/services/object_dialogs.h"
 #include "model/base/list.h"
 #include "model/base/pools.h"
+#include "model/project/objects.h"
 #include "model/project/projekt.h"
+#include "model/project/viptypes.h"
+#include "model/projfile/openprojekt.h"
+#include "model/store/sample.h"
 #include "shell/app.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
+#include "tests/edit/time_text_fake.h"
 #include "tests/shell/ui/drive_support.h"
 
 namespace {
@@ -31,6 +36,13 @@ namespace {
 std::vector<std::string> RangeNames(ProjektInfo* p) {
   std::vector<std::string> out;
   for (auto* r = FirstEntry<PlayListEntry>(&p->pi_Ranges.list); r; r = NextEntry(r)) out.push_back(r->ple_Name);
+  return out;
+}
+
+std::vector<std::string> Spans(SampleInfo* t) {
+  std::vector<std::string> out;
+  for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+    out.push_back(std::to_string(o->ple_Position) + "-" + std::to_string(o->ple_EndPosition));
   return out;
 }
 
@@ -117,6 +129,54 @@ TEST_F(ManagerDriveTest, RenameAndDeleteARangeInTheRangeManager) {
   Service<EditObjectDialogs>::Install(nullptr);
   EXPECT_FALSE(frame->QueryCommandState(32924).Enabled());
   EXPECT_FALSE(frame->QueryCommandState(32923).Enabled());
+}
+
+TEST_F(ManagerDriveTest, MoveObjectsThroughItsDialogThenUndoAndRedo) {
+  const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", 20000, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 2000))};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_NE(OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  CMainFrame* frame = app->Frame();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  SampleInfo* track = GetTrack(vip, 0);
+  ASSERT_EQ(Spans(track), (std::vector<std::string>{"0-20000"}));
+  FirstEntry<PlayListEntry>(&track->si_Objects.list)->ple_Flags |= PLE_SELECTED;
+  const int changes = vip->pi_Changes;
+
+  // The dialog reads typed times through their readers: greyed without them.
+  QAction* item = MenuItem(frame->menuBar(), 33144);
+  ASSERT_NE(item, nullptr);
+  EXPECT_FALSE(frame->QueryCommandState(33144).Enabled());
+  FakeTimeText readers;
+  Service<EditTimeText>::Install(&readers);
+  ASSERT_TRUE(frame->QueryCommandState(33144).Enabled());
+
+  QString offered;
+  QTimer::singleShot(0, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Move Objects to...");
+    auto* samples = w->findChild<QLineEdit*>("205");
+    ASSERT_NE(samples, nullptr);
+    offered = samples->text();
+    samples->selectAll();
+    QTest::keyClicks(samples, "5.000");
+    QTest::keyClick(samples, Qt::Key_Return);  // read back, and the default button: OK
+    if (w->isVisible()) QTest::mouseClick(w->findChild<QPushButton*>("1"), Qt::LeftButton);
+  });
+  item->trigger();
+  EXPECT_EQ(offered, "0");
+  EXPECT_EQ(Spans(track), (std::vector<std::string>{"5000-25000"}));
+  EXPECT_EQ(vip->pi_Changes, changes + 1);
+
+  ASSERT_TRUE(frame->ExecuteCommand(32968));  // Edit > Undo
+  EXPECT_EQ(Spans(track), (std::vector<std::string>{"0-20000"}));
+  ASSERT_TRUE(frame->ExecuteCommand(32969));  // Edit > Redo
+  EXPECT_EQ(Spans(track), (std::vector<std::string>{"5000-25000"}));
 }
 
 }  // namespace
