@@ -163,8 +163,10 @@ int ApplyMultipleObjectCopy(ProjektInfo* vip, int32_t s, int32_t n, int32_t delt
       if (o->ple_Group == g) o->ple_Flags |= PLE_SELECTED;
   const int32_t oldLength = vip->pi_Size;
   if (end > oldLength) {
+    // The copies insert no time: the time line grows at its end, and what
+    // lies inside it (markers, ranges, curve points) stays where it is.
     vip->pi_Size = static_cast<int32_t>(end);
-    AdjustPositionsAfterEdit(vip, oldLength, s + delta, vip->pi_Size, EDITKIND_INSERT, 1.0, 1);
+    AdjustPositionsAfterEdit(vip, oldLength, oldLength, vip->pi_Size, EDITKIND_INSERT, 1.0, 1);
   }
   vip->pi_Changes++;
   CreateUndoProjekt(vip);

@@ -63,8 +63,8 @@ class CMultipleObjectCopy {
 };
 
 // The copies: every selected object n times, copy k shifted by k * delta, all
-// of one new group and selected with their originals; the VIP grows to
-// s + (n + 2) * delta. Refused with message 183 and nothing changed when that
+// of one new group and selected with their originals; the VIP grows at its
+// end to s + (n + 2) * delta, nothing inside it moving. Refused with message 183 and nothing changed when that
 // end lies beyond the longest project; when no record can be had every copy
 // goes again and the groups are as they were. 1 when done.
 int ApplyMultipleObjectCopy(ProjektInfo* vip, int32_t start, int32_t number, int32_t delta);

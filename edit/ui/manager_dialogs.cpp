@@ -315,14 +315,19 @@ CSilenceCursorsDlg::CSilenceCursorsDlg(ProjektInfo* projekt, QWidget* parent)
     rules_.SetMinTime(v);
     ShowValues();
   });
-  connect(threshold_, &QLineEdit::editingFinished, this, [this] {
-    rules_.SetThreshold(threshold_->text().toInt());
+  // A number field holding no integer prompts and shows the value again.
+  const auto readInt = [this](QLineEdit* field, void (CSilenceCursors::*set)(int)) {
+    bool ok = false;
+    const int v = field->text().trimmed().toInt(&ok);
+    if (ok)
+      (rules_.*set)(v);
+    else
+      MessageBoxText(kPromptInteger);
     ShowValues();
-  });
-  connect(time_, &QLineEdit::editingFinished, this, [this] {
-    rules_.SetMinTime(time_->text().toInt());
-    ShowValues();
-  });
+  };
+  connect(threshold_, &QLineEdit::editingFinished, this,
+          [this, readInt] { readInt(threshold_, &CSilenceCursors::SetThreshold); });
+  connect(time_, &QLineEdit::editingFinished, this, [this, readInt] { readInt(time_, &CSilenceCursors::SetMinTime); });
   connect(prefix_, &QLineEdit::textChanged, this, [this](const QString& t) { rules_.SetPrefix(t.toStdString()); });
   connect(removeAll, &QPushButton::clicked, this, [this] { rules_.DeleteAllCursors(); });
   connect(removeMatching, &QPushButton::clicked, this, [this] { rules_.DeleteMatchingCursors(); });

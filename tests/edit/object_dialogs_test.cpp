@@ -125,6 +125,19 @@ TEST_F(ObjectDialogsTest, ThreeCopiesInOneGroupWithOneChangeAndOneUndoLevel) {
   EXPECT_EQ(vip->pi_Changes, 1);
 }
 
+TEST_F(ObjectDialogsTest, ThePositionsBehindTheCopiesStayWhenTheVipGrows) {
+  Place(0, 2000, 3000, "A")->ple_Flags |= PLE_SELECTED;
+  vip->pi_Size = 10000;
+  PlayListEntry* cursor = AddCursor(vip, 5000, "Mark");
+  PlayListEntry* range = AddRange(vip, 4000, 6000, "Span");
+  ASSERT_EQ(ApplyMultipleObjectCopy(vip, 2000, 10, 1000), 1);
+  EXPECT_EQ(vip->pi_Size, 14000);
+  // Copies insert no time: a marker inside the VIP stays where it was.
+  EXPECT_EQ(cursor->ple_StartSample, 5000);
+  EXPECT_EQ(range->ple_StartSample, 4000);
+  EXPECT_EQ(range->ple_EndSample, 6000);
+}
+
 TEST_F(ObjectDialogsTest, ACountBeyondTheLongestProjectIsRefusedWithNothingChanged) {
   PlayListEntry* a = Place(0, 2000, 3000, "A");
   a->ple_Flags |= PLE_SELECTED;

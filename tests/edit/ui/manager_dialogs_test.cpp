@@ -201,6 +201,11 @@ TEST_F(ManagerDialogsTest, SilenceDialogBarsAndNumbersFollowEachOtherAndOKScans)
   bar->triggerAction(QAbstractSlider::SliderSingleStepSub);  // a line up: one dB more
   EXPECT_EQ(dialog.Rules().Threshold(), -19);
   EXPECT_EQ(field->text(), "-19");
+  field->selectAll();
+  QTest::keyClicks(field, "loud");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(ui->shown.back().text, "Please enter an integer.");
+  EXPECT_EQ(field->text(), "-19");
   auto* time = Child<QLineEdit>(&dialog, 286);
   time->setFocus();
   time->selectAll();
