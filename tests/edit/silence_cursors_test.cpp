@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "edit/install.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
+#include "model/projfile/openprojekt.h"
 #include "model/store/overview.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
@@ -48,6 +50,35 @@ Strings ModelCursors(const std::vector<int16_t>& v, int channels, int64_t left, 
     silent = false;
   }
   return out;
+}
+
+// A 16-bit PCM wave file of the values (interleaved when two channels).
+void WriteWave16(const std::string& path, const std::vector<int16_t>& values, int channels) {
+  std::vector<uint8_t> b;
+  const auto u32 = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const auto u16 = [&b](uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  const auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
+  const uint32_t data = static_cast<uint32_t>(values.size() * 2);
+  tag("RIFF");
+  u32(36 + data);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(static_cast<uint16_t>(channels));
+  u32(44100);
+  u32(44100 * 2 * channels);
+  u16(static_cast<uint16_t>(2 * channels));
+  u16(16);
+  tag("data");
+  u32(data);
+  for (int16_t v : values) u16(static_cast<uint16_t>(v));
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
 class SilenceCursorsTest : public ProjektTest {
@@ -148,6 +179,23 @@ TEST_F(SilenceCursorsTest, StereoScanCountsValuesAndPlacesCursorsInFrames) {
   EXPECT_EQ(made, static_cast<int>(model.size()));
   EXPECT_EQ(Cursors(p), model);
   EXPECT_EQ(model.size(), 2u);  // 3000 quiet frames are 6000 values: long; 1500 are not
+}
+
+TEST_F(SilenceCursorsTest, AWaveFileOpenedInPlaceGivesTheModelsCursors) {
+  const std::vector<int16_t> values = Pattern(2);
+  const std::string path = TempDir() + "silence.wav";
+  WriteWave16(path, values, 2);
+  ProjektInfo* p = OpenPhysProjektFile(path, 1, OPEN_SAMPLEFILE, 1);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(GetTrack(p, 0)->si_Bits, 16);
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = p->pi_Size;
+  CSilenceCursors d(p);
+  d.SetPrefix("Song ");
+  d.SetStartNumber(1);
+  d.Ok();
+  EXPECT_EQ(Cursors(p), ModelCursors(values, 2, 0, p->pi_Size, 1036, 4410, 1, "Song "));
+  EXPECT_EQ(Cursors(p).size(), 2u);
 }
 
 TEST_F(SilenceCursorsTest, RefusalsAndTracksThatGetNoCursors) {
