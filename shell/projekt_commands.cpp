@@ -17,6 +17,7 @@
 #include "shell/document.h"
 #include "shell/external_program.h"
 #include "shell/save_complete_vip.h"
+#include "shell/services/time_display.h"
 #include "shell/services/vip_projekts.h"
 #include "view/redraw.h"
 
@@ -76,6 +77,8 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
     if (CheckPhysicalProjekt(p)) ExportDump(p, nullptr);
   }, physicalNonEmpty);
   t.On(33269, [p](int) { ExportMPEG(p); }, physicalNonEmpty);
+  // File > Preferences > Font for Time Display...
+  t.On(33141, [](int) { ChooseTimeDisplayFont(); });
   t.On(33195, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName1); });
   t.On(33204, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName2); });
 }

@@ -10,6 +10,7 @@
 #include "view/services/project_operations.h"
 #include "view/services/recording.h"
 #include "view/services/view_dialogs.h"
+#include "platform/ui/services.h"
 #include "model/base/samplebase.h"
 #include "model/project/ranges.h"
 
@@ -94,7 +95,7 @@ void ForEachProjekt(F&& fn) {
 
 void ChooseViewColor(int which) {
   uint32_t& colour = which == 0 ? TheSettings.BackGround : which == 1 ? TheSettings.ForeGround : TheSettings.Grid;
-  const std::optional<uint32_t> chosen = ChooseColor(colour);
+  const std::optional<uint32_t> chosen = Ui().ChooseColor(colour);
   if (!chosen || *chosen == colour) return;
   colour = *chosen;
   ForEachProjekt([which](ProjektInfo* p) {
@@ -115,9 +116,36 @@ void StoreRangeOther(ProjektInfo* p) {
   if (std::optional<std::string> name = AskEntryName(120)) StoreRange(p, 12, name->c_str());
 }
 
+UiFont FontRecordToUi(const FontRecord& f) {
+  UiFont u;
+  u.face = f.FaceName;
+  // A negative height is the characters' own height in pixels, a positive
+  // one the cell's; the windows draw both as pixel sizes.
+  u.pixelHeight = f.Height < 0 ? -f.Height : f.Height;
+  u.weight = f.Weight > 0 ? f.Weight : 400;
+  u.italic = f.Italic != 0;
+  u.underline = f.Underline != 0;
+  u.strikeOut = f.StrikeOut != 0;
+  return u;
+}
+
+FontRecord UiToFontRecord(const UiFont& u, FontRecord record) {
+  record.FaceName = u.face.substr(0, 31);
+  // Points at the screen's 96 pixels per inch when the dialog gave no pixels.
+  const int pixels = u.pixelHeight > 0 ? u.pixelHeight : (u.pointSize * 96 + 36) / 72;
+  record.Height = -std::max(1, pixels);
+  record.Width = 0;
+  record.Weight = u.weight;
+  record.Italic = u.italic ? 1 : 0;
+  record.Underline = u.underline ? 1 : 0;
+  record.StrikeOut = u.strikeOut ? 1 : 0;
+  return record;
+}
+
 void ChooseViewFont() {
-  const std::optional<FontRecord> chosen = ChooseFont(DisplayFont);
+  // The windows' texts stay readable in their small rows: at most 11 points.
+  const std::optional<UiFont> chosen = Ui().ChooseFont(FontRecordToUi(DisplayFont), 11);
   if (!chosen) return;
-  DisplayFont = *chosen;
+  DisplayFont = UiToFontRecord(*chosen, DisplayFont);
   ForEachProjekt([](ProjektInfo* p) { RedrawProjektWindow(p); });
 }

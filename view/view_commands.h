@@ -5,6 +5,9 @@
 // them with its project. ui thread.
 #include <cstdint>
 
+#include "model/base/settings.h"
+#include "platform/ui/services.h"
+
 struct ProjektInfo;
 
 void ShowSections(ProjektInfo* projekt, int count);  // 1, 2 or 3 displays
@@ -25,3 +28,7 @@ void StoreRangeOther(ProjektInfo* projekt);
 // Font Selection...: the chosen font becomes the windows' font and the
 // settings' font record; every window is drawn anew.
 void ChooseViewFont();
+// The font record as the font dialog shows it, and back (the record's other
+// fields kept).
+UiFont FontRecordToUi(const FontRecord& font);
+FontRecord UiToFontRecord(const UiFont& font, FontRecord record);

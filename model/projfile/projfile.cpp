@@ -15,6 +15,7 @@
 #include "model/services/video.h"
 #include "model/services/control.h"
 #include "model/services/mixer.h"
+#include "model/soundfile/avivideo.h"
 #include "model/soundfile/filetype.h"
 #include "model/soundfile/openfile.h"
 #include "model/store/overview.h"

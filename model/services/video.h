@@ -1,7 +1,5 @@
 #pragma once
 // What the project code asks of a project's video link. ui thread.
-#include <string>
-
 #include "platform/sys/service.h"
 
 struct ProjektInfo;
@@ -15,16 +13,12 @@ struct ModelVideo {
   // Closes the project's video device when one is open and clears its flag
   // (bit 0x4 of pi_VideoFlags).
   virtual void CloseVideoDevice(ProjektInfo* projekt) = 0;
-  // (Re)opens the project's video from the file.
-  virtual void OpenVideoFile(ProjektInfo* projekt, const std::string& path) = 0;
 };
 
 // No device can be open without the video link, so closing only clears the
 // flag that a project file may have brought in.
 struct DefaultModelVideo final : ModelVideo {
   void CloseVideoDevice(ProjektInfo* projekt) override;
-  void OpenVideoFile(ProjektInfo*, const std::string&) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void CloseVideoDevice(ProjektInfo* p) { Service<ModelVideo>::Get().CloseVideoDevice(p); }
-inline void OpenVideoFile(ProjektInfo* p, const std::string& path) { Service<ModelVideo>::Get().OpenVideoFile(p, path); }

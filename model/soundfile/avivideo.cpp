@@ -76,7 +76,7 @@ void AddVideoStreams(ProjektInfo* p, const std::string& path) {
   }
 }
 
-void OpenProjektVideo(ProjektInfo* p, const std::string& path) {
+void OpenVideoFile(ProjektInfo* p, const std::string& path) {
   if (!p) return;
   if (ListVideoFileStreams(path).empty()) {
     MessageBoxText("LoadError");

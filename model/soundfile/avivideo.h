@@ -25,7 +25,7 @@ struct ProjektVideo {
 
 // (Re)opens the project's video: "LoadError" when the file cannot be opened
 // or gives no stream; "Too many Streams!" past two (the first two stay).
-void OpenProjektVideo(ProjektInfo* projekt, const std::string& path);
+void OpenVideoFile(ProjektInfo* projekt, const std::string& path);
 // Adds the file's streams after those open; lengthens the project to the
 // video.
 void AddVideoStreams(ProjektInfo* projekt, const std::string& path);

@@ -45,3 +45,4 @@ std::optional<std::vector<int>> UiServices::RunChoiceDialog(const ChoiceDialogRe
 std::optional<WindowPlacement> UiServices::GetWindowPlacement(ProjektInfo*) { return std::nullopt; }
 bool UiServices::SetWindowPlacement(ProjektInfo*, const WindowPlacement&) { return false; }
 std::optional<uint32_t> UiServices::ChooseColor(uint32_t) { return std::nullopt; }
+std::optional<UiFont> UiServices::ChooseFont(const UiFont&, int) { return std::nullopt; }

@@ -82,6 +82,18 @@ struct ScreenSize {
   int height = 1080;
 };
 
+// A font as the font dialog shows it. A pixel height of 0 leaves the size
+// to the point size; a point size of 0 to the pixel height.
+struct UiFont {
+  std::string face;
+  int pointSize = 0;
+  int pixelHeight = 0;
+  int weight = 400;  // 400 normal, 700 bold
+  bool italic = false;
+  bool underline = false;
+  bool strikeOut = false;
+};
+
 class UiServices {
  public:
   virtual ~UiServices() = default;
@@ -136,6 +148,10 @@ class UiServices {
   // The colour dialog, starting at a colour (0x00BBGGRR): the chosen one,
   // nothing on Cancel.
   virtual std::optional<uint32_t> ChooseColor(uint32_t initial);
+
+  // The font dialog over the screen fonts, starting at a font: the chosen
+  // one, its size held to maxPoints when that is above 0; nothing on Cancel.
+  virtual std::optional<UiFont> ChooseFont(const UiFont& initial, int maxPoints);
 
   // Moves the mouse pointer to a point of a project window's client area;
   // false where the platform refuses it (some window systems do).

@@ -12,11 +12,14 @@ struct ShellTimeDisplay {
   using Default = DefaultShellTimeDisplay;
   virtual ~ShellTimeDisplay() = default;
   virtual void OpenTimeDisplay() = 0;
+  // The font dialog of the open window; nothing when it is closed.
+  virtual void ChooseTimeDisplayFont() = 0;
   virtual int StoreTimeDisplayPos(int store) = 0;
 };
 
 struct DefaultShellTimeDisplay final : ShellTimeDisplay {
   void OpenTimeDisplay() override { TESS_DEFAULT_REACHED(); }
+  void ChooseTimeDisplayFont() override { TESS_DEFAULT_REACHED(); }
   int StoreTimeDisplayPos(int) override {
     TESS_DEFAULT_REACHED();
     return 0;
@@ -24,4 +27,5 @@ struct DefaultShellTimeDisplay final : ShellTimeDisplay {
 };
 
 inline void OpenTimeDisplay() { Service<ShellTimeDisplay>::Get().OpenTimeDisplay(); }
+inline void ChooseTimeDisplayFont() { Service<ShellTimeDisplay>::Get().ChooseTimeDisplayFont(); }
 inline int StoreTimeDisplayPos(int store) { return Service<ShellTimeDisplay>::Get().StoreTimeDisplayPos(store); }

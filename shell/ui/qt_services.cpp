@@ -2,10 +2,13 @@
 
 #include "shell/ui/choice_dialogs.h"
 
+#include <algorithm>
+
 #include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QApplication>
 #include <QColorDialog>
+#include <QFontDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -267,6 +270,31 @@ std::optional<uint32_t> QtUiServices::ChooseColor(uint32_t initial) {
   if (!c.isValid()) return std::nullopt;
   return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8) |
          (static_cast<uint32_t>(c.blue()) << 16);
+}
+
+std::optional<UiFont> QtUiServices::ChooseFont(const UiFont& initial, int maxPoints) {
+  QFont start(QString::fromStdString(initial.face));
+  if (initial.pointSize > 0)
+    start.setPointSize(initial.pointSize);
+  else if (initial.pixelHeight > 0)
+    start.setPixelSize(initial.pixelHeight);
+  start.setWeight(static_cast<QFont::Weight>(std::clamp(initial.weight, 100, 900)));
+  start.setItalic(initial.italic);
+  start.setUnderline(initial.underline);
+  start.setStrikeOut(initial.strikeOut);
+  bool ok = false;
+  const QFont f = QFontDialog::getFont(&ok, start, frame_, QString(), QFontDialog::DontUseNativeDialog);
+  if (!ok) return std::nullopt;
+  UiFont chosen;
+  chosen.face = f.family().toStdString();
+  chosen.pointSize = f.pointSize() > 0 ? f.pointSize() : 0;
+  if (maxPoints > 0 && chosen.pointSize > maxPoints) chosen.pointSize = maxPoints;
+  chosen.pixelHeight = f.pixelSize() > 0 ? f.pixelSize() : 0;
+  chosen.weight = f.weight();
+  chosen.italic = f.italic();
+  chosen.underline = f.underline();
+  chosen.strikeOut = f.strikeOut();
+  return chosen;
 }
 
 std::optional<WindowPlacement> QtUiServices::GetWindowPlacement(ProjektInfo* projekt) {

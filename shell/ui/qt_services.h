@@ -37,6 +37,7 @@ class QtUiServices : public UiServices, public QObject {
                                              const std::string& initialPath) override;
   ScreenSize GetScreenSize() override;
   std::optional<uint32_t> ChooseColor(uint32_t initial) override;
+  std::optional<UiFont> ChooseFont(const UiFont& initial, int maxPoints) override;
   std::optional<std::vector<int>> RunChoiceDialog(const ChoiceDialogRequest& request) override;
   std::optional<WindowPlacement> GetWindowPlacement(ProjektInfo* projekt) override;
   bool SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement) override;

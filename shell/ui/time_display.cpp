@@ -10,6 +10,7 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/state/state.h"
+#include "platform/ui/services.h"
 #include "res/menus.h"
 #include "shell/services/projekt_keys.h"
 #include "shell/services/time_display.h"
@@ -106,11 +107,37 @@ void CTimeDisplayDlg::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   // The characters fill the window: a cell height of 1.4 client heights,
   // as the window's face draws it.
-  font_ = QFont(QString::fromStdString(TheSettings.TimeWindowFontName));
-  const int cellHeight = static_cast<int>(height() * 1.4);
-  font_.setPixelSize(std::max(1, cellHeight * 5 / 7));
+  MakeFont();
   ClearBuffer();
   update();
+}
+
+void CTimeDisplayDlg::MakeFont() {
+  font_ = QFont();
+  // A face the system lacks (the first start asks for "Arial") falls to one
+  // every installation has, so the digits keep their width everywhere.
+  font_.setFamilies({QString::fromStdString(TheSettings.TimeWindowFontName), QStringLiteral("DejaVu Sans")});
+  font_.setWeight(static_cast<QFont::Weight>(chosenWeight_));
+  font_.setItalic(chosenItalic_);
+  const int cellHeight = static_cast<int>(height() * 1.4);
+  font_.setPixelSize(std::max(1, cellHeight * 5 / 7));
+}
+
+void CTimeDisplayDlg::ChooseFont() {
+  UiFont initial;
+  initial.face = TheSettings.TimeWindowFontName;
+  initial.pixelHeight = font_.pixelSize() > 0 ? font_.pixelSize() : 0;
+  initial.weight = chosenWeight_;
+  initial.italic = chosenItalic_;
+  // The size chosen gives way to the window's: the characters fill it.
+  if (const std::optional<UiFont> chosen = Ui().ChooseFont(initial, 0)) {
+    if (!chosen->face.empty()) TheSettings.TimeWindowFontName = chosen->face;
+    chosenWeight_ = chosen->weight;
+    chosenItalic_ = chosen->italic;
+    MakeFont();
+  }
+  Exposed();
+  repaint();
 }
 
 void CTimeDisplayDlg::ShowText(const std::string& text, bool force) {
@@ -188,6 +215,9 @@ struct TimeDisplayForShell final : ShellTimeDisplay {
       g_time.window->show();
     }
     g_time.window->ShowText("00:00:00");
+  }
+  void ChooseTimeDisplayFont() override {
+    if (g_time.window) g_time.window->ChooseFont();
   }
   int StoreTimeDisplayPos(int store) override {
     if (!g_time.window) return 0;

@@ -28,6 +28,9 @@ class CTimeDisplayDlg : public QWidget {
   const QFont& DisplayFont() const { return font_; }
   // The window was exposed: background only until the next text.
   void Exposed();
+  // The font dialog on the display's face; a chosen face is kept in the
+  // settings, its size replaced by the window's.
+  void ChooseFont();
   // The right-click menu's commands, for the router.
   static const std::vector<int>& PopupCommands();
 
@@ -43,6 +46,7 @@ class CTimeDisplayDlg : public QWidget {
 
  private:
   void ClearBuffer();
+  void MakeFont();
   QColor Back() const;
   QColor Ink() const;
   TimeDisplayCells cells_;
@@ -51,6 +55,8 @@ class CTimeDisplayDlg : public QWidget {
   std::vector<int> lastCells_;
   bool lastCleared_ = false;
   bool watching_ = false;
+  int chosenWeight_ = 400;
+  bool chosenItalic_ = false;
 };
 
 // The one window, or null.

@@ -54,10 +54,10 @@ void FillViewCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32980, [](int) { CloseAllProjekts(); });
   t.On(32842, [p](int) { StoreCursorOther(p); }, NeedsArea("name dialogs"));
   t.On(32830, [p](int) { StoreRangeOther(p); }, NeedsArea("name dialogs"));
-  t.On(32931, [](int) { ChooseViewColor(0); }, NeedsArea("name dialogs"));
-  t.On(32930, [](int) { ChooseViewColor(1); }, NeedsArea("name dialogs"));
-  t.On(32965, [](int) { ChooseViewColor(2); }, NeedsArea("name dialogs"));
-  t.On(32950, [](int) { ChooseViewFont(); }, NeedsArea("name dialogs"));
+  t.On(32931, [](int) { ChooseViewColor(0); });
+  t.On(32930, [](int) { ChooseViewColor(1); });
+  t.On(32965, [](int) { ChooseViewColor(2); });
+  t.On(32950, [](int) { ChooseViewFont(); });
   // In a VIP's window an opened physical project is placed into the VIP.
   if (p->pi_Kind == PROJEKT_VIRTUAL) {
     t.On(32897, [p](int) { OpenProjektRAMInto(p); });

@@ -100,6 +100,14 @@ std::optional<uint32_t> ScriptedUi::ChooseColor(uint32_t initial) {
   return c;
 }
 
+std::optional<UiFont> ScriptedUi::ChooseFont(const UiFont& initial, int) {
+  fontRequests.push_back(initial);
+  if (fonts_.empty()) return std::nullopt;
+  std::optional<UiFont> f = std::move(fonts_.front());
+  fonts_.pop_front();
+  return f;
+}
+
 std::optional<WindowPlacement> ScriptedUi::GetWindowPlacement(ProjektInfo* projekt) {
   auto it = placements.find(projekt);
   if (it == placements.end()) return std::nullopt;

@@ -42,6 +42,12 @@ class ScriptedUi : public UiServices {
   std::optional<uint32_t> ChooseColor(uint32_t initial) override;
   std::vector<uint32_t> colourRequests;
 
+  // The font the next font dialog gives (nothing: Cancel); unscripted
+  // dialogs are cancelled. The fonts it was opened with, in order.
+  void AnswerFont(std::optional<UiFont> font) { fonts_.push_back(std::move(font)); }
+  std::optional<UiFont> ChooseFont(const UiFont& initial, int maxPoints) override;
+  std::vector<UiFont> fontRequests;
+
   UiAnswer ShowMessageBox(const MessageBoxRequest& request) override;
   UiAnswer ShowQuestion(const QuestionRequest& request) override;
   void ShowStatusText(int pane, const std::string& text) override;
@@ -84,4 +90,5 @@ class ScriptedUi : public UiServices {
   std::deque<std::optional<std::string>> dirs_;
   std::deque<std::optional<std::vector<int>>> choices_;
   std::deque<std::optional<uint32_t>> colours_;
+  std::deque<std::optional<UiFont>> fonts_;
 };

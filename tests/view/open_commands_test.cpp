@@ -90,16 +90,12 @@ TEST_F(NewVipTest, DefaultNamesByTypeAndACustomTrackCount) {
 namespace {
 
 struct ScriptedDialogs final : ViewDialogs {
-  std::optional<uint32_t> colour;
   std::optional<std::string> name;
   int askedFor = 0;
-  std::optional<uint32_t> ChooseColor(uint32_t) override { return colour; }
   std::optional<std::string> AskEntryName(int id) override {
     askedFor = id;
     return name;
   }
-  std::optional<FontRecord> font;
-  std::optional<FontRecord> ChooseFont(const FontRecord&) override { return font; }
 };
 
 class ViewDialogCommandsTest : public ViewTest {
@@ -111,26 +107,39 @@ class ViewDialogCommandsTest : public ViewTest {
   ScriptedDialogs dialogs;
 };
 
-TEST_F(ViewDialogCommandsTest, ColoursAreKeptOnlyWhenChosen) {
+TEST_F(ViewDialogCommandsTest, ColoursAndFontsAreKeptOnlyWhenChosen) {
   TheSettings.Grid = 0x111111;
   ChooseViewColor(2);  // Cancel
   EXPECT_EQ(TheSettings.Grid, 0x111111u);
-  dialogs.colour = 0x00FF00;
+  ui->AnswerColor(0x00FF00);
   ChooseViewColor(2);
   EXPECT_EQ(TheSettings.Grid, 0x00FF00u);
+  ui->AnswerColor(0x00FF00);
   ChooseViewColor(0);
   EXPECT_EQ(TheSettings.BackGround, 0x00FF00u);
-  // The font record follows a chosen font only.
+  EXPECT_EQ(ui->colourRequests.front(), 0x111111u) << "the dialog starts at the colour";
+
+  // The font record follows a chosen font only; the dialog starts at the
+  // record and holds sizes to 11 points.
   DisplayFont.FaceName = "Before";
+  DisplayFont.Height = -13;
+  DisplayFont.Weight = 700;
   ChooseViewFont();
   EXPECT_EQ(DisplayFont.FaceName, "Before");
-  FontRecord f;
-  f.FaceName = "Mono";
-  f.Height = -11;
-  dialogs.font = f;
+  ASSERT_EQ(ui->fontRequests.size(), 1u);
+  EXPECT_EQ(ui->fontRequests[0].face, "Before");
+  EXPECT_EQ(ui->fontRequests[0].pixelHeight, 13);
+  EXPECT_EQ(ui->fontRequests[0].weight, 700);
+  UiFont f;
+  f.face = std::string(40, 'M');
+  f.pointSize = 9;  // 12 pixels at 96 per inch
+  f.italic = true;
+  ui->AnswerFont(f);
   ChooseViewFont();
-  EXPECT_EQ(DisplayFont.FaceName, "Mono");
-  EXPECT_EQ(DisplayFont.Height, -11);
+  EXPECT_EQ(DisplayFont.FaceName, std::string(31, 'M'));
+  EXPECT_EQ(DisplayFont.Height, -12);
+  EXPECT_EQ(DisplayFont.Weight, 400);
+  EXPECT_EQ(DisplayFont.Italic, 1);
 }
 
 TEST_F(ViewDialogCommandsTest, OtherStoresUnderTheNameGivenAndCancelStoresNothing) {

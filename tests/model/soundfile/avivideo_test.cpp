@@ -31,7 +31,7 @@ TEST_F(AviVideo, OpeningFillsTheSlotsAndLengthensTheProject) {
       Make("three.avi", video + " -f lavfi -i sine=d=2", "-map 0:v -map 1:a -map 0:v");
   ProjektInfo* p = ProjektBuilder("v.HDP").Tracks(1).Length(1000).Rate(44100).Make();
   ASSERT_NE(p, nullptr);
-  OpenProjektVideo(p, both);
+  OpenVideoFile(p, both);
   ASSERT_NE(p->pi_Video, nullptr);
   EXPECT_EQ(p->pi_Video->count, 2);
   EXPECT_EQ(p->pi_Video->firstVideoStream, 0);
@@ -39,16 +39,16 @@ TEST_F(AviVideo, OpeningFillsTheSlotsAndLengthensTheProject) {
   EXPECT_TRUE(ui->shown.empty());
 
   ui->shown.clear();
-  OpenProjektVideo(p, three);
+  OpenVideoFile(p, three);
   EXPECT_EQ(p->pi_Video->count, 2);
   EXPECT_EQ(ui->CountText("Too many Streams!"), 1);
 
   // A shorter video leaves the length alone; a file that is none says so.
   p->pi_Size = 200000;
   ui->shown.clear();
-  OpenProjektVideo(p, both);
+  OpenVideoFile(p, both);
   EXPECT_EQ(p->pi_Size, 200000);
-  OpenProjektVideo(p, TempDir() + "none.avi");
+  OpenVideoFile(p, TempDir() + "none.avi");
   EXPECT_EQ(ui->CountText("LoadError"), 1);
   EXPECT_EQ(p->pi_Video->count, 2);  // the open streams stay
 }
@@ -57,7 +57,7 @@ TEST_F(AviVideo, TheStripHasWholePicturesOfTheFramesUnderThem) {
   const std::string clip = Make("clip.avi", "-f lavfi -i testsrc=size=320x240:rate=25:d=2", "");
   ProjektInfo* p = ProjektBuilder("v.HDP").Tracks(1).Length(88200).Rate(44100).Make();
   ASSERT_NE(p, nullptr);
-  OpenProjektVideo(p, clip);
+  OpenVideoFile(p, clip);
   ViewSection s{};
   s.vs_X = 10;
   s.vs_Width = 441;

@@ -92,6 +92,7 @@ struct FakeRecording final : ShellRecording {
 
 struct FakeTimeDisplay final : ShellTimeDisplay {
   void OpenTimeDisplay() override { fakes.log.push_back("OpenTimeDisplay"); }
+  void ChooseTimeDisplayFont() override { fakes.log.push_back("ChooseTimeDisplayFont"); }
   int StoreTimeDisplayPos(int store) override {
     fakes.log.push_back("StoreTimeDisplayPos " + std::to_string(store));
     return 0;

@@ -1,6 +1,7 @@
 #include "shell/ui/time_display.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QTest>
 
 #include "model/base/settings.h"
@@ -101,6 +102,37 @@ TEST_F(TimeDisplayTest, KeysGoToTheCurrentProjectAndEscapeLeavesTheWindowOpen) {
   QTest::keyClick(w, Qt::Key_Space);
   EXPECT_TRUE(keys.calls.empty());
   EXPECT_EQ(CTimeDisplayDlg::PopupCommands(), (std::vector<int>{33142, 33143, 33141}));
+}
+
+TEST_F(TimeDisplayTest, AChosenFaceIsKeptAndAMissingOneFallsToDejaVu) {
+  ChooseTimeDisplayFont();  // closed: no dialog
+  EXPECT_TRUE(ui->fontRequests.empty());
+  TheSettings.TimeWindowFontName = "NoSuchFaceAnywhere";
+  OpenTimeDisplay();
+  CTimeDisplayDlg* w = TimeDisplayWindow();
+  ASSERT_NE(w, nullptr);
+  w->resize(220, 64);
+  QApplication::processEvents();
+  EXPECT_EQ(QFontInfo(w->DisplayFont()).family(), "DejaVu Sans");
+  const int pixels = w->DisplayFont().pixelSize();
+
+  ChooseTimeDisplayFont();  // Cancel keeps everything
+  ASSERT_EQ(ui->fontRequests.size(), 1u);
+  EXPECT_EQ(ui->fontRequests[0].face, "NoSuchFaceAnywhere");
+  EXPECT_EQ(TheSettings.TimeWindowFontName, "NoSuchFaceAnywhere");
+  UiFont f;
+  f.face = "DejaVu Sans Mono";
+  f.pointSize = 8;
+  f.weight = 700;
+  ui->AnswerFont(f);
+  ChooseTimeDisplayFont();
+  EXPECT_EQ(TheSettings.TimeWindowFontName, "DejaVu Sans Mono");
+  EXPECT_EQ(QFontInfo(w->DisplayFont()).family(), "DejaVu Sans Mono");
+  EXPECT_EQ(w->DisplayFont().weight(), QFont::Bold);
+  EXPECT_EQ(w->DisplayFont().pixelSize(), pixels) << "the window's size, not the dialog's";
+  // The characters are drawn anew in the new face.
+  UpdateTimeDisplay(ProjektBuilder("F.RAP").Make(), 0);
+  EXPECT_EQ(w->LastDrawnCells().size(), 8u);
 }
 
 }  // namespace

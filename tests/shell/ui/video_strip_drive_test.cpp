@@ -1,5 +1,6 @@
 // The real program on its real main window: a video linked to the start's
-// VIP shows its frames in the strip above the tracks.
+// VIP shows its frames in the strip above the tracks, and again when the
+// saved VIP is opened.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,8 +10,11 @@
 #include <memory>
 
 #include "model/project/projekt.h"
+#include "model/project/timeconv.h"
+#include "model/projfile/projfile.h"
 #include "model/services/views.h"
 #include "model/soundfile/avivideo.h"
+#include "shell/app.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
@@ -39,7 +43,7 @@ TEST(VideoStripDriveTest, ALinkedVideoShowsItsFramesInTheWindow) {
 
   // What the AVI / MIDI Link dialog does with a chosen file.
   vip->pi_VideoFlags |= 0x60;
-  OpenProjektVideo(vip, avi);
+  OpenVideoFile(vip, avi);
   RedrawProjekt(vip);
   QApplication::processEvents();
   ASSERT_NE(CanvasOf(vip), nullptr);
@@ -51,6 +55,17 @@ TEST(VideoStripDriveTest, ALinkedVideoShowsItsFramesInTheWindow) {
   const QColor c = picture.pixelColor(strip.left + 10, (strip.top + strip.bottom) / 2);
   EXPECT_GT(c.green(), 100) << c.name().toStdString();
   EXPECT_LT(c.red(), 60) << c.name().toStdString();
+
+  // A project file that names the video opens it again with the project.
+  vip->pi_AviFileName = avi;
+  const std::string linked = (home->Dir() / "LINKED.VIP").string();
+  ASSERT_EQ(SaveProjektFile(vip, linked, 1), 1);
+  ProjektInfo* again = OpenDocumentFile(linked);
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(again, vip);
+  ASSERT_NE(again->pi_Video, nullptr);
+  EXPECT_EQ(again->pi_Video->firstVideoStream, 0);
+  EXPECT_GE(again->pi_Size, MsToSamples(again, 2000) - 1) << "lengthened to the video";
 
   for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
   app->Frame()->close();

@@ -43,7 +43,7 @@ TEST_F(VideoStrip, PicturesShowTheirFramesStretchedAndNothingPastTheLastWholeOne
   ProjektInfo* p = ProjektBuilder("film.VIP").Vip(1).Tracks(1).Length(88200).Rate(44100).Make();
   ASSERT_NE(p, nullptr);
   p->pi_VideoFlags |= 0x60;
-  OpenProjektVideo(p, avi);
+  OpenVideoFile(p, avi);
   QImage image(600, 400, QImage::Format_RGB32);
   image.fill(Qt::white);
   ViewLayout layout;
