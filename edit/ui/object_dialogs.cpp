@@ -13,6 +13,7 @@
 #include "edit/ui/manager_dialogs.h"
 #include "edit/ui/id_controls.h"
 #include "platform/ui/messages.h"
+#include "view/services/view_dialogs.h"
 
 namespace {
 
@@ -213,9 +214,18 @@ struct ManagerDialogs final : EditObjectDialogs {
   }
 };
 
+// The name dialogs of Store Range > Other... and Store Cursor > Other...
+struct NameDialogs final : ViewDialogs {
+  std::optional<std::string> AskEntryName(int dialogId) override {
+    return RunEntryNameDialog(dialogId, QApplication::activeWindow());
+  }
+};
+
 }  // namespace
 
 void InstallManagerDialogs() {
   static ManagerDialogs dialogs;
   Service<EditObjectDialogs>::Install(&dialogs);
+  static NameDialogs names;
+  Service<ViewDialogs>::Install(&names);
 }

@@ -61,5 +61,7 @@ class CTimeDlg : public QDialog {
 };
 
 // Installs the managers' and these dialogs' windows for the editing
-// commands (edit/services/object_dialogs.h); part of InstallEditDialogs.
+// commands (edit/services/object_dialogs.h) and the name dialogs for the
+// views' Store Range / Store Cursor > Other... (view/services/view_dialogs.h);
+// part of InstallEditDialogs.
 void InstallManagerDialogs();

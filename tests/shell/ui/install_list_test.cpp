@@ -49,7 +49,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "dither", "info dialogs", "dialogs", "time display",
                                               "projekt size", "project keys", "vip projects",
                                               "external program dialog", "vip play",
-                                              "manager dialogs"};
+                                              "manager dialogs", "name dialogs"};
 
 class WindowUi : public ScriptedUi {
  public:
