@@ -1,11 +1,15 @@
 #include "edit/commands.h"
 
+#include <tuple>
 #include <utility>
 
 #include "edit/clip.h"
 #include "edit/clip_objects.h"
 #include "edit/document_objects.h"
 #include "edit/object_commands.h"
+#include "edit/object_dialogs.h"
+#include "edit/services/object_dialogs.h"
+#include "edit/services/time_text.h"
 #include "edit/physical_loop.h"
 #include "edit/services/dialogs.h"
 #include "edit/vip_range.h"
@@ -70,6 +74,23 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   for (const auto& [id, run] : {std::pair{32961, &RunBarDefinitions}, std::pair{32966, &RunSnapDefinition}})
     t.On(id, [p, run = run](int) { run(p); },
          [](CmdUI& ui) { ui.Enable(service::IsInstalled(EditDialogs::kArea)); });
+  // The managers and the object dialogs: greyed until their windows exist;
+  // those with time fields also need the readers of typed times.
+  const auto ready = [p](unsigned kinds, bool times) {
+    return [p, kinds, times](CmdUI& ui) {
+      const unsigned kind = p->pi_Kind == PROJEKT_VIRTUAL ? kVirtual : kPhysical;
+      ui.Enable((kinds & kind) != 0 && service::IsInstalled(EditObjectDialogs::kArea) &&
+                (!times || service::IsInstalled(EditTimeText::kArea)));
+    };
+  };
+  for (const auto& [id, kinds, times, run] :
+       {std::tuple{32924, kBoth, false, &RunRangeManager}, std::tuple{32923, kBoth, false, &RunCursorManager},
+        std::tuple{33382, kBoth, false, &RunCursorManager}, std::tuple{33070, kPhysical, false, &SetCursorsOnSilence},
+        std::tuple{33023, kVirtual, true, +[](ProjektInfo* q) { DuplicateObjectsMultiple(q); }},
+        std::tuple{33061, kVirtual, false, +[](ProjektInfo*) { RunObjectLockDefinition(); }},
+        std::tuple{33144, kVirtual, true, +[](ProjektInfo* q) { MoveObjectsTo(q); }},
+        std::tuple{33159, kBoth, true, &RunSetPauseLength}})
+    t.On(id, [p, run = run](int) { run(p); }, ready(kinds, times));
   // Special > Append Projects: the next project activated is appended.
   Add(t, p, 33058, kBoth, StartAppendProjekt);
   // Object menu.

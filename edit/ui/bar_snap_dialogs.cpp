@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "edit/services/dialogs.h"
+#include "edit/ui/object_dialogs.h"
 #include "model/project/projekt.h"
 #include "platform/ui/messages.h"
 
@@ -196,4 +197,5 @@ struct Dialogs final : EditDialogs {
 void InstallEditDialogs() {
   static Dialogs dialogs;
   Service<EditDialogs>::Install(&dialogs);
+  InstallManagerDialogs();
 }

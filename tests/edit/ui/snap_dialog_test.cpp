@@ -15,19 +15,12 @@
 #include "model/project/viptypes.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
+#include "tests/edit/ui/qt_app.h"
 
 // The system's font configuration keeps a few blocks until exit.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
-
-void EnsureQtApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "edit_ui_test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 class SnapDialogTest : public CoreTest {
  protected:

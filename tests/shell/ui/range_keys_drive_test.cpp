@@ -1,10 +1,13 @@
 // The range and cursor keys of a project window in the real program: stored
 // and recalled selections, cursors, the length of a stored range, the play
-// position taken while playing on the null device, and the keys whose name
-// dialog is not built yet doing nothing.
+// position taken while playing on the null device, and the keys that ask for
+// a name in the name dialogs.
 #include <QApplication>
 #include <QMdiArea>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -116,13 +119,37 @@ TEST_F(RangeKeysDriveTest, AltDigitWhilePlayingStoresThePlayPosition) {
   EXPECT_EQ(c->ple_StartSample, heard);
 }
 
-TEST_F(RangeKeysDriveTest, TheKeysOfTheNameDialogsDoNothingUntilTheDialogsAreThere) {
-  EXPECT_FALSE(frame->QueryCommandState(32830).Enabled());
-  EXPECT_FALSE(frame->QueryCommandState(32842).Enabled());
+TEST_F(RangeKeysDriveTest, TheKeysOfTheNameDialogsAskForTheName) {
+  EXPECT_TRUE(frame->QueryCommandState(32830).Enabled());
+  EXPECT_TRUE(frame->QueryCommandState(32842).Enabled());
   Select(400, 900);
+  // Store Range > Other...: the Range Name dialog opens with "Range"; the
+  // name typed names the stored range.
+  QString offered;
+  QTimer::singleShot(0, [&offered] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    auto* field = w->findChild<QLineEdit*>("101");
+    ASSERT_NE(field, nullptr);
+    offered = field->text();
+    field->selectAll();
+    QTest::keyClicks(field, "Verse");
+    QTest::mouseClick(w->findChild<QPushButton*>("1"), Qt::LeftButton);
+  });
   Key(Qt::Key_F11, Qt::ShiftModifier);
+  EXPECT_EQ(offered, "Range");
+  PlayListEntry* range = FindRangeByName(p, "Verse");
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->ple_StartSample, 400);
+  EXPECT_EQ(range->ple_EndSample, 900);
+  // Store Cursor > Other... cancelled stores nothing.
+  QTimer::singleShot(0, [] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Cursor Name");
+    QTest::mouseClick(w->findChild<QPushButton*>("2"), Qt::LeftButton);
+  });
   QTest::keyClick(view, '?');
-  for (const std::string& reached : service::DefaultsReached()) EXPECT_EQ(reached.find("dialogs."), std::string::npos) << reached;
   EXPECT_EQ(FirstEntry<PlayListEntry>(&p->pi_Cursors.list), nullptr);
 }
 
