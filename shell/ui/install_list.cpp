@@ -2,6 +2,7 @@
 
 #include "edit/install.h"
 #include "edit/ui/bar_snap_dialogs.h"
+#include "edit/ui/vip_editor_dialogs.h"
 #include "engine/install.h"
 #include "engine/ui/preroll_dialog.h"
 #include "engine/vip/install.h"
@@ -38,6 +39,7 @@ void InstallProgramServices() {
   InstallJobDialog();
   InstallEngineDialogs();
   InstallEditDialogs();
+  InstallVipEditorDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
   InstallViewCommands();
