@@ -5,12 +5,15 @@
 #include <ctime>
 
 #include "edit/objects.h"
+#include "edit/services/take_info.h"
 #include "edit/services/vip_editors.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "model/project/undo.h"
+#include "model/project/viewsection.h"
+#include "model/project/vipinsert.h"
 #include "model/state/state.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
@@ -279,6 +282,61 @@ void TakeManager::Cancel() {
   if (object_->ple_Projekt) SelectEntryRange(object_->ple_Projekt, object_);
   EngineStopPlay();
   replaced_ = false;
+}
+
+ProjektInfo* TakeManager::Statistic(bool brief) {
+  if (!object_ || rows_.empty()) return nullptr;
+  int64_t verbose = 0;
+  for (const Row& r : rows_) verbose += r.projekt->pi_Tracks.count;
+  if (verbose < 1 || verbose > kStatisticMaxTracks) return nullptr;
+  // The first track of each take, and the tracks in all.
+  std::vector<int> first;
+  int k = 0;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (i > 0) {
+      const Row& prev = rows_[i - 1];
+      if (!brief || prev.take->ple_OrgPosition + TakeLength(prev.take) > rows_[i].take->ple_OrgPosition)
+        k += prev.projekt->pi_Tracks.count;
+    }
+    first.push_back(k);
+  }
+  const int tracks = k + rows_.back().projekt->pi_Tracks.count;
+  NewProjekt request{};
+  request.np_Length = vip_->pi_Size;
+  request.np_Bits = 16;
+  request.np_Mode = MEM_RAM;
+  request.np_Tracks = tracks;
+  request.np_FirstRecordTrack = tracks;
+  request.np_Name = "Statistic.VIP";
+  request.np_Directory = TheSettings.VipDirectory;
+  request.np_Kind = PROJEKT_VIRTUAL;
+  request.np_Show = 1;
+  // Until the first take inserted gives it its own, the rate of the VIP the
+  // takes belong to.
+  request.np_Rate = vip_->pi_Rate;
+  request.np_VIPType = 9;
+  ProjektInfo* statistic = MakeProjekt(&request);
+  if (!statistic) return nullptr;
+  statistic->pi_Displays = 1;
+  statistic->pi_ActiveDisplay = 0;
+  MarkActiveSection(statistic);
+  ResetViewSections(statistic);
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    PlayListEntry* take = rows_[i].take;
+    TheSampleBase->sb_ActivePhysProjekt = rows_[i].projekt;
+    SelectEntryRange(rows_[i].projekt, take);
+    const int32_t at = static_cast<int32_t>(std::clamp<int64_t>(take->ple_OrgPosition, 0, INT32_MAX));
+    PlayListEntry* last = InsertProjektObjects(statistic, at, first[i], 0xC0C0C0, 0, 0, take->ple_Name);
+    if (!last) continue;
+    last->ple_OrgTrack = take->ple_OrgTrack + (last->ple_Group ? 1 : 0);
+    last->ple_TakeTime = take->ple_TakeTime;
+    last->ple_OrgPosition = take->ple_OrgPosition;
+    if (last->ple_Group)
+      SetGroupTakeInfo(statistic, last, take->ple_OrgTrack, take->ple_TakeTime, take->ple_OrgPosition);
+  }
+  CreateUndoProjekt(statistic);
+  RedrawProjekt(statistic);
+  return statistic;
 }
 
 void RunTakeManager(ProjektInfo* vip) {

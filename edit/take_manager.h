@@ -31,6 +31,7 @@ SampleInfo* FindCorrespondingTrack(ProjektInfo* newProjekt, ProjektInfo* oldProj
 // Option bits of "ObjectReplaceFlags".
 constexpr uint32_t kTakeSortName = 0x1, kTakeSortPosition = 0x2, kTakeSortFile = 0x4, kTakeSortTime = 0x8;
 constexpr uint32_t kTakeSortBits = 0xF;
+constexpr int kStatisticMaxTracks = 998;
 constexpr uint32_t kTakeSameFile = 0x10, kTakeSameTrack = 0x20, kTakeMatchTime = 0x40;
 
 class TakeManager {
@@ -76,6 +77,11 @@ class TakeManager {
   void Ok();
   // Cancel: the object and its partner as they were at opening.
   void Cancel();
+  // Statistic: every listed take laid out in a new VIP "Statistic.VIP" at
+  // its recorded position, verbose each on tracks of its own, brief sharing
+  // tracks between takes that do not overlap. Null (and nothing made) when
+  // the takes have no track or more than 998 in all, or no VIP can be made.
+  ProjektInfo* Statistic(bool brief);
 
  private:
   void RePoint(PlayListEntry* o, ProjektInfo* to, SampleInfo* track);

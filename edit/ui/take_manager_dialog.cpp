@@ -65,6 +65,8 @@ CTakeManagerDlg::CTakeManagerDlg(TakeManager& manager, QWidget* parent) : QDialo
   };
   connect(button(101, "Play"), &QPushButton::clicked, this, [this] { manager_.Play(); });
   connect(button(3, "Replace !"), &QPushButton::clicked, this, [this] { manager_.Replace(); });
+  connect(button(4, "Statistic (verbose)"), &QPushButton::clicked, this, [this] { manager_.Statistic(false); });
+  connect(button(5, "Statistic (brief)"), &QPushButton::clicked, this, [this] { manager_.Statistic(true); });
   connect(button(1, "OK"), &QPushButton::clicked, this, &QDialog::accept);
   connect(button(2, "Cancel"), &QPushButton::clicked, this, &QDialog::reject);
   layout->addLayout(buttons);

@@ -1,7 +1,7 @@
 #pragma once
 // The window of the Take Manager (dialog 2107) over edit/take_manager.h:
 // the take list (496) with its four columns and icons, the three filter
-// switches, Play, Replace !, OK and Cancel. Controls are named by their ids.
+// switches, Play, Replace !, the two statistics, OK and Cancel. Controls are named by their ids.
 // ui thread.
 #include <QDialog>
 #include <QIcon>

@@ -13,6 +13,7 @@
 #include "edit/object_manager.h"
 #include "edit/services/vip_editors.h"
 #include "edit/take_manager.h"
+#include "model/base/samplebase.h"
 #include "model/project/ranges.h"
 #include "model/project/undo.h"
 #include "tests/edit/edit_fixture.h"
@@ -376,6 +377,45 @@ TEST_F(TakeManagerTest, ObjectsMoveToTheirOriginalPositionsUnlessTheyHaveNoneOrI
   PlayListEntry* n = FirstEntry<PlayListEntry>(&GetTrack(vip, 1)->si_Objects.list);
   EXPECT_EQ(n->ple_OrgTrack, 1);
   EXPECT_EQ(n->ple_OrgPosition, 5000);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TakeManagerTest, StatisticLaysTheTakesOutVerboseOnTracksOfTheirOwnBriefSharingThem) {
+  ProjektInfo* mono = MakePhysical("MONO.RAP", 1, 100000);
+  Place(0, 10000, 20000, "obj", 1000, PLE_SELECTED);
+  Take(source, 0, 30000, 0, 0, "Take1", 100);
+  Take(mono, 0, 15000, 5000, 2, "Take2", 200);
+  Take(source, 0, 20000, 40000, 1, "Take3", 300);  // after Take2 ends
+  TheSettings.ObjectReplaceFlags = kTakeSortPosition;
+  TakeManager m(vip);
+  m.FillTakeList();
+  ASSERT_EQ(m.Rows().size(), 3u);
+  ProjektInfo* verbose = m.Statistic(false);
+  ASSERT_NE(verbose, nullptr);
+  EXPECT_EQ(verbose->pi_Name, "Statistic.VIP");
+  EXPECT_EQ(verbose->pi_Tracks.count, 5);
+  PlayListEntry* second = FirstEntry<PlayListEntry>(&GetTrack(verbose, 2)->si_Objects.list);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(second->ple_Name, "Take2");
+  EXPECT_EQ(second->ple_Position, 5000);
+  EXPECT_EQ(second->ple_OrgTrack, 2);
+  EXPECT_EQ(second->ple_TakeTime, 200);
+  ASSERT_NE(FirstEntry<PlayListEntry>(&GetTrack(verbose, 4)->si_Objects.list), nullptr);
+  // Brief: Take2 overlaps Take1 and moves on by its two tracks; Take3 starts
+  // after Take2 ends and shares its track.
+  ProjektInfo* brief = m.Statistic(true);
+  ASSERT_NE(brief, nullptr);
+  EXPECT_EQ(brief->pi_Tracks.count, 4);
+  EXPECT_EQ(GetTrack(brief, 2)->si_Objects.count, 2);
+  // More than 998 tracks in all: nothing is made.
+  for (int i = 0; i < 997; ++i) Take(mono, 0, 15000, 5000, 0, "TakeN");
+  m.FillTakeList();
+  const int vips = TheSampleBase->sb_PLProjekts.count;
+  EXPECT_EQ(m.Statistic(false), nullptr);
+  EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, vips);
 }
 
 }  // namespace
