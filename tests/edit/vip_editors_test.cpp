@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "edit/commands.h"
 #include "edit/fade_editors.h"
 #include "edit/new_vip_setup.h"
 #include "edit/object_manager.h"
@@ -416,6 +417,63 @@ TEST_F(TakeManagerTest, StatisticLaysTheTakesOutVerboseOnTracksOfTheirOwnBriefSh
   const int vips = TheSampleBase->sb_PLProjekts.count;
   EXPECT_EQ(m.Statistic(false), nullptr);
   EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, vips);
+}
+
+}  // namespace
+
+namespace {
+
+// The road through the VIP's command chain: a split, Edit > Crossfade on
+// the two pieces, the Object Editor's No Fade In, Object to Original
+// Position; every step undone and redone.
+TEST_F(VipEditorsTest, CrossfadeNoFadeInAndOriginalPositionThroughTheCommandsUndoneAndRedone) {
+  PlayListEntry* o = Place(0, 10000, 50000, "rec");
+  o->ple_OrgTrack = 0;
+  o->ple_OrgPosition = 2000;
+  CreateUndoProjekt(vip);
+  CommandTable table{"document"};
+  edit::FillEditCommands(vip, table);
+  const CommandChain chain{&table};
+  auto state = [&] {
+    Strings s;
+    for (auto* x = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); x; x = NextEntry(x))
+      s.push_back(std::to_string(x->ple_Position) + "-" + std::to_string(x->ple_EndPosition) + " in" +
+                  std::to_string(x->ple_FadeIn) + ((x->ple_Flags & PLE_CROSSFADE) ? " x" : ""));
+    return s;
+  };
+  Select(30000, 30000, 0, 0);
+  ASSERT_TRUE(RouteCommand(chain, 32940));
+  ASSERT_TRUE(RouteCommand(chain, 32942));  // split
+  Select(0, 100000, 0, 0);
+  ASSERT_TRUE(RouteCommand(chain, 32940));  // both pieces selected
+  std::vector<Strings> states{state()};
+  TheSettings.CrossFadeTime = 100;
+  editors.crossfade = [](CrossfadeEditor& e) {
+    e.CrossfadeOnButton();
+    return true;
+  };
+  ASSERT_TRUE(RouteCommand(chain, 32921));
+  states.push_back(state());
+  EXPECT_EQ(states.back(), (Strings{"10000-30000 in4410 x", "30000-50000 in4410 x"}));
+  editors.editor = [](ObjectEditor& e) {
+    e.NoFadeIn();
+    return false;
+  };
+  ASSERT_TRUE(RouteCommand(chain, 32973));
+  states.push_back(state());
+  EXPECT_EQ(states.back(), (Strings{"10000-30000 in0 x", "30000-50000 in0 x"}));
+  ASSERT_TRUE(RouteCommand(chain, 33395));
+  states.push_back(state());
+  // The right piece's original position followed its split.
+  EXPECT_EQ(states.back(), (Strings{"2000-22000 in0 x", "22000-42000 in0 x"}));
+  for (size_t i = states.size() - 1; i > 0; --i) {
+    ASSERT_TRUE(RouteCommand(chain, 32968));
+    EXPECT_EQ(state(), states[i - 1]) << i;
+  }
+  for (size_t i = 1; i < states.size(); ++i) {
+    ASSERT_TRUE(RouteCommand(chain, 32969));
+    EXPECT_EQ(state(), states[i]) << i;
+  }
 }
 
 }  // namespace
