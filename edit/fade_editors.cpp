@@ -115,6 +115,17 @@ int32_t BarsToSamples(const ProjektInfo* p, const std::string& text) {
   return MsToSamples(p, std::max(ms, 0.0));
 }
 
+// The settings' curves, kept within what the controls show.
+void LoadGlobalCurves() {
+  EditFadeInCurve = static_cast<int16_t>(std::clamp<int>(TheSettings.CrossFadeLinLogIn, -100, 100));
+  EditFadeOutCurve = static_cast<int16_t>(std::clamp<int>(TheSettings.CrossFadeLinLogOut, -100, 100));
+}
+
+void StoreGlobalCurves() {
+  TheSettings.CrossFadeLinLogIn = EditFadeInCurve;
+  TheSettings.CrossFadeLinLogOut = EditFadeOutCurve;
+}
+
 FadePreview Preview(int top, int base, int inSteps, int inX, int outSteps, int outX, bool outFirst) {
   FadePreview preview{20, top, 380, base, {}};
   auto curve = [base](const FadeRamp& ramp, int steps, int x) {
@@ -274,15 +285,13 @@ void CrossfadeEditor::GetRange() {
 }
 
 void CrossfadeEditor::SetGlobal() {
-  TheSettings.CrossFadeLinLogIn = EditFadeInCurve;
-  TheSettings.CrossFadeLinLogOut = EditFadeOutCurve;
+  StoreGlobalCurves();
   if (projekt_->pi_Rate > 0)
     TheSettings.CrossFadeTime = static_cast<int32_t>(static_cast<int64_t>(length_) * 1000 / projekt_->pi_Rate);
 }
 
 void CrossfadeEditor::GetGlobal() {
-  EditFadeInCurve = static_cast<int16_t>(std::clamp<int>(TheSettings.CrossFadeLinLogIn, -100, 100));
-  EditFadeOutCurve = static_cast<int16_t>(std::clamp<int>(TheSettings.CrossFadeLinLogOut, -100, 100));
+  LoadGlobalCurves();
   length_ = MsToSamples(projekt_, TheSettings.CrossFadeTime);
   Apply();
 }
@@ -297,38 +306,29 @@ void CrossfadeEditor::CrossfadeOffButton() { CrossfadeOff(projekt_); }
 void CrossfadeEditor::Apply() { ApplyCrossfadeToSelection(projekt_, length_); }
 
 void ObjectEditor::NoFadeIn() {
-  const auto before = FadeState(projekt_);
-  ForSelected(projekt_, [](SampleInfo*, PlayListEntry* o) { o->ple_FadeIn = 0; });
-  if (FadeState(projekt_) != before) projekt_->pi_Changes++;
-  CreateUndoProjekt(projekt_);
-  RedrawProjekt(projekt_);
+  Act([](PlayListEntry* o) { o->ple_FadeIn = 0; });
 }
 
 void ObjectEditor::NoFadeOut() {
-  const auto before = FadeState(projekt_);
-  ForSelected(projekt_, [](SampleInfo*, PlayListEntry* o) { o->ple_FadeOut = 0; });
-  if (FadeState(projekt_) != before) projekt_->pi_Changes++;
-  CreateUndoProjekt(projekt_);
-  RedrawProjekt(projekt_);
+  Act([](PlayListEntry* o) { o->ple_FadeOut = 0; });
 }
 
 void ObjectEditor::VolumeTo0dB() {
+  Act([](PlayListEntry* o) { o->ple_Volume = 0xFFFF; });
+}
+
+// Each button's own undo level; a change of an object counts too.
+void ObjectEditor::Act(void (*change)(PlayListEntry*)) {
   const auto before = FadeState(projekt_);
-  ForSelected(projekt_, [](SampleInfo*, PlayListEntry* o) { o->ple_Volume = 0xFFFF; });
+  ForSelected(projekt_, [change](SampleInfo*, PlayListEntry* o) { change(o); });
   if (FadeState(projekt_) != before) projekt_->pi_Changes++;
   CreateUndoProjekt(projekt_);
   RedrawProjekt(projekt_);
 }
 
-void ObjectEditor::SetGlobal() {
-  TheSettings.CrossFadeLinLogIn = EditFadeInCurve;
-  TheSettings.CrossFadeLinLogOut = EditFadeOutCurve;
-}
+void ObjectEditor::SetGlobal() { StoreGlobalCurves(); }
 
-void ObjectEditor::GetGlobal() {
-  EditFadeInCurve = static_cast<int16_t>(std::clamp<int>(TheSettings.CrossFadeLinLogIn, -100, 100));
-  EditFadeOutCurve = static_cast<int16_t>(std::clamp<int>(TheSettings.CrossFadeLinLogOut, -100, 100));
-}
+void ObjectEditor::GetGlobal() { LoadGlobalCurves(); }
 
 void ObjectEditor::Ok() {
   const auto before = FadeState(projekt_);
@@ -348,8 +348,7 @@ void RunCrossfadeDialog(ProjektInfo* p) {
     EditFadeOutCurve = faded->ple_FadeOutCurve;
     length = faded->ple_FadeIn;
   } else {
-    EditFadeInCurve = static_cast<int16_t>(std::clamp<int>(TheSettings.CrossFadeLinLogIn, -100, 100));
-    EditFadeOutCurve = static_cast<int16_t>(std::clamp<int>(TheSettings.CrossFadeLinLogOut, -100, 100));
+    LoadGlobalCurves();
     length = MsToSamples(p, TheSettings.CrossFadeTime);
   }
   CrossfadeEditor editor(p, length);

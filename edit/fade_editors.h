@@ -145,6 +145,7 @@ class ObjectEditor : public FadeCurveControls {
   void Ok();
 
  private:
+  void Act(void (*change)(PlayListEntry*));
   ProjektInfo* projekt_;
 };
 
