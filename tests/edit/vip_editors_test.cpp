@@ -477,3 +477,29 @@ TEST_F(VipEditorsTest, CrossfadeNoFadeInAndOriginalPositionThroughTheCommandsUnd
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TakeManagerTest, OriginalTracksMatchByTheTrackAnObjectPlaysAndTracksCorrespondByIndex) {
+  ProjektInfo* mono = MakePhysical("MONO.RAP", 1, 100000);
+  ProjektInfo* other = MakePhysical("OTHER.RAP", 2, 100000);
+  PlayListEntry* left = Place(0, 0, 100, "l");    // plays source track 0
+  PlayListEntry* right = Place(1, 0, 100, "r");   // plays source track 1
+  PlayListEntry take{};
+  const struct {
+    PlayListEntry* object;
+    int32_t objectTrack, takeTrack;
+    int same;
+  } cases[] = {{left, 3, 3, 1}, {left, 4, 3, 0}, {right, 4, 3, 1}, {right, 3, 3, 0}, {left, -1, -1, 0}, {right, 4, -1, 0}};
+  for (const auto& c : cases) {
+    c.object->ple_OrgTrack = c.objectTrack;
+    take.ple_OrgTrack = c.takeTrack;
+    EXPECT_EQ(SameOriginalTrack(c.object, &take), c.same) << c.object->ple_Name << c.objectTrack << c.takeTrack;
+  }
+  EXPECT_EQ(FindCorrespondingTrack(other, source, GetTrack(source, 1)), GetTrack(other, 1));
+  EXPECT_EQ(FindCorrespondingTrack(other, source, GetTrack(mono, 0)), nullptr);  // not one of the old project's
+  EXPECT_EQ(FindCorrespondingTrack(mono, source, GetTrack(source, 1)), GetTrack(mono, 0));
+  EXPECT_EQ(FindCorrespondingTrack(other, mono, GetTrack(mono, 0)), GetTrack(other, 0));
+}
+
+}  // namespace
