@@ -195,6 +195,9 @@ TEST_F(VipEditorsTest, CrossfadeDialogAppliesAtOnceCancelKeepsItAndCountsOneChan
     e.LeaveLengthField(kLengthSamples, "22.050");
     EXPECT_EQ(e.LengthText(kLengthSamples), "22.050");
     e.SetGlobal();
+    e.GetRange();  // no range marked: nothing changes
+    EXPECT_EQ(ui->shown.back().id, 61266);
+    EXPECT_EQ(e.Length(), 22050);
     return false;  // Cancel
   };
   RunCrossfadeDialog(vip);

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -22,6 +23,7 @@
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
+#include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
 #include "model/store/sample.h"
 #include "tests/support/core_fixture.h"
@@ -116,6 +118,12 @@ TEST_F(VipEditorDialogsTest, ObjectManagerNameAndDrawModeDialogsReachTheirRules)
   EXPECT_TRUE(b->ple_Flags & PLE_SELECTED);
   EXPECT_FALSE(list.List()->item(0)->isSelected());
   EXPECT_EQ(vip->pi_Changes, 0);
+  // A double-click centres the first track's section on the object.
+  ViewSection* section = &GetTrack(vip, 0)->si_Sections[0];
+  section->vs_StartSample = 100000;
+  section->vs_EndSample = 110000;
+  emit list.List()->itemDoubleClicked(list.List()->item(1));
+  EXPECT_EQ(section->vs_StartSample, 0);  // 500 cannot be centred: the span starts at 0
 
   CObjectNameDlg name("Object");
   name.show();
@@ -177,6 +185,10 @@ TEST_F(VipEditorDialogsTest, ObjectEditorPreviewFollowsTheCurveAndItsButtonsReac
   QTest::keyClicks(Control<QLineEdit>(&dialog, 143), "100");
   EXPECT_EQ(EditFadeInCurve, 100);
   EXPECT_EQ(dialog.Image().pixel(104, 258), qRgb(0, 255, 0));
+  // The inverted fader: position 150 is the curve 50.
+  Control<QScrollBar>(&dialog, 140)->setValue(150);
+  EXPECT_EQ(EditFadeInCurve, 50);
+  EXPECT_EQ(Control<QLineEdit>(&dialog, 143)->text(), "50");
   QTest::mouseClick(Control<QPushButton>(&dialog, 199), Qt::LeftButton);  // No Fade In
   EXPECT_EQ(a->ple_FadeIn, 0);
   QTest::mouseClick(Control<QPushButton>(&dialog, 1), Qt::LeftButton);
