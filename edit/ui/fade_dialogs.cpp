@@ -35,7 +35,7 @@ CFadeCurveDlg::CFadeCurveDlg(FadeCurveControls& controls, bool crossfade, QWidge
   image_.fill(palette().window().color());
   // The fade-out stands left in the crossfade dialog, right in the editor.
   CurveSide(!crossfade, 10, 10);
-  CurveSide(crossfade, 280, 10);
+  CurveSide(crossfade, 276, 10);
 }
 
 QPushButton* CFadeCurveDlg::Button(int id, const char* text, int x, int y, int w) {
@@ -71,7 +71,7 @@ void CFadeCurveDlg::CurveSide(bool fadeIn, int x, int y) {
   const char* texts[3] = {"Exp.", "Linear", "Log."};
   const int curves[3] = {FADECURVE_EXP, FADECURVE_LINEAR, FADECURVE_LOG};
   for (int i = 0; i < 3; ++i) {
-    QPushButton* b = Button(ids[i], texts[i], x + 76, y + 24 + 30 * i, 50);
+    QPushButton* b = Button(ids[i], texts[i], x + 76, y + 24 + 30 * i, 46);
     connect(b, &QPushButton::clicked, this, [this, fadeIn, curve = curves[i]] {
       controls_.Preset(fadeIn, curve);
       Refresh();
@@ -122,19 +122,19 @@ CCrossfadeDlg::CCrossfadeDlg(CrossfadeEditor& editor, QWidget* parent)
   for (int i = 0; i < 4; ++i) {
     auto* label = new QLabel(labels[i], this);
     label->setGeometry(140, 34 + 28 * i, 60, 24);
-    length_[i] = Field(ids[i], 200, 34 + 28 * i, 75);
+    length_[i] = Field(ids[i], 200, 34 + 28 * i, 68);
     length_[i]->installEventFilter(this);
   }
   connect(Button(173, "Get Range", 140, 150, 70), &QPushButton::clicked, this, [this] {
     editor_.GetRange();
     ShowLength();
   });
-  connect(Button(270, "Get", 215, 150, 30), &QPushButton::clicked, this, [this] {
+  connect(Button(270, "Get", 212, 150, 28), &QPushButton::clicked, this, [this] {
     editor_.GetGlobal();
     ShowLength();
     Refresh();
   });
-  connect(Button(271, "Set", 245, 150, 30), &QPushButton::clicked, this, [this] { editor_.SetGlobal(); });
+  connect(Button(271, "Set", 240, 150, 28), &QPushButton::clicked, this, [this] { editor_.SetGlobal(); });
   connect(Button(1, "Crossfade on", 20, 380, 100), &QPushButton::clicked, this, [this] {
     editor_.CrossfadeOnButton();
     accept();
@@ -169,8 +169,8 @@ CObjectEditorDlg::CObjectEditorDlg(ObjectEditor& editor, QWidget* parent) : CFad
   setObjectName("1556");
   setWindowTitle("Object Editor");
   connect(Button(199, "No Fade In ", 10, 184, 110), &QPushButton::clicked, this, [&editor] { editor.NoFadeIn(); });
-  connect(Button(197, "No Fade Out", 280, 184, 110), &QPushButton::clicked, this, [&editor] { editor.NoFadeOut(); });
-  connect(Button(200, "Set Object Volume to 0 dB", 130, 34, 140), &QPushButton::clicked, this,
+  connect(Button(197, "No Fade Out", 276, 184, 110), &QPushButton::clicked, this, [&editor] { editor.NoFadeOut(); });
+  connect(Button(200, "Set Object Volume to 0 dB", 90, 150, 180), &QPushButton::clicked, this,
           [&editor] { editor.VolumeTo0dB(); });
   connect(Button(270, "Get", 160, 100, 40), &QPushButton::clicked, this, [this, &editor] {
     editor.GetGlobal();
