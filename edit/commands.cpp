@@ -12,6 +12,7 @@
 #include "edit/services/time_text.h"
 #include "edit/physical_loop.h"
 #include "edit/services/dialogs.h"
+#include "edit/vip_editor_commands.h"
 #include "edit/vip_range.h"
 #include "model/project/projekt.h"
 #include "model/project/undo.h"
@@ -48,7 +49,6 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Both(t, p, 57637, [](ProjektInfo* q) { PasteClip(q, 1); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 1); });
   Both(t, p, 32929, [](ProjektInfo* q) { OverwriteWithClip(q); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 0); });
   Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
-  Add(t, p, 32921, kPhysical, [](ProjektInfo* q) { CrossfadeWithClip(q); });
   t.On(32967, [p](int) { BuildPhysicalLoop(p); }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
   Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
   Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
@@ -117,6 +117,8 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32811, kVirtual, [](ProjektInfo* q) { CutObjectsToClip(q); });
   Add(t, p, 32814, kVirtual, [](ProjektInfo* q) { InsertClipObjects(q); });
   t.On(32994, [p](int) { BuildLoopObject(p); }, [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
+  // The object editors, fades and original positions (and Edit > Crossfade).
+  FillVipEditorCommands(p, t);
   // The colour pop-up: twenty colours, and the switch between foreground and
   // background.
   for (int i = 0; i < 20; ++i)

@@ -2,6 +2,8 @@
 
 #include "edit/install.h"
 #include "edit/ui/bar_snap_dialogs.h"
+#include "edit/ui/vip_editor_dialogs.h"
+#include "effects/range_height.h"
 #include "engine/install.h"
 #include "engine/ui/preroll_dialog.h"
 #include "engine/vip/install.h"
@@ -27,6 +29,7 @@ void InstallProgramServices() {
   InstallShell();
   InstallEdit();
   InstallMixer();
+  InstallEffects();
   InstallDither();
   InstallVipPlay();
   // The window sides: the views' drawing hands the engine its hooks, so it
@@ -38,6 +41,7 @@ void InstallProgramServices() {
   InstallJobDialog();
   InstallEngineDialogs();
   InstallEditDialogs();
+  InstallVipEditorDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
   InstallViewCommands();

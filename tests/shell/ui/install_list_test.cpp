@@ -49,7 +49,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "dither", "info dialogs", "dialogs", "time display",
                                               "projekt size", "project keys", "vip projects",
                                               "external program dialog", "vip play",
-                                              "manager dialogs", "name dialogs"};
+                                              "manager dialogs", "name dialogs", "vip editors",
+                                              "new vip dialog", "effects"};
 
 class WindowUi : public ScriptedUi {
  public:

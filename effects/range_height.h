@@ -1,0 +1,14 @@
+#pragma once
+// The selection's value bounds set from a level in dB, so that its
+// rectangle shows a threshold the user is choosing; installed for the
+// editing dialogs by InstallEffects. ui thread.
+struct ProjektInfo;
+
+namespace effects {
+// Upper and lower bound become plus and minus 10^(dB / 20) of the first
+// track's full scale; the selection as it was is kept as the previous one.
+void SetRangeHeight(ProjektInfo* projekt, int dB);
+}  // namespace effects
+
+// Installs what the effects area gives the areas before it.
+void InstallEffects();

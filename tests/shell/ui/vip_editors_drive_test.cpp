@@ -1,0 +1,281 @@
+// The VIP object editors in the real program with its Qt services: File >
+// New VIP through "Setup for new VIP" filled by the user, then an object of
+// it given a crossfade through Edit > Crossfade and a fade-out curve through
+// the Object Editor, each answered in its window as it comes up; Undo and
+// Redo step over both.
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/playcontrol.h"
+#include "model/base/pools.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/objects.h"
+#include "edit/take_manager.h"
+#include "model/project/projekt.h"
+#include "model/project/ranges.h"
+#include "model/project/viptypes.h"
+#include "model/project/undo.h"
+#include "model/store/sample.h"
+#include "shell/app.h"
+#include "shell/playback.h"
+#include "shell/ui/install_list.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/qt_services.h"
+#include "tests/shell/ui/drive_support.h"
+#include "tests/support/core_fixture.h"
+
+namespace {
+
+// The user at a window of the given name: does what the test says once it
+// comes up modally (polled, so the command's modal loop is running).
+class AtWindow {
+ public:
+  AtWindow(const char* name, std::function<void(QWidget*)> act) : name_(name), act_(std::move(act)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || w->objectName() != name_ || done_) return;
+      done_ = true;
+      act_(w);
+    });
+    timer_.start();
+  }
+  bool Done() const { return done_; }
+
+ private:
+  QString name_;
+  std::function<void(QWidget*)> act_;
+  QTimer timer_;
+  bool done_ = false;
+};
+
+template <typename T>
+T* Find(QWidget* w, int id) {
+  T* c = w->findChild<T*>(QString::number(id));
+  EXPECT_NE(c, nullptr) << id;
+  return c;
+}
+
+class VipEditorsDriveTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    home = std::make_unique<ProgramHome>("vip_editors_drive");
+    CaptureNullAudioIn(*home);
+    InstallProgramServices();
+    frame = new CMainFrame;
+    services = std::make_unique<QtUiServices>(frame);
+    SetUiServices(services.get());
+    EngineInitPlayListLock();
+    frame->resize(1000, 700);
+    frame->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    delete frame;
+    SetUiServices(ui.get());
+    services.reset();
+    ReleaseProgramHooks();
+    CoreTest::TearDown();
+    home.reset();
+  }
+  // File > New VIP, answered in its dialog: "4 Tracks" of stereo tracks
+  // named Song.
+  ProjektInfo* NewVip() {
+    TheSettings.VipDirectory = home->Work();
+    AtWindow user("127", [](QWidget* w) {
+      Find<QRadioButton>(w, 156)->click();
+      Find<QLineEdit>(w, 252)->setText("Song");
+      Find<QPushButton>(w, 1)->click();
+    });
+    EXPECT_TRUE(frame->ExecuteCommand(32907));
+    EXPECT_TRUE(user.Done());
+    return FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list);
+  }
+  // Two pieces of a stereo wave side by side on the VIP's first track, both
+  // selected, with an undo level as placing them through a command makes;
+  // then the VIP's window is the active one.
+  void PlacePieces(ProjektInfo* vip, PlayListEntry* (&pieces)[2]) {
+    const std::string wave = WriteStereoWave16((home->Dir() / "tone.wav").string(), 88200, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(i % 2000)};
+    });
+    source = OpenDocumentFile(wave);
+    ASSERT_NE(source, nullptr);
+    for (int i = 0; i < 2; ++i) {
+      PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+      o->ple_Projekt = source;
+      o->ple_Sample = LockSample(GetTrack(source, 0));
+      o->ple_StartSample = 44100 * i;
+      o->ple_EndSample = 44100 * (i + 1);
+      o->ple_Position = 44100 * i;
+      o->ple_EndPosition = 44100 * (i + 1);
+      o->ple_Flags = PLE_SELECTED;
+      std::snprintf(o->ple_Name, sizeof o->ple_Name, "piece%d", i);
+      InsertObjectSorted(o, GetTrack(vip, 0));
+      pieces[i] = o;
+    }
+    CreateUndoProjekt(vip);
+    CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+    ASSERT_NE(window, nullptr);
+    window->mdiArea()->setActiveSubWindow(window);
+    QApplication::processEvents();
+  }
+  CMainFrame* frame = nullptr;
+  std::unique_ptr<QtUiServices> services;
+  std::unique_ptr<ProgramHome> home;
+  ProjektInfo* source = nullptr;
+};
+
+TEST_F(VipEditorsDriveTest, NewVipThroughItsDialogThenACrossfadeAndAFadeCurveThroughTheEditors) {
+  ProjektInfo* vip = NewVip();
+  ASSERT_NE(vip, nullptr);
+  EXPECT_EQ(vip->pi_Name, "Song.VIP");
+  EXPECT_EQ(vip->pi_Tracks.count, 4);
+  EXPECT_EQ(vip->pi_VIPType, 6);
+  PlayListEntry* pieces[2] = {};
+  PlacePieces(vip, pieces);
+  const int levels = vip->pi_UndoList.count;
+  TheSettings.CrossFadeTime = 100;
+  {
+    AtWindow user("1543", [](QWidget* w) {
+      Find<QPushButton>(w, 151)->click();  // fade-out "Log."
+      Find<QPushButton>(w, 1)->click();    // "Crossfade on"
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(32921));
+    EXPECT_TRUE(user.Done());
+  }
+  EXPECT_EQ(pieces[1]->ple_FadeIn, 4410);
+  EXPECT_TRUE(pieces[1]->ple_Flags & PLE_CROSSFADE);
+  EXPECT_EQ(pieces[1]->ple_FadeOutCurve, -100);
+  EXPECT_EQ(vip->pi_Changes, 1);
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+  {
+    AtWindow user("1556", [](QWidget* w) {
+      Find<QPushButton>(w, 147)->click();  // fade-out "Exp."
+      Find<QPushButton>(w, 1)->click();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(32973));
+    EXPECT_TRUE(user.Done());
+  }
+  EXPECT_EQ(pieces[0]->ple_FadeOutCurve, 100);
+  EXPECT_EQ(vip->pi_Changes, 2);
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 2);
+  // Undo steps back over the curve, then over the crossfade; Redo brings them.
+  ASSERT_TRUE(frame->ExecuteCommand(32968));
+  PlayListEntry* first = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->ple_FadeOutCurve, -100);
+  ASSERT_TRUE(frame->ExecuteCommand(32968));
+  first = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  EXPECT_EQ(NextEntry(first)->ple_FadeIn, 0);
+  ASSERT_TRUE(frame->ExecuteCommand(32969));
+  ASSERT_TRUE(frame->ExecuteCommand(32969));
+  first = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  EXPECT_EQ(first->ple_FadeOutCurve, 100);
+  EXPECT_EQ(NextEntry(first)->ple_FadeIn, 4410);
+}
+
+}  // namespace
+
+namespace {
+
+// Objectname, the Object Manager's search, the draw modes (Shift+Tab), the
+// Take Manager's Replace and the original positions, each through its
+// command and window in the running program.
+TEST_F(VipEditorsDriveTest, ObjectNamesManagerDrawModesTakesAndOriginalPositions) {
+  ProjektInfo* vip = NewVip();
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* pieces[2] = {};
+  PlacePieces(vip, pieces);
+  pieces[1]->ple_Flags = 0;
+  const int levels = vip->pi_UndoList.count;
+  {
+    AtWindow user("121", [](QWidget* w) {
+      Find<QLineEdit>(w, 101)->setText("Take lead");
+      Find<QPushButton>(w, 1)->click();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(32911));
+    EXPECT_TRUE(user.Done());
+  }
+  EXPECT_STREQ(pieces[0]->ple_Name, "Take lead");
+  EXPECT_STREQ(pieces[1]->ple_Name, "piece1");
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+  pieces[0] = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  pieces[1] = NextEntry(pieces[0]);
+  {
+    AtWindow user("144", [](QWidget* w) {
+      Find<QLineEdit>(w, 269)->setText("piece");
+      Find<QPushButton>(w, 268)->click();
+      Find<QPushButton>(w, 1)->click();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(32981));
+    EXPECT_TRUE(user.Done());
+  }
+  EXPECT_FALSE(pieces[0]->ple_Flags & PLE_SELECTED);
+  EXPECT_TRUE(pieces[1]->ple_Flags & PLE_SELECTED);
+  EXPECT_EQ(vip->pi_Changes, 1);  // the name; the selection counts nothing
+  TheSettings.ObjectDef2 = WINFLAG_CHANGEMOUSE | WINFLAG_SLOTS;
+  {
+    AtWindow user("122", [](QWidget* w) {
+      Find<QCheckBox>(w, 245)->click();
+      Find<QRadioButton>(w, 133)->click();
+      Find<QPushButton>(w, 1)->click();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(32948));
+    EXPECT_TRUE(user.Done());
+  }
+  EXPECT_EQ(TheSettings.ObjectDef2, WINFLAG_SLOTS);
+  EXPECT_EQ(vip->pi_DisplayMode, 1);
+
+  // A take of the source from 4000 on, recorded at 0 on the VIP's first
+  // track: Replace makes the selected piece (shortened to 44100..80000)
+  // play the part of it that lies under it.
+  pieces[1]->ple_EndPosition = 80000;
+  pieces[1]->ple_EndSample = 80000;
+  EntryDescriptor d{4000, 88200, 0, 0, "Take2"};
+  PlayListEntry* take = NewRangeEntry(source, &d);
+  ASSERT_NE(take, nullptr);
+  take->ple_OrgPosition = 0;
+  take->ple_OrgTrack = 0;
+  TheSettings.ObjectReplaceFlags = kTakeMatchTime;
+  {
+    AtWindow user("2107", [](QWidget* w) {
+      auto* list = w->findChild<QTreeWidget*>("496");
+      ASSERT_NE(list, nullptr);
+      ASSERT_EQ(list->topLevelItemCount(), 1);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        list->visualItemRect(list->topLevelItem(0)).center());
+      Find<QPushButton>(w, 3)->click();
+      Find<QPushButton>(w, 1)->click();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(33394));
+    EXPECT_TRUE(user.Done());
+  }
+  EXPECT_EQ(pieces[1]->ple_StartSample, 48100);
+  EXPECT_EQ(pieces[1]->ple_EndSample, 84000);
+  EXPECT_EQ(vip->pi_Changes, 2);
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 2);
+
+  // Set New Original Position, a move away, and back again.
+  ASSERT_TRUE(frame->ExecuteCommand(33397));
+  EXPECT_EQ(pieces[1]->ple_OrgPosition, 44100);
+  pieces[1]->ple_Position += 1000;
+  pieces[1]->ple_EndPosition += 1000;
+  ASSERT_TRUE(frame->ExecuteCommand(33395));
+  EXPECT_EQ(pieces[1]->ple_Position, 44100);
+  EXPECT_EQ(vip->pi_Changes, 4);
+}
+
+}  // namespace
