@@ -65,9 +65,10 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 33285, kVirtual, [](ProjektInfo* q) { CopyVipRangeToClip(q, 1); });
   Add(t, p, 33286, kVirtual, [](ProjektInfo* q) { PasteVipClip(q, 1, 1); });
   Add(t, p, 33288, kVirtual, [](ProjektInfo* q) { CutVipRangeToClip(q, 1, 1); });
-  // Bar Definitions and View > Snap Setup... (Shift+R): greyed until their
-  // windows exist.
-  for (const auto& [id, run] : {std::pair{32961, &RunBarDefinitions}, std::pair{32966, &RunSnapDefinition}})
+  // Bar Definitions, View > Snap Setup... (Shift+R) and Range > Range
+  // Editor...: greyed until their windows exist.
+  for (const auto& [id, run] : {std::pair{32961, &RunBarDefinitions}, std::pair{32966, &RunSnapDefinition},
+                                std::pair{32937, &RunRangeEditor}})
     t.On(id, [p, run = run](int) { run(p); },
          [](CmdUI& ui) { ui.Enable(service::IsInstalled(EditDialogs::kArea)); });
   // Special > Append Projects: the next project activated is appended.

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "edit/services/dialogs.h"
+#include "edit/ui/range_editor_dialog.h"
 #include "model/project/projekt.h"
 #include "platform/ui/messages.h"
 
@@ -189,6 +190,7 @@ namespace {
 struct Dialogs final : EditDialogs {
   void RunBarDefinitions(ProjektInfo* p) override { RunBarDefinitionsDialog(p); }
   void RunSnapDefinition(ProjektInfo* p) override { RunSnapDefinitionDialog(p); }
+  void RunRangeEditor(ProjektInfo* p) override { RunRangeEditorDialog(p); }
 };
 
 }  // namespace

@@ -17,6 +17,8 @@ struct ModelVideo {
   virtual void CloseVideoDevice(ProjektInfo* projekt) = 0;
   // (Re)opens the project's video from the file.
   virtual void OpenVideoFile(ProjektInfo* projekt, const std::string& path) = 0;
+  // A linked video shows the picture at the selection's start.
+  virtual void UpdateVideoPosition(ProjektInfo* projekt) = 0;
 };
 
 // No device can be open without the video link, so closing only clears the
@@ -24,7 +26,9 @@ struct ModelVideo {
 struct DefaultModelVideo final : ModelVideo {
   void CloseVideoDevice(ProjektInfo* projekt) override;
   void OpenVideoFile(ProjektInfo*, const std::string&) override { TESS_DEFAULT_REACHED(); }
+  void UpdateVideoPosition(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void CloseVideoDevice(ProjektInfo* p) { Service<ModelVideo>::Get().CloseVideoDevice(p); }
 inline void OpenVideoFile(ProjektInfo* p, const std::string& path) { Service<ModelVideo>::Get().OpenVideoFile(p, path); }
+inline void UpdateVideoPosition(ProjektInfo* p) { Service<ModelVideo>::Get().UpdateVideoPosition(p); }
