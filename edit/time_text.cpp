@@ -47,9 +47,10 @@ int64_t Field(const std::vector<int64_t>& fields, size_t i) { return i < fields.
 // positions (never a double out of range converted to an integer).
 int32_t MsToSamples(const ProjektInfo* p, long double ms) {
   if (!p || !(ms > 0)) return 0;
-  const long double samples = static_cast<long double>(p->pi_Rate) * ms * 0.001L;
+  // In double, as the fields always computed it (1.000 ms at 44100 Hz is 44100).
+  const double samples = static_cast<double>(p->pi_Rate) * static_cast<double>(ms) * 0.001;
   if (!(samples > 0)) return 0;
-  if (samples >= static_cast<long double>(kMax)) return static_cast<int32_t>(kMax);
+  if (samples >= static_cast<double>(kMax)) return static_cast<int32_t>(kMax);
   return static_cast<int32_t>(samples);
 }
 
