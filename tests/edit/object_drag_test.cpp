@@ -1,0 +1,320 @@
+// The object mouse work on a VIP of known geometry: every track's section is
+// 1000 pixels for 100000 samples (100 samples a pixel) and 100 pixels high,
+// track i from y = 100 i. Presses, moves and releases go through the
+// handlers with pixel positions and key words, as the views hand them over.
+#include "edit/object_drag.h"
+
+#include <gtest/gtest.h>
+
+#include "edit/snap.h"
+#include "model/project/undo.h"
+#include "model/project/viewsection.h"
+#include "tests/edit/edit_fixture.h"
+#include "tests/support/projekt_builder.h"
+#include "view/keys.h"
+
+namespace {
+
+using namespace edit;
+
+class ObjectDragTest : public EditTest {
+ protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    TheSettings.MouseMode = MOUSEMODE_OBJECTS;
+    TheSettings.Flags = FLAGS_DEFAULT;  // the lock forbids moving only
+    Lay(vip);
+  }
+  void TearDown() override {
+    ProjektKeyUp(vip, VK_K_KEY, 0, 0);
+    EditTest::TearDown();
+  }
+  static void Lay(ProjektInfo* p) {
+    p->pi_Displays = 1;
+    p->pi_ActiveDisplay = 0;
+    p->pi_VisibleStartChannels[0] = 0;
+    p->pi_VisibleEndChannels[0] = p->pi_Tracks.count;
+    int i = 0;
+    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), ++i) {
+      ViewSection& s = t->si_Sections[0];
+      s.vs_X = 0;
+      s.vs_Y = 100 * i;
+      s.vs_Width = 1000;
+      s.vs_Height = 100;
+      s.vs_MaxValue = 32767;
+      s.vs_MinValue = -32768;
+      s.vs_StartSample = 0;
+      s.vs_EndSample = 100000;
+    }
+  }
+  // A press at (x, y), moves to each point, and the release.
+  void Drag(ProjektInfo* p, int32_t x, int32_t y, std::initializer_list<std::pair<int32_t, int32_t>> to,
+            uint32_t key = MK_LBUTTON) {
+    HandleObjectButtonDown(p, x, y, key);
+    for (auto [tx, ty] : to) HandleObjectMouseMove(p, tx, ty);
+    HandleObjectButtonUp(p, key);
+  }
+  static int32_t Mid(int track) { return 100 * track + 50; }
+  static bool IsSelected(const PlayListEntry* o) { return o->ple_Flags & PLE_SELECTED; }
+};
+
+TEST_F(ObjectDragTest, EachHitZoneReachesSevenPixelsButNotEight) {
+  PlayListEntry* o = Place(1, 10000, 30000, "o");
+  o->ple_FadeIn = 2000;   // fade-in end at x 120
+  o->ple_FadeOut = 3000;  // fade-out start at x 270; the volume handle at x 195
+  SampleInfo* t = GetTrack(vip, 1);
+  ViewSection* s = &t->si_Sections[0];
+  const struct {
+    const char* what;
+    int32_t x, y;
+    int mode;
+  } rows[] = {
+      {"trim start at 7", 107, 193, kDragTrimStart}, {"trim start at 8 across", 108, 193, kDragMove},
+      {"trim start at 8 up", 101, 192, kDragMove},
+      {"fade-in at 7", 127, 107, kDragFadeIn},       {"fade-in at 8", 128, 107, kDragMove},
+      {"fade-in below the line at 8", 110, 108, kDragMove},
+      {"trim end at 7", 293, 193, kDragTrimEnd},     {"trim end at 8", 292, 193, kDragMove},
+      {"fade-out at 7", 263, 107, kDragFadeOut},     {"fade-out at 8", 262, 107, kDragMove},
+      {"right of the fade-out start", 271, 107, kDragMove},
+      {"volume at 7", 202, 107, kDragVolume},        {"volume at 8", 203, 107, kDragMove},
+  };
+  for (const auto& row : rows) {
+    int mode = -1;
+    EXPECT_EQ(HitObjectAt(vip, t, s, row.x, row.y, &mode), o) << row.what;
+    EXPECT_EQ(mode, row.mode) << row.what;
+  }
+  // Without the handle bits of the track only the edges and the body remain.
+  t->si_TrackFlags &= ~(TRK_SHOWOBJFADES | TRK_SHOWOBJVOLUME);
+  int mode = -1;
+  EXPECT_EQ(HitObjectAt(vip, t, s, 127, 107, &mode), o);
+  EXPECT_EQ(mode, kDragMove);
+  // Outside in time nothing is hit.
+  EXPECT_EQ(HitObjectAt(vip, t, s, 99, 150, &mode), nullptr);
+  EXPECT_EQ(HitObjectAt(vip, t, s, 301, 150, &mode), nullptr);
+}
+
+TEST_F(ObjectDragTest, AMoveToAnotherTrackIsOneUndoLevelAndUndoBringsItBack) {
+  PlayListEntry* o = Place(0, 10000, 30000, "o");
+  Place(2, 50000, 60000, "other");
+  CreateUndoProjekt(vip);  // the state before, as the last edit left it
+  const int levels = vip->pi_UndoList.count;
+  const int changes = vip->pi_Changes;
+  Drag(vip, 200, Mid(0), {{250, Mid(0)}, {300, Mid(2)}});
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{});
+  EXPECT_EQ(Spans(GetTrack(vip, 2)), (Strings{"o@20000-40000", "other@50000-60000"}));
+  EXPECT_TRUE(IsSelected(o));
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+  EXPECT_EQ(vip->pi_Changes, changes + 1);
+  // The source stretch of the grabbed object became its source's selection.
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, 1000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Right, 21000);
+  ASSERT_EQ(EditUndo(vip), 1);
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{"o@10000-30000"});
+  EXPECT_EQ(Spans(GetTrack(vip, 2)), Strings{"other@50000-60000"});
+  ASSERT_EQ(EditRedo(vip), 1);
+  EXPECT_EQ(Spans(GetTrack(vip, 2)), (Strings{"o@20000-40000", "other@50000-60000"}));
+}
+
+TEST_F(ObjectDragTest, APressWithoutAMoveChangesNothingAndMakesNoUndoLevel) {
+  Place(0, 10000, 30000, "o");
+  const int levels = vip->pi_UndoList.count;
+  Drag(vip, 200, Mid(0), {});
+  EXPECT_EQ(vip->pi_UndoList.count, levels);
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{"o@10000-30000"});
+}
+
+TEST_F(ObjectDragTest, ShiftOnASelectedObjectChangesTracksButKeepsTheTime) {
+  PlayListEntry* a = Place(0, 10000, 30000, "a", 1000, PLE_SELECTED);
+  PlayListEntry* b = Place(1, 40000, 50000, "b", 1000, PLE_SELECTED);
+  Drag(vip, 200, Mid(0), {{500, Mid(1)}, {700, Mid(2)}}, MK_LBUTTON | MK_SHIFT);
+  EXPECT_EQ(Spans(GetTrack(vip, 2)), Strings{"a@10000-30000"});
+  EXPECT_EQ(Spans(GetTrack(vip, 3)), Strings{"b@40000-50000"});
+  EXPECT_TRUE(IsSelected(a) && IsSelected(b));
+}
+
+TEST_F(ObjectDragTest, CtrlDragCarriesTheCopiesAwayAndLeavesTheOriginals) {
+  PlayListEntry* o = Place(0, 10000, 30000, "o");
+  CreateUndoProjekt(vip);
+  const int levels = vip->pi_UndoList.count;
+  Drag(vip, 200, Mid(0), {{400, Mid(0)}}, MK_LBUTTON | MK_CONTROL);
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (Strings{"o@10000-30000", "o@30000-50000"}));
+  EXPECT_FALSE(IsSelected(o));
+  EXPECT_TRUE(IsSelected(NextEntry(o)));
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+  ASSERT_EQ(EditUndo(vip), 1);
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{"o@10000-30000"});
+}
+
+// With object snapping a place before the view's start is always within
+// reach of position 0, so the object lands there too.
+TEST_F(ObjectDragTest, AMoveBeforeZeroStopsAtZero) {
+  const struct {
+    const char* what;
+    int32_t snapOn;
+    const char* expected;
+  } rows[] = {{"no snapping", 0, "o@0-20000"}, {"object snap", 1, "o@0-20000"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    vip->pi_SnapOn = row.snapOn;
+    vip->pi_SnapMode = SNAP_OBJECTS;
+    PlayListEntry* o = Place(0, 10000, 30000, "o");
+    Drag(vip, 200, Mid(0), {{50, Mid(0)}});
+    EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{row.expected});
+    DeleteObject(GetTrack(vip, 0), o);
+  }
+}
+
+TEST_F(ObjectDragTest, ALockedObjectStaysWhileItsLockForbidsMoving) {
+  for (const bool noMove : {true, false}) {
+    SCOPED_TRACE(noMove);
+    TheSettings.Flags = noMove ? (FLAGS_DEFAULT | LOCKDEF_NOMOVE) : (FLAGS_DEFAULT & ~LOCKDEF_NOMOVE);
+    PlayListEntry* free = Place(0, 10000, 30000, "free", 1000, PLE_SELECTED);
+    PlayListEntry* locked = Place(1, 40000, 50000, "locked", 1000, PLE_SELECTED | PLE_LOCKED);
+    Drag(vip, 200, Mid(0), {{300, Mid(0)}});
+    EXPECT_EQ(free->ple_Position, 20000);
+    EXPECT_EQ(locked->ple_Position, noMove ? 40000 : 50000);
+    DeleteObject(GetTrack(vip, 0), free);
+    DeleteObject(GetTrack(vip, 1), locked);
+  }
+}
+
+TEST_F(ObjectDragTest, ADropBehindTheEndGrowsTheVipToFiveQuartersOfTheLastEnd) {
+  Place(0, 60000, 90000, "o");
+  Drag(vip, 700, Mid(0), {{950, Mid(0)}});  // + 25000: ends at 115000
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{"o@85000-115000"});
+  EXPECT_EQ(vip->pi_Size, 115000 * 5 / 4);
+}
+
+TEST_F(ObjectDragTest, AStereoObjectIsNotMovedOntoAMonoTrack) {
+  ProjektInfo* stereo = ProjektBuilder("ST.RAP").Stereo().Length(100000).Make();
+  ASSERT_NE(stereo, nullptr);
+  GetTrack(vip, 0)->si_Flags |= MEM_STEREO;
+  GetTrack(vip, 2)->si_Flags |= MEM_STEREO;
+  PlayListEntry* o = Place(0, 10000, 30000, "o");
+  UnLockSample(o->ple_Sample);
+  o->ple_Sample = LockSample(GetTrack(stereo, 0));
+  o->ple_Projekt = stereo;
+  HandleObjectButtonDown(vip, 200, Mid(0), MK_LBUTTON);
+  HandleObjectMouseMove(vip, 200, Mid(1));
+  EXPECT_EQ(ui->LastStatus(0), "Move impossible! Conflict between stereo and mono tracks!");
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{"o@10000-30000"});
+  HandleObjectButtonUp(vip, MK_LBUTTON);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61423});
+  // Onto another stereo track it goes.
+  Drag(vip, 200, Mid(0), {{200, Mid(2)}});
+  EXPECT_EQ(Spans(GetTrack(vip, 2)), Strings{"o@10000-30000"});
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61423});
+}
+
+TEST_F(ObjectDragTest, TrimEndOnAStereoSourceStopsInsideItsFrames) {
+  ProjektInfo* stereo = ProjektBuilder("ST.RAP").Stereo().Length(40000).Make();
+  ASSERT_NE(stereo, nullptr);
+  ASSERT_EQ(GetTrack(stereo, 0)->si_Length, 80000);  // both channels counted
+  GetTrack(vip, 0)->si_Flags |= MEM_STEREO;
+  PlayListEntry* o = Place(0, 10000, 30000, "o", 10000);  // plays source 10000..30000
+  UnLockSample(o->ple_Sample);
+  o->ple_Sample = LockSample(GetTrack(stereo, 0));
+  o->ple_Projekt = stereo;
+  // 9000 more: the source end would be 39000, inside its 40000 frames.
+  Drag(vip, 297, 95, {{387, 95}});
+  EXPECT_EQ(o->ple_EndSample, 39000);
+  EXPECT_EQ(o->ple_EndPosition, 39000);
+  // 2000 more would pass the last frame: refused, though the values would allow it.
+  Drag(vip, 387, 95, {{407, 95}});
+  EXPECT_EQ(o->ple_EndSample, 39000);
+}
+
+TEST_F(ObjectDragTest, AFadeInDragExtendsTheUnselectedNeighbourUnderTheCrossfade) {
+  PlayListEntry* a = Place(0, 10000, 30000, "a", 1000);
+  PlayListEntry* b = Place(0, 28000, 60000, "b", 40000, PLE_CROSSFADE);
+  b->ple_FadeIn = 2000;  // fade-in end at x 300 (30000), a's end
+  HandleObjectButtonDown(vip, 290, 5, MK_LBUTTON);
+  ASSERT_EQ(DragState().mode, kDragFadeIn);
+  HandleObjectMouseMove(vip, 330, 5);  // + 4000
+  HandleObjectButtonUp(vip, MK_LBUTTON);
+  EXPECT_EQ(b->ple_FadeIn, 6000);
+  EXPECT_FALSE(IsSelected(a));
+  EXPECT_EQ(a->ple_EndPosition, 34000);
+  EXPECT_EQ(a->ple_EndSample, 1000 + 24000);
+}
+
+TEST_F(ObjectDragTest, AReleaseWithAutoCrossfadeCrossfadesTheOverlap) {
+  vip->pi_AutoCrossfade = 1;
+  Place(0, 10000, 30000, "a");
+  PlayListEntry* b = Place(0, 50000, 70000, "b");
+  b->ple_FadeIn = 1500;
+  b->ple_FadeCurveState = 7;
+  Drag(vip, 600, 50, {{350, 50}});  // b to 25000: overlaps a by 5000
+  EXPECT_EQ(b->ple_Position, 25000);
+  EXPECT_TRUE(b->ple_Flags & PLE_CROSSFADE);
+  EXPECT_EQ(b->ple_FadeCurveState, 0);
+  EXPECT_EQ(b->ple_Hotspot, 1500);
+}
+
+TEST_F(ObjectDragTest, ALassoSelectsTheObjectsItCoversOrWithCtrlNarrowsTheTracksShown) {
+  TheSettings.MouseMode = MOUSEMODE_LASSO;
+  PlayListEntry* a = Place(0, 10000, 30000, "a");
+  PlayListEntry* b = Place(1, 40000, 50000, "b");
+  PlayListEntry* c = Place(3, 10000, 30000, "c");
+  Drag(vip, 50, 20, {{450, Mid(1)}, {450, Mid(2)}});
+  EXPECT_TRUE(IsSelected(a) && IsSelected(b));
+  EXPECT_FALSE(IsSelected(c));
+  // From right to left in Lasso mode it takes automation points, not objects.
+  a->ple_Flags = b->ple_Flags = 0;
+  Drag(vip, 450, 20, {{50, Mid(2)}});
+  EXPECT_FALSE(IsSelected(a) || IsSelected(b));
+  // Ctrl: the display shows only the tracks from the first to the last lasso track.
+  Drag(vip, 50, Mid(1), {{450, Mid(2)}}, MK_LBUTTON | MK_CONTROL);
+  EXPECT_EQ(vip->pi_VisibleStartChannels[0], 1);
+  EXPECT_EQ(vip->pi_VisibleEndChannels[0], 3);
+  EXPECT_FALSE(IsSelected(a) || IsSelected(b));
+}
+
+TEST_F(ObjectDragTest, ADragIntoAnotherVipCountsAChangeAndAnUndoLevelInBoth) {
+  ProjektInfo* other = CreateNewVIP(1, 4);
+  ASSERT_NE(other, nullptr);
+  other->pi_Size = 100000;
+  other->pi_Rate = 48000;
+  Lay(other);
+  Place(0, 10000, 30000, "o");
+  CreateUndoProjekt(vip);
+  const int levels = vip->pi_UndoList.count, otherLevels = other->pi_UndoList.count;
+  const int changes = vip->pi_Changes, otherChanges = other->pi_Changes;
+  HandleObjectButtonDown(vip, 200, Mid(0), MK_LBUTTON);
+  HandleObjectMouseMove(vip, 250, Mid(0));
+  HandleObjectMouseMove(other, 250, Mid(1));
+  HandleObjectButtonUp(other, MK_LBUTTON);
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{});
+  EXPECT_EQ(Spans(GetTrack(other, 1)), Strings{"o@15000-35000"});
+  EXPECT_EQ(other->pi_Changes, otherChanges + 1);
+  EXPECT_EQ(other->pi_UndoList.count, otherLevels + 1);
+  EXPECT_EQ(vip->pi_Changes, changes + 1);
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+  EXPECT_EQ(other->pi_Rate, vip->pi_Rate);
+  ASSERT_EQ(EditUndo(vip), 1);
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{"o@10000-30000"});
+  // Both VIPs played the object's source before; the check at the end
+  // counts the uses of each.
+  DeleteAllUndoProjekts(vip);
+}
+
+TEST_F(ObjectDragTest, KModeTakesEverythingBehindAndDeletesTheMarkersItIsDraggedOver) {
+  Place(0, 10000, 20000, "before");
+  PlayListEntry* g = Place(1, 50000, 60000, "grabbed");
+  PlayListEntry* later = Place(2, 70000, 80000, "later");
+  AddCursor(vip, 42000, "gone");
+  AddCursor(vip, 30000, "kept");
+  AddCursor(vip, 65000, "moves");
+  ProjektKeyDown(vip, VK_K_KEY, 0, 0, false, 0, 0);
+  ASSERT_TRUE(KeyKHeld());
+  Drag(vip, 550, Mid(1), {{450, Mid(1)}});  // - 10000
+  EXPECT_EQ(g->ple_Position, 40000);
+  EXPECT_EQ(later->ple_Position, 60000);
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{"before@10000-20000"});
+  std::vector<std::string> cursors;
+  for (auto* c = FirstEntry<PlayListEntry>(&vip->pi_Cursors.list); c; c = NextEntry(c))
+    cursors.push_back(std::string(c->ple_Name) + "@" + std::to_string(c->ple_StartSample));
+  EXPECT_EQ(cursors, (Strings{"kept@30000", "moves@55000"}));
+}
+
+}  // namespace
