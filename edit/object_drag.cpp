@@ -468,7 +468,12 @@ void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t key) 
   s.mode = mode;
   if (mode == kDragVolume) s.volumeSection = section;
   ShowObjectValue(p, s.grabbed, mode);
-  if ((DrawModeWord(p) & WINFLAG_NEWOBJECTMODE) && !wasSelected) return;
+  if ((DrawModeWord(p) & WINFLAG_NEWOBJECTMODE) && !wasSelected) {
+    // The press only selects; copies it made are an edit of their own.
+    if (s.moved) ChangedAndUndo(p);
+    s.moved = false;
+    return;
+  }
   PlayListEntry* g = s.grabbed;
   switch (mode) {
     case kDragFadeIn: s.reference = g->ple_Position + g->ple_FadeIn; break;

@@ -115,6 +115,68 @@ TEST_F(ObjectDragTest, AMoveToAnotherTrackIsOneUndoLevelAndUndoBringsItBack) {
   EXPECT_EQ(Spans(GetTrack(vip, 2)), (Strings{"o@20000-40000", "other@50000-60000"}));
 }
 
+// Each handle edits its own field, and each drag is one undo level.
+TEST_F(ObjectDragTest, TheHandlesTrimFadeAndSetTheVolume) {
+  PlayListEntry* o = Place(0, 10000, 30000, "o");
+  PlayListEntry* other = Place(1, 40000, 50000, "other", 1000, PLE_SELECTED);
+  o->ple_Hotspot = 3000;
+  int levels = vip->pi_UndoList.count;
+  // The volume handle (x 200 on the volume line at the top) of two selected objects.
+  o->ple_Flags |= PLE_SELECTED;
+  Drag(vip, 202, 3, {{202, 50}});
+  EXPECT_EQ(o->ple_Volume, 0x8000u);
+  EXPECT_EQ(other->ple_Volume, 0x8000u);
+  EXPECT_EQ(o->ple_Position, 10000);
+  EXPECT_EQ(vip->pi_UndoList.count, ++levels);
+  other->ple_Flags = 0;
+  o->ple_Volume = 0xFFFF;
+  // The fade-out handle at the end, on the volume line.
+  Drag(vip, 295, 3, {{250, 3}});  // the handle follows the pointer by 4500
+  EXPECT_EQ(o->ple_FadeOut, 4500);
+  EXPECT_EQ(o->ple_EndPosition, 30000);
+  EXPECT_EQ(vip->pi_UndoList.count, ++levels);
+  // The start edge at the bottom: position, source start and hotspot follow.
+  Drag(vip, 103, 95, {{123, 95}});
+  EXPECT_EQ(o->ple_Position, 12000);
+  EXPECT_EQ(o->ple_StartSample, 3000);
+  EXPECT_EQ(o->ple_Hotspot, 1000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, 3000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Right, 21000);
+  EXPECT_EQ(vip->pi_UndoList.count, ++levels);
+  // The start edge may reach the source's first sample, not before it.
+  Drag(vip, 123, 95, {{93, 95}});
+  EXPECT_EQ(o->ple_Position, 9000);
+  EXPECT_EQ(o->ple_StartSample, 0);
+  Drag(vip, 93, 95, {{83, 95}});
+  EXPECT_EQ(o->ple_StartSample, 0);
+  // A fade-out that would reach over the fade-in end is refused.
+  o->ple_FadeIn = 10000;  // to 19000
+  Drag(vip, 250, 3, {{170, 3}});
+  EXPECT_EQ(o->ple_FadeOut, 4500);
+  EXPECT_EQ(o->ple_FadeIn, 10000);
+}
+
+TEST_F(ObjectDragTest, ADoubleClickSelectsTheSourceStretchAndBringsItsWindow) {
+  Place(0, 10000, 30000, "o", 2000);
+  EXPECT_EQ(HandleObjectDoubleClick(vip, 200, 50, 0), 0);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Left, 2000);
+  EXPECT_EQ(source->pi_RangeInfo.ri_Right, 22000);
+  EXPECT_EQ(source->pi_CurrentRange, FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list));
+}
+
+TEST_F(ObjectDragTest, InNewObjectModeAPressOnAnUnselectedObjectOnlySelects) {
+  TheSettings.ObjectDef1 |= WINFLAG_NEWOBJECTMODE;
+  PlayListEntry* o = Place(0, 10000, 30000, "o");
+  const int levels = vip->pi_UndoList.count;
+  Drag(vip, 200, Mid(0), {{300, Mid(0)}});
+  EXPECT_TRUE(IsSelected(o));
+  EXPECT_EQ(o->ple_Position, 10000);
+  EXPECT_EQ(vip->pi_UndoList.count, levels);
+  Drag(vip, 200, Mid(0), {{300, Mid(0)}});
+  EXPECT_EQ(o->ple_Position, 20000);
+  TheSettings.ObjectDef1 &= ~WINFLAG_NEWOBJECTMODE;
+}
+
 TEST_F(ObjectDragTest, APressWithoutAMoveChangesNothingAndMakesNoUndoLevel) {
   Place(0, 10000, 30000, "o");
   const int levels = vip->pi_UndoList.count;
