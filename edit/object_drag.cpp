@@ -514,7 +514,12 @@ void HandleObjectMouseMove(ProjektInfo* p, int32_t x, int32_t y) {
     const int32_t value = AutomationPoints().YToAutomationValue(section, s.drawCurve, y);
     for (SampleInfo* u : {t, (t->si_TrackFlags & TRK_LINKED) ? GetLinkedTrack(t) : nullptr}) {
       if (!u) continue;
-      AutomationPoints().DeleteAutomationSpan(p, u, s.drawSample, sample, s.drawCurve);
+      // What lay between the last point drawn and the pointer goes, the last
+      // point itself stays (else a stroke would leave only its final point).
+      if (sample > s.drawSample)
+        AutomationPoints().DeleteAutomationSpan(p, u, s.drawSample + 1, Clamp32(int64_t{sample} + 1), s.drawCurve);
+      else
+        AutomationPoints().DeleteAutomationSpan(p, u, sample, s.drawSample, s.drawCurve);
       AutomationPoints().AddAutomationPoint(u, sample, value, s.drawCurve);
       RedrawTrack(p, u);
     }

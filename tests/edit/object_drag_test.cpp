@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "edit/snap.h"
+#include "mixer/automation.h"
+#include "mixer/install.h"
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "tests/edit/edit_fixture.h"
@@ -377,6 +379,72 @@ TEST_F(ObjectDragTest, KModeTakesEverythingBehindAndDeletesTheMarkersItIsDragged
   for (auto* c = FirstEntry<PlayListEntry>(&vip->pi_Cursors.list); c; c = NextEntry(c))
     cursors.push_back(std::string(c->ple_Name) + "@" + std::to_string(c->ple_StartSample));
   EXPECT_EQ(cursors, (Strings{"kept@30000", "moves@55000"}));
+}
+
+}  // namespace
+
+namespace {
+
+// With the mixer's curves: points are picked before objects, drawn free-hand
+// and taken by a lasso drawn from right to left.
+class AutomationMouseTest : public ObjectDragTest {
+ protected:
+  void SetUp() override {
+    ObjectDragTest::SetUp();
+    InstallMixer();
+    t = GetTrack(vip, 0);
+    t->si_TrackFlags |= TRK_SHOWVOLUME;
+    s = TrackSection(t, 0);
+  }
+  static std::vector<std::string> Points(SampleInfo* track) {
+    std::vector<std::string> out;
+    for (auto* pt = FirstEntry<PlayListEntry>(&track->si_Automation[0].as_Points.list); pt; pt = NextEntry(pt))
+      out.push_back(std::to_string(pt->ple_Position) + "=" + std::to_string(pt->ple_LevelHigh) +
+                    ((pt->ple_Flags & 1) ? "*" : ""));
+    return out;
+  }
+  SampleInfo* t = nullptr;
+  ViewSection* s = nullptr;
+};
+
+TEST_F(AutomationMouseTest, APointIsGrabbedBeforeTheObjectUnderItAndFollowsThePointer) {
+  TheSettings.MouseMode = MOUSEMODE_RIGHTBUTTON;
+  Place(0, 10000, 90000, "o");
+  ASSERT_NE(MixerInsertAutomationPoint(t, 50000, 0, 0, 0, 1), nullptr);
+  const int levels = vip->pi_UndoList.count;
+  const int32_t y = AutomationValueToY(s, 0, 0);
+  Drag(vip, 500, y, {{600, AutomationValueToY(s, 0, 16000)}});
+  EXPECT_EQ(Points(t), Strings{"60000=" + std::to_string(YToAutomationValue(s, 0, AutomationValueToY(s, 0, 16000))) + "*"});
+  EXPECT_EQ(Spans(t), Strings{"o@10000-90000"});
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+}
+
+TEST_F(AutomationMouseTest, DrawVolumePutsPointsAlongThePointerWithOneUndoLevel) {
+  TheSettings.MouseMode = MOUSEMODE_DRAWVOLUME;
+  const int levels = vip->pi_UndoList.count;
+  MixerInsertAutomationPoint(t, 11500, 5, 0, 0, 1);  // drawn over
+  // Moves of 3 pixels or less draw nothing; the stroke keeps every point it drew.
+  Drag(vip, 100, 50, {{103, 50}, {110, 50}, {120, 20}, {121, 20}, {122, 10}});
+  std::vector<std::string> drawn = Points(t);
+  ASSERT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0].substr(0, 6), "11000=");
+  EXPECT_EQ(drawn[1].substr(0, 6), "12000=");
+  EXPECT_EQ(drawn[2].substr(0, 6), "12200=");  // 10 rows up and 2 across
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+}
+
+TEST_F(AutomationMouseTest, ALassoFromRightToLeftSelectsPointsNotObjects) {
+  TheSettings.MouseMode = MOUSEMODE_LASSO;
+  PlayListEntry* o = Place(0, 10000, 30000, "o");
+  MixerInsertAutomationPoint(t, 20000, 0, 0, 0, 1);
+  MixerInsertAutomationPoint(t, 60000, 0, 0, 0, 1);
+  Drag(vip, 450, 20, {{50, 80}});
+  EXPECT_FALSE(IsSelected(o));
+  EXPECT_EQ(Points(t), (Strings{"20000=0*", "60000=0"}));
+  // From left to right the same lasso takes the object.
+  Drag(vip, 50, 20, {{450, 80}});
+  EXPECT_TRUE(IsSelected(o));
+  EXPECT_EQ(Points(t), (Strings{"20000=0", "60000=0"}));
 }
 
 }  // namespace
