@@ -18,6 +18,7 @@
 #include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
+#include "model/services/views.h"
 #include "model/store/sample.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
@@ -104,6 +105,83 @@ TEST_F(DragDriveTest, AnObjectDraggedWithTheMouseLandsWhereItWasTakenAndUndoTake
   ASSERT_TRUE(app->Frame()->ExecuteCommand(32968));
   EXPECT_EQ(Spans(GetTrack(vip, 0)), (std::vector<std::string>{"0-20000"}));
   EXPECT_EQ(Spans(GetTrack(vip, 1)), std::vector<std::string>{});
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// The object road with every handle: the end trimmed, a fade-in drawn out,
+// each undone and redone with the keys' commands, and a lasso in Lasso mode
+// taking two objects.
+TEST_F(DragDriveTest, TrimFadeAndLassoWithTheMouseThenUndoAndRedo) {
+  const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", 20000, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 2000))};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  app->Frame()->MdiArea()->setActiveSubWindow(window);
+  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window->View()));
+  TheSettings.MouseMode = 2;
+  // Zoomed in on the object, as the user would before working its edges.
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t)) {
+    t->si_Sections[0].vs_StartSample = 0;
+    t->si_Sections[0].vs_EndSample = 25000;
+  }
+  RedrawProjekt(vip);
+  QApplication::processEvents();
+  SampleInfo* first = GetTrack(vip, 0);
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&first->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  ViewSection* s = TrackSection(first, 0);
+  QWidget* view = window->View();
+  auto drag = [&](QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QTest::mousePress(view, Qt::LeftButton, keys, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, keys, to);
+    QApplication::processEvents();
+  };
+  const int32_t bottom = s->vs_Y + s->vs_Height, top = s->vs_Y;
+
+  // The end edge, at the bottom of the object: 40 pixels shorter.
+  const int32_t xe = SampleToX(s, 20000);
+  const int32_t trimmed = 20000 + XToSample(s, xe - 43) - XToSample(s, xe - 3);
+  drag(QPoint(xe - 3, bottom - 3), QPoint(xe - 43, bottom - 3));
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  EXPECT_EQ(o->ple_EndPosition, trimmed);
+  EXPECT_EQ(o->ple_EndSample, trimmed);
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32968));  // Edit > Undo
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (std::vector<std::string>{"0-20000"}));
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32969));  // Edit > Redo
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (std::vector<std::string>{"0-" + std::to_string(trimmed)}));
+
+  // The fade-in handle on the volume line at the start: 30 pixels of fade.
+  const int32_t xs = SampleToX(s, 0);
+  const int32_t fade = XToSample(s, xs + 33) - XToSample(s, xs + 3);
+  drag(QPoint(xs + 3, top + 3), QPoint(xs + 33, top + 3));
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  EXPECT_EQ(o->ple_FadeIn, fade);
+  EXPECT_EQ(o->ple_Position, 0);
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32968));
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list)->ple_FadeIn, 0);
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32969));
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list)->ple_FadeIn, fade);
+
+  // A Ctrl-copy onto the second track, then a lasso over both objects.
+  ViewSection* below = TrackSection(GetTrack(vip, 1), 0);
+  const int32_t xm = SampleToX(s, trimmed / 2);
+  drag(QPoint(xm, s->vs_Y + s->vs_Height / 2), QPoint(xm, below->vs_Y + below->vs_Height / 2), Qt::ControlModifier);
+  ASSERT_EQ(Spans(GetTrack(vip, 1)), (std::vector<std::string>{"0-" + std::to_string(trimmed)}));
+  TheSettings.MouseMode = 256;  // Lasso
+  drag(QPoint(xs + 5, s->vs_Y + 10), QPoint(SampleToX(s, trimmed / 3), below->vs_Y + below->vs_Height - 10));
+  for (int i = 0; i < 2; ++i) {
+    PlayListEntry* e = FirstEntry<PlayListEntry>(&GetTrack(vip, i)->si_Objects.list);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->ple_Flags & PLE_SELECTED) << i;
+  }
   EXPECT_TRUE(user.unexpected.empty());
 }
 
