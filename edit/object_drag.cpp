@@ -581,7 +581,8 @@ void HandleObjectMouseMove(ProjektInfo* p, int32_t x, int32_t y) {
     DeselectAllObjects(p);
     DrawObjectHandles(p);
   }
-  ApplyObjectDrag(src, p, s.timeLocked ? 0 : Clamp32(g), d);
+  const int32_t applied = s.timeLocked ? 0 : Clamp32(g);
+  ApplyObjectDrag(src, p, applied, d);
   s.track += d;
   s.lastSample = sample;
   s.source = s.target = p;
@@ -593,7 +594,7 @@ void HandleObjectMouseMove(ProjektInfo* p, int32_t x, int32_t y) {
     ClearDragMarks();
   }
   ShowObjectValue(p, s.grabbed, s.mode);
-  if (s.kMode && g) AutomationPoints().MoveSelectedAutomationPoints(p, Clamp32(-g), 0);
+  if (s.kMode && applied && s.mode == kDragMove) AutomationPoints().MoveSelectedAutomationPoints(p, -applied, 0);
 }
 
 void HandleObjectButtonUp(ProjektInfo* p, uint32_t key) {

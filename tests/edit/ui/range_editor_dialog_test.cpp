@@ -3,38 +3,16 @@
 // changed rows again, and Cancel takes nothing back.
 #include "edit/ui/range_editor_dialog.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
-#include <gtest/gtest.h>
-
 #include "model/project/projekt.h"
 #include "model/project/viptypes.h"
-#include "tests/support/core_fixture.h"
-#include "tests/support/projekt_builder.h"
+#include "tests/edit/ui/dialog_fixture.h"
 
 namespace {
 
-void EnsureQtApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "edit_ui_test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
-
-class RangeEditorDialogTest : public CoreTest {
- protected:
-  void SetUp() override {
-    EnsureQtApp();
-    CoreTest::SetUp();
-  }
-  void TearDown() override {
-    DeleteAllProjekts();
-    CoreTest::TearDown();
-  }
-};
+using RangeEditorDialogTest = EditDialogTest;
 
 TEST_F(RangeEditorDialogTest, ATypedFieldChangesTheSelectionWhenTheFocusLeavesIt) {
   ProjektInfo* vip = CreateNewVIP(1, 2);
