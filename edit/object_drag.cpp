@@ -570,10 +570,10 @@ void HandleObjectMouseMove(ProjektInfo* p, int32_t x, int32_t y) {
       const int32_t hotspot = s.mode == kDragMove ? g0->ple_Hotspot : 0;
       g = int64_t{SnapDraggedPosition(p, section, s.reference, hotspot)} - g0->ple_Position;
       const int64_t first = GetSelectedObjectsStart(src);
-      if (g + first < 0) {
-        if (p->pi_SnapOn && p->pi_SnapMode == SNAP_OBJECTS) g = 0;
-        else if (!p->pi_SnapOn) g = -first;
-      }
+      // Object snapping refuses the step; otherwise the earliest object stops
+      // at 0 (a grid line before the project start included: no object may
+      // start before it).
+      if (g + first < 0) g = (p->pi_SnapOn && p->pi_SnapMode == SNAP_OBJECTS) ? 0 : -first;
       break;
     }
   }

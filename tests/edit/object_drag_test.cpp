@@ -216,11 +216,17 @@ TEST_F(ObjectDragTest, AMoveBeforeZeroStopsAtZero) {
     const char* what;
     int32_t snapOn;
     const char* expected;
-  } rows[] = {{"no snapping", 0, "o@0-20000"}, {"object snap", 1, "o@0-20000"}};
+    int32_t mode;
+  } rows[] = {{"no snapping", 0, "o@0-20000", SNAP_OBJECTS},
+              {"object snap", 1, "o@0-20000", SNAP_OBJECTS},
+              // The grid line before the start is not taken.
+              {"grid from 3000 in steps of 7000", 1, "o@0-20000", SNAP_RANGE_GRID}};
+  vip->pi_SamplesPerBeat = 7000;
+  vip->pi_GridOffset = 3000;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     vip->pi_SnapOn = row.snapOn;
-    vip->pi_SnapMode = SNAP_OBJECTS;
+    vip->pi_SnapMode = row.mode;
     PlayListEntry* o = Place(0, 10000, 30000, "o");
     Drag(vip, 200, Mid(0), {{50, Mid(0)}});
     EXPECT_EQ(Spans(GetTrack(vip, 0)), Strings{row.expected});
