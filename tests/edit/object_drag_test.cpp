@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "edit/snap.h"
 #include "mixer/automation.h"
 #include "mixer/install.h"
@@ -14,6 +16,7 @@
 #include "tests/edit/edit_fixture.h"
 #include "tests/support/projekt_builder.h"
 #include "view/keys.h"
+#include "view/redraw.h"
 
 namespace {
 
@@ -451,6 +454,89 @@ TEST_F(AutomationMouseTest, ALassoFromRightToLeftSelectsPointsNotObjects) {
   Drag(vip, 50, 20, {{450, 80}});
   EXPECT_TRUE(IsSelected(o));
   EXPECT_EQ(Points(t), (Strings{"20000=0", "60000=0"}));
+}
+
+}  // namespace
+
+namespace {
+
+// What the drag asks the window to draw: inverted outlines that always go
+// again, and the tracks redrawn at the release (with Alt held, at each step).
+class DrawnDragTest : public ObjectDragTest {
+ protected:
+  class Recorder : public ViewPainter {
+   public:
+    std::map<std::string, int> outlines;
+    std::vector<int> tracks;
+    void RedrawProjekt(ProjektInfo*) override {}
+    void RedrawTrack(ProjektInfo*, SampleInfo* t) override { tracks.push_back(t->si_TrackIndex); }
+    void RedrawSectionSpan(ProjektInfo*, SampleInfo*, ViewSection*, int32_t, int32_t) override {}
+    void RedrawCursorBar(ProjektInfo*) override {}
+    void RedrawChangedSections(ProjektInfo*, int) override {}
+    void DrawScrollBars(ProjektInfo*) override {}
+    void DrawSectionScrollBar(ProjektInfo*, int, bool) override {}
+    void ShowStatusLine(ProjektInfo*, const std::string&, bool) override {}
+    void SetTitle(ProjektInfo*, const std::string&) override {}
+    void RedrawProjektWindow(ProjektInfo*) override {}
+    void DrawVideoStrip(ProjektInfo*, int, int32_t, int32_t) override {}
+    void XorDragOutline(ProjektInfo*, const DragOutline& o) override {
+      outlines[std::to_string(o.track) + ":" + std::to_string(o.start) + "-" + std::to_string(o.end)]++;
+    }
+    // The outlines still inverted on the screen.
+    std::vector<std::string> Shown() const {
+      std::vector<std::string> out;
+      for (const auto& [k, n] : outlines)
+        if (n % 2) out.push_back(k);
+      return out;
+    }
+  };
+  void SetUp() override {
+    ObjectDragTest::SetUp();
+    SetViewPainter(&painter);
+  }
+  void TearDown() override {
+    SetViewPainter(nullptr);
+    ObjectDragTest::TearDown();
+  }
+  Recorder painter;
+};
+
+TEST_F(DrawnDragTest, OutlinesFollowTheDragAndGoAtTheReleaseWhenTheChangedTracksAreRedrawn) {
+  Place(0, 10000, 30000, "o");
+  HandleObjectButtonDown(vip, 200, Mid(0), 0);
+  EXPECT_EQ(painter.Shown(), Strings{"0:10000-30000"});
+  HandleObjectMouseMove(vip, 250, Mid(2));
+  EXPECT_EQ(painter.Shown(), Strings{"2:15000-35000"});
+  EXPECT_EQ(painter.tracks, std::vector<int>{});
+  HandleObjectButtonUp(vip, 0);
+  EXPECT_EQ(painter.Shown(), Strings{});
+  EXPECT_EQ(painter.tracks, (std::vector<int>{0, 2}));
+  // A press without a move leaves nothing drawn either.
+  painter.tracks.clear();
+  Drag(vip, 250, Mid(2), {});
+  EXPECT_EQ(painter.Shown(), Strings{});
+  EXPECT_EQ(painter.tracks, std::vector<int>{});
+  // A lasso's frame goes with the release.
+  TheSettings.MouseMode = MOUSEMODE_LASSO;
+  HandleObjectButtonDown(vip, 50, 20, 0);
+  HandleObjectMouseMove(vip, 450, Mid(1));
+  EXPECT_EQ(painter.Shown().size(), 1u);
+  HandleObjectButtonUp(vip, 0);
+  EXPECT_EQ(painter.Shown(), Strings{});
+}
+
+TEST_F(DrawnDragTest, WithAltHeldTheChangedTracksAreRedrawnAtEachStep) {
+  Place(1, 10000, 30000, "o");
+  ui->AnswerKeys({0x12});
+  HandleObjectButtonDown(vip, 200, Mid(1), 0);
+  HandleObjectMouseMove(vip, 250, Mid(3));
+  EXPECT_EQ(painter.tracks, (std::vector<int>{1, 3}));
+  HandleObjectMouseMove(vip, 300, Mid(3));
+  EXPECT_EQ(painter.tracks, (std::vector<int>{1, 3, 3}));
+  ui->AnswerKeys({});
+  HandleObjectButtonUp(vip, 0);
+  EXPECT_EQ(painter.Shown(), Strings{});
+  EXPECT_EQ(Spans(GetTrack(vip, 3)), Strings{"o@20000-40000"});
 }
 
 }  // namespace
