@@ -34,6 +34,9 @@ int32_t edit::RangeEditor::Read(int row, int unit, const std::string& text) cons
 void edit::RangeEditor::FieldDone(int row, int unit, const std::string& typed) {
   if (row < 0 || row > 2 || unit < 0 || unit > 3) return;
   const std::string text = typed.substr(0, kRangeFieldChars);
+  // A field left as it was shown changes nothing: read back in a coarser
+  // unit (a SMPTE frame, a tick) it would move the edge just by being passed.
+  if (text == texts_[row][unit]) return;
   const int64_t value = Read(row, unit, text);
   RangeInfo& r = projekt_->pi_RangeInfo;
   const int64_t size = std::max<int32_t>(projekt_->pi_Size, 0);

@@ -29,7 +29,8 @@ class RangeEditor {
   // The text a field shows.
   const std::string& Text(int row, int unit) const { return texts_[row][unit]; }
 
-  // A field lost the focus holding text (cut to kRangeFieldChars): the value
+  // A field lost the focus holding text (cut to kRangeFieldChars); unless it
+  // is the text the field shows, the value
   // in its unit is applied to the selection (a start at most the end and not
   // below 0; an end at least the start and at most the project length; a
   // length ending at most at the project length), redrawn and shown, and the

@@ -66,19 +66,19 @@ TEST_F(RangeEditorTest, EachRowHoldsItsEdgeInsideTheProjectAndInOrder) {
   }
 }
 
-TEST_F(RangeEditorTest, TabbingThroughUnchangedFieldsKeepsTheSelectionUpToTruncation) {
-  Select(44100, 88200);
+// A field passed without a change is not read back: its coarser unit would
+// move the edge (1001 samples show as 22 ms, read back as 970).
+TEST_F(RangeEditorTest, TabbingThroughUnchangedFieldsKeepsTheSelectionExactly) {
+  Select(1001, 88237);
   RangeEditor e(vip);
   for (int row : {kRangeStart, kRangeLength, kRangeEnd})
     for (int unit = 0; unit < 4; ++unit) e.FieldDone(row, unit, e.Text(row, unit));
-  EXPECT_EQ(R().ri_Left, 44100);
-  EXPECT_EQ(R().ri_Right, 88200);
-  // A start that is no whole millisecond loses its fraction once read back.
-  Select(1001, 88200);
-  RangeEditor f(vip);
-  f.FieldDone(kRangeStart, kUnitMs, f.Text(kRangeStart, kUnitMs));
-  EXPECT_EQ(R().ri_Left, 970);  // 22 ms
-  EXPECT_EQ(f.Text(kRangeStart, kUnitSamples), "970");
+  EXPECT_EQ(R().ri_Left, 1001);
+  EXPECT_EQ(R().ri_Right, 88237);
+  // Typed in anew, the same text is read: the millisecond start is 970.
+  e.FieldDone(kRangeStart, kUnitMs, "22");
+  EXPECT_EQ(R().ri_Left, 970);
+  EXPECT_EQ(e.Text(kRangeStart, kUnitSamples), "970");
 }
 
 }  // namespace

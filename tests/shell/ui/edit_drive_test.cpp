@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTest>
 #include <filesystem>
@@ -225,6 +227,41 @@ TEST_F(EditDriveTest, TrimFadeAndLassoWithTheMouseThenUndoAndRedo) {
     EXPECT_TRUE(e->ple_Flags & PLE_SELECTED) << i;
   }
   EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Range > Range Editor... over the active VIP: the end typed in
+// milliseconds moves the selection's end while the window is open; OK closes it.
+TEST_F(EditDriveTest, TheRangeEditorSetsTheSelectionEndFromItsMillisecondField) {
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
+  vip->pi_RangeInfo.ri_Left = 1000;
+  vip->pi_RangeInfo.ri_Right = 2000;
+  ASSERT_TRUE(app->Frame()->QueryCommandState(32937).Enabled());
+  bool seen = false;
+  user.answer = [&](QDialog* dialog) {
+    if (dialog->objectName() != "RangeEditor") return false;
+    auto* end = dialog->findChild<QLineEdit*>("Field21");  // Range End, Millisec.
+    if (!end) return false;
+    if (seen) return true;
+    // Typed into only once the window has the focus, so that leaving the
+    // field reads it.
+    if (!dialog->isActiveWindow()) {
+      dialog->activateWindow();
+      return true;
+    }
+    end->setFocus();
+    end->selectAll();
+    QTest::keyClicks(end, "100");
+    QTest::keyClick(end, Qt::Key_Tab);  // on into the SMPTE field, left as it shows
+    seen = true;
+    dialog->accept();
+    return true;
+  };
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32937));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_Left, 1000);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_Right, vip->pi_Rate / 10);
 }
 
 }  // namespace
