@@ -442,6 +442,16 @@ TEST_F(AutomationMouseTest, DrawVolumePutsPointsAlongThePointerWithOneUndoLevel)
   EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
 }
 
+TEST_F(AutomationMouseTest, InKModeThePointsBehindTheGrabbedObjectMoveWithIt) {
+  TheSettings.MouseMode = MOUSEMODE_OBJECTS;
+  Place(1, 50000, 60000, "o");
+  MixerInsertAutomationPoint(t, 30000, 0, 0, 0, 1);
+  MixerInsertAutomationPoint(t, 70000, 0, 0, 0, 1);
+  ProjektKeyDown(vip, VK_K_KEY, 0, 0, false, 0, 0);
+  Drag(vip, 550, Mid(1), {{450, Mid(1)}});
+  EXPECT_EQ(Points(t), (Strings{"30000=0", "60000=0*"}));
+}
+
 TEST_F(AutomationMouseTest, ALassoFromRightToLeftSelectsPointsNotObjects) {
   TheSettings.MouseMode = MOUSEMODE_LASSO;
   PlayListEntry* o = Place(0, 10000, 30000, "o");
