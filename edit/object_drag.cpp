@@ -9,6 +9,7 @@
 #include "edit/services/automation_points.h"
 #include "edit/snap.h"
 #include "model/base/pools.h"
+#include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/fixup.h"
 #include "model/project/objects.h"
@@ -53,6 +54,13 @@ void ResetDrag() {
 const bool kRegistered = RegisterStateReset(&ResetDrag);
 
 bool IsVip(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_VIRTUAL; }
+// Still an open VIP (a stale gesture may name one closed since).
+bool IsOpenVip(const ProjektInfo* p) {
+  if (!p || !TheSampleBase) return false;
+  for (auto* q = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); q; q = NextEntry(q))
+    if (q == p) return true;
+  return false;
+}
 bool Selected(const PlayListEntry* o) { return (o->ple_Flags & PLE_SELECTED) != 0; }
 bool IsStereoTrack(const SampleInfo* t) { return t && (t->si_Flags & MEM_STEREO); }
 bool ObjectsGrabbable(int32_t mode) { return mode == 0 || (mode & 2); }
@@ -116,7 +124,8 @@ void DrawSelectedOutlines(ProjektInfo* p) {
 }
 
 void EraseOutlines() {
-  for (const auto& [p, outline] : Outlines()) DrawObjectDragOutline(p, outline);
+  for (const auto& [p, outline] : Outlines())
+    if (IsOpenVip(p)) DrawObjectDragOutline(p, outline);
   Outlines().clear();
 }
 
@@ -373,6 +382,15 @@ void ApplyObjectDrag(ProjektInfo* source, ProjektInfo* target, int32_t g, int d)
 void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t key) {
   if (!IsVip(p)) return;
   ObjectDragState& s = DragState();
+  // A gesture whose release never came (the button let go outside every
+  // window) ends here: its frame or outlines go, nothing stays grabbed.
+  if (s.lasso.on) {
+    if (IsOpenVip(s.lasso.vip)) DrawObjectDragOutline(s.lasso.vip, LassoOutline(s.lasso));
+    s.lasso = LassoState{};
+  }
+  EraseOutlines();
+  s.dragging = s.drawing = false;
+  s.grabbedPoint = nullptr;
   ClearDragMarks();
   s.moved = false;
   s.stereoConflict = false;
@@ -411,7 +429,7 @@ void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t key) 
   }
   int mode = kDragMove;
   PlayListEntry* hit = nullptr;
-  if (ObjectsGrabbable(mouseMode) && !s.lasso.on) hit = HitObjectAt(p, t, section, x, y, &mode);
+  if (ObjectsGrabbable(mouseMode)) hit = HitObjectAt(p, t, section, x, y, &mode);
   if (!hit) {
     if (!(key & MK_SHIFT)) {
       DeselectAllObjects(p);
