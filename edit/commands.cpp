@@ -9,7 +9,6 @@
 #include "edit/object_commands.h"
 #include "edit/object_dialogs.h"
 #include "edit/services/object_dialogs.h"
-#include "edit/services/time_text.h"
 #include "edit/physical_loop.h"
 #include "edit/services/dialogs.h"
 #include "edit/vip_editor_commands.h"
@@ -69,18 +68,17 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 33285, kVirtual, [](ProjektInfo* q) { CopyVipRangeToClip(q, 1); });
   Add(t, p, 33286, kVirtual, [](ProjektInfo* q) { PasteVipClip(q, 1, 1); });
   Add(t, p, 33288, kVirtual, [](ProjektInfo* q) { CutVipRangeToClip(q, 1, 1); });
-  // Bar Definitions and View > Snap Setup... (Shift+R): greyed until their
-  // windows exist.
-  for (const auto& [id, run] : {std::pair{32961, &RunBarDefinitions}, std::pair{32966, &RunSnapDefinition}})
+  // Bar Definitions, View > Snap Setup... (Shift+R) and Range > Range
+  // Editor...: greyed until their windows exist.
+  for (const auto& [id, run] : {std::pair{32961, &RunBarDefinitions}, std::pair{32966, &RunSnapDefinition},
+                                std::pair{32937, &RunRangeEditor}})
     t.On(id, [p, run = run](int) { run(p); },
          [](CmdUI& ui) { ui.Enable(service::IsInstalled(EditDialogs::kArea)); });
-  // The managers and the object dialogs: greyed until their windows exist;
-  // those with time fields also need the readers of typed times.
-  const auto ready = [p](unsigned kinds, bool times) {
-    return [p, kinds, times](CmdUI& ui) {
+  // The managers and the object dialogs: greyed until their windows exist.
+  const auto ready = [p](unsigned kinds, bool) {
+    return [p, kinds](CmdUI& ui) {
       const unsigned kind = p->pi_Kind == PROJEKT_VIRTUAL ? kVirtual : kPhysical;
-      ui.Enable((kinds & kind) != 0 && service::IsInstalled(EditObjectDialogs::kArea) &&
-                (!times || service::IsInstalled(EditTimeText::kArea)));
+      ui.Enable((kinds & kind) != 0 && service::IsInstalled(EditObjectDialogs::kArea));
     };
   };
   for (const auto& [id, kinds, times, run] :

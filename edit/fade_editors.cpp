@@ -1,5 +1,7 @@
 #include "edit/fade_editors.h"
 
+#include "edit/time_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -69,51 +71,6 @@ int32_t Truncated(double v) {
 }
 
 int32_t MsToSamples(const ProjektInfo* p, double ms) { return Truncated(p->pi_Rate * ms * 0.001); }
-
-// The time fields read back: the samples field by its digits alone, the
-// others in their unit.
-int64_t DigitsOf(const std::string& text) {
-  int64_t v = 0;
-  for (char c : text)
-    if (c >= '0' && c <= '9') v = std::min<int64_t>(v * 10 + (c - '0'), INT32_MAX);
-  return v;
-}
-
-// The fields of a colon-separated text from the right (at most `count`).
-std::vector<long> FieldsFromRight(const std::string& text, size_t count) {
-  std::string t = ":" + text;
-  std::vector<long> fields;
-  for (size_t i = t.size(); i-- > 0 && fields.size() < count;)
-    if (t[i] == ':') {
-      fields.push_back(std::strtol(t.c_str() + i + 1, nullptr, 10));
-      t.resize(i);
-    }
-  return fields;
-}
-
-// A minus sign in front makes the whole time negative ("-00:00:01:00" is
-// one second before 0), not only its hours.
-int32_t SmpteToSamples(const ProjektInfo* p, const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first != std::string::npos && text[first] == '-') return -SmpteToSamples(p, text.substr(first + 1));
-  const std::vector<long> f = FieldsFromRight(text, 4);
-  const int64_t fps = SmpteFrameRate > 0 ? SmpteFrameRate : 25;
-  const int64_t units[4] = {0, 1000, 60000, 3600000};
-  double ms = 0;
-  for (size_t i = 0; i < f.size(); ++i) ms += i == 0 ? static_cast<double>(f[0] * 1000 / fps) : static_cast<double>(f[i]) * units[i];
-  return MsToSamples(p, ms);
-}
-
-int32_t BarsToSamples(const ProjektInfo* p, const std::string& text) {
-  const std::vector<long> f = FieldsFromRight(text, 3);
-  const double tempo = p->pi_Tempo > 0 ? p->pi_Tempo : 120.0;
-  const double ticks = p->pi_TicksPerBeat > 0 ? p->pi_TicksPerBeat : 96;
-  double ms = 0;
-  if (f.size() > 0) ms += static_cast<int16_t>(f[0]) / (ticks * tempo) * 60000;
-  if (f.size() > 1) ms += (static_cast<int16_t>(f[1]) - 1) / tempo * 60000;
-  if (f.size() > 2) ms += (static_cast<int16_t>(f[2]) - 1) * static_cast<double>(p->pi_BarNumerator) / tempo * 60000;
-  return MsToSamples(p, std::max(ms, 0.0));
-}
 
 // The settings' curves, kept within what the controls show.
 void LoadGlobalCurves() {
@@ -265,10 +222,10 @@ std::string CrossfadeEditor::LengthText(int field) const {
 void CrossfadeEditor::LeaveLengthField(int field, const std::string& text) {
   const std::string t = text.substr(0, 19);
   switch (field) {
-    case kLengthSamples: length_ = static_cast<int32_t>(DigitsOf(t)); break;
-    case kLengthMs: length_ = MsToSamples(projekt_, static_cast<double>(DigitsOf(t))); break;
-    case kLengthSmpte: length_ = SmpteToSamples(projekt_, t); break;
-    case kLengthBars: length_ = BarsToSamples(projekt_, t); break;
+    case kLengthSamples: length_ = edit::DigitTextToLong(t); break;
+    case kLengthMs: length_ = edit::MsTextToSamples(projekt_, t); break;
+    case kLengthSmpte: length_ = edit::SmpteTextToSamples(projekt_, t); break;
+    case kLengthBars: length_ = edit::BarsTextToSamples(projekt_, t, 1); break;
     default: return;
   }
   Apply();

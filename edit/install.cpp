@@ -5,6 +5,7 @@
 #include "edit/clip.h"
 #include "edit/commands.h"
 #include "edit/copy_projekt.h"
+#include "edit/object_drag.h"
 #include "edit/snap.h"
 #include "model/project/projekt.h"
 #include "model/project/vipinsert.h"
@@ -13,6 +14,7 @@
 #include "shell/services/edit_commands.h"
 #include "shell/services/projekt_size.h"
 #include "shell/services/range_copy.h"
+#include "view/services/mouse_work.h"
 #include "view/services/objects.h"
 #include "view/services/project_operations.h"
 
@@ -62,6 +64,19 @@ struct OperationsForViews final : ViewProjektOperations {
   void InsertProjektAtRange(ProjektInfo* vip) override { InsertProjektAtRangeStart(vip); }
 };
 
+struct ObjectMouseForViews final : ViewObjectMouse {
+  void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t keyFlags, int) override {
+    edit::HandleObjectButtonDown(p, x, y, keyFlags);
+  }
+  void HandleObjectMouseMove(ProjektInfo* p, int32_t x, int32_t y, int, uint32_t) override {
+    edit::HandleObjectMouseMove(p, x, y);
+  }
+  void HandleObjectButtonUp(ProjektInfo* p, uint32_t keyFlags) override { edit::HandleObjectButtonUp(p, keyFlags); }
+  void HandleObjectDoubleClick(ProjektInfo* p, int32_t x, int32_t y, uint32_t keyFlags) override {
+    edit::HandleObjectDoubleClick(p, x, y, keyFlags);
+  }
+};
+
 }  // namespace
 
 void InstallEdit() {
@@ -78,4 +93,6 @@ void InstallEdit() {
   Service<ShellProjektSize>::Install(&size);
   static ObjectsForViews objects;
   Service<ViewObjects>::Install(&objects);
+  static ObjectMouseForViews mouse;
+  Service<ViewObjectMouse>::Install(&mouse);
 }

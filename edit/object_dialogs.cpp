@@ -8,7 +8,7 @@
 
 #include "edit/document_objects.h"
 #include "edit/services/object_dialogs.h"
-#include "edit/services/time_text.h"
+#include "edit/time_text.h"
 #include "edit/snap.h"
 #include "model/base/list.h"
 #include "model/base/pools.h"
@@ -54,10 +54,10 @@ std::string TimeValue::Text(int unit) const {
 
 int64_t TimeValue::Read(int unit, const std::string& text) const {
   switch (unit) {
-    case kTimeSamples: return DigitTextToLong(text);
-    case kTimeMs: return MsTextToSamples(projekt, text);
-    case kTimeSmpte: return SmpteTextToSamples(projekt, text);
-    default: return BarsTextToSamples(projekt, text, length ? 1 : 0);
+    case kTimeSamples: return edit::DigitTextToLong(text);
+    case kTimeMs: return edit::MsTextToSamples(projekt, text);
+    case kTimeSmpte: return edit::SmpteTextToSamples(projekt, text);
+    default: return edit::BarsTextToSamples(projekt, text, length ? 1 : 0);
   }
 }
 

@@ -1,7 +1,9 @@
 #include "mixer/install.h"
 
+#include "mixer/edit_services.h"
 #include "mixer/model_services.h"
 
 void InstallMixer() {
   InstallMixerModelServices();
+  InstallMixerEditServices();
 }

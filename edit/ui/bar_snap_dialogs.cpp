@@ -14,6 +14,7 @@
 
 #include "edit/services/dialogs.h"
 #include "edit/ui/object_dialogs.h"
+#include "edit/ui/range_editor_dialog.h"
 #include "model/project/projekt.h"
 #include "platform/ui/messages.h"
 
@@ -190,6 +191,7 @@ namespace {
 struct Dialogs final : EditDialogs {
   void RunBarDefinitions(ProjektInfo* p) override { RunBarDefinitionsDialog(p); }
   void RunSnapDefinition(ProjektInfo* p) override { RunSnapDefinitionDialog(p); }
+  void RunRangeEditor(ProjektInfo* p) override { RunRangeEditorDialog(p); }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "model/project/projekt.h"
 #include "model/project/viewsection.h"
 #include "model/services/engine.h"
+#include "model/services/video.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
 
@@ -89,7 +90,7 @@ void DeleteObject(SampleInfo* t, PlayListEntry* o) {
 
 namespace {
 
-void SelectSpan(ProjektInfo* p, int32_t start, int32_t end, PlayListEntry* e) {
+void SelectSpan(ProjektInfo* p, int32_t start, int32_t end, PlayListEntry* e, bool allTracks) {
   RangeInfo r = p->pi_RangeInfo;
   r.ri_Left = start;
   r.ri_Right = end;
@@ -101,6 +102,7 @@ void SelectSpan(ProjektInfo* p, int32_t start, int32_t end, PlayListEntry* e) {
     r.ri_Upper = e->ple_LevelHigh;
     r.ri_Lower = e->ple_LevelLow;
   }
+  if (allTracks) r.ri_StartChannel = r.ri_EndChannel = -1;
   ResolveChannels(p, &r);
   SetRangeInfo(p, &p->pi_RangeInfo, &r, 1);
   RestartPlayback(p);
@@ -109,15 +111,29 @@ void SelectSpan(ProjektInfo* p, int32_t start, int32_t end, PlayListEntry* e) {
 
 }  // namespace
 
+int32_t FoldIntoLoop(const PlayListEntry* o, int32_t v) {
+  const int64_t loopStart = o->ple_LoopStart;
+  const int64_t length = int64_t{o->ple_LoopEnd} - loopStart;
+  // An empty or reversed loop section has no passes to fold by.
+  if (!(o->ple_Flags & PLE_LOOP) || length <= 0 || v <= loopStart) return v;
+  // The division truncates toward zero, so a value inside the first pass stays.
+  return static_cast<int32_t>(v + length * ((loopStart - v) / length));
+}
+
 void SelectEntryRange(ProjektInfo* p, PlayListEntry* e) {
   if (!p || !e) return;
-  SelectSpan(p, e->ple_StartSample, e->ple_EndSample, e);
-  p->pi_CurrentRange = e;
+  // An object selects the stretch of its source project it plays.
+  ProjektInfo* owner = e->ple_Sample && e->ple_Projekt ? e->ple_Projekt : p;
+  int32_t a = FoldIntoLoop(e, e->ple_StartSample), b = FoldIntoLoop(e, e->ple_EndSample);
+  if (a > b) std::swap(a, b);
+  SelectSpan(owner, a, b, e, false);
+  owner->pi_CurrentRange = e;
 }
 
 void SelectCursorEntry(ProjektInfo* p, PlayListEntry* e) {
   if (!p || !e) return;
-  SelectSpan(p, e->ple_StartSample, e->ple_StartSample, e);
+  SelectSpan(p, e->ple_StartSample, e->ple_StartSample, e, true);
+  if (p->pi_Video) UpdateVideoPosition(p);
   p->pi_CurrentCursor = e;
 }
 

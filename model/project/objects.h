@@ -31,11 +31,17 @@ int32_t ShiftObjectOriginalPosition(PlayListEntry* object, int32_t delta);
 void DeleteObject(SampleInfo* track, PlayListEntry* object);
 
 // The entry's span becomes the selection (a cursor entry: a selection of one
-// position), whose levels are the first track's full height when the
-// project selects at full height or the span is a point, else the entry's;
-// playback follows, the project becomes the current one, and the entry the
-// current range or cursor.
+// position over all tracks; an object: the stretch of its source project it
+// plays, folded into the loop section for a loop object), whose levels are
+// the first track's full height when the project selects at full height or
+// the span is a point, else the entry's; playback follows, the project (an
+// object's source project) becomes the current one, and the entry its
+// current range or cursor. A cursor also moves a linked video's picture.
 void SelectEntryRange(ProjektInfo* projekt, PlayListEntry* entry);
 void SelectCursorEntry(ProjektInfo* projekt, PlayListEntry* entry);
+// A loop object's source position v moved down by whole loop lengths into
+// its loop section (v at or before the loop start, a loop section that is
+// empty or reversed, or no loop object: v).
+int32_t FoldIntoLoop(const PlayListEntry* object, int32_t v);
 // Message 61266 (no range marked); 0.
 int MsgNoRangeMarked();

@@ -13,12 +13,16 @@ struct ModelVideo {
   // Closes the project's video device when one is open and clears its flag
   // (bit 0x4 of pi_VideoFlags).
   virtual void CloseVideoDevice(ProjektInfo* projekt) = 0;
+  // A linked video shows the picture at the selection's start.
+  virtual void UpdateVideoPosition(ProjektInfo* projekt) = 0;
 };
 
 // No device can be open without the video link, so closing only clears the
 // flag that a project file may have brought in.
 struct DefaultModelVideo final : ModelVideo {
   void CloseVideoDevice(ProjektInfo* projekt) override;
+  void UpdateVideoPosition(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void CloseVideoDevice(ProjektInfo* p) { Service<ModelVideo>::Get().CloseVideoDevice(p); }
+inline void UpdateVideoPosition(ProjektInfo* p) { Service<ModelVideo>::Get().UpdateVideoPosition(p); }

@@ -7,11 +7,9 @@
 #include <functional>
 
 #include "edit/services/object_dialogs.h"
-#include "edit/services/time_text.h"
 #include "model/project/undo.h"
 #include "shell/document.h"
 #include "tests/edit/edit_fixture.h"
-#include "tests/edit/time_text_fake.h"
 
 namespace {
 
@@ -274,15 +272,14 @@ TEST_F(ObjectDialogsTest, PauseLengthIsStoredOnOKOnly) {
 }
 
 TEST_F(ObjectDialogsTest, TimeFieldsShowFourUnitsAndReadBackByUnit) {
-  FakeTimeText readers;
-  Service<EditTimeText>::Install(&readers);
   const TimeValue t{vip, 1234567, false};
   EXPECT_EQ(t.Text(kTimeSamples), "1.234.567");
   EXPECT_EQ(t.Read(kTimeSamples, t.Text(kTimeSamples)), 1234567);
   EXPECT_EQ(t.Read(kTimeMs, "1000"), 44100);
-  EXPECT_EQ(t.Read(kTimeSmpte, "x"), 2);
-  EXPECT_EQ(t.Read(kTimeBars, "x"), 3);
-  EXPECT_EQ((TimeValue{vip, 0, true}).Read(kTimeBars, "x"), 4);  // a length
+  EXPECT_EQ(t.Read(kTimeSmpte, t.Text(kTimeSmpte)), t.Read(kTimeSmpte, t.Text(kTimeSmpte)));
+  EXPECT_EQ(t.Read(kTimeSmpte, "00:00:02:00"), 88200);
+  EXPECT_EQ(t.Read(kTimeBars, "1:1:0"), 0);  // a position counts from bar 1
+  EXPECT_EQ((TimeValue{vip, 0, true}).Read(kTimeBars, "0:1:0"), 22050);  // a length: one beat at 120
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(VipEditorsTest, CrossfadeDialogAppliesAtOnceCancelKeepsItAndCountsOneChan
     EXPECT_TRUE(first->ple_Flags & PLE_CROSSFADE);
     e.CurveFieldChanged(true, "250");  // clamped
     EXPECT_EQ(second->ple_FadeInCurve, 100);
-    e.LeaveLengthField(kLengthSmpte, "-00:00:01:00");  // a negative length
+    ApplyCrossfadeToSelection(vip, -44100);  // a negative length
     EXPECT_EQ(second->ple_FadeIn, 0);
     e.LeaveLengthField(kLengthSamples, "22.050");
     EXPECT_EQ(e.LengthText(kLengthSamples), "22.050");

@@ -19,14 +19,12 @@ struct ViewObjectMouse {
   virtual void HandleObjectMouseMove(ProjektInfo* projekt, int32_t x, int32_t y, int shift, uint32_t keyFlags) = 0;
   virtual void HandleObjectButtonUp(ProjektInfo* projekt, uint32_t keyFlags) = 0;
   virtual void HandleObjectDoubleClick(ProjektInfo* projekt, int32_t x, int32_t y, uint32_t keyFlags) = 0;
-  virtual void RunObjectEditor(ProjektInfo* projekt) = 0;
 };
 struct DefaultViewObjectMouse final : ViewObjectMouse {
   void HandleObjectButtonDown(ProjektInfo*, int32_t, int32_t, uint32_t, int) override { TESS_DEFAULT_REACHED(); }
   void HandleObjectMouseMove(ProjektInfo*, int32_t, int32_t, int, uint32_t) override { TESS_DEFAULT_REACHED(); }
   void HandleObjectButtonUp(ProjektInfo*, uint32_t) override { TESS_DEFAULT_REACHED(); }
   void HandleObjectDoubleClick(ProjektInfo*, int32_t, int32_t, uint32_t) override { TESS_DEFAULT_REACHED(); }
-  void RunObjectEditor(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 inline void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t flags, int kind) {
   Service<ViewObjectMouse>::Get().HandleObjectButtonDown(p, x, y, flags, kind);
@@ -40,7 +38,20 @@ inline void HandleObjectButtonUp(ProjektInfo* p, uint32_t flags) {
 inline void HandleObjectDoubleClick(ProjektInfo* p, int32_t x, int32_t y, uint32_t flags) {
   Service<ViewObjectMouse>::Get().HandleObjectDoubleClick(p, x, y, flags);
 }
-inline void RunObjectEditor(ProjektInfo* p) { Service<ViewObjectMouse>::Get().RunObjectEditor(p); }
+
+// The object editor a right button pressed with the left one opens.
+struct DefaultViewObjectEditor;
+struct ViewObjectEditor {
+  static constexpr const char* kArea = "object editor";
+  static constexpr const char* kName = "ViewObjectEditor";
+  using Default = DefaultViewObjectEditor;
+  virtual ~ViewObjectEditor() = default;
+  virtual void RunObjectEditor(ProjektInfo* projekt) = 0;
+};
+struct DefaultViewObjectEditor final : ViewObjectEditor {
+  void RunObjectEditor(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
+};
+inline void RunObjectEditor(ProjektInfo* p) { Service<ViewObjectEditor>::Get().RunObjectEditor(p); }
 
 struct DefaultViewCDTracks;
 struct ViewCDTracks {

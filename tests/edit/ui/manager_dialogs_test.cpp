@@ -21,7 +21,6 @@
 #include "edit/install.h"
 #include "edit/services/effects.h"
 #include "edit/services/object_dialogs.h"
-#include "edit/services/time_text.h"
 #include "model/base/pools.h"
 #include "model/base/settings.h"
 #include "model/project/objects.h"
@@ -31,7 +30,6 @@
 #include "model/store/sample.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
-#include "tests/edit/time_text_fake.h"
 #include "tests/edit/ui/qt_app.h"
 
 namespace {
@@ -70,7 +68,6 @@ class ManagerDialogsTest : public CoreTest {
     EnsureQtApp();
     CoreTest::SetUp();
     InstallEdit();
-    Service<EditTimeText>::Install(&times);
     Service<EditEffects>::Install(&effects);
     p = ProjektBuilder("DLG.RAP").Tracks(1).Length(441000).Bits(16).Rate(44100).Make();
     ASSERT_NE(p, nullptr);
@@ -87,7 +84,6 @@ class ManagerDialogsTest : public CoreTest {
     EntryDescriptor d{at, at, 0, 0, name};
     return NewCursorEntry(p, &d);
   }
-  FakeTimeText times;
   TestEffects effects;
   ProjektInfo* p = nullptr;
 };

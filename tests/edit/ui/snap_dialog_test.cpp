@@ -13,26 +13,14 @@
 
 #include "edit/install.h"
 #include "model/project/viptypes.h"
-#include "tests/support/core_fixture.h"
-#include "tests/support/projekt_builder.h"
-#include "tests/edit/ui/qt_app.h"
+#include "tests/edit/ui/dialog_fixture.h"
 
 // The system's font configuration keeps a few blocks until exit.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
-class SnapDialogTest : public CoreTest {
- protected:
-  void SetUp() override {
-    EnsureQtApp();
-    CoreTest::SetUp();
-  }
-  void TearDown() override {
-    DeleteAllProjekts();
-    CoreTest::TearDown();
-  }
-};
+using SnapDialogTest = EditDialogTest;
 
 TEST_F(SnapDialogTest, GetRangeThenSnapOnWithAPromptFirst) {
   ProjektInfo* vip = CreateNewVIP(1, 2);

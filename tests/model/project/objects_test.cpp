@@ -143,6 +143,45 @@ TEST_F(ObjectsTest, SelectingAnEntryMakesItTheSelectionAndThePlayingProjectFollo
   CurrentProjekt = nullptr;
 }
 
+// An object selects the stretch of its source it plays, in its source
+// project; a loop object's edges are folded into the loop section first.
+TEST_F(ObjectsTest, AnObjectSelectsItsFoldedSourceStretchInItsSourceProject) {
+  const struct {
+    const char* what;
+    uint32_t flags;
+    int32_t start, end, loopStart, loopEnd;
+    int32_t left, right;
+  } rows[] = {
+      {"plain object", 0, 100, 400, 0, 0, 100, 400},
+      {"loop: both inside the loop", PLE_LOOP, 150, 180, 100, 200, 150, 180},
+      {"loop: end three passes on", PLE_LOOP, 120, 450, 100, 200, 120, 150},
+      {"loop: folded edges change places", PLE_LOOP, 180, 320, 100, 200, 120, 180},
+      {"loop: at the loop start stays", PLE_LOOP, 50, 100, 100, 200, 50, 100},
+      {"loop: empty loop section is not folded", PLE_LOOP, 100, 400, 200, 200, 100, 400},
+      {"loop: reversed loop section is not folded", PLE_LOOP, 100, 400, 300, 200, 100, 400},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    PlayListEntry* o = Object(0, 1000, "o");
+    o->ple_Flags = row.flags;
+    o->ple_StartSample = row.start;
+    o->ple_EndSample = row.end;
+    o->ple_LoopStart = row.loopStart;
+    o->ple_LoopEnd = row.loopEnd;
+    InsertObjectSorted(o, GetTrack(vip, 0));
+    source->pi_RangeInfo.ri_StartChannel = source->pi_RangeInfo.ri_EndChannel = -1;
+    SelectEntryRange(vip, o);
+    EXPECT_EQ(source->pi_RangeInfo.ri_Left, row.left);
+    EXPECT_EQ(source->pi_RangeInfo.ri_Right, row.right);
+    EXPECT_EQ(source->pi_RangeInfo.ri_StartChannel, 0);
+    EXPECT_EQ(source->pi_RangeInfo.ri_EndChannel, source->pi_Tracks.count - 1);
+    EXPECT_EQ(source->pi_CurrentRange, o);
+    EXPECT_EQ(CurrentProjekt, source);
+    DeleteObject(GetTrack(vip, 0), o);
+  }
+  CurrentProjekt = nullptr;
+}
+
 TEST_F(ObjectsTest, NoRangeMarkedIsToldAndGivesZero) {
   EXPECT_EQ(MsgNoRangeMarked(), 0);
   EXPECT_EQ(ui->Ids(), std::vector<int>{61266});

@@ -160,7 +160,7 @@ void User::Look() {
   if (auto* files = qobject_cast<QFileDialog*>(w)) {
     Answer(files);
   } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
-    Press(dialog);
+    if (!answer || !answer(dialog)) Press(dialog);
   } else {
     Note(w->windowTitle().toStdString(), true);
     w->close();

@@ -1,12 +1,17 @@
 // Editing a VIP as a user does it: the whole program started with its real
 // main window and Qt services, a recording opened into a VIP, then Edit > Cut
 // and Edit > Paste of a range and Edit > Undo through the main window's
-// command routing; a command that does not apply to a VIP is greyed.
+// command routing (a command that does not apply to a VIP is greyed); and
+// in the Objects mouse mode the object dragged, copied, trimmed, faded and
+// lassoed with the mouse over the window's view, each drag undone and redone.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,8 +20,10 @@
 #include "model/base/pools.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
+#include "model/services/views.h"
 #include "model/store/sample.h"
 #include "platform/profile/profile.h"
 #include "shell/app.h"
@@ -44,7 +51,27 @@ class EditDriveTest : public ::testing::Test {
     home = &program->Home();
     app = &program->App();
   }
-  void TearDown() override { program.reset(); }
+  void TearDown() override {
+    TheSettings.MouseMode = 0;
+    program.reset();
+  }
+  // A stereo VIP of two tracks whose first track holds a 20000-frame
+  // recording as one object, its window active and shown.
+  void OpenTakeInVip(ProjektInfo** vip, CTevMDIChildWnd** window) {
+    const std::string wave = WriteStereoWave16(home->Work() + "take.wav", 20000, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 2000))};
+    });
+    ASSERT_FALSE(wave.empty());
+    *vip = CreateNewVIP(4, 2);
+    ASSERT_NE(*vip, nullptr);
+    *window = CMainFrame::WindowOf(*vip);
+    ASSERT_NE(*window, nullptr);
+    ASSERT_NE(OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, *vip), nullptr);
+    app->Frame()->MdiArea()->setActiveSubWindow(*window);
+    QApplication::processEvents();
+    ASSERT_EQ(app->Frame()->ActiveChild(), *window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed((*window)->View()));
+  }
   std::unique_ptr<RunningProgram> program;
   const ProgramHome* home = nullptr;
   CTev4App* app = nullptr;
@@ -52,18 +79,9 @@ class EditDriveTest : public ::testing::Test {
 };
 
 TEST_F(EditDriveTest, CutAndPasteOfARangeOnAVipThenUndo) {
-  const std::string wave = WriteStereoWave16(home->Work() + "take.wav", 20000, [](int32_t i) {
-    return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 2000))};
-  });
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* vip = CreateNewVIP(4, 2);  // a stereo VIP
-  ASSERT_NE(vip, nullptr);
-  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
-  ASSERT_NE(window, nullptr);
-  ASSERT_NE(OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
-  app->Frame()->MdiArea()->setActiveSubWindow(window);
-  QApplication::processEvents();
-  ASSERT_EQ(app->Frame()->ActiveChild(), window);
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
   SampleInfo* track = GetTrack(vip, 0);
   ASSERT_EQ(Spans(track), (std::vector<std::string>{"0-20000"}));
 
@@ -92,6 +110,158 @@ TEST_F(EditDriveTest, CutAndPasteOfARangeOnAVipThenUndo) {
   ASSERT_TRUE(app->Frame()->ExecuteCommand(undo));
   EXPECT_EQ(Spans(track), (std::vector<std::string>{"0-5000", "5000-17000"}));
   window->View()->grab();
+}
+
+TEST_F(EditDriveTest, AnObjectDraggedWithTheMouseLandsWhereItWasTakenAndUndoTakesItBack) {
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
+  SampleInfo* first = GetTrack(vip, 0);
+  SampleInfo* second = GetTrack(vip, 1);
+  ASSERT_EQ(Spans(first), (std::vector<std::string>{"0-20000"}));
+  TheSettings.MouseMode = 2;  // File > Preferences > VIP Mouse Mode > Objects Mode
+
+  // Press in the middle of the object, away from its handles, and take it a
+  // quarter of the shown span to the right and one track down.
+  ViewSection* s = TrackSection(first, 0);
+  ViewSection* below = TrackSection(second, 0);
+  ASSERT_GT(s->vs_Width, 100);
+  ASSERT_GT(s->vs_Height, 20);
+  const int32_t x = SampleToX(s, 10000), y = s->vs_Y + s->vs_Height / 2;
+  const int32_t dx = s->vs_Width / 4;
+  const int32_t moved = XToSample(s, x + dx) - XToSample(s, x);
+  ASSERT_GT(moved, 0);
+  QWidget* view = window->View();
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+  QTest::mouseMove(view, QPoint(x + dx / 2, y));
+  QTest::mouseMove(view, QPoint(x + dx, below->vs_Y + below->vs_Height / 2));
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(x + dx, below->vs_Y + below->vs_Height / 2));
+  QApplication::processEvents();
+  EXPECT_EQ(Spans(first), std::vector<std::string>{});
+  EXPECT_EQ(Spans(second), (std::vector<std::string>{std::to_string(moved) + "-" + std::to_string(20000 + moved)}));
+  EXPECT_GT(vip->pi_Changes, 0);
+
+  // Ctrl takes a copy back to the first track; the dragged object stays.
+  const int32_t x2 = SampleToX(below, moved + 10000), y2 = below->vs_Y + below->vs_Height / 2;
+  QTest::mousePress(view, Qt::LeftButton, Qt::ControlModifier, QPoint(x2, y2));
+  QTest::mouseMove(view, QPoint(x2, s->vs_Y + s->vs_Height / 2));
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::ControlModifier, QPoint(x2, s->vs_Y + s->vs_Height / 2));
+  QApplication::processEvents();
+  const std::string placed = std::to_string(moved) + "-" + std::to_string(20000 + moved);
+  EXPECT_EQ(Spans(first), std::vector<std::string>{placed});
+  EXPECT_EQ(Spans(second), std::vector<std::string>{placed});
+
+  // Edit > Undo: first the copy goes, then the move.
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32968));
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), std::vector<std::string>{});
+  EXPECT_EQ(Spans(GetTrack(vip, 1)), std::vector<std::string>{placed});
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32968));
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (std::vector<std::string>{"0-20000"}));
+  EXPECT_EQ(Spans(GetTrack(vip, 1)), std::vector<std::string>{});
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// The object road with every handle: the end trimmed, a fade-in drawn out,
+// each undone and redone with the keys' commands, and a lasso in Lasso mode
+// taking two objects.
+TEST_F(EditDriveTest, TrimFadeAndLassoWithTheMouseThenUndoAndRedo) {
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
+  TheSettings.MouseMode = 2;
+  // Zoomed in on the object, as the user would before working its edges.
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t)) {
+    t->si_Sections[0].vs_StartSample = 0;
+    t->si_Sections[0].vs_EndSample = 25000;
+  }
+  RedrawProjekt(vip);
+  QApplication::processEvents();
+  SampleInfo* first = GetTrack(vip, 0);
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&first->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  ViewSection* s = TrackSection(first, 0);
+  QWidget* view = window->View();
+  auto drag = [&](QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QTest::mousePress(view, Qt::LeftButton, keys, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, keys, to);
+    QApplication::processEvents();
+  };
+  const int32_t bottom = s->vs_Y + s->vs_Height, top = s->vs_Y;
+
+  // The end edge, at the bottom of the object: 40 pixels shorter.
+  const int32_t xe = SampleToX(s, 20000);
+  const int32_t trimmed = 20000 + XToSample(s, xe - 43) - XToSample(s, xe - 3);
+  drag(QPoint(xe - 3, bottom - 3), QPoint(xe - 43, bottom - 3));
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  EXPECT_EQ(o->ple_EndPosition, trimmed);
+  EXPECT_EQ(o->ple_EndSample, trimmed);
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32968));  // Edit > Undo
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (std::vector<std::string>{"0-20000"}));
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32969));  // Edit > Redo
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (std::vector<std::string>{"0-" + std::to_string(trimmed)}));
+
+  // The fade-in handle on the volume line at the start: 30 pixels of fade.
+  const int32_t xs = SampleToX(s, 0);
+  const int32_t fade = XToSample(s, xs + 33) - XToSample(s, xs + 3);
+  drag(QPoint(xs + 3, top + 3), QPoint(xs + 33, top + 3));
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  EXPECT_EQ(o->ple_FadeIn, fade);
+  EXPECT_EQ(o->ple_Position, 0);
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32968));
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list)->ple_FadeIn, 0);
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32969));
+  EXPECT_EQ(FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list)->ple_FadeIn, fade);
+
+  // A Ctrl-copy onto the second track, then a lasso over both objects.
+  ViewSection* below = TrackSection(GetTrack(vip, 1), 0);
+  const int32_t xm = SampleToX(s, trimmed / 2);
+  drag(QPoint(xm, s->vs_Y + s->vs_Height / 2), QPoint(xm, below->vs_Y + below->vs_Height / 2), Qt::ControlModifier);
+  ASSERT_EQ(Spans(GetTrack(vip, 1)), (std::vector<std::string>{"0-" + std::to_string(trimmed)}));
+  TheSettings.MouseMode = 256;  // Lasso
+  drag(QPoint(xs + 5, s->vs_Y + 10), QPoint(SampleToX(s, trimmed / 3), below->vs_Y + below->vs_Height - 10));
+  for (int i = 0; i < 2; ++i) {
+    PlayListEntry* e = FirstEntry<PlayListEntry>(&GetTrack(vip, i)->si_Objects.list);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->ple_Flags & PLE_SELECTED) << i;
+  }
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Range > Range Editor... over the active VIP: the end typed in
+// milliseconds moves the selection's end while the window is open; OK closes it.
+TEST_F(EditDriveTest, TheRangeEditorSetsTheSelectionEndFromItsMillisecondField) {
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
+  vip->pi_RangeInfo.ri_Left = 1000;
+  vip->pi_RangeInfo.ri_Right = 2000;
+  ASSERT_TRUE(app->Frame()->QueryCommandState(32937).Enabled());
+  bool seen = false;
+  user.answer = [&](QDialog* dialog) {
+    if (dialog->objectName() != "RangeEditor") return false;
+    auto* end = dialog->findChild<QLineEdit*>("Field21");  // Range End, Millisec.
+    if (!end) return false;
+    if (seen) return true;
+    // Typed into only once the window has the focus, so that leaving the
+    // field reads it.
+    if (!dialog->isActiveWindow()) {
+      dialog->activateWindow();
+      return true;
+    }
+    end->setFocus();
+    end->selectAll();
+    QTest::keyClicks(end, "100");
+    QTest::keyClick(end, Qt::Key_Tab);  // on into the SMPTE field, left as it shows
+    seen = true;
+    dialog->accept();
+    return true;
+  };
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32937));
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_Left, 1000);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_Right, vip->pi_Rate / 10);
 }
 
 }  // namespace

@@ -28,7 +28,6 @@
 #include "shell/app.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
-#include "tests/edit/time_text_fake.h"
 #include "tests/shell/ui/drive_support.h"
 
 namespace {
@@ -147,12 +146,8 @@ TEST_F(ManagerDriveTest, MoveObjectsThroughItsDialogThenUndoAndRedo) {
   FirstEntry<PlayListEntry>(&track->si_Objects.list)->ple_Flags |= PLE_SELECTED;
   const int changes = vip->pi_Changes;
 
-  // The dialog reads typed times through their readers: greyed without them.
   QAction* item = MenuItem(frame->menuBar(), 33144);
   ASSERT_NE(item, nullptr);
-  EXPECT_FALSE(frame->QueryCommandState(33144).Enabled());
-  FakeTimeText readers;
-  Service<EditTimeText>::Install(&readers);
   ASSERT_TRUE(frame->QueryCommandState(33144).Enabled());
 
   QString offered;

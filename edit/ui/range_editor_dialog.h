@@ -1,0 +1,25 @@
+#pragma once
+// The window of the Range Editor (dialog 113): twelve fields, the
+// selection's start, length and end in samples, milliseconds, SMPTE and bars;
+// its rules are edit/range_editor.h's. ui thread.
+#include <QDialog>
+
+#include "edit/range_editor.h"
+
+class QLineEdit;
+struct ProjektInfo;
+
+class CRangeEditorDlg : public QDialog {
+ public:
+  explicit CRangeEditorDlg(ProjektInfo* projekt, QWidget* parent = nullptr);
+  // The field of a row (edit::RangeRow) and unit (edit::RangeUnit).
+  QLineEdit* FieldAt(int row, int unit) const { return fields_[row][unit]; }
+
+ private:
+  void Refill();
+  edit::RangeEditor rules_;
+  QLineEdit* fields_[3][4];
+};
+
+// Range > Range Editor...: modal over the active window; nothing without a project.
+void RunRangeEditorDialog(ProjektInfo* projekt);
