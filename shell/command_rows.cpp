@@ -53,6 +53,7 @@ std::vector<CommandAreaGroup> BuildGroups() {
            {33018, 33018, kNothing},
            {33039, 33039, kNothing},
            {33292, 33292, kNothing},
+           {33312, 33312, "shortcuts"},  // Load Accel
            {149, 153, kNothing},
            {157, 157, kNothing},
            // The outside recording hardware's items.
