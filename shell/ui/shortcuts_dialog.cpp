@@ -234,8 +234,10 @@ void CShortcutsDlg::OnLoad() {
 }
 
 void CShortcutsDlg::OnSave() {
-  const std::string path = ChooseShortcutFile();
+  std::string path = ChooseShortcutFile();
   if (path.empty()) return;
+  // A name typed without an extension gets the shortcut files' own.
+  if (GetPathFileName(path).find('.') == std::string::npos) path += ".ssc";
   const std::vector<AccelEntry> table = LiveTable();
   // A file that could not be written is said so, not taken for saved.
   if (!WriteShortcuts(table, path.c_str()))

@@ -1,0 +1,231 @@
+// Keyboard shortcuts as a user changes them in the real program: File >
+// Preferences > Edit Keyboard Shortcuts... on the real main window, a key
+// typed into the key entry and assigned (a used key asks first), the table
+// saved to a shortcut file, the defaults restored, the file loaded again, the
+// list of assignments, and the new key used in a project window; the profile
+// keeps the table for the next start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "platform/profile/profile.h"
+#include "platform/sys/folders.h"
+#include "shell/app.h"
+#include "shell/tev4doc.h"
+#include "shell/shortcuts.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/shortcuts_dialog.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kEditShortcuts = 33311, kSaveAs = 57604;
+
+class ShortcutsDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<ProgramHome>("shortcuts_drive");
+    StartProgramRun();
+    fs::create_directories(fs::path(ProgramProfilePath()).parent_path());
+    WritePrivateProfileString("Factors", "Flags",
+                              std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
+                              ProgramProfilePath());
+  }
+  void TearDown() override {
+    SetModalScript(nullptr);
+    Stop();
+    EndProgramRun();
+    home.reset();
+  }
+  void Start() {
+    app = std::make_unique<CTev4App>();
+    ASSERT_TRUE(app->InitInstance({"-e"}));
+  }
+  void Stop() {
+    if (!app) return;
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+    app->Frame()->close();
+    app->ExitInstance();
+    app.reset();
+  }
+  ProjektInfo* OpenWave() {
+    const std::string wave = WriteStereoWave16(home->Work() + "take.wav", 20000, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 3000))};
+    });
+    return OpenDocumentFile(wave);
+  }
+  // The text of the menu item with the id, empty when the menu shown has none.
+  QString MenuText(int id) const {
+    std::function<QString(QMenu*)> find = [&](QMenu* m) -> QString {
+      for (QAction* a : m->actions()) {
+        if (a->menu()) {
+          if (QString t = find(a->menu()); !t.isEmpty()) return t;
+        } else if (a->data().isValid() && a->data().toInt() == id) {
+          return a->text();
+        }
+      }
+      return {};
+    };
+    for (QAction* top : app->Frame()->menuBar()->actions())
+      if (top->menu())
+        if (QString t = find(top->menu()); !t.isEmpty()) return t;
+    return {};
+  }
+  static void Select(CShortcutsDlg& d, int id) {
+    for (int row = 0; row < d.Commands()->count(); ++row)
+      if (d.Commands()->item(row)->data(Qt::UserRole).toInt() == id) {
+        d.Commands()->setCurrentRow(row);
+        return;
+      }
+    ADD_FAILURE() << "no line for " << id;
+  }
+  static QStringList Keys(CShortcutsDlg& d) {
+    QStringList keys;
+    for (int row = 0; row < d.Keys()->count(); ++row) keys << d.Keys()->item(row)->text();
+    return keys;
+  }
+
+  std::unique_ptr<ProgramHome> home;
+  std::unique_ptr<CTev4App> app;
+  User user;
+};
+
+TEST_F(ShortcutsDriveTest, AKeyAssignedSavedAndLoadedAgainRunsItsCommand) {
+  Start();
+  ProjektInfo* p = OpenWave();
+  ASSERT_NE(p, nullptr);
+  CMainFrame* frame = app->Frame();
+  EXPECT_EQ(MenuText(kSaveAs), "Save Project as...\tShft+S");
+  EXPECT_EQ(MenuText(57603), "Save Project\tS, Ctrl+S");
+
+  const std::string file = DataDirectory() + "mine.ssc";
+  std::string listed;
+  user.presses = {"Cancel", "Replace"};
+  user.names = {"mine", "mine.ssc"};
+  SetModalScript([&](QDialog& dialog) {
+    if (auto* list = dynamic_cast<CShortcutListDlg*>(&dialog)) {
+      listed = list->Text();
+      list->Press(3);  // Copy
+      list->Press(1);
+      return;
+    }
+    auto* d = dynamic_cast<CShortcutsDlg*>(&dialog);
+    ASSERT_NE(d, nullptr);
+    Select(*d, kSaveAs);
+    EXPECT_EQ(Keys(*d), QStringList{"Shft+S"});
+
+    // Ctrl+T belongs to Trim Objects: asked, and kept on Cancel.
+    QTest::keyClick(d->HotKey(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(d->HotKey()->text(), "Ctrl+T");
+    d->Press(3);
+    ASSERT_EQ(user.questions.size(), 1u);
+    EXPECT_NE(user.questions[0].find("'Object -> Trim Objects'"), std::string::npos) << user.questions[0];
+    EXPECT_EQ(FindAccelerator(frame->Accelerators(), FVIRTKEY | FCONTROL, 'T'), 33235);
+
+    // Ctrl+Shift+S replaces its old command's entry.
+    QTest::keyClick(d->HotKey(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    d->Press(3);
+    ASSERT_EQ(user.questions.size(), 2u);
+    EXPECT_EQ(Keys(*d), (QStringList{"Shft+S", "Ctrl+Shft+S"}));
+    EXPECT_EQ(frame->Accelerators().size(), DefaultAccelerators().size());
+
+    d->Press(6);  // Save Shortcuts...
+    ASSERT_TRUE(fs::exists(file));
+    d->Press(4);  // Restore default: the old command has its key again
+    EXPECT_EQ(FindAccelerator(frame->Accelerators(), FVIRTKEY | FCONTROL | FSHIFT, 'S'), 33038);
+    d->Press(5);  // Load Shortcuts...
+    EXPECT_EQ(FindAccelerator(frame->Accelerators(), FVIRTKEY | FCONTROL | FSHIFT, 'S'), kSaveAs);
+    d->Press(8);  // Show Shortcut list...
+    d->Press(1);
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(kEditShortcuts));
+  SetModalScript(nullptr);
+  EXPECT_TRUE(user.unexpected.empty());
+  ASSERT_EQ(user.dialogs.size(), 2u);
+  EXPECT_EQ(user.dialogs[0].title, "Name for Shortcut file...");
+  EXPECT_EQ(user.dialogs[0].folder + "/", DataDirectory());
+
+  // The file holds the changed entry as the Replace left it.
+  EXPECT_EQ(GetPrivateProfileString("Accelerators", "AccelNumbers", "", file), "149");
+  bool found = false;
+  for (int i = 0; i < 149; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "Acc%03d", i);
+    found |= GetPrivateProfileString("Accelerators", key, "", file) == "f 53 e104";
+  }
+  EXPECT_TRUE(found);
+  EXPECT_NE(listed.find("\tSave Project as...\r\n\t\t\tShft+S\r\n\t\t\tCtrl+Shft+S\r\n"),
+            std::string::npos);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), listed);
+  EXPECT_EQ(MenuText(kSaveAs), "Save Project as...\tShft+S, Ctrl+Shft+S");
+
+  // The key now saves under a new name from the project window.
+  user.names = {"copy"};
+  QWidget* view = CMainFrame::WindowOf(p)->View();
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(user.dialogs.size(), 3u);
+  EXPECT_EQ(user.dialogs[2].title, "Project save as...");
+  EXPECT_TRUE(fs::exists(home->Work() + "copy.HDP"));
+
+  // The next start reads the table the editor left in the profile.
+  Stop();
+  Start();
+  EXPECT_EQ(FindAccelerator(app->Frame()->Accelerators(), FVIRTKEY | FCONTROL | FSHIFT, 'S'), kSaveAs);
+}
+
+TEST_F(ShortcutsDriveTest, DeletingAndEmptyKeysKeepTheProgramUsable) {
+  Start();
+  ASSERT_NE(OpenWave(), nullptr);
+  CMainFrame* frame = app->Frame();
+  SetModalScript([&](QDialog& dialog) {
+    auto* d = dynamic_cast<CShortcutsDlg*>(&dialog);
+    ASSERT_NE(d, nullptr);
+    // Nothing marked, then a submenu line: both are told, nothing changes.
+    d->Commands()->setCurrentRow(-1);
+    d->Press(3);
+    Select(*d, -1);
+    EXPECT_EQ(d->Ctl<QLineEdit>(101)->text(), "Popup");
+    d->Press(7);
+    // An empty key entry assigns key 0 as a virtual key.
+    Select(*d, 57603);
+    d->Press(3);
+    EXPECT_EQ(frame->Accelerators().back().flags, 3);
+    EXPECT_EQ(frame->Accelerators().back().key, 0);
+    EXPECT_EQ(frame->Accelerators().back().cmd, 57603);
+    EXPECT_EQ(Keys(*d), (QStringList{"S", "Ctrl+S", "Unknown"}));
+    // The second of Save's keys goes; the profile follows.
+    d->Keys()->setCurrentRow(1);
+    d->Press(7);
+    EXPECT_EQ(Keys(*d), (QStringList{"S", "Unknown"}));
+    EXPECT_EQ(FindAccelerator(frame->Accelerators(), FVIRTKEY | FCONTROL, 'S'), 0);
+    d->Press(1);
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(kEditShortcuts));
+  EXPECT_EQ(user.messages, (std::vector<std::string>{
+                               "There is no item for this shortcut marked!",
+                               "The marked item is a popup menu and cannot be assigned to a shortcut."}));
+  EXPECT_EQ(GetPrivateProfileInt("Accelerators", "AccelNumbers", 0, ProgramProfilePath()), 149);
+  EXPECT_EQ(MenuText(57603), "Save Project\tS, Unknown");
+  // An empty table is never installed.
+  EXPECT_FALSE(InstallAcceleratorTable({}));
+  EXPECT_EQ(frame->Accelerators().size(), 149u);
+}
+
+}  // namespace
