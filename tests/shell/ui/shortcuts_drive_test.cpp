@@ -228,4 +228,81 @@ TEST_F(ShortcutsDriveTest, DeletingAndEmptyKeysKeepTheProgramUsable) {
   EXPECT_EQ(frame->Accelerators().size(), 149u);
 }
 
+// The Qt key of a table entry's virtual key, keypad keys marked as such.
+std::pair<Qt::Key, Qt::KeyboardModifiers> QtKeyOf(const AccelEntry& e) {
+  Qt::KeyboardModifiers m;
+  if (e.flags & FSHIFT) m |= Qt::ShiftModifier;
+  if (e.flags & FCONTROL) m |= Qt::ControlModifier;
+  if (e.flags & FALT) m |= Qt::AltModifier;
+  const uint16_t k = e.key;
+  if (k >= '0' && k <= '9') return {Qt::Key(Qt::Key_0 + (k - '0')), m};
+  if (k >= 'A' && k <= 'Z') return {Qt::Key(Qt::Key_A + (k - 'A')), m};
+  if (k >= vk::F1 && k < vk::F1 + 12) return {Qt::Key(Qt::Key_F1 + (k - vk::F1)), m};
+  switch (k) {
+    case vk::Back: return {Qt::Key_Backspace, m};
+    case vk::Tab: return {(e.flags & FSHIFT) ? Qt::Key_Backtab : Qt::Key_Tab, m};
+    case vk::Clear: return {Qt::Key_Clear, m};
+    case vk::Return: return {Qt::Key_Return, m};
+    case vk::Pause: return {Qt::Key_Pause, m};
+    case vk::Space: return {Qt::Key_Space, m};
+    case vk::Prior: return {Qt::Key_PageUp, m};
+    case vk::Next: return {Qt::Key_PageDown, m};
+    case vk::End: return {Qt::Key_End, m};
+    case vk::Home: return {Qt::Key_Home, m};
+    case vk::Left: return {Qt::Key_Left, m};
+    case vk::Up: return {Qt::Key_Up, m};
+    case vk::Right: return {Qt::Key_Right, m};
+    case vk::Down: return {Qt::Key_Down, m};
+    case vk::Insert: return {Qt::Key_Insert, m};
+    case vk::Delete: return {Qt::Key_Delete, m};
+    case vk::Multiply: return {Qt::Key_Asterisk, m | Qt::KeypadModifier};
+    case vk::Add: return {Qt::Key_Plus, m | Qt::KeypadModifier};
+    case vk::Subtract: return {Qt::Key_Minus, m | Qt::KeypadModifier};
+    case vk::Decimal: return {Qt::Key_Period, m | Qt::KeypadModifier};
+    case vk::Divide: return {Qt::Key_Slash, m | Qt::KeypadModifier};
+    default: return {Qt::Key_unknown, m};
+  }
+}
+
+// Every key of the default table, typed into a project window, reaches the
+// command its entry names (each entry pointed at a probe command of its own,
+// so nothing but the routing runs); Tab moves no focus, and Ctrl+Tab, taken
+// by the window area otherwise, reaches its command once it is assigned.
+TEST_F(ShortcutsDriveTest, EveryDefaultKeyReachesItsCommandFromAProjectWindow) {
+  Start();
+  ProjektInfo* p = OpenWave();
+  ASSERT_NE(p, nullptr);
+  CMainFrame* frame = app->Frame();
+  constexpr int kProbe = 40000;
+  std::vector<AccelEntry> probes = DefaultAccelerators();
+  for (size_t i = 0; i < probes.size(); ++i) probes[i].cmd = static_cast<uint16_t>(kProbe + i);
+  probes.push_back({FVIRTKEY | FNOINVERT | FCONTROL, vk::Tab, static_cast<uint16_t>(kProbe + 500)});
+  std::vector<int> reached;
+  frame->Commands().OnRange(kProbe, kProbe + 500, [&reached](int id) { reached.push_back(id); });
+  ASSERT_TRUE(InstallAcceleratorTable(probes));
+
+  QWidget* view = CMainFrame::WindowOf(p)->View();
+  view->setFocus();
+  QApplication::processEvents();
+  for (size_t i = 0; i + 1 < DefaultAccelerators().size(); ++i) {
+    const AccelEntry& e = DefaultAccelerators()[i];
+    SCOPED_TRACE(ShortcutText(e));
+    reached.clear();
+    if (!(e.flags & FVIRTKEY)) {
+      QTest::keyClick(view, static_cast<char>(e.key));
+    } else {
+      const auto [key, modifiers] = QtKeyOf(e);
+      ASSERT_NE(key, Qt::Key_unknown);
+      QTest::keyClick(view, key, modifiers);
+    }
+    EXPECT_EQ(reached, std::vector<int>{kProbe + static_cast<int>(i)});
+    EXPECT_EQ(QApplication::focusWidget(), view);
+  }
+  EXPECT_EQ(DefaultAccelerators().back().key, vk::Return);  // the second Return, never reached
+
+  reached.clear();
+  QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(reached, std::vector<int>{kProbe + 500});
+}
+
 }  // namespace
