@@ -101,6 +101,18 @@ class ShortcutsDriveTest : public ::testing::Test {
     return keys;
   }
 
+  // The key of the default table's Ctrl+Shift+S entry.
+  static std::string ReplacedKey() {
+    const auto& table = DefaultAccelerators();
+    for (size_t i = 0; i < table.size(); ++i)
+      if (table[i].cmd == 33038) {
+        char key[16];
+        std::snprintf(key, sizeof key, "Acc%03zu", i);
+        return key;
+      }
+    return {};
+  }
+
   std::unique_ptr<ProgramHome> home;
   std::unique_ptr<CTev4App> app;
   User user;
@@ -149,6 +161,10 @@ TEST_F(ShortcutsDriveTest, AKeyAssignedSavedAndLoadedAgainRunsItsCommand) {
     ASSERT_TRUE(fs::exists(file));
     d->Press(4);  // Restore default: the old command has its key again
     EXPECT_EQ(FindAccelerator(frame->Accelerators(), FVIRTKEY | FCONTROL | FSHIFT, 'S'), 33038);
+    // ... while the lists and the profile stay as they were.
+    EXPECT_EQ(Keys(*d), (QStringList{"Shft+S", "Ctrl+Shft+S"}));
+    EXPECT_EQ(GetPrivateProfileString("Accelerators", ReplacedKey(), "", ProgramProfilePath()),
+              "f 53 e104");
     d->Press(5);  // Load Shortcuts...
     EXPECT_EQ(FindAccelerator(frame->Accelerators(), FVIRTKEY | FCONTROL | FSHIFT, 'S'), kSaveAs);
     d->Press(8);  // Show Shortcut list...
@@ -163,13 +179,7 @@ TEST_F(ShortcutsDriveTest, AKeyAssignedSavedAndLoadedAgainRunsItsCommand) {
 
   // The file holds the changed entry as the Replace left it.
   EXPECT_EQ(GetPrivateProfileString("Accelerators", "AccelNumbers", "", file), "149");
-  bool found = false;
-  for (int i = 0; i < 149; ++i) {
-    char key[16];
-    std::snprintf(key, sizeof key, "Acc%03d", i);
-    found |= GetPrivateProfileString("Accelerators", key, "", file) == "f 53 e104";
-  }
-  EXPECT_TRUE(found);
+  EXPECT_EQ(GetPrivateProfileString("Accelerators", ReplacedKey(), "", file), "f 53 e104");
   EXPECT_NE(listed.find("\tSave Project as...\r\n\t\t\tShft+S\r\n\t\t\tCtrl+Shft+S\r\n"),
             std::string::npos);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), listed);
