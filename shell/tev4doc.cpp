@@ -1,6 +1,7 @@
 #include "shell/tev4doc.h"
 
 #include "model/project/projekt.h"
+#include "shell/document_switches.h"
 #include "shell/projekt_commands.h"
 #include "shell/recent_files.h"
 #include "shell/services/edit_commands.h"
@@ -26,6 +27,7 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   FillLocaleCommands(commands_);
   if (projekt_) FillEditCommands(projekt_, commands_);
   if (projekt_) FillProjektCommands(projekt_, commands_);
+  if (projekt_) FillDocumentSwitches(projekt_, commands_);
 }
 
 CTev4Doc::~CTev4Doc() {

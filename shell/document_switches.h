@@ -1,0 +1,18 @@
+#pragma once
+// The switches and colours of a project document's File and Edit menus: the
+// VIP's multiple-card playback and automatic crossfades, the processor-load
+// display, the mouse modes, the height of the video strip, and the colours
+// of the windows, the oscillograph, the time display and the automation
+// curves. ui thread.
+class CommandTable;
+struct ProjektInfo;
+
+// Repaints the window of every open project, the physical ones first.
+void RedrawAllProjekts();
+
+// The VIP's playback through one card or one per track (the project's own
+// header button follows); nothing on a physical project.
+void ToggleMultipleCards(ProjektInfo* projekt);
+
+// The items above, for the document of the project.
+void FillDocumentSwitches(ProjektInfo* projekt, CommandTable& table);
