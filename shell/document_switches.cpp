@@ -85,6 +85,17 @@ void FillDocumentSwitches(ProjektInfo* p, CommandTable& t) {
       RedrawAllProjekts();
     }, [h = heights[i]](CmdUI& ui) { ui.SetCheck(VideoStripHeight == h ? 1 : 0); });
 
+  // View > Grid Setup: the line style of every project's grid.
+  const struct {
+    int id;
+    int32_t style;
+  } styles[] = {{32892, 0}, {32893, 1}, {32894, 2}, {32896, 3}, {32895, 4}};
+  for (const auto& s : styles)
+    t.On(s.id, [style = s.style](int) {
+      TheSettings.GridType = style;
+      RedrawAllProjekts();
+    }, [style = s.style](CmdUI& ui) { ui.SetCheck(TheSettings.GridType == style ? 1 : 0); });
+
   // Edit > Auto Crossfade active, and its on and off commands.
   const auto crossfade = [p](int on) { return [p, on](CmdUI& ui) {
     EnableForVip(p, ui);

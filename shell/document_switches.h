@@ -1,7 +1,8 @@
 #pragma once
 // The switches and colours of a project document's File and Edit menus: the
 // VIP's multiple-card playback and automatic crossfades, the processor-load
-// display, the mouse modes, the height of the video strip, and the colours
+// display, the mouse modes, the height of the video strip, the grid's line
+// style, and the colours
 // of the windows, the oscillograph, the time display and the automation
 // curves. ui thread.
 class CommandTable;

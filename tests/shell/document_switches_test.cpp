@@ -110,7 +110,10 @@ TEST_F(DocumentSwitchesTest, ModeItemsSetTheirValueAndCheckOnlyTheirOwn) {
                {33299, &TheSettings.MouseMode, 512}, {33138, &TheSettings.MouseModeP, 1},
                {33135, &TheSettings.MouseModeP, 8},  {33136, &TheSettings.MouseModeP, 16},
                {33219, &VideoStripHeight, 25},       {33220, &VideoStripHeight, 50},
-               {33221, &VideoStripHeight, 100},      {33222, &VideoStripHeight, 200}};
+               {33221, &VideoStripHeight, 100},      {33222, &VideoStripHeight, 200},
+               {32892, &TheSettings.GridType, 0},    {32893, &TheSettings.GridType, 1},
+               {32894, &TheSettings.GridType, 2},    {32896, &TheSettings.GridType, 3},
+               {32895, &TheSettings.GridType, 4}};
   for (const auto& item : items) {
     ASSERT_TRUE(Run(ramTable, item.id)) << item.id;
     EXPECT_EQ(*item.setting, item.value) << item.id;
@@ -118,7 +121,7 @@ TEST_F(DocumentSwitchesTest, ModeItemsSetTheirValueAndCheckOnlyTheirOwn) {
       if (other.setting == item.setting)
         EXPECT_EQ(State(ramTable, other.id).Check(), other.id == item.id ? 1 : 0) << item.id << "/" << other.id;
   }
-  // The video heights repaint every project window, physical ones first.
+  // The video heights and grid styles repaint every project window, physical ones first.
   ASSERT_GE(painter.windows.size(), 2u);
   EXPECT_EQ(painter.windows[0], ram);
   EXPECT_EQ(painter.windows[1], vip);
