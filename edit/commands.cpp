@@ -5,6 +5,7 @@
 #include "edit/clip.h"
 #include "edit/clip_objects.h"
 #include "edit/document_objects.h"
+#include "edit/noise_sample.h"
 #include "edit/object_commands.h"
 #include "edit/physical_loop.h"
 #include "edit/services/dialogs.h"
@@ -46,6 +47,7 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
   Add(t, p, 32921, kPhysical, [](ProjektInfo* q) { CrossfadeWithClip(q); });
   t.On(32967, [p](int) { BuildPhysicalLoop(p); }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
+  t.On(33234, [p](int) { GetNoiseSample(p); }, [p](CmdUI& ui) { UpdateGetNoiseSample(p, ui); });
   Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
   Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
   Add(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); });
