@@ -42,6 +42,12 @@ std::vector<CommandAreaGroup> BuildGroups() {
       {"effects, tools and special",
        {
            {33006, 33006, kNothing},  // Convolution...
+           // Special > Punch In / Live Input: nothing records without the recording area.
+           {33324, 33324, "recording"},
+           {33326, 33326, "recording"},
+           {33357, 33357, "recording"},
+           {33396, 33396, "recording"},
+           {33398, 33399, "recording"},
        }},
       {"cd, window and help",
        {

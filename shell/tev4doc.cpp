@@ -3,6 +3,7 @@
 #include "model/project/projekt.h"
 #include "shell/document_switches.h"
 #include "shell/projekt_commands.h"
+#include "shell/punch_commands.h"
 #include "shell/recent_files.h"
 #include "shell/services/edit_commands.h"
 #include "shell/thread_locale.h"
@@ -28,6 +29,7 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   if (projekt_) FillEditCommands(projekt_, commands_);
   if (projekt_) FillProjektCommands(projekt_, commands_);
   if (projekt_) FillDocumentSwitches(projekt_, commands_);
+  if (projekt_) FillPunchCommands(projekt_, commands_);
 }
 
 CTev4Doc::~CTev4Doc() {
