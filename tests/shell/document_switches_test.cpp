@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "shell/commands.h"
@@ -148,6 +150,39 @@ TEST_F(DocumentSwitchesTest, ColoursChangeOnOkAndTheWindowColourRepaintsOnlyWhen
   ASSERT_TRUE(Run(ramTable, 32997));
   EXPECT_EQ(TheSettings.OsciWaveColor, 0x0000FFu);
   EXPECT_EQ(ui->colourRequests, (std::vector<uint32_t>{0x123456, 0x123456, 0xC0C0C0, 0xFF00}));
+}
+
+TEST_F(DocumentSwitchesTest, TheMixerStartsAtTheSelectionsFirstTrackWithinTheTracks) {
+  const struct {
+    int tracks, from, first;
+  } cases[] = {{5, 2, 0}, {20, 15, 12}, {20, 3, 3}, {20, 12, 12}, {8, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.tracks) + " tracks from " + std::to_string(c.from));
+    ProjektInfo* v = ProjektBuilder("M.VIP").Vip(0).Tracks(c.tracks).Length(100).Make();
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(TrackCount(v), c.tracks);
+    CommandTable table{"document"};
+    FillDocumentSwitches(v, table);
+    v->pi_MixerStartTrack = -1;
+    v->pi_RangeInfo.ri_StartChannel = c.from;
+    // Greyed without a selection, and nothing happens when run anyway.
+    EXPECT_FALSE(State(table, 33293).Enabled());
+    ChangeMixerStartChannel(v);
+    EXPECT_EQ(v->pi_MixerStartTrack, -1);
+    v->pi_RangeInfo.ri_Left = 10;
+    v->pi_RangeInfo.ri_Right = 20;
+    ASSERT_TRUE(Run(table, 33293));
+    EXPECT_EQ(v->pi_MixerStartTrack, c.first);
+  }
+  ram->pi_RangeInfo.ri_Right = 50;
+  EXPECT_FALSE(State(ramTable, 33293).Enabled());
+}
+
+TEST_F(DocumentSwitchesTest, NewVipTypeItemsSetTheOutputMode) {
+  ASSERT_TRUE(Run(vipTable, 33291));
+  EXPECT_EQ(vip->pi_CardMode, VIPCARDS_MULTI);
+  ASSERT_TRUE(Run(vipTable, 33290));
+  EXPECT_EQ(vip->pi_CardMode, VIPCARDS_SINGLE);
 }
 
 }  // namespace
