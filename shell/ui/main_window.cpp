@@ -286,6 +286,14 @@ void CMainFrame::FillFrameCommands() {
   t.On(33057, [](int) { RunSystemInformation(); });
   t.On(33232, [](int) { RunTipOfTheDay(); });
   t.On(290, [](int) { ShowPlaybackCaps(); });
+  // Window > Iconise all / Hide all physical Projects: the VIPs stay in view.
+  const auto physicalWindows = [](auto act) {
+    if (!TheSampleBase) return;
+    for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+      if (CTevMDIChildWnd* w = WindowOf(p)) act(w);
+  };
+  t.On(33040, [physicalWindows](int) { physicalWindows([](CTevMDIChildWnd* w) { w->showMinimized(); }); });
+  t.On(33237, [physicalWindows](int) { physicalWindows([](CTevMDIChildWnd* w) { w->hide(); }); });
   t.On(33311, [](int) { RunShortcutsDialog(); }, [](CmdUI&) {});
   t.On(33312, [](int) { ReloadAccelerators(); }, [](CmdUI&) {});
   t.On(33230, [](int) { TheSettings.V8OnCardD = 1; },
