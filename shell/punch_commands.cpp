@@ -13,7 +13,10 @@ namespace {
 
 bool IsVip(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_VIRTUAL; }
 
-bool Busy() { return EngineIsPlaybackRunning() || IsRecordActive(); }
+// Asked only of a recording area that is there: until then nothing records.
+bool Recording() { return service::IsInstalled(ShellPunch::kArea) && IsRecordActive(); }
+
+bool Busy() { return EngineIsPlaybackRunning() || Recording(); }
 
 void Grey(CmdUI& ui, bool enabled) {
   if (TheSettings.Flags & FLAGS_DISABLE_UNAVAILABLE) ui.Enable(enabled);
@@ -73,7 +76,7 @@ void FillPunchCommands(ProjektInfo* p, CommandTable& t) {
   t.On(33357, [p](int) { RemovePunchMarkers(p); }, vipOnly);
   t.On(33396, [p](int) { PunchInRecord(p); }, [p](CmdUI& ui) {
     const int32_t state = PunchState();
-    ui.SetCheck(IsVip(p) && IsRecordActive() && (TheSettings.Flags & FLAGS_VIP_RECORD_PUNCH) &&
+    ui.SetCheck(IsVip(p) && Recording() && (TheSettings.Flags & FLAGS_VIP_RECORD_PUNCH) &&
                         (state == 2 || state == 3)
                     ? 1
                     : 0);
