@@ -108,6 +108,14 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32810, kVirtual, [](ProjektInfo* q) { CopyObjectsToClip(q); });
   Add(t, p, 32811, kVirtual, [](ProjektInfo* q) { CutObjectsToClip(q); });
   Add(t, p, 32814, kVirtual, [](ProjektInfo* q) { InsertClipObjects(q); });
+  // The object pop-up (Object2): the selected stretch of the selected tracks.
+  // Its Copy has an id of its own: the mouse mode Zoom has the pop-up's old one.
+  const auto vipRange = [p](CmdUI& ui) { UpdateVirtualRange(p, ui); };
+  t.On(33295, [p](int) { DeleteVipRange(p, 0, 1); }, vipRange);
+  t.On(33298, [p](int) { CutVipRangeToClip(p, 0, 1); }, vipRange);
+  t.On(33302, [p](int) { CopyVipRangeToClip(p, 0); }, vipRange);
+  t.On(33300, [p](int) { PasteVipClip(p, 0, 0); }, vipRange);
+  t.On(33301, [p](int) { PasteVipClip(p, 0, 1); }, vipRange);
   t.On(32994, [p](int) { BuildLoopObject(p); }, [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
   // The colour pop-up: twenty colours, and the switch between foreground and
   // background.

@@ -42,6 +42,7 @@ std::vector<CommandAreaGroup> BuildGroups() {
       {"effects, tools and special",
        {
            {33006, 33006, kNothing},  // Convolution...
+           {33261, 33261, "info dialogs"},  // Setup > Dithering Options...
            // Special > Punch In / Live Input: nothing records without the recording area.
            {33324, 33324, "recording"},
            {33326, 33326, "recording"},

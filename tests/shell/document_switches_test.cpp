@@ -3,6 +3,7 @@
 // the mouse modes and video heights with their check marks, and colours that
 // repaint only when they changed.
 #include "shell/document_switches.h"
+#include "shell/setup_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
+#include "engine/dither.h"
 #include "view/layout.h"
 #include "view/redraw.h"
 
@@ -176,6 +178,19 @@ TEST_F(DocumentSwitchesTest, TheMixerStartsAtTheSelectionsFirstTrackWithinTheTra
   }
   ram->pi_RangeInfo.ri_Right = 50;
   EXPECT_FALSE(State(ramTable, 33293).Enabled());
+}
+
+TEST_F(DocumentSwitchesTest, InternalPrecisionChecksItsWord) {
+  CommandTable setup{"document"};
+  FillSetupCommands(setup);
+  ASSERT_TRUE(Run(setup, 33259));
+  EXPECT_EQ(InternalPrecision, 2);
+  EXPECT_EQ(State(setup, 33259).Check(), 1);
+  EXPECT_EQ(State(setup, 33258).Check(), 0);
+  ASSERT_TRUE(Run(setup, 33258));
+  EXPECT_EQ(InternalPrecision, 1);
+  // The dithering options are greyed until their dialog is there.
+  EXPECT_FALSE(State(setup, 33261).Enabled());
 }
 
 TEST_F(DocumentSwitchesTest, NewVipTypeItemsSetTheOutputMode) {
