@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -242,6 +244,37 @@ TEST(ShortcutMenuTest, TheListPutsOneKeyOnTheNamesLineAndSeveralBelowIt) {
             "Edit\r\n"
             "\tCopy\r\n\t\t\tCtrl+C\r\n\t\t\tC\r\n"
             "\tUndo\t\t\tCtrl+Z\r\n");
+}
+
+// The project menu as a tree, built from its paths as the main frame builds it.
+std::vector<MenuNode> TreeOf(const std::vector<MenuEntry>& entries) {
+  std::vector<MenuNode> tree;
+  for (const MenuEntry& e : entries) {
+    std::vector<MenuNode>* level = &tree;
+    std::string path = e.path;
+    for (size_t cut; (cut = path.find('>')) != std::string::npos; path.erase(0, cut + 1)) {
+      const std::string title = path.substr(0, cut);
+      auto it = std::find_if(level->begin(), level->end(),
+                             [&](const MenuNode& n) { return n.id == -1 && n.text == title; });
+      if (it == level->end()) it = level->insert(level->end(), MenuNode{title, -1, {}});
+      level = &it->items;
+    }
+    level->push_back({path, e.id, {}});
+  }
+  return tree;
+}
+
+TEST(ShortcutMenuTest, EveryCommandOfTheProjectMenuHasOneItemAndOneLineOfTheEditor) {
+  std::map<int, int> lines;
+  for (const ShortcutCommandLine& l : ShortcutCommandLines(TreeOf(ProjektMenu()))) ++lines[l.id];
+  std::map<int, int> items;
+  for (const MenuEntry& e : ProjektMenu()) ++items[e.id];
+  for (const auto& [id, count] : items) {
+    EXPECT_EQ(count, 1) << id;
+    EXPECT_EQ(lines[id], IsListedMenuCommand(id) ? 1 : 0) << id;
+    if (IsListedMenuCommand(id)) EXPECT_FALSE(FindMenuPath(TreeOf(ProjektMenu()), id).empty()) << id;
+  }
+  EXPECT_EQ(FindMenuPath(TreeOf(ProjektMenu()), 33311), "File -> Preferences -> Edit Keyboard Shortcuts...");
 }
 
 }  // namespace

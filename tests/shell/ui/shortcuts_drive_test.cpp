@@ -225,17 +225,25 @@ TEST_F(ShortcutsDriveTest, DeletingAndEmptyKeysKeepTheProgramUsable) {
     d->Press(7);
     EXPECT_EQ(Keys(*d), (QStringList{"S", "Unknown"}));
     EXPECT_EQ(FindAccelerator(frame->Accelerators(), FVIRTKEY | FCONTROL, 'S'), 0);
+    // The line marked names a shortcut the live table no longer has: nothing goes.
+    d->Keys()->setCurrentRow(1);
+    std::vector<AccelEntry> fewer = frame->Accelerators();
+    fewer.pop_back();  // the empty key's entry
+    ASSERT_TRUE(InstallAcceleratorTable(fewer));
+    d->Press(7);
+    EXPECT_EQ(frame->Accelerators().size(), fewer.size());
+    EXPECT_EQ(Keys(*d), QStringList{"S"});
     d->Press(1);
   });
   ASSERT_TRUE(frame->ExecuteCommand(kEditShortcuts));
   EXPECT_EQ(user.messages, (std::vector<std::string>{
                                "There is no item for this shortcut marked!",
                                "The marked item is a popup menu and cannot be assigned to a shortcut."}));
-  EXPECT_EQ(GetPrivateProfileInt("Accelerators", "AccelNumbers", 0, ProgramProfilePath()), 149);
-  EXPECT_EQ(MenuText(57603), "Save Project\tS, Unknown");
+  EXPECT_EQ(GetPrivateProfileInt("Accelerators", "AccelNumbers", 0, ProgramProfilePath()), 148);
+  EXPECT_EQ(MenuText(57603), "Save Project\tS");
   // An empty table is never installed.
   EXPECT_FALSE(InstallAcceleratorTable({}));
-  EXPECT_EQ(frame->Accelerators().size(), 149u);
+  EXPECT_EQ(frame->Accelerators().size(), 148u);
 }
 
 // The Qt key of a table entry's virtual key, keypad keys marked as such.
