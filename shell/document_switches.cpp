@@ -13,6 +13,7 @@
 #include "shell/services/mixer_window.h"
 #include "view/layout.h"
 #include "view/redraw.h"
+#include "view/services/time_display.h"
 #include "view/services/track_headers.h"
 
 namespace {
@@ -132,4 +133,13 @@ void FillDocumentSwitches(ProjektInfo* p, CommandTable& t) {
   });
   t.On(32995, [](int) { ChooseSettingColour(TheSettings.OsciGridColor); });
   t.On(32997, [](int) { ChooseSettingColour(TheSettings.OsciWaveColor); });
+  // The time display's ink and paper, shown at once.
+  t.On(33143, [](int) {
+    ChooseSettingColour(TheSettings.TimeWindowFont);
+    RefreshTimeDisplay();
+  });
+  t.On(33142, [](int) {
+    ChooseSettingColour(TheSettings.TimeWindowBack);
+    RefreshTimeDisplay();
+  });
 }

@@ -151,7 +151,14 @@ TEST_F(DocumentSwitchesTest, ColoursChangeOnOkAndTheWindowColourRepaintsOnlyWhen
   ui->AnswerColor(0x0000FF);
   ASSERT_TRUE(Run(ramTable, 32997));
   EXPECT_EQ(TheSettings.OsciWaveColor, 0x0000FFu);
-  EXPECT_EQ(ui->colourRequests, (std::vector<uint32_t>{0x123456, 0x123456, 0xC0C0C0, 0xFF00}));
+  ui->AnswerColor(0x0000FE);
+  ASSERT_TRUE(Run(ramTable, 33143));
+  EXPECT_EQ(TheSettings.TimeWindowFont, 0x0000FEu);
+  ui->AnswerColor(0x00FE00);
+  ASSERT_TRUE(Run(ramTable, 33142));
+  EXPECT_EQ(TheSettings.TimeWindowBack, 0x00FE00u);
+  EXPECT_EQ(ui->colourRequests,
+            (std::vector<uint32_t>{0x123456, 0x123456, 0xC0C0C0, 0xFF00, 0, 12632256}));
 }
 
 TEST_F(DocumentSwitchesTest, TheMixerStartsAtTheSelectionsFirstTrackWithinTheTracks) {
