@@ -233,6 +233,13 @@ TEST_F(ShortcutsDriveTest, DeletingAndEmptyKeysKeepTheProgramUsable) {
     d->Press(7);
     EXPECT_EQ(frame->Accelerators().size(), fewer.size());
     EXPECT_EQ(Keys(*d), QStringList{"S"});
+    // The key entry takes Tab and Escape as keys; the dialog stays open.
+    QTest::keyClick(d->HotKey(), Qt::Key_Tab);
+    EXPECT_EQ(d->HotKey()->text(), "Tab");
+    EXPECT_EQ(d->HotKey()->Key(), vk::Tab);
+    QTest::keyClick(d->HotKey(), Qt::Key_Escape, Qt::ShiftModifier);
+    EXPECT_EQ(d->HotKey()->text(), "Shft+Escape");
+    EXPECT_TRUE(d->isVisible());
     d->Press(1);
   });
   ASSERT_TRUE(frame->ExecuteCommand(kEditShortcuts));
