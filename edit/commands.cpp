@@ -6,6 +6,8 @@
 #include "edit/clip.h"
 #include "edit/clip_objects.h"
 #include "edit/document_objects.h"
+#include "edit/halve.h"
+#include "edit/noise_sample.h"
 #include "edit/object_commands.h"
 #include "edit/object_dialogs.h"
 #include "edit/services/object_dialogs.h"
@@ -49,6 +51,17 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Both(t, p, 32929, [](ProjektInfo* q) { OverwriteWithClip(q); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 0); });
   Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
   t.On(32967, [p](int) { BuildPhysicalLoop(p); }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
+  t.On(33234, [p](int) { GetNoiseSample(p); }, [p](CmdUI& ui) { UpdateGetNoiseSample(p, ui); });
+  // Edit > Sampledata / 2: a read-only project is refused like every other
+  // destructive edit. The VIP's branch is not there yet: greyed for a VIP.
+  t.On(32952, [p](int) {
+    if (p->pi_Kind == PROJEKT_PHYSICAL && CheckPhysicalWritable(p)) HalveSampleData(p);
+  }, [p](CmdUI& ui) {
+    if (p->pi_Kind == PROJEKT_VIRTUAL)
+      ui.Enable(false);
+    else
+      UpdatePhysicalWritable(p, ui);
+  });
   Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
   Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
   Add(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); });
@@ -114,6 +127,14 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32810, kVirtual, [](ProjektInfo* q) { CopyObjectsToClip(q); });
   Add(t, p, 32811, kVirtual, [](ProjektInfo* q) { CutObjectsToClip(q); });
   Add(t, p, 32814, kVirtual, [](ProjektInfo* q) { InsertClipObjects(q); });
+  // The object pop-up (Object2): the selected stretch of the selected tracks.
+  // Its Copy has an id of its own: the mouse mode Zoom has the pop-up's old one.
+  const auto vipRange = [p](CmdUI& ui) { UpdateVirtualRange(p, ui); };
+  t.On(33295, [p](int) { DeleteVipRange(p, 0, 1); }, vipRange);
+  t.On(33298, [p](int) { CutVipRangeToClip(p, 0, 1); }, vipRange);
+  t.On(33302, [p](int) { CopyVipRangeToClip(p, 0); }, vipRange);
+  t.On(33300, [p](int) { PasteVipClip(p, 0, 0); }, vipRange);
+  t.On(33301, [p](int) { PasteVipClip(p, 0, 1); }, vipRange);
   t.On(32994, [p](int) { BuildLoopObject(p); }, [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
   // The object editors, fades and original positions (and Edit > Crossfade).
   FillVipEditorCommands(p, t);

@@ -44,6 +44,7 @@ struct MixerStripsForEngine final : EngineMixStrips {
 
 struct MixerStripsForShell final : ShellMixStrips {
   void ResetMixStrips() override { MixerResetMixStrips(); }
+  int ChooseAutomationColor(int curve) override { return ::ChooseAutomationColor(curve); }
 };
 
 MixerForModel g_mixer;

@@ -101,6 +101,7 @@ std::vector<AccelEntry> BuildAccelerators() {
   add(V | S, vk::F1, 57669);
   // A second binding of Enter; the first match (Tile) always wins.
   add(V, vk::Return, 32789);
+  for (AccelEntry& e : t) e.flags |= FNOINVERT;
   return t;
 }
 
@@ -111,9 +112,13 @@ const std::vector<AccelEntry>& DefaultAccelerators() {
   return table;
 }
 
+namespace {
+constexpr uint8_t kMatched = FVIRTKEY | FSHIFT | FCONTROL | FALT;
+}  // namespace
+
 int FindAccelerator(const std::vector<AccelEntry>& table, uint8_t flags, uint16_t key) {
   for (const AccelEntry& e : table)
-    if (e.flags == flags && e.key == key) return e.cmd;
+    if ((e.flags & kMatched) == (flags & kMatched) && e.key == key) return e.cmd;
   return 0;
 }
 

@@ -20,6 +20,7 @@ const std::vector<MenuEntry>& ProjektMenu();
 
 // Accelerator flags (as a shortcut file stores them).
 constexpr uint8_t FVIRTKEY = 0x01;  // key is a virtual-key code, else a character
+constexpr uint8_t FNOINVERT = 0x02;  // no menu flash: carried by every entry, not matched
 constexpr uint8_t FSHIFT = 0x04;
 constexpr uint8_t FCONTROL = 0x08;
 constexpr uint8_t FALT = 0x10;
@@ -32,7 +33,8 @@ struct AccelEntry {
 
 // Accelerator table 179 (149 entries, in table order: the first match wins).
 const std::vector<AccelEntry>& DefaultAccelerators();
-// The first entry of table that matches; 0 when none does.
+// The first entry of table whose key and FVIRTKEY/modifier bits match; 0
+// when none does.
 int FindAccelerator(const std::vector<AccelEntry>& table, uint8_t flags, uint16_t key);
 
 // Virtual-key codes used by the tables.

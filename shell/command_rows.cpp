@@ -42,6 +42,13 @@ std::vector<CommandAreaGroup> BuildGroups() {
       {"effects, tools and special",
        {
            {33006, 33006, kNothing},  // Convolution...
+           {33261, 33261, "info dialogs"},  // Setup > Dithering Options...
+           // Special > Punch In / Live Input: nothing records without the recording area.
+           {33324, 33324, "recording"},
+           {33326, 33326, "recording"},
+           {33357, 33357, "recording"},
+           {33396, 33396, "recording"},
+           {33398, 33399, "recording"},
        }},
       {"cd, window and help",
        {
@@ -53,6 +60,7 @@ std::vector<CommandAreaGroup> BuildGroups() {
            {33018, 33018, kNothing},
            {33039, 33039, kNothing},
            {33292, 33292, kNothing},
+           {33312, 33312, "shortcuts"},  // Load Accel
            {149, 153, kNothing},
            {157, 157, kNothing},
            // The outside recording hardware's items.

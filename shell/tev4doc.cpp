@@ -1,8 +1,11 @@
 #include "shell/tev4doc.h"
 
 #include "model/project/projekt.h"
+#include "shell/document_switches.h"
 #include "shell/projekt_commands.h"
+#include "shell/punch_commands.h"
 #include "shell/recent_files.h"
+#include "shell/setup_rows.h"
 #include "shell/services/edit_commands.h"
 #include "shell/thread_locale.h"
 #include "shell/units.h"
@@ -24,8 +27,11 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   if (projekt_) FillUnitCommands(projekt_, commands_);
   if (projekt_) FillViewRangeCommands(projekt_, commands_);
   FillLocaleCommands(commands_);
+  FillSetupCommands(commands_);
   if (projekt_) FillEditCommands(projekt_, commands_);
   if (projekt_) FillProjektCommands(projekt_, commands_);
+  if (projekt_) FillDocumentSwitches(projekt_, commands_);
+  if (projekt_) FillPunchCommands(projekt_, commands_);
 }
 
 CTev4Doc::~CTev4Doc() {

@@ -25,8 +25,9 @@ struct DefaultShellMixerWindow final : ShellMixerWindow {
 inline void ToggleMixerWindow() { Service<ShellMixerWindow>::Get().ToggleMixerWindow(); }
 inline int IsMixerOpen(int store) { return Service<ShellMixerWindow>::Get().IsMixerOpen(store); }
 
-// The mixer's scratch strips, reset when the main frame is made. Nothing is
-// reset until the mixer installs itself.
+// The mixer's scratch strips, reset when the main frame is made, and the
+// colours of its automation curves (0 volume, 1 panorama; 1 when a new colour
+// was chosen). Nothing is reset or chosen until the mixer installs itself.
 struct DefaultShellMixStrips;
 struct ShellMixStrips {
   static constexpr const char* kArea = "mixer";
@@ -34,10 +35,18 @@ struct ShellMixStrips {
   using Default = DefaultShellMixStrips;
   virtual ~ShellMixStrips() = default;
   virtual void ResetMixStrips() = 0;
+  virtual int ChooseAutomationColor(int curve) = 0;
 };
 
 struct DefaultShellMixStrips final : ShellMixStrips {
   void ResetMixStrips() override { TESS_DEFAULT_REACHED(); }
+  int ChooseAutomationColor(int) override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
 };
 
 inline void ResetMixStrips() { Service<ShellMixStrips>::Get().ResetMixStrips(); }
+inline int ShellChooseAutomationColor(int curve) {
+  return Service<ShellMixStrips>::Get().ChooseAutomationColor(curve);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The keyboard shortcuts as the shell reaches them: read from the profile at
-// start (no file). The built-in keys stay until the shortcuts area installs
-// itself. ui thread.
+// start (no file), the live table built anew, and the shortcut editor. The
+// built-in keys stay until the shortcuts area installs itself. ui thread.
 #include "platform/sys/service.h"
 
 struct DefaultShellShortcuts;
@@ -13,12 +13,16 @@ struct ShellShortcuts {
   virtual void ReadShortcuts(const char* file) = 0;
   // The accelerator table anew from the shortcuts read.
   virtual void ReloadAccelerators() = 0;
+  // The editor of every menu item's keys (modal).
+  virtual void RunShortcutsDialog() = 0;
 };
 
 struct DefaultShellShortcuts final : ShellShortcuts {
   void ReadShortcuts(const char*) override { TESS_DEFAULT_REACHED(); }
   void ReloadAccelerators() override { TESS_DEFAULT_REACHED(); }
+  void RunShortcutsDialog() override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void ReadShortcuts(const char* file) { Service<ShellShortcuts>::Get().ReadShortcuts(file); }
 inline void ReloadAccelerators() { Service<ShellShortcuts>::Get().ReloadAccelerators(); }
+inline void RunShortcutsDialog() { Service<ShellShortcuts>::Get().RunShortcutsDialog(); }

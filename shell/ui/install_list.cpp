@@ -16,6 +16,7 @@
 #include "shell/ui/preload_note.h"
 #include "shell/ui/progress_dialog.h"
 #include "shell/ui/shell_dialogs.h"
+#include "shell/ui/shortcuts_dialog.h"
 #include "shell/ui/time_display.h"
 #include "shell/ui/view_commands.h"
 #include "view/install.h"
@@ -48,4 +49,5 @@ void InstallProgramServices() {
   InstallShellDialogs();
   InstallTimeDisplay();
   InstallExternalProgramDialog();
+  InstallShortcuts();
 }

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMoveEvent>
@@ -17,6 +18,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 
 #include "model/projfile/edl.h"
 #include "model/project/projekt.h"
@@ -34,6 +36,7 @@
 #include "shell/services/open.h"
 #include "shell/services/playback_caps.h"
 #include "shell/services/recording.h"
+#include "shell/services/shortcuts.h"
 #include "shell/services/time_display.h"
 #include "shell/services/transport.h"
 #include "shell/recent_files.h"
@@ -283,6 +286,16 @@ void CMainFrame::FillFrameCommands() {
   t.On(33057, [](int) { RunSystemInformation(); });
   t.On(33232, [](int) { RunTipOfTheDay(); });
   t.On(290, [](int) { ShowPlaybackCaps(); });
+  // Window > Iconise all / Hide all physical Projects: the VIPs stay in view.
+  const auto physicalWindows = [](auto act) {
+    if (!TheSampleBase) return;
+    for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+      if (CTevMDIChildWnd* w = WindowOf(p)) act(w);
+  };
+  t.On(33040, [physicalWindows](int) { physicalWindows([](CTevMDIChildWnd* w) { w->showMinimized(); }); });
+  t.On(33237, [physicalWindows](int) { physicalWindows([](CTevMDIChildWnd* w) { w->hide(); }); });
+  t.On(33311, [](int) { RunShortcutsDialog(); }, [](CmdUI&) {});
+  t.On(33312, [](int) { ReloadAccelerators(); }, [](CmdUI&) {});
   t.On(33230, [](int) { TheSettings.V8OnCardD = 1; },
        [](CmdUI& ui) { ui.SetCheck(TheSettings.V8OnCardD == 1 ? 1 : 0); });
   t.On(33231, [](int) { TheSettings.V8OnCardD = 0; },
@@ -340,6 +353,7 @@ void CMainFrame::BuildMenu(const std::vector<MenuEntry>& entries) {
     connect(a, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
   }
   if (menusTrimmed_) TrimProjektMenus(bar);
+  WriteMenuShortcuts();
   // The recent-file entries (57616 on) close the File menu, as its list is now.
   if (QMenu* file = menuFor({"File"})) {
     QAction* separator = file->addSeparator();
@@ -359,6 +373,45 @@ void CMainFrame::BuildMenu(const std::vector<MenuEntry>& entries) {
       }
     });
   }
+}
+
+void CMainFrame::ApplyAccelerators(std::vector<AccelEntry> table) {
+  accelerators_ = std::move(table);
+  WriteMenuShortcuts();
+}
+
+void CMainFrame::WriteMenuShortcuts() {
+  // Items of the second to the fourth level; the top-level titles and the
+  // items that open a submenu keep their texts.
+  std::function<void(QMenu*, int)> rewrite = [&](QMenu* menu, int depth) {
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator() || a->text().isEmpty()) continue;
+      if (a->menu()) {
+        if (depth < 3) rewrite(a->menu(), depth + 1);
+        continue;
+      }
+      if (!a->data().isValid()) continue;
+      const std::string text = MenuTextWithShortcuts(a->text().toStdString(), accelerators_,
+                                                     a->data().toInt());
+      a->setText(QString::fromStdString(text));
+    }
+  };
+  for (QAction* top : menuBar()->actions())
+    if (top->menu()) rewrite(top->menu(), 1);
+}
+
+std::vector<MenuNode> CMainFrame::MenuTree() const {
+  std::function<MenuNode(QAction*, int)> node = [&](QAction* a, int depth) {
+    MenuNode n;
+    n.text = a->isSeparator() ? std::string() : a->text().toStdString();
+    n.id = a->menu() ? -1 : a->data().isValid() ? a->data().toInt() : 0;
+    if (a->menu() && depth < 3)
+      for (QAction* item : a->menu()->actions()) n.items.push_back(node(item, depth + 1));
+    return n;
+  };
+  std::vector<MenuNode> tree;
+  for (QAction* top : menuBar()->actions()) tree.push_back(node(top, 0));
+  return tree;
 }
 
 void CMainFrame::ChildActivated(QMdiSubWindow* w) {

@@ -13,6 +13,7 @@
 #include "platform/ui/services.h"
 #include "res/menus.h"
 #include "shell/commands.h"
+#include "shell/shortcuts.h"
 #include "view/ui/widget.h"
 
 class QMdiArea;
@@ -122,6 +123,11 @@ class CMainFrame : public QMainWindow {
   int AcceleratorOf(const QKeyEvent* e) const;
   // The live key table (the default table until shortcuts are loaded).
   std::vector<AccelEntry>& Accelerators() { return accelerators_; }
+  // The table becomes the live one and every item of the menu shown names
+  // its keys after a tab ("Save Project\tS, Ctrl+S").
+  void ApplyAccelerators(std::vector<AccelEntry> table);
+  // The menu shown, as the shortcut editor lists it.
+  std::vector<MenuNode> MenuTree() const;
 
   // Window placements in the profile's "Windows" section under a prefix.
   static void SaveWindowPlacement(QWidget* window, const QString& prefix);
@@ -148,6 +154,7 @@ class CMainFrame : public QMainWindow {
  private:
   void BuildToolBars();
   void BuildMenu(const std::vector<MenuEntry>& entries);
+  void WriteMenuShortcuts();
   void ChildActivated(QMdiSubWindow* w);
   void FillFrameCommands();
   bool ForwardWheel(QObject* watched, QEvent* e);

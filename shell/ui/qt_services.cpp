@@ -207,6 +207,8 @@ bool QtUiServices::CloseProjektWindow(ProjektInfo* projekt) {
 bool QtUiServices::ActivateProjektWindow(ProjektInfo* projekt) {
   CTevMDIChildWnd* w = CMainFrame::WindowOf(projekt);
   if (!w || !w->mdiArea()) return false;
+  // A window hidden by Window > Hide all physical Projects comes back.
+  if (w->isHidden()) w->show();
   w->mdiArea()->setActiveSubWindow(w);
   return true;
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "edit/commands.h"
 #include "edit/objects.h"
+#include "shell/commands.h"
 #include "mixer/install.h"
 #include "model/services/mixer.h"
 #include "model/base/prim.h"
@@ -233,6 +235,33 @@ TEST_F(VipRangeCurvesTest, OnlyTheSelectedTracksCurvesAreCutShiftedAndPasted) {
   Select(0, 500, 0, 3);
   ASSERT_EQ(DeleteVipRange(vip, 0, 1), 1);
   EXPECT_EQ(Curve(GetTrack(vip, 0)), (V{500, 2500, 2500}));
+}
+
+}  // namespace
+
+namespace {
+
+// The object pop-up's commands: the selected stretch of the selected tracks,
+// greyed without a selection; Copy has an id of its own beside the mouse
+// mode Zoom.
+TEST_F(VipRangeTest, TheObjectPopupCutsCopiesAndPastesTheSelectedStretch) {
+  Place(0, 0, 3000, "a");
+  CommandTable table{"document"};
+  edit::FillEditCommands(vip, table);
+  TheSettings.Flags |= FLAGS_DISABLE_UNAVAILABLE;
+  Select(1000, 1000, 0, 0);
+  for (int id : {33295, 33298, 33302, 33300, 33301}) EXPECT_FALSE(QueryCommand({&table}, id).Enabled()) << id;
+  Select(1000, 2000, 0, 0);
+  ASSERT_TRUE(RouteCommand({&table}, 33302));
+  ProjektInfo* clip = GetClipProjekt(PROJEKT_VIRTUAL);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->pi_Size, 1000);
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (Strings{"a@0-3000"}));
+  ASSERT_TRUE(RouteCommand({&table}, 33298));  // Cut closes the gap
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (Strings{"a@0-1000", "a@1000-2000"}));
+  Select(0, 10, 0, 0);
+  ASSERT_TRUE(RouteCommand({&table}, 33301));  // Paste opens a gap again
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (Strings{"a@0-1000", "a@1000-2000", "a@2000-3000"}));
 }
 
 }  // namespace

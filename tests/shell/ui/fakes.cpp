@@ -54,6 +54,7 @@ struct FakeControl final : ShellControl {
 struct FakeShortcuts final : ShellShortcuts {
   void ReadShortcuts(const char*) override { fakes.log.push_back("ReadShortcuts"); }
   void ReloadAccelerators() override { fakes.log.push_back("ReloadAccelerators"); }
+  void RunShortcutsDialog() override { fakes.log.push_back("RunShortcutsDialog"); }
 };
 
 struct FakeMidi final : ShellMidi {

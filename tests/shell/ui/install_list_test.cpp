@@ -50,7 +50,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "projekt size", "project keys", "vip projects",
                                               "external program dialog", "vip play",
                                               "manager dialogs", "name dialogs", "vip editors",
-                                              "new vip dialog", "effects", "object dragging"};
+                                              "new vip dialog", "effects", "object dragging", "shortcuts"};
 
 class WindowUi : public ScriptedUi {
  public:

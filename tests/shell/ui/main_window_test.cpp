@@ -77,6 +77,25 @@ TEST_F(MainWindowTest, EnterTilesAndShiftEnterUntiles) {
   EXPECT_EQ(wa->geometry(), QRect(10, 10, 300, 150));
 }
 
+TEST_F(MainWindowTest, IconiseAndHideTakeOnlyThePhysicalProjectsWindows) {
+  ProjektInfo* a = MakeTestProjekt("A.RAP");
+  ProjektInfo* b = MakeTestProjekt("B.RAP");
+  ProjektInfo* v = MakeTestProjekt("C.VIP", false, true, true);
+  ASSERT_TRUE(a && b && v);
+  ASSERT_TRUE(frame->ExecuteCommand(33040));
+  EXPECT_TRUE(CMainFrame::WindowOf(a)->isMinimized());
+  EXPECT_TRUE(CMainFrame::WindowOf(b)->isMinimized());
+  EXPECT_FALSE(CMainFrame::WindowOf(v)->isMinimized());
+  ASSERT_TRUE(frame->ExecuteCommand(33237));
+  EXPECT_TRUE(CMainFrame::WindowOf(a)->isHidden());
+  EXPECT_TRUE(CMainFrame::WindowOf(b)->isHidden());
+  EXPECT_FALSE(CMainFrame::WindowOf(v)->isHidden());
+  // Activated again, a hidden window shows.
+  QtUiServices services(frame);
+  EXPECT_TRUE(services.ActivateProjektWindow(a));
+  EXPECT_FALSE(CMainFrame::WindowOf(a)->isHidden());
+}
+
 TEST_F(MainWindowTest, TheViewTakesItsCommandsBeforeTheDocument) {
   ProjektInfo* a = MakeTestProjekt("A.RAP");
   CTevMDIChildWnd* w = CMainFrame::WindowOf(a);

@@ -86,7 +86,7 @@ class StartImportDriveTest : public ::testing::Test {
     for (QAction* top : app->Frame()->menuBar()->actions())
       if (top->menu() && top->text().remove('&') == menu)
         for (QAction* a : top->menu()->actions())
-          if (a->text().remove('&') == item) return a;
+          if (a->text().section('\t', 0, 0).remove('&') == item) return a;  // keys after a tab
     return nullptr;
   }
 

@@ -1,0 +1,139 @@
+// Effects > Get Noise Sample: the selection of a physical project, or the
+// source under a VIP's first selected object, becomes the "NoiseSample"
+// project; a selection outside the object, no object, no selection, and a
+// selection of the noise project itself are refused and make nothing.
+#include "edit/noise_sample.h"
+
+#include <numeric>
+
+#include "model/project/reserved_projekts.h"
+#include "model/store/vpointer.h"
+#include "shell/commands.h"
+#include "tests/edit/edit_fixture.h"
+
+namespace {
+
+using Values = std::vector<int>;
+
+class NoiseSampleTest : public EditTest {
+ protected:
+  void SetUp() override {
+    EditTest::SetUp();
+    // Track k holds 1000 * (k + 1) + i at i (wrapped to the 16-bit range).
+    for (int k = 0; k < 2; ++k) {
+      SampleInfo* t = GetTrack(source, k);
+      VPointer* vp = CreateVPointer(t, 0, VP_WRITE, t->si_BytesPerSample, "TEST", __LINE__, 0);
+      for (int32_t i = 0; i < t->si_Length; ++i) WriteSample(vp, static_cast<float>(Value(k, i)));
+      FreeVPointer(vp, "TEST", __LINE__);
+    }
+  }
+  static int Value(int k, int32_t i) { return (1000 * (k + 1) + i) % 30000; }
+  static Values Read(SampleInfo* t) {
+    Values out;
+    VPointer* vp = CreateVPointer(t, 0, VP_READ, t->si_BytesPerSample, "TEST", __LINE__, 0);
+    for (int32_t i = 0; i < t->si_Length; ++i) out.push_back(static_cast<int>(ReadSample(vp)));
+    FreeVPointer(vp, "TEST", __LINE__);
+    return out;
+  }
+  static Values Expected(int k, int32_t from, int32_t n) {
+    Values v;
+    for (int32_t i = from; i < from + n; ++i) v.push_back(Value(k, i));
+    return v;
+  }
+};
+
+TEST_F(NoiseSampleTest, APhysicalSelectionBecomesTheNoiseProject) {
+  source->pi_RangeInfo.ri_Left = 2000;
+  source->pi_RangeInfo.ri_Right = 2500;
+  ASSERT_EQ(GetNoiseSample(source), 1);
+  ProjektInfo* noise = GetNoiseSampleProjekt();
+  ASSERT_NE(noise, nullptr);
+  ASSERT_EQ(TrackCount(noise), 2);
+  EXPECT_EQ(noise->pi_Size, 500);
+  EXPECT_EQ(Read(GetTrack(noise, 0)), Expected(0, 2000, 500));
+  EXPECT_EQ(Read(GetTrack(noise, 1)), Expected(1, 2000, 500));
+  // Taken again, the old noise project gives way to the new one.
+  source->pi_RangeInfo.ri_Left = 10;
+  source->pi_RangeInfo.ri_Right = 20;
+  ASSERT_EQ(GetNoiseSample(source), 1);
+  EXPECT_EQ(GetNoiseSampleProjekt()->pi_Size, 10);
+  EXPECT_EQ(Read(GetTrack(GetNoiseSampleProjekt(), 1)), Expected(1, 10, 10));
+}
+
+TEST_F(NoiseSampleTest, AVipTakesTheSourceUnderItsFirstSelectedObject) {
+  Place(0, 5000, 9000, "a", 1000);
+  Place(1, 3000, 9000, "b", 20000, PLE_SELECTED);  // plays source track 1
+  Select(4000, 4100);
+  ASSERT_EQ(GetNoiseSample(vip), 1);
+  ProjektInfo* noise = GetNoiseSampleProjekt();
+  ASSERT_NE(noise, nullptr);
+  EXPECT_EQ(noise->pi_Size, 100);
+  // The source from 20000 + (4000 - 3000).
+  EXPECT_EQ(Read(GetTrack(noise, 1)), Expected(1, 21000, 100));
+}
+
+TEST_F(NoiseSampleTest, RefusedSelectionsMakeNoNoiseProject) {
+  const struct {
+    const char* name;
+    int32_t left, right;
+    bool selectObject;
+    int message;
+  } cases[] = {
+      {"no selection", 4000, 4000, true, 61266},
+      {"no selected object", 4000, 4100, false, 61250},
+      {"starting before the object", 2000, 4000, true, 262},
+      {"reaching past the object", 8000, 9500, true, 262},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayListEntry* o = Place(0, 3000, 9000, "o", 1000, c.selectObject ? PLE_SELECTED : 0);
+    Select(c.left, c.right);
+    EXPECT_EQ(GetNoiseSample(vip), 0);
+    EXPECT_EQ(ui->Ids().back(), c.message);
+    EXPECT_EQ(GetNoiseSampleProjekt(), nullptr);
+    RemoveNode(o);
+    GetTrack(vip, 0)->si_Objects.count--;
+    UnLockSample(o->ple_Sample);
+    FreePlayListEntry(o);
+  }
+}
+
+TEST_F(NoiseSampleTest, TheNoiseProjectCannotBeItsOwnSource) {
+  source->pi_RangeInfo.ri_Left = 0;
+  source->pi_RangeInfo.ri_Right = 1000;
+  ASSERT_EQ(GetNoiseSample(source), 1);
+  ProjektInfo* noise = GetNoiseSampleProjekt();
+  ASSERT_NE(noise, nullptr);
+  noise->pi_RangeInfo.ri_Left = 100;
+  noise->pi_RangeInfo.ri_Right = 200;
+  EXPECT_EQ(GetNoiseSample(noise), 0);
+  EXPECT_EQ(ui->Ids().back(), 61398);
+  // Still the same project, whole and open.
+  EXPECT_EQ(GetNoiseSampleProjekt(), noise);
+  EXPECT_EQ(noise->pi_Size, 1000);
+  EXPECT_EQ(Read(GetTrack(noise, 0)), Expected(0, 0, 1000));
+}
+
+TEST_F(NoiseSampleTest, EnabledForASelectionWithWhatItNeeds) {
+  TheSettings.Flags |= FLAGS_DISABLE_UNAVAILABLE;
+  auto enabled = [](ProjektInfo* p) {
+    CmdUI ui(33234);
+    UpdateGetNoiseSample(p, ui);
+    return ui.Enabled();
+  };
+  source->pi_RangeInfo.ri_Left = source->pi_RangeInfo.ri_Right = 10;
+  EXPECT_FALSE(enabled(source));
+  source->pi_RangeInfo.ri_Right = 20;
+  EXPECT_TRUE(enabled(source));
+  Place(0, 3000, 9000, "o", 1000);
+  Select(4000, 4100);
+  EXPECT_FALSE(enabled(vip));
+  FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list)->ple_Flags |= PLE_SELECTED;
+  EXPECT_TRUE(enabled(vip));
+  Select(4000, 4000);
+  EXPECT_FALSE(enabled(vip));
+  TheSettings.Flags &= ~FLAGS_DISABLE_UNAVAILABLE;
+  EXPECT_TRUE(enabled(vip));
+}
+
+}  // namespace
