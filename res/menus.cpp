@@ -37,6 +37,26 @@ const std::vector<MenuEntry>& ProjektMenu() {
   return menu;
 }
 
+const std::vector<MenuEntry>& PopupMenu(const std::string& name) {
+  static const std::vector<MenuEntry> objects = [] {
+    std::vector<MenuEntry> m;
+    for (const MenuEntry& e : ProjektMenu())
+      if (std::string(e.path).starts_with("Object>")) m.push_back(e);
+    return m;
+  }();
+  static const std::vector<MenuEntry> video = {
+      {"Video>MIDI/Video Link...", 32972},
+      {"Video>Video Height>25 Pixel", 33219},
+      {"Video>Video Height>50 Pixel", 33220},
+      {"Video>Video Height>100 Pixel", 33221},
+      {"Video>Video Height>200 Pixel", 33222},
+  };
+  static const std::vector<MenuEntry> none;
+  if (name == "POPUPMENUV") return objects;
+  if (name == "POPUP_VIDEO") return video;
+  return none;
+}
+
 namespace {
 
 constexpr uint8_t V = FVIRTKEY, S = FSHIFT, C = FCONTROL, A = FALT;

@@ -17,6 +17,10 @@ struct MenuEntry {
 const std::vector<MenuEntry>& MainFrameMenu();
 // Menu 3: the menu every project window shares.
 const std::vector<MenuEntry>& ProjektMenu();
+// The pop-up menus of a VIP's window by resource name: "POPUPMENUV" (the
+// objects' commands) and "POPUP_VIDEO" (over the video strip). The first
+// title of each path is the pop-up's own; empty for another name.
+const std::vector<MenuEntry>& PopupMenu(const std::string& name);
 
 // Accelerator flags (as a shortcut file stores them).
 constexpr uint8_t FVIRTKEY = 0x01;  // key is a virtual-key code, else a character

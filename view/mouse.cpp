@@ -20,6 +20,7 @@
 #include "model/state/state.h"
 #include "model/store/overview.h"
 #include "model/store/sample.h"
+#include "view/layout.h"
 #include "model/store/vpointer.h"
 #include "platform/msg/msg.h"
 #include "platform/ui/messages.h"
@@ -744,6 +745,16 @@ bool ProjektRButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t flags) {
   }
   // A physical project's right click does nothing further.
   return p->pi_Kind != PROJEKT_VIRTUAL;
+}
+
+const char* ProjektPopupMenuName(ProjektInfo* p, int32_t width, int32_t height, int32_t x, int32_t y) {
+  if (!p || p->pi_Kind != PROJEKT_VIRTUAL) return nullptr;
+  ViewLayout layout;
+  if (LayoutProjektWindow(p, width, height, &layout)) {
+    const ViewRect& v = layout.videoStrip;
+    if (x >= v.left && x < v.right && y >= v.top && y < v.bottom) return "POPUP_VIDEO";
+  }
+  return "POPUPMENUV";
 }
 
 void ProjektRButtonUp(ProjektInfo* p, uint32_t flags) {

@@ -23,6 +23,11 @@ void ProjektLButtonDblClk(ProjektInfo* projekt, int32_t x, int32_t y);
 // menu instead.
 bool ProjektRButtonDown(ProjektInfo* projekt, int32_t x, int32_t y, uint32_t keyFlags);
 void ProjektRButtonUp(ProjektInfo* projekt, uint32_t keyFlags);
+// The pop-up menu a VIP's window shows at a point its right button left to
+// it: "POPUP_VIDEO" over the video strip, else "POPUPMENUV"; null for a
+// physical project, whose right click shows none.
+const char* ProjektPopupMenuName(ProjektInfo* projekt, int32_t clientWidth, int32_t clientHeight,
+                                 int32_t x, int32_t y);
 void ProjektRButtonDblClk(ProjektInfo* projekt, int32_t x, int32_t y, uint32_t keyFlags);
 // d: the wheel's turn, positive away from the user.
 int ProjektMouseWheel(ProjektInfo* projekt, int d, bool shift, bool ctrl);

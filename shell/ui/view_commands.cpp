@@ -11,6 +11,7 @@
 #include "shell/services/shortcuts.h"
 #include "view/ui/widget.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/popup_menus.h"
 #include "shell/ui/shell_dialogs.h"
 #include "model/store/sample.h"
 #include "view/services/track_headers.h"
@@ -111,4 +112,5 @@ void InstallViewCommands() {
     if (TheMainFrame) TheMainFrame->TrimMenus();
   });
   SetProjektViewCommandsHook([](ProjektInfo* p, CommandTable& view, CommandTable&) { FillViewCommands(p, view); });
+  SetProjektPopupHook(&ShowProjektPopup);
 }

@@ -53,6 +53,7 @@ ProjektViewWidget* TargetUnder(ProjektViewWidget* self, const QPointF& global, Q
 struct HoverState {
   void (*hook)() = nullptr;
   bool done = false;
+  void (*popup)(ProjektInfo*, const char*, QPoint) = nullptr;
 };
 HoverState g_hover;
 void ResetHover() { g_hover = HoverState{}; }
@@ -118,12 +119,18 @@ void ProjektViewWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     ProjektLButtonDown(projekt_, x, y, KeyFlags(event));
   } else if (event->button() == Qt::RightButton) {
-    ProjektRButtonDown(projekt_, x, y, KeyFlags(event));
+    if (!ProjektRButtonDown(projekt_, x, y, KeyFlags(event)) && g_hover.popup) {
+      int32_t w = width(), h = height();
+      if (IsVertical(projekt_)) std::swap(w, h);
+      if (const char* menu = ProjektPopupMenuName(projekt_, w, h, x, y))
+        g_hover.popup(projekt_, menu, event->globalPosition().toPoint() - QPoint(10, 22));
+    }
   }
   event->accept();
 }
 
 void SetFirstViewHoverHook(void (*hook)()) { g_hover.hook = hook; }
+void SetProjektPopupHook(void (*hook)(ProjektInfo*, const char*, QPoint)) { g_hover.popup = hook; }
 
 void ProjektViewWidget::mouseMoveEvent(QMouseEvent* event) {
   if (!projekt_) return;

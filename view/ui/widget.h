@@ -8,6 +8,7 @@
 // drag that may end over another project window is delivered there. The
 // space bar and the middle button start and stop playback. The shell's view
 // of a project window derives from it. ui thread.
+#include <QPoint>
 #include <QWidget>
 
 struct ProjektInfo;
@@ -15,6 +16,11 @@ struct ProjektInfo;
 // Called at the first mouse move over any project window of a run (the
 // frame trims its menus and reloads the shortcuts then); null: nothing.
 void SetFirstViewHoverHook(void (*hook)());
+
+// Shows a VIP window's pop-up menu (by its resource name) at a screen point;
+// the frame installs it, as the menus and their commands are its own. Null:
+// no pop-up.
+void SetProjektPopupHook(void (*hook)(ProjektInfo* projekt, const char* menu, QPoint global));
 
 class ProjektViewWidget : public QWidget {
  public:
