@@ -111,11 +111,22 @@ int SendTogether(ProjektInfo* p, int k) {
   // The speed this refill renders at, as the renderer quantises it.
   const double speed = std::trunc(ClampPlaySpeed(PlaySpeed) * 65536.0) / 65536.0;
   if (multi) ZeroSends(k, speed);
+  // Every unit renders position k when the run had not ended before it: the
+  // unit that meets the end first must not cut the others' last buffers.
+  const int32_t stopBefore = StopRequest;
+  int32_t stopAfter = stopBefore;
   for (int i = 0; i < kPlayUnitCount; ++i) {
     PlayUnit& u = PlayUnits[i];
     if (!IsRunUnit(p, i) || !HasDeviceUnit(u) || VipGetAuxOfDevice(i) != 0) continue;
-    if (!SendOneBuffer(u.pu_WaveHeaders[k])) return 0;
+    StopRequest = stopBefore;
+    const int sent = SendOneBuffer(u.pu_WaveHeaders[k]);
+    stopAfter |= StopRequest;
+    if (!sent) {
+      StopRequest = stopAfter;
+      return 0;
+    }
   }
+  StopRequest = stopAfter;
   if (multi) FinishAuxSends(k, speed);
   for (int i = 0; i < kPlayUnitCount; ++i) {
     PlayUnit& u = PlayUnits[i];
@@ -224,13 +235,9 @@ int VipPrepareMultiDevicePlay(ProjektInfo* p) {
     if (!SetupProjektPlayUnit(u, p, i, PlayCallbackWindow())) return 0;
   }
   if (first) return 0;
-  if (!VipRefillsInLockstep()) {
-    for (int i = 0; i < kMaxWaveOutDevices; ++i)
-      if (PlayUnits[i].pu_State == PU_STATE_SETUP && !PreloadPlayUnit(&PlayUnits[i])) return 0;
-    return 1;
-  }
-  // An AUX send on a device of its own collects from every unit: the rings
-  // are filled together, index by index, as they are refilled.
+  // The rings are filled together, index by index, as they are refilled:
+  // an AUX send on a device of its own collects from every unit, and every
+  // device ends on the same buffer.
   int32_t count = kMaxPlayBuffers;
   for (int i = 0; i < kMaxWaveOutDevices; ++i)
     if (PlayUnits[i].pu_State == PU_STATE_SETUP) {
@@ -245,12 +252,7 @@ int VipPrepareMultiDevicePlay(ProjektInfo* p) {
   return 1;
 }
 
-int VipRefillsInLockstep() {
-  if (PlayMode != PLAYMODE_MULTIDEVICE) return 0;
-  for (int i = 0; i < kMaxWaveOutDevices; ++i)
-    if (PlayUnits[i].pu_State != 0 && HasDeviceUnit(PlayUnits[i]) && VipGetAuxOfDevice(i) != 0) return 1;
-  return 0;
-}
+int VipRefillsInLockstep() { return PlayMode == PLAYMODE_MULTIDEVICE ? 1 : 0; }
 
 int VipSendAuxBuffers(int ringIndex) {
   ProjektInfo* p = PlayProjekt;

@@ -36,7 +36,9 @@ int TrackUsesDevice(ProjektInfo* projekt, int trackIndex, int device);
 // plays an AUX send.
 int VipPrepareAuxPlay(ProjektInfo* projekt);
 int VipPrepareMultiDevicePlay(ProjektInfo* projekt);
-// Whether the multi-card run has an AUX send on a device of its own.
+// Whether the units are refilled together: a multi-card run's are (its
+// AUX sends on devices of their own collect from every unit, and all
+// devices end on the same buffer).
 int VipRefillsInLockstep();
 // Refills ring position ringIndex on every device unit of the run once the
 // last of them has it back: the master side first, then the AUX units. 0
