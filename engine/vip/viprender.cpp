@@ -95,6 +95,7 @@ void Through16(float* piece, int32_t frames, int16_t* temp, F stage) {
 struct Render {
   VipRenderContext c{};
   PlayUnit* unit = nullptr;
+  int ring = -1;  // the ring buffer rendered, -1 offline
   void* out = nullptr;  // the buffer of this render: int16_t or float stereo
 
   size_t SampleBytes() const { return IsFloat(&c) ? 4 : 2; }
@@ -252,7 +253,13 @@ struct Render {
         RunTrackStrip(t, index, frames);
         if (p->pi_MixMaster.mm_Flags & (MM_AUX1SEND | MM_AUX2SEND)) MixTrackAuxSends(t, frames);
       }
-      if (!mono || (t->si_Flags & MEM_RIGHT)) Meters(unit->pu_MixScratch, frames, index, offset);
+      if (!mono || (t->si_Flags & MEM_RIGHT)) {
+        if (ring >= 0 && ring < 10) {
+          if (ClipCountLeft) t->si_RingPeakL[ring] = 33000;
+          if (ClipCountRight) t->si_RingPeakR[ring] = 33000;
+        }
+        Meters(unit->pu_MixScratch, frames, index, offset);
+      }
       ClipCountLeft = ClipCountRight = 0;
       if (!mono) {
         if (Audible(t) && HasObjects(t)) MixIntoOutput(t, nullptr, frames, offset);
@@ -313,6 +320,18 @@ struct Render {
       const int32_t x = s[2 * i + side];
       a1[2 * i] = Sat(a1[2 * i] + ((x * d) >> 15));
       a1[2 * i + 1] = Sat(a1[2 * i + 1] + ((x * g) >> 15));
+    }
+  }
+
+  // The ring peaks of the tracks this unit plays start clear (a track that
+  // records keeps its own while the recording runs).
+  void ClearTrackPeaks() {
+    if (ring < 0 || ring >= 10 || !PeakMeters()) return;
+    int index = 0;
+    for (auto* t = FirstEntry<SampleInfo>(&c.vr_Projekt->pi_Tracks.list); t; t = NextEntry(t), ++index) {
+      if (!TrackUsesDevice(c.vr_Projekt, index, c.vr_Device)) continue;
+      if (MultiRecordPlay && (t->si_TrackFlags & TRK_RECORD)) continue;
+      t->si_RingPeakL[ring] = t->si_RingPeakR[ring] = 0;
     }
   }
 
@@ -404,6 +423,7 @@ struct Render {
 
   // 0 failed, 1 window end met, 2 inside.
   int Forward(int32_t frames) {
+    ClearTrackPeaks();
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * SampleBytes());
     if (!UpdateWindow()) return 1;
     ProjektInfo* p = c.vr_Projekt;
@@ -458,6 +478,7 @@ struct Render {
   }
 
   int Backward(int32_t frames) {
+    ClearTrackPeaks();
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * SampleBytes());
     if (!UpdateWindow()) return 1;
     ProjektInfo* p = c.vr_Projekt;
@@ -507,6 +528,7 @@ int RenderVip(PlayUnit* unit, int ringIndex) {
   if (PlayMode != PLAYMODE_SINGLE && VipGetAuxOfDevice(unit->pu_Device) != 0) return 1;
   Render r;
   r.unit = unit;
+  r.ring = ringIndex;
   VipRenderContext& c = r.c;
   c.vr_Pos = unit->pu_RenderPos;
   c.vr_Projekt = p;

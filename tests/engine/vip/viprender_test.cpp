@@ -344,6 +344,20 @@ TEST_P(VipRenderTest, MeterEntriesAndClippedMasterPeaks) {
   EXPECT_EQ(entries[16], (std::array<int32_t, 3>{-1, 33000, 33000}));
   EXPECT_EQ(vip->pi_MixMaster.mm_PeakL[2], 33000);
   EXPECT_EQ(vip->pi_MixMaster.mm_PeakR[2], 33000);
+
+  // A track whose strip clips marks its ring-index peaks; the next render of
+  // that buffer clears them first.
+  SampleInfo* t = GetTrack(vip, 0);
+  t->si_Mix.mt_EQ[0] = {18.0f, 1000, 1};
+  CalcStripEQAt(&t->si_Mix, vip->pi_Rate);
+  entriesOf(3);
+  EXPECT_EQ(t->si_RingPeakL[3], 33000);
+  EXPECT_EQ(t->si_RingPeakR[3], 33000);
+  EXPECT_EQ(t->si_RingPeakL[2], 0);
+  t->si_Mix.mt_EQ[0].eqb_Level = 0;
+  entriesOf(3);
+  EXPECT_EQ(t->si_RingPeakL[3], 0);
+  EXPECT_EQ(t->si_RingPeakR[3], 0);
   ClosePlayUnit(u);
 }
 
