@@ -126,13 +126,21 @@ int SendTogether(ProjektInfo* p, int k) {
       return 0;
     }
   }
-  StopRequest = stopAfter;
   if (multi) FinishAuxSends(k, speed);
+  // The AUX units carry what those renders sent them, the last buffer of a
+  // run too (a unit sent after the end would go out silent).
   for (int i = 0; i < kPlayUnitCount; ++i) {
     PlayUnit& u = PlayUnits[i];
     if (!IsRunUnit(p, i) || !HasDeviceUnit(u) || VipGetAuxOfDevice(i) == 0) continue;
-    if (!SendOneBuffer(u.pu_WaveHeaders[k])) return 0;
+    StopRequest = stopBefore;
+    const int sent = SendOneBuffer(u.pu_WaveHeaders[k]);
+    if (WaveInstance* wi = u.pu_WaveInstances[k]) wi->wi_Last = stopAfter;
+    if (!sent) {
+      StopRequest = stopAfter;
+      return 0;
+    }
   }
+  StopRequest = stopAfter;
   return 1;
 }
 

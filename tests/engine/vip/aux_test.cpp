@@ -50,8 +50,8 @@ class AuxTest : public PlayTest {
   }
 
   // A VIP of stereo tracks, each playing a one-frame click (track t at
-  // kClick + 100 t) over len frames.
-  ProjektInfo* ClickVip(int tracks, int32_t len) {
+  // at + 100 t) over len frames.
+  ProjektInfo* ClickVip(int tracks, int32_t len, int32_t at = kClick) {
     ProjektInfo* vip = CreateNewVIP(4, tracks);
     if (!vip) return nullptr;
     vip->pi_Size = len;
@@ -60,7 +60,7 @@ class AuxTest : public PlayTest {
       SampleInfo* track = GetTrack(vip, t);
       track->si_TrackFlags &= ~TRK_RECORD;
       std::vector<int16_t> v(static_cast<size_t>(len), 0);
-      v[static_cast<size_t>(kClick + 100 * t)] = static_cast<int16_t>(kLevel - 3000 * t);
+      v[static_cast<size_t>(at + 100 * t)] = static_cast<int16_t>(kLevel - 3000 * t);
       ProjektInfo* src = ProjektBuilder("CLICK" + std::to_string(++made) + ".RAP").Tracks(1).Storage(MEM_RAM)
                              .Length(len).Folder(dir.string() + "/").Make();
       VPointer* vp = CreateSamplePointer(GetTrack(src, 0), 0, VP_WRITE, "TEST", __LINE__, 0);
@@ -314,6 +314,30 @@ TEST_F(AuxTest, MultiCardSendCollectsFromEveryUnit) {
     ASSERT_EQ(aux[i], want) << i / 2;
   }
   EXPECT_EQ(FramesAbove(aux, 100), 2) << "each send once, never summed into a queued buffer again";
+}
+
+// The last buffer of a run, rendered after the rings were filled: its
+// sends still reach the AUX device, single-card and over several cards.
+TEST_F(AuxTest, TheLastBuffersSendIsPlayed) {
+  for (int cards : {1, 2}) {
+    SCOPED_TRACE(cards);
+    const int32_t at = 5400;
+    ProjektInfo* vip = ClickVip(1, 5600, at);
+    ASSERT_NE(vip, nullptr);
+    vip->pi_CardMode = cards;
+    GetTrack(vip, 0)->si_OutputDevice = 0;
+    vip->pi_MixMaster.mm_Flags |= MM_AUX1SEND | MM_AUX1OUT;
+    GetTrack(vip, 0)->si_Mix.mt_Aux1Send = 1.0f;
+    ASSERT_EQ(PreparePlay(vip), 1);
+    StartPlay(vip);
+    RunAll();
+    const auto master = Captured(0), aux = Captured(1);
+    ASSERT_EQ(aux.size(), master.size());
+    ASSERT_GT(master.size(), static_cast<size_t>(2 * at));
+    EXPECT_EQ(master[2 * at], kLevel);
+    EXPECT_EQ(aux[2 * at], kLevel * 32767 >> 15);
+    DeleteProjekt(vip);
+  }
 }
 
 // Offline, a multi-card VIP renders single-card with its sends inside; it
