@@ -19,7 +19,8 @@ void RunAuxDevicesWindow(QWidget* parent) {
     box->setObjectName(list == 0 ? "AuxDevice1" : "AuxDevice2");
     for (const std::string& name : choice.devices) box->addItem(QString::fromStdString(name));
     box->setCurrentIndex(choice.selected[list]);
-    QObject::connect(box, &QComboBox::currentIndexChanged, &dialog, [list](int index) { ChooseAuxDevice(list, index); });
+    QObject::connect(box, &QComboBox::currentIndexChanged, &dialog,
+                     [list](int index) { ChooseAuxDevice(list, index); });
     form->addRow(labels[list], box);
   }
   auto* buttons =

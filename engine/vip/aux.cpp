@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/kernels.h"
 #include "engine/playcontrol.h"
@@ -10,11 +11,13 @@
 #include "engine/services/plugins.h"
 #include "engine/services/vip_play.h"
 #include "mixer/strips.h"
+#include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/store/mixrecords.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
+#include "res/text.h"
 
 namespace {
 
@@ -144,6 +147,17 @@ int SendTogether(ProjektInfo* p, int k) {
   return 1;
 }
 
+// A send or track set to a device the system no longer has would stay
+// silent: said like any device that cannot be opened.
+bool IsMissingDevice(int32_t device, const std::string& name) {
+  const int32_t devices = TheSampleBase ? std::min(TheSampleBase->sb_WaveOutDevices, kMaxWaveOutDevices) : 0;
+  if (device >= 0 && device < devices) return false;
+  std::string reason;
+  waveOutGetErrorTextA(MMSYSERR_BADDEVICEID, &reason);
+  MessageBoxTextHelp(FillResText(61359, {name, reason}), 61359);
+  return true;
+}
+
 void FailPreload(ProjektInfo* p) {
   IsPlaying = 1;
   StopProjektPlayUnits(p);
@@ -210,6 +224,8 @@ int VipPrepareAuxPlay(ProjektInfo* p) {
       MessageBoxId(315, MB_OK);
       return 0;
     }
+  for (int send = 0; send < 2; ++send)
+    if (OwnDevice(m, send) && IsMissingDevice(AuxDevice(send), "AUX " + std::to_string(send + 1))) return 0;
   PlayProjekt = p;
   for (PlayUnit& u : PlayUnits) u.pu_Master = 0;
   bool master = false;
@@ -232,6 +248,12 @@ int VipPrepareAuxPlay(ProjektInfo* p) {
 
 int VipPrepareMultiDevicePlay(ProjektInfo* p) {
   if (!p) return 0;
+  for (int t = 0; t < TrackCount(p); ++t)
+    if (IsMissingDevice(VipGetTrackDevice(p, t), "Track " + std::to_string(t + 1))) return 0;
+  for (int send = 0; send < 2; ++send)
+    if ((p->pi_MixMaster.mm_Flags & SendFlag(send)) &&
+        IsMissingDevice(AuxDevice(send), "AUX " + std::to_string(send + 1)))
+      return 0;
   PlayProjekt = p;
   for (PlayUnit& u : PlayUnits) u.pu_Master = 0;
   bool first = true;

@@ -195,6 +195,11 @@ TEST_F(AuxTest, MasterDeviceAsAuxDeviceIsRefused) {
   EXPECT_EQ(PreparePlay(vip), 0);
   EXPECT_EQ(ui->Ids(), std::vector<int>{315});
   for (const PlayUnit& u : PlayUnits) EXPECT_EQ(u.pu_State, 0);
+  // A device the system does not have is said, not played silently.
+  TheSettings.AuxDevice1 = 5;
+  EXPECT_EQ(PreparePlay(vip), 0);
+  EXPECT_EQ(ui->CountText("Cannot open waveform output device 'AUX 1'"), 1);
+  for (const PlayUnit& u : PlayUnits) EXPECT_EQ(u.pu_State, 0);
   // The send switched to its chain needs no device: it plays.
   vip->pi_MixMaster.mm_Flags &= ~MM_AUX1OUT;
   vip->pi_MixMaster.mm_Aux1Chain = FakeChain();
@@ -280,6 +285,7 @@ TEST_F(AuxTest, MultiCardDevicesPlayTheirTracksAligned) {
   EXPECT_EQ(PlayUnits[1].pu_State, 0);
   StartPlay(vip);
   RunAll();
+  EXPECT_TRUE(ui->Ids().empty());
   for (int t = 0; t < 2; ++t) {
     const auto got = Captured(2 * t);
 
@@ -287,6 +293,12 @@ TEST_F(AuxTest, MultiCardDevicesPlayTheirTracksAligned) {
     for (size_t i = 0; i < alone[t].size(); ++i) ASSERT_EQ(got[i], alone[t][i]) << t << " " << i;
   }
   EXPECT_EQ(Captured(0).size(), Captured(2).size());
+
+  // A track on a device the system does not have: said, nothing plays.
+  GetTrack(vip, 1)->si_OutputDevice = 3;
+  EXPECT_EQ(PreparePlay(vip), 0);
+  EXPECT_EQ(ui->CountText("Cannot open waveform output device 'Track 2'"), 1);
+  for (const PlayUnit& u : PlayUnits) EXPECT_EQ(u.pu_State, 0);
 }
 
 // Over several cards with send 1 on a device of its own: every track unit
