@@ -76,6 +76,24 @@ class VipPlayDriveTest : public CoreTest {
     return nullptr;
   }
 
+  // The VIP's window active, its Play button clicked, the clock run until
+  // playback ended.
+  void PlayOnceFromTheWorkBar() {
+    CurrentProjekt = vip;
+    ASSERT_NE(CMainFrame::WindowOf(vip), nullptr);
+    CMainFrame::WindowOf(vip)->activateWindow();
+    QApplication::processEvents();
+    vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+    frame->UpdateCommandUI();
+    QWidget* play = WorkButton(kPlayOnce);
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(play->isEnabled());
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_EQ(IsPlaying, 1);
+    ASSERT_EQ(PlayProjekt, vip);
+    for (int t = 0; t < 3000 && IsPlaying; t += 10) AdvanceSimulatedClockMs(10);
+  }
+
   CMainFrame* frame = nullptr;
   ProjektInfo* vip = nullptr;
   std::unique_ptr<QtUiServices> services;
@@ -104,20 +122,7 @@ TEST_F(VipPlayDriveTest, PlayOnceSendsTheObjectsMixToTheDevice) {
     o->ple_EndPosition = 2000 * k + 2000;
     InsertObjectSorted(o, GetTrack(vip, k));
   }
-  CurrentProjekt = vip;
-  ASSERT_NE(CMainFrame::WindowOf(vip), nullptr);
-  CMainFrame::WindowOf(vip)->activateWindow();
-  QApplication::processEvents();
-  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
-
-  frame->UpdateCommandUI();
-  QWidget* play = WorkButton(kPlayOnce);
-  ASSERT_NE(play, nullptr);
-  ASSERT_TRUE(play->isEnabled());
-  QTest::mouseClick(play, Qt::LeftButton);
-  ASSERT_EQ(IsPlaying, 1);
-  ASSERT_EQ(PlayProjekt, vip);
-  for (int t = 0; t < 3000 && IsPlaying; t += 10) AdvanceSimulatedClockMs(10);
+  ASSERT_NO_FATAL_FAILURE(PlayOnceFromTheWorkBar());
   EXPECT_EQ(IsPlaying, 0);
 
   WavContents wav;
@@ -164,19 +169,8 @@ TEST_F(VipPlayDriveTest, PlayOnceSendsTheAuxSendToItsDevice) {
   track->si_Mix.mt_Aux1Send = 1.0f;
   vip->pi_MixMaster.mm_Flags |= MM_AUX1SEND | MM_AUX1OUT;
   TheSettings.AuxDevice1 = 1;
-  CurrentProjekt = vip;
-  ASSERT_NE(CMainFrame::WindowOf(vip), nullptr);
-  CMainFrame::WindowOf(vip)->activateWindow();
-  QApplication::processEvents();
-  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
-
-  frame->UpdateCommandUI();
-  QWidget* play = WorkButton(kPlayOnce);
-  ASSERT_NE(play, nullptr);
-  QTest::mouseClick(play, Qt::LeftButton);
-  ASSERT_EQ(IsPlaying, 1);
+  ASSERT_NO_FATAL_FAILURE(PlayOnceFromTheWorkBar());
   EXPECT_EQ(PlayMode, PLAYMODE_AUX);
-  for (int t = 0; t < 3000 && IsPlaying; t += 10) AdvanceSimulatedClockMs(10);
   EXPECT_EQ(IsPlaying, 0);
   ClosePlayUnits();
 
