@@ -175,7 +175,10 @@ int StartPlay(ProjektInfo* p) {
 
 int StartAllPlayUnits(ProjektInfo* p) {
   for (int i = 0; i < kPlayUnitCount; ++i)
-    if (IsTouchedUnit(i) && IsUnitOfProjekt(p, i)) StartAOU(&PlayUnits[i]);
+    // The AUX units start with the master, the internal ones too: each was
+    // set up and preloaded, and a unit left waiting would hold the others.
+    if (IsTouchedUnit(i) && (PlayMode == PLAYMODE_AUX ? IsMasterOrAuxDevice(i) : IsUnitOfProjekt(p, i)))
+      StartAOU(&PlayUnits[i]);
   return 1;
 }
 

@@ -72,6 +72,20 @@ bool IsStillOpen(const PlayUnit* unit) { return unit->pu_State != 0 || unit->pu_
 
 bool HasDevice(const PlayUnit* unit) { return unit->pu_Device != -1 && !IsInternalAuxUnit(unit); }
 
+bool StopsWithProjekt(ProjektInfo* p, int index) {
+  return PlayMode == PLAYMODE_AUX ? IsMasterOrAuxDevice(index) != 0 : IsUnitOfProjekt(p, index) != 0;
+}
+
+// No unit of the run has a buffer out.
+bool NothingQueued(ProjektInfo* p) {
+  if (PlayMode == PLAYMODE_SINGLE) return true;
+  for (int i = 0; i < kPlayUnitCount; ++i)
+    if (IsTouchedUnit(i) && PlayUnits[i].pu_State == PU_STATE_PLAYING && PlayUnits[i].pu_Queued > 0 &&
+        StopsWithProjekt(p, i))
+      return false;
+  return true;
+}
+
 int64_t BufferAllocBytes(const PlayUnit* unit) { return static_cast<int64_t>(unit->pu_BufferBytes) + 1000; }
 // Every frame the fastest speed consumes, as 16-bit stereo even for a
 // one-channel unit (a VIP renders stereo and plays the left side).
@@ -337,7 +351,9 @@ int SetupProjektPlayUnit(PlayUnit* unit, ProjektInfo* p, int32_t device, MsgWind
     return 0;
   }
   MarkTracksPlaying(unit);
-  if (vip && HasDevice(unit) && !SetupMixToFile(unit)) {
+  // The units that play AUX sends carry no mix of their own.
+  const bool auxUnit = PlayMode != PLAYMODE_SINGLE && GetAuxOfDevice(device) != 0;
+  if (vip && HasDevice(unit) && !auxUnit && !SetupMixToFile(unit)) {
     ClosePlayUnit(unit);
     return 0;
   }
@@ -466,7 +482,7 @@ int AllocPlayBuffers(PlayUnit* unit) {
   return 1;
 }
 
-int PreloadPlayUnit(PlayUnit* unit) {
+int PreloadPlayUnit(PlayUnit* unit, int fill) {
   if (!unit) return 0;
   ProjektInfo* p = unit->pu_Projekt;
   if (unit->pu_Master) RunAllChains(p);
@@ -487,8 +503,8 @@ int PreloadPlayUnit(PlayUnit* unit) {
     SyncStartOutput(p, p->pi_RangeInfo.ri_Left);
     ResetAutomationSendState(p);
   }
-  if (!IsInternalAuxUnit(unit) && unit->pu_WaveOut) {
-    DLLwaveOutPause(unit, unit->pu_WaveOut);
+  if (!IsInternalAuxUnit(unit) && unit->pu_WaveOut) DLLwaveOutPause(unit, unit->pu_WaveOut);
+  if (fill && !IsInternalAuxUnit(unit) && unit->pu_WaveOut) {
     Ui().StartProgress(std::string(ResText(61373)));
     for (int i = 0; i < unit->pu_BufferCount; ++i) {
       Ui().SetProgress(i, unit->pu_BufferCount);
@@ -723,14 +739,16 @@ void WomData(uint64_t, WAVEHDR* header) {
       if (IsOscillographOpen()) FeedOscillograph(wi->wi_Data, unit->pu_BufferBytes / 4);
       UpdatePlayDisplay(GetMasterPlayUnit(p));
       if (unit->pu_Master) FollowMixerAutomation(unit, unit->pu_SamplesPerBuffer + unit->pu_RenderPos);
-      if (PlayMode == PLAYMODE_AUX)
+      if (PlayMode == PLAYMODE_AUX || (PlayMode == PLAYMODE_MULTIDEVICE && RefillsInLockstep()))
         SendAuxBuffers(wi->wi_Index);
       else
         SendOneBuffer(header);
     }
-    // Nothing left on the device will ever come back: a failed refill, an
-    // empty window or refused writes ended the run.
-    if (IsPlaying && unit->pu_Queued <= 0 && unit->pu_State == PU_STATE_PLAYING) {
+    // Nothing left on the devices will ever come back: a failed refill, an
+    // empty window or refused writes ended the run. Units refilled together
+    // wait for each other: one whose ring ran empty meanwhile goes on when a
+    // late partner hands its buffer back.
+    if (IsPlaying && unit->pu_Queued <= 0 && unit->pu_State == PU_STATE_PLAYING && NothingQueued(p)) {
       StopRequest = 1;
       unit->pu_PlayPos = -1;
       EndPlay(p);
@@ -790,12 +808,6 @@ void StopPlayUnitKeepPosition(PlayUnit* unit) {
   }
   FinishMixToFile(unit);
 }
-
-namespace {
-bool StopsWithProjekt(ProjektInfo* p, int index) {
-  return PlayMode == PLAYMODE_AUX ? IsMasterOrAuxDevice(index) != 0 : IsUnitOfProjekt(p, index) != 0;
-}
-}  // namespace
 
 void StopProjektPlayUnits(ProjektInfo* p) {
   ForEachUnit([p](PlayUnit* u) {

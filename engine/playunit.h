@@ -174,7 +174,10 @@ int OpenPlayDevice(PlayUnit* unit);
 int AllocPlayBuffers(PlayUnit* unit);
 // Clears the load counters; gives the duration of one buffer in ms.
 double ResetLoadStats(PlayUnit* unit);
-int PreloadPlayUnit(PlayUnit* unit);
+// Fills and queues every buffer with the device paused; with fill 0 only
+// the device is paused and the unit made ready (the caller queues its
+// buffers, as the units refilled together are preloaded).
+int PreloadPlayUnit(PlayUnit* unit, int fill = 1);
 int StartAOU(PlayUnit* unit);
 int SendOneBuffer(WAVEHDR* header);
 // One returned buffer. A header that belongs to no open unit (its unit was

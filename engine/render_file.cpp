@@ -7,6 +7,7 @@
 #include "engine/physrender.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
+#include "engine/services/vip_play.h"
 #include "engine/state.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
@@ -20,9 +21,10 @@
 namespace {
 
 // The master unit set up without a device: it opens nothing and renders as
-// fast as it is asked.
+// fast as it is asked. A VIP's AUX sends get the internal units they need.
 PlayUnit* PrepareRender(ProjektInfo* p) {
   ClosePlayUnits();
+  if (p->pi_Kind == PROJEKT_VIRTUAL) return PrepareAuxRender(p);
   PlayMode = PLAYMODE_SINGLE;
   PlayUnit* unit = &PlayUnits[0];
   unit->pu_Master = 1;
@@ -31,7 +33,10 @@ PlayUnit* PrepareRender(ProjektInfo* p) {
 }
 
 void EndRender(PlayUnit* unit) {
-  if (unit) ClosePlayUnit(unit);
+  if (unit && unit->pu_Projekt && unit->pu_Projekt->pi_Kind == PROJEKT_VIRTUAL)
+    EndAuxRender(unit->pu_Projekt);
+  else if (unit)
+    ClosePlayUnit(unit);
   StopRequest = 0;
 }
 

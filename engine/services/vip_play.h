@@ -1,9 +1,10 @@
 #pragma once
 // The play of VIPs as the play engine reaches it: the AUX units (the two
 // internal ones are units 32 and 33), multi-card play with a device per
-// track, and the renderer of a VIP's buffers. Until the VIP play area
-// installs itself no VIP renders and every device plays alone; the internal
-// units are still told apart by their index. ui thread.
+// track, the units of offline renders, and the renderer of a VIP's buffers.
+// Until the VIP play area installs itself no VIP renders and every device
+// plays alone; the internal units are still told apart by their index. ui
+// thread.
 #include "engine/playunit.h"
 #include "platform/sys/service.h"
 
@@ -22,6 +23,16 @@ struct EngineVipPlay {
   virtual int PrepareMultiDevicePlay(ProjektInfo* projekt) = 0;
   virtual int GetTrackDevice(ProjektInfo* projekt, int trackIndex) = 0;
   virtual int RenderVipBuffer(PlayUnit* unit, int ringIndex, int extra) = 0;
+  // 1 or 2 when the unit index serves that AUX send, else 0.
+  virtual int GetAuxOfDevice(int index) = 0;
+  // Whether the units of a multi-card run are refilled together
+  // (SendAuxBuffers) rather than each on its own.
+  virtual int RefillsInLockstep() = 0;
+  // The units of an offline render of a VIP, without devices: gives the
+  // master unit, or null. EndAuxRender closes them and restores what the
+  // preparation changed.
+  virtual PlayUnit* PrepareAuxRender(ProjektInfo* projekt) = 0;
+  virtual void EndAuxRender(ProjektInfo* projekt) = 0;
 };
 
 struct DefaultEngineVipPlay final : EngineVipPlay {
@@ -53,6 +64,19 @@ struct DefaultEngineVipPlay final : EngineVipPlay {
     TESS_DEFAULT_REACHED();
     return 0;
   }
+  int GetAuxOfDevice(int) override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
+  int RefillsInLockstep() override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
+  PlayUnit* PrepareAuxRender(ProjektInfo*) override {
+    TESS_DEFAULT_REACHED();
+    return nullptr;
+  }
+  void EndAuxRender(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline int IsInternalAuxUnit(const PlayUnit* unit) { return Service<EngineVipPlay>::Get().IsInternalAuxUnit(unit); }
@@ -66,3 +90,7 @@ inline int GetTrackDevice(ProjektInfo* p, int trackIndex) {
 inline int RenderVipBuffer(PlayUnit* unit, int ringIndex, int extra) {
   return Service<EngineVipPlay>::Get().RenderVipBuffer(unit, ringIndex, extra);
 }
+inline int GetAuxOfDevice(int index) { return Service<EngineVipPlay>::Get().GetAuxOfDevice(index); }
+inline int RefillsInLockstep() { return Service<EngineVipPlay>::Get().RefillsInLockstep(); }
+inline PlayUnit* PrepareAuxRender(ProjektInfo* p) { return Service<EngineVipPlay>::Get().PrepareAuxRender(p); }
+inline void EndAuxRender(ProjektInfo* p) { Service<EngineVipPlay>::Get().EndAuxRender(p); }

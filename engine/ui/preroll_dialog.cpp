@@ -6,7 +6,9 @@
 #include <QFormLayout>
 #include <QSpinBox>
 
+#include "engine/aux_devices.h"
 #include "engine/playcontrol.h"
+#include "engine/ui/aux_devices_dialog.h"
 
 namespace {
 
@@ -37,4 +39,5 @@ int32_t RunPrerollTimeDialog(QWidget* parent, int32_t ms) {
 
 void InstallEngineDialogs() {
   SetPrerollDialogHook([](int32_t ms) { return RunPrerollTimeDialog(QApplication::activeWindow(), ms); });
+  SetAuxDevicesDialogHook([] { RunAuxDevicesWindow(QApplication::activeWindow()); });
 }

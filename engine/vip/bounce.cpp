@@ -12,6 +12,7 @@
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "engine/render_file.h"
+#include "engine/vip/aux.h"
 #include "engine/vip/objmix.h"
 #include "model/base/prim.h"
 #include "model/base/settings.h"
@@ -138,12 +139,18 @@ ProjektInfo* BounceProjekt(ProjektInfo* p, int whole, int separateTracks, int mo
   const uint32_t savedOptions = p->pi_PlayOptions;
   p->pi_PlayOptions = PLAYOPT_ONCE;
   CurrentProjekt = p;
-  PlayMode = PLAYMODE_SINGLE;
-  PlayUnit* unit = &PlayUnits[0];
-  unit->pu_Master = 1;
+  PlayUnit* unit = nullptr;
+  if (vip) {
+    unit = PrepareVipRender(p);
+  } else {
+    PlayMode = PLAYMODE_SINGLE;
+    unit = &PlayUnits[0];
+    unit->pu_Master = 1;
+    if (!SetupProjektPlayUnit(unit, p, -1, 0)) unit = nullptr;
+  }
   bool cancelled = false, failed = false;
   int32_t peak = 0;
-  if (!SetupProjektPlayUnit(unit, p, -1, 0)) {
+  if (!unit) {
     failed = true;
   } else {
     const int32_t spb = unit->pu_SamplesPerBuffer;
@@ -208,7 +215,10 @@ ProjektInfo* BounceProjekt(ProjektInfo* p, int whole, int separateTracks, int mo
     Ui().EndProgress();
   }
   restore();
-  ClosePlayUnit(unit);
+  if (vip)
+    EndVipRender(p);
+  else if (unit)
+    ClosePlayUnit(unit);
   StopRequest = 0;
   p->pi_PlayOptions = savedOptions;
   if (cancelled) {

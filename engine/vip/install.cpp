@@ -1,22 +1,31 @@
 #include "engine/vip/install.h"
 
 #include "engine/services/vip_play.h"
+#include "engine/vip/aux.h"
 #include "engine/vip/viprender.h"
-#include "model/base/settings.h"
+#include "mixer/services/chains.h"
 
 namespace {
 
-// The renderer of VIPs on one device. Play over AUX devices and over a card
-// per track is not built: those requests are refused as before, and every
-// device plays alone.
+// The renderer of VIPs, their AUX units and play over several cards.
 struct VipPlay final : EngineVipPlay {
   int IsInternalAuxUnit(const PlayUnit* unit) override { return unit && unit->pu_Index >= kMaxWaveOutDevices; }
-  int IsMasterOrAuxDevice(int index) override { return index == TheSettings.PlayDevice; }
-  int PrepareAuxPlay(ProjektInfo*) override { return 0; }
-  int SendAuxBuffers(int) override { return 0; }
-  int PrepareMultiDevicePlay(ProjektInfo*) override { return 0; }
-  int GetTrackDevice(ProjektInfo*, int) override { return TheSettings.PlayDevice; }
+  int IsMasterOrAuxDevice(int index) override { return VipIsMasterOrAuxDevice(index); }
+  int PrepareAuxPlay(ProjektInfo* p) override { return VipPrepareAuxPlay(p); }
+  int SendAuxBuffers(int ringIndex) override { return VipSendAuxBuffers(ringIndex); }
+  int PrepareMultiDevicePlay(ProjektInfo* p) override { return VipPrepareMultiDevicePlay(p); }
+  int GetTrackDevice(ProjektInfo* p, int trackIndex) override { return VipGetTrackDevice(p, trackIndex); }
   int RenderVipBuffer(PlayUnit* unit, int ringIndex, int) override { return RenderVip(unit, ringIndex); }
+  int GetAuxOfDevice(int index) override { return VipGetAuxOfDevice(index); }
+  int RefillsInLockstep() override { return VipRefillsInLockstep(); }
+  PlayUnit* PrepareAuxRender(ProjektInfo* p) override { return PrepareVipRender(p); }
+  void EndAuxRender(ProjektInfo* p) override { EndVipRender(p); }
+};
+
+// The master chain's AUX returns and outputs: the send buffers of the
+// render under way, at the piece it renders.
+struct VipAuxSends final : MixerAuxSends {
+  int16_t* GetAuxSendBuffer(int aux, int, double) override { return CurrentAuxSend(aux - 1); }
 };
 
 }  // namespace
@@ -24,4 +33,6 @@ struct VipPlay final : EngineVipPlay {
 void InstallVipPlay() {
   static VipPlay impl;
   Service<EngineVipPlay>::Install(&impl);
+  static VipAuxSends sends;
+  Service<MixerAuxSends>::Install(&sends);
 }

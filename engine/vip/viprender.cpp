@@ -10,6 +10,7 @@
 #include "engine/physrender.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
+#include "engine/vip/aux.h"
 #include "engine/vip/objmix.h"
 #include "mixer/chain.h"
 #include "mixer/kernels.h"
@@ -94,6 +95,7 @@ void Through16(float* piece, int32_t frames, int16_t* temp, F stage) {
 struct Render {
   VipRenderContext c{};
   PlayUnit* unit = nullptr;
+  int ring = -1;  // the ring buffer rendered, -1 offline
   void* out = nullptr;  // the buffer of this render: int16_t or float stereo
 
   size_t SampleBytes() const { return IsFloat(&c) ? 4 : 2; }
@@ -238,6 +240,7 @@ struct Render {
     int index = 0;
     for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; prev = t, t = NextEntry(t), ++index) {
       if (index < c.vr_FirstTrack || index >= c.vr_EndTrack) continue;
+      if (!TrackUsesDevice(p, index, c.vr_Device)) continue;
       const bool mono = TrackChannels(t) == 1;
       // A pair's right member keeps its partner's side of the scratch.
       ClearScratch(t, frames);
@@ -248,8 +251,15 @@ struct Render {
         // one piece long.
         if (!MixTrackObjects(&c, t, unit->pu_ChannelBuffers[0], piece, position, frames, 0)) return 0;
         RunTrackStrip(t, index, frames);
+        if (p->pi_MixMaster.mm_Flags & (MM_AUX1SEND | MM_AUX2SEND)) MixTrackAuxSends(t, frames);
       }
-      if (!mono || (t->si_Flags & MEM_RIGHT)) Meters(unit->pu_MixScratch, frames, index, offset);
+      if (!mono || (t->si_Flags & MEM_RIGHT)) {
+        if (ring >= 0 && ring < 10) {
+          if (ClipCountLeft) t->si_RingPeakL[ring] = 33000;
+          if (ClipCountRight) t->si_RingPeakR[ring] = 33000;
+        }
+        Meters(unit->pu_MixScratch, frames, index, offset);
+      }
       ClipCountLeft = ClipCountRight = 0;
       if (!mono) {
         if (Audible(t) && HasObjects(t)) MixIntoOutput(t, nullptr, frames, offset);
@@ -277,6 +287,52 @@ struct Render {
       }
     }
     return 1;
+  }
+
+  // The track's scratch into the AUX send buffers by its send levels (the
+  // 16-bit mix only). A stereo track feeds send 1 and send 2; a mono track
+  // feeds the one buffer of send 1, send 1 on its left and send 2 on its
+  // right. A send no unit serves is left out.
+  void MixTrackAuxSends(SampleInfo* t, int32_t frames) {
+    const uint32_t flags = c.vr_Projekt->pi_MixMaster.mm_Flags;
+    if (IsFloat(&c) || (flags & MM_AUXMUTE)) return;
+    auto level = [](float send) {
+      const float v = send == send ? std::clamp(send, 0.0f, 1.0f) : 0.0f;
+      return static_cast<int32_t>(v * 32767.0f);
+    };
+    const bool stereo = TrackChannels(t) == 2;
+    const int32_t d = (flags & MM_AUX1SEND) ? level(t->si_Mix.mt_Aux1Send) : 0;
+    const int32_t g = !stereo || (flags & MM_AUX2SEND) ? level(t->si_Mix.mt_Aux2Send) : 0;
+    const int16_t* s = static_cast<const int16_t*>(unit->pu_MixScratch);
+    int16_t* a1 = CurrentAuxSend(0);
+    if (stereo) {
+      int16_t* a2 = CurrentAuxSend(1);
+      const int64_t count = 2 * static_cast<int64_t>(frames);
+      if (a1 && d)
+        for (int64_t i = 0; i < count; ++i) a1[i] = Sat(a1[i] + ((s[i] * d) >> 15));
+      if (a2 && g)
+        for (int64_t i = 0; i < count; ++i) a2[i] = Sat(a2[i] + ((s[i] * g) >> 15));
+      return;
+    }
+    if (!a1) return;
+    const int side = (t->si_Flags & MEM_RIGHT) ? 1 : 0;
+    for (int32_t i = 0; i < frames; ++i) {
+      const int32_t x = s[2 * i + side];
+      a1[2 * i] = Sat(a1[2 * i] + ((x * d) >> 15));
+      a1[2 * i + 1] = Sat(a1[2 * i + 1] + ((x * g) >> 15));
+    }
+  }
+
+  // The ring peaks of the tracks this unit plays start clear (a track that
+  // records keeps its own while the recording runs).
+  void ClearTrackPeaks() {
+    if (ring < 0 || ring >= 10 || !PeakMeters()) return;
+    int index = 0;
+    for (auto* t = FirstEntry<SampleInfo>(&c.vr_Projekt->pi_Tracks.list); t; t = NextEntry(t), ++index) {
+      if (!TrackUsesDevice(c.vr_Projekt, index, c.vr_Device)) continue;
+      if (MultiRecordPlay && (t->si_TrackFlags & TRK_RECORD)) continue;
+      t->si_RingPeakL[ring] = t->si_RingPeakR[ring] = 0;
+    }
   }
 
   bool NextIsRightPartner(SampleInfo* t) {
@@ -318,6 +374,7 @@ struct Render {
     if (frames <= 0) return 1;
     // The integer scratch holds a stereo 16-bit piece for the float path's
     // 16-bit stages; pieces are cut to what the scratch holds.
+    SetAuxPieceOffset(offset);
     if (!Tracks(position, frames, offset)) return 0;
     FinishMaster(frames, offset);
     return 1;
@@ -329,6 +386,7 @@ struct Render {
 
   void Repeat(int32_t frames, int32_t from, int32_t to) {
     // Frame by frame upwards: an overlapping copy repeats the window.
+    RepeatAuxSends(frames, from, to);
     const int64_t n = 2 * static_cast<int64_t>(frames);
     if (IsFloat(&c)) {
       float* o = static_cast<float*>(out);
@@ -342,6 +400,7 @@ struct Render {
   // Frames [0, frames) become the copies of the frames len above them, from
   // the top down.
   void RepeatDown(int32_t frames, int32_t len) {
+    RepeatDownAuxSends(frames, len);
     for (int64_t i = 2 * static_cast<int64_t>(frames) - 1; i >= 0; --i) {
       if (IsFloat(&c)) {
         float* o = static_cast<float*>(out);
@@ -364,6 +423,7 @@ struct Render {
 
   // 0 failed, 1 window end met, 2 inside.
   int Forward(int32_t frames) {
+    ClearTrackPeaks();
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * SampleBytes());
     if (!UpdateWindow()) return 1;
     ProjektInfo* p = c.vr_Projekt;
@@ -418,6 +478,7 @@ struct Render {
   }
 
   int Backward(int32_t frames) {
+    ClearTrackPeaks();
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * SampleBytes());
     if (!UpdateWindow()) return 1;
     ProjektInfo* p = c.vr_Projekt;
@@ -463,8 +524,11 @@ struct Render {
 int RenderVip(PlayUnit* unit, int ringIndex) {
   ProjektInfo* p = unit ? unit->pu_Projekt : nullptr;
   if (!p) return 0;
+  // A unit that plays an AUX send is filled by the master side's render.
+  if (PlayMode != PLAYMODE_SINGLE && VipGetAuxOfDevice(unit->pu_Device) != 0) return 1;
   Render r;
   r.unit = unit;
+  r.ring = ringIndex;
   VipRenderContext& c = r.c;
   c.vr_Pos = unit->pu_RenderPos;
   c.vr_Projekt = p;
@@ -500,7 +564,14 @@ int RenderVip(PlayUnit* unit, int ringIndex) {
   int16_t* target = direct && !mono ? ring : unit->pu_VarispeedBuffer;
   r.out = IsFloat(&c) ? static_cast<void*>(unit->pu_ChannelBuffers[1]) : static_cast<void*>(target);
   const int32_t start = c.vr_Pos;
+  // The master of an AUX run zeroes and finishes the sends itself; the
+  // units of a multi-card run share them, zeroed and finished around all
+  // their renders.
+  const bool ownsSends = PlayMode == PLAYMODE_AUX;
+  BeginAuxSends(ringIndex, EffectiveSpeed, ownsSends);
   const int result = backward ? r.Backward(frames) : r.Forward(frames);
+  if (result != 0 && ownsSends) FinishAuxSends(ringIndex, EffectiveSpeed);
+  EndAuxSends();
   if (result == 0) return 0;
   if (IsFloat(&c)) FloatTo16(static_cast<const float*>(r.out), target, 2 * static_cast<int64_t>(frames));
   if (backward) ReverseStereo16(target, 2 * frames);

@@ -87,6 +87,11 @@ struct SampleInfo : ListNode {
   HeaderSlider si_VolumeSlider;               // and sliders, as laid out last
   HeaderSlider si_PanSlider;
   LevelMeter si_Meter;                        // the header's level meter
+  // Per buffer of the output ring: 33000 on a side whose samples clipped in
+  // the track's pass, else 0 (cleared before each buffer while the peak
+  // meters are on).
+  int32_t si_RingPeakL[10] = {};
+  int32_t si_RingPeakR[10] = {};
   AutomationSlot si_Automation[kAutomationSlots];
   MixTrack si_Mix;                            // the track's mixer settings and chain
   uint32_t si_TrackSerial;   // identifies the track across undo levels

@@ -203,7 +203,8 @@ class NullOutDevice : public WaveOutDevice {
     g.stats.buffersPlayed++;
     g.stats.framesPlayed += static_cast<int64_t>(frames);
     int64_t now = MsgClockNowNs();
-    if (g.faults.lateBuffer > 0 && ++g.finishedSinceFaults == g.faults.lateBuffer) {
+    const bool counted = g.faults.lateDevice < 0 || g.faults.lateDevice == deviceId();
+    if (g.faults.lateBuffer > 0 && counted && ++g.finishedSinceFaults == g.faults.lateBuffer) {
       uint64_t id = ScheduleAt(now + g.faults.lateByMs * 1000000, [this, h] { HandBackLate(h); });
       late_.push_back({h, id});
     } else {

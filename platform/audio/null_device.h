@@ -28,10 +28,12 @@ struct NullAudioFaults {
   int writesBeforeRefusal = -1;
   int refusedWrites = 1;
   MMRESULT writeError = MMSYSERR_NOMEM;
-  // The lateBuffer-th buffer that finishes (1-based, over all devices; 0:
-  // none) is handed back lateByMs later; the device plays on meanwhile.
+  // The lateBuffer-th buffer that finishes (1-based, over all devices or of
+  // lateDevice; 0: none) is handed back lateByMs later; the device plays on
+  // meanwhile.
   int lateBuffer = 0;
   int64_t lateByMs = 0;
+  int32_t lateDevice = -1;  // counts only this device's buffers (-1: every device's)
 };
 
 struct NullAudioStats {

@@ -198,6 +198,61 @@ TEST_P(VipRenderTest, TrackVolumeObjectVolumeAndMute) {
   for (int32_t i = 0; i < len; ++i) ASSERT_NEAR(got[2 * i], a[i] * 0.25, 1.01) << i;
 }
 
+// Volumes and the two plain fade shapes against sox: track and object
+// volume as "vol", fade curve 0 as the linear "fade t", 100 as the inverted
+// parabola "fade p", fading in and out, each within one step of the fade.
+TEST_P(VipRenderTest, VolumesAndFadesEqualSox) {
+  const int32_t len = 3000;
+  const auto a = Noise(len, 11, 24000);
+  const std::string in = (dir / "in.wav").string(), out = (dir / "out.wav").string();
+  WriteWav(in, a, 1);
+  auto sox = [&](const std::string& effect) {
+    const std::string cmd = "sox -D " + in + " " + out + " " + effect + " 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    WavContents m;
+    std::string error;
+    EXPECT_TRUE(ReadWavFile(out, &m, &error)) << error;
+    return WavSamples16(m);
+  };
+  struct Case {
+    const char* effect;
+    int32_t fadeIn, fadeOut, curve;
+    bool volume;
+  };
+  const Case cases[] = {
+      {"vol 0.25", 0, 0, 0, true},
+      {"fade t 2500s", 2500, 0, 0, false},
+      {"fade p 2500s", 2500, 0, 100, false},
+      {"fade t 0 3000s 900s", 0, 900, 0, false},
+      {"fade p 0 3000s 900s", 0, 900, 100, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.effect);
+    ProjektInfo* vip = Vip(1, len);
+    ASSERT_NE(vip, nullptr);
+    PlayListEntry* o = Place(vip, 0, Source(a), 0, len);
+    o->ple_FadeIn = k.fadeIn;
+    o->ple_FadeOut = k.fadeOut;
+    o->ple_FadeInCurve = o->ple_FadeOutCurve = static_cast<int8_t>(k.curve);
+    if (k.volume) {
+      o->ple_Volume = 32768;             // half
+      GetTrack(vip, 0)->si_Volume = 0;   // half
+    }
+    const auto got = Offline(vip);
+    const auto want = sox(k.effect);
+    ASSERT_EQ(want.size(), static_cast<size_t>(len));
+    ASSERT_GE(got.size(), static_cast<size_t>(2 * len));
+    const int32_t fade = std::max(k.fadeIn, k.fadeOut);
+    for (int32_t i = 0; i < len; ++i) {
+      // One sample of the fade moves the gain by at most 2 / fade.
+      const double step = fade ? 2.0 * std::abs(a[i]) / fade : 0.0;
+      ASSERT_NEAR(got[2 * i], want[i], step + 1.01) << i;
+    }
+    ClosePlayUnits();
+    DeleteProjekt(vip);
+  }
+}
+
 TEST_P(VipRenderTest, LoopObjectRepeatsItsSection) {
   const int32_t len = 2200;
   const auto a = Noise(1000, 5, 20000);
@@ -344,6 +399,20 @@ TEST_P(VipRenderTest, MeterEntriesAndClippedMasterPeaks) {
   EXPECT_EQ(entries[16], (std::array<int32_t, 3>{-1, 33000, 33000}));
   EXPECT_EQ(vip->pi_MixMaster.mm_PeakL[2], 33000);
   EXPECT_EQ(vip->pi_MixMaster.mm_PeakR[2], 33000);
+
+  // A track whose strip clips marks its ring-index peaks; the next render of
+  // that buffer clears them first.
+  SampleInfo* t = GetTrack(vip, 0);
+  t->si_Mix.mt_EQ[0] = {18.0f, 1000, 1};
+  CalcStripEQAt(&t->si_Mix, vip->pi_Rate);
+  entriesOf(3);
+  EXPECT_EQ(t->si_RingPeakL[3], 33000);
+  EXPECT_EQ(t->si_RingPeakR[3], 33000);
+  EXPECT_EQ(t->si_RingPeakL[2], 0);
+  t->si_Mix.mt_EQ[0].eqb_Level = 0;
+  entriesOf(3);
+  EXPECT_EQ(t->si_RingPeakL[3], 0);
+  EXPECT_EQ(t->si_RingPeakR[3], 0);
   ClosePlayUnit(u);
 }
 

@@ -1,6 +1,6 @@
 // A VIP with objects played once from the Work bar of the real program with
 // its Qt services, on the null device: the device plays the objects' mix
-// and then silence.
+// and then silence; an AUX send on a second device plays beside it.
 #include <QAction>
 #include <QApplication>
 #include <QTest>
@@ -76,6 +76,24 @@ class VipPlayDriveTest : public CoreTest {
     return nullptr;
   }
 
+  // The VIP's window active, its Play button clicked, the clock run until
+  // playback ended.
+  void PlayOnceFromTheWorkBar() {
+    CurrentProjekt = vip;
+    ASSERT_NE(CMainFrame::WindowOf(vip), nullptr);
+    CMainFrame::WindowOf(vip)->activateWindow();
+    QApplication::processEvents();
+    vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+    frame->UpdateCommandUI();
+    QWidget* play = WorkButton(kPlayOnce);
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(play->isEnabled());
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_EQ(IsPlaying, 1);
+    ASSERT_EQ(PlayProjekt, vip);
+    for (int t = 0; t < 3000 && IsPlaying; t += 10) AdvanceSimulatedClockMs(10);
+  }
+
   CMainFrame* frame = nullptr;
   ProjektInfo* vip = nullptr;
   std::unique_ptr<QtUiServices> services;
@@ -104,20 +122,7 @@ TEST_F(VipPlayDriveTest, PlayOnceSendsTheObjectsMixToTheDevice) {
     o->ple_EndPosition = 2000 * k + 2000;
     InsertObjectSorted(o, GetTrack(vip, k));
   }
-  CurrentProjekt = vip;
-  ASSERT_NE(CMainFrame::WindowOf(vip), nullptr);
-  CMainFrame::WindowOf(vip)->activateWindow();
-  QApplication::processEvents();
-  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
-
-  frame->UpdateCommandUI();
-  QWidget* play = WorkButton(kPlayOnce);
-  ASSERT_NE(play, nullptr);
-  ASSERT_TRUE(play->isEnabled());
-  QTest::mouseClick(play, Qt::LeftButton);
-  ASSERT_EQ(IsPlaying, 1);
-  ASSERT_EQ(PlayProjekt, vip);
-  for (int t = 0; t < 3000 && IsPlaying; t += 10) AdvanceSimulatedClockMs(10);
+  ASSERT_NO_FATAL_FAILURE(PlayOnceFromTheWorkBar());
   EXPECT_EQ(IsPlaying, 0);
 
   WavContents wav;
@@ -137,6 +142,51 @@ TEST_F(VipPlayDriveTest, PlayOnceSendsTheObjectsMixToTheDevice) {
     }
     ASSERT_EQ(got[2 * i], l) << i;
     ASSERT_EQ(got[2 * i + 1], r) << i;
+  }
+}
+
+// Send 1 of the master on device 1: the Play button starts both devices,
+// which play the track and its send in step.
+TEST_F(VipPlayDriveTest, PlayOnceSendsTheAuxSendToItsDevice) {
+  const std::string wave = WriteStereoWave16((home->Dir() / "src.wav").string(), 3000, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i * 7 % 20000), static_cast<int16_t>(i * 7 % 20000)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* src = OpenDocumentFile(wave);
+  ASSERT_NE(src, nullptr);
+  vip = CreateNewVIP(4, 1);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_Size = 3000;
+  SampleInfo* track = GetTrack(vip, 0);
+  track->si_TrackFlags &= ~TRK_RECORD;
+  PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+  o->ple_Projekt = src;
+  o->ple_Sample = LockSample(GetTrack(src, 0));
+  o->ple_StartSample = 0;
+  o->ple_EndSample = o->ple_EndPosition = 3000;
+  o->ple_Position = 0;
+  InsertObjectSorted(o, track);
+  track->si_Mix.mt_Aux1Send = 1.0f;
+  vip->pi_MixMaster.mm_Flags |= MM_AUX1SEND | MM_AUX1OUT;
+  TheSettings.AuxDevice1 = 1;
+  ASSERT_NO_FATAL_FAILURE(PlayOnceFromTheWorkBar());
+  EXPECT_EQ(PlayMode, PLAYMODE_AUX);
+  EXPECT_EQ(IsPlaying, 0);
+  ClosePlayUnits();
+
+  std::vector<int16_t> got[2];
+  for (int d = 0; d < 2; ++d) {
+    WavContents wav;
+    std::string error;
+    ASSERT_TRUE(ReadWavFile(NullAudioCapturePath(d), &wav, &error)) << error;
+    got[d] = WavSamples16(wav);
+  }
+  ASSERT_EQ(got[0].size(), 2u * 3000u);
+  ASSERT_EQ(got[1].size(), got[0].size());
+  for (int32_t i = 0; i < 3000; ++i) {
+    const int32_t v = i * 7 % 20000;
+    ASSERT_EQ(got[0][2 * i], v) << i;
+    ASSERT_EQ(got[1][2 * i], v * 32767 >> 15) << i;
   }
 }
 
