@@ -36,7 +36,11 @@ class RecordTest : public CoreTest {
  protected:
   struct Forward final : ShellRecording {
     void RunRecordParameterDialog(ProjektInfo*) override {}
-    void WimData(const Message& m) override { OnWimData(m); }
+    void WimData(const Message& m) override {
+      if (IsRecording) lastRecordingNs = MsgClockNowNs();
+      OnWimData(m);
+    }
+    int64_t lastRecordingNs = 0;  // the clock at the last buffer handled while recording
   };
 
   void SetUp() override {
