@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -60,11 +61,17 @@ bool AllocBuffer(T** p, int64_t bytes) {
   return *p != nullptr;
 }
 
-// Sizes of the scratch buffers, as allocated.
-int64_t SplitBytes(const RecordUnit* u) { return static_cast<int64_t>(u->ru_SplitSamples) * 2; }
+// Sizes of the scratch buffers, as allocated: room for the most frames one
+// buffer becomes (ru_MaxFrames: the carry and the buffer, times the largest
+// conversion step up).
+int64_t MaxValues(const RecordUnit* u) { return static_cast<int64_t>(u->ru_MaxFrames) * u->ru_DeviceChannels; }
+int64_t SplitBytes(const RecordUnit* u) { return static_cast<int64_t>(u->ru_MaxFrames) * 2; }
 int64_t PeakBytes(const RecordUnit* u) { return (static_cast<int64_t>(u->ru_PeakCount) + 2) * 4; }
-int64_t ResampleBytes(const RecordUnit* u) { return static_cast<int64_t>(u->ru_BufferBytes) * 4 + 64; }
-int64_t FloatBytes(const RecordUnit* u) { return static_cast<int64_t>(u->ru_BufferBytes) * 8 + 64; }
+int64_t ResampleInBytes(const RecordUnit* u) {
+  return (static_cast<int64_t>(u->ru_SamplesPerBuffer) + 4) * u->ru_DeviceChannels * 2;
+}
+int64_t ResampleOutBytes(const RecordUnit* u) { return MaxValues(u) * 2; }
+int64_t FloatBytes(const RecordUnit* u) { return MaxValues(u) * 4; }
 
 void FreeUnitBuffers(RecordUnit* u) {
   for (int i = 0; i < kMaxRecordBuffers; ++i) {
@@ -80,8 +87,8 @@ void FreeUnitBuffers(RecordUnit* u) {
   FreeBuffer(&u->ru_SplitRight, SplitBytes(u) + kRecordBufferSpare);
   FreeBuffer(&u->ru_PeakBuffer, PeakBytes(u) + kRecordBufferSpare);
   FreeBuffer(&u->ru_PeakBufferRight, PeakBytes(u) + kRecordBufferSpare);
-  FreeBuffer(&u->ru_ResampleIn, ResampleBytes(u) + kRecordBufferSpare);
-  FreeBuffer(&u->ru_ResampleOut, ResampleBytes(u) + kRecordBufferSpare);
+  FreeBuffer(&u->ru_ResampleIn, ResampleInBytes(u) + kRecordBufferSpare);
+  FreeBuffer(&u->ru_ResampleOut, ResampleOutBytes(u) + kRecordBufferSpare);
   FreeBuffer(&u->ru_FloatBuffer, FloatBytes(u) + kRecordBufferSpare);
   u->ru_RingCurrent = nullptr;
 }
@@ -331,11 +338,13 @@ int OpenRecordUnit(RecordUnit* u, int32_t rate, int32_t bits, uint32_t flags, in
   }
   // The scratch buffers of storing: the split halves, the level-1 values,
   // the conversion (with room for the carry in front) and the float form.
+  const int32_t up = static_cast<int32_t>(std::ceil(std::max(RecordSpeedFactor, 1.0)));
+  u->ru_MaxFrames = (u->ru_SamplesPerBuffer + 4) * up;
   u->ru_SplitSamples = channels == 2 ? u->ru_BufferBytes / 2 : u->ru_BufferBytes;
-  u->ru_PeakCount = u->ru_BufferBytes * 2 / OVERVIEW_FACTOR + 4;
+  u->ru_PeakCount = static_cast<int32_t>(MaxValues(u) / OVERVIEW_FACTOR + 4);
   if (ok && channels == 2) ok = AllocBuffer(&u->ru_SplitLeft, SplitBytes(u)) && AllocBuffer(&u->ru_SplitRight, SplitBytes(u));
   if (ok) ok = AllocBuffer(&u->ru_PeakBuffer, PeakBytes(u)) && AllocBuffer(&u->ru_PeakBufferRight, PeakBytes(u));
-  if (ok) ok = AllocBuffer(&u->ru_ResampleIn, ResampleBytes(u)) && AllocBuffer(&u->ru_ResampleOut, ResampleBytes(u));
+  if (ok) ok = AllocBuffer(&u->ru_ResampleIn, ResampleInBytes(u)) && AllocBuffer(&u->ru_ResampleOut, ResampleOutBytes(u));
   if (ok) ok = AllocBuffer(&u->ru_FloatBuffer, FloatBytes(u));
   if (!ok) {
     CloseRecordUnit(u);

@@ -140,6 +140,7 @@ struct RecordUnit {
   // the peak so far and the values it covers), whether a store failed (the
   // recording then ends once), and whether level 1 is written in float.
   int32_t ru_SamplesPerBuffer;
+  int32_t ru_MaxFrames;  // the most frames one buffer becomes after conversion
   VarispeedState ru_Vari;
   int32_t ru_PendingPeak[2];
   int32_t ru_PendingValues;

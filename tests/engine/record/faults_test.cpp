@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "engine/kernels.h"
 #include "platform/audio/wavfile.h"
@@ -208,11 +209,13 @@ TEST_F(RecordFaultTest, FloatIsRefusedForA16BitProjectBeforeAnyWrite) {
 
 TEST_F(RecordFaultTest, ResamplingEqualsTheKernelRunOnceOverTheWholeInput) {
   TheSettings.Flags |= FLAGS_RECORD_RESAMPLE;
-  for (int32_t rate : {48000, 22050}) {
+  // 11025 Hz into two float tracks: the largest step up, in every buffer.
+  for (auto [rate, mode, asFloat] : {std::tuple{48000, 2, false}, {22050, 2, false}, {11025, 1, true}}) {
     SCOPED_TRACE(rate);
+    if (asFloat) TheSettings.Flags |= FLAGS_RECORD_FLOAT;
     RecordUnits[0].ru_Projekt = nullptr;
     RecordName = "RS" + std::to_string(rate) + ".HDP";
-    const uint64_t first = Start(rate, 2);
+    const uint64_t first = Start(rate, mode);
     ASSERT_EQ(started, 1);
     AdvanceSimulatedClockMs(777);
     const uint64_t frames = ClockFrame(rate) - first;
@@ -233,7 +236,17 @@ TEST_F(RecordFaultTest, ResamplingEqualsTheKernelRunOnceOverTheWholeInput) {
     std::vector<int16_t> want(static_cast<size_t>(m) * 2);
     VarispeedRecordFrames16(&state, want.data(), input.data(), m, f, 2);
     EXPECT_EQ(p->pi_Size, m);
-    EXPECT_EQ(Values16(FirstEntry<SampleInfo>(&p->pi_Tracks.list)), want);
+    SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list);
+    if (!asFloat) {
+      EXPECT_EQ(Values16(t), want);
+      continue;
+    }
+    const std::vector<float> left = ValuesF(t), right = ValuesF(NextEntry(t));
+    ASSERT_EQ(left.size(), static_cast<size_t>(m));
+    for (int32_t i = 0; i < m; ++i) {
+      ASSERT_EQ(left[static_cast<size_t>(i)], want[2 * static_cast<size_t>(i)] * 256.0f) << i;
+      ASSERT_EQ(right[static_cast<size_t>(i)], want[2 * static_cast<size_t>(i) + 1] * 256.0f) << i;
+    }
   }
 }
 
