@@ -161,7 +161,9 @@ void EndRecordingOf(RecordUnit* u) {
     Front().StopRecordingFromEngine();
   } else if (u->ru_SingleRecording) {
     EndSingleRecording();
-  } else if (u->ru_Vip && u->ru_Vip->pi_RecordMark > 1) {
+  } else if (IsRecording && u->ru_Vip && u->ru_Vip->pi_RecordMark > 1) {
+    // Dialog 257's Stop ends every unit of the VIP: the others' buffers find
+    // their units stopped.
     Front().StopMultiTrackFromEngine(u->ru_Vip);
   }
 }
