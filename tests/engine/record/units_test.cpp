@@ -2,6 +2,7 @@
 // every take starts at one clock stamp and one VIP position; the real-time
 // input fills each unit's ring in order and stores nothing.
 #include "engine/record/frontend.h"
+#include "model/services/recording.h"
 #include "tests/engine/record/record_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -157,6 +158,33 @@ TEST_F(UnitsTest, EscapeEndsAMultitrackRecordingOnceAsItsDialogsStop) {
   AdvanceSimulatedClockMs(300);
   EXPECT_EQ(dialog.stops, 1);
   for (int t = 0; t < 4; ++t) CloseRecordUnit(&RecordUnits[t]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnitsTest, TheInputsAreCountedAndNamedAtStart) {
+  EXPECT_EQ(TheSampleBase->sb_WaveInDevices, 8);
+  EXPECT_STREQ(GetWaveInDeviceName(0), "Null Input 1");
+  EXPECT_STREQ(GetWaveInDeviceName(7), "Null Input 8");
+  EXPECT_EQ(GetWaveInDeviceName(8), nullptr);
+  EXPECT_EQ(GetWaveInDeviceName(-1), nullptr);
+  for (int i = 0; i < kRecordUnitCount; ++i) EXPECT_EQ(RecordUnits[i].ru_Index, i);
+}
+
+TEST_F(UnitsTest, AFailedStartPutsTheSpeedBack) {
+  TheSettings.Flags |= FLAGS_RECORD_RESAMPLE;
+  SetNullAudioFaults(NullAudioFaults{.refuseInputStart = MMSYSERR_NOTENABLED});
+  SingleRecordSetup s;
+  s.rate = 48000;
+  s.callback = FrameMsgWindow;
+  EXPECT_EQ(StartSingleRecording(s), 0);
+  EXPECT_EQ(PlaySpeed, 1.0);
+  EXPECT_EQ(RecordSpeedFactor, 1.0);
+  EXPECT_EQ(IsRecording, 0);
+  EXPECT_EQ(RecordUnits[0].ru_Handle, nullptr);
+  EXPECT_EQ(RecordUnits[0].ru_Projekt->pi_Size, 0);
 }
 
 }  // namespace
