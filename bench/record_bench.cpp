@@ -30,6 +30,7 @@
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/null_device.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ std::string Folder() {
 struct Core {
   explicit Core(uint32_t flags) {
     setenv("TESSAROVEN_AUDIO", "null", 1);
+    NullAudioConfig inputs;
+    inputs.inputDevices = 8;
+    SetNullAudioConfig(inputs);
     InitSampleBase();
     TheSampleBase->sb_PageLimit = TheSettings.MaxBlockNumber;
     InstallRecordEngine();
