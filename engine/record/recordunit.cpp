@@ -460,13 +460,18 @@ int AllRecordBuffersBack() {
   return 1;
 }
 
+RecordUnit* RecordUnitOfDevice(int32_t device) {
+  const int32_t listed = TheSampleBase ? std::min(TheSampleBase->sb_WaveInDevices, kRecordUnitCount) : 0;
+  return device >= 0 && device < listed ? &RecordUnits[device] : nullptr;
+}
+
 RecordUnit* GetRecordUnitOfProjekt(ProjektInfo* projekt) {
   if (!projekt) return nullptr;
   if (projekt->pi_RecordMark == 1) return &RecordUnits[0];
   for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t)) {
     if (!(t->si_TrackFlags & TRK_RECORD)) continue;
-    const int32_t d = t->si_InputDevice;
-    if (d >= 0 && d < kRecordUnitCount && RecordUnits[d].ru_Master) return &RecordUnits[d];
+    RecordUnit* u = RecordUnitOfDevice(t->si_InputDevice);
+    if (u && u->ru_Master) return u;
   }
   return nullptr;
 }

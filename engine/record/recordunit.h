@@ -188,6 +188,9 @@ int StartAIU(RecordUnit* unit, int standAlone);
 void StopRecordUnit(RecordUnit* unit);
 int CloseRecordUnit(RecordUnit* unit);
 int AllRecordBuffersBack();
+// The unit of an input device; null for a device outside the listed inputs
+// (a record device from a project file may name any number).
+RecordUnit* RecordUnitOfDevice(int32_t device);
 // The unit of a project: unit 0 for a project marked for a single recording
 // (record mark 1), else the master unit among the units of its armed tracks.
 RecordUnit* GetRecordUnitOfProjekt(ProjektInfo* projekt);

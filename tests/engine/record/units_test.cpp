@@ -171,6 +171,10 @@ TEST_F(UnitsTest, TheInputsAreCountedAndNamedAtStart) {
   EXPECT_EQ(GetWaveInDeviceName(8), nullptr);
   EXPECT_EQ(GetWaveInDeviceName(-1), nullptr);
   for (int i = 0; i < kRecordUnitCount; ++i) EXPECT_EQ(RecordUnits[i].ru_Index, i);
+  EXPECT_EQ(RecordUnitOfDevice(7), &RecordUnits[7]);
+  EXPECT_EQ(RecordUnitOfDevice(8), nullptr);
+  EXPECT_EQ(RecordUnitOfDevice(40), nullptr);
+  EXPECT_EQ(RecordUnitOfDevice(-1), nullptr);
 }
 
 TEST_F(UnitsTest, AFailedStartPutsTheSpeedBack) {
