@@ -1,6 +1,7 @@
 // Several record units at once, as the record tracks of a VIP drive them:
 // every take starts at one clock stamp and one VIP position; the real-time
 // input fills each unit's ring in order and stores nothing.
+#include "engine/record/capabilities.h"
 #include "engine/record/frontend.h"
 #include "model/services/recording.h"
 #include "tests/engine/record/record_fixture.h"
@@ -189,6 +190,22 @@ TEST_F(UnitsTest, AFailedStartPutsTheSpeedBack) {
   EXPECT_EQ(IsRecording, 0);
   EXPECT_EQ(RecordUnits[0].ru_Handle, nullptr);
   EXPECT_EQ(RecordUnits[0].ru_Projekt->pi_Size, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UnitsTest, TheCapabilitiesOfAnInputAreReadForItsDialog) {
+  const RecordCapabilities c = ReadRecordCapabilities(2);
+  EXPECT_EQ(c.name, "Null Input 3");
+  EXPECT_EQ(c.version, "1.0");
+  EXPECT_EQ(c.manufacturer, "0");
+  EXPECT_EQ(c.product, "0");
+  for (bool f : c.formats) EXPECT_TRUE(f);
+  const RecordCapabilities none = ReadRecordCapabilities(40);
+  EXPECT_EQ(none.name, "");
+  for (bool f : none.formats) EXPECT_FALSE(f);
 }
 
 }  // namespace
