@@ -141,17 +141,6 @@ int32_t DoneCount(const RecordUnit* u) {
   return done;
 }
 
-// A marker while recording, at a position the project reaches only when the
-// take is made.
-void MarkAt(ProjektInfo* projekt, int32_t position, const std::string& name) {
-  if (!projekt) return;
-  EntryDescriptor d{position, position, -30000, 30000, name.c_str()};
-  const int32_t size = projekt->pi_Size;
-  projekt->pi_Size = std::max(size, position);
-  NewCursorEntry(projekt, &d);
-  projekt->pi_Size = size;
-}
-
 // The recording ends once: through the record dialog, dialog 257 or, for a
 // recording started without the dialog, here.
 void EndRecordingOf(RecordUnit* u) {
@@ -189,7 +178,7 @@ void HandleRecordBuffer(RecordUnit* u, RecordInstance* wi, WAVEHDR* header) {
   Front().ShowRecordTime(u, time);
   if (Front().IsRecordDialogOpen()) Front().UpdateRecordMeters(u);
   if (done >= u->ru_BufferCount) {
-    MarkAt(u->ru_Projekt, u->ru_Size + (u->ru_BufferCount - 1) * u->ru_SamplesPerBuffer,
+    MarkWhileRecording(u->ru_Projekt, u->ru_Size + (u->ru_BufferCount - 1) * u->ru_SamplesPerBuffer,
            "E" + std::to_string(u->ru_NextMarkNumber++));
     ++u->ru_Errors;
     Ui().ShowStatusText(0, FillResText(300, {}));
@@ -221,6 +210,16 @@ void HandleMonitorBuffer(RecordUnit* u, WAVEHDR* header) {
 }
 
 }  // namespace
+
+PlayListEntry* MarkWhileRecording(ProjektInfo* projekt, int32_t position, const std::string& name) {
+  if (!projekt) return nullptr;
+  EntryDescriptor d{position, position, -30000, 30000, name.c_str()};
+  const int32_t size = projekt->pi_Size;
+  projekt->pi_Size = std::max(size, position);
+  PlayListEntry* e = NewCursorEntry(projekt, &d);
+  projekt->pi_Size = size;
+  return e;
+}
 
 int32_t PeakMagnitude(int16_t max, int16_t min) {
   const int32_t lo = min == -32768 ? 32767 : -static_cast<int32_t>(min);

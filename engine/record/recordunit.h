@@ -16,6 +16,7 @@
 
 struct ProjektInfo;
 struct SampleInfo;
+struct PlayListEntry;
 struct RecordUnit;
 
 constexpr int kRecordUnitCount = kMaxWaveInDevices;
@@ -208,6 +209,11 @@ int StoreRecordBuffer(RecordUnit* unit, RecordInstance* instance);
 // filled but whose message has not been handled (the last by the bytes it
 // holds), unless a store failed; later messages of these buffers are dropped.
 void StoreReturnedBuffers(RecordUnit* unit);
+
+// A marker made while recording ("E<n>" of an overrun, the record dialog's
+// "Mark Cursor"): at its position, though the project reaches it only when
+// the take is made. The marker, or null.
+PlayListEntry* MarkWhileRecording(ProjektInfo* projekt, int32_t position, const std::string& name);
 
 // Peak magnitude of one channel's extremes (-32768 counts as -32767).
 int32_t PeakMagnitude(int16_t max, int16_t min);
