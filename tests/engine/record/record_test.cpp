@@ -150,6 +150,18 @@ TEST_F(SingleRecordingTest, ADiscardedRecordingLeavesTheProjectAsItWas) {
   EXPECT_EQ(fileSize(left), before);
   EXPECT_EQ(fileSize(left->si_Overview), overviewBefore);
   EXPECT_FALSE(FindRangeByName(p, "Take2"));
+  // In RAM the discarded take's blocks go, the kept values stay.
+  RecordUnits[0].ru_Projekt = nullptr;
+  RecordName = "KEPT.RAP";
+  const Row ram{48000, 2, 1, false, 0};
+  const Take inRam = RecordFor(ram, 250);
+  ProjektInfo* rp = RecordUnits[0].ru_Projekt;
+  SampleInfo* stereo = FirstEntry<SampleInfo>(&rp->pi_Tracks.list);
+  const std::vector<int16_t> ramValues = Values16(stereo);
+  RecordFor(ram, 400, false);
+  EXPECT_EQ(rp->pi_Size, static_cast<int32_t>(inRam.frames));
+  EXPECT_EQ(stereo->si_Length, static_cast<int32_t>(inRam.frames * 2));
+  EXPECT_EQ(Values16(stereo), ramValues);
   // A new project discarded is empty.
   RecordUnits[0].ru_Projekt = nullptr;
   RecordName = "EMPTY.HDP";
