@@ -25,6 +25,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_edit.inc"
 #include "res/strings_dialogs.inc"
 #include "res/strings_shortcuts.inc"
+#include "res/strings_recorder.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;
