@@ -5,6 +5,7 @@
 #include "edit/clip.h"
 #include "edit/commands.h"
 #include "edit/copy_projekt.h"
+#include "edit/sample_commands.h"
 #include "edit/snap.h"
 #include "model/project/projekt.h"
 #include "model/project/vipinsert.h"
@@ -13,6 +14,7 @@
 #include "shell/services/edit_commands.h"
 #include "shell/services/projekt_size.h"
 #include "shell/services/range_copy.h"
+#include "shell/services/sample_commands.h"
 #include "view/services/objects.h"
 #include "view/services/project_operations.h"
 
@@ -51,6 +53,10 @@ struct ObjectsForViews final : ViewObjects {
   }
 };
 
+struct SampleCommandsForShell final : ShellSampleCommands {
+  void FillSampleCommands(ProjektInfo* p, CommandTable& document) override { ::FillSampleCommands(p, document); }
+};
+
 struct SizeForShell final : ShellProjektSize {
   int64_t GetProjektDiskSize(ProjektInfo* p) override { return edit::GetProjektDiskSize(p); }
 };
@@ -78,4 +84,9 @@ void InstallEdit() {
   Service<ShellProjektSize>::Install(&size);
   static ObjectsForViews objects;
   Service<ViewObjects>::Install(&objects);
+}
+
+void InstallSampleEdit() {
+  static SampleCommandsForShell commands;
+  Service<ShellSampleCommands>::Install(&commands);
 }

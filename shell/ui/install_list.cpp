@@ -26,6 +26,7 @@ void InstallProgramServices() {
   InstallEngine();
   InstallShell();
   InstallEdit();
+  InstallSampleEdit();
   InstallMixer();
   InstallDither();
   InstallVipPlay();
