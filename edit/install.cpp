@@ -54,7 +54,7 @@ struct ObjectsForViews final : ViewObjects {
 };
 
 struct SampleCommandsForShell final : ShellSampleCommands {
-  void FillSampleCommands(ProjektInfo* p, CommandTable& document) override { ::FillSampleCommands(p, document); }
+  void FillSampleCommands(ProjektInfo* p, CommandTable& document) override { edit::FillSampleCommands(p, document); }
 };
 
 struct SizeForShell final : ShellProjektSize {

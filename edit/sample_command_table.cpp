@@ -21,7 +21,7 @@ void Physical(CommandTable& t, ProjektInfo* p, int id, void (*run)(ProjektInfo*)
 
 }  // namespace
 
-void FillSampleCommands(ProjektInfo* p, CommandTable& t) {
+void edit::FillSampleCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
   Physical(t, p, 32869, [](ProjektInfo* q) { ScaleAmplitudeByTwo(q, +1); });
   Physical(t, p, 32868, [](ProjektInfo* q) { ScaleAmplitudeByTwo(q, -1); });

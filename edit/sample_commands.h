@@ -44,5 +44,8 @@ void MoveRangeToZeroCrossing(ProjektInfo* projekt, int type);
 int MsgProjektUsedByVIP();
 
 // The commands above, Remove Silence and Remove unused Samples filled into a
-// project window's command table.
+// project window's command table (the shell's documents reach it by the same
+// name through their service, shell/services/sample_commands.h).
+namespace edit {
 void FillSampleCommands(ProjektInfo* projekt, CommandTable& table);
+}

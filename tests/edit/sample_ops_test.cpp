@@ -441,8 +441,8 @@ TEST_F(SampleOpsTest, CommandsAreGreyedUntilTheirAreasAreThere) {
   ProjektInfo* vip = CreateNewVIP(1, 2);
   ASSERT_NE(vip, nullptr);
   CommandTable phys, virt;
-  FillSampleCommands(p, phys);
-  FillSampleCommands(vip, virt);
+  edit::FillSampleCommands(p, phys);
+  edit::FillSampleCommands(vip, virt);
   auto enabled = [](CommandTable& t, int id) { return QueryCommand({&t}, id).Enabled(); };
   for (int id : {32869, 32868, 32870, 33264, 33265, 32871, 32951, 32952, 32877, 33078, 33017}) {
     EXPECT_TRUE(enabled(phys, id)) << id;
