@@ -13,6 +13,7 @@
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/viptypes.h"
+#include "model/store/mixinto.h"
 #include "model/store/vpointer.h"
 #include "shell/long_action.h"
 #include "tests/model/projekt_fixture.h"
@@ -355,6 +356,34 @@ TEST_F(SampleOpsTest, ChainMembersApplyTheirRuleToTheOverview) {
   Values want = before;
   for (int& x : want) x = std::min(x * 2, 32767);
   EXPECT_EQ(Read(level), want);
+}
+
+TEST_F(SampleOpsTest, AverageIntoFloorsAndAveragesTheOverviewLevelsAlong) {
+  for (int bits : {8, 16}) {
+    SCOPED_TRACE(bits);
+    const int32_t n = 128 * 200;
+    ProjektInfo* p = Make(bits, false, n, 2);
+    Values a(n), b(n);
+    for (int32_t i = 0; i < n; ++i) {
+      a[i] = (i * 7) % 200 - 100;
+      b[i] = (i * 13) % 180 - 90;
+    }
+    a[0] = -3;
+    b[0] = 0;
+    Fill(GetTrack(p, 0), a);
+    Fill(GetTrack(p, 1), b);
+    SampleInfo* la = GetTrack(p, 0)->si_Overview;
+    SampleInfo* lb = GetTrack(p, 1)->si_Overview;
+    Values want = Read(la), other = Read(lb);
+    for (size_t i = 0; i < want.size(); ++i) want[i] = (want[i] + other[i]) >> 1;
+    ASSERT_EQ(AverageTrackInto(GetTrack(p, 1), GetTrack(p, 0), 0, n), 1);
+    const Values got = Read(GetTrack(p, 0));
+    EXPECT_EQ(got[0], -2);  // (-3 + 0) >> 1 rounds down
+    for (int32_t i = 0; i < n; ++i) ASSERT_EQ(got[i], (a[i] + b[i]) >> 1) << i;
+    EXPECT_EQ(Read(la), want);
+    EXPECT_EQ(Read(GetTrack(p, 1)), b);
+    DeleteAllProjekts();
+  }
 }
 
 // Answers the abort question with Cancel when the loop has looked at the
