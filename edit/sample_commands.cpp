@@ -1,6 +1,7 @@
 #include "edit/sample_commands.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -298,8 +299,12 @@ int DoubleSampleData(ProjektInfo* p) {
   if (!IsPhysical(p) || p->pi_Size <= 0) return 0;
   if (IsProjektUsed(p)) return MsgProjektUsedByVIP() - 1;
   const int32_t old = p->pi_Size;
-  // Twice the length must still be a length a project can have.
-  if (int64_t{old} * 2 > kMaxProjektLength) {
+  // Twice the length must still be a length a project can have, and its
+  // values must still be counted by a track.
+  int64_t values = 0;
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t))
+    values = std::max(values, int64_t{Channels(t)} * 2 * old);
+  if (int64_t{old} * 2 > kMaxProjektLength || values > INT32_MAX) {
     MessageBoxId(183, MB_OK);
     return 0;
   }

@@ -340,3 +340,7 @@ int AddOffsetToChannel(SampleInfo* t, int32_t position, int32_t count, int first
     });
   });
 }
+
+void AttachFadeProgress(VPointer* vp, int32_t start, int32_t count, int, int) {
+  StartPointerProgress(vp, start, start + count, 61324);
+}

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct SampleInfo;
+struct VPointer;
 
 // Amplitude * 2 (direction +1: shifted left, clipped to the track's bounds)
 // or / 2 (-1: shifted right, rounding toward minus infinity). Chain.
@@ -46,3 +47,6 @@ double ComputeChannelMean(SampleInfo* track, int32_t position, int32_t count, in
 // sample type's range (not the track's bounds).
 int AddOffsetToChannel(SampleInfo* track, int32_t position, int32_t count, int first, int step,
                        int32_t offset, int index, int tracks);
+// The progress text "Fading" over values [start, start + count) on a fade
+// worker's pointer.
+void AttachFadeProgress(VPointer* pointer, int32_t start, int32_t count, int index, int tracks);

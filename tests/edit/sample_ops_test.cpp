@@ -239,14 +239,19 @@ TEST_F(SampleOpsTest, DoublingRefusesALengthBeyondTheLargestAndAProjectObjectsPl
   // Only the length is asked before anything is done.
   p->pi_Size = (1 << 29) + 1;
   EXPECT_EQ(DoubleSampleData(p), 0);
-  EXPECT_EQ(ui->Ids(), (std::vector<int>{183}));
   p->pi_Size = 4;
   EXPECT_EQ(GetTrack(p, 0)->si_Length, 4);
+  // A stereo track of 2^29 frames would hold 2^31 values doubled.
+  ProjektInfo* s = Make(16, true, 4);
+  s->pi_Size = 1 << 29;
+  EXPECT_EQ(DoubleSampleData(s), 0);
+  s->pi_Size = 4;
+  EXPECT_EQ(GetTrack(s, 0)->si_Length, 8);
 
   GetTrack(p, 0)->si_Users = 1;
   EXPECT_EQ(DoubleSampleData(p), 0);
   EXPECT_EQ(HalveSampleData(p), 0);
-  EXPECT_EQ(ui->Ids(), (std::vector<int>{183, 61258, 61257}));
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{183, 183, 61258, 61257}));
   GetTrack(p, 0)->si_Users = 0;
   EXPECT_EQ(Read(GetTrack(p, 0)), (Values{1, 2, 3, 4}));
 }
