@@ -9,6 +9,8 @@
 #include "edit/remove_silence.h"
 #include "edit/services/sample_dialogs.h"
 #include "edit/vip_sample_data.h"
+#include "mixer/install.h"
+#include "model/services/mixer.h"
 #include "model/store/vpointer.h"
 #include "tests/edit/edit_fixture.h"
 
@@ -101,6 +103,9 @@ TEST_F(SilenceTest, HalvingAVipKeepsEveryObjectsLengthInSourceAndVip) {
   PlayListEntry* b = Place(1, 101, 99901, "b", 0);     // runs to the source's end
   b->ple_EndSample = 99800;
   b->ple_EndPosition = 101 + 99800;
+  InstallMixer();
+  PlayListEntry* point = InsertAutomationPoint(GetTrack(vip, 0), 1001, 100, 0, 0, 1);
+  ASSERT_NE(point, nullptr);
   const int32_t vipLength = vip->pi_Size;
   dialogs.warning = 2;
   EXPECT_EQ(HalveVipSampleData(vip), 0);
@@ -119,6 +124,7 @@ TEST_F(SilenceTest, HalvingAVipKeepsEveryObjectsLengthInSourceAndVip) {
   EXPECT_EQ(a->ple_StartSample, 1000);
   EXPECT_EQ(a->ple_EndPosition, 1502);
   EXPECT_EQ(a->ple_EndSample, 2002);
+  EXPECT_EQ(point->ple_Position, 500);
 }
 
 TEST_F(SilenceTest, RemoveUnusedSamplesPacksThePlayedStretchesOfBothTracks) {

@@ -349,18 +349,61 @@ TEST_F(SampleOpsTest, RemoveDCOffsetPerChannelTruncated) {
 }
 
 TEST_F(SampleOpsTest, ChainMembersApplyTheirRuleToTheOverview) {
-  ProjektInfo* p = Make(16, false, 128 * 300);
-  Values v(128 * 300);
-  for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int>((i * 37) % 30000) - 15000;
-  Fill(GetTrack(p, 0), v);
-  SampleInfo* level = GetTrack(p, 0)->si_Overview;
-  ASSERT_NE(level, nullptr);
-  const Values before = Read(level);
-  Select(p, 0, p->pi_Size);
-  ScaleAmplitudeByTwo(p, 1);
-  Values want = before;
-  for (int& x : want) x = std::min(x * 2, 32767);
-  EXPECT_EQ(Read(level), want);
+  struct Case {
+    const char* name;
+    int (*run)(ProjektInfo*);
+    Values (*rule)(const Values&);
+  };
+  const std::vector<Case> cases = {
+      {"amplitude * 2", [](ProjektInfo* p) { return ScaleAmplitudeByTwo(p, 1); },
+       [](const Values& v) {
+         Values w = v;
+         for (int& x : w) x = std::min(x * 2, 32767);
+         return w;
+       }},
+      {"amplitude / 2", [](ProjektInfo* p) { return ScaleAmplitudeByTwo(p, -1); },
+       [](const Values& v) {
+         Values w = v;
+         for (int& x : w) x >>= 1;
+         return w;
+       }},
+      {"revert", ReverseRange,
+       [](const Values& v) {
+         Values w = v;
+         std::reverse(w.begin(), w.end());
+         return w;
+       }},
+      {"halve", HalveSampleData,
+       [](const Values& v) {
+         Values w = v;
+         for (size_t k = 0; k < v.size() / 2; ++k) w[k] = (v[2 * k] + v[2 * k + 1]) / 2;
+         return w;
+       }},
+      {"double", DoubleSampleData,
+       [](const Values& v) {
+         Values w(v.size() * 2);
+         for (size_t k = 0; k < v.size(); ++k) {
+           w[2 * k + 1] = v[k];
+           w[2 * k] = (v[k == 0 ? 0 : k - 1] + v[k]) / 2;
+         }
+         return w;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjektInfo* p = Make(16, false, 128 * 300);
+    Values v(128 * 300);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int>((i * 37) % 30000) - 15000;
+    Fill(GetTrack(p, 0), v);
+    SampleInfo* level = GetTrack(p, 0)->si_Overview;
+    ASSERT_NE(level, nullptr);
+    const Values want = c.rule(Read(level));
+    Select(p, 0, p->pi_Size);
+    ASSERT_EQ(c.run(p), 1);
+    EXPECT_EQ(Read(level, 0, static_cast<int32_t>(std::min<size_t>(want.size(), level->si_Length))),
+              Values(want.begin(), want.begin() + std::min<size_t>(want.size(), level->si_Length)));
+    DeleteAllProjekts();
+  }
 }
 
 TEST_F(SampleOpsTest, AverageIntoFloorsAndAveragesTheOverviewLevelsAlong) {
