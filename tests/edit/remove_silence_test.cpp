@@ -13,6 +13,7 @@
 #include "model/services/mixer.h"
 #include "model/store/vpointer.h"
 #include "tests/edit/edit_fixture.h"
+#include "tests/edit/sample_values.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ class ScriptedSilenceDialogs final : public EditSilenceDialogs {
   int RunWarningDialog() override { return warning; }
 };
 
-void Fill(SampleInfo* t, int32_t at, const std::vector<int>& v) {
-  VPointer* vp = CreateVPointer(t, at, VP_WRITE, t->si_BytesPerSample, "TEST", __LINE__, 0);
-  for (int x : v) WriteSample(vp, static_cast<float>(x));
-  FreeVPointer(vp, "TEST", __LINE__);
-}
+void Fill(SampleInfo* t, int32_t at, const std::vector<int>& v) { sample_values::Fill(t, v, at); }
 
 std::vector<std::string> Cursors(ProjektInfo* p) {
   std::vector<std::string> out;

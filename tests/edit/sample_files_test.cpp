@@ -15,6 +15,7 @@
 #include "model/store/pagecache.h"
 #include "model/store/vpointer.h"
 #include "tests/edit/edit_fixture.h"
+#include "tests/edit/sample_values.h"
 #include "tests/model/soundfile_tools.h"
 
 namespace {
@@ -22,18 +23,11 @@ namespace {
 using namespace soundfile_test;
 using Values = std::vector<int32_t>;
 
-void Fill(SampleInfo* t, const Values& v) {
-  VPointer* vp = CreateVPointer(t, 0, VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST", __LINE__, 0);
-  for (int32_t x : v) WriteSample(vp, static_cast<float>(x));
-  FreeVPointer(vp, "TEST", __LINE__);
-}
+void Fill(SampleInfo* t, const Values& v) { sample_values::Fill(t, sample_values::Values(v.begin(), v.end())); }
 
 Values Read(SampleInfo* t, int32_t n) {
-  Values out;
-  VPointer* vp = CreateVPointer(t, 0, VP_READ, t->si_BytesPerSample, "TEST", __LINE__, 0);
-  for (int32_t i = 0; i < n; ++i) out.push_back(static_cast<int32_t>(ReadSample(vp)));
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
+  const sample_values::Values got = sample_values::Read(t, 0, n);
+  return Values(got.begin(), got.end());
 }
 
 class SampleFilesTest : public EditTest {

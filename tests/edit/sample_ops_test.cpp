@@ -16,26 +16,12 @@
 #include "model/store/mixinto.h"
 #include "model/store/vpointer.h"
 #include "shell/long_action.h"
+#include "tests/edit/sample_values.h"
 #include "tests/model/projekt_fixture.h"
 
 namespace {
 
-using Values = std::vector<int>;
-
-void Fill(SampleInfo* t, const Values& v, int32_t at = 0) {
-  VPointer* vp = CreateVPointer(t, at, VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST", __LINE__, 0);
-  for (int x : v) WriteSample(vp, static_cast<float>(x));
-  FreeVPointer(vp, "TEST", __LINE__);
-}
-
-Values Read(SampleInfo* t, int32_t at = 0, int32_t n = -1) {
-  if (n < 0) n = t->si_Length - at;
-  Values out;
-  VPointer* vp = CreateVPointer(t, at, VP_READ, t->si_BytesPerSample, "TEST", __LINE__, 0);
-  for (int32_t i = 0; i < n; ++i) out.push_back(static_cast<int>(ReadSample(vp)));
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
+using namespace sample_values;
 
 // Both channels of a stereo track hold the same sequence (the second one
 // negated where it can be, to tell them apart).
