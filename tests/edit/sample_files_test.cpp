@@ -144,4 +144,15 @@ TEST_F(SampleFilesTest, UndoThroughTheCommandsGivesTheFilesBack) {
   }
 }
 
+TEST_F(SampleFilesTest, DoublingRefusesAProjectWhoseDoubleIsTooLong) {
+  // A sparse file: its length costs no disk.
+  ProjektInfo* p = ProjektBuilder("BIG.HDP").Hd().Length((1 << 29) + 1).Folder(dir.path().string() + "/").Make();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(DoubleSampleData(p), 0);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{183}));
+  EXPECT_EQ(p->pi_Size, (1 << 29) + 1);
+  EXPECT_EQ(GetTrack(p, 0)->si_Length, (1 << 29) + 1);
+  EXPECT_EQ(GetProjektRate(p), 44100);
+}
+
 }  // namespace
