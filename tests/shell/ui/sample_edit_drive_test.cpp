@@ -1,10 +1,12 @@
 // A destructive edit as a user makes it on the real main window: a stereo
 // wave opened, all of it selected, Effects > Invert Phase > Both channels
-// and then Right channel, File > Save, and the wave file read back; Fade
-// In/Out stays greyed while no effect dialogs are there.
+// and then Right channel, File > Save, and the wave file read back; PgUp
+// moves the selection to a zero crossing; Fade In/Out stays greyed while no
+// effect dialogs are there.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <cstring>
 #include <fstream>
@@ -66,6 +68,17 @@ TEST(SampleEditDriveTest, InvertPhaseOfAWaveIsSavedIntoTheFile) {
   ASSERT_TRUE(app.Frame()->ExecuteCommand(33265));  // Invert Phase > Right channel
   ASSERT_TRUE(app.Frame()->ExecuteCommand(57603));  // File > Save
   QApplication::processEvents();
+
+  // PgUp moves the selection's start to the next zero crossing of the left
+  // channel (1500, 1499, ... after the inversion: the first value below 0).
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = 5000;
+  const int pageUp = app.Frame()->AcceleratorOf(
+      std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier).get());
+  ASSERT_EQ(pageUp, 32877);
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(pageUp));
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 1501);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 5000);
 
   const std::vector<int16_t> data = WaveData(wave);
   ASSERT_EQ(data.size(), size_t{2 * frames});
