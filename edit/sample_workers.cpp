@@ -57,12 +57,13 @@ int WalkRuns(SampleInfo* s, int32_t position, int32_t count, uint32_t mode, int 
   if (!Clamp(s, position, count)) return 1;
   VPointer* vp = Open(s, position, mode, position, position + count, textId);
   if (!vp) return 0;
-  int32_t done = 0;
-  while (done < count && KeepGoing()) {
+  // The abort is looked at after each run: a run once begun is done whole.
+  for (int32_t done = 0; done < count;) {
     const int32_t n = std::min(count - done, PointerRun(vp));
     run(PointerData<T>(vp), n, done);
     PointerAdvance(vp, n);
     done += n;
+    if (!KeepGoing()) break;
   }
   return Close(vp, textId != 0) ? 1 : 0;
 }
@@ -125,7 +126,7 @@ int ReverseSpan(SampleInfo* s, int32_t position, int32_t count, int textId) {
       Close(a, textId != 0);
       return 0;
     }
-    while (pairs > 0 && KeepGoing()) {
+    while (pairs > 0) {
       // Blocks hold whole frames, so a run never splits one.
       const int32_t forward = PointerRun(a) / ch;
       // b stands on the first value of a frame.
@@ -137,7 +138,7 @@ int ReverseSpan(SampleInfo* s, int32_t position, int32_t count, int textId) {
         for (int c = 0; c < ch; ++c) std::swap(front[k * ch + c], back[c - k * ch]);
       PointerAdvance(a, n * ch);
       pairs -= n;
-      if (pairs == 0) break;
+      if (pairs == 0 || !KeepGoing()) break;
       if (n < backward) {
         b->vp_Cursor -= static_cast<intptr_t>(n) * ch * sizeof(T);
       } else {
@@ -165,7 +166,7 @@ int HalveSpan(SampleInfo* s, int32_t frames, int textId) {
       Close(rd, textId != 0);
       return 0;
     }
-    while (pairs > 0 && KeepGoing()) {
+    while (pairs > 0) {
       const int32_t n = std::min({pairs, PointerRun(rd) / (2 * ch), PointerRun(wr) / ch});
       const T* r = PointerData<T>(rd);
       T* w = PointerData<T>(wr);
@@ -175,6 +176,7 @@ int HalveSpan(SampleInfo* s, int32_t frames, int textId) {
       PointerAdvance(rd, 2 * n * ch);
       PointerAdvance(wr, n * ch);
       pairs -= n;
+      if (!KeepGoing()) break;
     }
     const bool whole = wr->vp_Failures == 0;
     FreeVPointer(wr, kProc, __LINE__);
@@ -211,7 +213,7 @@ int DoubleSpan(SampleInfo* s, int32_t frames, int textId) {
     readFrame(cur);
     for (int32_t k = frames - 1; k >= 0; --k) {
       // A page of frames between two looks at the abort.
-      if ((k & 4095) == 0 && !KeepGoing()) break;
+      if (k < frames - 1 && (k & 4095) == 0 && !KeepGoing()) break;
       if (k > 0) {
         readFrame(prev);
       } else {

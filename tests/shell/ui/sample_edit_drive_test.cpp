@@ -8,14 +8,21 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QTest>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/store/vpointer.h"
+#include "res/menus.h"
+#include "shell/long_action.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/session.h"
 #include "shell/ui/app.h"
@@ -87,6 +94,47 @@ TEST(SampleEditDriveTest, InvertPhaseOfAWaveIsSavedIntoTheFile) {
     ASSERT_EQ(data[2 * i], -l) << i;
     ASSERT_EQ(data[2 * i + 1], i < 100 ? -r : r) << i;
   }
+}
+
+TEST(SampleEditDriveTest, TheAbortKeyStopsAmplitudeTimesTwoAfterTheQuestion) {
+  RunningProgram program("sample_edit_abort");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  User user;
+  // Many runs of values long.
+  const int32_t frames = 300000;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "long.wav", frames,
+                                             [](int32_t) { return std::pair<int16_t, int16_t>{100, -100}; });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  // No undo copy: the operation starts at once.
+  TheSettings.UndoFlags = 0;
+  // The user has given CD > AbortAction the key F12.
+  app.Frame()->Accelerators().insert(app.Frame()->Accelerators().begin(), AccelEntry{FVIRTKEY, 0x7B, 33196});
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = frames;
+  // F12 is pressed while Amplitude * 2 runs; the question is answered Cancel.
+  user.presses.push_back("Cancel");
+  QCoreApplication::postEvent(app.Frame(), new QKeyEvent(QEvent::KeyPress, Qt::Key_F12, Qt::NoModifier));
+  // The event loop has been kept waiting long enough that the operation lets
+  // it in at its first look, after its first run of values.
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(32869));
+  EXPECT_EQ(user.questions, (std::vector<std::string>{"Abort?"}));
+  EXPECT_EQ(ActionBusy, 0);
+  EXPECT_EQ(ContinueAction, 0);
+  // The start is doubled, the end was never reached.
+  std::vector<int16_t> first(2), last(2);
+  VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, first.data(), 2);
+  MovePointer(vp, 2 * frames - 2);
+  ReadSamples(vp, last.data(), 2);
+  FreeVPointer(vp, "TEST", __LINE__);
+  EXPECT_EQ(first, (std::vector<int16_t>{200, -200}));
+  EXPECT_EQ(last, (std::vector<int16_t>{100, -100}));
 }
 
 }  // namespace
