@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
-#include <vector>
 
 #include "edit/clip.h"
 #include "edit/sample_workers.h"
@@ -126,8 +124,6 @@ int32_t ZeroCrossingLeft(SampleInfo* t, int32_t position, int32_t frames) {
   return std::min(edge, position);
 }
 
-void Redraw(ProjektInfo* p) { RedrawProjekt(p); }
-
 // Fade In/Out on a track and its overview levels.
 void FadeTrackChain(SampleInfo* t, int64_t start, int64_t end, const FadeSettings& s, int index, int tracks) {
   auto& dialogs = Service<EditEffectDialogs>::Get();
@@ -157,7 +153,7 @@ int ScaleAmplitudeByTwo(ProjektInfo* p, int direction) {
   });
   EndLongAction();
   p->pi_Changes++;
-  Redraw(p);
+  RedrawProjekt(p);
   UpdateHDProjektFile(p);
   UpdateVIPsOfProjekt(p, 0);
   return 1;
@@ -182,7 +178,7 @@ int InvertPhase(ProjektInfo* p, int mask) {
   });
   EndLongAction();
   p->pi_Changes++;
-  Redraw(p);
+  RedrawProjekt(p);
   UpdateHDProjektFile(p);
   return 1;
 }
@@ -198,7 +194,7 @@ int ReverseRange(ProjektInfo* p) {
   EndLongAction();
   p->pi_Changes++;
   UpdateVIPsOfProjekt(p, 0);
-  Redraw(p);
+  RedrawProjekt(p);
   UpdateHDProjektFile(p);
   return 1;
 }
@@ -214,7 +210,7 @@ int DifferentiateRange(ProjektInfo* p) {
   });
   p->pi_Changes++;
   UpdateGraphicData(p, s.left, s.Frames());
-  Redraw(p);
+  RedrawProjekt(p);
   UpdateHDProjektFile(p);
   UpdateVIPsOfProjekt(p, 0);
   return 1;
@@ -233,7 +229,7 @@ int FadeRange(ProjektInfo* p) {
     FadeTrackChain(t, int64_t{s.left} * Channels(t), int64_t{s.right} * Channels(t), settings, i, n);
   });
   EndLongAction();
-  Redraw(p);
+  RedrawProjekt(p);
   p->pi_Changes++;
   UpdateHDProjektFile(p);
   UpdateVIPsOfProjekt(p, 0);
@@ -260,7 +256,7 @@ int RunEchoEffect(ProjektInfo* p) {
   EndLongAction();
   p->pi_Changes++;
   UpdateGraphicData(p, s.left + static_cast<int32_t>(d), s.Frames() - static_cast<int32_t>(d));
-  Redraw(p);
+  RedrawProjekt(p);
   UpdateVIPsOfProjekt(p, 0);
   UpdateHDProjektFile(p);
   return 1;
@@ -290,7 +286,7 @@ int HalveProjektData(ProjektInfo* p) {
   AdjustPositionsAfterEdit(p, old, 0, old, EDITKIND_HALVE, 0.5, 1);
   p->pi_RangeInfo.ri_Left /= 2;
   p->pi_RangeInfo.ri_Right /= 2;
-  Redraw(p);
+  RedrawProjekt(p);
   UpdateHDProjektFile(p);
   return 1;
 }
@@ -323,7 +319,7 @@ int DoubleSampleData(ProjektInfo* p) {
   p->pi_RangeInfo.ri_Left *= 2;
   p->pi_RangeInfo.ri_Right *= 2;
   AdjustPositionsAfterEdit(p, old, 0, old, EDITKIND_DOUBLE, 2.0, 1);
-  Redraw(p);
+  RedrawProjekt(p);
   UpdateHDProjektFile(p);
   return 1;
 }
@@ -348,7 +344,7 @@ int RemoveDCOffset(ProjektInfo* p, int32_t start, int32_t end) {
   });
   RefreshProjektOverview(p, 1);
   EndLongAction();
-  Redraw(p);
+  RedrawProjekt(p);
   UpdateVIPsOfProjekt(p, 0);
   UpdateHDProjektFile(p);
   return 1;
