@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/ramp_wave.h"
 #include "model/base/byteorder.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -222,37 +223,12 @@ struct ImportAnswers final : UiServices {
   }
 };
 
-// The input of a duration in seconds, made once: a 44.1 kHz 16-bit stereo
-// wave file of two detuned ramps (no silence, so nothing compresses away).
+// The input of a duration in seconds, made once.
 std::string Input(int64_t seconds) {
-  const std::string path = Folder() + "in-" + std::to_string(seconds) + ".wav";
-  const int64_t frames = 44100 * seconds;
-  const int64_t bytes = frames * 4;
-  std::error_code ec;
-  if (fs::exists(path, ec) && static_cast<int64_t>(fs::file_size(path, ec)) == 44 + bytes) return path;
-  std::ofstream out(path, std::ios::binary);
-  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
-  PutLE32(header + 4, static_cast<uint32_t>(36 + bytes));
-  PutLE16(header + 20, 1);
-  PutLE16(header + 22, 2);
-  PutLE32(header + 24, 44100);
-  PutLE32(header + 28, 44100 * 4);
-  PutLE16(header + 32, 4);
-  PutLE16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  PutLE32(header + 40, static_cast<uint32_t>(bytes));
-  out.write(reinterpret_cast<const char*>(header), 44);
-  std::vector<int16_t> chunk(1 << 20);
-  for (int64_t done = 0; done < frames * 2;) {
-    const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), frames * 2 - done));
-    for (size_t i = 0; i < n; ++i) chunk[i] = static_cast<int16_t>((done + static_cast<int64_t>(i)) * ((i & 1) ? 7 : 5));
-    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n * 2));
-    done += static_cast<int64_t>(n);
-  }
-  return path;
+  return bench::RampWave(Folder() + "in-" + std::to_string(seconds) + ".wav", seconds);
 }
 
-int64_t InputBytes(int64_t seconds) { return 44 + 44100 * seconds * 4; }
+int64_t InputBytes(int64_t seconds) { return bench::RampWaveBytes(seconds); }
 
 // One import, as the user runs it; with save, the HD project's pages are
 // written as its first save would.

@@ -6,7 +6,7 @@
 #include "edit/clip.h"
 #include "edit/clip_objects.h"
 #include "edit/document_objects.h"
-#include "edit/halve.h"
+#include "edit/sample_commands.h"
 #include "edit/noise_sample.h"
 #include "edit/object_commands.h"
 #include "edit/object_dialogs.h"
@@ -52,16 +52,6 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
   t.On(32967, [p](int) { BuildPhysicalLoop(p); }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
   t.On(33234, [p](int) { GetNoiseSample(p); }, [p](CmdUI& ui) { UpdateGetNoiseSample(p, ui); });
-  // Edit > Sampledata / 2: a read-only project is refused like every other
-  // destructive edit. The VIP's branch is not there yet: greyed for a VIP.
-  t.On(32952, [p](int) {
-    if (p->pi_Kind == PROJEKT_PHYSICAL && CheckPhysicalWritable(p)) HalveSampleData(p);
-  }, [p](CmdUI& ui) {
-    if (p->pi_Kind == PROJEKT_VIRTUAL)
-      ui.Enable(false);
-    else
-      UpdatePhysicalWritable(p, ui);
-  });
   Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
   Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
   Add(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); });

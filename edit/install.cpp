@@ -6,6 +6,7 @@
 #include "edit/commands.h"
 #include "edit/copy_projekt.h"
 #include "edit/object_drag.h"
+#include "edit/sample_commands.h"
 #include "edit/snap.h"
 #include "model/project/projekt.h"
 #include "model/project/vipinsert.h"
@@ -15,6 +16,7 @@
 #include "shell/services/projekt_size.h"
 #include "shell/services/range_copy.h"
 #include "view/services/mouse_work.h"
+#include "shell/services/sample_commands.h"
 #include "view/services/objects.h"
 #include "view/services/project_operations.h"
 
@@ -51,6 +53,10 @@ struct ObjectsForViews final : ViewObjects {
                               int32_t hotspot) override {
     return edit::SnapDraggedPosition(p, section, position, hotspot);
   }
+};
+
+struct SampleCommandsForShell final : ShellSampleCommands {
+  void FillSampleCommands(ProjektInfo* p, CommandTable& document) override { edit::FillSampleCommands(p, document); }
 };
 
 struct SizeForShell final : ShellProjektSize {
@@ -95,4 +101,9 @@ void InstallEdit() {
   Service<ViewObjects>::Install(&objects);
   static ObjectMouseForViews mouse;
   Service<ViewObjectMouse>::Install(&mouse);
+}
+
+void InstallSampleEdit() {
+  static SampleCommandsForShell commands;
+  Service<ShellSampleCommands>::Install(&commands);
 }

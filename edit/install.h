@@ -5,3 +5,6 @@
 // at start by the program and by test fixtures that want the real
 // implementations. ui thread.
 void InstallEdit();
+// The commands that change a physical project's sample data in place
+// (shell/services/sample_commands.h).
+void InstallSampleEdit();

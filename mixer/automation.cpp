@@ -135,6 +135,7 @@ void ShiftTrack(SampleInfo* t, int64_t a, int64_t b, int64_t size, AutomationEdi
       case AutomationEdit::Remove: return pos > b ? pos - span : (pos > a ? a : pos);
       case AutomationEdit::Insert: return pos > a ? pos + span : pos;
       case AutomationEdit::Extract: return pos < a ? 0 : (pos > b ? size : pos - a);
+      case AutomationEdit::Halve: return pos / 2;
     }
     return pos;
   });
@@ -470,6 +471,10 @@ void PasteAutomation(ProjektInfo* src, ProjektInfo* dst, int32_t offset) {
 
 void MixerShiftAutomation(ProjektInfo* p, int32_t a, int32_t b, AutomationEdit edit) {
   if (!IsVip(p)) return;
+  if (edit == AutomationEdit::Halve) {
+    HalveAutomationPositions(p);
+    return;
+  }
   if (edit != AutomationEdit::Remove && edit != AutomationEdit::Insert && edit != AutomationEdit::Extract) return;
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) ShiftTrack(t, a, b, p->pi_Size, edit);
 }

@@ -26,6 +26,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_dialogs.inc"
 #include "res/strings_shortcuts.inc"
 #include "res/strings_recorder.inc"
+#include "res/strings_sample_edit.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;

@@ -6,7 +6,9 @@
 #include "shell/punch_commands.h"
 #include "shell/recent_files.h"
 #include "shell/setup_rows.h"
+#include "shell/long_action.h"
 #include "shell/services/edit_commands.h"
+#include "shell/services/sample_commands.h"
 #include "shell/thread_locale.h"
 #include "shell/units.h"
 #include "shell/view_rows.h"
@@ -29,6 +31,9 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   FillLocaleCommands(commands_);
   FillSetupCommands(commands_);
   if (projekt_) FillEditCommands(projekt_, commands_);
+  if (projekt_) FillSampleCommands(projekt_, commands_);
+  // CD > AbortAction: asks only while a long operation runs.
+  commands_.On(33196, [](int) { OnAbortAction(); }, [](CmdUI&) {});
   if (projekt_) FillProjektCommands(projekt_, commands_);
   if (projekt_) FillDocumentSwitches(projekt_, commands_);
   if (projekt_) FillPunchCommands(projekt_, commands_);

@@ -59,6 +59,31 @@ void ViewUpdateProjektTitle(ProjektInfo* p, int) {
 void RedrawTrack(ProjektInfo* p, SampleInfo* track) {
   if (p && track && g_painter) g_painter->RedrawTrack(p, track);
 }
+namespace {
+bool TrackShown(const ProjektInfo* p, int index) {
+  for (int i = 0; i < p->pi_Displays && i < kDisplays; i++)
+    if (IsTrackInSection(p, index, i)) return true;
+  return false;
+}
+}  // namespace
+
+void RedrawTrackPair(ProjektInfo* p, int a, int b) {
+  if (!p || !g_painter) return;
+  int t = 0;
+  for (SampleInfo* tr = FirstEntry<SampleInfo>(&p->pi_Tracks.list); tr; tr = NextEntry(tr), t++)
+    if ((t == a || t == b) && TrackShown(p, t)) g_painter->RedrawTrack(p, tr);
+}
+void RedrawChangedTracks(ProjektInfo* p) {
+  if (!p || !g_painter) return;
+  int t = 0;
+  for (SampleInfo* tr = FirstEntry<SampleInfo>(&p->pi_Tracks.list); tr; tr = NextEntry(tr), t++)
+    if ((tr->si_ObjectsLeft || tr->si_ObjectsArrived) && TrackShown(p, t)) g_painter->RedrawTrack(p, tr);
+}
+void ClearTrackChangeMarks(ProjektInfo* p) {
+  if (!p) return;
+  for (SampleInfo* tr = FirstEntry<SampleInfo>(&p->pi_Tracks.list); tr; tr = NextEntry(tr))
+    tr->si_ObjectsLeft = tr->si_ObjectsArrived = 0;
+}
 void RedrawSpan(ProjektInfo* p, int32_t from, int32_t to) {
   if (!p || !g_painter) return;
   int t = 0;

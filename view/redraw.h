@@ -85,6 +85,13 @@ void DrawVideoStrip(ProjektInfo* projekt, int full, int32_t from, int32_t to);
 void RedrawHeaderButton(ProjektInfo* projekt, const HeaderButton& button);
 // Clamps and stores the value, places the knob and draws the slider.
 void RedrawHeaderSlider(ProjektInfo* projekt, HeaderSlider* slider, int32_t value, int framed);
+// Tracks a and b (indices) drawn again in every section that shows them
+// (one of them once when they are the same track).
+void RedrawTrackPair(ProjektInfo* projekt, int trackA, int trackB);
+// The tracks with a change mark drawn again; ClearTrackChangeMarks zeroes
+// both marks of every track.
+void RedrawChangedTracks(ProjektInfo* projekt);
+void ClearTrackChangeMarks(ProjektInfo* projekt);
 void XorMarkerDrag(ProjektInfo* projekt, int32_t a, int32_t b);
 // The outline is inverted: drawn a second time it goes.
 void DrawObjectDragOutline(ProjektInfo* projekt, const DragOutline& outline);

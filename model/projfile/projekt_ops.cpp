@@ -19,6 +19,7 @@
 #include "model/services/shell.h"
 #include "model/services/views.h"
 #include "model/store/sample.h"
+#include "model/store/mixinto.h"
 #include "model/store/vpointer.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
@@ -264,38 +265,7 @@ void PointObjectsAt(SampleInfo* moved, ProjektInfo* from, ProjektInfo* to) {
   }
 }
 
-// Averages the second track into the first; false when stopped by Escape or
-// a block that could not be read or written.
-bool AverageSecondIntoFirst(SampleInfo* first, SampleInfo* second, int32_t length) {
-  const int bytes = first->si_BytesPerSample;
-  VPointer* out = CreateVPointer(first, 0, VP_READ | VP_WRITE | VP_OVERVIEW, bytes, "INTERN", __LINE__, 0);
-  VPointer* in = CreateVPointer(second, 0, VP_READ, bytes, "INTERN", __LINE__, 0);
-  bool ok = out && in;
-  int32_t left = length;
-  while (ok && left > 0) {
-    if (Ui().IsKeyDown(VK_ESCAPE)) {
-      ok = false;
-      break;
-    }
-    const int32_t n = std::min({left, PointerRun(out), PointerRun(in)});
-    if (bytes == 1) {
-      int8_t* a = PointerData<int8_t>(out);
-      const int8_t* b = PointerData<int8_t>(in);
-      for (int32_t i = 0; i < n; i++) a[i] = static_cast<int8_t>((a[i] + b[i]) >> 1);
-    } else {
-      int16_t* a = PointerData<int16_t>(out);
-      const int16_t* b = PointerData<int16_t>(in);
-      for (int32_t i = 0; i < n; i++) a[i] = static_cast<int16_t>((a[i] + b[i]) >> 1);
-    }
-    left -= n;
-    PointerAdvance(out, n);
-    PointerAdvance(in, n);
-    if (out->vp_Failures || in->vp_Failures) ok = false;
-  }
-  if (in) FreeVPointer(in, "INTERN", __LINE__);
-  if (out) FreeVPointer(out, "INTERN", __LINE__);
-  return ok;
-}
+bool EscapePressed() { return Ui().IsKeyDown(VK_ESCAPE); }
 
 }  // namespace
 
@@ -387,7 +357,8 @@ int ProjektMono(ProjektInfo* p) {
     return 0;
   }
   // The second track goes only once the whole of it is in the first.
-  if (!AverageSecondIntoFirst(first, second, std::min(first->si_Length, second->si_Length))) {
+  // Stopped by Escape or a block that could not be read or written.
+  if (!AverageTrackInto(second, first, 0, std::min(first->si_Length, second->si_Length), &EscapePressed)) {
     RedrawProjekt(p);
     return 0;
   }

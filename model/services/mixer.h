@@ -16,6 +16,7 @@ enum class AutomationEdit : int {
   Remove = 1,   // [a, b] removed
   Insert = 2,   // b - a inserted at a
   Extract = 3,  // only [a, b] kept, now from 0
+  Halve = 4,    // every position halved (a and b unused)
 };
 
 struct DefaultModelMixer;

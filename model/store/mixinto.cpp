@@ -30,7 +30,63 @@ void AddFloat(const uint8_t* from, uint8_t* to, int32_t n) {
   }
 }
 
+template <typename T>
+void Average(const uint8_t* from, uint8_t* to, int32_t n) {
+  const T* a = reinterpret_cast<const T*>(from);
+  T* b = reinterpret_cast<T*>(to);
+  for (int32_t i = 0; i < n; ++i) b[i] = static_cast<T>((int32_t{a[i]} + int32_t{b[i]}) >> 1);
+}
+
+// One level of the average: 1 whole, 0 stopped or not read whole.
+int AverageSpan(SampleInfo* source, SampleInfo* target, int32_t start, int32_t count, int textId,
+                bool (*stop)()) {
+  const int bps = target->si_BytesPerSample;
+  if (source->si_BytesPerSample != bps || (bps != 1 && bps != 2)) return 0;
+  count = std::min({count, source->si_Length - start, target->si_Length - start});
+  if (start < 0 || count <= 0) return 1;
+  VPointer* rd = CreateSamplePointer(source, start, VP_READ, "PRIM", __LINE__, 0);
+  if (!rd) return 0;
+  VPointer* wr = CreateSamplePointer(target, start, VP_READ | VP_WRITE, "PRIM", __LINE__, 0);
+  if (!wr) {
+    FreeSamplePointer(rd, "PRIM", __LINE__);
+    return 0;
+  }
+  if (textId) StartPointerProgress(wr, start, start + count, textId);
+  int ok = 1;
+  for (int32_t left = count; left > 0;) {
+    if (stop && stop()) {
+      ok = 0;
+      break;
+    }
+    const int32_t n = std::min({left, PointerRun(rd), PointerRun(wr)});
+    if (bps == 1) Average<int8_t>(rd->vp_Cursor, wr->vp_Cursor, n);
+    else Average<int16_t>(rd->vp_Cursor, wr->vp_Cursor, n);
+    PointerAdvance(rd, n);
+    PointerAdvance(wr, n);
+    left -= n;
+  }
+  if (textId) EndPointerProgress();
+  if (rd->vp_Failures || wr->vp_Failures) ok = 0;
+  FreeSamplePointer(wr, "PRIM", __LINE__);
+  FreeSamplePointer(rd, "PRIM", __LINE__);
+  return ok;
+}
+
 }  // namespace
+
+int AverageTrackInto(SampleInfo* source, SampleInfo* target, int32_t start, int32_t count, bool (*stop)()) {
+  if (!source || !target) return 0;
+  if (!AverageSpan(source, target, start, count, 61323, stop)) return 0;
+  int64_t at = start, n = count;
+  for (SampleInfo *a = source->si_Overview, *b = target->si_Overview; a && b && a->si_Length > 0 && b->si_Length > 0;
+       a = a->si_Overview, b = b->si_Overview) {
+    at /= OVERVIEW_FACTOR;
+    n /= OVERVIEW_FACTOR;
+    if (n <= 0) break;
+    AverageSpan(a, b, static_cast<int32_t>(at), static_cast<int32_t>(n), 0, nullptr);
+  }
+  return 1;
+}
 
 int AddTrackInto(SampleInfo* source, SampleInfo* target, int32_t sourceStart, int32_t targetStart,
                  int32_t count) {

@@ -80,6 +80,10 @@ struct SampleInfo : ListNode {
   int32_t si_InputDevice;
   int32_t si_OutputDevice;
   int32_t si_TrackIndex;     // counted from 0
+  // Change marks of an object drag: objects that left the track and that
+  // reached it during the drag; they decide which tracks are drawn again.
+  int32_t si_ObjectsLeft = 0;
+  int32_t si_ObjectsArrived = 0;
 
   // --- track: views, automation, mixer
   ViewSection si_Sections[kDisplays];         // one per display

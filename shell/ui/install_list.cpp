@@ -29,6 +29,7 @@ void InstallProgramServices() {
   InstallEngine();
   InstallShell();
   InstallEdit();
+  InstallSampleEdit();
   InstallMixer();
   InstallEffects();
   InstallDither();

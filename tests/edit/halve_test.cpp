@@ -2,9 +2,10 @@
 // length, rate, selection and stored positions halved, mono and stereo; a
 // read-only project refused by the command before anything changes, and a
 // project that a VIP plays refused with its message.
-#include "edit/halve.h"
+#include "edit/sample_commands.h"
 
 #include "edit/commands.h"
+#include "edit/services/sample_dialogs.h"
 #include "model/project/ranges.h"
 #include "model/store/vpointer.h"
 #include "shell/commands.h"
@@ -66,7 +67,7 @@ TEST_F(HalveTest, TheCommandRefusesReadOnlyAndUsedProjectsAndGreysVips) {
   Fill(GetTrack(p, 0), {10, 11});
   p->pi_Flags |= PIF_READONLY;
   CommandTable table{"document"};
-  edit::FillEditCommands(p, table);
+  edit::FillSampleCommands(p, table);
   ASSERT_TRUE(RouteCommand({&table}, 32952));
   EXPECT_EQ(ui->Ids().back(), 61369);
   EXPECT_EQ(p->pi_Size, 100);
@@ -79,9 +80,10 @@ TEST_F(HalveTest, TheCommandRefusesReadOnlyAndUsedProjectsAndGreysVips) {
   EXPECT_EQ(ui->Ids().back(), 61257);
   EXPECT_EQ(source->pi_Size, size);
 
+  // A VIP's halving asks its warning first: greyed until that dialog exists.
   CommandTable vipTable{"document"};
-  edit::FillEditCommands(vip, vipTable);
-  EXPECT_FALSE(QueryCommand({&vipTable}, 32952).Enabled());
+  edit::FillSampleCommands(vip, vipTable);
+  EXPECT_EQ(QueryCommand({&vipTable}, 32952).Enabled(), service::IsInstalled(EditSilenceDialogs::kArea));
 }
 
 }  // namespace

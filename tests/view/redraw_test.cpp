@@ -59,6 +59,30 @@ TEST_F(RedrawTest, SpanGoesToEveryVisibleSection) {
                                                        "span 0/2 10..20"}));
 }
 
+TEST_F(RedrawTest, TrackPairAndChangedTracksOnlyWhereShown) {
+  ProjektInfo* p = MakePhysical("R.RAP", 4, 1000);
+  ASSERT_TRUE(p);
+  for (int i = 0; i < 4; i++) GetTrack(p, i)->si_TrackIndex = i;
+  p->pi_Displays = 1;
+  p->pi_VisibleStartChannels[0] = 0;
+  p->pi_VisibleEndChannels[0] = 3;  // track 3 is not shown
+  RedrawTrackPair(p, 2, 0);
+  RedrawTrackPair(p, 1, 1);
+  RedrawTrackPair(p, 3, 3);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"track 0", "track 2", "track 1"}));
+  recorder.calls.clear();
+  GetTrack(p, 1)->si_ObjectsLeft = 1;
+  GetTrack(p, 2)->si_ObjectsArrived = 2;
+  GetTrack(p, 3)->si_ObjectsArrived = 1;
+  RedrawChangedTracks(p);
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"track 1", "track 2"}));
+  ClearTrackChangeMarks(p);
+  recorder.calls.clear();
+  RedrawChangedTracks(p);
+  EXPECT_TRUE(recorder.calls.empty());
+  EXPECT_EQ(GetTrack(p, 2)->si_ObjectsArrived, 0);
+}
+
 TEST_F(RedrawTest, SelectionMovesShowTheRangeText) {
   ProjektInfo* p = MakePhysical("R.RAP", 1, 100000);
   ASSERT_TRUE(p);

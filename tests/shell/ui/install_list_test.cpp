@@ -50,7 +50,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "projekt size", "project keys", "vip projects",
                                               "external program dialog", "vip play",
                                               "manager dialogs", "name dialogs", "vip editors",
-                                              "new vip dialog", "effects", "object dragging", "shortcuts"};
+                                              "new vip dialog", "effects", "object dragging", "shortcuts",
+                                              "sample edit"};
 
 class WindowUi : public ScriptedUi {
  public:

@@ -1,0 +1,37 @@
+#include "shell/long_action.h"
+
+#include "model/state/state.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/services.h"
+
+int32_t ContinueAction = 0;
+int32_t ActionBusy = 0;
+
+namespace {
+
+void ResetLongAction() {
+  ContinueAction = 0;
+  ActionBusy = 0;
+}
+const bool kRegistered = RegisterStateReset(&ResetLongAction);
+
+}  // namespace
+
+void StartLongAction() {
+  ContinueAction = 1;
+  ActionBusy = 1;
+}
+
+void EndLongAction() { ActionBusy = 0; }
+
+bool KeepGoing() {
+  // The answer does not matter: asking lets a starved event loop deliver the
+  // abort command, which runs before this returns.
+  Ui().IsKeyDown(VK_ESCAPE);
+  return ContinueAction != 0;
+}
+
+void OnAbortAction() {
+  if (!ActionBusy) return;
+  if (AskQuestion("Abort?", 61247, 61248) == 0) ContinueAction = 0;
+}
