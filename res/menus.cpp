@@ -1,5 +1,7 @@
 #include "res/menus.h"
 
+#include <deque>
+#include <string>
 #include <unordered_map>
 
 const std::vector<MenuEntry>& MainFrameMenu() {
@@ -37,20 +39,38 @@ const std::vector<MenuEntry>& ProjektMenu() {
   return menu;
 }
 
-const std::vector<MenuEntry>& PopupMenu(const std::string& name) {
-  static const std::vector<MenuEntry> objects = [] {
-    std::vector<MenuEntry> m;
-    for (const MenuEntry& e : ProjektMenu())
-      if (std::string(e.path).starts_with("Object>")) m.push_back(e);
-    return m;
-  }();
-  static const std::vector<MenuEntry> video = {
-      {"Video>MIDI/Video Link...", 32972},
-      {"Video>Video Height>25 Pixel", 33219},
-      {"Video>Video Height>50 Pixel", 33220},
-      {"Video>Video Height>100 Pixel", 33221},
-      {"Video>Video Height>200 Pixel", 33222},
+namespace {
+
+// The submenus of pop-up menu 176: the object pop-up commands, the object
+// colours, the section lengths and the CD items, under the pop-up's own
+// title.
+std::vector<MenuEntry> PopupEntries(const char* root, std::vector<MenuEntry> extra) {
+  static std::deque<std::string> texts;  // the paths the entries point into; never moved
+  std::vector<MenuEntry> m;
+  auto add = [&](const std::string& path, int id) {
+    texts.push_back(std::string(root) + ">" + path);
+    m.push_back({texts.back().c_str(), id});
   };
+  for (const MenuEntry& e : extra) add(e.path, e.id);
+  for (const MenuEntry& e : ProjektMenu()) {
+    const std::string path = e.path;
+    const bool cd = path.starts_with("CD>") && (e.id == 33153 || e.id == 33154 || e.id == 33149);
+    if (path.starts_with("Object2>") || path.starts_with("Object Colours>") ||
+        path.starts_with("Section Length>") || cd)
+      add(path, e.id);
+  }
+  return m;
+}
+
+}  // namespace
+
+const std::vector<MenuEntry>& PopupMenu(const std::string& name) {
+  static const std::vector<MenuEntry> objects = PopupEntries("POPUPMENUV", {});
+  static const std::vector<MenuEntry> video = PopupEntries(
+      "POPUP_VIDEO", {{"Video Height>25 Pixel", 33219},
+                      {"Video Height>50 Pixel", 33220},
+                      {"Video Height>100 Pixel", 33221},
+                      {"Video Height>200 Pixel", 33222}});
   static const std::vector<MenuEntry> none;
   if (name == "POPUPMENUV") return objects;
   if (name == "POPUP_VIDEO") return video;

@@ -17,9 +17,11 @@ struct MenuEntry {
 const std::vector<MenuEntry>& MainFrameMenu();
 // Menu 3: the menu every project window shares.
 const std::vector<MenuEntry>& ProjektMenu();
-// The pop-up menus of a VIP's window by resource name: "POPUPMENUV" (the
-// objects' commands) and "POPUP_VIDEO" (over the video strip). The first
-// title of each path is the pop-up's own; empty for another name.
+// The pop-up menus of a VIP's window by resource name: "POPUPMENUV" and
+// "POPUP_VIDEO" (over the video strip, with the strip's heights) show the
+// submenus of pop-up menu 176 (object commands, object colours, section
+// lengths, the CD items). The first title of each path is the pop-up's own;
+// empty for another name.
 const std::vector<MenuEntry>& PopupMenu(const std::string& name);
 
 // Accelerator flags (as a shortcut file stores them).

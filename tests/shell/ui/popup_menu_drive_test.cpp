@@ -1,6 +1,7 @@
 // The real program on its real main window: the right button in a VIP's
-// window brings up the objects' pop-up menu, and over the video strip the
-// video's, their items greyed as in the menu bar and doing their work.
+// window brings up pop-up menu 176's submenus, over the video strip with the
+// strip's heights too, their items greyed as in the menu bar and doing their
+// work.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -43,7 +44,7 @@ Seen RightClick(QWidget* view, QPoint at, const QString& pick = {}) {
           continue;
         }
         seen.texts << a->text();
-        if (a->text() == "Group Objects") seen.groupEnabled = a->isEnabled();
+        if (a->text() == "Delete") seen.groupEnabled = a->isEnabled();
         if (a->text() == pick) chosen = a;
       }
     };
@@ -78,9 +79,10 @@ TEST(PopupMenuDriveTest, TheRightButtonBringsUpTheObjectAndVideoMenus) {
   const ViewRect& a = layout.areas[0];
   const QPoint track((a.left + a.right) / 2, (a.top + a.bottom) / 2);
   const Seen objects = RightClick(view, track);
-  EXPECT_TRUE(objects.texts.contains("Group Objects")) << objects.texts.join(", ").toStdString();
-  EXPECT_TRUE(objects.texts.contains("Delete Objects"));
-  EXPECT_EQ(objects.groupEnabled, app->Frame()->QueryCommandState(32812).Enabled())
+  EXPECT_TRUE(objects.texts.contains("Delete")) << objects.texts.join(", ").toStdString();
+  EXPECT_TRUE(objects.texts.contains("Colour 20"));
+  EXPECT_TRUE(objects.texts.contains("10 Minutes"));
+  EXPECT_EQ(objects.groupEnabled, app->Frame()->QueryCommandState(33295).Enabled())
       << "greyed as in the menu bar";
 
   // With a video linked the strip has a menu of its own, whose heights work.
@@ -94,7 +96,7 @@ TEST(PopupMenuDriveTest, TheRightButtonBringsUpTheObjectAndVideoMenus) {
   const int before = VideoStripHeight;
   const Seen video = RightClick(view, QPoint(v.left + 5, (v.top + v.bottom) / 2), "100 Pixel");
   EXPECT_TRUE(video.texts.contains("25 Pixel")) << video.texts.join(", ").toStdString();
-  EXPECT_FALSE(video.texts.contains("Group Objects"));
+  EXPECT_TRUE(video.texts.contains("Colour 1"));
   EXPECT_EQ(VideoStripHeight, 100) << "was " << before;
 
   for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
