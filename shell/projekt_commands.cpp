@@ -17,6 +17,7 @@
 #include "shell/document.h"
 #include "shell/external_program.h"
 #include "shell/save_complete_vip.h"
+#include "shell/services/info_dialogs.h"
 #include "shell/services/time_display.h"
 #include "shell/services/vip_projekts.h"
 #include "view/redraw.h"
@@ -77,8 +78,13 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
     if (CheckPhysicalProjekt(p)) ExportDump(p, nullptr);
   }, physicalNonEmpty);
   t.On(33269, [p](int) { ExportMPEG(p); }, physicalNonEmpty);
-  // File > Preferences > Font for Time Display...
-  t.On(33141, [](int) { ChooseTimeDisplayFont(); });
+  // File > Preferences > Font for Time Display...: the open window's font,
+  // so the item waits for the window rather than doing nothing.
+  t.On(33141, [](int) { ChooseTimeDisplayFont(); },
+       [](CmdUI& ui) { ui.Enable(StoreTimeDisplayPos(0) != 0); });
+  // File > Preferences > Undo Definitions...
+  t.On(32970, [](int) { RunUndoOptionsDialog(); },
+       [](CmdUI& ui) { ui.Enable(service::IsInstalled(ShellInfoDialogs::kArea)); });
   t.On(33195, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName1); });
   t.On(33204, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName2); });
 }

@@ -1,0 +1,55 @@
+// The real program on its real main window: File > Preferences > Undo
+// Definitions... changes the undo settings through its dialog, and the time
+// display's font item waits for the time display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <memory>
+
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "shell/services/time_display.h"
+#include "shell/tev4doc.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/small_dialog.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+TEST(PreferencesDriveTest, UndoDefinitionsAndTheTimeDisplayFont) {
+  auto home = std::make_unique<ProgramHome>("preferences");
+  StartProgramRun();
+  auto app = std::make_unique<CTev4App>();
+  ASSERT_TRUE(app->InitInstance({"-e"}));
+  CMainFrame* frame = app->Frame();
+  ASSERT_FALSE(frame->ProjektWindows().empty());
+
+  ASSERT_TRUE(frame->QueryCommandState(32970).Enabled());
+  const uint32_t before = TheSettings.UndoFlags;
+  QString title;
+  // The user at the dialog: the VIP switch, then OK.
+  SetModalScript([&](QDialog& d) {
+    title = d.windowTitle();
+    if (auto* vip = d.findChild<QCheckBox*>(SmallDialog::IdName(175))) vip->click();
+    if (auto* ok = d.findChild<QPushButton*>(SmallDialog::IdName(1))) ok->click();
+  });
+  frame->ExecuteCommand(32970);
+  SetModalScript(nullptr);
+  EXPECT_EQ(title, "Undo Options");
+  EXPECT_EQ(TheSettings.UndoFlags ^ before, 0x1u) << "the VIP undo switch, and only it";
+
+  EXPECT_FALSE(frame->QueryCommandState(33141).Enabled()) << "no time display open";
+  OpenTimeDisplay();
+  EXPECT_TRUE(frame->QueryCommandState(33141).Enabled());
+
+  for (CTevMDIChildWnd* w : frame->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+  frame->close();
+  app->ExitInstance();
+  app.reset();
+  EndProgramRun();
+}
+
+}  // namespace
