@@ -3,12 +3,15 @@
 // selected, Object > Remove Silence answered in its dialog (Cancel, then OK)
 // marks the stretch with "S" and "E" and leaves the file's samples alone;
 // Edit > Sampledata / 2 on a VIP playing a wave asks "Warning !" first and
-// halves the wave with the VIP only after Continue.
+// halves the wave with the VIP only after Continue; Tools > Remove unused
+// Samples on it likewise packs the played stretch to the wave's front and
+// then asks where to save the VIP.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMdiArea>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -161,6 +164,51 @@ TEST(SilenceDriveTest, SampledataHalfOfAVipRunsOnlyAfterTheWarning) {
     expected[2 * k + 1] = static_cast<int16_t>((r0 + r1) / 2);
   }
   EXPECT_EQ(TrackValues(GetTrack(source, 0), frames), expected);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+TEST(SilenceDriveTest, RemoveUnusedSamplesOfAVipPacksItsWaveAfterTheWarning) {
+  RunningProgram program("unused_vip_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  User user;
+  const int32_t frames = 20000;
+  auto frame = [](int32_t i) { return std::pair{static_cast<int16_t>(i), static_cast<int16_t>(-i)}; };
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, frame);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Activate(app, vip));
+  // The object plays frames 5000 to 8999 only.
+  PlayListEntry* object = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(object, nullptr);
+  object->ple_StartSample = 5000;
+  object->ple_EndSample = 9000;
+  object->ple_EndPosition = object->ple_Position + 4000;
+  ASSERT_TRUE(app.Frame()->QueryCommandState(33017).Enabled());
+
+  user.presses = {"Cancel"};
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(33017));  // Tools > Remove unused Samples, Cancel
+  EXPECT_EQ(user.questions.size(), 1u);
+  EXPECT_EQ(source->pi_Size, frames);
+  EXPECT_TRUE(user.dialogs.empty());
+
+  user.presses = {"Continue"};
+  const std::string saved = program.Home().Work() + "packed";
+  user.names = {saved};
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(33017));
+  EXPECT_EQ(user.questions.size(), 2u);
+  EXPECT_EQ(source->pi_Size, 4000);
+  EXPECT_EQ(object->ple_StartSample, 0);
+  EXPECT_EQ(object->ple_EndSample, 4000);
+  std::vector<int16_t> expected(2 * 4000);
+  for (int32_t i = 0; i < 4000; ++i) std::tie(expected[2 * i], expected[2 * i + 1]) = frame(5000 + i);
+  EXPECT_EQ(TrackValues(GetTrack(source, 0), 2 * 4000), expected);
+  // Then the VIP is saved under the name the user chose.
+  ASSERT_EQ(user.dialogs.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(saved + ".VIP"));
   EXPECT_TRUE(user.unexpected.empty());
 }
 
