@@ -17,10 +17,16 @@ const char kWarningText[] =
     "This operation changes all physical projects and needs a long time!\n\n Undo is not available after this "
     "operation.";
 
-QHBoxLayout* ButtonRow(QPushButton* ok, QPushButton* cancel) {
+// Button 1 (the default) accepts, button 2 rejects, as Escape does.
+QHBoxLayout* ButtonRow(QDialog* dialog, const char* proceedText) {
+  auto* proceed = IdButton(dialog, 1, proceedText);
+  auto* cancel = IdButton(dialog, 2, "Cancel");
+  proceed->setDefault(true);
+  QObject::connect(proceed, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  row->addWidget(ok);
+  row->addWidget(proceed);
   row->addWidget(cancel);
   return row;
 }
@@ -41,12 +47,7 @@ CRemoveSilenceDlg::CRemoveSilenceDlg(QWidget* parent) : QDialog(parent) {
     bars_[i]->setMinimumWidth(200);
     layout->addWidget(bars_[i]);
   }
-  auto* ok = IdButton(this, 1, "OK");
-  auto* cancel = IdButton(this, 2, "Cancel");
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  layout->addLayout(ButtonRow(ok, cancel));
+  layout->addLayout(ButtonRow(this, "OK"));
 }
 
 CWarningDlg::CWarningDlg(QWidget* parent) : QDialog(parent) {
@@ -54,14 +55,9 @@ CWarningDlg::CWarningDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Warning !");
   auto* layout = new QVBoxLayout(this);
   auto* text = new QLabel(kWarningText, this);
-  text->setObjectName("Text");
+  text->setTextFormat(Qt::PlainText);
   layout->addWidget(text);
-  auto* proceed = IdButton(this, 1, "Continue");
-  auto* cancel = IdButton(this, 2, "Cancel");
-  proceed->setDefault(true);
-  connect(proceed, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  layout->addLayout(ButtonRow(proceed, cancel));
+  layout->addLayout(ButtonRow(this, "Continue"));
 }
 
 bool RunRemoveSilenceDialog() {

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -113,42 +115,60 @@ TEST(SilenceDriveTest, RemoveSilenceMarksTheQuietStretchOfAWave) {
   EXPECT_TRUE(user.unexpected.empty());
 }
 
-TEST(SilenceDriveTest, SampledataHalfOfAVipRunsOnlyAfterTheWarning) {
-  RunningProgram program("halve_vip_drive");
-  ASSERT_TRUE(program.Started());
-  CTev4App& app = program.App();
+using Frame = std::pair<int16_t, int16_t>;
+
+// A running program with a stereo VIP whose first track plays a wave of
+// `frames` frames as one object, the VIP's window active.
+class VipOfAWave : public ::testing::Test {
+ protected:
+  void Open(const char* tag, int32_t frames, const std::function<Frame(int32_t)>& frame) {
+    program = std::make_unique<RunningProgram>(tag);
+    ASSERT_TRUE(program->Started());
+    const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", frames, frame);
+    ASSERT_FALSE(wave.empty());
+    vip = CreateNewVIP(4, 2);
+    ASSERT_NE(vip, nullptr);
+    source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Activate(program->App(), vip));
+    object = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(object->ple_EndPosition - object->ple_Position, frames);
+  }
+  bool Run(int id) { return program->App().Frame()->ExecuteCommand(id); }
+  bool Enabled(int id) { return program->App().Frame()->QueryCommandState(id).Enabled(); }
+
+  std::unique_ptr<RunningProgram> program;
+  ProjektInfo* vip = nullptr;
+  ProjektInfo* source = nullptr;
+  PlayListEntry* object = nullptr;
   User user;
+};
+
+const std::string kWarning =
+    "This operation changes all physical projects and needs a long time!\n\n Undo is not available after this "
+    "operation.";
+
+TEST_F(VipOfAWave, SampledataHalfRunsOnlyAfterTheWarning) {
   const int32_t frames = 20000;
   auto frame = [](int32_t i) {
-    return std::pair{static_cast<int16_t>(i % 1000 * 7), static_cast<int16_t>(-(i % 333) * 11)};
+    return Frame{static_cast<int16_t>(i % 1000 * 7), static_cast<int16_t>(-(i % 333) * 11)};
   };
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, frame);
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* vip = CreateNewVIP(4, 2);
-  ASSERT_NE(vip, nullptr);
-  ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
-  ASSERT_NE(source, nullptr);
-  ASSERT_NO_FATAL_FAILURE(Activate(app, vip));
-  PlayListEntry* object = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
-  ASSERT_NE(object, nullptr);
-  ASSERT_EQ(object->ple_EndPosition - object->ple_Position, frames);
+  ASSERT_NO_FATAL_FAILURE(Open("halve_vip_drive", frames, frame));
   const int32_t rate = GetProjektRate(vip);
   const int32_t vipLength = vip->pi_Size;
-  ASSERT_TRUE(app.Frame()->QueryCommandState(32952).Enabled());
+  ASSERT_TRUE(Enabled(32952));
 
-  const std::string warning =
-      "This operation changes all physical projects and needs a long time!\n\n Undo is not available after this "
-      "operation.";
   user.presses = {"Cancel"};
-  ASSERT_TRUE(app.Frame()->ExecuteCommand(32952));  // Edit > Sampledata / 2, Cancel
-  EXPECT_EQ(user.questions, std::vector<std::string>{warning});
+  ASSERT_TRUE(Run(32952));  // Edit > Sampledata / 2, Cancel
+  EXPECT_EQ(user.questions, std::vector<std::string>{kWarning});
   EXPECT_EQ(source->pi_Size, frames);
   EXPECT_EQ(vip->pi_Size, vipLength);
   EXPECT_EQ(GetProjektRate(vip), rate);
 
   user.presses = {"Continue"};
-  ASSERT_TRUE(app.Frame()->ExecuteCommand(32952));
-  EXPECT_EQ(user.questions, (std::vector<std::string>{warning, warning}));
+  ASSERT_TRUE(Run(32952));
+  EXPECT_EQ(user.questions, (std::vector<std::string>{kWarning, kWarning}));
   EXPECT_EQ(source->pi_Size, frames / 2);
   EXPECT_EQ(GetProjektRate(source), rate / 2);
   EXPECT_EQ(vip->pi_Size, vipLength / 2);
@@ -167,39 +187,27 @@ TEST(SilenceDriveTest, SampledataHalfOfAVipRunsOnlyAfterTheWarning) {
   EXPECT_TRUE(user.unexpected.empty());
 }
 
-TEST(SilenceDriveTest, RemoveUnusedSamplesOfAVipPacksItsWaveAfterTheWarning) {
-  RunningProgram program("unused_vip_drive");
-  ASSERT_TRUE(program.Started());
-  CTev4App& app = program.App();
-  User user;
+TEST_F(VipOfAWave, RemoveUnusedSamplesPacksTheWaveAfterTheWarningThenSavesTheVip) {
   const int32_t frames = 20000;
-  auto frame = [](int32_t i) { return std::pair{static_cast<int16_t>(i), static_cast<int16_t>(-i)}; };
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, frame);
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* vip = CreateNewVIP(4, 2);
-  ASSERT_NE(vip, nullptr);
-  ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
-  ASSERT_NE(source, nullptr);
-  ASSERT_NO_FATAL_FAILURE(Activate(app, vip));
+  auto frame = [](int32_t i) { return Frame{static_cast<int16_t>(i), static_cast<int16_t>(-i)}; };
+  ASSERT_NO_FATAL_FAILURE(Open("unused_vip_drive", frames, frame));
   // The object plays frames 5000 to 8999 only.
-  PlayListEntry* object = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
-  ASSERT_NE(object, nullptr);
   object->ple_StartSample = 5000;
   object->ple_EndSample = 9000;
   object->ple_EndPosition = object->ple_Position + 4000;
-  ASSERT_TRUE(app.Frame()->QueryCommandState(33017).Enabled());
+  ASSERT_TRUE(Enabled(33017));
 
   user.presses = {"Cancel"};
-  ASSERT_TRUE(app.Frame()->ExecuteCommand(33017));  // Tools > Remove unused Samples, Cancel
-  EXPECT_EQ(user.questions.size(), 1u);
+  ASSERT_TRUE(Run(33017));  // Tools > Remove unused Samples, Cancel
+  EXPECT_EQ(user.questions, std::vector<std::string>{kWarning});
   EXPECT_EQ(source->pi_Size, frames);
   EXPECT_TRUE(user.dialogs.empty());
 
   user.presses = {"Continue"};
-  const std::string saved = program.Home().Work() + "packed";
+  const std::string saved = program->Home().Work() + "packed";
   user.names = {saved};
-  ASSERT_TRUE(app.Frame()->ExecuteCommand(33017));
-  EXPECT_EQ(user.questions.size(), 2u);
+  ASSERT_TRUE(Run(33017));
+  EXPECT_EQ(user.questions, (std::vector<std::string>{kWarning, kWarning}));
   EXPECT_EQ(source->pi_Size, 4000);
   EXPECT_EQ(object->ple_StartSample, 0);
   EXPECT_EQ(object->ple_EndSample, 4000);
