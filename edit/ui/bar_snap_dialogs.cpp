@@ -15,6 +15,7 @@
 #include "edit/services/dialogs.h"
 #include "edit/ui/object_dialogs.h"
 #include "edit/ui/range_editor_dialog.h"
+#include "edit/ui/silence_dialogs.h"
 #include "model/project/projekt.h"
 #include "platform/ui/messages.h"
 
@@ -200,4 +201,5 @@ void InstallEditDialogs() {
   static Dialogs dialogs;
   Service<EditDialogs>::Install(&dialogs);
   InstallManagerDialogs();
+  InstallSilenceDialogs();
 }
