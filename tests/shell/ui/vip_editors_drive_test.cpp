@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -298,6 +300,36 @@ std::vector<std::string> Spans(SampleInfo* t) {
 void Mouse(QWidget* view, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
   QMouseEvent e(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
   QApplication::sendEvent(view, &e);
+}
+
+// View > VIP Display Mode of a VIP's window: Mode 1, Mode 2, Switch Modes and
+// Definition..., the mode in use checked; each item does its work.
+TEST_F(VipEditorsDriveTest, TheViewMenusVipDisplayModeItemsSwitchAndDefineTheModes) {
+  ProjektInfo* vip = NewVip();
+  ASSERT_NE(vip, nullptr);
+  QMenu* modes = nullptr;
+  for (QAction* top : frame->menuBar()->actions())
+    if (top->menu() && top->text().remove('&') == "View")
+      for (QAction* a : top->menu()->actions())
+        if (a->menu() && a->text().remove('&') == "VIP Display Mode") modes = a->menu();
+  ASSERT_NE(modes, nullptr);
+  std::vector<int> ids;
+  for (QAction* a : modes->actions()) ids.push_back(a->data().toInt());
+  ASSERT_EQ(ids, (std::vector<int>{32946, 32947, 32949, 32948}));
+  QAction* mode1 = modes->actions()[0];
+  Q_EMIT modes->aboutToShow();
+  EXPECT_TRUE(mode1->isChecked());
+  modes->actions()[1]->trigger();
+  EXPECT_EQ(vip->pi_DisplayMode, 1);
+  Q_EMIT modes->aboutToShow();
+  EXPECT_FALSE(mode1->isChecked());
+  modes->actions()[2]->trigger();
+  EXPECT_EQ(vip->pi_DisplayMode, 0);
+  AtWindow user("122", [](QWidget* w) { Find<QPushButton>(w, 2)->click(); });
+  Q_EMIT modes->aboutToShow();
+  ASSERT_TRUE(modes->actions()[3]->isEnabled());
+  modes->actions()[3]->trigger();
+  EXPECT_TRUE(user.Done());
 }
 
 // In the mixed mouse mode, the right button pressed on an object takes it;
