@@ -156,8 +156,11 @@ void RunCrossfadeDialog(ProjektInfo* projekt);
 // The same dialog from "CrossFadeLength" and the edited curves; nothing
 // applied before it shows, nothing redrawn after.
 void RunCrossfadeParameterDialog(ProjektInfo* projekt);
-// Object > Object Editor.
+namespace edit {
+// Object > Object Editor, and a left click with the right button held in a
+// VIP's window (the views reach it through view/services/mouse_work.h).
 void RunObjectEditor(ProjektInfo* projekt);
+}  // namespace edit
 
 // Control ids shared by both dialogs.
 constexpr int kFadeInField = 143, kFadeInScroll = 140, kFadeInExp = 141, kFadeInLinear = 142, kFadeInLog = 145;

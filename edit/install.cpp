@@ -5,6 +5,7 @@
 #include "edit/clip.h"
 #include "edit/commands.h"
 #include "edit/copy_projekt.h"
+#include "edit/fade_editors.h"
 #include "edit/object_drag.h"
 #include "edit/sample_commands.h"
 #include "edit/snap.h"
@@ -83,6 +84,12 @@ struct ObjectMouseForViews final : ViewObjectMouse {
   }
 };
 
+// A left click with the right button held: the Object Editor over the
+// selected objects (the click's right press selected the object under it).
+struct ObjectEditorForViews final : ViewObjectEditor {
+  void RunObjectEditor(ProjektInfo* p) override { edit::RunObjectEditor(p); }
+};
+
 }  // namespace
 
 void InstallEdit() {
@@ -101,6 +108,8 @@ void InstallEdit() {
   Service<ViewObjects>::Install(&objects);
   static ObjectMouseForViews mouse;
   Service<ViewObjectMouse>::Install(&mouse);
+  static ObjectEditorForViews objectEditor;
+  Service<ViewObjectEditor>::Install(&objectEditor);
 }
 
 void InstallSampleEdit() {

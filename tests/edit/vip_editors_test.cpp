@@ -17,6 +17,7 @@
 #include "model/base/samplebase.h"
 #include "model/project/ranges.h"
 #include "model/project/undo.h"
+#include "view/mouse.h"
 #include "tests/edit/edit_fixture.h"
 
 namespace {
@@ -241,11 +242,34 @@ TEST_F(VipEditorsTest, ObjectEditorButtonsActAtOnceAndOkWritesTheCurves) {
     e.Preset(false, FADECURVE_LOG);
     return true;
   };
-  RunObjectEditor(vip);
+  edit::RunObjectEditor(vip);
   EXPECT_EQ(a->ple_FadeOutCurve, -100);
   EXPECT_EQ(vip->pi_Changes, 3);
   EXPECT_EQ(Levels(), levels + 3);
   ASSERT_TRUE(EditUndo(vip));
+}
+
+// The views' chord: a left click while the right button is held opens the
+// editor over the selected objects; a physical project's opens none.
+TEST_F(VipEditorsTest, ALeftClickWithTheRightButtonHeldOpensTheObjectEditor) {
+  PlayListEntry* a = Place(0, 0, 44100, "a", 1000, PLE_SELECTED);
+  PlayListEntry* b = Place(1, 0, 44100, "b");
+  TheSettings.MouseMode = 0;
+  int runs = 0;
+  editors.editor = [&](ObjectEditor& e) {
+    ++runs;
+    EXPECT_EQ(e.Projekt(), vip);
+    e.Preset(true, FADECURVE_LOG);
+    return true;
+  };
+  ProjektLButtonDown(vip, 10, 10, MK_RIGHTBUTTON);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(a->ple_FadeInCurve, -100);
+  EXPECT_EQ(b->ple_FadeInCurve, 0);
+  EXPECT_EQ(vip->pi_Changes, 1);
+  ProjektLButtonDown(source, 10, 10, MK_RIGHTBUTTON);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(source->pi_Changes, 0);
 }
 
 class TakeManagerTest : public VipEditorsTest {

@@ -152,8 +152,11 @@ class CommandSurveyTest : public CoreTest {
   // Runs each enabled control in a fresh program; the ones that reached a
   // default, with what they reached.
   std::vector<std::string> Survey(Scene scene, const std::vector<MenuEntry>& menu) {
+    return Survey(scene, Controls(menu));
+  }
+  std::vector<std::string> Survey(Scene scene, const std::vector<int>& ids) {
     std::vector<std::string> silent;
-    for (int id : Controls(menu)) {
+    for (int id : ids) {
       if (kEndsTheRun.count(id)) continue;
       Open(scene);
       if (frame->QueryCommandState(id).Enabled()) {
@@ -185,6 +188,13 @@ TEST_F(CommandSurveyTest, InAPhysicalProjectWindowEveryEnabledControlDoesItsWork
 
 TEST_F(CommandSurveyTest, InAVipWindowEveryEnabledControlDoesItsWork) {
   for (const std::string& s : Survey(Scene::VipWithObject, ProjektMenu())) ADD_FAILURE() << s;
+}
+
+// The crossfade commands that no menu lists (the dialog's buttons and the
+// editor reach the same work) do it when run in a VIP's window.
+TEST_F(CommandSurveyTest, InAVipWindowTheCrossfadeCommandsWithoutAnItemDoTheirWork) {
+  for (const std::string& s : Survey(Scene::VipWithObject, std::vector<int>{33043, 33044, 33045, 33052}))
+    ADD_FAILURE() << s;
 }
 
 TEST_F(CommandSurveyTest, ItemsOfAMissingAreaAreGreyedByMenuButtonAndKeyUntilItsOwnerInstalls) {

@@ -6,16 +6,22 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTimer>
+#include <QMouseEvent>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "engine/playcontrol.h"
 #include "model/base/pools.h"
@@ -27,6 +33,7 @@
 #include "model/project/ranges.h"
 #include "model/project/viptypes.h"
 #include "model/project/undo.h"
+#include "model/project/viewsection.h"
 #include "model/store/sample.h"
 #include "shell/app.h"
 #include "shell/playback.h"
@@ -276,6 +283,161 @@ TEST_F(VipEditorsDriveTest, ObjectNamesManagerDrawModesTakesAndOriginalPositions
   ASSERT_TRUE(frame->ExecuteCommand(33395));
   EXPECT_EQ(pieces[1]->ple_Position, 44100);
   EXPECT_EQ(vip->pi_Changes, 4);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Spans(SampleInfo* t) {
+  std::vector<std::string> out;
+  for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+    out.push_back(std::to_string(o->ple_Position) + "-" + std::to_string(o->ple_EndPosition));
+  return out;
+}
+
+// A mouse button pressed or let go over the view with the buttons then held.
+void Mouse(QWidget* view, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPoint at) {
+  QMouseEvent e(type, at, view->mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(view, &e);
+}
+
+// View > VIP Display Mode of a VIP's window: Mode 1, Mode 2, Switch Modes and
+// Definition..., the mode in use checked; each item does its work.
+TEST_F(VipEditorsDriveTest, TheViewMenusVipDisplayModeItemsSwitchAndDefineTheModes) {
+  ProjektInfo* vip = NewVip();
+  ASSERT_NE(vip, nullptr);
+  QMenu* modes = nullptr;
+  for (QAction* top : frame->menuBar()->actions())
+    if (top->menu() && top->text().remove('&') == "View")
+      for (QAction* a : top->menu()->actions())
+        if (a->menu() && a->text().remove('&') == "VIP Display Mode") modes = a->menu();
+  ASSERT_NE(modes, nullptr);
+  std::vector<int> ids;
+  for (QAction* a : modes->actions()) ids.push_back(a->data().toInt());
+  ASSERT_EQ(ids, (std::vector<int>{32946, 32947, 32949, 32948}));
+  QAction* mode1 = modes->actions()[0];
+  Q_EMIT modes->aboutToShow();
+  EXPECT_TRUE(mode1->isChecked());
+  modes->actions()[1]->trigger();
+  EXPECT_EQ(vip->pi_DisplayMode, 1);
+  Q_EMIT modes->aboutToShow();
+  EXPECT_FALSE(mode1->isChecked());
+  modes->actions()[2]->trigger();
+  EXPECT_EQ(vip->pi_DisplayMode, 0);
+  AtWindow user("122", [](QWidget* w) { Find<QPushButton>(w, 2)->click(); });
+  Q_EMIT modes->aboutToShow();
+  ASSERT_TRUE(modes->actions()[3]->isEnabled());
+  modes->actions()[3]->trigger();
+  EXPECT_TRUE(user.Done());
+}
+
+// In the mixed mouse mode, the right button pressed on an object takes it;
+// the left one pressed while the right is held opens the Object Editor on
+// it, whose "No Fade In" and a fade-out curve reach that object alone; Undo
+// takes the curve back.
+TEST_F(VipEditorsDriveTest, ALeftClickWithTheRightButtonHeldOpensTheObjectEditorOnTheObject) {
+  ProjektInfo* vip = NewVip();
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* pieces[2] = {};
+  PlacePieces(vip, pieces);
+  for (PlayListEntry* o : pieces) {
+    o->ple_Flags = 0;
+    o->ple_FadeIn = 2000;
+  }
+  vip->pi_Size = 88200;
+  TheSettings.MouseMode = 0;
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(frame->ExecuteCommand(32775));  // View > Horizontally > Show All
+  QWidget* view = window->View();
+  view->grab();
+  ViewSection* s = TrackSection(GetTrack(vip, 0), 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_GT(s->vs_Width, 100);
+  const QPoint at(SampleToX(s, 22050), s->vs_Y + s->vs_Height - 4);
+  ASSERT_LT(at.x(), SampleToX(s, 44100));
+  const int levels = vip->pi_UndoList.count;
+  {
+    AtWindow user("1556", [](QWidget* w) {
+      Find<QPushButton>(w, 199)->click();  // "No Fade In "
+      Find<QPushButton>(w, 147)->click();  // fade-out "Exp."
+      Find<QPushButton>(w, 1)->click();
+    });
+    Mouse(view, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, at);
+    EXPECT_TRUE(pieces[0]->ple_Flags & PLE_SELECTED);
+    Mouse(view, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton | Qt::RightButton, at);
+    EXPECT_TRUE(user.Done());
+    Mouse(view, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::RightButton, at);
+    Mouse(view, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, at);
+    QApplication::processEvents();
+  }
+  pieces[0] = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  pieces[1] = NextEntry(pieces[0]);
+  EXPECT_EQ(pieces[0]->ple_FadeIn, 0);
+  EXPECT_EQ(pieces[0]->ple_FadeOutCurve, 100);
+  EXPECT_EQ(pieces[1]->ple_FadeIn, 2000);
+  EXPECT_EQ(pieces[1]->ple_FadeOutCurve, 0);
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (std::vector<std::string>{"0-44100", "44100-88200"}));
+  // "No Fade In" is a level of its own, OK's curve another.
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 2);
+  EXPECT_EQ(vip->pi_Changes, 2);
+  ASSERT_TRUE(frame->ExecuteCommand(32968));
+  PlayListEntry* first = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->ple_FadeOutCurve, 0);
+  EXPECT_EQ(first->ple_FadeIn, 0);
+}
+
+// Object > Cutting Objects > Duplicate Objects multiple...: two copies of
+// both pieces 100000 samples apart typed into the window; every object of
+// one new group, the VIP grown to its new end; Undo takes the copies away,
+// Redo brings them back.
+TEST_F(VipEditorsDriveTest, MultipleObjectCopyThroughItsWindowMakesOneGroupOfCopiesUndoneAndRedone) {
+  ProjektInfo* vip = NewVip();
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* pieces[2] = {};
+  PlacePieces(vip, pieces);
+  vip->pi_Size = 88200;
+  const int levels = vip->pi_UndoList.count;
+  {
+    AtWindow user("162", [](QWidget* w) {
+      auto* delta = Find<QLineEdit>(w, 205);
+      delta->clear();
+      QTest::keyClicks(delta, "100000");
+      Q_EMIT delta->editingFinished();
+      auto* number = Find<QLineEdit>(w, 263);
+      EXPECT_EQ(number->text(), "10");
+      number->clear();
+      QTest::keyClicks(number, "2");
+      Q_EMIT number->editingFinished();
+      // The duration follows the number and the delta.
+      EXPECT_EQ(Find<QLineEdit>(w, 213)->text().remove(QRegularExpression("[^0-9]")), "200000");
+      Find<QPushButton>(w, 1)->click();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(33023));
+    EXPECT_TRUE(user.Done());
+  }
+  SampleInfo* track = GetTrack(vip, 0);
+  EXPECT_EQ(Spans(track), (std::vector<std::string>{"0-44100", "44100-88200", "100000-144100", "144100-188200",
+                                                     "200000-244100", "244100-288200"}));
+  std::set<int> groups;
+  for (auto* o = FirstEntry<PlayListEntry>(&track->si_Objects.list); o; o = NextEntry(o)) {
+    groups.insert(o->ple_Group);
+    EXPECT_TRUE(o->ple_Flags & PLE_SELECTED);
+  }
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_NE(*groups.begin(), 0);
+  EXPECT_EQ(vip->pi_Size, 400000);
+  EXPECT_EQ(vip->pi_Changes, 1);
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+
+  ASSERT_TRUE(frame->ExecuteCommand(32968));
+  EXPECT_EQ(Spans(GetTrack(vip, 0)), (std::vector<std::string>{"0-44100", "44100-88200"}));
+  for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); o; o = NextEntry(o))
+    EXPECT_EQ(o->ple_Group, 0);
+  ASSERT_TRUE(frame->ExecuteCommand(32969));
+  EXPECT_EQ(Spans(GetTrack(vip, 0)).size(), 6u);
 }
 
 }  // namespace
