@@ -15,6 +15,7 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/objects.h"
+#include "model/project/reserved_projekts.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/session.h"
@@ -122,6 +123,75 @@ TEST_F(ProjektOpsDriveTest, ExternalProgramGetsTheWaveOfAClosedProject) {
   EXPECT_TRUE(app->Frame()->ProjektWindows().empty());
   EXPECT_FALSE(fs::exists(home->Work() + "SEND.HDP"));
   EXPECT_TRUE(fs::exists(home->Work() + "SEND.WAV"));
+}
+
+std::vector<int16_t> TrackSamples(ProjektInfo* p, int track, int32_t n) {
+  std::vector<int16_t> values(n);
+  VPointer* vp = CreateVPointer(GetTrack(p, track), 0, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, values.data(), n);
+  FreeVPointer(vp, "TEST", __LINE__);
+  return values;
+}
+
+// Special > Unlink Project splits a two-track HD project; Special > Link
+// Projects on the first half, then a click into the second half's window,
+// joins them again.
+TEST_F(ProjektOpsDriveTest, UnlinkThenLinkBackThroughTheMenusKeepsEverySample) {
+  constexpr int32_t kLength = 3000;
+  NewProjekt request{};
+  request.np_Length = kLength;
+  request.np_Bits = 16;
+  request.np_Mode = MEM_HD;
+  request.np_Tracks = 2;
+  request.np_Name = "PAIR.HDP";
+  request.np_Directory = home->Work();
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = 1;
+  request.np_Rate = 48000;
+  ProjektInfo* p = MakeProjekt(&request);
+  ASSERT_NE(p, nullptr);
+  std::vector<std::vector<int16_t>> original(2, std::vector<int16_t>(kLength));
+  for (int track = 0; track < 2; ++track) {
+    for (int32_t i = 0; i < kLength; ++i)
+      original[track][i] = static_cast<int16_t>(track ? -(i * 7919 % 65536) : i * 31 - 32768);
+    VPointer* vp = CreateVPointer(GetTrack(p, track), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+    WriteSamples(vp, original[track].data(), kLength);
+    FreeVPointer(vp, "TEST", __LINE__);
+  }
+  ASSERT_EQ(SaveProjekt(p), 1);
+  p->pi_Changes = 0;
+  QMdiArea* area = app->Frame()->MdiArea();
+  area->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+
+  EXPECT_FALSE(app->Frame()->QueryCommandState(32913).Enabled());  // two tracks: nothing to link
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32912));  // Special > Unlink Project
+  ASSERT_EQ(TrackCount(p), 1);
+  EXPECT_EQ(p->pi_Name, "PAIR1.HDP");
+  ProjektInfo* second = FindProjekt("PAIR2.HDP", 1);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(CMainFrame::WindowOf(second), nullptr);
+  EXPECT_EQ(TrackSamples(second, 0, kLength), original[1]);
+
+  area->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  ASSERT_TRUE(app->Frame()->QueryCommandState(32913).Enabled());
+  user.presses.push_back("Link");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32913));  // Special > Link Projects
+  EXPECT_EQ(TrackCount(p), 1);  // waits for the second window
+  area->setActiveSubWindow(CMainFrame::WindowOf(second));
+  QApplication::processEvents();
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_NE(user.questions[0].find("PAIR2.HDP"), std::string::npos);
+  ASSERT_EQ(TrackCount(p), 2);
+  EXPECT_EQ(FindProjekt("PAIR2.HDP", 1), nullptr);
+  EXPECT_FALSE(fs::exists(home->Work() + "PAIR2.HDP"));
+  for (int track = 0; track < 2; ++track) EXPECT_EQ(TrackSamples(p, track, kLength), original[track]) << track;
+
+  // Activating another window later links nothing more.
+  area->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  EXPECT_EQ(user.questions.size(), 1u);
 }
 
 // A VIP playing a RAM project, two HD projects elsewhere (one named like a
