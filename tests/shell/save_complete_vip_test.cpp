@@ -13,6 +13,7 @@
 #include "model/project/projekt.h"
 #include "model/projfile/projfile.h"
 #include "model/store/sample.h"
+#include "platform/sys/sys.h"
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
@@ -32,6 +33,7 @@ class SaveCompleteVipTest : public CoreTest {
     fs::create_directories(dir + "out");
   }
   void TearDown() override {
+    SetFreeDiskBytesForTests(-1);
     DeleteAllProjekts();
     CoreTest::TearDown();
     fs::remove_all(dir);
@@ -104,6 +106,33 @@ TEST_F(SaveCompleteVipTest, ARamProjectThatCannotGoThereKeepsItsFolderAndIsNamed
   EXPECT_EQ(ram->pi_Directory, dir);
   EXPECT_TRUE(fs::exists(dir + "out/SET.VIP"));
   EXPECT_EQ(ui->CountText(dir + "TAKE.RAP"), 1);
+}
+
+TEST_F(SaveCompleteVipTest, CancelAtTheDiskSpaceQuestionChangesNothing) {
+  ProjektInfo* ram = ProjektBuilder("TAKE.RAP").Length(500).Folder(dir).Make();
+  ASSERT_EQ(SaveProjekt(ram), 1);
+  ProjektInfo* vip = VipWith(ram);
+  const int changes = vip->pi_Changes;
+  SetFreeDiskBytesForTests(100);
+  ui->Answer(UiAnswer::Button2);  // "Cancel"
+  const int result = SaveVIPToDirectory(vip, dir + "out");
+  SetFreeDiskBytesForTests(-1);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_NE(ui->shown[0].text.find(dir + "out/"), std::string::npos);  // the folder, not a drive letter
+  EXPECT_EQ(ui->shown[0].captions, (std::vector<std::string>{"Continue", "Cancel"}));
+  EXPECT_TRUE(fs::is_empty(dir + "out"));
+  EXPECT_EQ(ram->pi_Directory, dir);
+  EXPECT_EQ(vip->pi_Directory, dir);
+  EXPECT_EQ(vip->pi_Changes, changes);
+
+  // "Continue" goes on as if there were room.
+  SetFreeDiskBytesForTests(100);
+  ui->Answer(UiAnswer::Button1);
+  EXPECT_EQ(SaveVIPToDirectory(vip, dir + "out"), 1);
+  SetFreeDiskBytesForTests(-1);
+  EXPECT_TRUE(fs::exists(dir + "out/TAKE.RAP"));
+  EXPECT_TRUE(fs::exists(dir + "out/SET.VIP"));
 }
 
 }  // namespace
