@@ -13,6 +13,7 @@
 #include "model/project/projekt.h"
 #include "model/projfile/projfile.h"
 #include "model/store/sample.h"
+#include "platform/file/file.h"
 #include "platform/sys/sys.h"
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
@@ -106,6 +107,25 @@ TEST_F(SaveCompleteVipTest, ARamProjectThatCannotGoThereKeepsItsFolderAndIsNamed
   EXPECT_EQ(ram->pi_Directory, dir);
   EXPECT_TRUE(fs::exists(dir + "out/SET.VIP"));
   EXPECT_EQ(ui->CountText(dir + "TAKE.RAP"), 1);
+}
+
+// The folder the RAM project already lies in, however it is named, is no
+// other folder: the project is not written onto itself.
+TEST_F(SaveCompleteVipTest, TheSourcesOwnFolderReachedAnotherWayGetsNoCopy) {
+  fs::create_directory_symlink(dir, dir + "out/link");
+  ProjektInfo* ram = ProjektBuilder("TAKE.RAP").Length(500).Folder(dir).Make();
+  ASSERT_EQ(SaveProjekt(ram), 1);
+  ProjektInfo* vip = VipWith(ram);
+  for (const std::string& target : {dir.substr(0, dir.size() - 1), dir + "out/link", dir + "a/b/../../"}) {
+    SCOPED_TRACE(target);
+    FileInstrumentation watch;
+    watch.recordWrites = true;
+    SetFileInstrumentation(&watch);
+    EXPECT_EQ(SaveVIPToDirectory(vip, target), 1);
+    SetFileInstrumentation(nullptr);
+    for (const FileWriteEvent& w : watch.writes) EXPECT_EQ(w.path.find("TAKE.RAP"), std::string::npos) << w.path;
+    EXPECT_EQ(ram->pi_Directory, dir);
+  }
 }
 
 TEST_F(SaveCompleteVipTest, CancelAtTheDiskSpaceQuestionChangesNothing) {
