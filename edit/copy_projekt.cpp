@@ -36,9 +36,15 @@ bool PathOfOpenProjekt(const std::string& path) {
   return false;
 }
 
-// A copy that could not be written goes again, with its channel files.
-void DiscardCopy(ProjektInfo* made) {
+// A copy that could not be written goes again, with its channel files and,
+// when the path was free before, the project file the save may have put
+// there (else it would name channel files that are gone).
+void DiscardCopy(ProjektInfo* made, const std::string& path = {}) {
   for (int n = 0; n < TrackCount(made); ++n) DeleteTrackFiles(made, n);
+  if (!path.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
   // Its window must not try to write it once more on the way out.
   made->pi_Flags |= PIF_READONLY;
   CloseProjektWindow(made);
@@ -65,6 +71,8 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   request.np_Show = show;
   request.np_Rate = p->pi_Rate;
   if (checkSpace && !CheckDiskSpace(p, &request)) return 0;
+  std::error_code ec;
+  const std::string written = std::filesystem::exists(path, ec) ? std::string() : path;
   ProjektInfo* made = MakeProjekt(&request);
   if (!made) {
     MessageBoxId(61240, MB_OK);
@@ -95,7 +103,7 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   made->pi_RangeInfo.ri_Left = made->pi_RangeInfo.ri_Right = p->pi_RangeInfo.ri_Left;
   made->pi_HasFile = 1;
   if (!SaveProjekt(made)) {
-    DiscardCopy(made);
+    DiscardCopy(made, written);
     return 0;
   }
   made->pi_Changes = 0;
@@ -104,7 +112,6 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   ChangeObjectsToProjekt(p, made, 0, 1);
   const std::string oldComment = CommentFilePath(ProjektFilePath(p));
   const std::string newComment = CommentFilePath(path);
-  std::error_code ec;
   if (std::filesystem::exists(oldComment, ec))
     std::filesystem::copy_file(oldComment, newComment,
                                std::filesystem::copy_options::overwrite_existing, ec);

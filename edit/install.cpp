@@ -12,6 +12,7 @@
 #include "model/project/projekt.h"
 #include "model/project/vipinsert.h"
 #include "model/services/views.h"
+#include "shell/projekt_commands.h"
 #include "shell/services/edit.h"
 #include "shell/services/edit_commands.h"
 #include "shell/services/projekt_size.h"
@@ -65,7 +66,9 @@ struct SizeForShell final : ShellProjektSize {
 };
 
 struct OperationsForViews final : ViewProjektOperations {
-  bool CompletePendingProjektOperation(ProjektInfo* p) override { return CompletePendingAppend(p); }
+  bool CompletePendingProjektOperation(ProjektInfo* p) override {
+    return CompletePendingLink(p) || CompletePendingAppend(p);
+  }
   // Object > New Object: the active physical project at the VIP's selection
   // start, on its first track.
   void InsertProjektAtRange(ProjektInfo* vip) override { InsertProjektAtRangeStart(vip); }

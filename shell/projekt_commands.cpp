@@ -1,8 +1,11 @@
 #include "shell/projekt_commands.h"
 
 #include <string>
+#include <utility>
 
+#include "model/base/list.h"
 #include "model/base/prim.h"
+#include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/rename.h"
@@ -13,6 +16,8 @@
 #include "model/services/views.h"
 #include "model/store/sample.h"
 #include "platform/file/file.h"
+#include "platform/ui/services.h"
+#include "res/strings.h"
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/external_program.h"
@@ -53,6 +58,42 @@ int RenameProjekt(ProjektInfo* p) {
   return 1;
 }
 
+namespace {
+
+// Special > Link Projects waits for its second project: the window the user
+// activates next.
+ProjektInfo* g_linkFirst = nullptr;
+
+bool IsOpenPhysical(const ProjektInfo* p) {
+  if (!TheSampleBase || !p) return false;
+  for (auto* q = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); q; q = NextEntry(q))
+    if (q == p) return true;
+  return false;
+}
+
+bool CanLink(const ProjektInfo* p) {
+  SampleInfo* only = p && p->pi_Kind == PROJEKT_PHYSICAL ? GetTrack(const_cast<ProjektInfo*>(p), 0) : nullptr;
+  const bool readOnlyHD = (p->pi_Mode & MEM_HD) && (p->pi_Flags & PIF_READONLY);
+  return only && !NextEntry(only) && p->pi_Size > 0 && !(only->si_Flags & MEM_STEREO) && !readOnlyHD;
+}
+
+}  // namespace
+
+void StartLinkProjekts(ProjektInfo* first) {
+  if (!CheckPhysicalWritable(first)) return;
+  Ui().ShowStatusText(0, GetResString(319));
+  g_linkFirst = first;
+}
+
+bool CompletePendingLink(ProjektInfo* activated) {
+  ProjektInfo* first = std::exchange(g_linkFirst, nullptr);
+  if (!first) return false;
+  // The first project may have been closed while the link waited.
+  if (!IsOpenPhysical(first) || !activated) return false;
+  LinkProjekts(first, activated);
+  return true;
+}
+
 void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
   const auto physicalWith = [p](int tracks) {
@@ -65,6 +106,7 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
     else
       UnlinkProjekt(p);
   });
+  t.On(32913, [p](int) { StartLinkProjekts(p); }, [p](CmdUI& ui) { ui.Enable(CanLink(p)); });
   t.On(32915, [p](int) { ProjektMono(p); }, physicalWith(2));
   t.On(32916, [p](int) { ProjektStereo(p); }, physicalWith(1));
   t.On(33203, [p](int) { SaveCompleteVIP(p); },
@@ -90,6 +132,7 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
 }
 
 void InstallShellProjektCommands() {
+  g_linkFirst = nullptr;
   static VipProjektsForShell vipProjekts;
   Service<ShellVipProjekts>::Install(&vipProjekts);
 }

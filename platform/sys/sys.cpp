@@ -21,7 +21,14 @@ int64_t MonotonicNanos() {
   return int64_t{ts.tv_sec} * 1000000000 + ts.tv_nsec;
 }
 
+namespace {
+std::atomic<int64_t> g_freeDiskOverride{-1};
+}  // namespace
+
+void SetFreeDiskBytesForTests(int64_t bytes) { g_freeDiskOverride.store(bytes, std::memory_order_relaxed); }
+
 int64_t FreeDiskBytes(const std::string& path) {
+  if (const int64_t forced = g_freeDiskOverride.load(std::memory_order_relaxed); forced >= 0) return forced;
   struct statvfs st {};
   if (statvfs(path.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);

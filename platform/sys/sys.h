@@ -12,6 +12,9 @@ int64_t MonotonicNanos();
 // Bytes free for an unprivileged user on the file system holding path, or -1
 // when the path cannot be examined.
 int64_t FreeDiskBytes(const std::string& path);
+// Tests: while set, FreeDiskBytes gives this figure for every path (a disk
+// about to fill); -1 goes back to asking the file system.
+void SetFreeDiskBytesForTests(int64_t bytes);
 
 // Physical memory of the machine in bytes (0 when unknown).
 int64_t PhysicalMemoryBytes();

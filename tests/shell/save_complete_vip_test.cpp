@@ -13,6 +13,8 @@
 #include "model/project/projekt.h"
 #include "model/projfile/projfile.h"
 #include "model/store/sample.h"
+#include "platform/file/file.h"
+#include "platform/sys/sys.h"
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
@@ -32,6 +34,7 @@ class SaveCompleteVipTest : public CoreTest {
     fs::create_directories(dir + "out");
   }
   void TearDown() override {
+    SetFreeDiskBytesForTests(-1);
     DeleteAllProjekts();
     CoreTest::TearDown();
     fs::remove_all(dir);
@@ -104,6 +107,52 @@ TEST_F(SaveCompleteVipTest, ARamProjectThatCannotGoThereKeepsItsFolderAndIsNamed
   EXPECT_EQ(ram->pi_Directory, dir);
   EXPECT_TRUE(fs::exists(dir + "out/SET.VIP"));
   EXPECT_EQ(ui->CountText(dir + "TAKE.RAP"), 1);
+}
+
+// The folder the RAM project already lies in, however it is named, is no
+// other folder: the project is not written onto itself.
+TEST_F(SaveCompleteVipTest, TheSourcesOwnFolderReachedAnotherWayGetsNoCopy) {
+  fs::create_directory_symlink(dir, dir + "out/link");
+  ProjektInfo* ram = ProjektBuilder("TAKE.RAP").Length(500).Folder(dir).Make();
+  ASSERT_EQ(SaveProjekt(ram), 1);
+  ProjektInfo* vip = VipWith(ram);
+  for (const std::string& target : {dir.substr(0, dir.size() - 1), dir + "out/link", dir + "a/b/../../"}) {
+    SCOPED_TRACE(target);
+    FileInstrumentation watch;
+    watch.recordWrites = true;
+    SetFileInstrumentation(&watch);
+    EXPECT_EQ(SaveVIPToDirectory(vip, target), 1);
+    SetFileInstrumentation(nullptr);
+    for (const FileWriteEvent& w : watch.writes) EXPECT_EQ(w.path.find("TAKE.RAP"), std::string::npos) << w.path;
+    EXPECT_EQ(ram->pi_Directory, dir);
+  }
+}
+
+TEST_F(SaveCompleteVipTest, CancelAtTheDiskSpaceQuestionChangesNothing) {
+  ProjektInfo* ram = ProjektBuilder("TAKE.RAP").Length(500).Folder(dir).Make();
+  ASSERT_EQ(SaveProjekt(ram), 1);
+  ProjektInfo* vip = VipWith(ram);
+  const int changes = vip->pi_Changes;
+  SetFreeDiskBytesForTests(100);
+  ui->Answer(UiAnswer::Button2);  // "Cancel"
+  const int result = SaveVIPToDirectory(vip, dir + "out");
+  SetFreeDiskBytesForTests(-1);
+  EXPECT_EQ(result, 0);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_NE(ui->shown[0].text.find(dir + "out/"), std::string::npos);  // the folder, not a drive letter
+  EXPECT_EQ(ui->shown[0].captions, (std::vector<std::string>{"Continue", "Cancel"}));
+  EXPECT_TRUE(fs::is_empty(dir + "out"));
+  EXPECT_EQ(ram->pi_Directory, dir);
+  EXPECT_EQ(vip->pi_Directory, dir);
+  EXPECT_EQ(vip->pi_Changes, changes);
+
+  // "Continue" goes on as if there were room.
+  SetFreeDiskBytesForTests(100);
+  ui->Answer(UiAnswer::Button1);
+  EXPECT_EQ(SaveVIPToDirectory(vip, dir + "out"), 1);
+  SetFreeDiskBytesForTests(-1);
+  EXPECT_TRUE(fs::exists(dir + "out/TAKE.RAP"));
+  EXPECT_TRUE(fs::exists(dir + "out/SET.VIP"));
 }
 
 }  // namespace

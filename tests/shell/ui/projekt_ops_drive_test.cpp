@@ -15,12 +15,14 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/objects.h"
+#include "model/project/reserved_projekts.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/session.h"
 #include "model/store/vpointer.h"
 #include "shell/save_complete_vip.h"
 #include "model/store/sample.h"
+#include "platform/file/file.h"
 #include "platform/profile/profile.h"
 #include "shell/app.h"
 #include "shell/tev4doc.h"
@@ -124,6 +126,75 @@ TEST_F(ProjektOpsDriveTest, ExternalProgramGetsTheWaveOfAClosedProject) {
   EXPECT_TRUE(fs::exists(home->Work() + "SEND.WAV"));
 }
 
+std::vector<int16_t> TrackSamples(ProjektInfo* p, int track, int32_t n) {
+  std::vector<int16_t> values(n);
+  VPointer* vp = CreateVPointer(GetTrack(p, track), 0, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, values.data(), n);
+  FreeVPointer(vp, "TEST", __LINE__);
+  return values;
+}
+
+// Special > Unlink Project splits a two-track HD project; Special > Link
+// Projects on the first half, then a click into the second half's window,
+// joins them again.
+TEST_F(ProjektOpsDriveTest, UnlinkThenLinkBackThroughTheMenusKeepsEverySample) {
+  constexpr int32_t kLength = 3000;
+  NewProjekt request{};
+  request.np_Length = kLength;
+  request.np_Bits = 16;
+  request.np_Mode = MEM_HD;
+  request.np_Tracks = 2;
+  request.np_Name = "PAIR.HDP";
+  request.np_Directory = home->Work();
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = 1;
+  request.np_Rate = 48000;
+  ProjektInfo* p = MakeProjekt(&request);
+  ASSERT_NE(p, nullptr);
+  std::vector<std::vector<int16_t>> original(2, std::vector<int16_t>(kLength));
+  for (int track = 0; track < 2; ++track) {
+    for (int32_t i = 0; i < kLength; ++i)
+      original[track][i] = static_cast<int16_t>(track ? -(i * 7919 % 65536) : i * 31 - 32768);
+    VPointer* vp = CreateVPointer(GetTrack(p, track), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+    WriteSamples(vp, original[track].data(), kLength);
+    FreeVPointer(vp, "TEST", __LINE__);
+  }
+  ASSERT_EQ(SaveProjekt(p), 1);
+  p->pi_Changes = 0;
+  QMdiArea* area = app->Frame()->MdiArea();
+  area->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+
+  EXPECT_FALSE(app->Frame()->QueryCommandState(32913).Enabled());  // two tracks: nothing to link
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32912));  // Special > Unlink Project
+  ASSERT_EQ(TrackCount(p), 1);
+  EXPECT_EQ(p->pi_Name, "PAIR1.HDP");
+  ProjektInfo* second = FindProjekt("PAIR2.HDP", 1);
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(CMainFrame::WindowOf(second), nullptr);
+  EXPECT_EQ(TrackSamples(second, 0, kLength), original[1]);
+
+  area->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  ASSERT_TRUE(app->Frame()->QueryCommandState(32913).Enabled());
+  user.presses.push_back("Link");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32913));  // Special > Link Projects
+  EXPECT_EQ(TrackCount(p), 1);  // waits for the second window
+  area->setActiveSubWindow(CMainFrame::WindowOf(second));
+  QApplication::processEvents();
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_NE(user.questions[0].find("PAIR2.HDP"), std::string::npos);
+  ASSERT_EQ(TrackCount(p), 2);
+  EXPECT_EQ(FindProjekt("PAIR2.HDP", 1), nullptr);
+  EXPECT_FALSE(fs::exists(home->Work() + "PAIR2.HDP"));
+  for (int track = 0; track < 2; ++track) EXPECT_EQ(TrackSamples(p, track, kLength), original[track]) << track;
+
+  // Activating another window later links nothing more.
+  area->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  EXPECT_EQ(user.questions.size(), 1u);
+}
+
 // A VIP playing a RAM project, two HD projects elsewhere (one named like a
 // project already in the target) and one HD project in the target.
 TEST_F(ProjektOpsDriveTest, SaveCompleteVipGathersTheSourcesThatCanGoThere) {
@@ -196,6 +267,105 @@ TEST_F(ProjektOpsDriveTest, SaveCompleteVipGathersTheSourcesThatCanGoThere) {
     ReadSamples(vp, back.data(), 2000);
     FreeVPointer(vp, "TEST", __LINE__);
     EXPECT_EQ(back, std::vector<int16_t>(2000, row.value));
+  }
+}
+
+// The disk fills while one source goes into the target: only that one is
+// left out (its partial files go again) and named; the others arrive, and
+// the VIP saved there plays the original of the one left out.
+TEST_F(ProjektOpsDriveTest, AFullDiskOnOneSourceLeavesOutOnlyThatOne) {
+  struct Row {
+    std::string failing;  // the project whose files the disk refuses
+    std::string failSuffix;
+  };
+  const std::vector<Row> rows = {{"B.HDP", "B.S0"}, {"RAM.RAP", "RAM.RAP.saving~"}};
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.failing);
+    const std::string elsewhere = home->Work() + "else" + std::to_string(n) + "/";
+    const std::string target = home->Work() + "set" + std::to_string(n++) + "/";
+    fs::create_directories(elsewhere);
+    fs::create_directories(target);
+    auto make = [&](const std::string& name, uint32_t mode, int16_t value) {
+      NewProjekt request{};
+      request.np_Length = 2000;
+      request.np_Bits = 16;
+      request.np_Mode = mode;
+      request.np_Tracks = 1;
+      request.np_Name = name;
+      request.np_Directory = elsewhere;
+      request.np_Kind = PROJEKT_PHYSICAL;
+      request.np_Show = 1;
+      request.np_Rate = 44100;
+      ProjektInfo* p = MakeProjekt(&request);
+      if (!p) return p;
+      std::vector<int16_t> values(2000, value);
+      VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+      WriteSamples(vp, values.data(), 2000);
+      FreeVPointer(vp, "TEST", __LINE__);
+      EXPECT_EQ(SaveProjekt(p), 1);
+      p->pi_Changes = 0;
+      return p;
+    };
+    ProjektInfo* a = make("A.HDP", MEM_HD, 5);
+    ProjektInfo* b = make("B.HDP", MEM_HD, 6);
+    ProjektInfo* ram = make("RAM.RAP", MEM_RAM, 7);
+    ASSERT_TRUE(a && b && ram);
+    ProjektInfo* vip = CreateNewVIP(1);
+    ASSERT_NE(vip, nullptr);
+    int32_t at = 0;
+    for (ProjektInfo* source : {a, b, ram}) {
+      PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+      o->ple_Projekt = source;
+      o->ple_Sample = LockSample(GetTrack(source, 0));
+      o->ple_Flags = 0;
+      o->ple_StartSample = 0;
+      o->ple_EndSample = 2000;
+      o->ple_Position = at;
+      o->ple_EndPosition = at += 2000;
+      o->ple_LoopStart = o->ple_LoopEnd = 0;
+      InsertObjectSorted(o, GetTrack(vip, 0));
+    }
+    vip->pi_Name = "SET.VIP";
+    // Each HD copy asks whether the VIP's objects follow it.
+    user.presses.assign({"Change", "Change"});
+    user.messages.clear();
+    FileInstrumentation disk;
+    disk.failWritesAfterBytes = 0;
+    disk.failPathSuffix = target + row.failSuffix;
+    SetFileInstrumentation(&disk);
+    const int result = SaveVIPToDirectory(vip, target);
+    SetFileInstrumentation(nullptr);
+    EXPECT_EQ(result, 0);
+    ASSERT_FALSE(user.messages.empty());
+    EXPECT_NE(user.messages.back().find(elsewhere + row.failing), std::string::npos);
+    for (const std::string& name : {"A.HDP", "B.HDP", "RAM.RAP"})
+      EXPECT_EQ(fs::exists(target + name), name != row.failing) << name;
+    EXPECT_FALSE(fs::exists(target + row.failSuffix));
+    EXPECT_EQ(ram->pi_Directory, row.failing == "RAM.RAP" ? elsewhere : target);
+    for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); o; o = NextEntry(o))
+      EXPECT_EQ(o->ple_Projekt->pi_Directory, o->ple_Projekt->pi_Name == row.failing ? elsewhere : target)
+          << o->ple_Projekt->pi_Name;
+    ASSERT_TRUE(fs::exists(target + "SET.VIP"));
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+    ASSERT_TRUE(CloseAllProjekts());
+    QApplication::processEvents();
+
+    // The VIP reopened from the target plays the copies and the one original.
+    ProjektInfo* back = OpenProjektByName(target + "SET.VIP", 0, 1);
+    ASSERT_NE(back, nullptr);
+    int objects = 0;
+    for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(back, 0)->si_Objects.list); o; o = NextEntry(o), ++objects) {
+      ASSERT_NE(o->ple_Projekt, nullptr);
+      EXPECT_EQ(o->ple_Projekt->pi_Directory, o->ple_Projekt->pi_Name == row.failing ? elsewhere : target)
+          << o->ple_Projekt->pi_Name;
+      const int16_t value = o->ple_Projekt->pi_Name == "A.HDP" ? 5 : o->ple_Projekt->pi_Name == "B.HDP" ? 6 : 7;
+      EXPECT_EQ(TrackSamples(o->ple_Projekt, 0, 2000), std::vector<int16_t>(2000, value));
+    }
+    EXPECT_EQ(objects, 3);
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+    ASSERT_TRUE(CloseAllProjekts());
+    QApplication::processEvents();
   }
 }
 

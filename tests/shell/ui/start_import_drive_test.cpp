@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
+#include "tests/support/old_files.h"
 #include "view/ui/draw.h"
 
 namespace {
@@ -260,6 +262,48 @@ TEST_F(StartImportDriveTest, AnMpegFileImportedThroughTheMenuOpensOnItsDecodedWa
   EXPECT_EQ(GetTrack(p, 0)->si_Channels, 2);
   const std::vector<int16_t> values = TrackValues(GetTrack(p, 0));
   EXPECT_GT(*std::max_element(values.begin(), values.end()), 2000);  // the sine is at -18 dB
+
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(CMainFrame::WindowOf(p)->View()));
+  QApplication::processEvents();
+  ASSERT_NE(CanvasOf(p), nullptr);
+  EXPECT_EQ(RedInk(CanvasOf(p)->Image()), 0);  // the ink of "EMPTY"
+}
+
+// A RAM sample file of an earlier generation of the program ("VURL" "TEVR")
+// through File > Open Project > RAM: it opens in its window with both of its
+// channels, its range and its rate, drawn.
+TEST_F(StartImportDriveTest, AnOlderRamSampleFileOpensThroughTheMenuWithItsSamples) {
+  constexpr int32_t kLength = 2000;
+  const OldBytes file = OldSampleFile("TEVR", 2, kLength, Trailer{}, true);
+  const fs::path path = dir / "work" / "OLDTAKE.RAP";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.Data().data()), static_cast<std::streamsize>(file.Size()));
+    ASSERT_TRUE(out.good());
+  }
+  Start({"-e"});
+  QAction* ram = nullptr;
+  if (QAction* open = MenuCommand("File", "Open Project"); open && open->menu())
+    for (QAction* a : open->menu()->actions())
+      if (a->text().section('\t', 0, 0).remove('&') == "RAM") ram = a;
+  ASSERT_NE(ram, nullptr);
+  user.names = {path.string()};
+  ram->trigger();
+  EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
+  EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+  ASSERT_EQ(user.dialogs.size(), 1u);
+
+  ProjektInfo* p = nullptr;
+  for (ProjektInfo* q : Open())
+    if (q->pi_Name == "OLDTAKE.RAP") p = q;
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(TrackCount(p), 2);
+  EXPECT_NE(GetTrack(p, 0)->si_Flags & MEM_RAM, 0u);
+  EXPECT_EQ(p->pi_Size, kLength);
+  EXPECT_EQ(GetProjektRate(p), 48000);
+  EXPECT_EQ(p->pi_Ranges.count, 1);
+  EXPECT_TRUE(TrackValues(GetTrack(p, 0)) == Ramp(kLength, 0));
+  EXPECT_TRUE(TrackValues(GetTrack(p, 1)) == Ramp(kLength, 1000));
 
   EXPECT_TRUE(QTest::qWaitForWindowExposed(CMainFrame::WindowOf(p)->View()));
   QApplication::processEvents();
