@@ -97,6 +97,18 @@ void CTimeDisplayDlg::showEvent(QShowEvent* e) {
   }
 }
 
+bool CTimeDisplayDlg::event(QEvent* event) {
+  // The owner's keys come first: a key of the frame's live table runs its
+  // command for the active project window, as it would typed there. The
+  // other keys reach the key handlers below.
+  if (event->type() == QEvent::KeyPress) {
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget());
+        frame && frame->TranslateAccelerator(static_cast<QKeyEvent*>(event)))
+      return true;
+  }
+  return QWidget::event(event);
+}
+
 bool CTimeDisplayDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
     Exposed();
