@@ -185,8 +185,8 @@ void CTimeDisplayDlg::paintEvent(QPaintEvent* e) {
 }
 
 void CTimeDisplayDlg::keyPressEvent(QKeyEvent* e) {
-  // Enter and Escape do not close the window; every key goes to the current
-  // project's window as if it had the focus.
+  // Enter and Escape do not close the window; every key the frame's table
+  // did not take goes to the current project's window as if it had the focus.
   if (uint16_t key = ShellVirtualKey(e); key && CurrentProjekt && CMainFrame::WindowOf(CurrentProjekt))
     ProjektKeyDown(CurrentProjekt, key, KeyFlags(e));
   e->accept();
