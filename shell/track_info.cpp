@@ -8,6 +8,8 @@
 #include "model/project/projekt.h"
 #include "model/services/views.h"
 #include "model/store/sample.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/wavein.h"
 #include "platform/file/file.h"
 
 namespace {
@@ -50,6 +52,26 @@ void ApplyTrackInfo(const TrackInfoRecord& r) {
   SetBit(t->si_TrackFlags, TRK_LINKED, r.linked);
   if (SampleInfo* partner = GetLinkedTrack(t)) SetBit(partner->si_TrackFlags, TRK_LINKED, r.linked);
   RedrawProjekt(r.projekt);
+}
+
+std::vector<std::string> PlayDeviceNames() {
+  std::vector<std::string> names;
+  const auto n = static_cast<int32_t>(waveOutGetNumDevs());
+  for (int32_t d = 0; d < n; ++d) {
+    WAVEOUTCAPS caps;
+    names.push_back(waveOutGetDevCapsA(d, &caps) == MMSYSERR_NOERROR ? caps.szPname : std::string());
+  }
+  return names;
+}
+
+std::vector<std::string> RecordDeviceNames() {
+  std::vector<std::string> names;
+  const auto n = static_cast<int32_t>(waveInGetNumDevs());
+  for (int32_t d = 0; d < n; ++d) {
+    WAVEINCAPS caps;
+    names.push_back(waveInGetDevCapsA(d, &caps) == MMSYSERR_NOERROR ? caps.szPname : std::string());
+  }
+  return names;
 }
 
 bool TrackShowsRecordMono(const SampleInfo* track) { return track->si_Channels == 2; }

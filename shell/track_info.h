@@ -6,6 +6,7 @@
 // shell/ui/track_info_dialog.h shows it. ui thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ProjektInfo;
 struct SampleInfo;
@@ -30,6 +31,13 @@ TrackInfoRecord FillTrackInfo(ProjektInfo* projekt, SampleInfo* track);
 // OK: name (cut to 31 characters), the flags, the link on the track and its
 // partner, monitoring; then the project's window is redrawn.
 void ApplyTrackInfo(const TrackInfoRecord& r);
+
+// The device lists, in device order, as the audio layer names them: the
+// outputs for "Play Device:", the inputs for "Record Device:". A device
+// that does not answer keeps its place with an empty name, so an index
+// still means the same device.
+std::vector<std::string> PlayDeviceNames();
+std::vector<std::string> RecordDeviceNames();
 
 // "Record Mono" shows only for a track of two channels.
 bool TrackShowsRecordMono(const SampleInfo* track);

@@ -38,6 +38,7 @@
 #include "shell/recent_files.h"
 #include "shell/settings_profile.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/user_font.h"
 #include "shell/ui/qt_services.h"
 
 extern char** environ;
@@ -122,13 +123,7 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   SetMixerOpenQuery([] { return IsMixerOpen(0) != 0; });
   LoadSettings("Font", &DisplayFont);
   DisplayFontAtStart = DisplayFont;
-  if (DisplayFont.Height != 0) {
-    font_ = std::make_unique<QFont>(QString::fromStdString(DisplayFont.FaceName));
-    font_->setPixelSize(std::abs(DisplayFont.Height));
-    if (DisplayFont.Weight > 0)
-      font_->setWeight(static_cast<QFont::Weight>(std::clamp(DisplayFont.Weight, 100, 900)));
-    font_->setItalic(DisplayFont.Italic != 0);
-  }
+  if (std::optional<QFont> font = UserQFont()) font_ = std::make_unique<QFont>(*font);
   LoadRecentFileList();
 
   frame_ = new CMainFrame;

@@ -562,6 +562,13 @@ int CMainFrame::AcceleratorOf(const QKeyEvent* e) const {
   return 0;
 }
 
+bool CMainFrame::TranslateAccelerator(const QKeyEvent* e) {
+  const int cmd = AcceleratorOf(e);
+  if (!cmd) return false;
+  ExecuteCommand(cmd);
+  return true;
+}
+
 bool CMainFrame::ForwardWheel(QObject* watched, QEvent* e) {
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || w->window() != this) return false;
@@ -587,10 +594,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
       // frame's windows are translated before they are dispatched.
       auto* w = qobject_cast<QWidget*>(watched);
       if (!w || w->window() != this) break;
-      if (int cmd = AcceleratorOf(static_cast<QKeyEvent*>(e))) {
-        ExecuteCommand(cmd);
-        return true;
-      }
+      if (TranslateAccelerator(static_cast<QKeyEvent*>(e))) return true;
       break;
     }
     case QEvent::ShortcutOverride: {

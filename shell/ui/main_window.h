@@ -121,6 +121,9 @@ class CMainFrame : public QMainWindow {
   void ForgetWindow(ProjektInfo* projekt) { tilePlacements_.erase(projekt); }
   // The accelerator of a key event, 0 when it has none.
   int AcceleratorOf(const QKeyEvent* e) const;
+  // Runs the accelerator of a key press; false when the key has none. The
+  // tool windows that keep the frame's keys offer their keys here first.
+  bool TranslateAccelerator(const QKeyEvent* e);
   // The live key table (the default table until shortcuts are loaded).
   std::vector<AccelEntry>& Accelerators() { return accelerators_; }
   // The table becomes the live one and every item of the menu shown names

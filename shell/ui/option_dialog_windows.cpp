@@ -10,6 +10,7 @@
 #include "shell/dither.h"
 #include "shell/playback.h"
 #include "shell/ui/shell_dialogs.h"
+#include "shell/ui/user_font.h"
 
 namespace {
 
@@ -135,6 +136,8 @@ CUndoOptionsDlg::CUndoOptionsDlg(const UndoDlgRecord& r, QWidget* parent)
   AddClosing(kIdOk, "OK");
   AddClosing(kIdCancel, "Cancel");
   AddClosing(57670, "&Help")->setEnabled(false);
+  // This dialog writes in the font the user chose for the program.
+  if (std::optional<QFont> font = UserQFont()) setFont(*font);
 }
 
 bool CUndoOptionsDlg::Validate() {

@@ -97,6 +97,18 @@ void CTimeDisplayDlg::showEvent(QShowEvent* e) {
   }
 }
 
+bool CTimeDisplayDlg::event(QEvent* event) {
+  // The owner's keys come first: a key of the frame's live table runs its
+  // command for the active project window, as it would typed there. The
+  // other keys reach the key handlers below.
+  if (event->type() == QEvent::KeyPress) {
+    if (auto* frame = qobject_cast<CMainFrame*>(parentWidget());
+        frame && frame->TranslateAccelerator(static_cast<QKeyEvent*>(event)))
+      return true;
+  }
+  return QWidget::event(event);
+}
+
 bool CTimeDisplayDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
     Exposed();
@@ -173,8 +185,8 @@ void CTimeDisplayDlg::paintEvent(QPaintEvent* e) {
 }
 
 void CTimeDisplayDlg::keyPressEvent(QKeyEvent* e) {
-  // Enter and Escape do not close the window; every key goes to the current
-  // project's window as if it had the focus.
+  // Enter and Escape do not close the window; every key the frame's table
+  // did not take goes to the current project's window as if it had the focus.
   if (uint16_t key = ShellVirtualKey(e); key && CurrentProjekt && CMainFrame::WindowOf(CurrentProjekt))
     ProjektKeyDown(CurrentProjekt, key, KeyFlags(e));
   e->accept();

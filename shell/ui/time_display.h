@@ -35,6 +35,7 @@ class CTimeDisplayDlg : public QWidget {
   static const std::vector<int>& PopupCommands();
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;

@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include "model/store/sample.h"
-#include "platform/audio/audio.h"
 #include "platform/sys/service.h"
 #include "shell/services/automation_dialog.h"
 #include "shell/ui/shell_dialogs.h"
@@ -43,14 +42,8 @@ CTrackInfoDlg::CTrackInfoDlg(const TrackInfoRecord& r, QWidget* parent)
   QComboBox* rec = AddCombo(447, "Record Device:");
   AddButton(463, "All Tracks", [this] { AllTracksRecordDevice(record.projekt, record.track); });
   EndRow();
-  // The devices as the audio layer names them; it offers no capture devices
-  // yet, so the record list holds only the track's index.
-  const uint32_t outputs = waveOutGetNumDevs();
-  for (uint32_t i = 0; i < outputs; ++i) {
-    WAVEOUTCAPS caps;
-    waveOutGetDevCapsA(static_cast<int32_t>(i), &caps);
-    play->addItem(QString::fromStdString(caps.szPname));
-  }
+  for (const std::string& name : PlayDeviceNames()) play->addItem(QString::fromStdString(name));
+  for (const std::string& name : RecordDeviceNames()) rec->addItem(QString::fromStdString(name));
   play->setCurrentIndex(track->si_OutputDevice);
   rec->setCurrentIndex(track->si_InputDevice);
   connect(play, &QComboBox::activated, this, [this](int i) { SetTrackPlayDevice(record.track, i); });

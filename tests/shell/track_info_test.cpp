@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
+#include "platform/audio/null_device.h"
 #include "tests/model/projekt_fixture.h"
 
 namespace {
@@ -103,6 +105,30 @@ TEST_F(TrackInfoTest, RecordFileNameTakesNineteenCharactersAndTheRecordExtension
   EXPECT_FALSE(TrackShowsRecordMono(t[2]));
   t[2]->si_Channels = 2;
   EXPECT_TRUE(TrackShowsRecordMono(t[2]));
+}
+
+// The lists name the devices of the backend in use: here the null device's.
+TEST(TrackDeviceNamesTest, ListTheAudioLayersOutputsAndInputsInDeviceOrder) {
+  const char* was = std::getenv("TESSAROVEN_AUDIO");
+  const std::string saved = was ? was : "";
+  setenv("TESSAROVEN_AUDIO", "null", 1);
+  ShutdownAudio();
+  ResetNullAudio();
+  NullAudioConfig config;
+  config.outputDevices = 3;
+  config.inputDevices = 2;
+  SetNullAudioConfig(config);
+  EXPECT_EQ(PlayDeviceNames(), (std::vector<std::string>{"Null Output 1", "Null Output 2", "Null Output 3"}));
+  EXPECT_EQ(RecordDeviceNames(), (std::vector<std::string>{"Null Input 1", "Null Input 2"}));
+  config.outputDevices = 1;
+  config.inputDevices = 0;
+  SetNullAudioConfig(config);
+  EXPECT_EQ(RecordDeviceNames(), std::vector<std::string>{});
+  EXPECT_EQ(PlayDeviceNames().size(), 1u);
+  ResetNullAudio();
+  ShutdownAudio();
+  if (was) setenv("TESSAROVEN_AUDIO", saved.c_str(), 1);
+  else unsetenv("TESSAROVEN_AUDIO");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -124,6 +125,36 @@ TEST_F(ShellDialogsTest, UndoOptionsShowOnlyTheVipBoxAndKeepTheHiddenBits) {
   EXPECT_EQ(TheSettings.UndoLevels, 25);
 }
 
+// The dialog writes in the user's font; without one chosen it keeps its own.
+TEST_F(ShellDialogsTest, UndoOptionsWriteInTheUserFontOnlyWhenOneIsChosen) {
+  const struct {
+    int32_t height;
+    bool own;
+  } cases[] = {{0, false}, {-15, true}, {15, true}};
+  for (const auto& c : cases) {
+    DisplayFont = FontRecord{};
+    DisplayFont.Height = c.height;
+    DisplayFont.Weight = 700;
+    DisplayFont.Italic = 1;
+    DisplayFont.FaceName = "DejaVu Sans Mono";
+    QFont shown;
+    Script<CUndoOptionsDlg>([&shown](CUndoOptionsDlg& d) {
+      shown = d.Ctl<QLineEdit>(177)->font();
+      d.Press(kIdCancel);
+    });
+    RunUndoOptionsDialog();
+    if (c.own) {
+      EXPECT_EQ(QFontInfo(shown).family(), "DejaVu Sans Mono") << c.height;
+      EXPECT_EQ(shown.pixelSize(), 15);
+      EXPECT_TRUE(shown.bold());
+      EXPECT_TRUE(shown.italic());
+    } else {
+      EXPECT_EQ(shown, QLineEdit().font());
+    }
+  }
+  DisplayFont = FontRecord{};
+}
+
 TEST_F(ShellDialogsTest, DiagnosticDialogsShowTheirFieldsAndHideTasksAndResources) {
   for (bool survey : {true, false}) {
     SetModalScript([survey](QDialog& q) {
@@ -151,7 +182,16 @@ TEST_F(ShellDialogsTest, TrackInfoKeepsImmediateChangesOnCancelAndCutsTheName) {
   ASSERT_NE(p, nullptr);
   SampleInfo* t = GetTrack(p, 0);
   t->si_Channels = 1;
+  t->si_InputDevice = 1;
   Script<CTrackInfoDlg>([](CTrackInfoDlg& d) {
+    // The record devices as the audio layer names them, the track's chosen.
+    auto* rec = d.Ctl<QComboBox>(447);
+    QStringList inputs;
+    for (int i = 0; i < rec->count(); ++i) inputs << rec->itemText(i);
+    QStringList expected;
+    for (const std::string& name : RecordDeviceNames()) expected << QString::fromStdString(name);
+    EXPECT_EQ(inputs, expected);
+    if (rec->count() > 1) EXPECT_EQ(rec->currentIndex(), 1);
     EXPECT_FALSE(d.Ctl<QCheckBox>(251)->isVisible());  // a mono track
     EXPECT_FALSE(d.Ctl<QPushButton>(610)->isEnabled());
     Type(d.Ctl<QLineEdit>(243), QString(40, 'n'));

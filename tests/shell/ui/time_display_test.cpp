@@ -94,7 +94,8 @@ TEST_F(TimeDisplayTest, KeysGoToTheCurrentProjectAndEscapeLeavesTheWindowOpen) {
   QTest::keyClick(w, Qt::Key_Space);
   QTest::keyClick(w, Qt::Key_Escape);
   QTest::keyClick(w, Qt::Key_Return);
-  EXPECT_EQ(keys.calls, (std::vector<std::string>{"down 32", "up 32", "down 27", "up 27", "down 13", "up 13"}));
+  // Enter is a key of the frame's table (Tile): its command takes the press.
+  EXPECT_EQ(keys.calls, (std::vector<std::string>{"down 32", "up 32", "down 27", "up 27", "up 13"}));
   EXPECT_EQ(TimeDisplayWindow(), w);
   EXPECT_TRUE(w->isVisible());
   CurrentProjekt = nullptr;
