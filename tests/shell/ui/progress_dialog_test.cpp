@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,10 @@
 #include "model/soundfile/avijobs.h"
 #include "platform/file/file.h"
 #include "platform/sys/service.h"
+#include "platform/msg/msg.h"
+#include "platform/ui/services.h"
 #include "shell/ui/progress_dialog.h"
+#include "shell/ui/qt_services.h"
 
 namespace {
 
@@ -121,6 +126,50 @@ TEST(ProgressDialog, AnAviJobWaitsInItAndItsCancelStopsTheJob) {
   SetAviChunkHook(nullptr);
   service::ResetAll();
   EXPECT_TRUE(shown);
+  EXPECT_FALSE(fs::exists(out));
+  fs::remove_all(dir);
+}
+
+// A job that has to tell the user something asks the user-interface thread,
+// which is waiting in the dialog: the box comes up on that thread while the
+// worker waits for it, and the job ends with its failure.
+TEST(ProgressDialog, AMessageOfTheWorkerIsShownByTheWaitingDialog) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "tess-jobmsg-XXXXXX").string();
+  const fs::path dir = mkdtemp(pattern.data());
+  const std::string avi = (dir / "in.avi").string(), wave = (dir / "mix.wav").string();
+  const std::string out = (dir / "missing" / "out.avi").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:d=1 -f lavfi "
+                         "-i sine=d=1 -c:v mpeg4 -c:a pcm_s16le '" + avi + "' && ffmpeg -v error "
+                         "-y -f lavfi -i sine=d=1 -c:a pcm_s16le '" + wave + "'").c_str()),
+            0);
+  struct Boxes final : UiServices {
+    std::vector<std::string> texts;
+    std::vector<std::thread::id> threads;
+    UiAnswer ShowMessageBox(const MessageBoxRequest& request) override {
+      texts.push_back(request.text);
+      threads.push_back(std::this_thread::get_id());
+      return UiAnswer::Button1;
+    }
+  } boxes;
+  SetUiServices(&boxes);
+  InstallJobDialog();
+  QObject queue;
+  ConnectMessageQueueToEventLoop(&queue);
+  AviJobParams job;
+  job.type = AVIJOB_COPY;
+  job.aviPath = avi;
+  job.secondPath = out;
+  job.wavePath = wave;
+  EXPECT_EQ(RunAviJob(&job, 110), AVIJOB_WRITE);
+  SetMsgWakeHook(nullptr);
+  service::ResetAll();
+  SetUiServices(nullptr);
+  ASSERT_EQ(boxes.texts.size(), 1u);
+  EXPECT_NE(boxes.texts[0].find("out.avi"), std::string::npos) << boxes.texts[0];
+  EXPECT_EQ(boxes.threads[0], std::this_thread::get_id());
+  EXPECT_EQ(PendingMessageCount(), 0);
   EXPECT_FALSE(fs::exists(out));
   fs::remove_all(dir);
 }
