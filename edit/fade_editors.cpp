@@ -322,7 +322,7 @@ void RunCrossfadeParameterDialog(ProjektInfo* p) {
   editor.Close();
 }
 
-void RunObjectEditor(ProjektInfo* p) {
+void edit::RunObjectEditor(ProjektInfo* p) {
   if (!IsVip(p)) return;
   GetSelectedFadeCurves(p);
   ObjectEditor editor(p);

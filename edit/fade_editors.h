@@ -156,8 +156,11 @@ void RunCrossfadeDialog(ProjektInfo* projekt);
 // The same dialog from "CrossFadeLength" and the edited curves; nothing
 // applied before it shows, nothing redrawn after.
 void RunCrossfadeParameterDialog(ProjektInfo* projekt);
-// Object > Object Editor.
+// Object > Object Editor. (In the editing area's namespace: the views reach
+// it through a service wrapper of the same name.)
+namespace edit {
 void RunObjectEditor(ProjektInfo* projekt);
+}  // namespace edit
 
 // Control ids shared by both dialogs.
 constexpr int kFadeInField = 143, kFadeInScroll = 140, kFadeInExp = 141, kFadeInLinear = 142, kFadeInLog = 145;

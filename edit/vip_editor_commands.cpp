@@ -28,7 +28,7 @@ void FillVipEditorCommands(ProjektInfo* p, CommandTable& t) {
   VipDialog(t, p, 32911, RenameObjects);
   VipDialog(t, p, 33052, RunCrossfadeDialog);
   VipDialog(t, p, 33043, RunCrossfadeParameterDialog);
-  VipDialog(t, p, 32973, RunObjectEditor);
+  VipDialog(t, p, 32973, edit::RunObjectEditor);
   VipDialog(t, p, 33394, RunTakeManager);
   Vip(t, p, 33044, CrossfadeOnCommand);
   Vip(t, p, 33045, CrossfadeOffCommand);

@@ -241,7 +241,7 @@ TEST_F(VipEditorsTest, ObjectEditorButtonsActAtOnceAndOkWritesTheCurves) {
     e.Preset(false, FADECURVE_LOG);
     return true;
   };
-  RunObjectEditor(vip);
+  edit::RunObjectEditor(vip);
   EXPECT_EQ(a->ple_FadeOutCurve, -100);
   EXPECT_EQ(vip->pi_Changes, 3);
   EXPECT_EQ(Levels(), levels + 3);
