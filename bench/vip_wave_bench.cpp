@@ -94,7 +94,7 @@ void BM_RenderProjektToWaveFile(benchmark::State& state) {
   Fixture& f = Setup();
   const std::string out = bench::Dir() + "/vipmix.wav";
   for (auto _ : state)
-    if (!RenderProjektToWaveFile(f.vip, out, kLength)) state.SkipWithError("the render failed");
+    if (!engine::RenderProjektToWaveFile(f.vip, out, kLength)) state.SkipWithError("the render failed");
   Frames(state);
 }
 BENCHMARK(BM_RenderProjektToWaveFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)

@@ -239,7 +239,7 @@ void CMarkerManager::DeleteDefinition() {
   }
   DeleteCursorEntry(projekt_, c);
   if (remembered_ >= 0 && remembered_ < static_cast<int>(lines_.size())) lines_.erase(lines_.begin() + remembered_);
-  RenumberCDMarkers(projekt_);
+  model::RenumberCDMarkers(projekt_);
   Fill();
   SelectCurrent();
   // The line selected now is the cursor the fields show.

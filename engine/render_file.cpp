@@ -122,7 +122,7 @@ int RenderToFile(ProjektInfo* p, HMMIO file, const std::string&, int32_t maximum
   return ok;
 }
 
-int RenderProjektToWaveFile(ProjektInfo* p, const std::string& name, int32_t maximum) {
+int engine::RenderProjektToWaveFile(ProjektInfo* p, const std::string& name, int32_t maximum) {
   if (!p) return 0;
   FileReplacement r;
   HMMIO file = BeginFileReplacement(name, TempNaming::HiddenPart, &r, 1);

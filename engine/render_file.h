@@ -16,7 +16,11 @@ struct ProjektInfo;
 // replaces the target at the end, so that a failed render or a full disk
 // leaves an old file as it was and no partial one. 1 on success; 0 after the
 // failure was reported.
+// (In the engine's namespace: the model reaches it through a service wrapper
+// of the same name.)
+namespace engine {
 int RenderProjektToWaveFile(ProjektInfo* projekt, const std::string& name, int32_t maximum);
+}  // namespace engine
 // The render loop writing into an open file at its position: 1, or 0 when a
 // render failed or a write came out short (reported).
 int RenderToFile(ProjektInfo* projekt, HMMIO file, const std::string& name, int32_t maximum);

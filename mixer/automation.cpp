@@ -431,7 +431,7 @@ int ChooseAutomationColor(int curve) {
 
 // --- bulk operations
 
-void RescaleAutomationCurve(SampleInfo* t, int32_t, int32_t newWord, int n) {
+void mixer::RescaleAutomationCurve(SampleInfo* t, int32_t, int32_t newWord, int n) {
   if (!t || (n != 0 && n != 1)) return;
   for (auto* e = First(t, n); e; e = NextEntry(e))
     e->ple_LevelHigh = n == 0 ? Saturate32(std::trunc((newWord + 32768.1) * e->ple_PointFactor)) - 32768

@@ -76,7 +76,11 @@ int ChooseAutomationColor(int curve);
 
 // --- bulk operations of the edits
 // Curve 0 follows a new volume word, curve 1 a new pan word.
+// (In the mixer's namespace: the views reach it through a service wrapper of
+// the same name.)
+namespace mixer {
 void RescaleAutomationCurve(SampleInfo* track, int32_t oldWord, int32_t newWord, int curve);
+}  // namespace mixer
 void MixerCopyAutomationSpan(ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to,
                              int firstSourceTrack, int firstTargetTrack, int count);
 // Every target track k gets the points of source track k mod the source's

@@ -62,7 +62,7 @@ void UpdateMixerPanKnob(ProjektInfo* p, int index, int value) {
   if (strip >= 0 && strip < kMixStrips) ShowStripPanKnob(strip, value);
 }
 
-void SetMixVolumeFromTrack(ProjektInfo* p, SampleInfo* t, int index) {
+void mixer::SetMixVolumeFromTrack(ProjektInfo* p, SampleInfo* t, int index) {
   MixTrack* m = GetMixTrackPtr(p, index);
   if (!m || !t) return;
   const float level = VolumeLevelDb(t->si_Volume);
@@ -76,7 +76,7 @@ void SetMixVolumeFromTrack(ProjektInfo* p, SampleInfo* t, int index) {
   if (IsMixerWindowOpen()) UpdateMixerFader(p, index, position);
 }
 
-void SetMixPanFromTrack(ProjektInfo* p, SampleInfo* t, int index) {
+void mixer::SetMixPanFromTrack(ProjektInfo* p, SampleInfo* t, int index) {
   MixTrack* m = GetMixTrackPtr(p, index);
   if (!m || !t) return;
   const float kept = m->mt_Pan;
@@ -97,7 +97,7 @@ void SetMixFromTracks(ProjektInfo* p) {
   if (!p) return;
   int index = 0;
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), index++) {
-    SetMixVolumeFromTrack(p, t, index);
-    SetMixPanFromTrack(p, t, index);
+    mixer::SetMixVolumeFromTrack(p, t, index);
+    mixer::SetMixPanFromTrack(p, t, index);
   }
 }

@@ -29,9 +29,13 @@ int32_t PanKnobToWord(double knob);
 // The track's volume word into its record (fader position and gain) and
 // the open mixer's fader; a record whose fader position gives exactly that
 // word keeps its position, so a setup saved and loaded stays where it was.
+// (These two are in the mixer's namespace: the views reach them through
+// service wrappers of the same names.)
+namespace mixer {
 void SetMixVolumeFromTrack(ProjektInfo* projekt, SampleInfo* track, int index);
 // The track's pan word into mt_Pan and the open mixer's knob, likewise.
 void SetMixPanFromTrack(ProjektInfo* projekt, SampleInfo* track, int index);
+}  // namespace mixer
 // Both, for every track in order; nothing for null.
 void SetMixFromTracks(ProjektInfo* projekt);
 // Shows a position on the fader (a value on the pan knob) of the strip that

@@ -7,7 +7,7 @@ bool IsCDTrackMarker(const PlayListEntry* m) { return m && (m->ple_Flags & CURSO
 bool IsCDSubIndexMarker(const PlayListEntry* m) { return m && (m->ple_Flags & CURSOR_CDSUBINDEX); }
 bool IsCDPauseMarker(const PlayListEntry* m) { return m && (m->ple_Flags & CURSOR_CDPAUSE); }
 
-void RenumberCDMarkers(ProjektInfo* p) {
+void model::RenumberCDMarkers(ProjektInfo* p) {
   if (!p) return;
   int32_t track = 0, index = 0;
   for (auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); c; c = NextEntry(c)) {

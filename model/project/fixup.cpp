@@ -245,7 +245,7 @@ void AdjustPositionsAfterEdit(ProjektInfo* p, int32_t oldLength, int32_t start, 
   // The curves follow the edits that move the time line; the others keep them.
   if (automation && kind >= EDITKIND_REMOVE && kind <= EDITKIND_EXTRACT)
     ShiftAutomation(p, start, end, static_cast<AutomationEdit>(kind));
-  RenumberCDMarkers(p);
+  model::RenumberCDMarkers(p);
   UpdateProjektTitle(p, 1);
 }
 

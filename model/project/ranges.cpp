@@ -173,7 +173,7 @@ void CopyCursorsToPosition(ProjektInfo* src, ProjektInfo* dst, int32_t at, int32
     EntryDescriptor d{at + (pos - from), 0, 0, 0, c->ple_Name};
     if (PlayListEntry* copy = NewCursorEntry(dst, &d)) copy->ple_Flags = c->ple_Flags;
   }
-  RenumberCDMarkers(dst);
+  model::RenumberCDMarkers(dst);
   RedrawCursorBar(dst);
 }
 

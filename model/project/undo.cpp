@@ -221,7 +221,7 @@ int RestoreUndoProjekt(ProjektInfo* vip) {
     vip->pi_VisibleEndChannels[d] = level->pi_VisibleEndChannels[d];
   }
   vip->pi_Displays = level->pi_Displays;
-  RenumberCDMarkers(vip);
+  model::RenumberCDMarkers(vip);
   if (countChanged) {
     vip->pi_MixerStartTrack = level->pi_MixerStartTrack;
     SetMixerProjekt(vip);

@@ -192,7 +192,7 @@ void ApplyParameterBlock(ProjektInfo* p, const RecordReader& r) {
   } else {
     p->pi_CardMode = VIPCARDS_SINGLE;
   }
-  RenumberCDMarkers(p);
+  model::RenumberCDMarkers(p);
   if (p->pi_Kind == PROJEKT_VIRTUAL) InitProjektMixEffects(p);
 }
 

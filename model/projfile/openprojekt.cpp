@@ -82,6 +82,6 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   // a VIP goes on the recent-file list.
   AddRecentFile(name);
   if (!CurrentProjekt || !IsProjektPlaying(CurrentProjekt)) CurrentProjekt = vip;
-  RenumberCDMarkers(vip);
+  model::RenumberCDMarkers(vip);
   return vip;
 }

@@ -554,7 +554,7 @@ int ReadProjektInfoChunk(ProjektInfo* p, const uint8_t* data, size_t size) {
   p->pi_CDFirstTrack = r.I32(536, 1);
   p->pi_CDCatalog = r.Text(540, 16);
   p->pi_CDTitle = r.Text(556, 132);
-  RenumberCDMarkers(p);
+  model::RenumberCDMarkers(p);
   if (IsVIP(p)) InitProjektMixEffects(p);
   return 1;
 }
@@ -634,7 +634,7 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
   ReportSkipped(load);
   // Cursors may follow the information chunk, which numbered the CD markers
   // read before it.
-  RenumberCDMarkers(p);
+  model::RenumberCDMarkers(p);
   if (IsVIP(p)) InitProjektMixEffects(p);
   p->pi_HasFile = 1;
   p->pi_NewProjekt = 0;

@@ -107,7 +107,7 @@ TEST_F(RangeManagerTest, MarkerLinesOfAPlainCursorACDTrackAndASubIndex) {
   track->ple_Flags |= CURSOR_CDTRACK;
   PlayListEntry* sub = AddCursor(p, 132300, "Sub");
   sub->ple_Flags |= CURSOR_CDSUBINDEX;
-  RenumberCDMarkers(p);
+  model::RenumberCDMarkers(p);
   EXPECT_EQ(CursorLine(p, plain), "\t00:01:00\tPlain");
   EXPECT_EQ(CursorLine(p, track), "T: 1\t00:02:00\tTrack");
   EXPECT_EQ(CursorLine(p, sub), "S: 1  1\t00:03:00\tSub");
@@ -135,7 +135,7 @@ TEST_F(RangeManagerTest, DeletingACursorInTheMiddleMakesTheNextOneCurrentAndRenu
   PlayListEntry* b = AddCursor(p, 2000, "B");
   PlayListEntry* c = AddCursor(p, 3000, "C");
   for (PlayListEntry* e : {a, b, c}) e->ple_Flags |= CURSOR_CDTRACK;
-  RenumberCDMarkers(p);
+  model::RenumberCDMarkers(p);
   CMarkerManager m(p);
   m.Show();
   m.SelectLine(1);

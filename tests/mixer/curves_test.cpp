@@ -165,9 +165,9 @@ TEST_F(CurvesTest, CurvesFollowTheTracksVolumeAndPanWords) {
   Point(20, -32768, 0);
   Point(30, -3000, 1);
   t->si_Volume = 10000;
-  RescaleAutomationCurve(t, 20000, 10000, 0);
+  mixer::RescaleAutomationCurve(t, 20000, 10000, 0);
   EXPECT_EQ(CurvePoints(t, 0), (Points{"10=10000", "20=-32768"}));
-  RescaleAutomationCurve(t, 0, 500, 1);
+  mixer::RescaleAutomationCurve(t, 0, 500, 1);
   EXPECT_EQ(CurvePoints(t, 1), Points{"30=-3500"});
 }
 

@@ -65,7 +65,7 @@ TEST_F(FaderLawTest, WordsGiveTheirPositionsAndGains) {
     EXPECT_EQ(VolumeToFader(row.word), row.position);
     t->si_Volume = row.word;
     t->si_Mix.mt_FaderPos = -1;  // no position of its own
-    SetMixVolumeFromTrack(vip, t, 0);
+    mixer::SetMixVolumeFromTrack(vip, t, 0);
     EXPECT_EQ(t->si_Mix.mt_FaderPos, row.position);
     EXPECT_NEAR(t->si_Mix.mt_Gain, row.gain, row.gain * 1e-3);
   }
@@ -89,7 +89,7 @@ TEST_F(FaderLawTest, PanKnobAndCurveValues) {
     t->si_Pan = word;
     t->si_Mix.mt_Pan = -3;
     window.knobs.clear();
-    SetMixPanFromTrack(vip, t, 0);
+    mixer::SetMixPanFromTrack(vip, t, 0);
     EXPECT_NEAR(t->si_Mix.mt_Pan, pan, 1e-4);
     EXPECT_EQ(window.knobs, (std::vector<std::pair<int, int>>{{0, knob}}));
   }
@@ -103,7 +103,7 @@ TEST_F(FaderLawTest, PositionsAndPansSetWithTheirWordsStayThroughEveryCopy) {
     t->si_Volume = FaderToVolume(position);
     for (int round = 0; round < 5; round++) {
       window.faders.clear();
-      SetMixVolumeFromTrack(vip, t, 2);
+      mixer::SetMixVolumeFromTrack(vip, t, 2);
       ASSERT_EQ(t->si_Mix.mt_FaderPos, position) << round;
       ASSERT_EQ(window.faders, (std::vector<std::pair<int, int>>{{2, position}}));
     }
@@ -113,7 +113,7 @@ TEST_F(FaderLawTest, PositionsAndPansSetWithTheirWordsStayThroughEveryCopy) {
     t->si_Pan = PanKnobToWord(knob);
     for (int round = 0; round < 5; round++) {
       window.knobs.clear();
-      SetMixPanFromTrack(vip, t, 2);
+      mixer::SetMixPanFromTrack(vip, t, 2);
       ASSERT_EQ(t->si_Mix.mt_Pan, knob * 0.01f) << round;
       ASSERT_EQ(window.knobs, (std::vector<std::pair<int, int>>{{2, knob}}));
     }

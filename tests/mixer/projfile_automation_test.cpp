@@ -103,7 +103,7 @@ TEST_F(ProjfileRoundTrip, VipKeepsEveryStoredField) {
   PlayListEntry* c3 = AddCursor(vip, 90000, "Track 2");
   c3->ple_Flags = CURSOR_CDTRACK;
   std::snprintf(c3->ple_ISRC, sizeof c3->ple_ISRC, "%s", "GBXYZ2400001");
-  RenumberCDMarkers(vip);
+  model::RenumberCDMarkers(vip);
 
   SampleInfo* t1 = GetTrack(vip, 1);
   ASSERT_NE(InsertAutomationPoint(t1, 0, 32767, 0, 0, 1), nullptr);

@@ -93,7 +93,7 @@ class AuxTest : public PlayTest {
   // The whole VIP rendered into a wave file, as 16-bit stereo samples.
   std::vector<int16_t> Rendered(ProjektInfo* vip) {
     const std::string path = (dir / ("render" + std::to_string(++made) + ".wav")).string();
-    if (!RenderProjektToWaveFile(vip, path, vip->pi_Size)) {
+    if (!engine::RenderProjektToWaveFile(vip, path, vip->pi_Size)) {
       ADD_FAILURE() << "render";
       return {};
     }

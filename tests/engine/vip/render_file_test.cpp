@@ -65,12 +65,12 @@ TEST_F(RenderFileTest, PhysicalProjectsRenderToTheirSamples) {
     ProjektInfo* p = MakeRamp(2, 3500, mode);
     ASSERT_NE(p, nullptr);
     const std::string path = (dir / "phys.wav").string();
-    ASSERT_EQ(RenderProjektToWaveFile(p, path, 1 << 30), 1);
+    ASSERT_EQ(engine::RenderProjektToWaveFile(p, path, 1 << 30), 1);
     const WavContents w = ReadWav(path);
     EXPECT_EQ(w.format.nChannels, 2);
     EXPECT_EQ(WavSamples16(w), Frames(Span(0, 3500)));
     // A maximum cuts the render short.
-    ASSERT_EQ(RenderProjektToWaveFile(p, path, 1234), 1);
+    ASSERT_EQ(engine::RenderProjektToWaveFile(p, path, 1234), 1);
     EXPECT_EQ(WavSamples16(ReadWav(path)), Frames(Span(0, 1234)));
   }
 }
@@ -85,7 +85,7 @@ TEST_F(RenderFileTest, VipFileAndStreamHoldTheSameMix) {
     ProjektInfo* vip = RampVip(4, 2, len);
     ASSERT_NE(vip, nullptr);
     const std::string path = (dir / "vip.wav").string();
-    ASSERT_EQ(RenderProjektToWaveFile(vip, path, 1 << 30), 1);
+    ASSERT_EQ(engine::RenderProjektToWaveFile(vip, path, 1 << 30), 1);
     const WavContents w = ReadWav(path);
     const std::vector<uint8_t>& bytes = w.data;
     ASSERT_EQ(bytes.size(), static_cast<size_t>(len) * 4);
@@ -130,7 +130,7 @@ TEST_F(RenderFileTest, OneChannelVipRendersAMonoFile) {
   ASSERT_NE(vip, nullptr);
   ASSERT_EQ(vip->pi_VIPTypeRow->vt_OutputChannels, 1);
   const std::string path = (dir / "mono.wav").string();
-  ASSERT_EQ(RenderProjektToWaveFile(vip, path, 1 << 30), 1);
+  ASSERT_EQ(engine::RenderProjektToWaveFile(vip, path, 1 << 30), 1);
   const WavContents w = ReadWav(path);
   EXPECT_EQ(w.format.nChannels, 1);
   const auto s = WavSamples16(w);
@@ -145,7 +145,7 @@ TEST_F(RenderFileTest, BounceEqualsTheWaveRender) {
   ProjektInfo* vip = RampVip(4, 2, 3500);
   ASSERT_NE(vip, nullptr);
   const std::string path = (dir / "vip.wav").string();
-  ASSERT_EQ(RenderProjektToWaveFile(vip, path, 1 << 30), 1);
+  ASSERT_EQ(engine::RenderProjektToWaveFile(vip, path, 1 << 30), 1);
   const auto wave = WavSamples16(ReadWav(path));
   ui->AnswerFile(FileDialogResult{(dir / "BOUNCED.HDP").string(), 1});
   ProjektInfo* b = BounceProjekt(vip, 0, 0, 0, 1, 0);
@@ -189,7 +189,7 @@ TEST_F(RenderFileTest, DiskFullLeavesTheOldFile) {
   inst.failWritesAfterBytes = 6000;
   SetFileInstrumentation(&inst);
   const size_t before = ui->Ids().size();
-  EXPECT_EQ(RenderProjektToWaveFile(p, path, 1 << 30), 0);
+  EXPECT_EQ(engine::RenderProjektToWaveFile(p, path, 1 << 30), 0);
   SetFileInstrumentation(nullptr);
   EXPECT_GT(ui->Ids().size(), before) << "the failure is reported";
   std::ifstream f(path, std::ios::binary);

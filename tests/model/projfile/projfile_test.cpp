@@ -56,7 +56,7 @@ TEST_P(PhysicalRoundTrip, KeepsSamplesRangesCursorsAndInformation) {
   p->pi_GridOffset = 5;
   p->pi_CDTitle = "Disc";
   ASSERT_EQ(SaveProjekt(p), 1);
-  RenumberCDMarkers(p);  // as loading does
+  model::RenumberCDMarkers(p);  // as loading does
   const std::vector<std::string> expected = Describe(p);
   const std::string path = PathOf(p);
   if (c.mode & MEM_RAM) {
@@ -243,7 +243,7 @@ TEST_F(ProjfileTest, CursorsAtOnePositionKeepTheirOrder) {
       s += std::string(c->ple_Name) + ":" + std::to_string(c->ple_LevelHigh) + " ";
     return s;
   };
-  RenumberCDMarkers(p);
+  model::RenumberCDMarkers(p);
   const std::string before = names(p);
   ASSERT_EQ(SaveProjekt(p), 1);
   const std::string path = PathOf(p);
