@@ -3,6 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/state/state.h"
+
+namespace {
+LevelMeter g_recordMeters[2];
+void ResetRecordMeterState() {
+  for (LevelMeter& m : g_recordMeters) m = LevelMeter{};
+}
+const bool kRegistered = RegisterStateReset(&ResetRecordMeterState);
+}  // namespace
+
+LevelMeter (&RecordMeters)[2] = g_recordMeters;
+
 namespace {
 
 constexpr uint32_t kGreen = 0x00FF00;
