@@ -1,5 +1,7 @@
 #include "engine/kernels.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -295,6 +297,23 @@ int32_t VarispeedRecord16(int16_t* output, const int16_t* source, int32_t count,
   RecordVari16.vs_Source = source;
   RecordVari16.vs_Output = output;
   return Varispeed16(&RecordVari16, count, speed, channels);
+}
+
+int32_t VarispeedRecordFrames16(VarispeedState* state, int16_t* output, const int16_t* source, int32_t frames,
+                                double speed, int channels) {
+  if (frames <= 0) return 0;
+  state->vs_Source = source;
+  state->vs_Output = output;
+  return Varispeed16(state, frames * 2, speed, channels);
+}
+
+int32_t VarispeedFramesFrom(const VarispeedState* state, int32_t sourceFrames, double speed) {
+  const int64_t step = StepOf(speed);
+  if (step <= 0 || sourceFrames <= 0) return 0;
+  // After k frames the read position is (phase + k * step) >> 16; it must
+  // stay below the last source frame.
+  const int64_t limit = static_cast<int64_t>(sourceFrames) * 65536 - 1 - state->vs_Phase;
+  return limit < 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(limit / step, INT32_MAX));
 }
 
 int32_t VarispeedRecord24(uint8_t* output, const uint8_t* source, int32_t count, double speed, int channels) {

@@ -89,6 +89,15 @@ int32_t VarispeedPlay16(PlayUnit* unit, int16_t* output, const int16_t* source, 
                         int channels);
 // The same on the recorder's RecordVari16 state.
 int32_t VarispeedRecord16(int16_t* output, const int16_t* source, int32_t count, double speed, int channels);
+// The recorder's resampler on a record unit's own state: frames output frames
+// at speed (> 0) from source, which must hold the frames consumed plus one.
+// Returns the source frames consumed.
+int32_t VarispeedRecordFrames16(VarispeedState* state, int16_t* output, const int16_t* source, int32_t frames,
+                                double speed, int channels);
+// The most output frames the resampler makes from sourceFrames frames at
+// speed without reading past them (the frame after the last consumed one is
+// read too).
+int32_t VarispeedFramesFrom(const VarispeedState* state, int32_t sourceFrames, double speed);
 // Packed 24-bit stereo on RecordVari24; only channels = 2 is processed.
 int32_t VarispeedRecord24(uint8_t* output, const uint8_t* source, int32_t count, double speed, int channels);
 // The bounce's upsampler: over sourceCount / 2 stereo source frames at the

@@ -24,6 +24,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_projfiles.inc"
 #include "res/strings_edit.inc"
 #include "res/strings_dialogs.inc"
+#include "res/strings_recorder.inc"
 #include "res/strings_record_ui.inc"
 };
 

@@ -6,6 +6,7 @@
 // (stored into the record project, or fed to the meters while monitoring).
 // ui thread.
 #include <cstdint>
+#include <string>
 
 #include "engine/kernels.h"
 #include "model/project/ranges.h"
@@ -145,6 +146,14 @@ struct RecordUnit {
   int32_t ru_StoreFailed;
   int32_t ru_FloatTrack;
   float* ru_FloatBuffer;
+  // The buffers with the device in the order they were added (indexes), so
+  // that a stop stores what the device still holds in order, and a unit
+  // ending its recording drops what comes after.
+  int8_t ru_Order[kMaxRecordBuffers];
+  int32_t ru_OrderFirst;
+  int32_t ru_OrderCount;
+  int32_t ru_Ending;
+  int32_t ru_SingleRecording;  // unit 0 of a recording started by StartSingleRecording
 };
 
 extern RecordUnit (&RecordUnits)[kRecordUnitCount];
@@ -157,6 +166,12 @@ extern int32_t& RecordModeFlag;      // the record dialog or dialog 257 is up
 extern double& RecordSpeedFactor;    // 1.0, or 44100 / rate with "Resamp."
 extern int32_t& KeptTakes;           // takes kept since the record dialog opened
 extern int32_t (&TakeColourCounters)[16];
+// The record dialog's record file name ("NEW1.HDP" at first) and VIP name
+// ("NEW.VIP"), which new record projects and VIPs are given.
+extern std::string& RecordName;
+extern std::string& RecordVipName;
+// The record mark of a project: 1 for a single recording through the record
+// dialog, 2 while its record tracks record or monitor.
 
 // Numbers the units and counts the inputs (sb_WaveInDevices) at start.
 void InitRecordUnits();
@@ -185,6 +200,10 @@ void SetCardInputMonitor(RecordUnit* unit, int inside);
 void OnWimData(const Message& message);
 void WimData(RecordInstance* instance, WAVEHDR* header);
 int StoreRecordBuffer(RecordUnit* unit, RecordInstance* instance);
+// After a stop: stores, in order, every buffer the device has handed back
+// filled but whose message has not been handled (the last by the bytes it
+// holds), unless a store failed; later messages of these buffers are dropped.
+void StoreReturnedBuffers(RecordUnit* unit);
 
 // Peak magnitude of one channel's extremes (-32768 counts as -32767).
 int32_t PeakMagnitude(int16_t max, int16_t min);

@@ -106,6 +106,8 @@ struct ProjektInfo : ListNode {
   uint32_t pi_CreationTime[2];  // seconds since 1970, twice
   int32_t pi_MixHeadroom;    // 0 dB, 1 -6 dB, 2 -12 dB, 3 -18 dB
   int32_t pi_AutoCrossfade;
+  int32_t pi_RecordMark = 0;
+  int32_t pi_PunchUndoMark = 0;  // an undo level: the level a discarded punch recording returns to  // 1: recorded by the record dialog; 2: its record tracks record or monitor
   ProjektVideo* pi_Video;    // owned by the video code
   WavMetadata* pi_WavMeta;   // owned by the wave metadata code
   std::string pi_InfoTexts[kInfoTexts];

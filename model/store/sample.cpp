@@ -721,6 +721,8 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
   return 1;
 }
 
+int FitSampleFile(SampleInfo* sample) { return sample && CutFile(sample) ? 1 : 0; }
+
 int SetSampleSizeSub(SampleInfo* sample, int32_t length) {
   if (!sample) return 0;
   if (length >= sample->si_Length) return 1;

@@ -178,6 +178,11 @@ inline int32_t OverviewLength(int32_t length) {
   return length > 0 ? (length - 1) / OVERVIEW_FACTOR + 1 : 0;
 }
 
+// The file of an HD sample (and a wave file's header) brought to the
+// sample's length: bytes written behind it are cut away. 1 on success (also
+// for a RAM sample).
+int FitSampleFile(SampleInfo* sample);
+
 BlockEntry* FindBlockEntry(SampleInfo* sample, int32_t address);
 BlockEntry* FindLastBlockEntry(SampleInfo* sample);
 // Appends one full RAM block after the last sample of a RAM sample.

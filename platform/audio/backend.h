@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/wavein.h"
 
 class WaveOutDevice {
  public:
@@ -46,6 +47,43 @@ class WaveOutDevice {
   MsgWindow callback_;
 };
 
+class WaveInDevice {
+ public:
+  WaveInDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback)
+      : deviceId_(id), format_(format), callback_(callback) {}
+  virtual ~WaveInDevice() = default;
+  WaveInDevice(const WaveInDevice&) = delete;
+  WaveInDevice& operator=(const WaveInDevice&) = delete;
+
+  // ui thread. The header is prepared, flagged WHDR_INQUEUE without WHDR_DONE,
+  // its dwBytesRecorded 0.
+  virtual MMRESULT AddBuffer(WAVEHDR* header) = 0;
+  virtual MMRESULT Start() = 0;
+  virtual MMRESULT Stop() = 0;
+  // Stops and hands every queued buffer back in order.
+  virtual MMRESULT Reset() = 0;
+  // ui thread. True while an added buffer has not been handed back yet.
+  virtual bool HasQueued() = 0;
+  // ui thread. Last call before deletion; a refusal keeps the device open.
+  virtual MMRESULT Close() = 0;
+  // any thread.
+  virtual uint64_t DroppedFrames() = 0;
+
+  int32_t deviceId() const { return deviceId_; }
+  const WAVEFORMATEX& format() const { return format_; }
+  MsgWindow callback() const { return callback_; }
+
+ protected:
+  // ui thread or the backend's posting thread. Marks the buffer done and
+  // posts MM_WIM_DATA to the callback window.
+  void HandBack(WAVEHDR* header);
+
+ private:
+  int32_t deviceId_;
+  WAVEFORMATEX format_;
+  MsgWindow callback_;
+};
+
 class AudioBackend {
  public:
   virtual ~AudioBackend() = default;
@@ -55,6 +93,21 @@ class AudioBackend {
   virtual MMRESULT QueryFormat(int32_t device, const WAVEFORMATEX& format) = 0;
   virtual MMRESULT Open(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
                         std::unique_ptr<WaveOutDevice>* out) = 0;
+  // The input side: the same four steps on the input list.
+  virtual int InputCount() { return 0; }
+  virtual MMRESULT InputCaps(int32_t device, WAVEINCAPS* caps) {
+    (void)device, (void)caps;
+    return MMSYSERR_BADDEVICEID;
+  }
+  virtual MMRESULT QueryInputFormat(int32_t device, const WAVEFORMATEX& format) {
+    (void)device, (void)format;
+    return MMSYSERR_BADDEVICEID;
+  }
+  virtual MMRESULT OpenInput(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
+                             std::unique_ptr<WaveInDevice>* out) {
+    (void)device, (void)format, (void)callback, (void)out;
+    return MMSYSERR_BADDEVICEID;
+  }
   // The backend's own words for its last failure with this code, or empty.
   virtual std::string ErrorDetail(MMRESULT error) { (void)error; return {}; }
 };
@@ -64,3 +117,12 @@ std::unique_ptr<AudioBackend> MakePortAudioBackend();
 
 // Flag-word updates shared with a device thread.
 void SetWaveHeaderFlags(WAVEHDR* header, uint32_t set, uint32_t clear);
+
+// The backend that serves the calls (chosen at the first call after a
+// shutdown), shared by the output and the input front.
+AudioBackend& CurrentAudioBackend();
+// The generic checks of a format (PCM, block align, rate, bytes per second).
+MMRESULT CheckWaveFormat(const WAVEFORMATEX* format);
+// The input front's part of ShutdownAudio and of the backend choice.
+void CloseAllWaveInDevices();
+bool AnyWaveInOpen();

@@ -6,23 +6,14 @@
 #include <cstdlib>
 
 #include "platform/audio/backend.h"
+#include "platform/audio/null_internal.h"
 #include "platform/audio/wavfile.h"
 
 namespace {
 
-struct Globals {
-  NullAudioConfig config;
-  NullAudioFaults faults;
-  NullAudioStats stats;
-  int acceptedSinceFaults = 0;
-  int refusalsDone = 0;
-  int finishedSinceFaults = 0;
-};
+using Globals = NullShared;
 
-Globals& G() {
-  static Globals g;
-  return g;
-}
+Globals& G() { return NullGlobals(); }
 
 // Frames played in ns at rate, rounded down; and the ns that frames take,
 // rounded up (so a completion is never due before its last frame).
@@ -267,6 +258,29 @@ class NullBackend : public AudioBackend {
     *out = std::move(d);
     return MMSYSERR_NOERROR;
   }
+
+  int InputCount() override {
+    int n = G().config.inputDevices;
+    return n < 0 ? 0 : n > kMaxWaveInDevices ? kMaxWaveInDevices : n;
+  }
+  MMRESULT InputCaps(int32_t device, WAVEINCAPS* caps) override {
+    caps->szPname = "Null Input " + std::to_string(device + 1);
+    caps->wChannels = 2;
+    caps->vDriverVersion = 0x0100;
+    caps->dwFormats = 0xFFF;
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT QueryInputFormat(int32_t, const WAVEFORMATEX& format) override {
+    if (G().faults.refuseInputQuery) return G().faults.refuseInputQuery;
+    return format.nChannels <= 2 ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+  }
+  MMRESULT OpenInput(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
+                     std::unique_ptr<WaveInDevice>* out) override {
+    if (G().faults.refuseInputOpen) return G().faults.refuseInputOpen;
+    MMRESULT error = MMSYSERR_NOERROR;
+    *out = MakeNullInput(device, format, callback, &error);
+    return *out ? MMSYSERR_NOERROR : error;
+  }
 };
 
 }  // namespace
@@ -282,11 +296,17 @@ void SetNullAudioFaults(const NullAudioFaults& faults) {
   g.acceptedSinceFaults = 0;
   g.refusalsDone = 0;
   g.finishedSinceFaults = 0;
+  g.inputsFilledSinceFaults = 0;
 }
 
 NullAudioStats GetNullAudioStats() { return G().stats; }
 
 void ResetNullAudio() { G() = Globals{}; }
+
+NullShared& NullGlobals() {
+  static NullShared g;
+  return g;
+}
 
 std::string NullAudioCapturePath(int32_t device) {
   std::string dir = G().config.captureDirectory;

@@ -16,7 +16,17 @@ struct NullAudioConfig {
   // folder in TESSAROVEN_AUDIO_CAPTURE, or no capture when that is unset.
   std::string captureDirectory;
   bool positionInBytes = false;     // answer waveOutGetPosition in bytes
+  int inputDevices = 2;             // listed inputs; more than 32 are cut to 32
+  // What the inputs deliver: empty, a counter stamped with the clock's frame
+  // (NullInputCounterSample); else this WAV file's frames from the start of
+  // the input on, at the rate asked, then silence.
+  std::string inputWavPath;
 };
+
+// The value of channel of the input counter at frame (frames counted on the
+// clock at the rate asked, from clock 0): one input's stamps equal another's
+// at the same moment.
+int16_t NullInputCounterSample(uint64_t frame, int channel);
 
 // Each fault counts from the moment the faults are set.
 struct NullAudioFaults {
@@ -32,6 +42,15 @@ struct NullAudioFaults {
   // none) is handed back lateByMs later; the device plays on meanwhile.
   int lateBuffer = 0;
   int64_t lateByMs = 0;
+  // The inputs: every format query, open or start answers this.
+  MMRESULT refuseInputQuery = MMSYSERR_NOERROR;
+  MMRESULT refuseInputOpen = MMSYSERR_NOERROR;
+  MMRESULT refuseInputStart = MMSYSERR_NOERROR;
+  // The lateInputBuffer-th input buffer that fills (1-based, over all inputs;
+  // 0: none) is handed back lateInputByMs later; those filled after it on the
+  // same input wait behind it.
+  int lateInputBuffer = 0;
+  int64_t lateInputByMs = 0;
 };
 
 struct NullAudioStats {
@@ -41,6 +60,8 @@ struct NullAudioStats {
   int64_t framesPlayed = 0;      // frames of buffers finished (reset or not)
   int64_t silenceFrames = 0;     // silence filled where a device ran dry
   int64_t underruns = 0;
+  int64_t inputBuffers = 0;      // input buffers filled (reset ones included)
+  int64_t droppedFrames = 0;     // input frames that found no buffer queued
 };
 
 // Takes effect for devices opened afterwards (the list at once).

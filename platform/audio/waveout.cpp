@@ -24,7 +24,9 @@ Front& F() {
   return f;
 }
 
-AudioBackend& Backend() {
+}  // namespace
+
+AudioBackend& CurrentAudioBackend() {
   auto& f = F();
   if (!f.backend) {
     f.kind = SelectedAudioBackend();
@@ -33,13 +35,19 @@ AudioBackend& Backend() {
   return *f.backend;
 }
 
+namespace {
+
+AudioBackend& Backend() { return CurrentAudioBackend(); }
+
 WaveOutDevice* Live(HWAVEOUT h) {
   for (auto& d : F().open)
     if (d.get() == h) return h;
   return nullptr;
 }
 
-MMRESULT CheckFormat(const WAVEFORMATEX* f) {
+}  // namespace
+
+MMRESULT CheckWaveFormat(const WAVEFORMATEX* f) {
   if (!f) return MMSYSERR_INVALPARAM;
   if (f->wFormatTag != WAVE_FORMAT_PCM) return WAVERR_BADFORMAT;
   if (f->nChannels < 1 || f->nChannels > 8) return WAVERR_BADFORMAT;
@@ -50,6 +58,10 @@ MMRESULT CheckFormat(const WAVEFORMATEX* f) {
   if (f->nAvgBytesPerSec != f->nSamplesPerSec * f->nBlockAlign) return WAVERR_BADFORMAT;
   return MMSYSERR_NOERROR;
 }
+
+namespace {
+
+MMRESULT CheckFormat(const WAVEFORMATEX* f) { return CheckWaveFormat(f); }
 
 struct ErrorText {
   MMRESULT code;
@@ -240,7 +252,7 @@ MMRESULT DLLwaveOutClose(void*, HWAVEOUT device) {
 void SetAudioBackendSetting(const std::string& name) {
   auto& f = F();
   f.setting = name;
-  if (f.open.empty()) f.backend.reset();
+  if (f.open.empty() && !AnyWaveInOpen()) f.backend.reset();
 }
 
 AudioBackendKind SelectedAudioBackend() {
@@ -258,6 +270,7 @@ const char* AudioBackendName(AudioBackendKind kind) {
 }
 
 void ShutdownAudio() {
+  CloseAllWaveInDevices();
   auto& f = F();
   for (auto& d : f.open) {
     d->Reset();

@@ -100,6 +100,10 @@ class UiServices {
 
   // Key state polled during long operations (virtual key codes: VK_ESCAPE...).
   virtual bool IsKeyDown(int virtualKey);
+  // The asynchronous state of a key or mouse button: 0x8000 while it is
+  // down, 0x1 when it was pressed since the last call for it, else 0. The
+  // default knows only IsKeyDown.
+  virtual int AsyncKeyState(int virtualKey);
 
   // Opens the window of a newly created project; minimised for special
   // projects. False when no window could be made.
@@ -147,7 +151,11 @@ UiServices& Ui();
 // Installs services (not owned) or, with null, the headless default. ui thread.
 void SetUiServices(UiServices* services);
 
+// Any non-zero value: the key is down or was pressed since the last poll.
+inline int GetAsyncKeyState(int virtualKey) { return Ui().AsyncKeyState(virtualKey); }
+
 // Virtual key codes the core polls.
+constexpr int VK_RBUTTON = 0x02;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
 constexpr int VK_SHIFT = 0x10;
