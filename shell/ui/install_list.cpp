@@ -3,7 +3,9 @@
 #include "edit/install.h"
 #include "edit/ui/bar_snap_dialogs.h"
 #include "engine/install.h"
+#include "engine/record/record_frontend.h"
 #include "engine/ui/preroll_dialog.h"
+#include "engine/ui/record_dialogs.h"
 #include "engine/vip/install.h"
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
@@ -29,6 +31,7 @@ void InstallProgramServices() {
   InstallMixer();
   InstallDither();
   InstallVipPlay();
+  InstallRecording();
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
@@ -37,6 +40,7 @@ void InstallProgramServices() {
   InstallVideoDrawing();
   InstallJobDialog();
   InstallEngineDialogs();
+  InstallRecordDialogs();
   InstallEditDialogs();
   InstallPlayCommands();
   InstallPreloadNote();

@@ -48,7 +48,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "video drawing", "progress dialog",
                                               "dither", "info dialogs", "dialogs", "time display",
                                               "projekt size", "project keys", "vip projects",
-                                              "external program dialog", "vip play"};
+                                              "external program dialog", "vip play", "recording"};
 
 class WindowUi : public ScriptedUi {
  public:
