@@ -34,7 +34,12 @@ constexpr uint32_t kSyncInputArmed = 0x3;
 bool Armed(const SampleInfo* t) { return t && (t->si_TrackFlags & TRK_RECORD); }
 bool TwoChannels(const SampleInfo* t) { return t->si_Channels == 2 || (t->si_Flags & MEM_STEREO); }
 bool PlayAlong() { return TheSettings.Flags & kPlayAlongMask; }
-int Inputs() { return TheSampleBase ? std::min(TheSampleBase->sb_WaveInDevices, kRecordUnitCount) : 0; }
+// The listed inputs (named when the recorder started).
+int Inputs() {
+  int n = 0;
+  while (n < kRecordUnitCount && RecordDeviceName(n)) n++;
+  return n;
+}
 
 template <typename F>
 void ForOwningTracks(ProjektInfo* vip, F&& f) {

@@ -232,10 +232,13 @@ void RecordParameterRules::InitDialog() {
   monitorTimerStarted = false;
   CheckStorage(GetRecordStorage(p));
   // Device list.
-  const int inputs = TheSampleBase ? TheSampleBase->sb_WaveInDevices : 0;
+  int inputs = 0;
   std::string names;
-  for (int i = 0; i < inputs; i++)
-    if (const char* n = RecordDeviceName(i)) names += std::string(n) + "\n";
+  for (; inputs < kRecordUnitCount; inputs++) {
+    const char* n = RecordDeviceName(inputs);
+    if (!n) break;
+    names += std::string(n) + "\n";
+  }
   controls_[RD_DEVICES].text = names;
   controls_[RD_DEVICES].checked = TheSettings.RecordDevice >= 0 && TheSettings.RecordDevice < inputs;
   // Format and flags.
