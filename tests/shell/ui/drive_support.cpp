@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #include "engine/playcontrol.h"
@@ -110,6 +111,22 @@ RunningProgram::~RunningProgram() {
   EndProgramRun();
 }
 
+void CancelStartRecordDialog() {
+  auto* timer = new QTimer;
+  auto tries = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, tries] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "RecordParameterDialog") {
+      d->reject();
+    } else if (++*tries < 500) {
+      return;
+    }
+    timer->stop();
+    timer->deleteLater();
+  });
+  timer->start(10);
+}
+
 void CaptureNullAudioIn(const ProgramHome& home) {
   ShutdownAudio();
   ResetNullAudio();
@@ -156,6 +173,9 @@ void User::Look() {
     return;
   }
   if (!w || answering_) return;
+  // The record dialog of a start with the start-up VIP: the program waits
+  // for it; nobody answers it here but CancelStartRecordDialog.
+  if (w->objectName() == "RecordParameterDialog") return;
   answering_ = true;
   if (auto* files = qobject_cast<QFileDialog*>(w)) {
     Answer(files);
