@@ -34,7 +34,7 @@ class DialogsDriveTest : public ::testing::Test {
 
 TEST_F(DialogsDriveTest, HelpAndSetupCommandsOpenTheirDialogsOnTheRealWindow) {
   CTev4App app;
-  CancelStartRecordDialog();
+  const auto recordDialogCloser = CancelStartRecordDialog();
   ASSERT_TRUE(app.InitInstance({"-e"}));
   std::vector<std::string> titles;
   SetModalScript([&titles](QDialog& d) {

@@ -111,20 +111,18 @@ RunningProgram::~RunningProgram() {
   EndProgramRun();
 }
 
-void CancelStartRecordDialog() {
-  auto* timer = new QTimer;
-  auto tries = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, tries] {
+std::unique_ptr<QTimer> CancelStartRecordDialog() {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* t = timer.get();
+  QObject::connect(t, &QTimer::timeout, [t] {
     QWidget* w = QApplication::activeModalWidget();
     if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "RecordParameterDialog") {
       d->reject();
-    } else if (++*tries < 500) {
-      return;
+      t->stop();
     }
-    timer->stop();
-    timer->deleteLater();
   });
   timer->start(10);
+  return timer;
 }
 
 void CaptureNullAudioIn(const ProgramHome& home) {
@@ -173,9 +171,12 @@ void User::Look() {
     return;
   }
   if (!w || answering_) return;
-  // The record dialog of a start with the start-up VIP: the program waits
-  // for it; nobody answers it here but CancelStartRecordDialog.
-  if (w->objectName() == "RecordParameterDialog") return;
+  // The record dialog (a start with the start-up VIP, File > Record) is
+  // closed unnoted, as a user who does not record closes it.
+  if (auto* record = qobject_cast<QDialog*>(w); record && record->objectName() == "RecordParameterDialog") {
+    record->reject();
+    return;
+  }
   answering_ = true;
   if (auto* files = qobject_cast<QFileDialog*>(w)) {
     Answer(files);

@@ -71,9 +71,9 @@ class RunningProgram {
 };
 
 // The record dialog that a start with the start-up VIP opens is closed with
-// Cancel as soon as it shows (the program start waits for it). Call before
-// InitInstance.
-void CancelStartRecordDialog();
+// Cancel as soon as it shows (the program start waits for it), while the
+// returned watcher lives. Call before InitInstance; a User does the same.
+std::unique_ptr<QTimer> CancelStartRecordDialog();
 
 // The null device keeps what it plays in the home's capture folder, on the
 // simulated clock.

@@ -94,7 +94,7 @@ TEST_F(QuietStartTest, StartingOnPortAudioPrintsNothingOfAlsaOrJackOnTheTerminal
   InstallProgramServices();
   {
     CTev4App app;
-    CancelStartRecordDialog();
+    const auto recordDialogCloser = CancelStartRecordDialog();
     ASSERT_TRUE(app.InitInstance({"-e"}));
     EXPECT_EQ(SelectedAudioBackend(), AudioBackendKind::PortAudio);
     EXPECT_TRUE(app.Frame()->isVisible());

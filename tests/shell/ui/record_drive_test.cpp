@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,16 @@ void AnswerSoon(const QString& caption, bool* answered) {
   });
 }
 
+// Runs fn once on the modal window with the title when it shows (polled, so
+// that event loops run before it do not take the turn).
+void WhenModal(const QString& title, std::function<void(QWidget*)> fn) {
+  QTimer::singleShot(10, [title, fn] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w->windowTitle() == title) fn(w);
+    else WhenModal(title, fn);
+  });
+}
+
 class RecordDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,9 +76,7 @@ TEST_F(RecordDriveTest, FileRecordOpensTheDialogAndRecordsATake) {
   bool sawDialog = false, answered = false;
   std::string title, diskTime;
   ProjektInfo* recorded = nullptr;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
+  WhenModal("Record Parameter", [&](QWidget* dialog) {
     sawDialog = dialog->objectName() == "RecordParameterDialog";
     title = dialog->windowTitle().toStdString();
     auto* hd = dialog->findChild<QRadioButton*>("c120");
@@ -122,17 +131,8 @@ TEST_F(RecordDriveTest, MultitrackDialogsRunUntilTheirStop) {
   TheSettings.Flags |= FLAGS_CREATE_VIP_OBJECT;
   bool answered = false, saw257 = false;
   std::string time;
-  QTimer::singleShot(0, [&] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    saw257 = dialog && dialog->windowTitle() == "Record from multiple Sources";
-    if (!saw257) {
-      std::string texts;
-      if (dialog)
-        for (QLabel* l : dialog->findChildren<QLabel*>()) texts += l->text().toStdString() + "|";
-      ADD_FAILURE() << texts;
-      if (dialog) dialog->close();
-      return;
-    }
+  WhenModal("Record from multiple Sources", [&](QWidget* dialog) {
+    saw257 = true;
     for (int t = 0; t < 300; t += 10) AdvanceSimulatedClockMs(10);
     if (auto* l = dialog ? dialog->findChild<QLabel*>("c146") : nullptr) time = l->text().toStdString();
     AnswerSoon("Yes", &answered);
@@ -149,9 +149,8 @@ TEST_F(RecordDriveTest, MultitrackDialogsRunUntilTheirStop) {
 
   bool saw1685 = false;
   int32_t level = 0;
-  QTimer::singleShot(0, [&] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    saw1685 = dialog && dialog->windowTitle() == "Monitor from multiple Sources";
+  WhenModal("Monitor from multiple Sources", [&](QWidget* dialog) {
+    saw1685 = true;
     for (int t = 0; t < 200; t += 10) AdvanceSimulatedClockMs(10);
     level = GetTrack(vip, 0)->si_Meter.lm_RecordLeft;
     QTest::mouseClick(ButtonOf(dialog, "Stop"), Qt::LeftButton);

@@ -72,7 +72,6 @@ class StartImportDriveTest : public ::testing::Test {
 
   void Start(const std::vector<std::string>& args) {
     app = std::make_unique<CTev4App>();
-    CancelStartRecordDialog();
     ASSERT_TRUE(app->InitInstance(args));
   }
 

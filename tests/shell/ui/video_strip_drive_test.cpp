@@ -31,7 +31,7 @@ TEST(VideoStripDriveTest, ALinkedVideoShowsItsFramesInTheWindow) {
             0);
   StartProgramRun();
   auto app = std::make_unique<CTev4App>();
-  CancelStartRecordDialog();
+  const auto recordDialogCloser = CancelStartRecordDialog();
   ASSERT_TRUE(app->InitInstance({"-e"}));
   ProjektInfo* vip = nullptr;
   for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) vip = w->Doc()->Projekt();
