@@ -83,11 +83,7 @@ int CheckRealtimeInput(ProjektInfo* vip) {
   return 0;
 }
 
-RecordUnit* TrackRecordUnit(const SampleInfo* t) {
-  const int32_t device = GetTrackRecordDevice(t);
-  if (!t || device < 0 || device >= Inputs()) return nullptr;
-  return &RecordUnits[device];
-}
+RecordUnit* TrackRecordUnit(const SampleInfo* t) { return t ? RecordUnitOfDevice(GetTrackRecordDevice(t)) : nullptr; }
 
 int CheckTrackInputs(ProjektInfo* vip) {
   if (!vip) return 0;
@@ -98,7 +94,7 @@ int CheckTrackInputs(ProjektInfo* vip) {
   for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t), i++) {
     if (!OwnsRecordUnit(t)) continue;
     const int32_t device = GetTrackRecordDevice(t);
-    if (device < 0 || device >= Inputs()) {
+    if (!RecordUnitOfDevice(device)) {
       std::string reason;
       waveInGetErrorTextA(MMSYSERR_BADDEVICEID, &reason);
       MessageBoxText(FillText(ResText(61231), {std::to_string(device), reason}));

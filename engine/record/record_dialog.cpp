@@ -561,9 +561,9 @@ void RecordParameterRules::OnMarkCursor() {
   RecordUnit& u = RecordUnits[0];
   const std::string name = std::to_string(u.ru_NextMarkNumber);
   u.ru_NextMarkNumber++;
-  EntryDescriptor d{u.ru_Size, u.ru_Size, 0, 0, name.c_str()};
-  if (u.ru_Projekt) NewCursorEntry(u.ru_Projekt, &d);
-  if (u.ru_Vip) NewCursorEntry(u.ru_Vip, &d);
+  // At the recorded length, which the project reaches only with the take.
+  if (u.ru_Projekt) MarkWhileRecording(u.ru_Projekt, u.ru_Size, name);
+  if (u.ru_Vip) MarkWhileRecording(u.ru_Vip, u.ru_Size, name);
   nextMarkCaption = u.ru_NextMarkNumber;
   controls_[RD_MARKCURSOR].text = FillText(ResText(61227), {static_cast<int64_t>(nextMarkCaption)});
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -60,11 +61,17 @@ bool AllocBuffer(T** p, int64_t bytes) {
   return *p != nullptr;
 }
 
-// Sizes of the scratch buffers, as allocated.
-int64_t SplitBytes(const RecordUnit* u) { return static_cast<int64_t>(u->ru_SplitSamples) * 2; }
+// Sizes of the scratch buffers, as allocated: room for the most frames one
+// buffer becomes (ru_MaxFrames: the carry and the buffer, times the largest
+// conversion step up).
+int64_t MaxValues(const RecordUnit* u) { return static_cast<int64_t>(u->ru_MaxFrames) * u->ru_DeviceChannels; }
+int64_t SplitBytes(const RecordUnit* u) { return static_cast<int64_t>(u->ru_MaxFrames) * 2; }
 int64_t PeakBytes(const RecordUnit* u) { return (static_cast<int64_t>(u->ru_PeakCount) + 2) * 4; }
-int64_t ResampleBytes(const RecordUnit* u) { return static_cast<int64_t>(u->ru_BufferBytes) * 4 + 64; }
-int64_t FloatBytes(const RecordUnit* u) { return static_cast<int64_t>(u->ru_BufferBytes) * 8 + 64; }
+int64_t ResampleInBytes(const RecordUnit* u) {
+  return (static_cast<int64_t>(u->ru_SamplesPerBuffer) + 4) * u->ru_DeviceChannels * 2;
+}
+int64_t ResampleOutBytes(const RecordUnit* u) { return MaxValues(u) * 2; }
+int64_t FloatBytes(const RecordUnit* u) { return MaxValues(u) * 4; }
 
 void FreeUnitBuffers(RecordUnit* u) {
   for (int i = 0; i < kMaxRecordBuffers; ++i) {
@@ -80,8 +87,8 @@ void FreeUnitBuffers(RecordUnit* u) {
   FreeBuffer(&u->ru_SplitRight, SplitBytes(u) + kRecordBufferSpare);
   FreeBuffer(&u->ru_PeakBuffer, PeakBytes(u) + kRecordBufferSpare);
   FreeBuffer(&u->ru_PeakBufferRight, PeakBytes(u) + kRecordBufferSpare);
-  FreeBuffer(&u->ru_ResampleIn, ResampleBytes(u) + kRecordBufferSpare);
-  FreeBuffer(&u->ru_ResampleOut, ResampleBytes(u) + kRecordBufferSpare);
+  FreeBuffer(&u->ru_ResampleIn, ResampleInBytes(u) + kRecordBufferSpare);
+  FreeBuffer(&u->ru_ResampleOut, ResampleOutBytes(u) + kRecordBufferSpare);
   FreeBuffer(&u->ru_FloatBuffer, FloatBytes(u) + kRecordBufferSpare);
   u->ru_RingCurrent = nullptr;
 }
@@ -134,17 +141,6 @@ int32_t DoneCount(const RecordUnit* u) {
   return done;
 }
 
-// A marker while recording, at a position the project reaches only when the
-// take is made.
-void MarkAt(ProjektInfo* projekt, int32_t position, const std::string& name) {
-  if (!projekt) return;
-  EntryDescriptor d{position, position, -30000, 30000, name.c_str()};
-  const int32_t size = projekt->pi_Size;
-  projekt->pi_Size = std::max(size, position);
-  NewCursorEntry(projekt, &d);
-  projekt->pi_Size = size;
-}
-
 // The recording ends once: through the record dialog, dialog 257 or, for a
 // recording started without the dialog, here.
 void EndRecordingOf(RecordUnit* u) {
@@ -154,7 +150,9 @@ void EndRecordingOf(RecordUnit* u) {
     Front().StopRecordingFromEngine();
   } else if (u->ru_SingleRecording) {
     EndSingleRecording();
-  } else if (u->ru_Vip && u->ru_Vip->pi_RecordMark > 1) {
+  } else if (IsRecording && u->ru_Vip && u->ru_Vip->pi_RecordMark > 1) {
+    // Dialog 257's Stop ends every unit of the VIP: the others' buffers find
+    // their units stopped.
     Front().StopMultiTrackFromEngine(u->ru_Vip);
   }
 }
@@ -180,7 +178,7 @@ void HandleRecordBuffer(RecordUnit* u, RecordInstance* wi, WAVEHDR* header) {
   Front().ShowRecordTime(u, time);
   if (Front().IsRecordDialogOpen()) Front().UpdateRecordMeters(u);
   if (done >= u->ru_BufferCount) {
-    MarkAt(u->ru_Projekt, u->ru_Size + (u->ru_BufferCount - 1) * u->ru_SamplesPerBuffer,
+    MarkWhileRecording(u->ru_Projekt, u->ru_Size + (u->ru_BufferCount - 1) * u->ru_SamplesPerBuffer,
            "E" + std::to_string(u->ru_NextMarkNumber++));
     ++u->ru_Errors;
     Ui().ShowStatusText(0, FillResText(300, {}));
@@ -212,6 +210,16 @@ void HandleMonitorBuffer(RecordUnit* u, WAVEHDR* header) {
 }
 
 }  // namespace
+
+PlayListEntry* MarkWhileRecording(ProjektInfo* projekt, int32_t position, const std::string& name) {
+  if (!projekt) return nullptr;
+  EntryDescriptor d{position, position, -30000, 30000, name.c_str()};
+  const int32_t size = projekt->pi_Size;
+  projekt->pi_Size = std::max(size, position);
+  PlayListEntry* e = NewCursorEntry(projekt, &d);
+  projekt->pi_Size = size;
+  return e;
+}
 
 int32_t PeakMagnitude(int16_t max, int16_t min) {
   const int32_t lo = min == -32768 ? 32767 : -static_cast<int32_t>(min);
@@ -331,11 +339,13 @@ int OpenRecordUnit(RecordUnit* u, int32_t rate, int32_t bits, uint32_t flags, in
   }
   // The scratch buffers of storing: the split halves, the level-1 values,
   // the conversion (with room for the carry in front) and the float form.
+  const int32_t up = static_cast<int32_t>(std::ceil(std::max(RecordSpeedFactor, 1.0)));
+  u->ru_MaxFrames = (u->ru_SamplesPerBuffer + 4) * up;
   u->ru_SplitSamples = channels == 2 ? u->ru_BufferBytes / 2 : u->ru_BufferBytes;
-  u->ru_PeakCount = u->ru_BufferBytes * 2 / OVERVIEW_FACTOR + 4;
+  u->ru_PeakCount = static_cast<int32_t>(MaxValues(u) / OVERVIEW_FACTOR + 4);
   if (ok && channels == 2) ok = AllocBuffer(&u->ru_SplitLeft, SplitBytes(u)) && AllocBuffer(&u->ru_SplitRight, SplitBytes(u));
   if (ok) ok = AllocBuffer(&u->ru_PeakBuffer, PeakBytes(u)) && AllocBuffer(&u->ru_PeakBufferRight, PeakBytes(u));
-  if (ok) ok = AllocBuffer(&u->ru_ResampleIn, ResampleBytes(u)) && AllocBuffer(&u->ru_ResampleOut, ResampleBytes(u));
+  if (ok) ok = AllocBuffer(&u->ru_ResampleIn, ResampleInBytes(u)) && AllocBuffer(&u->ru_ResampleOut, ResampleOutBytes(u));
   if (ok) ok = AllocBuffer(&u->ru_FloatBuffer, FloatBytes(u));
   if (!ok) {
     CloseRecordUnit(u);
@@ -449,13 +459,18 @@ int AllRecordBuffersBack() {
   return 1;
 }
 
+RecordUnit* RecordUnitOfDevice(int32_t device) {
+  const int32_t listed = TheSampleBase ? std::min(TheSampleBase->sb_WaveInDevices, kRecordUnitCount) : 0;
+  return device >= 0 && device < listed ? &RecordUnits[device] : nullptr;
+}
+
 RecordUnit* GetRecordUnitOfProjekt(ProjektInfo* projekt) {
   if (!projekt) return nullptr;
   if (projekt->pi_RecordMark == 1) return &RecordUnits[0];
   for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t)) {
     if (!(t->si_TrackFlags & TRK_RECORD)) continue;
-    const int32_t d = t->si_InputDevice;
-    if (d >= 0 && d < kRecordUnitCount && RecordUnits[d].ru_Master) return &RecordUnits[d];
+    RecordUnit* u = RecordUnitOfDevice(t->si_InputDevice);
+    if (u && u->ru_Master) return u;
   }
   return nullptr;
 }

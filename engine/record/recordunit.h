@@ -16,6 +16,7 @@
 
 struct ProjektInfo;
 struct SampleInfo;
+struct PlayListEntry;
 struct RecordUnit;
 
 constexpr int kRecordUnitCount = kMaxWaveInDevices;
@@ -140,6 +141,7 @@ struct RecordUnit {
   // the peak so far and the values it covers), whether a store failed (the
   // recording then ends once), and whether level 1 is written in float.
   int32_t ru_SamplesPerBuffer;
+  int32_t ru_MaxFrames;  // the most frames one buffer becomes after conversion
   VarispeedState ru_Vari;
   int32_t ru_PendingPeak[2];
   int32_t ru_PendingValues;
@@ -187,6 +189,9 @@ int StartAIU(RecordUnit* unit, int standAlone);
 void StopRecordUnit(RecordUnit* unit);
 int CloseRecordUnit(RecordUnit* unit);
 int AllRecordBuffersBack();
+// The unit of an input device; null for a device outside the listed inputs
+// (a record device from a project file may name any number).
+RecordUnit* RecordUnitOfDevice(int32_t device);
 // The unit of a project: unit 0 for a project marked for a single recording
 // (record mark 1), else the master unit among the units of its armed tracks.
 RecordUnit* GetRecordUnitOfProjekt(ProjektInfo* projekt);
@@ -204,6 +209,11 @@ int StoreRecordBuffer(RecordUnit* unit, RecordInstance* instance);
 // filled but whose message has not been handled (the last by the bytes it
 // holds), unless a store failed; later messages of these buffers are dropped.
 void StoreReturnedBuffers(RecordUnit* unit);
+
+// A marker made while recording ("E<n>" of an overrun, the record dialog's
+// "Mark Cursor"): at its position, though the project reaches it only when
+// the take is made. The marker, or null.
+PlayListEntry* MarkWhileRecording(ProjektInfo* projekt, int32_t position, const std::string& name);
 
 // Peak magnitude of one channel's extremes (-32768 counts as -32767).
 int32_t PeakMagnitude(int16_t max, int16_t min);

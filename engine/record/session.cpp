@@ -21,6 +21,7 @@ namespace {
 
 constexpr int32_t kMonitorSamples = 4096;
 constexpr int32_t kMonitorBuffers = 2;
+constexpr uint32_t kVaripitchActive = 0x400000;
 
 bool PlayAlong() { return (TheSettings.Flags & kPlayAlongMask) != 0; }
 
@@ -43,11 +44,18 @@ int StartMonitorUnit0(int32_t rate, MsgWindow callback) {
   return 1;
 }
 
+void ResetRecordSpeed() {
+  if (TheSettings.Flags & kVaripitchActive) return;
+  RecordSpeedFactor = 1.0;
+  PlaySpeed = 1.0;
+}
+
 void StopMonitorUnit0() {
   if (!IsMonitoring) return;
   IsMonitoring = 0;
   StopRecordUnit(&RecordUnits[0]);
   CloseRecordUnit(&RecordUnits[0]);
+  ResetRecordSpeed();
 }
 
 int StartSingleRecording(const SingleRecordSetup& setup) {
@@ -81,20 +89,27 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
   for (auto& unit : RecordUnits) unit.ru_Master = 0;
   u->ru_Master = 1;
   ClearRecordTargetFlags();
+  // A start that fails leaves unit 0 closed, the speed as it was and the
+  // status pane empty.
+  auto failed = [] {
+    ResetRecordSpeed();
+    Ui().ShowStatusText(0, "");
+    return 0;
+  };
   if (!OpenRecordUnit(u, setup.rate, 16, flags, channels, TheSettings.RecordDevice, setup.callback, samples,
                       TheSettings.BufferNumber))
-    return 0;
+    return failed();
   if (!CreateRecordProjekt(u, 0, setup.projekt)) {
     StopRecordUnit(u);
     CloseRecordUnit(u);
-    return 0;
+    return failed();
   }
-  if (!QueueRecordBuffers(u, RU_BUFFER_RECORD)) return 0;
+  if (!QueueRecordBuffers(u, RU_BUFFER_RECORD)) return failed();
   if (PlayAlong() && setup.projekt && !PreparePlay(setup.projekt)) {
     ClosePlayUnits();
     StopRecordUnit(u);
     CloseRecordUnit(u);
-    return 0;
+    return failed();
   }
   if (KeptTakes > 0) {
     u->ru_VipPosition = u->ru_TakeEnd;
@@ -124,8 +139,7 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
     StopRecordUnit(u);
     FinishRecording(u, 0);
     CloseRecordUnit(u);
-    Ui().ShowStatusText(0, "");
-    return 0;
+    return failed();
   }
   return 1;
 }
@@ -143,8 +157,6 @@ void EndSingleRecording() {
   const int keep = AskQuestionId(61361, 61362, 61363);
   FinishRecording(u, keep);
   CloseRecordUnit(u);
-  // OK with "Resamp." puts the speed back; every end of a recording does.
-  RecordSpeedFactor = 1.0;
-  PlaySpeed = 1.0;
+  ResetRecordSpeed();
   Ui().ShowStatusText(0, "");
 }

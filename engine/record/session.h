@@ -26,6 +26,10 @@ int StartSingleRecording(const SingleRecordSetup& setup);
 // failed store): stores what the device still holds, asks "Recording OK?",
 // keeps or discards the take, closes unit 0. Nothing when none runs.
 void EndSingleRecording();
+// The record speed factor and PlaySpeed back to 1.0 (unless varipitch
+// holds them): at the end of every recording and of monitoring, however it
+// ends, so that playback after a recording with "Resamp." runs at speed.
+void ResetRecordSpeed();
 // Input monitoring on unit 0: the meters only, never an output.
 int StartMonitorUnit0(int32_t rate, MsgWindow callback);
 void StopMonitorUnit0();

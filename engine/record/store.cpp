@@ -129,6 +129,25 @@ bool WriteTrack(SampleInfo* track, const void* data, int64_t bytes, int64_t at) 
   return true;
 }
 
+// The peak magnitude of n values (-32768 counts as 32767): plain min and
+// max loops the compiler vectorises.
+int32_t GroupPeak16(const int16_t* v, int32_t n) {
+  int16_t hi = 0, lo = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    hi = std::max(hi, v[i]);
+    lo = std::min(lo, v[i]);
+  }
+  return std::max<int32_t>(hi, -std::max<int32_t>(lo, -32767));
+}
+int32_t GroupPeakF(const float* v, int32_t n) {
+  float hi = 0, lo = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    hi = std::max(hi, v[i]);
+    lo = std::min(lo, v[i]);
+  }
+  return static_cast<int32_t>(std::max(hi, -lo));
+}
+
 // Level 1 of the overview behind a track, continued by count values: one
 // value per 128 values of the track, the last group written as far as it
 // goes and rewritten by the next buffer.
@@ -140,31 +159,25 @@ bool WriteOverview(RecordUnit* u, int side, SampleInfo* track, const void* data,
   auto* outF = reinterpret_cast<float*>(out16);
   int32_t peak = u->ru_PendingPeak[side];
   int32_t inGroup = u->ru_PendingValues;
-  int32_t written = 0;
-  const auto* v16 = static_cast<const int16_t*>(data);
-  const auto* vf = static_cast<const float*>(data);
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t a;
-    if (u->ru_FloatTrack) {
-      const float f = vf[i];
-      a = static_cast<int32_t>(f < 0 ? -f : f);
-    } else {
-      const int32_t s = v16[i];
-      a = s < 0 ? (s == -32768 ? 32767 : -s) : s;
-    }
+  int32_t values = 0;
+  auto emit = [&](int32_t value) {
+    if (lbps == 4) outF[values++] = static_cast<float>(value);
+    else out16[values++] = static_cast<int16_t>(value);
+  };
+  for (int32_t i = 0; i < count;) {
+    const int32_t take = std::min(count - i, OVERVIEW_FACTOR - inGroup);
+    const int32_t a = u->ru_FloatTrack ? GroupPeakF(static_cast<const float*>(data) + i, take)
+                                       : GroupPeak16(static_cast<const int16_t*>(data) + i, take);
     peak = std::max(peak, a);
-    if (++inGroup == OVERVIEW_FACTOR) {
-      if (lbps == 4) outF[written++] = static_cast<float>(peak);
-      else out16[written++] = static_cast<int16_t>(peak);
+    inGroup += take;
+    i += take;
+    if (inGroup == OVERVIEW_FACTOR) {
+      emit(peak);
       peak = 0;
       inGroup = 0;
     }
   }
-  int32_t values = written;
-  if (inGroup > 0) {
-    if (lbps == 4) outF[values++] = static_cast<float>(peak);
-    else out16[values++] = static_cast<int16_t>(peak);
-  }
+  if (inGroup > 0) emit(peak);
   u->ru_PendingPeak[side] = peak;
   return WriteTrack(level, out16, static_cast<int64_t>(values) * lbps, peakAt);
 }

@@ -449,7 +449,13 @@ void MakePunchTake(RecordUnit* u) {
     // The objects play the take range: the project's current range.
     if (range) p->pi_CurrentRange = range;
     TheSampleBase->sb_ActivePhysProjekt = p;
+    // The project reaches the take only when the recording ends (and the
+    // buffer holding the punch-out is stored right after this): the objects
+    // are made with its length raised to the take's end.
+    const int32_t size = p->pi_Size;
+    p->pi_Size = std::max({size, u->ru_Size, e});
     PlayListEntry* last = InsertProjektObjects(vip, wpos, h, 0, 0xC0C0C0, 0, nullptr);
+    p->pi_Size = size;
     if (last) {
       last->ple_OrgTrack = h + (last->ple_Group ? 1 : 0);
       last->ple_TakeTime = t;

@@ -19,9 +19,10 @@ struct EngineSync {
 };
 
 struct DefaultEngineSync final : EngineSync {
-  int SyncStartOutput(ProjektInfo*, int32_t) override {
+  // Nothing is synchronised: the start stays where it was asked for.
+  int SyncStartOutput(ProjektInfo*, int32_t position) override {
     TESS_DEFAULT_REACHED();
-    return 0;
+    return position;
   }
   void SyncStopClockOutput() override { TESS_DEFAULT_REACHED(); }
 };

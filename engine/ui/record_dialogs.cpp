@@ -23,8 +23,8 @@
 #include "engine/record/record_dialog.h"
 #include "engine/record/record_frontend.h"
 #include "engine/record/record_ui_state.h"
+#include "engine/ui/record_caps_dialog.h"
 #include "model/base/settings.h"
-#include "platform/audio/wavein.h"
 
 namespace {
 
@@ -250,7 +250,7 @@ class CRecordParameterDlg final : public QDialog {
       });
     });
     QObject::connect(static_cast<QPushButton*>(widgets_[RD_CAPABILITIES]), &QPushButton::clicked, this,
-                     [this] { RunRecordCapabilitiesDialog(this); });
+                     [this] { RunRecordCapabilitiesDialog(this, TheSettings.RecordDevice); });
     QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   }
@@ -369,39 +369,6 @@ void RunRecordParameterWindow(QWidget* parent, ProjektInfo* projekt) {
   dialog.Place();
   dialog.exec();
   RecordDialogClosed();
-}
-
-void RunRecordCapabilitiesDialog(QWidget* parent) {
-  QDialog dialog(parent);
-  dialog.setObjectName("RecordCapabilitiesDialog");
-  dialog.setWindowTitle("Record Capabilities");
-  WAVEINCAPS caps;
-  const bool known = waveInGetDevCapsA(TheSettings.RecordDevice, &caps) == MMSYSERR_NOERROR;
-  auto* grid = new QGridLayout(&dialog);
-  auto field = [&](int id, const QString& label, const QString& text, int row) {
-    grid->addWidget(new QLabel(label, &dialog), row, 0);
-    auto* l = new QLabel(known ? text : QString(), &dialog);
-    l->setObjectName(Name(id));
-    grid->addWidget(l, row, 1, 1, 3);
-  };
-  field(209, "Device:", QString::fromStdString(caps.szPname), 0);
-  field(210, "Version:", QString("%1.%2").arg((caps.vDriverVersion >> 8) & 0xFF).arg(caps.vDriverVersion & 0xFF), 1);
-  field(213, "Manufacturer:", QString::number(caps.wMid), 2);
-  field(215, "Product:", QString::number(caps.wPid), 3);
-  static const char* kRates[3] = {"11 kHz", "22 kHz", "44.1 kHz"};
-  static const char* kKinds[4] = {"8 Bit Mono", "8 Bit Stereo", "16 Bit Mono", "16 Bit Stereo"};
-  for (int bit = 0; bit < 12; bit++) {
-    auto* box = new QCheckBox(QString("%1 %2").arg(kRates[bit / 4], kKinds[bit % 4]), &dialog);
-    box->setObjectName(QString("format%1").arg(bit));
-    box->setChecked(known && (caps.dwFormats & (1u << bit)));
-    box->setEnabled(false);
-    grid->addWidget(box, 4 + bit % 4, bit / 4);
-  }
-  auto* ok = new QPushButton("OK", &dialog);
-  ok->setObjectName("OK");
-  QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-  grid->addWidget(ok, 8, 2);
-  dialog.exec();
 }
 
 void InstallRecordDialogs() {

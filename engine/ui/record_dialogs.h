@@ -1,9 +1,9 @@
 #pragma once
 // The recording dialogs: "Record Parameter" (102) over the rules of
-// engine/record_dialog.h with its two LED meters, "Record from multiple
-// Sources" (257), "Monitor from multiple Sources" (1685) and "Record
-// Capabilities" (145). Every control is named "c<id>" after its dialog id so
-// that tests find it. ui thread.
+// engine/record/record_dialog.h with its two LED meters (its "?" opens
+// engine/ui/record_caps_dialog.h), "Record from multiple Sources" (257) and
+// "Monitor from multiple Sources" (1685). Every control is named "c<id>"
+// after its dialog id so that tests find it. ui thread.
 #include <QDialog>
 
 class QWidget;
@@ -12,8 +12,6 @@ struct ProjektInfo;
 // Runs dialog 102 modally for the project (or none); the opening rules have
 // been checked (OpenRecordParameterDialog).
 void RunRecordParameterWindow(QWidget* parent, ProjektInfo* projekt);
-// Dialog 145 for the input device "RecordDevice".
-void RunRecordCapabilitiesDialog(QWidget* parent);
 
 // Installs the windows into the recorder's hooks and the rules' front end.
 // Once, at program start.

@@ -1,8 +1,9 @@
-// The PortAudio backend: one output stream per open device. The stream's
-// callback (device callback thread) only copies from the queued buffers in
-// order and marks each finished one done; a posting thread per device hands
-// the finished buffers to the ui thread's queue, so the callback takes no
-// lock and allocates nothing. Everything else here is ui thread.
+// The PortAudio backend: one stream per open output or input device. An
+// output stream's callback (device callback thread) only copies from the
+// queued buffers in order and marks each finished one done; a posting thread
+// per device hands the finished buffers to the ui thread's queue, so the
+// callback takes no lock and allocates nothing. Everything else here is ui
+// thread.
 #include <portaudio.h>
 #include <semaphore.h>
 
@@ -245,6 +246,179 @@ class PaOutDevice : public WaveOutDevice {
   bool hasPlayed_ = false;
 };
 
+// One input stream per open device. The callback (device callback thread)
+// only copies into the queued buffers in order and marks each full one done;
+// the posting thread hands them to the ui thread's queue. Frames that find no
+// buffer queued are counted and dropped. Everything else here is ui thread.
+class PaInDevice : public WaveInDevice {
+ public:
+  PaInDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback) : WaveInDevice(id, format, callback) {
+    sem_init(&wake_, 0, 0);
+  }
+  ~PaInDevice() override {
+    if (stream_) {
+      Pa_AbortStream(stream_);
+      Pa_CloseStream(stream_);
+    }
+    StopPoster();
+    sem_destroy(&wake_);
+  }
+
+  PaError Open(PaDeviceIndex pa) {
+    PaStreamParameters in{};
+    in.device = pa;
+    in.channelCount = format().nChannels;
+    in.sampleFormat = SampleFormatOf(format().wBitsPerSample);
+    in.suggestedLatency = Pa_GetDeviceInfo(pa)->defaultLowInputLatency;
+    PaError e = Pa_OpenStream(&stream_, &in, nullptr, format().nSamplesPerSec, paFramesPerBufferUnspecified,
+                              paClipOff, &PaInDevice::Callback, this);
+    if (e != paNoError) {
+      stream_ = nullptr;
+      return e;
+    }
+    poster_ = std::thread([this] { PostFilled(); });
+    return paNoError;
+  }
+
+  MMRESULT AddBuffer(WAVEHDR* h) override {
+    if (!pending_.Push(h)) return MMSYSERR_NOMEM;
+    ++added_;
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT Start() override {
+    if (Pa_IsStreamActive(stream_) == 1) return MMSYSERR_NOERROR;
+    PaError e = Pa_StartStream(stream_);
+    return e == paNoError ? MMSYSERR_NOERROR : ErrorOf(e);
+  }
+
+  MMRESULT Stop() override {
+    // Waits for the callback to end: the buffer being filled stays queued.
+    if (Pa_IsStreamStopped(stream_) == 0) Pa_StopStream(stream_);
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT Reset() override {
+    // With the callback stopped the queue belongs to this thread; what the
+    // callback filled is posted first, so buffers come back in order.
+    if (Pa_IsStreamStopped(stream_) == 0) Pa_AbortStream(stream_);
+    WaitPosted();
+    if (current_) {
+      current_->dwBytesRecorded = offset_;
+      HandBackFromUi(current_);
+    }
+    current_ = nullptr;
+    offset_ = 0;
+    while (WAVEHDR* h = pending_.Pop()) {
+      h->dwBytesRecorded = 0;
+      HandBackFromUi(h);
+    }
+    return MMSYSERR_NOERROR;
+  }
+
+  bool HasQueued() override { return added_ != returned_.load(std::memory_order_acquire); }
+
+  MMRESULT Close() override {
+    PaError e = Pa_AbortStream(stream_);
+    if (e != paNoError && e != paStreamIsStopped) return ErrorOf(e);
+    Pa_CloseStream(stream_);
+    stream_ = nullptr;
+    StopPoster();
+    return MMSYSERR_NOERROR;
+  }
+
+  uint64_t DroppedFrames() override { return dropped_.load(std::memory_order_relaxed); }
+
+ private:
+  static int Callback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                      PaStreamCallbackFlags, void* self) {
+    static_cast<PaInDevice*>(self)->Capture(static_cast<const char*>(input), frames);
+    return paContinue;
+  }
+
+  // device callback
+  void Capture(const char* in, unsigned long frames) {
+    const uint32_t align = format().nBlockAlign;
+    size_t left = frames * align;
+    while (left > 0) {
+      if (!current_) {
+        current_ = pending_.Pop();
+        if (!current_) {
+          dropped_.fetch_add(left / align, std::memory_order_relaxed);
+          return;
+        }
+        offset_ = 0;
+      }
+      const uint32_t usable = current_->dwBufferLength - current_->dwBufferLength % align;
+      size_t n = usable - offset_;
+      if (n > left) n = left;
+      if (in) std::memcpy(current_->lpData + offset_, in, n);
+      else std::memset(current_->lpData + offset_, 0, n);
+      if (in) in += n;
+      left -= n;
+      offset_ += static_cast<uint32_t>(n);
+      if (offset_ >= usable) {
+        current_->dwBytesRecorded = offset_;
+        SetWaveHeaderFlags(current_, WHDR_DONE, WHDR_INQUEUE);
+        filled_.Push(current_);  // never full: it holds no more than were queued
+        filledCount_.fetch_add(1, std::memory_order_release);
+        sem_post(&wake_);
+        current_ = nullptr;
+      }
+    }
+  }
+
+  // The posting thread.
+  void PostFilled() {
+    for (;;) {
+      while (sem_wait(&wake_) != 0) {
+      }
+      while (WAVEHDR* h = filled_.Pop()) {
+        PostMsg(callback(), MM_WIM_DATA, reinterpret_cast<uintptr_t>(this),
+                static_cast<int64_t>(reinterpret_cast<intptr_t>(h)));
+        returned_.fetch_add(1, std::memory_order_release);
+      }
+      if (quit_.load(std::memory_order_acquire)) return;
+    }
+  }
+
+  void WaitPosted() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    uint64_t target = filledCount_.load(std::memory_order_acquire);
+    while (returned_.load(std::memory_order_acquire) - returnedByUi_ < target &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+
+  void HandBackFromUi(WAVEHDR* h) {
+    HandBack(h);
+    ++returnedByUi_;
+    returned_.fetch_add(1, std::memory_order_release);
+  }
+
+  void StopPoster() {
+    if (!poster_.joinable()) return;
+    quit_.store(true, std::memory_order_release);
+    sem_post(&wake_);
+    poster_.join();
+  }
+
+  PaStream* stream_ = nullptr;
+  SpscRing pending_;  // ui thread -> callback
+  SpscRing filled_;   // callback -> posting thread
+  sem_t wake_;
+  std::thread poster_;
+  std::atomic<bool> quit_{false};
+  std::atomic<uint64_t> dropped_{0};
+  std::atomic<uint64_t> filledCount_{0};
+  std::atomic<uint64_t> returned_{0};
+  uint64_t added_ = 0;         // ui thread
+  uint64_t returnedByUi_ = 0;  // ui thread: handed back by Reset
+  // Callback only (the ui thread touches them while the stream is stopped).
+  WAVEHDR* current_ = nullptr;
+  uint32_t offset_ = 0;
+};
+
 class PaBackend : public AudioBackend {
  public:
   PaBackend() {
@@ -262,6 +436,13 @@ class PaBackend : public AudioBackend {
     for (PaDeviceIndex i = 0, n = Pa_GetDeviceCount(); i < n && outputs_.size() < kMaxWaveOutDevices; ++i) {
       const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
       if (i != preferred && info && info->maxOutputChannels > 0) outputs_.push_back(i);
+    }
+    // The inputs likewise, the system's default first.
+    const PaDeviceIndex input = Pa_GetDefaultInputDevice();
+    if (input != paNoDevice) inputs_.push_back(input);
+    for (PaDeviceIndex i = 0, n = Pa_GetDeviceCount(); i < n && inputs_.size() < kMaxWaveInDevices; ++i) {
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+      if (i != input && info && info->maxInputChannels > 0) inputs_.push_back(i);
     }
   }
   ~PaBackend() override {
@@ -298,6 +479,49 @@ class PaBackend : public AudioBackend {
     return MMSYSERR_NOERROR;
   }
 
+  int InputCount() override { return static_cast<int>(inputs_.size()); }
+
+  MMRESULT InputCaps(int32_t device, WAVEINCAPS* caps) override {
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(inputs_[device]);
+    if (!info) return MMSYSERR_BADDEVICEID;
+    caps->szPname = info->name ? info->name : "";
+    caps->wChannels = static_cast<uint16_t>(info->maxInputChannels > 0xFFFF ? 0xFFFF : info->maxInputChannels);
+    // The format bits: 11, 22 and 44.1 kHz, 8 and 16 bits, mono and stereo.
+    uint32_t bit = 1;
+    for (double rate : {11025.0, 22050.0, 44100.0})
+      for (int bits : {8, 16})
+        for (int channels : {1, 2}) {
+          PaStreamParameters in{};
+          in.device = inputs_[device];
+          in.channelCount = channels;
+          in.sampleFormat = SampleFormatOf(static_cast<uint16_t>(bits));
+          in.suggestedLatency = info->defaultLowInputLatency;
+          if (channels <= info->maxInputChannels && Pa_IsFormatSupported(&in, nullptr, rate) == paFormatIsSupported)
+            caps->dwFormats |= bit;
+          bit <<= 1;
+        }
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT QueryInputFormat(int32_t device, const WAVEFORMATEX& format) override {
+    PaStreamParameters in{};
+    in.device = inputs_[device];
+    in.channelCount = format.nChannels;
+    in.sampleFormat = SampleFormatOf(format.wBitsPerSample);
+    in.suggestedLatency = Pa_GetDeviceInfo(in.device)->defaultLowInputLatency;
+    PaError e = Pa_IsFormatSupported(&in, nullptr, format.nSamplesPerSec);
+    if (e == paFormatIsSupported) return MMSYSERR_NOERROR;
+    return Remember(e == paDeviceUnavailable ? MMSYSERR_ALLOCATED : WAVERR_BADFORMAT, e);
+  }
+
+  MMRESULT OpenInput(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
+                     std::unique_ptr<WaveInDevice>* out) override {
+    auto d = std::make_unique<PaInDevice>(device, format, callback);
+    if (PaError e = d->Open(inputs_[device]); e != paNoError) return Remember(ErrorOf(e), e);
+    *out = std::move(d);
+    return MMSYSERR_NOERROR;
+  }
+
   std::string ErrorDetail(MMRESULT error) override { return error == lastCode_ ? lastText_ : std::string(); }
 
  private:
@@ -313,6 +537,7 @@ class PaBackend : public AudioBackend {
 
   bool initialised_ = false;
   std::vector<PaDeviceIndex> outputs_;
+  std::vector<PaDeviceIndex> inputs_;
   MMRESULT lastCode_ = MMSYSERR_NOERROR;
   std::string lastText_;
 };

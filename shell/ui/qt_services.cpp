@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
@@ -130,6 +131,7 @@ bool QtUiServices::eventFilter(QObject*, QEvent* e) {
       if (vk) {
         if (e->type() == QEvent::KeyPress) {
           held_.insert(vk);
+          pressedSince_.insert(vk);
           if (polling) latched_.insert(vk);
         } else if (!k->isAutoRepeat()) {
           held_.erase(vk);
@@ -141,10 +143,19 @@ bool QtUiServices::eventFilter(QObject*, QEvent* e) {
         abortRequested_ = true;
       return true;
     }
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+        if (e->type() == QEvent::MouseButtonPress) {
+          held_.insert(VK_RBUTTON);
+          pressedSince_.insert(VK_RBUTTON);
+        } else {
+          held_.erase(VK_RBUTTON);
+        }
+      }
+      return polling;
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::Wheel:
@@ -188,6 +199,12 @@ bool QtUiServices::IsKeyDown(int virtualKey) {
   const bool down = held_.count(virtualKey) || latched_.count(virtualKey);
   latched_.erase(virtualKey);
   return down;
+}
+
+int QtUiServices::AsyncKeyState(int virtualKey) {
+  const int state = (held_.count(virtualKey) ? 0x8000 : 0) | (pressedSince_.count(virtualKey) ? 0x1 : 0);
+  pressedSince_.erase(virtualKey);
+  return state;
 }
 
 bool QtUiServices::OpenProjektWindow(ProjektInfo* projekt, bool minimised) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/record/record_fixture.h"
+#include "tests/engine/record/record_input_fixture.h"
 #include "engine/record/punch.h"
 #include "engine/record/record_tracks.h"
 #include "engine/vip/install.h"

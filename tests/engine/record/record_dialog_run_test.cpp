@@ -5,7 +5,7 @@
 
 #include "engine/level_meter.h"
 #include "engine/record/record_dialog.h"
-#include "tests/engine/record/record_fixture.h"
+#include "tests/engine/record/record_input_fixture.h"
 
 namespace {
 

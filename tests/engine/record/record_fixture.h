@@ -1,10 +1,10 @@
 #pragma once
-// Recording on the null inputs: a fresh core on the simulated clock, eight
-// inputs delivering a counter stamped with the clock's frame, the main
-// frame's queue window (completions run through it as in the program), the
-// recording area installed, record folders of the test's own.
+// Recording on the null inputs: a fresh core on the simulated clock, the
+// main frame's queue window handing every filled input buffer to the
+// recorder, record folders of the test's own, and readers of what was stored.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,114 +12,125 @@
 #include <unistd.h>
 
 #include "engine/install.h"
-#include "engine/playcontrol.h"
 #include "engine/playunit.h"
-#include "engine/record/punch.h"
-#include "engine/record/record_frontend.h"
-#include "engine/record/record_tracks.h"
+#include "engine/record/install.h"
 #include "engine/record/recordunit.h"
+#include "engine/record/session.h"
+#include "engine/record/state.h"
 #include "engine/record/takes.h"
-#include "engine/vip/install.h"
-#include "model/base/list.h"
-#include "model/base/pools.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
-#include "model/project/ranges.h"
+#include "model/store/overview.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "platform/audio/null_device.h"
 #include "platform/msg/msg.h"
 #include "shell/frame.h"
 #include "shell/install.h"
+#include "shell/services/recording.h"
 #include "tests/support/core_fixture.h"
-#include "tests/support/projekt_builder.h"
 #include "view/install.h"
 
-
-class RecordInputTest : public CoreTest {
+class RecordTest : public CoreTest {
  protected:
+  struct Forward final : ShellRecording {
+    void RunRecordParameterDialog(ProjektInfo*) override {}
+    void WimData(const Message& m) override {
+      if (IsRecording) lastRecordingNs = MsgClockNowNs();
+      OnWimData(m);
+    }
+    int64_t lastRecordingNs = 0;  // the clock at the last buffer handled while recording
+  };
+
   void SetUp() override {
     CoreTest::SetUp();
     InstallView();
     InstallEngine();
     InstallShell();
-    dir = std::filesystem::temp_directory_path() /
-          ("tess_multi_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     setenv("TESSAROVEN_AUDIO", "null", 1);
     ShutdownAudio();
     ResetNullAudio();
+    dir = std::filesystem::temp_directory_path() /
+          ("tess_rec_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
     NullAudioConfig config;
     config.inputDevices = 8;
     SetNullAudioConfig(config);
     UseSimulatedClock(true);
-    StartFrameMessages(nullptr);
+    StartFrameMessages(&Gate);
     InitPlayUnits();
-    InstallRecording();
-    TheSettings.HDDirectory = dir.string() + "/";
-    TheSettings.RamDirectory = dir.string() + "/";
-    TheSettings.RecordBuffer = 4410;
-    TheSettings.BufferNumber = 4;
-    TheSettings.Flags &= ~(FLAGS_PLAY_WHILE_RECORD | FLAGS_VIP_RECORD_MODES | FLAGS_RECORD_FLOAT |
-                           FLAGS_RECORD_RESAMPLE | FLAGS_CPU_LOAD | FLAGS_RECORD_PRELOAD);
-    TheSettings.Flags |= FLAGS_CREATE_VIP_OBJECT;
+    InstallRecordEngine();
+    Service<ShellRecording>::Install(&forward);
+    const std::string folder = dir.string() + "/";
+    TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = folder;
+    TheSettings.RecordBuffer = 8000;
+    TheSettings.BufferNumber = 6;
+    TheSettings.RecordDevice = 0;
+    TheSettings.RecordWhilePlayOffset = 0;
+    TheSettings.Flags &= ~(FLAGS_PLAY_WHILE_RECORD | FLAGS_CREATE_VIP_OBJECT | FLAGS_VIP_RECORD_MODES |
+                           FLAGS_RECORD_RESAMPLE | FLAGS_RECORD_FLOAT | FLAGS_RECORD_PRELOAD | FLAGS_CPU_LOAD);
   }
+
   void TearDown() override {
-    for (RecordUnit& u : RecordUnits)
-      if (u.ru_Handle) {
-        StopRecordUnit(&u);
-        CloseRecordUnit(&u);
-      }
+    if (IsRecording || IsMonitoring) {
+      IsRecording = IsMonitoring = 0;
+      for (auto& u : RecordUnits) StopRecordUnit(&u);
+    }
+    for (auto& u : RecordUnits)
+      if (u.ru_Handle || u.ru_Buffers[0]) CloseRecordUnit(&u);
     ClosePlayUnits();
-    DeleteAllProjekts();
+    if (TheSampleBase)
+      for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
+        while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
     StopFrameMessages();
     ShutdownAudio();
     ResetNullAudio();
     CoreTest::TearDown();
     std::filesystem::remove_all(dir);
+    open = true;
   }
 
-  // A VIP of the type with its tracks' record files and inputs; the listed
-  // tracks armed.
-  ProjektInfo* MakeVip(int type, int tracks, std::initializer_list<int> armed,
-                       std::initializer_list<int> devices) {
-    ProjektInfo* vip = ProjektBuilder("MULTI.VIP").Vip(type).Tracks(tracks).Folder(dir.string() + "/").Make();
-    if (!vip) return nullptr;
-    int i = 0;
-    for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t), i++) {
-      t->si_TrackFlags &= ~TRK_RECORD;
-      t->si_RecordFileName = "TRK" + std::to_string(i + 1) + ".HDP";
-      t->si_InputDevice = i < static_cast<int>(devices.size()) ? devices.begin()[i] : 0;
-    }
-    for (int a : armed) GetTrack(vip, a)->si_TrackFlags |= TRK_RECORD;
-    vip->pi_Size = 1000000;
-    return vip;
+  // Messages wait while the gate is shut (a stalled ui loop).
+  static inline bool open = true;
+  static bool Gate() { return open; }
+
+  static uint64_t ClockFrame(int32_t rate) {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(MsgClockNowNs()) * static_cast<uint32_t>(rate) /
+                                 1000000000u);
   }
 
-  void Run(int64_t ms) {
-    for (int64_t t = 0; t < ms; t += 10) AdvanceSimulatedClockMs(10);
-  }
-
-  // The 16-bit values of a track.
-  static std::vector<int16_t> Values(SampleInfo* t, int32_t from, int32_t count) {
-    std::vector<int16_t> v(static_cast<size_t>(count));
-    VPointer* vp = CreateSamplePointer(t, from, VP_READ, "TEST", __LINE__, 0);
+  // The values of a track (16-bit) or of its level 1, in memory form.
+  static std::vector<int16_t> Values16(SampleInfo* s) {
+    std::vector<int16_t> v(static_cast<size_t>(s->si_Length));
+    if (v.empty()) return v;
+    VPointer* vp = CreateSamplePointer(s, 0, VP_READ, "TEST", __LINE__, 0);
     if (!vp) return {};
-    ReadSamples(vp, v.data(), count);
+    ReadSamples(vp, v.data(), s->si_Length);
     FreeSamplePointer(vp, "TEST", __LINE__);
     return v;
   }
-
-  static std::vector<PlayListEntry*> Objects(SampleInfo* t) {
-    std::vector<PlayListEntry*> out;
-    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) out.push_back(o);
+  static std::vector<float> ValuesF(SampleInfo* s) {
+    std::vector<float> v(static_cast<size_t>(s->si_Length));
+    if (v.empty()) return v;
+    VPointer* vp = CreateSamplePointer(s, 0, VP_READ, "TEST", __LINE__, 0);
+    if (!vp) return {};
+    ReadSamples(vp, v.data(), s->si_Length);
+    FreeSamplePointer(vp, "TEST", __LINE__);
+    return v;
+  }
+  // Level 1 as computed from the track's values.
+  static std::vector<int16_t> Level1Of(const std::vector<int16_t>& values) {
+    std::vector<float> peaks(values.size() / OVERVIEW_FACTOR + 2);
+    const int32_t n = PeaksOf(reinterpret_cast<const uint8_t*>(values.data()), static_cast<int32_t>(values.size()), 2,
+                              32767, peaks.data());
+    std::vector<int16_t> out;
+    for (int32_t i = 0; i < n; ++i) out.push_back(static_cast<int16_t>(peaks[static_cast<size_t>(i)]));
     return out;
   }
 
+  Forward forward;
   std::filesystem::path dir;
 };
-
-

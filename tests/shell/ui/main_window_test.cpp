@@ -200,6 +200,23 @@ TEST_F(MainWindowTest, FrameTimerRunsThroughTheQueueAndSwitchesForWinding) {
   UseSimulatedClock(false);
 }
 
+TEST_F(MainWindowTest, EscapeAndTheRightButtonPressedBetweenTwoPollsAreSeenOnce) {
+  QtUiServices services(frame);
+  SetUiServices(&services);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
+  QTest::keyClick(frame, Qt::Key_Escape);  // pressed and released before the poll
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0x1);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
+  QTest::keyPress(frame, Qt::Key_Escape);  // held down
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0x8001);
+  EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0x8000);
+  QTest::keyRelease(frame, Qt::Key_Escape);
+  QTest::mouseClick(frame, Qt::RightButton);
+  EXPECT_EQ(GetAsyncKeyState(VK_RBUTTON), 0x1);
+  EXPECT_EQ(GetAsyncKeyState(VK_RBUTTON), 0);
+  SetUiServices(ui.get());
+}
+
 TEST_F(MainWindowTest, LongOperationStopsOnEscapeAndNothingElseRuns) {
   QtUiServices services(frame);
   SetUiServices(&services);
