@@ -48,6 +48,7 @@ struct MultiTrackForEngine final : EngineRecording {
 struct RecordingForShell final : ShellRecording {
   void RunRecordParameterDialog(ProjektInfo* projekt) override { OpenRecordParameterDialog(projekt); }
   void WimData(const Message& m) override { OnWimData(m); }
+  void InitRecordUnits() override { ::InitRecordUnits(); }
 };
 
 }  // namespace
