@@ -539,6 +539,9 @@ void SetTrackMeterHooks(const TrackMeterHooks& hooks) { g_meters = hooks; }
 void ResetTrackMeters(ProjektInfo* p, int clearPeaks, int32_t samplesPerBuffer) {
   if (p && g_meters.reset) g_meters.reset(p, clearPeaks, samplesPerBuffer);
 }
+void DrawTrackRecordMeters(ProjektInfo* p) {
+  if (p && g_meters.drawRecord) g_meters.drawRecord(p);
+}
 void SetScrubMouseHook(ScrubMouseFn fn) { g_scrubMouse = fn; }
 int ScrubMousePosition(ProjektInfo* p, int32_t playPos, int32_t* sample, int32_t* mouseX, int32_t* playX) {
   return g_scrubMouse ? g_scrubMouse(p, playPos, sample, mouseX, playX) : 0;

@@ -111,9 +111,11 @@ struct TrackMeterHooks {
   void (*reset)(ProjektInfo* projekt, int clearPeaks, int32_t samplesPerBuffer) = nullptr;
   void (*peak)(ProjektInfo* projekt, int32_t track, int32_t left, int32_t right) = nullptr;
   void (*decay)(ProjektInfo* projekt) = nullptr;
+  void (*drawRecord)(ProjektInfo* projekt) = nullptr;  // the armed tracks' meters with their input peaks
 };
 void SetTrackMeterHooks(const TrackMeterHooks& hooks);
 void ResetTrackMeters(ProjektInfo* projekt, int clearPeaks, int32_t samplesPerBuffer);
+void DrawTrackRecordMeters(ProjektInfo* projekt);
 // The sample position under the mouse for scrubbing: gives 1 and fills the
 // sample, and the mouse's and the play position's x in the section under the
 // mouse, or 0 when the mouse is over no section. Installed by the views.

@@ -10,7 +10,7 @@ struct EngineViewPlayback final : ViewPlayback {
   void TogglePlay(ProjektInfo* p, int preloadNote) override { ::TogglePlay(p, preloadNote); }
   void SetPlayCursorHook(PlayCursorFn fn) override { ::SetPlayCursorHook(fn); }
   void SetScrubMouseHook(ScrubMouseFn fn) override { ::SetScrubMouseHook(fn); }
-  void SetTrackMeterHooks(const ViewMeterHooks& h) override { ::SetTrackMeterHooks({h.reset, h.peak, h.decay}); }
+  void SetTrackMeterHooks(const ViewMeterHooks& h) override { ::SetTrackMeterHooks({h.reset, h.peak, h.decay, h.drawRecord}); }
   double GetPlaySpeed() override { return PlaySpeed; }
   void SetPlaySpeed(double speed) override { PlaySpeed = speed; }
   int32_t PlayCursorPosition(ProjektInfo* p) override { return ::PlayCursorPosition(p); }

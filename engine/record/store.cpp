@@ -198,7 +198,9 @@ void ReportFull(SampleInfo* track, int64_t bytes) {
 }  // namespace
 
 int StoreRecordBuffer(RecordUnit* u, RecordInstance* wi) {
-  if (!u || !wi || !wi->ri_Header || !u->ru_Track) return 0;
+  // The real-time input has no record project: its buffers only go round the ring.
+  if (!u || !wi || !wi->ri_Header || (!u->ru_Track && !(u->ru_Vip && (TheSettings.Flags & FLAGS_VIP_RECORD_REALTIME))))
+    return 0;
   WAVEHDR* h = wi->ri_Header;
   const int ch = u->ru_DeviceChannels;
   const auto* data = reinterpret_cast<const int16_t*>(h->lpData);

@@ -15,12 +15,16 @@ struct ShellRecording {
   virtual ~ShellRecording() = default;
   virtual void RunRecordParameterDialog(ProjektInfo* projekt) = 0;
   virtual void WimData(const Message& m) = 0;
+  // At start, once the global record exists: the inputs counted and named.
+  virtual void InitRecordUnits() = 0;
 };
 
 struct DefaultShellRecording final : ShellRecording {
   void RunRecordParameterDialog(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
   void WimData(const Message&) override { TESS_DEFAULT_REACHED(); }
+  void InitRecordUnits() override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void RunRecordParameterDialog(ProjektInfo* p) { Service<ShellRecording>::Get().RunRecordParameterDialog(p); }
 inline void WimData(const Message& m) { Service<ShellRecording>::Get().WimData(m); }
+inline void ShellInitRecordUnits() { Service<ShellRecording>::Get().InitRecordUnits(); }

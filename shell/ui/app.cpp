@@ -149,6 +149,7 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   }
   if (sessionOpens && std::ifstream(session).good()) ReadSessionCall(session, 1, 0);
   EngineInitPlayListLock();
+  if (service::IsInstalled("recording")) ShellInitRecordUnits();
 
   const CommandLineAction action = InterpretCommandLine(args);
   switch (action.kind) {

@@ -5,7 +5,9 @@
 #include "edit/ui/vip_editor_dialogs.h"
 #include "effects/range_height.h"
 #include "engine/install.h"
+#include "engine/record/record_frontend.h"
 #include "engine/ui/preroll_dialog.h"
+#include "engine/ui/record_dialogs.h"
 #include "engine/vip/install.h"
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
@@ -34,6 +36,7 @@ void InstallProgramServices() {
   InstallEffects();
   InstallDither();
   InstallVipPlay();
+  InstallRecording();
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
@@ -42,6 +45,7 @@ void InstallProgramServices() {
   InstallVideoDrawing();
   InstallJobDialog();
   InstallEngineDialogs();
+  InstallRecordDialogs();
   InstallEditDialogs();
   InstallVipEditorDialogs();
   InstallPlayCommands();

@@ -25,6 +25,7 @@ struct ViewMeterHooks {
   void (*reset)(ProjektInfo* projekt, int clearPeaks, int32_t samplesPerBuffer) = nullptr;
   void (*peak)(ProjektInfo* projekt, int32_t track, int32_t left, int32_t right) = nullptr;
   void (*decay)(ProjektInfo* projekt) = nullptr;
+  void (*drawRecord)(ProjektInfo* projekt) = nullptr;
 };
 
 struct DefaultViewPlayback;

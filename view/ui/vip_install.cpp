@@ -49,5 +49,6 @@ void InstallVipViews() {
   hooks.reset = ResetTrackMetersOf;
   hooks.peak = SetTrackMeterPeak;
   hooks.decay = DecayTrackMeters;
+  hooks.drawRecord = DrawRecordMeters;
   EngineSetTrackMeterHooks(hooks);
 }

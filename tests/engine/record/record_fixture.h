@@ -36,6 +36,7 @@ class RecordTest : public CoreTest {
  protected:
   struct Forward final : ShellRecording {
     void RunRecordParameterDialog(ProjektInfo*) override {}
+    void InitRecordUnits() override { ::InitRecordUnits(); }
     void WimData(const Message& m) override {
       if (IsRecording) lastRecordingNs = MsgClockNowNs();
       OnWimData(m);

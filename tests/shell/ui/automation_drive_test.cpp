@@ -59,6 +59,7 @@ int CountColour(const QImage& picture, QRgb colour) {
 TEST_F(AutomationDriveTest, AVolumeCurveOfTheStartingVipIsDrawnInItsWindow) {
   for (MixTrack& m : ScratchStrips) m.mt_Pan = 0.5f;
   app = std::make_unique<CTev4App>();
+  const auto recordDialogCloser = CancelStartRecordDialog();
   ASSERT_TRUE(app->InitInstance({"-e"}));
   QApplication::processEvents();
   // The frame's creation reset the strips.
@@ -100,6 +101,7 @@ TEST_F(AutomationDriveTest, AVolumeCurveOfTheStartingVipIsDrawnInItsWindow) {
 // the volume colour is blue and the curve is drawn again in it.
 TEST_F(AutomationDriveTest, TheChosenVolumeColourRedrawsTheCurve) {
   app = std::make_unique<CTev4App>();
+  const auto recordDialogCloser = CancelStartRecordDialog();
   ASSERT_TRUE(app->InitInstance({"-e"}));
   QApplication::processEvents();
   const auto windows = app->Frame()->ProjektWindows();

@@ -47,6 +47,7 @@ class DialogsDriveTest : public ::testing::Test {
 
 TEST_F(DialogsDriveTest, HelpAndSetupCommandsOpenTheirDialogsOnTheRealWindow) {
   CTev4App app;
+  const auto recordDialogCloser = CancelStartRecordDialog();
   ASSERT_TRUE(app.InitInstance({"-e"}));
   std::vector<std::string> titles;
   SetModalScript([&titles](QDialog& d) {
@@ -82,6 +83,7 @@ TEST_F(DialogsDriveTest, TrackInfoListsTheInputsAndUndoOptionsTakesTheUserFont) 
   });
   ASSERT_FALSE(wave.empty());
   CTev4App app;
+  const auto recordDialogCloser = CancelStartRecordDialog();
   ASSERT_TRUE(app.InitInstance({wave}));
   ProjektInfo* p = CurrentProjekt;
   ASSERT_NE(p, nullptr);
@@ -123,6 +125,7 @@ TEST_F(DialogsDriveTest, KeysTypedIntoTheTimeDisplayReachTheActiveProject) {
   });
   ASSERT_FALSE(wave.empty());
   CTev4App app;
+  const auto recordDialogCloser = CancelStartRecordDialog();
   ASSERT_TRUE(app.InitInstance({wave}));
   ProjektInfo* p = CurrentProjekt;
   ASSERT_NE(p, nullptr);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 
 #include "engine/playcontrol.h"
@@ -110,6 +111,20 @@ RunningProgram::~RunningProgram() {
   EndProgramRun();
 }
 
+std::unique_ptr<QTimer> CancelStartRecordDialog() {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* t = timer.get();
+  QObject::connect(t, &QTimer::timeout, [t] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "RecordParameterDialog") {
+      d->reject();
+      t->stop();
+    }
+  });
+  timer->start(10);
+  return timer;
+}
+
 void CaptureNullAudioIn(const ProgramHome& home) {
   ShutdownAudio();
   ResetNullAudio();
@@ -156,6 +171,12 @@ void User::Look() {
     return;
   }
   if (!w || answering_) return;
+  // The record dialog (a start with the start-up VIP, File > Record) is
+  // closed unnoted, as a user who does not record closes it.
+  if (auto* record = qobject_cast<QDialog*>(w); record && record->objectName() == "RecordParameterDialog") {
+    record->reject();
+    return;
+  }
   answering_ = true;
   if (auto* files = qobject_cast<QFileDialog*>(w)) {
     Answer(files);

@@ -70,6 +70,11 @@ class RunningProgram {
   bool started_ = false;
 };
 
+// The record dialog that a start with the start-up VIP opens is closed with
+// Cancel as soon as it shows (the program start waits for it), while the
+// returned watcher lives. Call before InitInstance; a User does the same.
+std::unique_ptr<QTimer> CancelStartRecordDialog();
+
 // The null device keeps what it plays in the home's capture folder, on the
 // simulated clock.
 void CaptureNullAudioIn(const ProgramHome& home);

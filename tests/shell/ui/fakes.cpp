@@ -89,6 +89,7 @@ struct FakeRecording final : ShellRecording {
                         (p && p->pi_Kind == PROJEKT_VIRTUAL ? " on a VIP" : ""));
   }
   void WimData(const Message&) override {}
+  void InitRecordUnits() override {}
 };
 
 struct FakeTimeDisplay final : ShellTimeDisplay {

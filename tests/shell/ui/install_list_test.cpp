@@ -51,7 +51,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "external program dialog", "vip play",
                                               "manager dialogs", "name dialogs", "vip editors",
                                               "new vip dialog", "effects", "object dragging", "shortcuts",
-                                              "sample edit", "silence dialogs", "object editor"};
+                                              "sample edit", "silence dialogs", "object editor", "recording"};
 
 class WindowUi : public ScriptedUi {
  public:

@@ -66,6 +66,7 @@ TEST(PopupMenuDriveTest, TheRightButtonBringsUpTheObjectAndVideoMenus) {
             0);
   StartProgramRun();
   auto app = std::make_unique<CTev4App>();
+  const auto recordDialog = CancelStartRecordDialog();
   ASSERT_TRUE(app->InitInstance({"-e"}));
   ProjektInfo* vip = nullptr;
   for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) vip = w->Doc()->Projekt();

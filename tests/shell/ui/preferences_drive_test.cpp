@@ -23,6 +23,7 @@ TEST(PreferencesDriveTest, UndoDefinitionsAndTheTimeDisplayFont) {
   auto home = std::make_unique<ProgramHome>("preferences");
   StartProgramRun();
   auto app = std::make_unique<CTev4App>();
+  const auto recordDialog = CancelStartRecordDialog();
   ASSERT_TRUE(app->InitInstance({"-e"}));
   CMainFrame* frame = app->Frame();
   ASSERT_FALSE(frame->ProjektWindows().empty());

@@ -22,6 +22,7 @@
 #include "platform/msg/msg.h"
 #include "platform/sys/service.h"
 #include "shell/ui/app.h"
+#include "tests/shell/ui/drive_support.h"
 #include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
 #include "tests/support/stderr_capture.h"
@@ -93,6 +94,7 @@ TEST_F(QuietStartTest, StartingOnPortAudioPrintsNothingOfAlsaOrJackOnTheTerminal
   InstallProgramServices();
   {
     CTev4App app;
+    const auto recordDialogCloser = CancelStartRecordDialog();
     ASSERT_TRUE(app.InitInstance({"-e"}));
     EXPECT_EQ(SelectedAudioBackend(), AudioBackendKind::PortAudio);
     EXPECT_TRUE(app.Frame()->isVisible());

@@ -63,6 +63,7 @@ TEST_F(StereoDriveTest, FileOnTheCommandLineIsDrawnWholeWhenItsWindowFirstAppear
   const std::string wave = WriteWave();
   ASSERT_FALSE(wave.empty());
   CTev4App app;
+  const auto recordDialogCloser = CancelStartRecordDialog();
   ASSERT_TRUE(app.InitInstance({wave}));
   ProjektInfo* p = nullptr;
   for (CTevMDIChildWnd* w : app.Frame()->ProjektWindows())

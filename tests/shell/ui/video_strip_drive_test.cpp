@@ -35,6 +35,7 @@ TEST(VideoStripDriveTest, ALinkedVideoShowsItsFramesInTheWindow) {
             0);
   StartProgramRun();
   auto app = std::make_unique<CTev4App>();
+  const auto recordDialogCloser = CancelStartRecordDialog();
   ASSERT_TRUE(app->InitInstance({"-e"}));
   ProjektInfo* vip = nullptr;
   for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) vip = w->Doc()->Projekt();

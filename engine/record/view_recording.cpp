@@ -1,0 +1,21 @@
+// The views' calls into the recording.
+#include "engine/record/punch.h"
+#include "engine/record/record_frontend.h"
+#include "view/services/recording.h"
+
+namespace {
+
+struct RecordingForViews final : ViewRecording {
+  void OrderPunchMarkers(ProjektInfo* p) override { EngineOrderPunchMarkers(p); }
+  bool IsRecording() override { return RecordingRuns(); }
+  // The rate goes to an open Play Parameter dialog; that dialog belongs to
+  // the play parameters, which show the rate themselves when they open.
+  void ShowPlayRate(ProjektInfo*) override {}
+};
+
+}  // namespace
+
+void InstallViewRecording() {
+  static RecordingForViews views;
+  Service<ViewRecording>::Install(&views);
+}

@@ -1,0 +1,166 @@
+// Recording as a user does it on the real main window: File > Record...
+// opens the "Record Parameter" dialog, "Record" records from the null input,
+// "Stop" asks "Recording OK?", Yes keeps the take, OK closes the dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/record/multitrack.h"
+#include "engine/services/recording.h"
+#include "engine/record/recordunit.h"
+#include "model/base/list.h"
+#include "model/store/sample.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/ranges.h"
+#include "platform/msg/msg.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+QPushButton* ButtonOf(QWidget* w, const QString& name) { return w ? w->findChild<QPushButton*>(name) : nullptr; }
+
+// Clicks the button with the caption on the next modal window that has one.
+void AnswerSoon(const QString& caption, bool* answered) {
+  QTimer::singleShot(20, [caption, answered] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w)
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == caption) {
+          *answered = true;
+          QTest::mouseClick(b, Qt::LeftButton);
+          return;
+        }
+    AnswerSoon(caption, answered);
+  });
+}
+
+// Runs fn once on the modal window with the title when it shows (polled, so
+// that event loops run before it do not take the turn).
+void WhenModal(const QString& title, std::function<void(QWidget*)> fn) {
+  QTimer::singleShot(10, [title, fn] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w->windowTitle() == title) fn(w);
+    else WhenModal(title, fn);
+  });
+}
+
+class RecordDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = std::make_unique<RunningProgram>("record_drive");
+    ASSERT_TRUE(program->Started());
+    CaptureNullAudioIn(program->Home());
+    TheSettings.HDDirectory = program->Home().Work();
+    TheSettings.RecordBuffer = 4410;
+    TheSettings.Flags &= ~(FLAGS_CREATE_VIP_OBJECT | FLAGS_RECORD_FLOAT | FLAGS_RECORD_RESAMPLE);
+    TheSettings.RecordHD = 0;
+  }
+  void TearDown() override { program.reset(); }
+  std::unique_ptr<RunningProgram> program;
+};
+
+TEST_F(RecordDriveTest, FileRecordOpensTheDialogAndRecordsATake) {
+  CMainFrame* frame = program->App().Frame();
+  ASSERT_TRUE(frame->QueryCommandState(32903).Enabled()) << "the recording area is installed";
+  bool sawDialog = false, answered = false;
+  std::string title, diskTime;
+  ProjektInfo* recorded = nullptr;
+  WhenModal("Record Parameter", [&](QWidget* dialog) {
+    sawDialog = dialog->objectName() == "RecordParameterDialog";
+    title = dialog->windowTitle().toStdString();
+    auto* hd = dialog->findChild<QRadioButton*>("c120");
+    ASSERT_NE(hd, nullptr);
+    EXPECT_TRUE(hd->isChecked());
+    if (auto* disk = dialog->findChild<QLabel*>("c225")) diskTime = disk->text().toStdString();
+    QTest::mouseClick(ButtonOf(dialog, "c3"), Qt::LeftButton);  // &Record
+    EXPECT_EQ(IsRecording, 1);
+    for (int t = 0; t < 500; t += 10) AdvanceSimulatedClockMs(10);
+    auto* time = dialog->findChild<QLabel*>("c146");
+    EXPECT_TRUE(time && !time->text().isEmpty()) << "the record time runs";
+    recorded = RecordUnits[0].ru_Projekt;
+    AnswerSoon("Yes", &answered);
+    QTest::mouseClick(ButtonOf(dialog, "c4"), Qt::LeftButton);  // &Stop
+    EXPECT_EQ(IsRecording, 0);
+    QTest::mouseClick(ButtonOf(dialog, "OK"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(frame->ExecuteCommand(32903));  // File > Record...
+  EXPECT_TRUE(sawDialog);
+  EXPECT_EQ(title, "Record Parameter");
+  EXPECT_FALSE(diskTime.empty());
+  EXPECT_TRUE(answered) << "Stop asked \"Recording OK?\"";
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_TRUE(IsProjektListed(recorded));
+  EXPECT_GT(recorded->pi_Size, 0);
+  EXPECT_NE(FindRangeByName(recorded, "Take1"), nullptr);
+  EXPECT_EQ(RecordModeFlag, 0);
+}
+
+// A VIP's armed tracks record under dialog 257 until its Stop; Multi
+// Monitor runs under dialog 1685 until its Stop.
+TEST_F(RecordDriveTest, MultitrackDialogsRunUntilTheirStop) {
+  NewProjekt request{};
+  request.np_Kind = PROJEKT_VIRTUAL;
+  request.np_VIPType = 2;
+  request.np_Tracks = 4;
+  request.np_Bits = 16;
+  request.np_Rate = 44100;
+  request.np_Show = 1;
+  request.np_Name = "TAKES.VIP";
+  request.np_Directory = program->Home().Work();
+  ProjektInfo* vip = MakeProjekt(&request);
+  ASSERT_NE(vip, nullptr);
+  int i = 0;
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t), i++) {
+    t->si_TrackFlags &= ~TRK_RECORD;
+    t->si_InputDevice = i / 2;
+    t->si_RecordFileName = "TAKE" + std::to_string(i) + ".HDP";
+  }
+  GetTrack(vip, 0)->si_TrackFlags |= TRK_RECORD;
+  GetTrack(vip, 2)->si_TrackFlags |= TRK_RECORD;
+  TheSettings.Flags |= FLAGS_CREATE_VIP_OBJECT;
+  bool answered = false, saw257 = false;
+  std::string time;
+  WhenModal("Record from multiple Sources", [&](QWidget* dialog) {
+    saw257 = true;
+    for (int t = 0; t < 300; t += 10) AdvanceSimulatedClockMs(10);
+    if (auto* l = dialog ? dialog->findChild<QLabel*>("c146") : nullptr) time = l->text().toStdString();
+    AnswerSoon("Yes", &answered);
+    QTest::mouseClick(ButtonOf(dialog, "Stop"), Qt::LeftButton);
+  });
+  StartMultiTrackRecording(vip, 44100, 0);
+  EXPECT_TRUE(saw257);
+  EXPECT_FALSE(time.empty()) << "the master unit's record time";
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(IsRecording, 0);
+  EXPECT_EQ(RecordModeFlag, 0);
+  EXPECT_EQ(GetTrack(vip, 0)->si_Objects.count, 1);
+  EXPECT_EQ(GetTrack(vip, 2)->si_Objects.count, 1);
+
+  bool saw1685 = false;
+  int32_t level = 0;
+  WhenModal("Monitor from multiple Sources", [&](QWidget* dialog) {
+    saw1685 = true;
+    for (int t = 0; t < 200; t += 10) AdvanceSimulatedClockMs(10);
+    level = GetTrack(vip, 0)->si_Meter.lm_RecordLeft;
+    QTest::mouseClick(ButtonOf(dialog, "Stop"), Qt::LeftButton);
+  });
+  StartMultiMonitor(vip, 44100);
+  EXPECT_TRUE(saw1685);
+  EXPECT_GT(level, 0);
+  EXPECT_EQ(IsMonitoring, 0);
+  for (const RecordUnit& u : RecordUnits) EXPECT_EQ(u.ru_Handle, nullptr);
+}
+
+}  // namespace
