@@ -13,6 +13,8 @@ struct EngineViewPlayback final : ViewPlayback {
   void SetTrackMeterHooks(const ViewMeterHooks& h) override { ::SetTrackMeterHooks({h.reset, h.peak, h.decay, h.drawRecord}); }
   double GetPlaySpeed() override { return PlaySpeed; }
   void SetPlaySpeed(double speed) override { PlaySpeed = speed; }
+  void SetScrubActive(int active) override { ScrubActive = active; }
+  void SetScrubPosition(int32_t sample) override { ScrubMouseSample = sample; }
   int32_t PlayCursorPosition(ProjektInfo* p) override { return ::PlayCursorPosition(p); }
 };
 

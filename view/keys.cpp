@@ -32,6 +32,13 @@ void StartScrubPlay(ProjektInfo* p) {
   if (!IsProjektPlaying(p)) EngineTogglePlay(p, 0);
 }
 
+// The view and the engine both follow the scrub key: the view for its mouse
+// moves and cursor, the engine for the speed it takes at every buffer.
+void HoldScrubKey(bool held) {
+  SetScrubbing(held);
+  EngineSetScrubActive(held ? 1 : 0);
+}
+
 void ScrubKeyDown(ProjektInfo* p, bool hasMouse, int32_t x, int32_t y) {
   p->pi_PlayOptions &= ~0x10u;
   ViewSection* s = hasMouse ? FindViewSectionAt(p, x, y) : nullptr;
@@ -46,18 +53,21 @@ void ScrubKeyDown(ProjektInfo* p, bool hasMouse, int32_t x, int32_t y) {
     case 1:
       if (s) MovePointerTo(p, s->vs_X + s->vs_Width / 2, y);
       if (!playing) StartScrubPlay(p);
+      // The point the mouse was at before it went to the middle.
+      if (s) EngineSetScrubPosition(XToSample(s, x));
       break;
     case 2:
+      if (s) EngineSetScrubPosition(XToSample(s, x));
       if (!playing) StartScrubPlay(p);
       break;
     default:
       return;
   }
-  SetScrubbing(true);
+  HoldScrubKey(true);
 }
 
 void ScrubKeyUp(ProjektInfo* p) {
-  SetScrubbing(false);
+  HoldScrubKey(false);
   CollapseRangeToPlayPosition(p);
   if (IsProjektPlaying(p)) EngineTogglePlay(p, 0);
   // A varispeed set-up keeps its speed; otherwise scrubbing ends at normal speed.
@@ -78,8 +88,8 @@ void ProjektKeyDown(ProjektInfo* p, int vk, int, uint32_t flags, bool hasMouse, 
     g_kHeld = true;
   } else if (ScrubKey(vk)) {
     if (!repeat && !ScrubbingActive()) ScrubKeyDown(p, hasMouse, x, y);
-  } else {
-    SetScrubbing(false);
+  } else if (ScrubbingActive()) {
+    HoldScrubKey(false);
   }
 }
 

@@ -10,9 +10,11 @@
 #include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
 #include "model/store/sample.h"
+#include "model/services/control.h"
 #include "model/services/shell.h"
 #include "model/state/state.h"
 #include "platform/file/file.h"
+#include "view/services/comment.h"
 #include "view/services/new_vip_dialog.h"
 
 const uint32_t kNewVipOptionBits[6] = {0x40, 0x80, 0x100, 0x200, 0x400, 0x1000};
@@ -24,11 +26,19 @@ int g_lastVipType = 0;
 void ResetOpenCommands() { g_lastVipType = 0; }
 const bool kRegistered = RegisterStateReset(&ResetOpenCommands);
 
+// A project saved with "Show on start" ticked shows its comment once open.
+void ShowCommentOnLoading(ProjektInfo* p) {
+  if (p && (p->pi_Flags & PIF_SHOWCOMMENT)) ShowCommentOf(p);
+}
+
 void OpenChosen(int titleId, std::string& directory, int filterId, int kind, ProjektInfo* vip) {
   std::string name;
   if (!ChooseFile(titleId, directory, &name, filterId)) return;
   const std::string path = FileDialogPath;
-  if (OpenPhysProjektFile(path, 1, kind, 1, vip)) AddRecentFile(path);
+  ProjektInfo* opened = OpenPhysProjektFile(path, 1, kind, 1, vip);
+  if (!opened) return;
+  AddRecentFile(path);
+  ShowCommentOnLoading(opened);
 }
 
 // The start mode the option word's unit bits stand for (1..5, 0 none).
@@ -56,7 +66,10 @@ void OpenProjektWaveInto(ProjektInfo* vip) {
 void OpenProjektVIPFile() {
   std::string name;
   if (!ChooseFile(61272, TheSettings.VipDirectory, &name, 61264)) return;
-  OpenVIPFile(FileDialogPath, 1);
+  const std::string path = FileDialogPath;
+  // The control peers hear of the file before it opens.
+  CmSendFileLoad(path);
+  ShowCommentOnLoading(OpenVIPFile(path, 1));
 }
 
 ProjektInfo* NewVirtualProjekt() {

@@ -4,6 +4,7 @@
 #include "shell/ui/about_dialog.h"
 #include "shell/ui/tip_dialog.h"
 #include "shell/ui/shell_dialogs.h"
+#include "view/services/comment.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ struct InfoDialogs final : ShellInfoDialogs {
   void RunDitherDialog() override { ShowDitherOptions(); }
 };
 
+// The comment a project opened by the views' open commands shows on loading.
+struct CommentForViews final : ViewComment {
+  void EditProjektComment(ProjektInfo* p) override { ShowProjektComment(p); }
+};
+
 struct ProgramDialogs final : ShellDialogs {
   bool TipShowsAtStart() override { return TipShowsAtStartup(); }
   void RunTipOfTheDay() override { ShowTipOfTheDay(); }
@@ -35,6 +41,8 @@ struct ProgramDialogs final : ShellDialogs {
 void InstallShellDialogs() {
   static InfoDialogs info;
   static ProgramDialogs program;
+  static CommentForViews comment;
   Service<ShellInfoDialogs>::Install(&info);
+  Service<ViewComment>::Install(&comment);
   Service<ShellDialogs>::Install(&program);
 }

@@ -18,6 +18,8 @@ struct FakeEngine final : ViewPlayback, ModelEngine {
   int toggles = 0;
   int32_t position = 0;
   double speed = 1.0;
+  int scrubActive = 0;
+  int32_t scrubPosition = -1;
   void TogglePlay(ProjektInfo*, int) override {
     playing = !playing;
     toggles++;
@@ -27,6 +29,8 @@ struct FakeEngine final : ViewPlayback, ModelEngine {
   void SetTrackMeterHooks(const ViewMeterHooks&) override {}
   double GetPlaySpeed() override { return speed; }
   void SetPlaySpeed(double s) override { speed = s; }
+  void SetScrubActive(int active) override { scrubActive = active; }
+  void SetScrubPosition(int32_t sample) override { scrubPosition = sample; }
   int32_t PlayCursorPosition(ProjektInfo*) override { return playing ? position : -1; }
   void RestartPlayback(ProjektInfo*) override {}
   int32_t GetPlayPosition(ProjektInfo*) override { return playing ? position : -1; }
@@ -103,6 +107,55 @@ TEST_F(KeysTest, ARefusedPointerMoveScrubsAsAGrantedOne) {
     EXPECT_TRUE(engine.playing) << granted;
     ProjektKeyUp(p, VK_INSERT_KEY, 1, 0);
   }
+}
+
+TEST_F(KeysTest, EachScrubModeStartsFromItsOwnPointAndTheEngineHearsTheKey) {
+  struct Case {
+    int mode;
+    bool overSection;
+    bool scrubs;          // the key starts scrubbing and play
+    int pointerMoves;     // requests to move the pointer
+    bool remembersPoint;  // the engine is handed the sample under the mouse
+  };
+  const Case cases[] = {
+      {0, true, true, 1, false},  // relative: the pointer goes to the cursor
+      {1, true, true, 1, true},   // absolute: to the middle, the point before it kept
+      {1, false, true, 0, false},
+      {2, true, true, 0, true},   // the pointer stays where it is
+      {2, false, true, 0, false},
+      {3, true, false, 0, false},  // no such mode: nothing
+  };
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 2000;
+  const int32_t x = S().vs_X + S().vs_Width / 5, y = S().vs_Y + 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.overSection ? " over a section" : " outside"));
+    TheSettings.ScrubbingMode = c.mode;
+    engine.playing = false;
+    engine.speed = 1.0;
+    engine.scrubPosition = -1;
+    ui->pointerMoves.clear();
+    ProjektKeyDown(p, VK_INSERT_KEY, 1, 0, c.overSection, x, c.overSection ? y : -50);
+    EXPECT_EQ(ScrubbingActive(), c.scrubs);
+    EXPECT_EQ(engine.scrubActive, c.scrubs ? 1 : 0);
+    EXPECT_EQ(engine.playing, c.scrubs);
+    EXPECT_DOUBLE_EQ(engine.speed, c.scrubs ? 0.0 : 1.0);
+    EXPECT_EQ(static_cast<int>(ui->pointerMoves.size()), c.pointerMoves);
+    EXPECT_EQ(engine.scrubPosition, c.remembersPoint ? XToSample(&S(), x) : -1);
+    if (c.mode == 0 && !ui->pointerMoves.empty()) {
+      EXPECT_EQ(ui->pointerMoves[0].first, SampleToX(&S(), 2000));
+    }
+    ProjektKeyUp(p, VK_INSERT_KEY, 1, 0);
+    EXPECT_FALSE(ScrubbingActive());
+    EXPECT_EQ(engine.scrubActive, 0);
+  }
+  // Another key lets the engine go too; the play goes on.
+  TheSettings.ScrubbingMode = 2;
+  engine.playing = false;
+  ProjektKeyDown(p, VK_NUMPAD0_KEY, 1, 0, true, x, y);
+  ASSERT_EQ(engine.scrubActive, 1);
+  ProjektKeyDown(p, 'A', 1, 0, false, 0, 0);
+  EXPECT_EQ(engine.scrubActive, 0);
+  EXPECT_TRUE(engine.playing);
 }
 
 TEST_F(KeysTest, KIsHeldUntilAnyOtherKey) {

@@ -197,3 +197,78 @@ TEST_F(SectionsTest, DisplaysComeWithTheSpansBeforeThem) {
 }
 
 }  // namespace
+
+#include "model/projfile/projfile.h"
+#include "model/services/control.h"
+#include "platform/file/file.h"
+#include "view/services/comment.h"
+
+namespace {
+
+// The comment dialog and the control peers as the open commands reach them.
+struct CommentAndPeers final : ViewComment, ModelControl {
+  std::vector<std::string> shown;  // the names of the projects whose comment showed
+  std::vector<std::string> told;   // the paths the peers heard of
+  void EditProjektComment(ProjektInfo* p) override { shown.push_back(p->pi_Name); }
+  void CmSendProjektPosition(ProjektInfo*) override {}
+  void CmSendFileLoad(const std::string& path) override { told.push_back(path); }
+};
+
+class OpenCommandsTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    Service<ViewComment>::Install(&seen);
+    Service<ModelControl>::Install(&seen);
+  }
+  // A project saved with its "Show on start" flag as asked, then closed.
+  std::string Saved(ProjektInfo* p, bool showComment) {
+    if (!p) return "";
+    if (showComment) p->pi_Flags |= PIF_SHOWCOMMENT;
+    const std::string path = TempDir() + p->pi_Name;
+    const int saved = SaveProjekt(p);
+    DeleteProjekt(p);
+    return saved ? path : "";
+  }
+  CommentAndPeers seen;
+};
+
+TEST_F(OpenCommandsTest, AProjectSavedWithShowOnStartShowsItsCommentOnceOpen) {
+  struct Case {
+    const char* name;
+    bool flag;
+  };
+  for (const Case& c : {Case{"SHOWN.RAP", true}, Case{"QUIET.RAP", false}, Case{"SHOWN.VIP", true},
+                        Case{"QUIET.VIP", false}}) {
+    SCOPED_TRACE(c.name);
+    const bool vip = std::string(c.name).find(".VIP") != std::string::npos;
+    ProjektInfo* made = vip ? ProjektBuilder(c.name).Vip(9).Tracks(2).Length(1000).Folder(TempDir()).Make()
+                            : ProjektBuilder(c.name).Tracks(1).Length(1000).Folder(TempDir()).Make();
+    const std::string path = Saved(made, c.flag);
+    ASSERT_FALSE(path.empty());
+    seen.shown.clear();
+    seen.told.clear();
+    ui->AnswerFile(FileDialogResult{path});
+    if (vip) OpenProjektVIPFile();
+    else OpenProjektRAMInto(nullptr);
+    ProjektInfo* opened = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list);
+    if (!vip) opened = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->pi_Name, c.name);
+    EXPECT_EQ(seen.shown, c.flag ? std::vector<std::string>{c.name} : std::vector<std::string>{});
+    // Only a VIP's opening is told to the peers, before it opens.
+    EXPECT_EQ(seen.told, vip ? std::vector<std::string>{path} : std::vector<std::string>{});
+    DeleteProjekt(opened);
+  }
+  // Cancel opens nothing and shows nothing.
+  seen.shown.clear();
+  seen.told.clear();
+  ui->AnswerFile(std::nullopt);
+  OpenProjektVIPFile();
+  ui->AnswerFile(std::nullopt);
+  OpenProjektHDInto(nullptr);
+  EXPECT_TRUE(seen.shown.empty());
+  EXPECT_TRUE(seen.told.empty());
+}
+
+}  // namespace

@@ -41,6 +41,11 @@ struct ViewPlayback {
   // The speed scrubbing plays at (1.0 normal, negative backwards).
   virtual double GetPlaySpeed() = 0;
   virtual void SetPlaySpeed(double speed) = 0;
+  // The scrub key held (1) or let go (0): while it is held the engine takes
+  // the play speed from the mouse at every buffer it sends.
+  virtual void SetScrubActive(int active) = 0;
+  // The scrub position: the sample under the mouse when scrubbing began.
+  virtual void SetScrubPosition(int32_t sample) = 0;
   // The position of the play-cursor line the engine drew last in the
   // project's window (-1: it shows none).
   virtual int32_t PlayCursorPosition(ProjektInfo* projekt) = 0;
@@ -56,6 +61,8 @@ struct DefaultViewPlayback final : ViewPlayback {
     return 1.0;
   }
   void SetPlaySpeed(double) override { TESS_DEFAULT_REACHED(); }
+  void SetScrubActive(int) override { TESS_DEFAULT_REACHED(); }
+  void SetScrubPosition(int32_t) override { TESS_DEFAULT_REACHED(); }
   int32_t PlayCursorPosition(ProjektInfo*) override {
     TESS_DEFAULT_REACHED();
     return -1;
@@ -73,6 +80,8 @@ inline void EngineSetTrackMeterHooks(const ViewMeterHooks& hooks) {
 }
 inline double EngineGetPlaySpeed() { return Service<ViewPlayback>::Get().GetPlaySpeed(); }
 inline void EngineSetPlaySpeed(double speed) { Service<ViewPlayback>::Get().SetPlaySpeed(speed); }
+inline void EngineSetScrubActive(int active) { Service<ViewPlayback>::Get().SetScrubActive(active); }
+inline void EngineSetScrubPosition(int32_t sample) { Service<ViewPlayback>::Get().SetScrubPosition(sample); }
 inline int32_t EnginePlayCursorPosition(ProjektInfo* p) {
   return Service<ViewPlayback>::Get().PlayCursorPosition(p);
 }

@@ -27,6 +27,10 @@
 #include "view/redraw.h"
 #include "view/ui/draw.h"
 #include "view/services/new_vip_dialog.h"
+#include "model/projfile/projfile.h"
+#include "shell/ui/shell_dialogs.h"
+#include <QPlainTextEdit>
+#include <fstream>
 #include "model/base/samplebase.h"
 #include <cstdlib>
 
@@ -186,6 +190,46 @@ TEST_F(ViewDriveTest, ANewVipThenTwoWaveFilesOpenedInItsWindowBecomeObjects) {
   for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t)) objects += t->si_Objects.count;
   EXPECT_GE(objects, 2);
   EXPECT_EQ(user.dialogs.size(), 2u);
+}
+
+// File > Open Project > RAM of a project saved with "Show on start": once
+// its window is open its comment comes up with the text of its ".ASC" file.
+TEST_F(ViewDriveTest, AProjectSavedToShowItsCommentShowsItWhenOpened) {
+  ProjektInfo* p = ProjektBuilder("NOTE.RAP").Tracks(2).Length(20000).Rate(44100).Folder(home->Work()).Make();
+  ASSERT_NE(p, nullptr);
+  p->pi_Flags |= PIF_SHOWCOMMENT;
+  ASSERT_TRUE(SaveProjekt(p));
+  {
+    std::ofstream asc(home->Work() + "NOTE.ASC", std::ios::binary);
+    asc << std::string("Take 3 is the keeper\r\nbar 12 clicks", 35) << '\0';
+  }
+  CTevMDIChildWnd* first = CMainFrame::WindowOf(p);
+  ASSERT_NE(first, nullptr);
+  first->close();
+  QApplication::processEvents();
+  ASSERT_EQ(FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list), nullptr);
+
+  User user;
+  user.names = {home->Work() + "NOTE.RAP"};
+  user.acceptOpenButton = true;
+  std::vector<std::string> comments;
+  user.answer = [&](QDialog* dialog) {
+    auto* comment = qobject_cast<CProjektCommentDlg*>(dialog);
+    if (!comment) return false;
+    // It comes up over the project's window, which is open by then.
+    EXPECT_NE(FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list), nullptr);
+    comments.push_back(comment->windowTitle().toStdString() + ": " + comment->Edit()->toPlainText().toStdString());
+    comment->Press(kIdOk);
+    return true;
+  };
+  ASSERT_TRUE(frame->ExecuteCommand(32897));
+  QApplication::processEvents();
+  ProjektInfo* opened = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->pi_Name, "NOTE.RAP");
+  EXPECT_NE(CMainFrame::WindowOf(opened), nullptr);
+  EXPECT_EQ(comments, std::vector<std::string>{"Comment text for NOTE.RAP: Take 3 is the keeper\nbar 12 clicks"});
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 }  // namespace

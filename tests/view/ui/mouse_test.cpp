@@ -44,6 +44,8 @@ struct FakePlayback final : ViewPlayback {
   void SetTrackMeterHooks(const ViewMeterHooks&) override {}
   double GetPlaySpeed() override { return speed; }
   void SetPlaySpeed(double s) override { speed = s; }
+  void SetScrubActive(int) override {}
+  void SetScrubPosition(int32_t) override {}
   int32_t PlayCursorPosition(ProjektInfo*) override { return -1; }
 };
 

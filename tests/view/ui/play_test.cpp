@@ -300,4 +300,49 @@ TEST_F(PlayViewTest, MouseOverASectionAnswersTheScrubQuestion) {
   }
 }
 
+TEST_F(PlayViewTest, TheScrubKeyRemembersTheMousesSampleAndPointScrubbingPlaysTowardsIt) {
+  ProjektViewWidget* w = nullptr;
+  ProjektInfo* p = Shown(&w);
+  ASSERT_TRUE(p);
+  w->show();
+  w->grab();
+  const ViewSection& s = GetTrack(p, 0)->si_Sections[0];
+  const int32_t x = s.vs_X + s.vs_Width * 3 / 4;
+  QCursor::setPos(w->mapToGlobal(QPoint(x, s.vs_Y + s.vs_Height / 2)));
+  const int32_t target = XToSample(&s, x);
+  auto insert = [&](QEvent::Type type) {
+    QKeyEvent e(type, Qt::Key_Insert, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    TheSettings.ScrubbingMode = mode;
+    Select(p, 0, 0);
+    ScrubMouseSample = -1;
+    insert(QEvent::KeyPress);
+    ASSERT_TRUE(IsPlaying);
+    EXPECT_EQ(ScrubActive, 1);
+    EXPECT_EQ(ScrubMouseSample, target);
+    AdvanceSimulatedClockMs(300);
+    const int32_t reached = PlayUnits[0].pu_RenderPos;
+    if (mode == 2) {
+      // The mouse lies far ahead: play runs there at the fastest speed.
+      EXPECT_DOUBLE_EQ(PlaySpeed, 2.0);
+      EXPECT_GT(reached, 2 * kN);
+      EXPECT_LT(reached, target);
+      EXPECT_EQ(ScrubMouseSample, target);
+    } else {
+      // Absolute scrubbing moves only with the mouse: it stands still.
+      EXPECT_DOUBLE_EQ(PlaySpeed, 0.0);
+      EXPECT_LE(reached, kN);
+    }
+    insert(QEvent::KeyRelease);
+    EXPECT_FALSE(IsPlaying);
+    EXPECT_EQ(ScrubActive, 0);
+    EXPECT_DOUBLE_EQ(PlaySpeed, 1.0);
+    RunUntilClosed();
+  }
+  w->hide();
+}
+
 }  // namespace
