@@ -98,7 +98,7 @@ void AllTracksRecordDevice(ProjektInfo* projekt, const SampleInfo* track) {
 
 std::string SetTrackRecordRam(SampleInfo* track, bool ram) {
   SetBit(track->si_TrackFlags, TRK_RECORDRAM, ram);
-  track->si_RecordFileName = WithRecordExtension(track->si_RecordFileName, ram);
+  track->si_RecordFileName = GetPathFileName(WithRecordExtension(RecordFileNameOf(track), ram));
   return track->si_RecordFileName;
 }
 

@@ -152,7 +152,7 @@ int PrepareTrackRecordTargets(ProjektInfo* vip) {
   int ok = 1;
   ForOwningTracks(vip, [&](SampleInfo* t, RecordUnit* u, int index) {
     const int m = TrackRecordMode(t);
-    std::string file = t->si_RecordFileName;
+    std::string file = RecordFileNameOf(t);
     if (u->ru_Flags & MEM_HD) SetExtHDP(file, true);
     else SetExtRAP(file, true);
     if (u->ru_Projekt && !IsProjektListed(u->ru_Projekt)) u->ru_Projekt = nullptr;

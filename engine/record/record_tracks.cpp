@@ -75,7 +75,7 @@ int32_t GetTrackRecordDevice(const SampleInfo* t) { return t ? t->si_InputDevice
 std::string MakeRecordFileName(ProjektInfo* vip, int track, uint32_t storageFlags, int stereo) {
   SampleInfo* t = vip ? GetTrack(vip, track) : nullptr;
   if (!t) return {};
-  std::string name = std::filesystem::path(t->si_RecordFileName).stem().string();
+  std::string name = std::filesystem::path(RecordFileNameOf(t)).stem().string();
   if (!stereo) name += "M";
   return name + ((storageFlags & MEM_HD) ? ".HDP" : ".RAP");
 }

@@ -104,6 +104,14 @@ struct SampleInfo : ListNode {
   std::string si_RecordFileName;  // name and extension of the file the next recording goes to
 };
 
+// The file a track's next recording goes to: the name the user gave it, or
+// else the file name the track was made with (a new VIP's tracks have only
+// that one).
+inline const std::string& RecordFileNameOf(const SampleInfo* t) {
+  return t->si_RecordFileName.empty() ? t->si_FileText : t->si_RecordFileName;
+}
+
+
 // The other track of an L/R pair, from the storage flags alone: the previous
 // track of a right track (MEM_RIGHT), the next track of a left one
 // (MEM_LEFT), else none. TRK_LINKED plays no part.

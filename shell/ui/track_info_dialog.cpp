@@ -50,7 +50,7 @@ CTrackInfoDlg::CTrackInfoDlg(const TrackInfoRecord& r, QWidget* parent)
   connect(rec, &QComboBox::activated, this, [this](int i) { SetTrackRecordDevice(record.track, i); });
 
   QLineEdit* file = AddEdit(123, "Record file name", kRecordFileEditChars);
-  file->setText(QString::fromStdString(track->si_RecordFileName));
+  file->setText(QString::fromStdString(GetPathFileName(RecordFileNameOf(track))));
   file->installEventFilter(new FocusOut(file, [this, file] {
     file->setText(QString::fromStdString(TakeRecordFileName(record.track, file->text().toStdString())));
   }));

@@ -113,6 +113,22 @@ TEST_F(RecordDialogRulesTest, WithoutProjectOrWithAnEmptyVipPlaybackAlongIsOff) 
   d.OnCancel();
 }
 
+// A VIP made by the program has no record file name the user gave: its
+// tracks record under the file names they were made with.
+TEST_F(RecordDialogRulesTest, ANewVipsTracksRecordUnderTheirOwnFileNames) {
+  ProjektInfo* vip = ProjektBuilder("SONG.VIP").Vip(0).Tracks(1).Folder(::testing::TempDir()).Make();
+  ASSERT_NE(vip, nullptr);
+  SampleInfo* t = GetTrack(vip, 0);
+  t->si_TrackFlags |= TRK_RECORD;
+  ASSERT_TRUE(t->si_RecordFileName.empty());
+  ASSERT_FALSE(t->si_FileText.empty());
+  RecordParameterRules d(vip);
+  d.InitDialog();
+  EXPECT_EQ(RecordName.substr(0, 4), "SONG") << RecordName;
+  EXPECT_EQ(d.Control(RD_RECORDPATH).text.find("/."), std::string::npos) << d.Control(RD_RECORDPATH).text;
+  d.OnCancel();
+}
+
 TEST_F(RecordDialogRulesTest, DiskTimeIsHalfASampleAByteHalvedForStereoAndFloat) {
   SmpteFrameRate = 25;
   // 1 GiB at 48 kHz, float, stereo: 134217728 samples, 2796202 ms.
