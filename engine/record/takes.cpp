@@ -27,6 +27,7 @@
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
+#include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/text.h"
@@ -295,6 +296,9 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
     request.np_Mode = u->ru_Flags;
     request.np_Directory = (u->ru_Flags & MEM_HD) ? TheSettings.HDDirectory : TheSettings.RamDirectory;
     request.np_Name = (projekt && projekt->pi_RecordMark > 1) ? std::string(u->ru_FileName) : RecordName;
+    // A first recording goes into the record folder the settings name, which
+    // a new installation has not made yet.
+    EnsureDirectory(request.np_Directory);
     ProjektInfo* made = MakeProjekt(&request);
     if (!made) {
       MessageBoxId(61240, 0);
@@ -336,6 +340,7 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
       request.np_FirstRecordTrack = u->ru_Channels;
       request.np_Directory = TheSettings.VipDirectory;
       request.np_Name = RecordVipName;
+      EnsureDirectory(request.np_Directory);
       ProjektInfo* v = MakeProjekt(&request);
       if (!v) {
         MessageBoxId(61240, 0);

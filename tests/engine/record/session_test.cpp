@@ -3,6 +3,8 @@
 // limit stops a recording as a full disk does; monitoring feeds the meters
 // only.
 #include "engine/record/frontend.h"
+
+#include <filesystem>
 #include "tests/engine/record/record_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -122,6 +124,22 @@ TEST_F(SessionTest, MonitoringFeedsTheMetersOnlyAndStops) {
   const size_t fed = meters.peaks.size();
   AdvanceSimulatedClockMs(300);
   EXPECT_EQ(meters.peaks.size(), fed);
+}
+
+TEST_F(SessionTest, AFirstRecordingMakesTheRecordFolderTheSettingsName) {
+  const std::string fresh = ::testing::TempDir() + "fresh_record_folder/HDP/";
+  std::filesystem::remove_all(::testing::TempDir() + "fresh_record_folder");
+  TheSettings.HDDirectory = fresh;
+  Start(44100, 1);
+  ASSERT_EQ(started, 1) << ::testing::PrintToString(ui->Ids());
+  ASSERT_NE(RecordUnits[0].ru_Projekt, nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(fresh));
+  ui->AnswerKeys({VK_ESCAPE});
+  ui->Answer(UiAnswer::Button1);
+  AdvanceSimulatedClockMs(300);
+  ui->AnswerKeys({});
+  EXPECT_EQ(IsRecording, 0);
+  std::filesystem::remove_all(::testing::TempDir() + "fresh_record_folder");
 }
 
 }  // namespace
