@@ -124,6 +124,10 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   // so the item waits for the window rather than doing nothing.
   t.On(33141, [](int) { ChooseTimeDisplayFont(); },
        [](CmdUI& ui) { ui.Enable(StoreTimeDisplayPos(0) != 0); });
+  // File > Properties > Project Information... and Text Comments...
+  const auto infoDialogs = [](CmdUI& ui) { ui.Enable(service::IsInstalled(ShellInfoDialogs::kArea)); };
+  t.On(33019, [p](int) { EditProjektInfo(p); }, infoDialogs);
+  t.On(33000, [p](int) { EditProjektComment(p); }, infoDialogs);
   // File > Preferences > Undo Definitions...
   t.On(32970, [](int) { RunUndoOptionsDialog(); },
        [](CmdUI& ui) { ui.Enable(service::IsInstalled(ShellInfoDialogs::kArea)); });

@@ -206,6 +206,9 @@ void User::Press(QDialog* question) {
   Note(text, !button);
   if (!button) {
     question->reject();
+    // A dialog whose Cancel does not close it (the comment's cuts its text)
+    // is closed as a user gives up on it.
+    if (question->isVisible()) question->done(QDialog::Rejected);
     return;
   }
   questions.push_back(text);

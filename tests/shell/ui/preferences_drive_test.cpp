@@ -1,5 +1,6 @@
 // The real program on its real main window: File > Preferences > Undo
-// Definitions... changes the undo settings through its dialog, and the time
+// Definitions... changes the undo settings through its dialog, File >
+// Properties opens the project's information and comment, and the time
 // display's font item waits for the time display.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
@@ -41,6 +44,22 @@ TEST(PreferencesDriveTest, UndoDefinitionsAndTheTimeDisplayFont) {
   SetModalScript(nullptr);
   EXPECT_EQ(title, "Undo Options");
   EXPECT_EQ(TheSettings.UndoFlags ^ before, 0x1u) << "the VIP undo switch, and only it";
+
+  // File > Properties: the project's information and its comment, each
+  // closed with OK.
+  std::vector<std::string> titles;
+  SetModalScript([&](QDialog& d) {
+    titles.push_back(d.windowTitle().toStdString());
+    if (auto* ok = d.findChild<QPushButton*>(SmallDialog::IdName(1))) ok->click();
+  });
+  ASSERT_TRUE(frame->QueryCommandState(33019).Enabled());
+  ASSERT_TRUE(frame->QueryCommandState(33000).Enabled());
+  frame->ExecuteCommand(33019);
+  frame->ExecuteCommand(33000);
+  SetModalScript(nullptr);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0], "Project Information");
+  EXPECT_NE(titles[1].find("NEW.VIP"), std::string::npos) << titles[1];
 
   EXPECT_FALSE(frame->QueryCommandState(33141).Enabled()) << "no time display open";
   OpenTimeDisplay();
