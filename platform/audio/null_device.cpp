@@ -15,40 +15,6 @@ using Globals = NullShared;
 
 Globals& G() { return NullGlobals(); }
 
-// Frames played in ns at rate, rounded down; and the ns that frames take,
-// rounded up (so a completion is never due before its last frame).
-uint64_t FramesIn(int64_t ns, uint32_t rate) {
-  if (ns <= 0) return 0;
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * rate / 1000000000u);
-}
-int64_t NsFor(uint64_t frames, uint32_t rate) {
-  unsigned __int128 n = static_cast<unsigned __int128>(frames) * 1000000000u;
-  return static_cast<int64_t>((n + rate - 1) / rate);
-}
-
-// A fixed ring of header pointers: the device never allocates while it plays.
-class HeaderRing {
- public:
-  bool Push(WAVEHDR* h) {
-    if (count_ == items_.size()) return false;
-    items_[(first_ + count_++) % items_.size()] = h;
-    return true;
-  }
-  WAVEHDR* Front() const { return count_ ? items_[first_] : nullptr; }
-  WAVEHDR* Pop() {
-    if (!count_) return nullptr;
-    WAVEHDR* h = items_[first_];
-    first_ = (first_ + 1) % items_.size();
-    --count_;
-    return h;
-  }
-  bool Empty() const { return count_ == 0; }
-
- private:
-  std::array<WAVEHDR*, 64> items_{};
-  size_t first_ = 0, count_ = 0;
-};
-
 class NullOutDevice : public WaveOutDevice {
  public:
   NullOutDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback, bool bytes)
@@ -154,14 +120,14 @@ class NullOutDevice : public WaveOutDevice {
 
   // Position while the head buffer plays (an event is scheduled).
   uint64_t PositionAt(int64_t now) const {
-    uint64_t pos = anchorFrames_ + FramesIn(now - anchorNs_, format().nSamplesPerSec);
+    uint64_t pos = anchorFrames_ + NullFramesIn(now - anchorNs_, format().nSamplesPerSec);
     uint64_t end = played_ + FramesOf(queue_.Front());
     return pos < end ? pos : end;
   }
 
   void ScheduleHead() {
     uint64_t endFrames = played_ + FramesOf(queue_.Front());
-    int64_t due = anchorNs_ + NsFor(endFrames - anchorFrames_, format().nSamplesPerSec);
+    int64_t due = anchorNs_ + NullNsFor(endFrames - anchorFrames_, format().nSamplesPerSec);
     event_ = ScheduleAt(due, [this] { Finish(); });
   }
 
@@ -174,7 +140,7 @@ class NullOutDevice : public WaveOutDevice {
   void EndStarving(int64_t now) {
     if (!starving_) return;
     starving_ = false;
-    uint64_t gap = FramesIn(now - starvedSinceNs_, format().nSamplesPerSec);
+    uint64_t gap = NullFramesIn(now - starvedSinceNs_, format().nSamplesPerSec);
     if (gap == 0) return;
     capture_.AppendSilence(gap);
     ++underruns_;
@@ -219,7 +185,7 @@ class NullOutDevice : public WaveOutDevice {
   }
 
   bool positionInBytes_;
-  HeaderRing queue_;
+  NullHeaderRing queue_;
   std::vector<Late> late_;  // a fault path only
   WavCaptureWriter capture_;
   bool paused_ = false;

@@ -18,38 +18,6 @@ int16_t NullInputCounterSample(uint64_t frame, int channel) {
 
 namespace {
 
-uint64_t FramesAt(int64_t ns, uint32_t rate) {
-  if (ns <= 0) return 0;
-  return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * rate / 1000000000u);
-}
-// The moment frame f is complete (rounded up: never before it is due).
-int64_t NsAt(uint64_t frames, uint32_t rate) {
-  unsigned __int128 n = static_cast<unsigned __int128>(frames) * 1000000000u;
-  return static_cast<int64_t>((n + rate - 1) / rate);
-}
-
-class Ring {
- public:
-  bool Push(WAVEHDR* h) {
-    if (count_ == items_.size()) return false;
-    items_[(first_ + count_++) % items_.size()] = h;
-    return true;
-  }
-  WAVEHDR* Front() const { return count_ ? items_[first_] : nullptr; }
-  WAVEHDR* Pop() {
-    if (!count_) return nullptr;
-    WAVEHDR* h = items_[first_];
-    first_ = (first_ + 1) % items_.size();
-    --count_;
-    return h;
-  }
-  bool Empty() const { return count_ == 0; }
-
- private:
-  std::array<WAVEHDR*, 64> items_{};
-  size_t first_ = 0, count_ = 0;
-};
-
 class NullInDevice : public WaveInDevice {
  public:
   NullInDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback)
@@ -136,7 +104,7 @@ class NullInDevice : public WaveInDevice {
   uint64_t DroppedFrames() override { return dropped_; }
 
  private:
-  uint64_t ClockFrame() const { return FramesAt(MsgClockNowNs(), format().nSamplesPerSec); }
+  uint64_t ClockFrame() const { return NullFramesIn(MsgClockNowNs(), format().nSamplesPerSec); }
   uint64_t FramesOf(const WAVEHDR* h) const { return h->dwBufferLength / format().nBlockAlign; }
 
   void Drop(uint64_t frames) {
@@ -169,7 +137,7 @@ class NullInDevice : public WaveInDevice {
 
   void ScheduleHead() {
     const uint64_t due = nextFrame_ + FramesOf(queue_.Front()) - headFilled_;
-    event_ = ScheduleAt(NsAt(due, format().nSamplesPerSec), [this] { Finish(); });
+    event_ = ScheduleAt(NullNsFor(due, format().nSamplesPerSec), [this] { Finish(); });
   }
 
   void Finish() {
@@ -201,7 +169,7 @@ class NullInDevice : public WaveInDevice {
     held_.clear();
   }
 
-  Ring queue_;
+  NullHeaderRing queue_;
   std::vector<WAVEHDR*> held_;  // a fault path only
   std::vector<int16_t> file_;
   int fileChannels_ = 0;

@@ -1,6 +1,9 @@
 #pragma once
 // Inside the null backend: the state its outputs and inputs share, and the
 // making of an input. ui thread.
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/audio/backend.h"
@@ -21,3 +24,38 @@ NullShared& NullGlobals();
 // be read.
 std::unique_ptr<WaveInDevice> MakeNullInput(int32_t id, const WAVEFORMATEX& format, MsgWindow callback,
                                             MMRESULT* error);
+
+// The simulated clock's arithmetic: frames played in ns at rate, rounded
+// down; and the ns that frames take, rounded up (so a completion is never due
+// before its last frame).
+inline uint64_t NullFramesIn(int64_t ns, uint32_t rate) {
+  if (ns <= 0) return 0;
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(ns) * rate / 1000000000u);
+}
+inline int64_t NullNsFor(uint64_t frames, uint32_t rate) {
+  unsigned __int128 n = static_cast<unsigned __int128>(frames) * 1000000000u;
+  return static_cast<int64_t>((n + rate - 1) / rate);
+}
+
+// A fixed ring of header pointers: a device never allocates while it runs.
+class NullHeaderRing {
+ public:
+  bool Push(WAVEHDR* h) {
+    if (count_ == items_.size()) return false;
+    items_[(first_ + count_++) % items_.size()] = h;
+    return true;
+  }
+  WAVEHDR* Front() const { return count_ ? items_[first_] : nullptr; }
+  WAVEHDR* Pop() {
+    if (!count_) return nullptr;
+    WAVEHDR* h = items_[first_];
+    first_ = (first_ + 1) % items_.size();
+    --count_;
+    return h;
+  }
+  bool Empty() const { return count_ == 0; }
+
+ private:
+  std::array<WAVEHDR*, 64> items_{};
+  size_t first_ = 0, count_ = 0;
+};
