@@ -26,6 +26,11 @@ function(tess_test name)
     list(APPEND ARG_LIBS tess_test_support)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # Window tests carry the label "ui": scripts/test.sh --quick leaves them out.
+  set(label core)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/ui$")
+    set(label ui)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label})
 endfunction()

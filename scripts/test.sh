@@ -1,20 +1,90 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything once with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test (window tests offscreen).
+# UndefinedBehaviorSanitizer, and runs every test (window tests offscreen):
+# each test alone under CTest, each test binary once more whole with its tests
+# shuffled, and the fuzz harnesses for a bounded time.
+#
+#   scripts/test.sh           everything (what .ci/run runs)
+#   scripts/test.sh --quick   a developer's loop: no window tests (CTest label
+#                             "ui"), no shuffled runs, no fuzzing
+#
+# TESS_TEST_JOBS sets how many tests run at once (default: the cores).
+# TESS_SHUFFLE_SEED replays the shuffled runs with the seed a failure named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quick=0
+for arg in "$@"; do
+  case "$arg" in
+    --quick) quick=1 ;;
+    *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+  esac
+done
+
+jobs="${TESS_TEST_JOBS:-$(nproc)}"
+build=build/test
+phase_start=$SECONDS
+phases=()
+phase() {  # phase NAME: closes the phase that ran since the last call
+  phases+=("$(printf '%-10s %5d s' "$1" $((SECONDS - phase_start)))")
+  phase_start=$SECONDS
+}
+report_phases() {
+  echo "== phases (${jobs} jobs, $(nproc) cores)"
+  printf '   %s\n' "${phases[@]}"
+}
+trap report_phases EXIT
+
 scripts/deps.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESS_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g"
-cmake --build build/test
+phase packages
+# Line tables (-g1) are all a sanitizer's report needs; full debug information
+# doubles the objects the linker reads for each of the many test programs.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESS_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+phase configure
+cmake --build "$build"
+phase build
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/test --output-on-failure --timeout 600 -j "$(nproc)"
-# Each test binary once more whole, its tests shuffled and repeated: a test
-# that passes only after (or before) another leans on state left behind.
-while IFS= read -r binary; do
-  echo "== ${binary#build/test/} shuffled, three times"
-  (cd "$(dirname "$binary")" && timeout 1200 "./$(basename "$binary")" --gtest_shuffle --gtest_repeat=3 --gtest_brief=1 </dev/null)
-done < <(find build/test/tests -type f -executable -name '*_test' | sort)
-if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi
+
+label=()
+if [ "$quick" -eq 1 ]; then label=(-LE ui); fi
+status=0
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" "${label[@]}" \
+  --output-junit ctest.xml || status=$?
+phase ctest
+# Tests past the time budget are named (see ARCHITECTURE.md, "Test budget");
+# one past three times the budget fails the run.
+python3 scripts/test_budget.py "$build/ctest.xml" || status=1
+if [ "$quick" -eq 1 ] || [ "$status" -ne 0 ]; then exit "$status"; fi
+
+# Each test binary once more whole, its tests shuffled: a test that passes only
+# after (or before) another leans on state left behind. The binaries share no
+# files (every test makes its own folders), so they run side by side, the
+# longest first. The seed changes from run to run and is printed with a
+# failure; TESS_SHUFFLE_SEED runs the same order again.
+seed="${TESS_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"
+echo "== every test binary whole, shuffled with seed $seed"
+export seed
+find "$build/tests" -type f -executable -name '*_test' -printf '%s %p\n' | sort -rn | cut -d' ' -f2- |
+  xargs -P "$jobs" -I{} bash -c '
+    binary="$1"
+    log="$(mktemp)"
+    if (cd "$(dirname "$binary")" && timeout 1200 "./$(basename "$binary")" --gtest_shuffle \
+          --gtest_random_seed="$seed" --gtest_brief=1 </dev/null >"$log" 2>&1); then
+      echo "   ${binary#build/test/tests/}: passed"
+    else
+      cat "$log"
+      echo "FAILED shuffled: ${binary#build/test/} with seed $seed" \
+           "(again: TESS_SHUFFLE_SEED=$seed, or $binary --gtest_shuffle --gtest_random_seed=$seed)"
+      rm -f "$log"; exit 1
+    fi
+    rm -f "$log"' _ {} || status=1
+phase shuffled
+if [ "$status" -ne 0 ]; then exit "$status"; fi
+
+if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || status=$?; fi
+phase fuzz
+exit "$status"

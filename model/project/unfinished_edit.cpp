@@ -12,6 +12,7 @@
 #include "model/store/wavelayout.h"
 #include "platform/file/file.h"
 #include "platform/sys/durable.h"
+#include "platform/sys/kill_points.h"
 #include "platform/ui/messages.h"
 
 namespace {
@@ -95,7 +96,7 @@ void ClearUnfinishedEdit(ProjektInfo* p) {
   }
   if (mark.empty()) return;
   // A mark that survives a power cut only warns of an edit that did finish.
-  ::unlink(mark.c_str());
+  if (::unlink(mark.c_str()) == 0) KillPoint();
 }
 
 std::string UnfinishedEditMarkOf(ProjektInfo* p) {

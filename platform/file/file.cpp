@@ -14,6 +14,7 @@
 #include "platform/file/file.h"
 #include "platform/file/mio_detail.h"
 #include "platform/sys/durable.h"
+#include "platform/sys/kill_points.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
 
@@ -132,7 +133,9 @@ HMMIO Counted(HMMIO h) {
 
 bool DeleteName(std::string& path) {
   ResolveName(path, 0);
-  return ::unlink(path.c_str()) == 0;
+  const bool removed = ::unlink(path.c_str()) == 0;
+  if (removed) KillPoint();
+  return removed;
 }
 
 }  // namespace
@@ -273,8 +276,10 @@ int RenameFile(const std::string& oldPath, const std::string& newPath) {
     return 0;
   }
   // Never replace a file that appears between the check and the rename.
-  if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0)
+  if (::renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0) {
+    KillPoint();
     return -1;
+  }
   int err = errno;
   if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
     // A file system without the no-replace rename: link refuses an existing name too.
@@ -294,7 +299,10 @@ int RenameFile(const std::string& oldPath, const std::string& newPath) {
 int ReplaceFile(const std::string& oldPath, const std::string& newPath) {
   // rename(2) swaps the name over in one step: there is no moment without a
   // file of the new name, and a failure leaves both files alone.
-  if (!FileInstrumentRenameFails() && ::rename(oldPath.c_str(), newPath.c_str()) == 0) return -1;
+  if (!FileInstrumentRenameFails() && ::rename(oldPath.c_str(), newPath.c_str()) == 0) {
+    KillPoint();
+    return -1;
+  }
   ShowText(kMsgRenameFailed, {oldPath, newPath});
   return 0;
 }

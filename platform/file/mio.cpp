@@ -16,6 +16,7 @@
 
 #include "platform/file/file.h"
 #include "platform/file/mio_detail.h"
+#include "platform/sys/kill_points.h"
 
 struct MioFile {
   int fd = -1;
@@ -66,6 +67,7 @@ int64_t PwriteAll(int fd, const void* in, int64_t count, int64_t offset) {
     }
     if (r == 0) break;
     done += r;
+    KillPoint();
   }
   return done;
 }
@@ -212,6 +214,7 @@ HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error) {
     if (error) *error = errno == ENOENT ? MMIOERR_FILENOTFOUND : MMIOERR_CANNOTOPEN;
     return nullptr;
   }
+  if (flags & MMIO_CREATE) KillPoint();
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -288,6 +291,7 @@ int mmioFlush(HMMIO f, uint32_t) {
   while (::fsync(f->fd) != 0) {
     if (errno != EINTR) return MMIOERR_CANNOTWRITE;
   }
+  KillPoint();
   return 0;
 }
 
@@ -325,6 +329,7 @@ int MioSetLength(HMMIO f, int64_t length) {
   while (::ftruncate(f->fd, length) != 0) {
     if (errno != EINTR) return errno;
   }
+  KillPoint();
   return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/sys/durable.h"
 #include "platform/sys/folders.h"
+#include "platform/sys/kill_points.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ bool WriteAll(int fd, std::string_view bytes) {
       return false;
     }
     bytes.remove_prefix(static_cast<size_t>(n));
+    KillPoint();
   }
   return true;
 }
@@ -109,7 +111,8 @@ void RemoveStaleTemporaries(const fs::path& dir, const std::string& targetName) 
     const std::optional<long> writer = WriterOf(std::string_view(name).substr(prefix.size()));
     if (writer && !ProcessRuns(*writer)) stale.push_back(it->path());
   }
-  for (const fs::path& p : stale) ::unlink(p.c_str());
+  for (const fs::path& p : stale)
+    if (::unlink(p.c_str()) == 0) KillPoint();
 }
 
 }  // namespace
@@ -345,6 +348,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
+  KillPoint();
 
   bool ok = true;
   if (hadOld) {
@@ -356,8 +360,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
     }
   }
   ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  if (ok) KillPoint();
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (ok) KillPoint();
   if (!ok) {
     ::unlink(temp.c_str());
     return false;

@@ -1,5 +1,7 @@
 #include "platform/sys/durable.h"
 
+#include "platform/sys/kill_points.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@ bool SyncPath(const std::string& path, int flags) {
   if (fd < 0) return false;
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
+  if (ok) KillPoint();
   return ok;
 }
 

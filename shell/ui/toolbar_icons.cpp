@@ -1,6 +1,7 @@
 #include "shell/ui/toolbar_icons.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -25,14 +26,21 @@ QString OwnToolButtonPath(int id) {
   return QStringLiteral(":/icons/") + QString::fromStdString(p.own) + QStringLiteral(".svg");
 }
 
+// UI thread.
 QIcon OwnToolButtonIcon(int id) {
   const QString file = OwnToolButtonPath(id);
-  if (file.isEmpty() || !QFile::exists(file)) return {};
+  if (file.isEmpty()) return {};
+  // The pictures are compiled in and never change: each is rendered once per
+  // process, however often a frame builds its bars. Kept to the end, past the
+  // application object, which pixmaps must not outlive at exit.
+  static auto* rendered = new QHash<QString, QIcon>;
+  if (const auto it = rendered->constFind(file); it != rendered->constEnd()) return *it;
+  if (!QFile::exists(file)) return {};
   // Rendered here rather than through the image plug-ins, so the bars do not
   // depend on which plug-ins the machine has.
   QSvgRenderer renderer(file);
   if (!renderer.isValid()) return {};
-  QIcon icon;
+  QIcon& icon = (*rendered)[file];
   for (int side : {22, 44}) {
     QPixmap pm(side, side);
     pm.fill(Qt::transparent);

@@ -1,7 +1,7 @@
 #pragma once
 // Crash tests: a child process does work (saves, edits) over and over and is
-// killed with SIGKILL at a random moment; the parent then checks what the
-// files hold. And a child whose files may grow only so far (RLIMIT_FSIZE), as
+// killed with SIGKILL at a place the test chose; the parent then checks what
+// the files hold. And a child whose files may grow only so far (RLIMIT_FSIZE), as
 // on a full disk. Header only, POSIX; for test binaries of any layer.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,64 +10,65 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <random>
-#include <thread>
+
+#include "platform/sys/kill_points.h"
 
 namespace killtest {
 
-// Runs work in a child `runs` times; each child signals once its set-up is
-// done and is killed at a random point of [0, maxDelay) after that. check(run)
-// runs in the parent after each kill. The seed is printed on failure.
-inline void RunKilled(int runs, std::chrono::microseconds maxDelay,
-                      const std::function<void()>& setUpInChild,
-                      const std::function<void()>& workInChild,
-                      const std::function<void(int run)>& check, uint32_t seed = 0) {
-  if (seed == 0) seed = std::random_device{}();
-  SCOPED_TRACE("kill seed " + std::to_string(seed));
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int64_t> delay(0, maxDelay.count() - 1);
-  for (int run = 0; run < runs; ++run) {
+// Runs work in children killed at the places where the file layers change the
+// disk (platform/sys/kill_points.h). A first child does its set-up and runs
+// work `span` times to count the places; then each of at most `runs` children
+// does its set-up, runs work over and over and dies at one place, the places
+// spread evenly over the span up to its last one (every place when there are
+// no more than runs).
+// check(run) runs in the parent after each kill. The moments are the test's
+// own, so a loaded machine kills at the same places as an idle one.
+inline void RunKilledAtPoints(int runs, int span, const std::function<void()>& setUpInChild,
+                              const std::function<void()>& workInChild,
+                              const std::function<void(int run)>& check) {
+  // A child that reports one number through a pipe, or dies.
+  auto spawn = [&](int64_t killAt, int64_t* places) -> int {
     int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return -1;
     if (child == 0) {
       ::close(ready[0]);
       setUpInChild();
-      const char byte = 1;
-      [[maybe_unused]] const ssize_t w = ::write(ready[1], &byte, 1);
-      for (;;) workInChild();
+      const int64_t before = KillPointsPassed();
+      ArmKillPoint(killAt);
+      // Never more than a few spans: a child that passes them has lost its place.
+      for (int i = 0; i < (killAt > 0 ? 4 * span : span); ++i) workInChild();
+      ArmKillPoint(0);
+      const int64_t passed = KillPointsPassed() - before;
+      [[maybe_unused]] const ssize_t w = ::write(ready[1], &passed, sizeof passed);
+      ::_exit(0);
     }
     ::close(ready[1]);
-    char byte = 0;
-    const ssize_t got = ::read(ready[0], &byte, 1);
+    int64_t passed = -1;
+    const ssize_t got = ::read(ready[0], &passed, sizeof passed);
     ::close(ready[0]);
-    if (got == 1) std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-    ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_EQ(got, 1) << "the child died during its set-up (run " << run << ")";
+    if (places) *places = got == sizeof passed ? passed : -1;
+    return status;
+  };
+  int64_t places = 0;
+  const int counted = spawn(0, &places);
+  ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << "the counting child failed";
+  ASSERT_GT(places, 0) << "the work changes no file";
+  const int64_t kills = std::min<int64_t>(runs, places);
+  for (int64_t run = 0; run < kills; ++run) {
+    const int64_t at = (run + 1) * places / kills;
+    SCOPED_TRACE("killed at place " + std::to_string(at) + " of " + std::to_string(places));
+    const int status = spawn(at, nullptr);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the child ended on its own (run " << run << ")";
-    check(run);
+        << "the child did not die at its place (status " << status << ")";
+    check(static_cast<int>(run));
     if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) return;
   }
-}
-
-// A window for the random kills that spans a few runs of work however fast
-// the machine is today: four times its mean duration over `times` runs, at
-// least `least`.
-inline std::chrono::microseconds KillWindow(
-    const std::function<void()>& work, int times = 3,
-    std::chrono::microseconds least = std::chrono::microseconds(20000)) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < times; ++i) work();
-  const auto mean = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - start) / times;
-  return std::max(least, 4 * mean);
 }
 
 // Runs work in a child whose files cannot grow past maxBytes (writes beyond

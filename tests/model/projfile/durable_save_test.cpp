@@ -1,5 +1,5 @@
 // Saves and HD edits that a crash, a full disk or a symbolic link must not
-// spoil: children killed at random points, files that cannot grow, a save
+// spoil: children killed at each place they change the disk, files that cannot grow, a save
 // through a link, and the order of the syncs and renames as strace sees it.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,11 +111,11 @@ class DurableSaves : public ProjfileTest {
 TEST_F(DurableSaves, AProjectFileKilledWhileSavedReopensAsTheOldOrTheNewVersionWhole) {
   const std::string path = TempDir() + "KILL.RAP";
   ProjektInfo* p = MakeRam("KILL.RAP", 1);
-  const auto window = killtest::KillWindow([&] { ASSERT_EQ(SaveProjekt(p), 1); });
+  ASSERT_EQ(SaveProjekt(p), 1);
   CloseAll();
   std::set<int> seen;
-  killtest::RunKilled(
-      kRuns, window, [&] { p = Load(path, 0); },
+  killtest::RunKilledAtPoints(
+      kRuns, 3, [&] { p = Load(path, 0); },
       [&] {
         static int v = 0;
         MakeVersion(p, v = v % 30 + 2);
@@ -140,10 +140,10 @@ TEST_F(DurableSaves, AProjectFileKilledWhileSavedReopensAsTheOldOrTheNewVersionW
 TEST_F(DurableSaves, AnExportKilledWhileWrittenIsTheOldOrTheNewWaveWhole) {
   const std::string path = TempDir() + "OUT.WAV";
   ProjektInfo* p = MakeRam("SRC.RAP", 1);
-  const auto window = killtest::KillWindow([&] { ASSERT_EQ(WriteWaveFile(path, p), 1); });
+  ASSERT_EQ(WriteWaveFile(path, p), 1);
   std::set<int> seen;
-  killtest::RunKilled(
-      kRuns, window, [] {},
+  killtest::RunKilledAtPoints(
+      kRuns, 3, [] {},
       [&] {
         static int v = 1;
         MakeVersion(p, v = v % 30 + 2);
@@ -174,9 +174,8 @@ TEST_F(DurableSaves, ASessionKilledWhileSavedIsTheOldOrTheNewSessionWhole) {
   ASSERT_EQ(WriteSessionFile(path), 1);
   const std::vector<uint8_t> whole = Bytes(path);
   ASSERT_NE(endsEarly, whole);
-  const auto window = killtest::KillWindow([&] { ASSERT_EQ(WriteSessionFile(path), 1); });
-  killtest::RunKilled(
-      kRuns, window, [] {},
+  killtest::RunKilledAtPoints(
+      kRuns, 3, [] {},
       [&] {
         b->pi_HasFile = !b->pi_HasFile;
         WriteSessionFile(path);
@@ -199,22 +198,18 @@ TEST_F(DurableSaves, AnHDProjectKilledBetweenEditsHasItsLastEditAndDuringOneSays
     MakeVersion(p, v = v % 30 + 2);
     SaveProjekt(p);
   };
-  // The user pauses between edits about as long as an edit takes, so that
-  // the kills fall between edits and during them alike.
-  const auto pause = killtest::KillWindow(edit, 3, std::chrono::microseconds(4000)) / 4;
+  // A kill after an edit's last place falls between two edits; any other, during one.
+  edit();
   CloseAll();
   int between = 0, during = 0;
-  killtest::RunKilled(
-      kRuns, 4 * pause,
+  killtest::RunKilledAtPoints(
+      kRuns, 3,
       [&] {
         p = OpenProjektByName(path, 0, 1);
         if (!p) ::_exit(2);
         edit();
       },
-      [&] {
-        std::this_thread::sleep_for(pause);
-        edit();
-      },
+      edit,
       [&](int) {
         ui->shown.clear();
         ProjektInfo* again = OpenProjektByName(path, 0, 1);

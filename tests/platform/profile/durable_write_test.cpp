@@ -1,4 +1,4 @@
-// The INI writer against crashes and full disks: a writer killed at a random
+// The INI writer against crashes and full disks: a writer killed at any
 // point leaves the old file or the new one, a full disk leaves the old file
 // and no temporary, the temporaries of dead writers go at the next write, and
 // the file is synced before its rename and the folder after.
@@ -57,13 +57,8 @@ TEST_F(IniDurability, AWriterKilledAtAnyPointLeavesTheOldOrTheNewFileWhole) {
   std::vector<std::string> texts;
   for (int v = 0; v < 26; ++v) texts.push_back(TextWith(v));
   int changed = 0;
-  int w = 0;
-  const auto window = killtest::KillWindow(
-      [&] { WritePrivateProfileString("S", "K", ValueOf(++w % 26), path); }, 3,
-      std::chrono::microseconds(5000));
-  ASSERT_EQ(WritePrivateProfileString("S", "K", ValueOf(0), path), 1);
-  killtest::RunKilled(
-      100, window, [] {},
+  killtest::RunKilledAtPoints(
+      100, 3, [] {},
       [&] {
         static int v = 0;
         WritePrivateProfileString("S", "K", ValueOf(++v % 26), path);

@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""Names the tests of a CTest run that took longer than the test budget.
+
+A test may take TESS_TEST_BUDGET seconds (default 30) under the sanitizers:
+one over it is named, so that it is cut down before it grows; one over three
+times the budget fails the run. Reads the JUnit file of `ctest --output-junit`.
+"""
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+
+def main(argv):
+    if len(argv) != 2:
+        print("usage: test_budget.py CTEST_JUNIT_XML", file=sys.stderr)
+        return 2
+    budget = float(os.environ.get("TESS_TEST_BUDGET", "30"))
+    try:
+        root = ET.parse(argv[1]).getroot()
+    except (OSError, ET.ParseError) as e:
+        print(f"test budget: cannot read {argv[1]}: {e}", file=sys.stderr)
+        return 1
+    times = []
+    for case in root.iter("testcase"):
+        try:
+            times.append((float(case.get("time", "0")), case.get("name", "?")))
+        except ValueError:
+            continue
+    times.sort(reverse=True)
+    total = sum(t for t, _ in times)
+    print(f"== {len(times)} tests, {total:.0f} s of test time; the slowest:")
+    for t, name in times[:10]:
+        print(f"   {t:7.1f} s  {name}")
+    over = [(t, n) for t, n in times if t > budget]
+    far = [(t, n) for t, n in over if t > 3 * budget]
+    for t, name in over:
+        mark = "FAILS: over three times" if t > 3 * budget else "over"
+        print(f"test budget: {name} took {t:.1f} s, {mark} the budget of {budget:.0f} s")
+    return 1 if far else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
