@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edit/objects.h"
+#include "edit/services/automation_points.h"
 #include "model/base/pools.h"
 #include "model/base/samplebase.h"
 #include "model/project/fixup.h"
@@ -339,6 +340,7 @@ int PasteClip(ProjektInfo* p, int copies) {
   p->pi_Size = static_cast<int32_t>(old + n);
   Collapse(p, s, e);
   AdjustPositionsAfterEdit(p, old, s, e, EDITKIND_INSERT, 0, 1);
+  AutomationPoints().PasteAutomation(clip, p, s);
   CopyCursorsToPosition(clip, p, s, 0, clip->pi_Size);
   FinishEdit(p);
   return incomplete.Report(p);

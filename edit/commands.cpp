@@ -10,6 +10,8 @@
 #include "edit/noise_sample.h"
 #include "edit/object_commands.h"
 #include "edit/object_dialogs.h"
+#include "edit/object_drag.h"
+#include "edit/services/automation_points.h"
 #include "edit/services/object_dialogs.h"
 #include "edit/physical_loop.h"
 #include "edit/services/dialogs.h"
@@ -19,6 +21,7 @@
 #include "model/project/undo.h"
 #include "model/services/views.h"
 #include "platform/ui/services.h"
+#include "view/redraw.h"
 #include "shell/document.h"
 
 namespace {
@@ -32,6 +35,11 @@ void Add(CommandTable& t, ProjektInfo* p, int id, unsigned kinds, void (*run)(Pr
         const unsigned kind = p->pi_Kind == PROJEKT_VIRTUAL ? kVirtual : kPhysical;
         ui.Enable((kinds & kind) != 0);
       });
+}
+
+// A command with the document's update rule.
+void Rule(CommandTable& t, ProjektInfo* p, int id, void (*run)(ProjektInfo*), void (*rule)(ProjektInfo*, CmdUI&)) {
+  t.On(id, [p, run](int) { run(p); }, [p, rule](CmdUI& ui) { rule(p, ui); });
 }
 
 // One command, a handler for each kind of project.
@@ -48,6 +56,7 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Both(t, p, 57635, [](ProjektInfo* q) { CutRangeToClip(q); }, [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 1); });
   Both(t, p, 32804, [](ProjektInfo* q) { DeleteRange(q, 61378); }, [](ProjektInfo* q) { DeleteVipRange(q, 0, 1); });
   Both(t, p, 57637, [](ProjektInfo* q) { PasteClip(q, 1); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 1); });
+  t.OnUpdate(57637, [p](CmdUI& ui) { UpdatePaste(p, ui); });
   Both(t, p, 32929, [](ProjektInfo* q) { OverwriteWithClip(q); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 0); });
   Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
   t.On(32967, [p](int) { BuildPhysicalLoop(p); }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
@@ -55,12 +64,20 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
   Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
   Add(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); });
-  Add(t, p, 32968, kBoth, [](ProjektInfo* q) {
+  // Only a VIP keeps undo levels.
+  Rule(t, p, 32968, [](ProjektInfo* q) {
     if (EditUndo(q)) RedrawProjekt(q);
-  });
-  Add(t, p, 32969, kBoth, [](ProjektInfo* q) {
+  }, UpdateVirtual);
+  Rule(t, p, 32969, [](ProjektInfo* q) {
     if (EditRedo(q)) RedrawProjekt(q);
+  }, UpdateVirtual);
+  Add(t, p, 33046, kVirtual, [](ProjektInfo* q) {
+    if (CheckVirtualProjekt(q)) DeleteAllUndoProjekts(q);
   });
+  // Edit > Delete Volume Handle, Delete Panorama Handle: the selected points
+  // of the curve.
+  Add(t, p, 32993, kVirtual, [](ProjektInfo* q) { AutomationPoints().DeleteSelectedAutomationPoints(q, 0); });
+  Add(t, p, 33273, kVirtual, [](ProjektInfo* q) { AutomationPoints().DeleteSelectedAutomationPoints(q, 1); });
   // Edit menu of a VIP: without closing the gap, and Edit > Edit Tracks.
   Add(t, p, 33296, kVirtual, [](ProjektInfo* q) { DeleteVipRange(q, 0, 0); });
   Add(t, p, 33297, kVirtual, [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 0); });
@@ -94,29 +111,33 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
     t.On(id, [p, run = run](int) { run(p); }, ready(kinds, times));
   // Special > Append Projects: the next project activated is appended.
   Add(t, p, 33058, kBoth, StartAppendProjekt);
-  // Object menu.
-  Add(t, p, 32819, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 1); });
+  // Object menu: what works on the selected objects waits for a selection.
+  Rule(t, p, 32819, [](ProjektInfo* q) { DeleteObjects(q, 1); }, UpdateSelectedObjects);
   Add(t, p, 32864, kVirtual, [](ProjektInfo* q) { DeleteObjects(q, 0); });
-  Add(t, p, 32939, kVirtual, DuplicateObjects);
-  Add(t, p, 32815, kVirtual, LockObjects);
-  Add(t, p, 32817, kVirtual, UnlockObjects);
+  Rule(t, p, 32939, DuplicateObjects, UpdateSelectedObjects);
+  Rule(t, p, 32815, LockObjects, UpdateSelectedObjects);
+  Rule(t, p, 32817, UnlockObjects, UpdateSelectedObjects);
   Add(t, p, 32941, kVirtual, SwitchObjectSelection);
-  Add(t, p, 32812, kVirtual, GroupObjects);
-  Add(t, p, 32813, kVirtual, UngroupObjects);
-  Add(t, p, 32818, kVirtual, SetObjectHotspot);
+  Rule(t, p, 32812, GroupObjects, UpdateSelectedObjects);
+  Rule(t, p, 32813, UngroupObjects, UpdateSelectedObjects);
+  Rule(t, p, 32818, SetObjectHotspot, UpdateSelectedObjects);
   // The colour dialogs open on black.
-  Add(t, p, 32910, kVirtual, [](ProjektInfo* q) {
+  Rule(t, p, 32910, [](ProjektInfo* q) {
     if (auto c = Ui().ChooseColor(0)) SetObjectBackgroundColor(q, *c);
-  });
-  Add(t, p, 32933, kVirtual, [](ProjektInfo* q) {
+  }, UpdateSelectedObjects);
+  Rule(t, p, 32933, [](ProjektInfo* q) {
     if (auto c = Ui().ChooseColor(0)) SetObjectForegroundColor(q, *c);
-  });
+  }, UpdateSelectedObjects);
   Add(t, p, 32940, kVirtual, SelectObjectsInRange);
   Add(t, p, 32942, kVirtual, SplitObjects);
-  Add(t, p, 33235, kVirtual, [](ProjektInfo* q) { TrimObjects(q); });
-  Add(t, p, 32810, kVirtual, [](ProjektInfo* q) { CopyObjectsToClip(q); });
-  Add(t, p, 32811, kVirtual, [](ProjektInfo* q) { CutObjectsToClip(q); });
+  Rule(t, p, 33235, [](ProjektInfo* q) { TrimObjects(q); }, UpdateSelectedObjects);
+  Rule(t, p, 32810, [](ProjektInfo* q) { CopyObjectsToClip(q); }, UpdateSelectedObjects);
+  Rule(t, p, 32811, [](ProjektInfo* q) { CutObjectsToClip(q); }, UpdateSelectedObjects);
   Add(t, p, 32814, kVirtual, [](ProjektInfo* q) { InsertClipObjects(q); });
+  // Range > Object Lasso: the next press in the VIP draws a lasso.
+  t.On(33041, [p](int) {
+    if (p->pi_Kind == PROJEKT_VIRTUAL) DragState().lassoPending = true;
+  }, [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL && !DragState().lassoPending); });
   // The object pop-up (Object2): the selected stretch of the selected tracks.
   // Its Copy has an id of its own: the mouse mode Zoom has the pop-up's old one.
   const auto vipRange = [p](CmdUI& ui) { UpdateVirtualRange(p, ui); };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <utility>
 
 #include "edit/object_commands.h"
 #include "edit/objects.h"
@@ -395,6 +396,7 @@ void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t key) 
   s.moved = false;
   s.stereoConflict = false;
   const int32_t mouseMode = TheSettings.MouseMode;
+  const bool lassoArmed = std::exchange(s.lassoPending, false);
   ViewSection* section = nullptr;
   int index = -1;
   SampleInfo* t = TrackUnder(p, x, y, &section, &index);
@@ -403,7 +405,7 @@ void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t key) 
     DrawObjectHandles(p);
     return;
   }
-  if (mouseMode == MOUSEMODE_DRAWVOLUME || mouseMode == MOUSEMODE_DRAWPAN) {
+  if (!lassoArmed && (mouseMode == MOUSEMODE_DRAWVOLUME || mouseMode == MOUSEMODE_DRAWPAN)) {
     s.drawing = true;
     s.drawCurve = mouseMode == MOUSEMODE_DRAWVOLUME ? 0 : 1;
     s.drawTrack = index;
@@ -414,7 +416,7 @@ void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t key) 
     s.source = p;
     return;
   }
-  if (PointsGrabbable(mouseMode)) {
+  if (!lassoArmed && PointsGrabbable(mouseMode)) {
     if (!(key & MK_SHIFT)) AutomationPoints().DeselectAllAutomationPoints(p);
     if (PlayListEntry* point = AutomationPoints().SelectAutomationPointAt(p, t, section, x, y)) {
       ShowHandleValue(p, point->ple_Position, point->ple_LevelHigh, AutomationPoints().DraggedAutomationCurve() == 1);
@@ -429,7 +431,7 @@ void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t key) 
   }
   int mode = kDragMove;
   PlayListEntry* hit = nullptr;
-  if (ObjectsGrabbable(mouseMode)) hit = HitObjectAt(p, t, section, x, y, &mode);
+  if (!lassoArmed && ObjectsGrabbable(mouseMode)) hit = HitObjectAt(p, t, section, x, y, &mode);
   if (!hit) {
     if (!(key & MK_SHIFT)) {
       DeselectAllObjects(p);

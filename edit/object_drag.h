@@ -70,6 +70,8 @@ struct ObjectDragState {
   int firstSelectedTrack = -1, lastSelectedTrack = -1;
   ViewSection* volumeSection = nullptr;
   LassoState lasso;
+  // Range > Object Lasso: the next press draws a lasso whatever it hits.
+  bool lassoPending = false;
   PlayListEntry* grabbedPoint = nullptr;
   int32_t pointValue = 0;
   bool drawing = false;

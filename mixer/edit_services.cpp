@@ -38,6 +38,10 @@ struct PointsForObjectMouse final : EditAutomationPoints {
   int HitTestAutomationCurves(ProjektInfo* p, SampleInfo* t, ViewSection* s, int32_t x, int32_t y) override {
     return ::HitTestAutomationCurves(p, t, s, x, y);
   }
+  void DeleteSelectedAutomationPoints(ProjektInfo* p, int curve) override { ::DeleteSelectedAutomationPoints(p, curve); }
+  void PasteAutomation(ProjektInfo* clip, ProjektInfo* target, int32_t offset) override {
+    ::PasteAutomation(clip, target, offset);
+  }
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ std::vector<CommandAreaGroup> BuildGroups() {
        {
            {33217, 33217, "recording"},  // Record multiple files
            {33289, 33289, "recording"},  // Multi Monitor
+           {32993, 32993, "mixer"},      // Delete Volume Handle
+           {33273, 33273, "mixer"},      // Delete Panorama Handle
            {33007, 33007, "sync"},       // Synchronization...
            {33311, 33311, "shortcuts"},  // Edit Keyboard Shortcuts...
            {33268, 33268, kNothing},     // Export Sample > AIFF...
@@ -36,6 +38,8 @@ std::vector<CommandAreaGroup> BuildGroups() {
       {"view, range and object",
        {
            {32978, 32979, "cursors"},  // View > Horizontally > Cursor Left, Right
+           {32945, 32945, kNothing},   // the snap switch's check mark alone
+           {33130, 33130, kNothing},
            {32830, 32830, "name dialogs"},  // Store Range > Other...
            {32842, 32842, "name dialogs"},  // Store Cursor > Other...
        }},
@@ -58,9 +62,11 @@ std::vector<CommandAreaGroup> BuildGroups() {
            {33287, 33287, kNothing},
            {33015, 33015, kNothing},
            {33018, 33018, kNothing},
+           {33020, 33020, kNothing},
            {33039, 33039, kNothing},
            {33292, 33292, kNothing},
            {33312, 33312, "shortcuts"},  // Load Accel
+           {33140, 33140, "time display"},  // Window > Time Display
            {149, 153, kNothing},
            {157, 157, kNothing},
            // The outside recording hardware's items.

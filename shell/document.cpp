@@ -138,6 +138,11 @@ void UpdateVirtual(ProjektInfo* p, CmdUI& ui) { Rule(ui, IsVirtual(p)); }
 
 void UpdateVirtualRange(ProjektInfo* p, CmdUI& ui) { Rule(ui, IsVirtual(p) && HasRange(p)); }
 
+void UpdatePaste(ProjektInfo* p, CmdUI& ui) {
+  const ProjektInfo* clip = p ? GetClipProjekt(p->pi_Kind) : nullptr;
+  Rule(ui, clip && clip->pi_Size > 0 && clip != p && !(p->pi_Flags & PIF_READONLY));
+}
+
 CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
   if (!p) return CloseAnswer::Close;
   if (EngineIsPlaybackRunning()) {

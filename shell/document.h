@@ -22,6 +22,9 @@ void UpdateEffectTarget(ProjektInfo* projekt, CmdUI& ui);
 void UpdateSelectedObjects(ProjektInfo* projekt, CmdUI& ui);
 void UpdateVirtual(ProjektInfo* projekt, CmdUI& ui);
 void UpdateVirtualRange(ProjektInfo* projekt, CmdUI& ui);
+// Paste: the clipboard project of the project's kind has something in it,
+// and the project takes it (not read-only, not that clipboard itself).
+void UpdatePaste(ProjektInfo* projekt, CmdUI& ui);
 
 int CountSelectedObjects(ProjektInfo* projekt);
 bool HasRange(const ProjektInfo* projekt);

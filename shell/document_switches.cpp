@@ -132,6 +132,10 @@ void FillDocumentSwitches(ProjektInfo* p, CommandTable& t) {
     if (ChooseSettingColour(TheSettings.Window)) RedrawAllProjekts();
   });
   t.On(32995, [](int) { ChooseSettingColour(TheSettings.OsciGridColor); });
+  // The scrubbing modes of the keys without a menu item.
+  for (int32_t mode = 0; mode < 3; ++mode)
+    t.On(33200 + mode, [mode](int) { TheSettings.ScrubbingMode = mode; },
+         [mode](CmdUI& ui) { ui.SetCheck(TheSettings.ScrubbingMode == mode ? 1 : 0); });
   t.On(32997, [](int) { ChooseSettingColour(TheSettings.OsciWaveColor); });
   // The time display's ink and paper, shown at once.
   t.On(33143, [](int) {

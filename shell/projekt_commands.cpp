@@ -11,6 +11,8 @@
 #include "model/project/rename.h"
 #include "model/project/reserved_projekts.h"
 #include "model/projfile/projekt_ops.h"
+#include "model/projfile/edl.h"
+#include "model/soundfile/convert.h"
 #include "model/soundfile/mpegfile.h"
 #include "model/soundfile/openfile.h"
 #include "model/services/views.h"
@@ -131,6 +133,29 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   // File > Preferences > Undo Definitions...
   t.On(32970, [](int) { RunUndoOptionsDialog(); },
        [](CmdUI& ui) { ui.Enable(service::IsInstalled(ShellInfoDialogs::kArea)); });
+  // File > Save in Format..., Save Project as EDL.., View > Graphic Refresh.
+  t.On(32984, [p](int) {
+    if (CheckPhysicalProjekt(p)) SaveInFormat(p);
+  }, physicalNonEmpty);
+  t.On(33503, [p](int) { SaveProjektAsEDL(p); }, [p](CmdUI& ui) { UpdateVirtual(p, ui); });
+  t.On(32934, [p](int) {
+    if (CheckPhysicalWritable(p)) UpdateGraphicData(p, 0, p->pi_Size);
+    RedrawProjekt(p);
+  }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
+  // Edit > Convert Bitresolution > To 16 Bit, To 24 Bit: from the other one.
+  for (const auto& [id, choice] : {std::pair{33262, 0}, std::pair{33263, 1}})
+    t.On(id, [p, choice = choice](int) {
+      if (CheckPhysicalProjekt(p)) SetBitResolution(p, choice);
+    }, [p, choice = choice](CmdUI& ui) {
+      const SampleInfo* first = p->pi_Kind == PROJEKT_PHYSICAL ? GetTrack(p, 0) : nullptr;
+      const bool from = first && (choice == 0 ? BytesPerSample(first->si_Bits) == 4 : first->si_Bits == 16);
+      ui.Enable(from && p->pi_Size > 0);
+    });
+  // Special > Change Bit Resolution..., Window > Time Display.
+  t.On(32914, [p](int) {
+    if (CheckPhysicalWritable(p)) ChangeBitResolution(p);
+  }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
+  t.On(33140, [](int) { OpenTimeDisplay(); }, [](CmdUI& ui) { ui.SetCheck(StoreTimeDisplayPos(0) != 0 ? 1 : 0); });
   t.On(33195, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName1); });
   t.On(33204, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName2); });
 }

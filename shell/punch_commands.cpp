@@ -7,7 +7,9 @@
 #include "model/project/vipinsert.h"
 #include "shell/commands.h"
 #include "shell/playback.h"
+#include "shell/document.h"
 #include "shell/services/punch.h"
+#include "shell/services/recording.h"
 
 namespace {
 
@@ -59,8 +61,20 @@ void PunchInRecord(ProjektInfo* p) {
   StartMultiTrackRecording(p, p->pi_Rate, 1);
 }
 
+void RecordMultipleFiles(ProjektInfo* p) {
+  if (!IsVip(p)) return;
+  // A plain recording: neither punch-in nor live input. The frame's idle
+  // update shows the modes cleared while the record dialog runs.
+  TheSettings.Flags &= ~FLAGS_VIP_RECORD_MODES;
+  StartMultiTrackRecording(p, p->pi_Rate, 0);
+}
+
 void FillPunchCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
+  t.On(33217, [p](int) { RecordMultipleFiles(p); }, [p](CmdUI& ui) { UpdateVirtual(p, ui); });
+  t.On(33289, [p](int) {
+    if (IsVip(p)) Service<ShellRecording>::Get().StartMultiMonitor(p, p->pi_Rate);
+  }, [p](CmdUI& ui) { UpdateVirtual(p, ui); });
   t.On(33324, [p](int) { ToggleMode(p, FLAGS_VIP_RECORD_PUNCH); }, [p](CmdUI& ui) {
     const bool stereo = IsVip(p) && IsStereoVIP(p);
     Grey(ui, IsVip(p) && !Busy() && !stereo);

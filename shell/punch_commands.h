@@ -1,5 +1,6 @@
 #pragma once
-// Special > Punch In / Live Input of a project document: the two recording
+// The recording commands of a project document: File > Record multiple files
+// and Multi Monitor, and Special > Punch In / Live Input: the two recording
 // modes of a VIP, its punch markers, and Punch In Record, which walks the
 // punch state of the running recording. ui thread.
 #include <cstdint>
@@ -16,5 +17,9 @@ int32_t& PunchState();
 // punch-in marker (the old markers go) and state 3, in state 3 the punch-out
 // marker and state 1; on a VIP that does not record, a recording in state 2.
 void PunchInRecord(ProjektInfo* projekt);
+
+// File > Record multiple files: on a VIP, both recording modes off, then the
+// armed tracks record with the record dialog.
+void RecordMultipleFiles(ProjektInfo* projekt);
 
 void FillPunchCommands(ProjektInfo* projekt, CommandTable& table);

@@ -1,7 +1,8 @@
 #pragma once
-// What the object mouse work asks of the automation curves of a VIP's tracks:
-// picking, selecting and moving their points, drawing a curve free-hand, and
-// the clicks that add or delete a point. The mixer owns the curves and
+// What the editing area asks of the automation curves of a VIP's tracks:
+// picking, selecting and moving their points, drawing a curve free-hand, the
+// clicks that add or delete a point, deleting the selected points and pasting
+// a clip's curves. The mixer owns the curves and
 // installs itself (InstallMixer); until then no point exists and the mouse
 // work only handles objects. ui thread.
 #include <cstdint>
@@ -41,6 +42,11 @@ struct EditAutomationPoints {
                                    int32_t y, int curve) = 0;
   virtual int HitTestAutomationCurves(ProjektInfo* projekt, SampleInfo* track, ViewSection* section, int32_t x,
                                       int32_t y) = 0;
+  // Edit > Delete Volume Handle (curve 0), Delete Panorama Handle (1).
+  virtual void DeleteSelectedAutomationPoints(ProjektInfo* projekt, int curve) = 0;
+  // A pasted clip's curves, offset, into the target's tracks (the clip's
+  // tracks repeated).
+  virtual void PasteAutomation(ProjektInfo* clip, ProjektInfo* target, int32_t offset) = 0;
 };
 
 struct DefaultEditAutomationPoints final : EditAutomationPoints {
@@ -74,6 +80,8 @@ struct DefaultEditAutomationPoints final : EditAutomationPoints {
     TESS_DEFAULT_REACHED();
     return 0;
   }
+  void DeleteSelectedAutomationPoints(ProjektInfo*, int) override { TESS_DEFAULT_REACHED(); }
+  void PasteAutomation(ProjektInfo*, ProjektInfo*, int32_t) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline EditAutomationPoints& AutomationPoints() { return Service<EditAutomationPoints>::Get(); }

@@ -58,6 +58,7 @@ struct RecordingForShell final : ShellRecording {
   void RunRecordParameterDialog(ProjektInfo* projekt) override { OpenRecordParameterDialog(projekt); }
   void WimData(const Message& m) override { OnWimData(m); }
   void InitRecordUnits() override { ::InitRecordUnits(); }
+  void StartMultiMonitor(ProjektInfo* vip, int32_t rate) override { ::StartMultiMonitor(vip, rate); }
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The real-time tests of the effect dialogs as the play engine reaches them:
 // each refills the unit's buffer at pu_RingIndex with the dialog's effect
-// applied. Nothing is refilled until the effects area installs itself.
+// applied. Nothing is refilled until the effect dialogs install themselves
+// (an area of their own: the effects' band engine is there before them).
 // (The plug-in dialog's test is the plug-in area's, in plugins.h.) ui thread.
 #include "platform/sys/service.h"
 
@@ -9,7 +10,7 @@ struct PlayUnit;
 
 struct DefaultEngineEffectTests;
 struct EngineEffectTests {
-  static constexpr const char* kArea = "effects";
+  static constexpr const char* kArea = "effect tests";
   static constexpr const char* kName = "EngineEffectTests";
   using Default = DefaultEngineEffectTests;
   virtual ~EngineEffectTests() = default;

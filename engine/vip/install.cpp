@@ -1,9 +1,11 @@
 #include "engine/vip/install.h"
 
+#include "engine/render_file.h"
 #include "engine/services/vip_play.h"
 #include "engine/vip/aux.h"
 #include "engine/vip/viprender.h"
 #include "mixer/services/chains.h"
+#include "model/services/avijobs.h"
 
 namespace {
 
@@ -28,6 +30,14 @@ struct VipAuxSends final : MixerAuxSends {
   int16_t* GetAuxSendBuffer(int aux, int, double) override { return CurrentAuxSend(aux - 1); }
 };
 
+// A VIP's mix as a wave file (the video's new sound): the offline render,
+// which needs the renderer above to have anything to mix.
+struct VipRenderForModel final : ModelVipRender {
+  int RenderProjektToWaveFile(ProjektInfo* p, const std::string& path, int32_t length) override {
+    return engine::RenderProjektToWaveFile(p, path, length);
+  }
+};
+
 }  // namespace
 
 void InstallVipPlay() {
@@ -35,4 +45,6 @@ void InstallVipPlay() {
   Service<EngineVipPlay>::Install(&impl);
   static VipAuxSends sends;
   Service<MixerAuxSends>::Install(&sends);
+  static VipRenderForModel render;
+  Service<ModelVipRender>::Install(&render);
 }

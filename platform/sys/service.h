@@ -37,8 +37,9 @@ void ClearDefaultsReached();
 
 // True once an implementation of one of the area's interfaces is installed.
 bool IsInstalled(const std::string& area);
-// Every interface slot that exists, as "area/Interface" with whether it is
-// installed (slots come into existence at their first use).
+// Every interface slot of the program, as "area/Interface" with whether it is
+// installed (a slot exists from the start once its interface is called or
+// installed anywhere in the program).
 struct SlotState {
   std::string area;
   std::string interfaceName;
@@ -68,12 +69,14 @@ template <class Interface>
 class Service {
  public:
   static Interface& Get() {
+    static_cast<void>(registered_);
     Slot& s = TheSlot();
     return s.current ? *s.current : s.fallback;
   }
   // Installs impl (not owned; it must live until uninstalled); nullptr goes
   // back to the default.
   static void Install(Interface* impl) {
+    static_cast<void>(registered_);
     Slot& s = TheSlot();
     s.current = impl;
     s.installed = impl != nullptr;
@@ -94,6 +97,9 @@ class Service {
     static Slot slot;
     return slot;
   }
+  // Every slot of the program exists from its start, called yet or not, so
+  // that a slot nobody installs shows in service::Slots().
+  static inline const bool registered_ = (TheSlot(), true);
 };
 
 // In a default method: notes the method as reached.

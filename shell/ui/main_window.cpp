@@ -50,6 +50,17 @@ CMainFrame* TheMainFrame = nullptr;
 
 namespace {
 
+// A submenu is greyed when every item in it (and in its own submenus) is.
+bool AnyItemEnabled(const CMainFrame& frame, const QMenu* menu) {
+  for (const QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    if (a->menu() ? AnyItemEnabled(frame, a->menu())
+                  : !a->data().isValid() || frame.QueryCommandState(a->data().toInt()).Enabled())
+      return true;
+  }
+  return false;
+}
+
 // The frame's run-time state beside the frame object: the nesting of the
 // operation polls and the play commands' hook. Put back by ResetAllState.
 struct FrameState {
@@ -330,6 +341,7 @@ void CMainFrame::BuildMenu(const std::vector<MenuEntry>& entries) {
         QMenu* m = parent ? parent->addMenu(title) : bar->addMenu(title);
         connect(m, &QMenu::aboutToShow, this, [this, m] {
           for (QAction* a : m->actions()) {
+            if (a->menu()) a->setEnabled(AnyItemEnabled(*this, a->menu()));
             if (!a->data().isValid()) continue;
             CmdUI ui = QueryCommandState(a->data().toInt());
             a->setEnabled(ui.Enabled());

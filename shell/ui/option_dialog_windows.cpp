@@ -1,6 +1,7 @@
 // System, Undo Options and Dithering Options.
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -126,8 +127,10 @@ void ShowSystemDialog() {
 
 CUndoOptionsDlg::CUndoOptionsDlg(const UndoDlgRecord& r, QWidget* parent)
     : SmallDialog("Undo Options", parent), record(r) {
+  BeginGroup("Virtual")->setObjectName("virtual");
   AddEdit(177, "Undo Depth:")->setText(QString::number(record.levels));
   AddCheck(175, "Undo enabled")->setChecked(record.vipUndo);
+  EndGroup();
   // The physical projects' switches pass through unchanged.
   AddCheck(176, "Undo enabled")->hide();
   AddCheck(178, "Undo enabled")->hide();

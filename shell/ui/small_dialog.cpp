@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QExposeEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWindow>
+#include <utility>
 
 #include "model/state/state.h"
 
@@ -48,6 +50,18 @@ void SmallDialog::BeginRow() {
 }
 
 void SmallDialog::EndRow() { row_ = nullptr; }
+
+QGroupBox* SmallDialog::BeginGroup(const QString& title) {
+  auto* group = new QGroupBox(title, this);
+  rows_->addWidget(group);
+  outerRows_ = rows_;
+  rows_ = new QVBoxLayout(group);
+  return group;
+}
+
+void SmallDialog::EndGroup() {
+  if (outerRows_) rows_ = std::exchange(outerRows_, nullptr);
+}
 
 QLabel* SmallDialog::AddStatic(int id, const QString& label) {
   auto* value = new QLabel(this);

@@ -11,6 +11,7 @@ class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -53,6 +54,9 @@ class SmallDialog : public QDialog {
   void AddWidget(QWidget* w) { Place(w); }
   void BeginRow();
   void EndRow();
+  // A framed group with a title that the rows added until EndGroup go into.
+  QGroupBox* BeginGroup(const QString& title);
+  void EndGroup();
   // The closing buttons; id 1 ends through Validate, id 2 through Cancel.
   QPushButton* AddClosing(int id, const QString& text);
 
@@ -72,6 +76,7 @@ class SmallDialog : public QDialog {
   void Place(QWidget* w);
   QBoxLayout* rows_;
   QBoxLayout* row_ = nullptr;
+  QBoxLayout* outerRows_ = nullptr;  // the dialog's rows while a group is filled
   QBoxLayout* buttons_;
   bool watching_ = false;
 };

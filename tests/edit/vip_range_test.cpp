@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edit/clip.h"
 #include "edit/commands.h"
 #include "edit/objects.h"
 #include "shell/commands.h"
@@ -235,6 +236,17 @@ TEST_F(VipRangeCurvesTest, OnlyTheSelectedTracksCurvesAreCutShiftedAndPasted) {
   Select(0, 500, 0, 3);
   ASSERT_EQ(DeleteVipRange(vip, 0, 1), 1);
   EXPECT_EQ(Curve(GetTrack(vip, 0)), (V{500, 2500, 2500}));
+}
+
+// The clip commands shared with physical projects carry a VIP's curves too:
+// Paste / Insert Clip brings the clip's points in at the insertion point.
+TEST_F(VipRangeCurvesTest, PastingTheClipBringsItsCurvesIn) {
+  using V = std::vector<int32_t>;
+  Select(2000, 3000, 0, 3);
+  ASSERT_EQ(CopyRangeToClip(vip), 1);
+  Select(1500, 1500, 0, 3);
+  ASSERT_EQ(PasteClip(vip, 1), 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Curve(GetTrack(vip, i)), (V{1000, 2000, 3500, 5000})) << i;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/install.h"
 #include "engine/playunit.h"
 #include "engine/record/install.h"
+#include "engine/record/multitrack.h"
 #include "engine/record/recordunit.h"
 #include "engine/record/session.h"
 #include "engine/record/state.h"
@@ -37,6 +38,7 @@ class RecordTest : public CoreTest {
   struct Forward final : ShellRecording {
     void RunRecordParameterDialog(ProjektInfo*) override {}
     void InitRecordUnits() override { ::InitRecordUnits(); }
+    void StartMultiMonitor(ProjektInfo* vip, int32_t rate) override { ::StartMultiMonitor(vip, rate); }
     void WimData(const Message& m) override {
       if (IsRecording) lastRecordingNs = MsgClockNowNs();
       OnWimData(m);

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -230,6 +231,100 @@ TEST_F(CommandSurveyTest, ItemsOfAMissingAreaAreGreyedByMenuButtonAndKeyUntilIts
   EXPECT_TRUE(frame->ExecuteCommand(57664));
   EXPECT_EQ(dialogs.ran.back(), "about");
   EXPECT_FALSE(frame->QueryCommandState(33268).Enabled());
+}
+
+// Every command of a project window's menus, keys and buttons: a single id,
+// or a first id and To(last) for the ids between.
+constexpr int To(int last) { return -last; }
+const std::vector<int> kProjektCommands = {
+    // File and Edit menus
+    32903, 33217, 33289, 32984, 33503, 33203, 32908, 33003, 33004, 33269, 33236, 33268, 33270, 33019, 33000,
+    33001, 33007, 32970, 33311, 33274, 32992, 33233, 33002, 32996, 32995, 32997, 33143, 33142, 33141, 33009,
+    33010, 33011, 33012, 33013, 33137, 33139, 33307, 33299, 33138, 33135, 33136, 33219, 33220, 33221, 33222,
+    57634, 57635, 32804, 33296, 33297, 32806, 32807, 32921, 32922, 32929, 57637, 33077, 32968, 32969, 33046,
+    32951, 32952, 32869, 32868, 32993, 33273, 33050, 33049, 33051, 33283, 33320, 33321, 33284, 33285, 33286,
+    33288, 33262, 33263, 33241,
+    // View, Range and Object menus
+    32768, 32769, 32770, 32771, 32772, 32773, 32774, 32775, 32776, 32777, 32778, 32978, 32979, 32976, 32977,
+    32784, 32785, 33145, 33146, 33147, 33148, 32797, 32798, 32795, 32793, 32791, 32790, 32792, 32794, 32796,
+    32799, 32800, 33181, 33182, 32787, 32788, 32789, 32881, 33048, 32944, 33047, 32945, 32934, 32892, 32893,
+    32894, 32896, 32895, 32884, 32885, 32886, 32887, 32888, 32889, 33152, 32781, 32782, 32783, 33024, 33025,
+    32779, 32780, 33067, 33068, 33176, 33177, 33178, 33179, 32877, 32879, 32878, 32880, 33078,
+    33162, To(33170), 33161, 32831, 33026, To(33031), 33036, 33033, 33034, 33035, 33063, 33070, 33072, 33073,
+    33074, 33075, 33076, 33041, 32812, 32813, 32910, 32933, 32810, 32811, 32819, 32864, 32939, 33023, 32814,
+    32973, 32818, 32815, 32817, 33061, 32911, 32940, 32942, 32941, 33144, 33235, 33395, 33397, 32994, 33209,
+    32809, 33110, To(33129), 33131, 33130, 33132, 33133,
+    // Effects, Tools, Special and Setup menus
+    32873, 33266, 32918, 32998, 33005, 33053, 33309, 33276, 33277, 33260, 226, 33197, 33257, 33368, 33280,
+    33006, 32871, 32919, 32920, 32872, 32936, 32870, 33264, 33265, 32867, 32967, 33234, 33279, 33310, 32960,
+    32981, 33394, 33017, 1559, 1562, 1563, 1564, 1565, 32914, 32912, 32913, 33058, 32915, 32916, 33195, 33204,
+    33205, 33014, 33037, 33022, 33212, 33213, 33214, 33215, 33216, 33324, 33398, 33326, 33399, 33357, 33396,
+    33258, 33259, 33261, 33228, 33200, 33201, 33202, 33355, 33356,
+    // CD, Window and Help menus, the object pop-up, new VIP types, the commands without an item
+    33150, 33151, 33160, 33155, 33157, 33156, 33159, 33174, 33172, 33267, 33183, 33171, 33173, 33153, 33154,
+    33149, 33294, 33196, 33377, 33378, 33381, 33382, 32954, 33140, 33158, 33271, 33275, 33060, 33040, 33237,
+    33057, 33295, 33298, 33299, 33300, 33301, 33290, 33291, 33293, 33043, 33044, 33045, 33052, 33238, 32987,
+    32988, 33239, 33240, 33312, 57601, 57602, 33015, 33287, 33018, 33020, 33039, 33292, 149, To(153), 157,
+    33218, 33224, 33242, To(33256), 33313, To(33318), 33327, To(33333), 33347, To(33354),
+};
+
+// The commands still greyed because no handler reaches their work yet, with
+// the area that will do it. A command leaves the list when its area lands.
+const std::map<int, std::string> kWaitingFor = {
+    // The effects' dialogs behind the effect dispatcher.
+    {32873, "effect dialogs"}, {33266, "effect dialogs"}, {32918, "effect dialogs"}, {32998, "effect dialogs"},
+    {33005, "effect dialogs"}, {33053, "effect dialogs"}, {33276, "effect dialogs"}, {33277, "effect dialogs"},
+    {33197, "effect dialogs"}, {33257, "effect dialogs"}, {33280, "effect dialogs"}, {32920, "effect dialogs"},
+    {32936, "effect dialogs"}, {33279, "effect dialogs"}, {33310, "effect dialogs"}, {1559, "effect dialogs"},
+    {1562, "effect dialogs"}, {1563, "effect dialogs"}, {1564, "effect dialogs"}, {1565, "effect dialogs"},
+    // Spectral processing.
+    {33241, "spectral"}, {33309, "spectral"}, {33260, "spectral"}, {226, "spectral"},
+    {33368, "plugins"},
+    // The mixer's windows: track bouncing, the mixer itself.
+    {32960, "mixer window"}, {33271, "mixer window"},
+    // The engine's windows and the messages between programs.
+    {32954, "play parameter dialog"}, {33158, "transport"}, {33275, "oscillograph"}, {32996, "oscillograph"},
+    {33007, "sync"}, {33355, "control"}, {33356, "control"}, {33060, "control"},
+    // CD mastering and reading.
+    {33236, "cd"}, {33150, "cd"}, {33151, "cd"}, {33160, "cd"}, {33155, "cd"}, {33157, "cd"}, {33156, "cd"},
+    {33174, "cd"}, {33172, "cd"}, {33267, "cd"}, {33183, "cd"}, {33171, "cd"}, {33153, "cd"}, {33154, "cd"},
+    {33377, "cd"}, {33378, "cd"}, {33381, "cd"}, {32978, "cursors"}, {32979, "cursors"},
+};
+
+TEST_F(CommandSurveyTest, EveryProjektCommandIsReachedOrWaitsForAnAreaNotInstalled) {
+  std::vector<int> ids;
+  for (size_t i = 0; i < kProjektCommands.size(); ++i)
+    if (kProjektCommands[i] < 0)
+      for (int id = ids.back() + 1; id <= -kProjektCommands[i]; ++id) ids.push_back(id);
+    else
+      ids.push_back(kProjektCommands[i]);
+  // Reached: some level of a project window's chain handles the id and its
+  // area is there (in a physical project's window or a VIP's).
+  std::set<int> reached;
+  for (Scene scene : {Scene::RamWithRange, Scene::VipWithObject}) {
+    Open(scene);
+    for (int id : ids)
+      if (CommandOwner(frame->Chain(), id) && CommandAreaReady(id)) reached.insert(id);
+    Close();
+  }
+  std::string greyed;
+  for (int id : ids) {
+    const auto waiting = kWaitingFor.find(id);
+    const char* area = CommandArea(id);
+    if (reached.count(id)) {
+      EXPECT_EQ(waiting, kWaitingFor.end()) << id << " is reached: take it off the waiting list";
+    } else if (area && !*area) {
+      EXPECT_EQ(waiting, kWaitingFor.end()) << id << " does nothing by design";
+      greyed += std::to_string(id) + " nothing by design\n";
+    } else if (waiting == kWaitingFor.end()) {
+      ADD_FAILURE() << id << " is greyed and waits for no area (" << (area ? area : "no area row") << ")";
+    } else {
+      EXPECT_FALSE(service::IsInstalled(waiting->second)) << id << " waits for " << waiting->second
+                                                          << ", which is installed";
+      greyed += std::to_string(id) + " waits for " + waiting->second + "\n";
+    }
+  }
+  RecordProperty("greyed", greyed);
 }
 
 TEST(CommandRows, NoGroupListsAnIdTwice) { EXPECT_EQ(DuplicateCommandRows(), std::vector<std::string>{}); }

@@ -11,18 +11,23 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "edit/services/automation_points.h"
 #include "model/base/pools.h"
+#include "model/base/prim.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
+#include "model/services/mixer.h"
 #include "model/services/views.h"
 #include "model/store/sample.h"
 #include "platform/profile/profile.h"
@@ -110,6 +115,125 @@ TEST_F(EditDriveTest, CutAndPasteOfARangeOnAVipThenUndo) {
   ASSERT_TRUE(app->Frame()->ExecuteCommand(undo));
   EXPECT_EQ(Spans(track), (std::vector<std::string>{"0-5000", "5000-17000"}));
   window->View()->grab();
+}
+
+// The Edit and Range items of a VIP that reach their work: the lasso armed
+// by Range > Object Lasso takes the next press over an object, the selected
+// points of one curve go with Delete Volume Handle or Delete Panorama Handle,
+// and Delete Undo Levels leaves Undo nothing to take back.
+TEST_F(EditDriveTest, ObjectLassoDeleteHandlesAndDeleteUndoLevelsOnAVip) {
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
+  CMainFrame* frame = app->Frame();
+  SampleInfo* first = GetTrack(vip, 0);
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&first->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags &= ~PLE_SELECTED;
+  TheSettings.MouseMode = 2;  // Objects Mode: a press on the object would take it
+
+  ASSERT_TRUE(frame->ExecuteCommand(33041));  // Range > Object Lasso
+  EXPECT_FALSE(frame->QueryCommandState(33041).Enabled()) << "armed once";
+  ViewSection* s = TrackSection(first, 0);
+  const int32_t x = SampleToX(s, 10000), y = s->vs_Y + s->vs_Height / 2;
+  QWidget* view = window->View();
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+  QTest::mouseMove(view, QPoint(x + 20, y));
+  QTest::mouseMove(view, QPoint(x + 40, y));
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(x + 40, y));
+  QApplication::processEvents();
+  EXPECT_EQ(Spans(first), (std::vector<std::string>{"0-20000"})) << "the lasso moved nothing";
+  EXPECT_TRUE(o->ple_Flags & PLE_SELECTED) << "the lasso took the object";
+  EXPECT_TRUE(frame->QueryCommandState(33041).Enabled());
+
+  // Two points on each curve, both curves shown and their points selected;
+  // each item deletes its curve's.
+  first->si_TrackFlags |= TRK_SHOWVOLUME | TRK_SHOWPAN;
+  for (int curve : {0, 1})
+    for (int32_t at : {1000, 5000}) ASSERT_NE(InsertAutomationPoint(first, at, 0x4000, 0, curve, 1), nullptr);
+  const auto points = [first](int curve) { return first->si_Automation[curve].as_Points.count; };
+  AutomationPoints().SelectAutomationPointsInSpan(first, 0, 20000);
+  ASSERT_TRUE(frame->ExecuteCommand(32993));  // Edit > Delete Volume Handle
+  EXPECT_EQ(points(0), 0);
+  EXPECT_EQ(points(1), 2);
+  ASSERT_TRUE(frame->ExecuteCommand(33273));  // Edit > Delete Panorama Handle
+  EXPECT_EQ(points(1), 0);
+
+  vip->pi_RangeInfo.ri_Left = 5000;
+  vip->pi_RangeInfo.ri_Right = 8000;
+  vip->pi_RangeInfo.ri_StartChannel = 0;
+  vip->pi_RangeInfo.ri_EndChannel = TrackCount(vip) - 1;
+  ASSERT_TRUE(frame->ExecuteCommand(57635));  // Edit > Cut
+  ASSERT_EQ(Spans(first), (std::vector<std::string>{"0-5000", "5000-17000"}));
+  ASSERT_TRUE(frame->ExecuteCommand(33046));  // Edit > Delete Undo Levels
+  frame->ExecuteCommand(32968);               // Edit > Undo
+  EXPECT_EQ(Spans(first), (std::vector<std::string>{"0-5000", "5000-17000"}));
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// What a project kind cannot do is greyed: Undo and Redo in a physical
+// project, Paste without a clip of the project's kind, the object items
+// without a selected object, and a submenu whose items are all greyed.
+TEST_F(EditDriveTest, ItemsAreGreyedWhereTheProjectCannotDoThem) {
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
+  CMainFrame* frame = app->Frame();
+  const auto enabled = [frame](int id) { return frame->QueryCommandState(id).Enabled(); };
+  const std::vector<int> onSelectedObjects = {32812, 32813, 32910, 32933, 32810, 32811,
+                                              32819, 32939, 32818, 32815, 32817, 33235};
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags &= ~PLE_SELECTED;
+  for (int id : onSelectedObjects) EXPECT_FALSE(enabled(id)) << id << " without a selected object";
+  o->ple_Flags |= PLE_SELECTED;
+  for (int id : onSelectedObjects) EXPECT_TRUE(enabled(id)) << id << " with a selected object";
+
+  EXPECT_TRUE(enabled(32968));
+  EXPECT_TRUE(enabled(32969));
+  EXPECT_FALSE(enabled(57637)) << "no VIP clip yet";
+  vip->pi_RangeInfo.ri_Left = 1000;
+  vip->pi_RangeInfo.ri_Right = 2000;
+  ASSERT_TRUE(frame->ExecuteCommand(57634));  // Edit > Copy
+  frame->MdiArea()->setActiveSubWindow(window);
+  QApplication::processEvents();
+  EXPECT_TRUE(enabled(57637));
+
+  // Edit > Convert Bitresolution holds items of physical projects only.
+  const auto submenu = [frame](const QString& top, const QString& title) -> QAction* {
+    for (QAction* t : frame->menuBar()->actions())
+      if (t->menu() && t->text() == top) {
+        emit t->menu()->aboutToShow();
+        for (QAction* a : t->menu()->actions())
+          if (a->menu() && a->text() == title) return a;
+      }
+    return nullptr;
+  };
+  QAction* bits = submenu("Edit", "Convert Bitresolution");
+  ASSERT_NE(bits, nullptr);
+  EXPECT_FALSE(bits->isEnabled());
+
+  // The take's own window: a physical project of 16 bits without undo and
+  // without a clip of its kind.
+  ProjektInfo* take = nullptr;
+  for (CTevMDIChildWnd* w : frame->ProjektWindows())
+    if (w->Doc()->Projekt()->pi_Kind == PROJEKT_PHYSICAL) take = w->Doc()->Projekt();
+  ASSERT_NE(take, nullptr);
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(take));
+  QApplication::processEvents();
+  ASSERT_EQ(frame->ActiveChild(), CMainFrame::WindowOf(take));
+  EXPECT_FALSE(enabled(32968));
+  EXPECT_FALSE(enabled(32969));
+  EXPECT_FALSE(enabled(57637));
+  EXPECT_TRUE(submenu("Edit", "Convert Bitresolution")->isEnabled());
+  EXPECT_FALSE(enabled(33262));
+  EXPECT_TRUE(enabled(33263));
+  // To 24 Bit (Float) reaches the conversion: a float copy of the take.
+  ASSERT_TRUE(frame->ExecuteCommand(33263));
+  int floats = 0;
+  for (CTevMDIChildWnd* w : frame->ProjektWindows())
+    if (SampleInfo* t = GetTrack(w->Doc()->Projekt(), 0); t && BytesPerSample(t->si_Bits) == 4) ++floats;
+  EXPECT_EQ(floats, 1);
 }
 
 TEST_F(EditDriveTest, AnObjectDraggedWithTheMouseLandsWhereItWasTakenAndUndoTakesItBack) {

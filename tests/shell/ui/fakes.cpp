@@ -90,6 +90,7 @@ struct FakeRecording final : ShellRecording {
   }
   void WimData(const Message&) override {}
   void InitRecordUnits() override {}
+  void StartMultiMonitor(ProjektInfo*, int32_t) override { fakes.log.push_back("StartMultiMonitor"); }
 };
 
 struct FakeTimeDisplay final : ShellTimeDisplay {

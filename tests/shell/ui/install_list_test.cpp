@@ -1,5 +1,6 @@
 // The program's install list: every area the program is built with is
-// installed, every interface of an installed area has its implementation, and
+// installed, every interface of an installed area has its implementation,
+// every slot left on its default belongs to an area still to be built, and
 // the first roads a user takes through the real main window (open a wave
 // file, play it on the null device, save it under a new name) reach no
 // default of an installed area.
@@ -10,7 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -51,7 +54,31 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "external program dialog", "vip play",
                                               "manager dialogs", "name dialogs", "vip editors",
                                               "new vip dialog", "effects", "object dragging", "shortcuts",
-                                              "sample edit", "silence dialogs", "object editor", "recording"};
+                                              "sample edit", "silence dialogs", "object editor", "recording",
+                                              "vip render"};
+
+// The areas nothing installs yet, each with the part of the program that
+// builds it. An area leaves the list when its owner lands; the list is empty
+// when the whole program is built.
+const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
+    {"control", "the engine's control messages between programs"},
+    {"sync", "the engine's MIDI and SMPTE synchronisation"},
+    {"transport", "the engine's transport window"},
+    {"oscillograph", "the engine's oscillograph window"},
+    {"video", "the engine's video link"},
+    {"playback caps", "the engine's playback capabilities dialog"},
+    {"take info", "the recorder's take information"},
+    {"mixer window", "the mixer's windows"},
+    {"mixer automation", "the mixer's automation while playing"},
+    {"controller map", "the mixer's MIDI controller map"},
+    {"midi", "the mixer's MIDI controller input"},
+    {"effect dialogs", "the effects' dialogs"},
+    {"effect tests", "the effects' dialogs and the spectral processing (their real-time tests)"},
+    {"plugins", "the plug-in host"},
+    {"cd", "CD mastering"},
+    {"cd messages", "CD mastering"},
+    {"cursors", "CD mastering's cursor commands"},
+};
 
 class WindowUi : public ScriptedUi {
  public:
@@ -114,6 +141,20 @@ TEST_F(InstallListTest, EveryBuiltAreaIsInstalledWithAllItsInterfaces) {
     if (service::IsInstalled(s.area)) {
       EXPECT_TRUE(s.installed) << s.area << "/" << s.interfaceName;
     }
+}
+
+TEST_F(InstallListTest, EverySlotLeftOnItsDefaultWaitsForAnAreaNotBuiltYet) {
+  std::set<std::string> waiting, idle;
+  for (const auto& [area, builder] : kNotBuiltYet) waiting.insert(area);
+  for (const service::SlotState& s : service::Slots())
+    if (!s.installed) {
+      idle.insert(s.area);
+      EXPECT_TRUE(waiting.count(s.area)) << s.area << "/" << s.interfaceName << " is left on its default";
+    }
+  for (const auto& [area, builder] : kNotBuiltYet) {
+    EXPECT_FALSE(service::IsInstalled(area)) << area << " (" << builder << ") has landed: take it off the list";
+    EXPECT_TRUE(idle.count(area)) << area << " has no slot";
+  }
 }
 
 TEST_F(InstallListTest, OpenPlayAndSaveReachNoDefaultOfAnInstalledArea) {

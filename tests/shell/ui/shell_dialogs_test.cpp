@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -110,6 +111,13 @@ TEST_F(ShellDialogsTest, SystemDialogKeepsItselfOpenOnABadNumberAndStepsActAtOnc
 TEST_F(ShellDialogsTest, UndoOptionsShowOnlyTheVipBoxAndKeepTheHiddenBits) {
   TheSettings.UndoFlags = 7;
   Script<CUndoOptionsDlg>([](CUndoOptionsDlg& d) {
+    // The depth and the box sit in the group of the virtual projects.
+    auto* group = d.findChild<QGroupBox*>("virtual");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), "Virtual");
+    EXPECT_TRUE(group->isVisible());
+    EXPECT_TRUE(group->isAncestorOf(d.Ctl<QCheckBox>(175)));
+    EXPECT_TRUE(group->isAncestorOf(d.Ctl<QLineEdit>(177)));
     EXPECT_TRUE(d.Ctl<QCheckBox>(175)->isVisible());
     EXPECT_FALSE(d.Ctl<QCheckBox>(176)->isVisible());
     EXPECT_FALSE(d.Ctl<QCheckBox>(178)->isVisible());
