@@ -171,6 +171,17 @@ struct Render {
     auto gl = [](int32_t pan) { return pan <= 0 ? 32768 : 32768 - pan; };
     auto gr = [](int32_t pan) { return pan >= 0 ? 32768 : pan + 32768; };
     const int32_t ll = gl(pl), lr = gr(pl), rl = gl(pr), rr = gr(pr);
+    // Hard left and hard right is a stereo track: the gain of 1/32768 the
+    // far side would get rounds negative samples one lower.
+    if (pl == -32768 && pr == 32767) {
+      for (int64_t i = 0; i < 2 * static_cast<int64_t>(frames); ++i) {
+        if constexpr (std::is_same_v<T, float>)
+          o[i] += s[i];
+        else
+          o[i] = Sat(o[i] + s[i]);
+      }
+      return;
+    }
     for (int32_t i = 0; i < frames; ++i) {
       const T a = s[2 * i], b = s[2 * i + 1];
       if constexpr (std::is_same_v<T, float>) {
