@@ -186,7 +186,6 @@ bool StepObject(PlayListEntry* o, int mode, int32_t g) {
       const bool hotspotAtFade = (o->ple_Flags & PLE_CROSSFADE) && o->ple_Hotspot == o->ple_FadeIn;
       o->ple_Position = Clamp32(pos + g);
       o->ple_StartSample = Clamp32(int64_t{o->ple_StartSample} + g);
-      ShiftObjectOriginalPosition(o, g);
       if (o->ple_Hotspot && !hotspotAtFade) o->ple_Hotspot = Clamp32(int64_t{o->ple_Hotspot} - g);
       if (o->ple_Projekt) SelectEntryRange(o->ple_Projekt, o);
       return true;

@@ -1,6 +1,7 @@
 #include "res/menus.h"
 
 #include <deque>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 
@@ -81,66 +82,63 @@ namespace {
 
 constexpr uint8_t V = FVIRTKEY, S = FSHIFT, C = FCONTROL, A = FALT;
 
+// In the order of the resource: the shortcut editor and the menu texts list a
+// command's keys in this order, and "Return" is bound twice (Tile first, and
+// the first match wins).
 std::vector<AccelEntry> BuildAccelerators() {
-  std::vector<AccelEntry> t;
-  auto add = [&t](uint8_t flags, uint16_t key, int cmd) {
-    t.push_back({flags, key, static_cast<uint16_t>(cmd)});
+  const AccelEntry keys[] = {
+      {0, '#', 32882}, {V, '0', 32862}, {V | A, '0', 33035},
+      {V | S, '0', 32852}, {V, '1', 32853}, {V | A, '1', 33026},
+      {V | S, '1', 32843}, {V, '2', 32854}, {V | A, '2', 33027},
+      {V | S, '2', 32844}, {V, '3', 32855}, {V | A, '3', 33028},
+      {V | S, '3', 32845}, {V, '4', 32856}, {V | A, '4', 33029},
+      {V | S, '4', 32846}, {V, '5', 32857}, {V | A, '5', 33030},
+      {V | S, '5', 32847}, {V, '6', 32858}, {V | A, '6', 33031},
+      {V | S, '6', 32848}, {V, '7', 32859}, {V | A, '7', 33036},
+      {V | S, '7', 32849}, {V, '8', 32860}, {V | A, '8', 33033},
+      {V | S, '8', 32850}, {V, '9', 32861}, {V | A, '9', 33034},
+      {V | S, '9', 32851}, {0, '?', 32842}, {V, 'A', 32781},
+      {V | C, 'A', 32969}, {V, 'B', 32890}, {V | S, 'B', 32787},
+      {V, 'C', 57634}, {V | C, 'C', 57634}, {V | A, 'C', 33297},
+      {V | S, 'C', 33077}, {V, 'E', 32907}, {V, 'F', 32872},
+      {V, 'G', 33007}, {V, 'H', 32980}, {V, 'I', 33019},
+      {V | C, 'I', 32803}, {V | C | S, 'I', 32975}, {V, 'L', 32897},
+      {V | S, 'L', 32898}, {V, 'M', 33271}, {V, 'N', 33266},
+      {V | S, 'N', 32873}, {V, 'O', 32899}, {V, 'P', 32954},
+      {V | C, 'P', 57607}, {V, 'Q', 32944}, {V, 'R', 32903},
+      {V | C, 'R', 33048}, {V | S, 'R', 32966}, {V, 'S', 57603},
+      {V | C, 'S', 57603}, {V | A, 'S', 32985}, {V | C | A, 'S', 32986},
+      {V | S, 'S', 57604}, {V | C | S, 'S', 33038}, {V, 'T', 32942},
+      {V | C, 'T', 33235}, {V, 'V', 57637}, {V | C, 'V', 57637},
+      {V | A, 'V', 32929}, {V, vk::Add, 33179}, {V, vk::Back, 33037},
+      {V | A, vk::Back, 32968}, {V, vk::Clear, 33078}, {V, vk::Decimal, 32788},
+      {V, vk::Delete, 32804}, {V | C, vk::Delete, 32819}, {V | A, vk::Delete, 33296},
+      {V | S, vk::Delete, 57635}, {V | C | S, vk::Delete, 33015}, {V, vk::Divide, 33176},
+      {V, vk::Down, 32798}, {V | C, vk::Down, 33182}, {V, vk::End, 32783},
+      {V | S, vk::End, 32875}, {V | S, vk::F1 + 0, 57669}, {V, vk::F1 + 9, 32840},
+      {V | S, vk::F1 + 9, 32829}, {V | C | S, vk::F1 + 9, 33170}, {V | S, vk::F1 + 10, 32830},
+      {V, vk::F1 + 1, 32832}, {V | S, vk::F1 + 1, 32821}, {V | C | S, vk::F1 + 1, 33162},
+      {V, vk::F1 + 2, 32833}, {V | S, vk::F1 + 2, 32822}, {V | C | S, vk::F1 + 2, 33163},
+      {V, vk::F1 + 3, 32834}, {V | S, vk::F1 + 3, 32823}, {V | C | S, vk::F1 + 3, 33164},
+      {V, vk::F1 + 4, 32835}, {V | S, vk::F1 + 4, 32824}, {V | C | S, vk::F1 + 4, 33165},
+      {V, vk::F1 + 5, 32836}, {V | S, vk::F1 + 5, 32825}, {V | C | S, vk::F1 + 5, 33166},
+      {V, vk::F1 + 6, 32837}, {V | S, vk::F1 + 6, 32826}, {V | C | S, vk::F1 + 6, 33167},
+      {V, vk::F1 + 7, 32838}, {V | S, vk::F1 + 7, 32827}, {V | C | S, vk::F1 + 7, 33168},
+      {V, vk::F1 + 8, 32839}, {V | S, vk::F1 + 8, 32828}, {V | C | S, vk::F1 + 8, 33169},
+      {V, vk::Home, 32782}, {V | S, vk::Home, 32874}, {V, vk::Insert, 32929},
+      {V | C, vk::Insert, 57634}, {V | S, vk::Insert, 57637}, {V, vk::Left, 32784},
+      {V | C, vk::Left, 32772}, {V | A, vk::Left, 33024}, {V | S, vk::Left, 33067},
+      {V | C | S, vk::Left, 32779}, {V, vk::Multiply, 33177}, {V, vk::Next, 32878},
+      {V | S, vk::Next, 32880}, {V | S, vk::Pause, 32849}, {V, vk::Prior, 32877},
+      {V | S, vk::Prior, 32879}, {V, vk::Return, 57651}, {V, vk::Return, 32789},
+      {V | S, vk::Return, 33021}, {V, vk::Right, 32785}, {V | C, vk::Right, 32774},
+      {V | A, vk::Right, 33025}, {V | S, vk::Right, 33068}, {V | C | S, vk::Right, 32780},
+      {V | S, vk::Space, 33014}, {V, vk::Subtract, 33178}, {V, vk::Tab, 32949},
+      {V | S, vk::Tab, 32948}, {V, vk::Up, 32792}, {V | C, vk::Up, 33181},
+      {V, 'W', 32983}, {V, 'X', 57635}, {V | C, 'X', 57635},
+      {V, 'Y', 32808}, {V | C, 'Z', 32968},
   };
-  add(0, '#', 32882);
-  for (int k = 1; k <= 9; ++k) add(V, static_cast<uint16_t>('0' + k), 32852 + k);
-  add(V, '0', 32862);
-  for (int k = 1; k <= 9; ++k) add(V | S, static_cast<uint16_t>('0' + k), 32842 + k);
-  add(V | S, '0', 32852);
-  add(V | S, vk::Pause, 32849);
-  for (int k = 1; k <= 6; ++k) add(V | A, static_cast<uint16_t>('0' + k), 33025 + k);
-  add(V | A, '7', 33036);
-  add(V | A, '8', 33033);
-  add(V | A, '9', 33034);
-  add(V | A, '0', 33035);
-  add(0, '?', 32842);
-  const struct {
-    uint8_t flags;
-    uint16_t key;
-    int cmd;
-  } keys[] = {
-      {V, 'A', 32781},          {V | C, 'A', 32969},        {V, 'B', 32890},
-      {V | S, 'B', 32787},      {V, 'C', 57634},            {V | C, 'C', 57634},
-      {V | C, vk::Insert, 57634}, {V | A, 'C', 33297},      {V | S, 'C', 33077},
-      {V, 'E', 32907},          {V, 'F', 32872},            {V, 'G', 33007},
-      {V, 'H', 32980},          {V, 'I', 33019},            {V | C, 'I', 32803},
-      {V | C | S, 'I', 32975},  {V, 'L', 32897},            {V | S, 'L', 32898},
-      {V, 'M', 33271},          {V, 'N', 33266},            {V | S, 'N', 32873},
-      {V, 'O', 32899},          {V, 'P', 32954},            {V | C, 'P', 57607},
-      {V, 'Q', 32944},          {V, 'R', 32903},            {V | C, 'R', 33048},
-      {V | S, 'R', 32966},      {V, 'S', 57603},            {V | C, 'S', 57603},
-      {V | S, 'S', 57604},      {V | A, 'S', 32985},        {V | C | A, 'S', 32986},
-      {V | C | S, 'S', 33038},  {V, 'T', 32942},            {V | C, 'T', 33235},
-      {V, 'V', 57637},          {V | C, 'V', 57637},        {V | S, vk::Insert, 57637},
-      {V | A, 'V', 32929},      {V, vk::Insert, 32929},     {V, 'W', 32983},
-      {V, 'X', 57635},          {V | C, 'X', 57635},        {V | S, vk::Delete, 57635},
-      {V, 'Y', 32808},          {V | C, 'Z', 32968},        {V | A, vk::Back, 32968},
-      {V, vk::Back, 33037},     {V, vk::Clear, 33078},      {V, vk::Delete, 32804},
-      {V | C, vk::Delete, 32819}, {V | A, vk::Delete, 33296}, {V | C | S, vk::Delete, 33015},
-      {V, vk::Home, 32782},     {V, vk::End, 32783},        {V | S, vk::Home, 32874},
-      {V | S, vk::End, 32875},  {V, vk::Left, 32784},       {V, vk::Right, 32785},
-      {V | S, vk::Left, 33067}, {V | S, vk::Right, 33068},  {V | C, vk::Left, 32772},
-      {V | C, vk::Right, 32774}, {V | A, vk::Left, 33024},  {V | A, vk::Right, 33025},
-      {V | C | S, vk::Left, 32779}, {V | C | S, vk::Right, 32780}, {V, vk::Up, 32792},
-      {V, vk::Down, 32798},     {V | C, vk::Up, 33181},     {V | C, vk::Down, 33182},
-      {V, vk::Prior, 32877},    {V | S, vk::Prior, 32879},  {V, vk::Next, 32878},
-      {V | S, vk::Next, 32880}, {V, vk::Divide, 33176},     {V, vk::Multiply, 33177},
-      {V, vk::Subtract, 33178}, {V, vk::Add, 33179},        {V, vk::Decimal, 32788},
-      {V, vk::Return, 57651},   {V | S, vk::Return, 33021}, {V | S, vk::Space, 33014},
-      {V, vk::Tab, 32949},      {V | S, vk::Tab, 32948},
-  };
-  for (const auto& k : keys) add(k.flags, k.key, k.cmd);
-  for (int k = 2; k <= 10; ++k) add(V, static_cast<uint16_t>(vk::F1 + k - 1), 32830 + k);
-  for (int k = 2; k <= 10; ++k) add(V | S, static_cast<uint16_t>(vk::F1 + k - 1), 32819 + k);
-  add(V | S, vk::F1 + 10, 32830);
-  for (int k = 2; k <= 10; ++k) add(V | C | S, static_cast<uint16_t>(vk::F1 + k - 1), 33160 + k);
-  add(V | S, vk::F1, 57669);
-  // A second binding of Enter; the first match (Tile) always wins.
-  add(V, vk::Return, 32789);
+  std::vector<AccelEntry> t(std::begin(keys), std::end(keys));
   for (AccelEntry& e : t) e.flags |= FNOINVERT;
   return t;
 }

@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kLeftOutMessage = 61992;
+
 std::string WithSlash(std::string dir) {
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir;
@@ -76,12 +78,23 @@ int SaveVIPToDirectory(ProjektInfo* vip, const std::string& directory) {
   // Each project is taken once: one that cannot be saved or copied stays
   // where it is and the others go on.
   for (ProjektInfo* p : used) {
-    if (!(p->pi_Mode & MEM_RAM) || ComparePaths(p->pi_Directory, target) == 0) continue;
+    if (!(p->pi_Mode & MEM_RAM)) continue;
+    // Already there, however the folder is named: saved where it is, so its
+    // unsaved changes go with the set.
+    if (ComparePaths(p->pi_Directory, target) == 0) {
+      if (SaveProjekt(p))
+        p->pi_Changes = 0;
+      else
+        leftOut.push_back(p->pi_Directory + p->pi_Name);
+      continue;
+    }
     const std::string was = p->pi_Directory;
     p->pi_Directory = target;
     if (Exists(target + p->pi_Name) || !SaveProjekt(p)) {
       p->pi_Directory = was;
       leftOut.push_back(was + p->pi_Name);
+    } else {
+      p->pi_Changes = 0;
     }
   }
   for (ProjektInfo* p : used) {
@@ -107,7 +120,7 @@ int SaveVIPToDirectory(ProjektInfo* vip, const std::string& directory) {
   if (oldComment != newComment && fs::exists(oldComment, ec))
     fs::copy_file(oldComment, newComment, fs::copy_options::overwrite_existing, ec);
   if (leftOut.empty()) return 1;
-  std::string text = "These projects could not be put into\n" + target + "\nand are still played from where they are:";
+  std::string text = FillResText(kLeftOutMessage, {target});
   for (const std::string& path : leftOut) text += "\n" + path;
   MessageBoxText(text);
   return 0;

@@ -25,7 +25,9 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/text.h"
+#include "shell/services/time_display.h"
 #include "view/formats.h"
+#include "view/services/time_display.h"
 
 namespace {
 
@@ -174,6 +176,9 @@ void HandleRecordBuffer(RecordUnit* u, RecordInstance* wi, WAVEHDR* header) {
   const int32_t done = DoneCount(u);  // this buffer counts: its done flag is still set
   AddRecordBuffer(header, u->ru_BufferBytes, RU_BUFFER_RECORD);
   u->ru_RecordedSamples += u->ru_SamplesPerBuffer;
+  // With playback along, the played position drives the time display.
+  if (!(TheSettings.Flags & FLAGS_PLAY_WHILE_RECORD) && StoreTimeDisplayPos(0))
+    UpdateTimeDisplay(u->ru_Vip, u->ru_VipPosition + u->ru_RecordedSamples);
   const std::string time = FormatSMPTE(u->ru_Projekt, u->ru_RecordedSamples);
   Front().ShowRecordTime(u, time);
   if (Front().IsRecordDialogOpen()) Front().UpdateRecordMeters(u);

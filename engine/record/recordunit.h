@@ -205,6 +205,11 @@ void SetCardInputMonitor(RecordUnit* unit, int inside);
 void OnWimData(const Message& message);
 void WimData(RecordInstance* instance, WAVEHDR* header);
 int StoreRecordBuffer(RecordUnit* unit, RecordInstance* instance);
+// The punch window of a VIP as its punch markers give it (the auto-crossfade
+// half outside each marker, a missing punch-out at the selection's end or
+// the VIP's end, a punch-in before the selection moved to its start): false
+// without a punch-in marker.
+bool PunchMarkerWindow(ProjektInfo* vip, int32_t* in, int32_t* out);
 // After a stop: stores, in order, every buffer the device has handed back
 // filled but whose message has not been handled (the last by the bytes it
 // holds), unless a store failed; later messages of these buffers are dropped.

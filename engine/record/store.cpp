@@ -197,6 +197,20 @@ void ReportFull(SampleInfo* track, int64_t bytes) {
 
 }  // namespace
 
+bool PunchMarkerWindow(ProjektInfo* vip, int32_t* in, int32_t* out) {
+  PlayListEntry* pi = FindCursorWithFlag(vip, CURSOR_PUNCHIN);
+  if (!pi || !in || !out) return false;
+  const int32_t x = AutoCrossfade(vip);
+  const int32_t left = vip->pi_RangeInfo.ri_Left;
+  int32_t right = vip->pi_RangeInfo.ri_Right;
+  if (left == right) right = vip->pi_Size;
+  *in = pi->ple_StartSample - x / 2;
+  PlayListEntry* po = FindCursorWithFlag(vip, CURSOR_PUNCHOUT);
+  *out = po ? po->ple_StartSample + x / 2 : right;
+  if (*in < left && left <= *out) *in = left;
+  return true;
+}
+
 int StoreRecordBuffer(RecordUnit* u, RecordInstance* wi) {
   // The real-time input has no record project: its buffers only go round the ring.
   if (!u || !wi || !wi->ri_Header || (!u->ru_Track && !(u->ru_Vip && (TheSettings.Flags & FLAGS_VIP_RECORD_REALTIME))))

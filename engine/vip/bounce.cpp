@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "engine/dither.h"
@@ -23,6 +24,7 @@
 #include "model/project/vipinsert.h"
 #include "model/project/viptypes.h"
 #include "model/soundfile/convert.h"
+#include "model/soundfile/openfile.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
@@ -47,6 +49,22 @@ struct Writer {
     return true;
   }
 };
+
+// A bounce that did not finish leaves nothing: the new project goes with its
+// channel files, and with its project file unless the user chose the name of
+// one that was there before.
+void DiscardTarget(ProjektInfo* target, bool removeProjektFile) {
+  const std::string path = ProjektFilePath(target);
+  for (int n = 0; n < TrackCount(target); ++n) DeleteTrackFiles(target, n);
+  target->pi_Changes = 0;
+  // Its window must not write it back on the way out.
+  target->pi_Flags |= PIF_READONLY;
+  CloseProjektWindow(target);
+  if (removeProjektFile && !path.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+}
 
 }  // namespace
 
@@ -80,6 +98,7 @@ ProjektInfo* BounceProjekt(ProjektInfo* p, int whole, int separateTracks, int mo
   double c = 1.0;
   int32_t step = 65536;
   if (mode == 2) PlaySpeed = 1.0;
+  const int32_t sourceLength = length;
   if (resample) {
     c = 44100.0 / p->pi_Rate;
     length = static_cast<int32_t>(std::min<double>(INT32_MAX, length * c));
@@ -128,6 +147,8 @@ ProjektInfo* BounceProjekt(ProjektInfo* p, int whole, int separateTracks, int mo
     restore();
     return nullptr;
   }
+  std::error_code existsError;
+  const bool projektFileWasThere = std::filesystem::exists(chosen->path, existsError);
   ProjektInfo* target = MakeProjekt(&r);
   if (!target) {
     restore();
@@ -174,7 +195,9 @@ ProjektInfo* BounceProjekt(ProjektInfo* p, int whole, int separateTracks, int mo
         cancelled = true;
         break;
       }
-      if (!FillOutputBuffer(unit, 1, -1, 0)) {
+      // A physical project plays inside its window: without it the unit
+      // renders nothing.
+      if ((!UpdatePlayWindow(unit) && !vip) || !FillOutputBuffer(unit, 1, -1, 0)) {
         failed = true;
         break;
       }
@@ -221,18 +244,25 @@ ProjektInfo* BounceProjekt(ProjektInfo* p, int whole, int separateTracks, int mo
     ClosePlayUnit(unit);
   StopRequest = 0;
   p->pi_PlayOptions = savedOptions;
-  if (cancelled) {
-    CloseProjektWindow(target);
+  if (cancelled || failed) {
+    DiscardTarget(target, !projektFileWasThere);
     return nullptr;
   }
   UpdateGraphicData(target, 0, target->pi_Size);
-  CopyRangesInSpan(p, target, 0, target->pi_Size);
+  // A resampled bounce takes the entries of the source's span first, at the
+  // source's positions (the new project may be shorter), and scales them
+  // after.
+  const int32_t size = target->pi_Size;
+  const int32_t span = resample ? std::max(size, sourceLength) : size;
+  target->pi_Size = span;
+  CopyRangesInSpan(p, target, 0, span);
   if (!whole && mode == 1)
     CopyCursorsToPosition(p, target, 0, saved.ri_Left, saved.ri_Right);
   else
-    CopyCursorsInSpan(p, target, 0, target->pi_Size);
+    CopyCursorsInSpan(p, target, 0, span);
+  target->pi_Size = size;
   if (resample) {
-    AdjustPositionsAfterEdit(target, target->pi_Size, 0, target->pi_Size, EDITKIND_SCALE, c, 0);
+    AdjustPositionsAfterEdit(target, span, 0, span, EDITKIND_SCALE, c, 0);
     ResetViewSections(target);
   }
   target->pi_Changes += 1;
@@ -245,7 +275,5 @@ ProjektInfo* BounceProjekt(ProjektInfo* p, int whole, int separateTracks, int mo
     if (const size_t at = text.find("%g"); at != std::string::npos) text.replace(at, 2, db);
     MessageBoxText(text);
   }
-  // A failed render or write keeps what was written, but the bounce did not
-  // succeed.
-  return failed ? nullptr : target;
+  return target;
 }

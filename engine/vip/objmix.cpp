@@ -426,6 +426,40 @@ int MixObject(VipRenderContext* c, PlayListEntry* o, SampleInfo* t, void* buffer
                              spanStart);
 }
 
+namespace {
+
+template <typename T>
+void MixTrackInputT(const VipRenderContext* c, SampleInfo* t, const int16_t* input, T* buffer, T* scratch,
+                    int32_t frames) {
+  const int32_t pan = std::clamp(t->si_Pan, -32768, 32767);
+  const int shift = Headroom(c->vr_Projekt);
+  const int64_t count = 2 * static_cast<int64_t>(frames);
+  const bool panned = pan != 0 || shift != 0;
+  // Unpanned frames go straight into the (clear) scratch.
+  T* to = panned ? buffer : scratch;
+  for (int64_t i = 0; i < count; ++i) {
+    if constexpr (std::is_same_v<T, float>)
+      to[i] = static_cast<float>(input[i]) * 256.0f;
+    else
+      to[i] = input[i];
+  }
+  if (panned) MixStereoPanned(buffer, scratch, frames, pan, shift);
+  ApplyVolume(scratch, static_cast<int32_t>(count), static_cast<int64_t>(TrackVolumeWord(t)) + 32768);
+}
+
+}  // namespace
+
+int MixTrackInput(VipRenderContext* c, SampleInfo* t, const int16_t* input, void* buffer, void* scratch,
+                  int32_t frames) {
+  if (!c || !t || !c->vr_Projekt || !input || frames <= 0) return 1;
+  if (IsTrackMuted(t)) return 1;
+  if (IsFloat(c))
+    MixTrackInputT(c, t, input, static_cast<float*>(buffer), static_cast<float*>(scratch), frames);
+  else
+    MixTrackInputT(c, t, input, static_cast<int16_t*>(buffer), static_cast<int16_t*>(scratch), frames);
+  return 1;
+}
+
 int MixTrackObjects(VipRenderContext* c, SampleInfo* t, void* buffer, void* scratch, int32_t position, int32_t frames,
                     int32_t offset) {
   if (!c || !t || !c->vr_Projekt) return 0;

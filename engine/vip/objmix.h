@@ -36,6 +36,11 @@ struct VipRenderContext {
 // when a source could not be read.
 int MixTrackObjects(VipRenderContext* context, SampleInfo* track, void* objectBuffer, void* scratch,
                     int32_t position, int32_t frames, int32_t offset);
+// The live input of a record track in place of its objects: frames of
+// interleaved stereo 16-bit input into the clear scratch, by the track's pan,
+// the VIP's attenuation and the track's volume. 1.
+int MixTrackInput(VipRenderContext* context, SampleInfo* track, const int16_t* input, void* objectBuffer,
+                  void* scratch, int32_t frames);
 int MixObject(VipRenderContext* context, PlayListEntry* object, SampleInfo* track, void* objectBuffer,
               void* scratch, int32_t frames, int32_t offset, int32_t spanStart);
 

@@ -10,6 +10,7 @@
 #include "engine/physrender.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
+#include "engine/services/record_input.h"
 #include "engine/vip/aux.h"
 #include "engine/vip/objmix.h"
 #include "mixer/chain.h"
@@ -43,6 +44,10 @@ int TrackChannels(const SampleInfo* t) { return (t->si_Flags & MEM_STEREO) || !(
 bool IsFloat(const VipRenderContext* c) { return c->vr_Precision == PRECISION_FLOAT; }
 
 bool HasObjects(SampleInfo* t) { return FirstEntry<PlayListEntry>(&t->si_Objects.list) != nullptr; }
+// The live input mode: a record track plays its input in place of its objects.
+bool PlaysInput(const SampleInfo* t) {
+  return (TheSettings.Flags & FLAGS_VIP_RECORD_REALTIME) && (t->si_TrackFlags & TRK_RECORD);
+}
 bool Audible(const SampleInfo* t) { return (t->si_Mix.mt_Flags & MT_AUDIBLE) != 0; }
 
 // Whether a 16-bit stage of the track's strip would run: only then does a
@@ -171,6 +176,17 @@ struct Render {
     auto gl = [](int32_t pan) { return pan <= 0 ? 32768 : 32768 - pan; };
     auto gr = [](int32_t pan) { return pan >= 0 ? 32768 : pan + 32768; };
     const int32_t ll = gl(pl), lr = gr(pl), rl = gl(pr), rr = gr(pr);
+    // Hard left and hard right is a stereo track: the gain of 1/32768 the
+    // far side would get rounds negative samples one lower.
+    if (pl == -32768 && pr == 32767) {
+      for (int64_t i = 0; i < 2 * static_cast<int64_t>(frames); ++i) {
+        if constexpr (std::is_same_v<T, float>)
+          o[i] += s[i];
+        else
+          o[i] = Sat(o[i] + s[i]);
+      }
+      return;
+    }
     for (int32_t i = 0; i < frames; ++i) {
       const T a = s[2 * i], b = s[2 * i + 1];
       if constexpr (std::is_same_v<T, float>) {
@@ -242,15 +258,33 @@ struct Render {
       if (index < c.vr_FirstTrack || index >= c.vr_EndTrack) continue;
       if (!TrackUsesDevice(p, index, c.vr_Device)) continue;
       const bool mono = TrackChannels(t) == 1;
+      const bool input = PlaysInput(t);
+      // A punch recording mutes the record track inside the window it records.
+      int32_t punchIn = 0, punchOut = 0;
+      const bool punch = !input && (TheSettings.Flags & FLAGS_VIP_RECORD_PUNCH) && (t->si_TrackFlags & TRK_RECORD) &&
+                         RenderPunchWindow(p, t, &punchIn, &punchOut);
+      const bool insidePunch = punch && punchIn <= position && position + frames <= punchOut;
       // A pair's right member keeps its partner's side of the scratch.
       ClearScratch(t, frames);
-      if (!IsTrackMuted(t) && HasObjects(t)) {
+      if (!IsTrackMuted(t) && (input || (HasObjects(t) && !insidePunch))) {
         ClipCountLeft = ClipCountRight = ClipCountBoth = 0;
         void* piece = unit->pu_MixScratch;
         // Objects land at the piece's start of the scratch; the scratch is
         // one piece long.
-        if (!MixTrackObjects(&c, t, unit->pu_ChannelBuffers[0], piece, position, frames, 0)) return 0;
+        if (input) {
+          // The input buffer lines up with the output buffer frame by frame.
+          const RecordInputFrames in = CurrentRecordInput(t);
+          const int32_t n = std::min(frames, in.count - offset);
+          if (in.frames && offset >= 0 && n > 0)
+            MixTrackInput(&c, t, in.frames + 2 * static_cast<int64_t>(offset), unit->pu_ChannelBuffers[0], piece, n);
+        } else if (!MixTrackObjects(&c, t, unit->pu_ChannelBuffers[0], piece, position, frames, 0)) {
+          return 0;
+        }
         RunTrackStrip(t, index, frames);
+        if (punch) {
+          if (position <= punchIn && punchIn < position + frames) SilenceFrames(punchIn - position, frames);
+          if (position <= punchOut && punchOut < position + frames) SilenceFrames(0, punchOut - position);
+        }
         if (p->pi_MixMaster.mm_Flags & (MM_AUX1SEND | MM_AUX2SEND)) MixTrackAuxSends(t, frames);
       }
       if (!mono || (t->si_Flags & MEM_RIGHT)) {
@@ -262,7 +296,7 @@ struct Render {
       }
       ClipCountLeft = ClipCountRight = 0;
       if (!mono) {
-        if (Audible(t) && HasObjects(t)) MixIntoOutput(t, nullptr, frames, offset);
+        if ((Audible(t) && HasObjects(t)) || input) MixIntoOutput(t, nullptr, frames, offset);
       } else if ((t->si_Flags & MEM_RIGHT) && prev && TrackChannels(prev) == 1) {
         const bool la = Audible(prev), ra = Audible(t);
         if ((la || ra) && (HasObjects(t) || HasObjects(prev))) {
@@ -339,6 +373,13 @@ struct Render {
     SampleInfo* n = NextEntry(t);
     int idx = t->si_TrackIndex + 1;
     return n && idx < c.vr_EndTrack && TrackChannels(n) == 1 && (n->si_Flags & MEM_RIGHT);
+  }
+
+  // Frames [from, to) of the scratch, both sides.
+  void SilenceFrames(int32_t from, int32_t to) {
+    if (to <= from) return;
+    std::memset(static_cast<uint8_t*>(unit->pu_MixScratch) + static_cast<int64_t>(from) * 2 * SampleBytes(), 0,
+                static_cast<size_t>(to - from) * 2 * SampleBytes());
   }
 
   void SilenceSide(int side, bool silence, int32_t frames) {
@@ -546,6 +587,13 @@ int RenderVip(PlayUnit* unit, int ringIndex) {
   c.vr_DitherSeed = static_cast<uint32_t>(unit->pu_SampleCount * 2654435761u + 1u);
   if (ringIndex >= 0 && ringIndex < 10) p->pi_MixMaster.mm_PeakL[ringIndex] = p->pi_MixMaster.mm_PeakR[ringIndex] = 0;
 
+  // The live input: each record track this unit plays takes the next buffer
+  // of its input, once per rendered buffer.
+  if (TheSettings.Flags & FLAGS_VIP_RECORD_REALTIME) {
+    int index = 0;
+    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), ++index)
+      if ((t->si_TrackFlags & TRK_RECORD) && TrackUsesDevice(p, index, unit->pu_Device)) TakeRecordInput(t);
+  }
   EffectiveSpeed = std::trunc(ClampPlaySpeed(PlaySpeed) * 65536.0) / 65536.0;
   c.vr_Speed = EffectiveSpeed;
   const double speed = std::fabs(EffectiveSpeed);

@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMdiArea>
@@ -21,6 +24,7 @@
 #include "model/project/projekt.h"
 #include "platform/msg/msg.h"
 #include "platform/ui/messages.h"
+#include "res/strings.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/msg_dialogs.h"
 #include "shell/ui/status_bar.h"
@@ -40,6 +44,8 @@ QMessageBox::Icon IconOf(unsigned style) {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kAbortCommand = 33196;
+constexpr int kNewFolderButton = 61993;
+constexpr int kNewFolderPrompt = 61994;
 
 }  // namespace
 
@@ -265,9 +271,39 @@ std::optional<FileDialogResult> QtUiServices::ChooseFile(const FileDialogRequest
 
 std::optional<std::string> QtUiServices::ChooseDirectory(const std::string& title,
                                                         const std::string& initialPath) {
-  QString dir = QFileDialog::getExistingDirectory(Parent(), Q(title), Q(initialPath));
-  if (dir.isEmpty()) return std::nullopt;
-  return dir.toStdString();
+  // Qt's own dialog showing folders only. A new folder is only named here:
+  // the caller asks whether to make it, so the dialog's own button, which
+  // would make one at once, is off (read-only) and ours asks for a name.
+  QFileDialog dialog(Parent(), Q(title), Q(initialPath));
+  dialog.setObjectName("directoryDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setOption(QFileDialog::ReadOnly);
+  dialog.setFileMode(QFileDialog::Directory);
+  QString chosen;
+  auto* newFolder = new QPushButton(Q(std::string(ResText(kNewFolderButton))), &dialog);
+  newFolder->setObjectName("newFolderButton");
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+    grid->addWidget(newFolder, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
+  QObject::connect(newFolder, &QPushButton::clicked, &dialog, [&dialog, &chosen] {
+    QInputDialog ask(&dialog);
+    ask.setObjectName("newFolderName");
+    ask.setWindowTitle(dialog.windowTitle());
+    ask.setLabelText(Q(std::string(ResText(kNewFolderPrompt))));
+    if (ask.exec() != QDialog::Accepted) return;
+    const QString name = ask.textValue().trimmed();
+    if (name.isEmpty()) return;
+    chosen = QDir(dialog.directory()).absoluteFilePath(name);
+    // Through QDialog: QFileDialog keeps its own done() protected.
+    static_cast<QDialog&>(dialog).done(QDialog::Accepted);
+  });
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  if (chosen.isEmpty()) {
+    const QStringList files = dialog.selectedFiles();
+    if (!files.isEmpty()) chosen = files.front();
+  }
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.toStdString();
 }
 
 ScreenSize QtUiServices::GetScreenSize() {

@@ -120,11 +120,13 @@ TEST_F(ObjectDragTest, AMoveToAnotherTrackIsOneUndoLevelAndUndoBringsItBack) {
   EXPECT_EQ(Spans(GetTrack(vip, 2)), (Strings{"o@20000-40000", "other@50000-60000"}));
 }
 
-// Each handle edits its own field, and each drag is one undo level.
+// Each handle edits its own field, and each drag is one undo level. The
+// original position stays where the object was recorded.
 TEST_F(ObjectDragTest, TheHandlesTrimFadeAndSetTheVolume) {
   PlayListEntry* o = Place(0, 10000, 30000, "o");
   PlayListEntry* other = Place(1, 40000, 50000, "other", 1000, PLE_SELECTED);
   o->ple_Hotspot = 3000;
+  o->ple_OrgPosition = 10000;
   int levels = vip->pi_UndoList.count;
   // The volume handle (x 200 on the volume line at the top) of two selected objects.
   o->ple_Flags |= PLE_SELECTED;
@@ -145,6 +147,7 @@ TEST_F(ObjectDragTest, TheHandlesTrimFadeAndSetTheVolume) {
   EXPECT_EQ(o->ple_Position, 12000);
   EXPECT_EQ(o->ple_StartSample, 3000);
   EXPECT_EQ(o->ple_Hotspot, 1000);
+  EXPECT_EQ(o->ple_OrgPosition, 10000);
   EXPECT_EQ(source->pi_RangeInfo.ri_Left, 3000);
   EXPECT_EQ(source->pi_RangeInfo.ri_Right, 21000);
   EXPECT_EQ(vip->pi_UndoList.count, ++levels);
@@ -154,6 +157,7 @@ TEST_F(ObjectDragTest, TheHandlesTrimFadeAndSetTheVolume) {
   EXPECT_EQ(o->ple_StartSample, 0);
   Drag(vip, 93, 95, {{83, 95}});
   EXPECT_EQ(o->ple_StartSample, 0);
+  EXPECT_EQ(o->ple_OrgPosition, 10000);
   // A fade-out that would reach over the fade-in end is refused.
   o->ple_FadeIn = 10000;  // to 19000
   Drag(vip, 250, 3, {{170, 3}});

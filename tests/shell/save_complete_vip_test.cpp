@@ -15,6 +15,7 @@
 #include "model/store/sample.h"
 #include "platform/file/file.h"
 #include "platform/sys/sys.h"
+#include "res/text.h"
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
@@ -107,23 +108,34 @@ TEST_F(SaveCompleteVipTest, ARamProjectThatCannotGoThereKeepsItsFolderAndIsNamed
   EXPECT_EQ(ram->pi_Directory, dir);
   EXPECT_TRUE(fs::exists(dir + "out/SET.VIP"));
   EXPECT_EQ(ui->CountText(dir + "TAKE.RAP"), 1);
+  ASSERT_FALSE(ui->shown.empty());
+  EXPECT_EQ(ui->shown.back().text, FillResText(61992, {dir + "out/"}) + "\n" + dir + "TAKE.RAP");
 }
 
 // The folder the RAM project already lies in, however it is named, is no
-// other folder: the project is not written onto itself.
-TEST_F(SaveCompleteVipTest, TheSourcesOwnFolderReachedAnotherWayGetsNoCopy) {
+// other folder: the project is saved where it is, with its unsaved changes,
+// and keeps its own folder's name.
+TEST_F(SaveCompleteVipTest, ARamSourceInTheTargetFolderIsSavedInPlace) {
   fs::create_directory_symlink(dir, dir + "out/link");
   ProjektInfo* ram = ProjektBuilder("TAKE.RAP").Length(500).Folder(dir).Make();
   ASSERT_EQ(SaveProjekt(ram), 1);
   ProjektInfo* vip = VipWith(ram);
   for (const std::string& target : {dir.substr(0, dir.size() - 1), dir + "out/link", dir + "a/b/../../"}) {
     SCOPED_TRACE(target);
+    ram->pi_Changes += 1;
     FileInstrumentation watch;
     watch.recordWrites = true;
     SetFileInstrumentation(&watch);
     EXPECT_EQ(SaveVIPToDirectory(vip, target), 1);
     SetFileInstrumentation(nullptr);
-    for (const FileWriteEvent& w : watch.writes) EXPECT_EQ(w.path.find("TAKE.RAP"), std::string::npos) << w.path;
+    int written = 0;
+    for (const FileWriteEvent& w : watch.writes)
+      if (w.path.find("TAKE.RAP") != std::string::npos) {
+        ++written;
+        EXPECT_EQ(ComparePaths(fs::path(w.path).parent_path().string(), dir), 0) << w.path;
+      }
+    EXPECT_GT(written, 0);
+    EXPECT_EQ(ram->pi_Changes, 0);
     EXPECT_EQ(ram->pi_Directory, dir);
   }
 }

@@ -95,6 +95,9 @@ TEST(ShortcutTextTest, MenuTextsNameEveryKeyOfTheirCommandAfterATab) {
   EXPECT_EQ(MenuTextWithShortcuts("Save Project", table, 57603), "Save Project\tS, Ctrl+S");
   EXPECT_EQ(MenuTextWithShortcuts("Copy\told keys", table, 57634), "Copy\tC, Ctrl+C, Ctrl+Insert");
   EXPECT_EQ(MenuTextWithShortcuts("Nothing\tX", table, 12345), "Nothing");
+  // The keys come in the table's order, which is not the keys' own.
+  EXPECT_EQ(MenuTextWithShortcuts("Undo", table, 32968), "Undo\tAlt+Back, Ctrl+Z");
+  EXPECT_EQ(MenuTextWithShortcuts("Cut", table, 57635), "Cut\tShft+Delete, X, Ctrl+X");
   // The second Return stays in the table after Tile's.
   EXPECT_EQ(MenuTextWithShortcuts("Tile", table, 57651), "Tile\tReturn");
   EXPECT_EQ(MenuTextWithShortcuts("Sections 3", table, 32789), "Sections 3\tReturn");

@@ -8,7 +8,12 @@
 #include "engine/record/punch.h"
 #include "engine/record/record_tracks.h"
 #include "engine/vip/install.h"
+#include "engine/physrender.h"
+#include "model/project/objects.h"
 #include "model/services/engine.h"
+#include "platform/audio/wavfile.h"
+#include "shell/services/time_display.h"
+#include "view/services/time_display.h"
 
 namespace {
 
@@ -81,6 +86,45 @@ TEST_F(MultiTrackTest, AllTakesStartAtOneStampAndOneVipPosition) {
   }
 }
 
+// An open time display follows the recording buffer by buffer from the
+// take's place in the VIP; a closed one is left alone.
+TEST_F(MultiTrackTest, AnOpenTimeDisplayFollowsTheRecording) {
+  struct Display final : ShellTimeDisplay, ViewTimeDisplay {
+    void OpenTimeDisplay() override {}
+    void ChooseTimeDisplayFont() override {}
+    int StoreTimeDisplayPos(int) override { return open; }
+    void UpdateTimeDisplay(ProjektInfo* p, int32_t position) override { shown.push_back({p, position}); }
+    void RefreshTimeDisplay() override {}
+    int open = 1;
+    std::vector<std::pair<ProjektInfo*, int32_t>> shown;
+  } display;
+  Service<ShellTimeDisplay>::Install(&display);
+  Service<ViewTimeDisplay>::Install(&display);
+  for (int open : {1, 0}) {
+    SCOPED_TRACE(open);
+    display.open = open;
+    display.shown.clear();
+    ProjektInfo* vip = MakeVip(6, 2, {0}, {1, 0});
+    ASSERT_NE(vip, nullptr);
+    vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 5000;
+    ui->Answer(UiAnswer::Button2);  // "Recording OK?": No
+    record::StartMultiTrackRecording(vip, 44100, 1);
+    ASSERT_EQ(IsRecording, 1);
+    RecordUnit* u = TrackRecordUnit(GetTrack(vip, 0));
+    ASSERT_NE(u, nullptr);
+    const int32_t start = u->ru_VipPosition;
+    Run(500);
+    const int32_t buffers = u->ru_RecordedSamples / u->ru_SamplesPerBuffer;
+    std::vector<std::pair<ProjektInfo*, int32_t>> want;
+    for (int32_t k = 1; open && k <= buffers; ++k) want.push_back({vip, start + k * u->ru_SamplesPerBuffer});
+    EXPECT_GE(buffers, 2);
+    EXPECT_EQ(display.shown, want);
+    EXPECT_EQ(StopMultiTrackRecording(vip), 1);
+    DeleteAllProjekts();
+    for (RecordUnit& r : RecordUnits) r.ru_Projekt = r.ru_Vip = nullptr;
+  }
+}
+
 TEST_F(MultiTrackTest, RealTimeInputFillsTheRingInOrderAndStoresNothing) {
   ProjektInfo* vip = MakeVip(6, 2, {0}, {1, 0});
   InstallVipPlay();
@@ -102,6 +146,123 @@ TEST_F(MultiTrackTest, RealTimeInputFillsTheRingInOrderAndStoresNothing) {
   EXPECT_TRUE(ui->Ids().empty()) << "no question in the real-time mode";
   EXPECT_EQ(u.ru_Projekt, nullptr) << "no record project";
   EXPECT_TRUE(Objects(GetTrack(vip, 0)).empty());
+}
+
+// Live input: the armed track plays its input in place of its objects, one
+// input buffer per output buffer; on the null devices the output is the input
+// delayed by the output ring, frame for frame.
+TEST_F(MultiTrackTest, LiveInputPlaysTheInputDelayedByTheRing) {
+  NullAudioConfig config;
+  config.inputDevices = 8;
+  config.captureDirectory = dir.string();
+  SetNullAudioConfig(config);
+  ProjektInfo* vip = MakeVip(6, 2, {0}, {1, 0});
+  ASSERT_NE(vip, nullptr);
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t)) t->si_TrackFlags &= ~TRK_MUTE;
+  vip->pi_MixHeadroom = 0;  // the input unattenuated, as it came
+  InstallVipPlay();
+  constexpr int32_t kN = 4410;
+  TheSettings.StudioBuffer = kN;
+  TheSettings.PlayDevice = 0;
+  TheSettings.Flags |= FLAGS_VIP_RECORD_REALTIME;
+  record::StartMultiTrackRecording(vip, 44100, 1);
+  ASSERT_EQ(IsRecording, 1);
+  Run(2500);
+  EXPECT_EQ(StopMultiTrackRecording(vip), 1);
+  ClosePlayUnits();
+  WavContents wav;
+  std::string error;
+  ASSERT_TRUE(ReadWavFile(NullAudioCapturePath(0), &wav, &error)) << error;
+  const std::vector<int16_t> out = WavSamples16(wav);
+  const auto frames = static_cast<int32_t>(out.size() / 2);
+  int32_t first = 0;
+  while (first < frames && out[2 * first] == 0 && out[2 * first + 1] == 0) ++first;
+  ASSERT_LT(first + 15 * kN, frames) << "the input is heard";
+  EXPECT_EQ(first, TheSettings.BufferNumber * kN) << "the ring's buffers, rendered before any input came";
+  // The input frame the first frame heard is, found by its stamps.
+  int64_t delay = -1;
+  for (int64_t f = 0; f < 200000 && delay < 0; ++f)
+    if (NullInputCounterSample(static_cast<uint64_t>(f), 0) == out[2 * first] &&
+        NullInputCounterSample(static_cast<uint64_t>(f), 1) == out[2 * first + 1] &&
+        NullInputCounterSample(static_cast<uint64_t>(f + 1), 0) == out[2 * first + 2])
+      delay = first - f;
+  // Input and output run on one clock from frame 0: the input is heard one
+  // ring of output buffers later.
+  ASSERT_EQ(delay, TheSettings.BufferNumber * kN);
+  for (int32_t i = first; i < first + 15 * kN; ++i) {
+    const auto f = static_cast<uint64_t>(i - delay);
+    ASSERT_EQ(out[2 * i], NullInputCounterSample(f, 0)) << i;
+    ASSERT_EQ(out[2 * i + 1], NullInputCounterSample(f, 1)) << i;
+  }
+}
+
+// Punch recording: the armed track is silent from the punch-in to the
+// punch-out; the other track and the armed track outside the window play.
+TEST_F(MultiTrackTest, PunchModeMutesTheRecordTrackInsideItsWindow) {
+  InstallVipPlay();
+  constexpr int32_t kN = 1000, kLength = 8000, kIn = 2500, kOut = 5300;
+  TheSettings.StudioBuffer = kN;
+  auto source = [&](const std::string& name, int16_t value) {
+    ProjektInfo* p = ProjektBuilder(name).Tracks(1).Storage(MEM_RAM).Length(kLength).Folder(dir.string() + "/").Make();
+    std::vector<int16_t> v(kLength, value);
+    VPointer* vp = CreateSamplePointer(GetTrack(p, 0), 0, VP_WRITE, "TEST", __LINE__, 0);
+    WriteSamples(vp, v.data(), kLength);
+    FreeSamplePointer(vp, "TEST", __LINE__);
+    return p;
+  };
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    bool markers;
+  } cases[] = {{"punch mode with markers", FLAGS_VIP_RECORD_PUNCH, true},
+               {"punch mode without a punch-in", FLAGS_VIP_RECORD_PUNCH, false},
+               {"markers without punch mode", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProjektInfo* vip = MakeVip(6, 2, {0}, {1, 0});
+    ASSERT_NE(vip, nullptr);
+    vip->pi_Size = kLength;
+    vip->pi_MixHeadroom = 0;
+    for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t)) t->si_TrackFlags &= ~TRK_MUTE;
+    int track = 0;
+    for (ProjektInfo* src : {source("ARMED.RAP", 1000), source("OTHER.RAP", 100)}) {
+      PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+      o->ple_Projekt = src;
+      o->ple_Sample = LockSample(GetTrack(src, 0));
+      o->ple_StartSample = o->ple_Position = 0;
+      o->ple_EndSample = o->ple_EndPosition = kLength;
+      InsertObjectSorted(o, GetTrack(vip, track++));
+    }
+    if (c.markers) {
+      for (auto [at, flag] : {std::pair{kIn, CURSOR_PUNCHIN}, std::pair{kOut, CURSOR_PUNCHOUT}}) {
+        EntryDescriptor d{at, at, 0, 0, flag == CURSOR_PUNCHIN ? "PI" : "PO"};
+        NewCursorEntry(vip, &d)->ple_Flags |= flag;
+      }
+    }
+    TheSettings.Flags = (TheSettings.Flags & ~FLAGS_VIP_RECORD_MODES) | c.flags;
+    PlayUnit* u = &PlayUnits[0];
+    u->pu_Master = 1;
+    ASSERT_TRUE(SetupProjektPlayUnit(u, vip, -1, 0));
+    vip->pi_PlayOptions = PLAYOPT_ONCE;
+    u->pu_RenderPos = 0;
+    StopRequest = 0;
+    std::vector<int16_t> out;
+    for (int guard = 0; guard < 100 && !StopRequest; ++guard) {
+      ASSERT_TRUE(FillOutputBuffer(u, 1, -1, 0));
+      const int16_t* b = u->pu_Buffers[u->pu_RingIndex];
+      out.insert(out.end(), b, b + 2 * kN);
+    }
+    StopRequest = 0;
+    ClosePlayUnit(u);
+    TheSettings.Flags &= ~FLAGS_VIP_RECORD_MODES;
+    ASSERT_GE(out.size(), 2u * kLength);
+    const bool muting = c.flags && c.markers;
+    for (int32_t i = 0; i < kLength; ++i) {
+      const int16_t want = muting && i >= kIn && i < kOut ? 100 : 1100;
+      ASSERT_EQ(out[2 * i], want) << i;
+    }
+    DeleteAllProjekts();
+  }
 }
 
 TEST_F(MultiTrackTest, TracksSharingAnInputOrAMissingInputAreRefusedBeforeAnyUnitOpens) {

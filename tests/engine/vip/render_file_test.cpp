@@ -2,6 +2,7 @@
 // playback renders, a file only when complete.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "mixer/install.h"
 #include "model/base/pools.h"
 #include "model/project/objects.h"
+#include "model/project/ranges.h"
 #include "model/project/viptypes.h"
 #include "tests/engine/play_fixture.h"
 
@@ -164,9 +166,47 @@ TEST_F(RenderFileTest, BounceEqualsTheWaveRender) {
   EXPECT_EQ(cd->pi_Size, static_cast<int32_t>(3500 * 44100.0 / 8000));
 }
 
-TEST_F(RenderFileTest, BounceOnAFullDiskGivesNull) {
+// A physical project bounces into a copy of its samples, whole or its
+// selection, mono or stereo.
+TEST_F(RenderFileTest, PhysicalProjectsBounceTheirSamples) {
+  struct Case {
+    int tracks;
+    uint32_t mode;
+    int whole;
+    int32_t left, right;
+  };
+  for (const Case& k : {Case{2, MEM_HD, 1, 0, 0}, Case{2, MEM_RAM, 0, 0, 0}, Case{1, MEM_RAM, 0, 0, 0},
+                        Case{2, MEM_HD, 0, 0, 0}}) {
+    SCOPED_TRACE(k.tracks);
+    SCOPED_TRACE(k.whole);
+    ProjektInfo* p = MakeRamp(k.tracks, 3500, k.mode);
+    ASSERT_NE(p, nullptr);
+    Select(p, k.left, k.right);
+    ui->AnswerFile(FileDialogResult{(dir / ("PHYS" + std::to_string(made) + ".HDP")).string(), 1});
+    ProjektInfo* b = BounceProjekt(p, k.whole, 0, 0, 1, 0);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->pi_Size, 3500);
+    std::vector<int16_t> got(static_cast<size_t>(3500 * k.tracks));
+    ASSERT_EQ(ReadPosition(GetTrack(b, 0), got.data(), static_cast<int64_t>(got.size()) * 2, 0), 1);
+    std::vector<int16_t> want;
+    for (int32_t i = 0; i < 3500; ++i)
+      for (int t = 0; t < k.tracks; ++t) want.push_back(Value(t, i));
+    EXPECT_EQ(got, want);
+  }
+}
+
+// A bounce that fails half-way leaves no project open and no file behind.
+TEST_F(RenderFileTest, AFailedBounceLeavesNothing) {
   ProjektInfo* vip = RampVip(4, 2, 30000);
   ASSERT_NE(vip, nullptr);
+  const auto listed = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = listed();
+  const int32_t open = TheSampleBase->sb_Projekts.count;
   ui->AnswerFile(FileDialogResult{(dir / "FULL.HDP").string(), 1});
   FileInstrumentation inst;
   inst.failWritesAfterBytes = 20000;
@@ -174,6 +214,41 @@ TEST_F(RenderFileTest, BounceOnAFullDiskGivesNull) {
   EXPECT_EQ(BounceProjekt(vip, 1, 0, 0, 1, 0), nullptr);
   SetFileInstrumentation(nullptr);
   EXPECT_EQ(PlayUnits[0].pu_State, 0);
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, open);
+  EXPECT_EQ(listed(), before);
+}
+
+// Above 44.1 kHz a CD bounce is shorter than its VIP: the ranges and cursors
+// of the VIP's last stretch come along too, at scaled positions.
+TEST_F(RenderFileTest, ACdBounceScalesEveryRangeAndCursor) {
+  ProjektInfo* vip = RampVip(4, 2, 9600);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_Rate = 96000;
+  const int32_t cursors[] = {0, 4000, 5000, 9599};
+  for (int32_t at : cursors) {
+    EntryDescriptor d{at, at, 0, 0, "C"};
+    ASSERT_NE(NewCursorEntry(vip, &d), nullptr);
+  }
+  const int32_t ranges[][2] = {{100, 200}, {4000, 9000}, {8000, 9600}};
+  for (const auto& r : ranges) {
+    EntryDescriptor d{r[0], r[1], 0, 0, "R"};
+    ASSERT_NE(NewRangeEntry(vip, &d), nullptr);
+  }
+  ui->AnswerFile(FileDialogResult{(dir / "CD.HDP").string(), 1});
+  ProjektInfo* cd = BounceProjekt(vip, 0, 0, 2, 1, 0);
+  ASSERT_NE(cd, nullptr);
+  const double c = 44100.0 / 96000;
+  ASSERT_EQ(cd->pi_Size, static_cast<int32_t>(9600 * c));
+  std::vector<int32_t> got, want;
+  for (auto* e = FirstEntry<PlayListEntry>(&cd->pi_Cursors.list); e; e = NextEntry(e)) got.push_back(e->ple_StartSample);
+  for (int32_t at : cursors) want.push_back(static_cast<int32_t>(at * c));
+  EXPECT_EQ(got, want);
+  got.clear(), want.clear();
+  for (auto* e = FirstEntry<PlayListEntry>(&cd->pi_Ranges.list); e; e = NextEntry(e))
+    got.push_back(e->ple_StartSample), got.push_back(e->ple_EndSample);
+  for (const auto& r : ranges)
+    want.push_back(static_cast<int32_t>(r[0] * c)), want.push_back(static_cast<int32_t>(r[1] * c));
+  EXPECT_EQ(got, want);
 }
 
 // A full disk: reported, 0, no partial file, an old file left as it was.

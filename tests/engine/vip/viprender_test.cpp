@@ -588,10 +588,12 @@ TEST_P(VipRenderTest, VolumeCurveRampsBetweenPoints) {
 }
 
 // A pair of mono tracks panned fully left and right adds like a stereo
-// track; both centred puts L + R into both channels; a muted left strip
-// leaves the right track's channel alone at its level.
+// track, negative samples too; both centred puts L + R into both channels; a
+// muted left strip leaves the right track's channel alone at its level.
 TEST_P(VipRenderTest, MonoPairsFollowTheirPans) {
-  const auto a = Noise(1000, 8, 12000), b = Noise(1000, 9, 12000);
+  auto a = Noise(1000, 8, 24000), b = Noise(1000, 9, 24000);
+  for (auto* v : {&a, &b})
+    for (int16_t& x : *v) x = static_cast<int16_t>(x - 12000);
   const struct {
     int32_t panL, panR;
     bool muteLeft;

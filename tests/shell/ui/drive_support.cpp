@@ -179,7 +179,7 @@ void User::Look() {
   }
   answering_ = true;
   if (auto* files = qobject_cast<QFileDialog*>(w)) {
-    Answer(files);
+    if (!answer || !answer(files)) Answer(files);
   } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
     if (!answer || !answer(dialog)) Press(dialog);
   } else {

@@ -106,7 +106,8 @@ class User {
 
   std::deque<std::string> names;        // to type, one per file dialog
   std::deque<std::string> presses;      // to press, one per question
-  // A dialog the test answers itself: true when it did (then nothing else is done to it).
+  // A dialog (a file dialog too) the test answers itself: true when it did
+  // (then nothing else is done to it).
   std::function<bool(QDialog*)> answer;
   std::vector<Dialog> dialogs;          // the file dialogs answered
   std::vector<std::string> questions;   // the texts of the questions answered

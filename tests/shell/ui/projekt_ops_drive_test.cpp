@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -193,6 +196,67 @@ TEST_F(ProjektOpsDriveTest, UnlinkThenLinkBackThroughTheMenusKeepsEverySample) {
   area->setActiveSubWindow(CMainFrame::WindowOf(p));
   QApplication::processEvents();
   EXPECT_EQ(user.questions.size(), 1u);
+}
+
+// File > Save complete VIP to... into a folder the user names with the
+// folder dialog's New Folder button: the question, the folder made, the VIP
+// and its RAM source saved into it.
+TEST_F(ProjektOpsDriveTest, SaveCompleteVipIntoANewFolderNamedInItsDialog) {
+  TheSettings.HDDirectory = home->Work();
+  NewProjekt request{};
+  request.np_Length = 2000;
+  request.np_Bits = 16;
+  request.np_Mode = MEM_RAM;
+  request.np_Tracks = 1;
+  request.np_Name = "TAKE.RAP";
+  request.np_Directory = home->Work();
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = 1;
+  request.np_Rate = 44100;
+  ProjektInfo* ram = MakeProjekt(&request);
+  ASSERT_NE(ram, nullptr);
+  ProjektInfo* vip = CreateNewVIP(1);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_Name = "SET.VIP";
+  PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+  o->ple_Projekt = ram;
+  o->ple_Sample = LockSample(GetTrack(ram, 0));
+  o->ple_EndSample = o->ple_EndPosition = 2000;
+  InsertObjectSorted(o, GetTrack(vip, 0));
+  ActivateProjektWindow(vip);
+  QApplication::processEvents();
+
+  bool clicked = false;
+  std::string folderDialog;
+  user.answer = [&](QDialog* dialog) {
+    if (dialog->objectName() == "directoryDialog") {
+      if (clicked) return true;
+      auto* button = dialog->findChild<QPushButton*>("newFolderButton");
+      if (!button) return false;
+      folderDialog = dialog->windowTitle().toStdString();
+      clicked = true;
+      // Its name question is modal in turn: clicked once the answer is done.
+      QTimer::singleShot(0, button, &QPushButton::click);
+      return true;
+    }
+    if (auto* name = qobject_cast<QInputDialog*>(dialog)) {
+      name->setTextValue("SETFOLDER");
+      name->accept();
+      return true;
+    }
+    return false;
+  };
+  user.presses.push_back("Create directory");
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(33203));  // File > Save complete VIP to...
+  EXPECT_EQ(folderDialog, "Project save as...");
+  const std::string folder = home->Work() + "SETFOLDER/";
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_NE(user.questions[0].find(home->Work() + "SETFOLDER"), std::string::npos) << user.questions[0];
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::exists(folder + "SET.VIP"));
+  EXPECT_TRUE(fs::exists(folder + "TAKE.RAP"));
+  EXPECT_EQ(ram->pi_Directory, folder);
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 // A VIP playing a RAM project, two HD projects elsewhere (one named like a

@@ -1,6 +1,7 @@
 // Recording as a user does it on the real main window: File > Record...
 // opens the "Record Parameter" dialog, "Record" records from the null input,
-// "Stop" asks "Recording OK?", Yes keeps the take, OK closes the dialog.
+// "Stop" asks "Recording OK?", Yes keeps the take, OK closes the dialog; in
+// the live input mode the armed track's input is heard.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/playunit.h"
 #include "engine/record/multitrack.h"
 #include "engine/services/recording.h"
 #include "engine/record/recordunit.h"
@@ -22,6 +24,8 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
+#include "platform/audio/null_device.h"
+#include "platform/audio/wavfile.h"
 #include "platform/msg/msg.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
@@ -161,6 +165,71 @@ TEST_F(RecordDriveTest, MultitrackDialogsRunUntilTheirStop) {
   EXPECT_GT(level, 0);
   EXPECT_EQ(IsMonitoring, 0);
   for (const RecordUnit& u : RecordUnits) EXPECT_EQ(u.ru_Handle, nullptr);
+}
+
+// Special > Punch In / Live Input > Live Input Mode active, then a
+// multitrack recording from "Record from multiple Sources": the armed (and
+// unmuted) track's input is heard on the play device, a ring of output
+// buffers late; nothing is recorded.
+TEST_F(RecordDriveTest, LiveInputModePlaysTheArmedTracksInput) {
+  TheSettings.StudioBuffer = 4410;
+  TheSettings.BufferNumber = 4;
+  TheSettings.PlayDevice = 0;
+  TheSettings.Flags &= ~FLAGS_RECORD_PRELOAD;
+  NewProjekt request{};
+  request.np_Kind = PROJEKT_VIRTUAL;
+  request.np_VIPType = 6;
+  request.np_Tracks = 2;
+  request.np_Bits = 16;
+  request.np_Rate = 44100;
+  request.np_Show = 1;
+  request.np_Name = "LIVE.VIP";
+  request.np_Directory = program->Home().Work();
+  ProjektInfo* vip = MakeProjekt(&request);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_MixHeadroom = 0;
+  vip->pi_Size = 10 * 44100;  // room to play through
+  int i = 0;
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t), i++) {
+    t->si_TrackFlags &= ~(TRK_RECORD | TRK_MUTE);
+    t->si_InputDevice = i;
+    t->si_RecordFileName = "LIVE" + std::to_string(i) + ".HDP";
+  }
+  GetTrack(vip, 0)->si_TrackFlags |= TRK_RECORD;
+  ActivateProjektWindow(vip);
+  QApplication::processEvents();
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33398));  // Live Input Mode active
+  ASSERT_TRUE(TheSettings.Flags & FLAGS_VIP_RECORD_REALTIME);
+  bool saw257 = false;
+  WhenModal("Record from multiple Sources", [&](QWidget* dialog) {
+    saw257 = true;
+    for (int t = 0; t < 1500; t += 10) AdvanceSimulatedClockMs(10);
+    QTest::mouseClick(ButtonOf(dialog, "Stop"), Qt::LeftButton);
+  });
+  // Any other window on the way fails the test.
+  User user;
+  user.answer = [](QDialog* d) { return d->windowTitle() == "Record from multiple Sources"; };
+  StartMultiTrackRecording(vip, 44100, 0);
+  EXPECT_TRUE(saw257);
+  EXPECT_EQ(IsRecording, 0);
+  EXPECT_EQ(GetTrack(vip, 0)->si_Objects.count, 0) << "nothing recorded";
+  ClosePlayUnits();
+  WavContents wav;
+  std::string error;
+  ASSERT_TRUE(ReadWavFile(NullAudioCapturePath(0), &wav, &error)) << error;
+  const std::vector<int16_t> out = WavSamples16(wav);
+  const auto frames = static_cast<int32_t>(out.size() / 2);
+  int32_t first = 0;
+  while (first < frames && out[2 * first] == 0 && out[2 * first + 1] == 0) ++first;
+  EXPECT_EQ(first, TheSettings.BufferNumber * TheSettings.StudioBuffer) << "the output ring played before";
+  ASSERT_GT(frames, first + 5 * 4410);
+  // The input's stamps run on frame by frame: no buffer lost or repeated.
+  const auto stamp = static_cast<uint16_t>(out[2 * first]);
+  for (int32_t k = 0; k < 5 * 4410; ++k) {
+    const uint64_t f = static_cast<uint64_t>(stamp) + static_cast<uint64_t>(k);
+    ASSERT_EQ(out[2 * (first + k)], NullInputCounterSample(f, 0)) << k;
+    ASSERT_EQ(out[2 * (first + k) + 1], NullInputCounterSample(f, 1)) << k;
+  }
 }
 
 }  // namespace

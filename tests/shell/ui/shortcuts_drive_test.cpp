@@ -309,9 +309,15 @@ TEST_F(ShortcutsDriveTest, EveryDefaultKeyReachesItsCommandFromAProjectWindow) {
   QWidget* view = CMainFrame::WindowOf(p)->View();
   view->setFocus();
   QApplication::processEvents();
-  for (size_t i = 0; i + 1 < DefaultAccelerators().size(); ++i) {
+  int shadowed = 0;
+  for (size_t i = 0; i < DefaultAccelerators().size(); ++i) {
     const AccelEntry& e = DefaultAccelerators()[i];
     SCOPED_TRACE(ShortcutText(e));
+    // A key bound twice reaches its first entry only.
+    if (FindAccelerator(probes, e.flags, e.key) != kProbe + static_cast<int>(i)) {
+      ++shadowed;
+      continue;
+    }
     reached.clear();
     if (!(e.flags & FVIRTKEY)) {
       QTest::keyClick(view, static_cast<char>(e.key));
@@ -323,7 +329,7 @@ TEST_F(ShortcutsDriveTest, EveryDefaultKeyReachesItsCommandFromAProjectWindow) {
     EXPECT_EQ(reached, std::vector<int>{kProbe + static_cast<int>(i)});
     EXPECT_EQ(QApplication::focusWidget(), view);
   }
-  EXPECT_EQ(DefaultAccelerators().back().key, vk::Return);  // the second Return, never reached
+  EXPECT_EQ(shadowed, 1);  // the second Return
 
   reached.clear();
   QTest::keyClick(view, Qt::Key_Tab, Qt::ControlModifier);
