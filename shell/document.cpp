@@ -138,6 +138,10 @@ void UpdateVirtual(ProjektInfo* p, CmdUI& ui) { Rule(ui, IsVirtual(p)); }
 
 void UpdateVirtualRange(ProjektInfo* p, CmdUI& ui) { Rule(ui, IsVirtual(p) && HasRange(p)); }
 
+void UpdateWritable(ProjektInfo* p, CmdUI& ui) { Rule(ui, p && !(p->pi_Flags & PIF_READONLY)); }
+
+void UpdateWritableRange(ProjektInfo* p, CmdUI& ui) { Rule(ui, HasWritableRange(p)); }
+
 CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
   if (!p) return CloseAnswer::Close;
   if (EngineIsPlaybackRunning()) {

@@ -22,6 +22,9 @@ void UpdateEffectTarget(ProjektInfo* projekt, CmdUI& ui);
 void UpdateSelectedObjects(ProjektInfo* projekt, CmdUI& ui);
 void UpdateVirtual(ProjektInfo* projekt, CmdUI& ui);
 void UpdateVirtualRange(ProjektInfo* projekt, CmdUI& ui);
+// A project that is not read-only; with a selection too.
+void UpdateWritable(ProjektInfo* projekt, CmdUI& ui);
+void UpdateWritableRange(ProjektInfo* projekt, CmdUI& ui);
 
 int CountSelectedObjects(ProjektInfo* projekt);
 bool HasRange(const ProjektInfo* projekt);
