@@ -421,6 +421,7 @@ int ExportWave(ProjektInfo* projekt, const std::string* path) {
     if (!ChooseFile(61276, folder, &name, 61265)) return 1;
     target = FileDialogPath;
     SetExtWAV(target, false);
+    if (!MayReplaceFile(target)) return 1;
   }
   return WriteWaveFile(target, projekt);
 }
@@ -445,7 +446,9 @@ int ExportDump(ProjektInfo* projekt, const std::string* path) {
   SetExtDMP(name, true);
   std::string folder = TheSettings.ImportDirectory;
   if (!ChooseFile(61276, folder, &name, 61265)) return 0;
-  return WriteDumpFile(FileDialogPath, projekt, mode);
+  const std::string target = FileDialogPath;
+  if (!MayReplaceFile(target)) return 0;
+  return WriteDumpFile(target, projekt, mode);
 }
 
 int WriteDumpFile(const std::string& path, ProjektInfo* projekt, int mode) {
