@@ -69,7 +69,7 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   // Edit menu: the clip commands.
   Both(t, p, 57634, [](ProjektInfo* q) { CopyRangeToClip(q); }, [](ProjektInfo* q) { CopyVipRangeToClip(q, 0); });
   Changing(t, p, 57635, kBoth, [](ProjektInfo* q) { CutRangeToClip(q); },
-           [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 1); }, UpdateWritableRange, UpdateWritableRange);
+           [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 1); }, UpdateWritable, UpdateWritable);
   Changing(t, p, 32804, kBoth, [](ProjektInfo* q) { DeleteRange(q, 61378); },
            [](ProjektInfo* q) { DeleteVipRange(q, 0, 1); }, nullptr, nullptr);
   Changing(t, p, 57637, kBoth, [](ProjektInfo* q) { PasteClip(q, 1); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 1); },
@@ -82,7 +82,7 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Changing(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); }, [](ProjektInfo* q) { InsertWorkspace(q); },
            UpdatePhysicalWritable, nullptr);
   Changing(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); }, [](ProjektInfo* q) { ExtractRange(q); },
-           UpdateWritableRange, UpdateWritableRange);
+           UpdateWritable, UpdateWritable);
   Changing(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); }, nullptr, UpdatePhysicalWritable, nullptr);
   Add(t, p, 32968, kBoth, [](ProjektInfo* q) {
     if (EditUndo(q)) RedrawProjekt(q);

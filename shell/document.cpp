@@ -140,8 +140,6 @@ void UpdateVirtualRange(ProjektInfo* p, CmdUI& ui) { Rule(ui, IsVirtual(p) && Ha
 
 void UpdateWritable(ProjektInfo* p, CmdUI& ui) { Rule(ui, p && !(p->pi_Flags & PIF_READONLY)); }
 
-void UpdateWritableRange(ProjektInfo* p, CmdUI& ui) { Rule(ui, HasWritableRange(p)); }
-
 CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
   if (!p) return CloseAnswer::Close;
   if (EngineIsPlaybackRunning()) {

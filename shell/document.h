@@ -22,9 +22,8 @@ void UpdateEffectTarget(ProjektInfo* projekt, CmdUI& ui);
 void UpdateSelectedObjects(ProjektInfo* projekt, CmdUI& ui);
 void UpdateVirtual(ProjektInfo* projekt, CmdUI& ui);
 void UpdateVirtualRange(ProjektInfo* projekt, CmdUI& ui);
-// A project that is not read-only; with a selection too.
+// A project that is not read-only.
 void UpdateWritable(ProjektInfo* projekt, CmdUI& ui);
-void UpdateWritableRange(ProjektInfo* projekt, CmdUI& ui);
 
 int CountSelectedObjects(ProjektInfo* projekt);
 bool HasRange(const ProjektInfo* projekt);
