@@ -280,7 +280,7 @@ int CopyRangeToClip(ProjektInfo* p) {
 }
 
 int CutRangeToClip(ProjektInfo* p) {
-  if (!p || NoRange(p)) return 0;
+  if (!CheckWritable(p) || NoRange(p)) return 0;
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
   if (IsPhysical(p) && ProjektSpanUsed(p, left, right)) return Refuse(61396);
   if (p == GetClipProjekt(p->pi_Kind)) return Refuse(61245);
@@ -293,14 +293,14 @@ int CutRangeToClip(ProjektInfo* p) {
 }
 
 int DeleteRange(ProjektInfo* p, int progressTextId) {
-  if (!p || NoRange(p)) return 0;
+  if (!CheckWritable(p) || NoRange(p)) return 0;
   if (IsPhysical(p) && ProjektSpanUsed(p, p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right))
     return Refuse(61396);
   return DeleteSpan(p, progressTextId, true);
 }
 
 int PasteClip(ProjektInfo* p, int copies) {
-  if (!p) return 0;
+  if (!CheckWritable(p)) return 0;
   if (copies > 1) MessageBoxText("Number >1");
   if (copies < 1) {
     MessageBoxText("Number <1");
@@ -347,7 +347,7 @@ int PasteClip(ProjektInfo* p, int copies) {
 }
 
 int OverwriteWithClip(ProjektInfo* p) {
-  if (!p) return 0;
+  if (!CheckWritable(p)) return 0;
   ProjektInfo* clip = UsableClip(p, 61249);
   if (!clip) return 0;
   if (!CheckClipChannels(p, clip)) return 0;
@@ -370,7 +370,7 @@ int OverwriteWithClip(ProjektInfo* p) {
 }
 
 int MixWithClip(ProjektInfo* p) {
-  if (!p) return 0;
+  if (!CheckWritable(p)) return 0;
   ProjektInfo* clip = UsableClip(p, 61251);
   if (!clip) return 0;
   if (!IsPhysical(p)) return 0;
@@ -390,7 +390,7 @@ int MixWithClip(ProjektInfo* p) {
 }
 
 int CrossfadeWithClip(ProjektInfo* p) {
-  if (!p || !IsPhysical(p)) return 0;
+  if (!p || !IsPhysical(p) || !CheckWritable(p)) return 0;
   ProjektInfo* clip = UsableClip(p, 61253);
   if (!clip) return 0;
   const int32_t L = clip->pi_Size;
@@ -408,7 +408,7 @@ int CrossfadeWithClip(ProjektInfo* p) {
 }
 
 int InsertWorkspace(ProjektInfo* p) {
-  if (!p || NoRange(p)) return 0;
+  if (!CheckWritable(p) || NoRange(p)) return 0;
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
   if (IsPhysical(p) && ProjektSpanUsed(p, left, left)) return Refuse(61396);
   const int64_t span = int64_t{right} - left;
@@ -435,7 +435,7 @@ int InsertWorkspace(ProjektInfo* p) {
 }
 
 int ExtractRange(ProjektInfo* p) {
-  if (!p || NoRange(p)) return 0;
+  if (!CheckWritable(p) || NoRange(p)) return 0;
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
   if (IsPhysical(p)) {
     if (ProjektSpanUsed(p, 0, left)) return Refuse(61395);
@@ -475,7 +475,7 @@ int ExtractRange(ProjektInfo* p) {
 }
 
 int SetRangeZero(ProjektInfo* p) {
-  if (!p || NoRange(p) || !IsPhysical(p)) return 0;
+  if (!p || !IsPhysical(p) || !CheckWritable(p) || NoRange(p)) return 0;
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
   SaveUndoProjekt(p);
   Incomplete incomplete;
@@ -496,7 +496,7 @@ int ExtendProjektLength(ProjektInfo* p, int32_t length) {
 }
 
 int AppendProjekt(ProjektInfo* target, ProjektInfo* appended) {
-  if (!target || !appended) return 0;
+  if (!appended || !CheckWritable(target)) return 0;
   QuestionRequest question;
   question.textId = 61413;
   question.text = FillResText(61413, {appended->pi_Name, target->pi_Name});

@@ -47,23 +47,51 @@ void Both(CommandTable& t, ProjektInfo* p, int id, void (*physical)(ProjektInfo*
   t.On(id, [p, physical, vip](int) { (p->pi_Kind == PROJEKT_VIRTUAL ? vip : physical)(p); });
 }
 
+using RuleOf = void (*)(ProjektInfo*, CmdUI&);
+
+// A command that changes the data, objects or length of its project: a
+// read-only project refuses it before anything changes, and its rule greys
+// it (kinds: the kinds it is for; rule: null for none, else per kind).
+void Changing(CommandTable& t, ProjektInfo* p, int id, unsigned kinds, void (*physical)(ProjektInfo*),
+              void (*vip)(ProjektInfo*), RuleOf physicalRule, RuleOf vipRule) {
+  t.On(
+      id,
+      [p, physical, vip](int) {
+        if (CheckWritable(p)) (p->pi_Kind == PROJEKT_VIRTUAL ? vip : physical)(p);
+      },
+      [p, kinds, physicalRule, vipRule](CmdUI& ui) {
+        const bool virt = p->pi_Kind == PROJEKT_VIRTUAL;
+        if (!(kinds & (virt ? kVirtual : kPhysical))) {
+          ui.Enable(false);
+          return;
+        }
+        ui.Enable(true);
+        if (RuleOf rule = virt ? vipRule : physicalRule) rule(p, ui);
+      });
+}
+
 }  // namespace
 
 void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
   // Edit menu: the clip commands.
   Both(t, p, 57634, [](ProjektInfo* q) { CopyRangeToClip(q); }, [](ProjektInfo* q) { CopyVipRangeToClip(q, 0); });
-  Both(t, p, 57635, [](ProjektInfo* q) { CutRangeToClip(q); }, [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 1); });
-  Both(t, p, 32804, [](ProjektInfo* q) { DeleteRange(q, 61378); }, [](ProjektInfo* q) { DeleteVipRange(q, 0, 1); });
-  Both(t, p, 57637, [](ProjektInfo* q) { PasteClip(q, 1); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 1); });
-  t.OnUpdate(57637, [p](CmdUI& ui) { UpdatePaste(p, ui); });
-  Both(t, p, 32929, [](ProjektInfo* q) { OverwriteWithClip(q); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 0); });
-  Add(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); });
+  Changing(t, p, 57635, kBoth, [](ProjektInfo* q) { CutRangeToClip(q); },
+           [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 1); }, UpdateWritable, UpdateWritable);
+  Changing(t, p, 32804, kBoth, [](ProjektInfo* q) { DeleteRange(q, 61378); },
+           [](ProjektInfo* q) { DeleteVipRange(q, 0, 1); }, nullptr, nullptr);
+  Changing(t, p, 57637, kBoth, [](ProjektInfo* q) { PasteClip(q, 1); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 1); },
+           UpdatePaste, UpdatePaste);
+  Changing(t, p, 32929, kBoth, [](ProjektInfo* q) { OverwriteWithClip(q); },
+           [](ProjektInfo* q) { PasteVipClip(q, 0, 0); }, UpdatePhysicalWritable, UpdateVirtualRange);
+  Changing(t, p, 32922, kPhysical, [](ProjektInfo* q) { MixWithClip(q); }, nullptr, UpdatePhysicalWritable, nullptr);
   t.On(32967, [p](int) { BuildPhysicalLoop(p); }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
   t.On(33234, [p](int) { GetNoiseSample(p); }, [p](CmdUI& ui) { UpdateGetNoiseSample(p, ui); });
-  Add(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); });
-  Add(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); });
-  Add(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); });
+  Changing(t, p, 32807, kBoth, [](ProjektInfo* q) { InsertWorkspace(q); }, [](ProjektInfo* q) { InsertWorkspace(q); },
+           UpdatePhysicalWritable, nullptr);
+  Changing(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); }, [](ProjektInfo* q) { ExtractRange(q); },
+           UpdateWritable, UpdateWritable);
+  Changing(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); }, nullptr, UpdatePhysicalWritable, nullptr);
   // Only a VIP keeps undo levels.
   Rule(t, p, 32968, [](ProjektInfo* q) {
     if (EditUndo(q)) RedrawProjekt(q);

@@ -11,12 +11,15 @@ namespace {
 
 bool IsVip(const ProjektInfo* p) { return p->pi_Kind == PROJEKT_VIRTUAL; }
 
-// A command of physical projects; greyed for a VIP, and while the areas it
-// needs are missing.
+// A command that changes a physical project's data; greyed for a VIP, while
+// the areas it needs are missing, and by the rule of writable projects.
 void Physical(CommandTable& t, ProjektInfo* p, int id, void (*run)(ProjektInfo*), const char* needs = nullptr) {
   t.On(
       id, [p, run](int) { run(p); },
-      [p, needs](CmdUI& ui) { ui.Enable(!IsVip(p) && (!needs || service::IsInstalled(needs))); });
+      [p, needs](CmdUI& ui) {
+        ui.Enable(!IsVip(p) && (!needs || service::IsInstalled(needs)));
+        if (ui.Enabled()) UpdatePhysicalWritable(p, ui);
+      });
 }
 
 }  // namespace

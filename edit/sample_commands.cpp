@@ -65,7 +65,7 @@ void EachTrack(ProjektInfo* p, Work&& work) {
 // The usual start of a command: refusal of a missing project, of a VIP and
 // of an empty selection; with needsData also of an empty project.
 bool Refused(ProjektInfo* p, bool needsData) {
-  if (!IsPhysical(p)) return true;
+  if (!IsPhysical(p) || !CheckWritable(p)) return true;
   if (needsData && p->pi_Size <= 0) return true;
   return NoRange(p);
 }
@@ -263,7 +263,7 @@ int RunEchoEffect(ProjektInfo* p) {
 }
 
 int HalveSampleData(ProjektInfo* p) {
-  if (!IsPhysical(p) || p->pi_Size <= 0) return 0;
+  if (!IsPhysical(p) || p->pi_Size <= 0 || !CheckWritable(p)) return 0;
   if (IsProjektUsed(p)) {
     MessageBoxId(61257, MB_OK);
     return 0;
@@ -293,7 +293,7 @@ int HalveProjektData(ProjektInfo* p) {
 }
 
 int DoubleSampleData(ProjektInfo* p) {
-  if (!IsPhysical(p) || p->pi_Size <= 0) return 0;
+  if (!IsPhysical(p) || p->pi_Size <= 0 || !CheckWritable(p)) return 0;
   if (IsProjektUsed(p)) return MsgProjektUsedByVIP() - 1;
   const int32_t old = p->pi_Size;
   // Twice the length must still be a length a project can have, and its
@@ -326,7 +326,7 @@ int DoubleSampleData(ProjektInfo* p) {
 }
 
 int RemoveDCOffset(ProjektInfo* p, int32_t start, int32_t end) {
-  if (!IsPhysical(p)) return 0;
+  if (!IsPhysical(p) || !CheckWritable(p)) return 0;
   if (start == end) {
     MsgNoRangeMarked();
     return 0;

@@ -118,6 +118,8 @@ int32_t ShiftAt(const std::vector<Shift>& shifts, int32_t position) {
 
 int HalveVipSampleData(ProjektInfo* vip) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL) return 0;
+  for (ProjektInfo* p : Physicals())
+    if (VIPUsesProjekt(vip, p) && !CheckWritable(p)) return 0;
   if (RunWarningDialog() != 1) return 0;
   for (ProjektInfo* p : Physicals()) {
     if (!VIPUsesProjekt(vip, p)) continue;
@@ -134,7 +136,7 @@ int HalveVipSampleData(ProjektInfo* vip) {
 }
 
 void RemoveUnusedSamples(ProjektInfo* p) {
-  if (!p || p->pi_Kind != PROJEKT_PHYSICAL) return;
+  if (!p || p->pi_Kind != PROJEKT_PHYSICAL || !CheckWritable(p)) return;
   const int32_t oldLength = p->pi_Size;
   std::vector<std::vector<Mark>> marks;
   bool used = false;
@@ -202,8 +204,13 @@ void RemoveUnusedSamples(ProjektInfo* p) {
 }
 
 int RemoveUnusedSamplesAll() {
+  // A read-only project a VIP plays would lose data: nothing is done. One
+  // that no VIP plays is left as it is.
+  for (ProjektInfo* p : Physicals())
+    if (IsProjektUsed(p) && !CheckWritable(p)) return 0;
   if (RunWarningDialog() != 1) return 0;
-  for (ProjektInfo* p : Physicals()) RemoveUnusedSamples(p);
+  for (ProjektInfo* p : Physicals())
+    if (!(p->pi_Flags & PIF_READONLY)) RemoveUnusedSamples(p);
   return 1;
 }
 

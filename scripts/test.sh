@@ -46,13 +46,18 @@ cmake --build "$build"
 phase build
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# The leak check at the end of a process costs half a second of the about one
+# second each test's own process takes: the tests alone leave it to the
+# shuffled runs, which run every test again in one process per binary and end
+# each with the leak check. The quick loop, which has no shuffled runs, keeps it.
 label=()
-if [ "$quick" -eq 1 ]; then label=(-LE ui); fi
+leaks=0
+if [ "$quick" -eq 1 ]; then label=(-LE ui); leaks=1; fi
 status=0
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" "${label[@]}" \
+ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 \
+  ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" "${label[@]}" \
   --output-junit ctest.xml || status=$?
 phase ctest
 # Tests past the time budget are named (see ARCHITECTURE.md, "Test budget");
@@ -66,6 +71,7 @@ if [ "$quick" -eq 1 ] || [ "$status" -ne 0 ]; then exit "$status"; fi
 # longest first. The seed changes from run to run and is printed with a
 # failure; TESS_SHUFFLE_SEED runs the same order again.
 seed="${TESS_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 echo "== every test binary whole, shuffled with seed $seed"
 export seed
 find "$build/tests" -type f -executable -name '*_test' -printf '%s %p\n' | sort -rn | cut -d' ' -f2- |

@@ -142,6 +142,7 @@ void UpdatePaste(ProjektInfo* p, CmdUI& ui) {
   const ProjektInfo* clip = p ? GetClipProjekt(p->pi_Kind) : nullptr;
   Rule(ui, clip && clip->pi_Size > 0 && clip != p && !(p->pi_Flags & PIF_READONLY));
 }
+void UpdateWritable(ProjektInfo* p, CmdUI& ui) { Rule(ui, p && !(p->pi_Flags & PIF_READONLY)); }
 
 CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
   if (!p) return CloseAnswer::Close;
@@ -242,6 +243,9 @@ int SaveProjektAs(ProjektInfo* p, int n) {
     MessageBoxId(61990, MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
+  // Another file of that name is replaced only when the user says so; the
+  // project's own file is simply saved again.
+  if (!MayReplaceFile(path, IsHDProjekt(p) || p->pi_HasFile ? FullPath(p) : std::string())) return 0;
 
   // An HD project's data lives in its own files: Save As writes a copy and
   // the open project stays what it was.

@@ -25,6 +25,8 @@ void UpdateVirtualRange(ProjektInfo* projekt, CmdUI& ui);
 // Paste: the clipboard project of the project's kind has something in it,
 // and the project takes it (not read-only, not that clipboard itself).
 void UpdatePaste(ProjektInfo* projekt, CmdUI& ui);
+// A project that is not read-only.
+void UpdateWritable(ProjektInfo* projekt, CmdUI& ui);
 
 int CountSelectedObjects(ProjektInfo* projekt);
 bool HasRange(const ProjektInfo* projekt);

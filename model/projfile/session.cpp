@@ -189,7 +189,9 @@ ProjektInfo* OpenProjektByName(const std::string& given, int show, int retryMess
   SplitPathDirName(path, directory, name);
   if (ProjektInfo* open = FindProjekt(name.c_str(), 0x3)) return open;
   std::string opened = path;
-  HMMIO file = MyOpenFile(opened, MMIO_READWRITE, retryMessage);
+  // Only the type is read here: a file the user may not write still opens
+  // (read only) when its kind allows.
+  HMMIO file = MyOpenFile(opened, MMIO_READ, retryMessage);
   if (!file) return nullptr;
   const int type = GetFileType(file, opened);
   Close(file);

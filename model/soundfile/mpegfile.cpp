@@ -25,9 +25,6 @@ namespace {
 
 constexpr int kTextMonoOrStereoOnly = 325;
 constexpr int kTextMpegFilter = 61432;
-constexpr int kTextFileExists = 61950;
-constexpr int kCaptionOverwrite = 333;
-constexpr int kCaptionCancel = 61368;
 constexpr int kWorkBytes = 128;
 
 // ---------------------------------------------------------------------------
@@ -137,6 +134,7 @@ int ExportMPEG(ProjektInfo* projekt) {
   if (!ChooseFile(61276, folder, &name, kTextMpegFilter)) return 0;
   std::string target = FileDialogPath;
   SetExtMPG(target, false);
+  if (!MayReplaceFile(target)) return 0;
   return WriteMpegFile(projekt, target);
 }
 
@@ -228,12 +226,7 @@ bool OpenByAnotherProjekt(const std::string& path) {
 }
 
 // Asks before an existing file is replaced: true to go on.
-bool MayReplace(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return true;
-  return AskQuestion(FillResText(kTextFileExists, {path}), kCaptionOverwrite, kCaptionCancel) ==
-         1;
-}
+bool MayReplace(const std::string& path) { return MayReplaceFile(path); }
 
 // Writes the wave: the first frame already decoded, then the rest of the
 // stream. True when the wave is whole.

@@ -1,6 +1,8 @@
 #include "model/soundfile/openfile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include "model/soundfile/bytesource.h"
 #include "model/project/cdmarkers.h"
@@ -16,6 +18,7 @@
 #include "model/project/ranges.h"
 #include "model/soundfile/rawdata.h"
 #include "model/base/samplebase.h"
+#include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "model/base/settings.h"
 #include "model/project/undo.h"
@@ -23,6 +26,7 @@
 #include "model/project/vipinsert.h"
 #include "model/soundfile/wavchunks.h"
 #include "platform/file/file.h"
+#include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 
@@ -62,6 +66,30 @@ int ImportMode(int type, int bytes, int channels, int32_t* tracks, uint32_t* ext
     return DUMP_INTERLEAVED16BE;
   }
   return 0;
+}
+
+// True when a file can be made in the folder (a probe made and removed).
+bool FolderWritable(const std::string& directory) {
+  std::string dir = directory;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::string probe = dir + ".tessaroven-probe~";
+  HMMIO h = MyOpenFileExact(probe, MMIO_CREATE | MMIO_READWRITE, 0);
+  if (!h) return false;
+  Close(h);
+  RemoveFileExact(probe, 0);
+  return true;
+}
+
+// The overview of a wave in a folder that may not be written: in the
+// program's data folder, under a name of the wave's whole path.
+std::string ForeignOverviewPath(const std::string& wavePath) {
+  const std::string dir = DataDirectory() + "overviews/";
+  EnsureDirectory(dir);
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(std::hash<std::string>{}(wavePath)));
+  std::string out;
+  return MakeOverviewFileName(dir, std::string(hash) + "-" + GetPathFileName(wavePath), 0, out);
 }
 
 }  // namespace
@@ -125,16 +153,31 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   p->pi_Tracks.count--;
   DeleteOneSample(p, placeholder);
   SampleInfo* track = CreateSampleOf(length, bits, flags, path, 1);
+  // A wave that may not be written, or whose folder may not be, is opened
+  // read only: drawn and played, never changed. Its overview goes where
+  // files may be made: beside it, else into the program's data folder.
+  const bool folderWritable = kind != OPEN_SAMPLEFILE || FolderWritable(request.np_Directory);
+  const bool readOnly = track && (!folderWritable || (track->si_TrackFlags & TRK_READONLY));
   std::string overview;
-  MakeOverviewFileName(request.np_Directory, request.np_Name, 0, overview);
+  if (folderWritable)
+    MakeOverviewFileName(request.np_Directory, request.np_Name, 0, overview);
+  else
+    overview = ForeignOverviewPath(path);
   if (track) {
     track->si_Rate = request.np_Rate;
+    if (readOnly) track->si_TrackFlags |= TRK_READONLY;
     MarkWaveHeaderCurrent(track);
     if (!CreateTrackOverview(track, overview, 1)) {
       DeleteOneSample(p, track);
       track = nullptr;
+    } else if (readOnly) {
+      // The pages of a read-only project are never written at its end; the
+      // overview file must hold what was computed, or the next opening
+      // would trust an empty one.
+      WriteAllPagesForSI(track->si_Overview);
     }
   }
+  if (readOnly) p->pi_Flags |= PIF_READONLY;
   if (!track) {
     CloseProjektWindow(p);
     return nullptr;
@@ -378,6 +421,7 @@ int ExportWave(ProjektInfo* projekt, const std::string* path) {
     if (!ChooseFile(61276, folder, &name, 61265)) return 1;
     target = FileDialogPath;
     SetExtWAV(target, false);
+    if (!MayReplaceFile(target)) return 1;
   }
   return WriteWaveFile(target, projekt);
 }
@@ -402,7 +446,9 @@ int ExportDump(ProjektInfo* projekt, const std::string* path) {
   SetExtDMP(name, true);
   std::string folder = TheSettings.ImportDirectory;
   if (!ChooseFile(61276, folder, &name, 61265)) return 0;
-  return WriteDumpFile(FileDialogPath, projekt, mode);
+  const std::string target = FileDialogPath;
+  if (!MayReplaceFile(target)) return 0;
+  return WriteDumpFile(target, projekt, mode);
 }
 
 int WriteDumpFile(const std::string& path, ProjektInfo* projekt, int mode) {

@@ -249,7 +249,18 @@ bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
     return false;
   }
   ext->se_Path = path;
-  ext->se_File = MyOpenFile(ext->se_Path, MMIO_READWRITE, report);
+  ext->se_File = MyOpenFile(ext->se_Path, MMIO_READWRITE, 0);
+  if (ext->se_File && !mmioWritable(ext->se_File)) {
+    Close(ext->se_File);
+    ext->se_File = nullptr;
+  }
+  if (!ext->se_File) {
+    // A file the user may read but not write is read: the track is read-only
+    // and nothing is ever written back to it.
+    ext->se_Path = path;
+    ext->se_File = MyOpenFile(ext->se_Path, MMIO_READ, report);
+    if (ext->se_File) s->si_TrackFlags |= TRK_READONLY;
+  }
   s->si_Extension = ext;
   if (!ext->se_File) return false;
   if (!SetFormatFields(s, flags, bits)) return false;

@@ -2,11 +2,14 @@
 // interface (the shell shows them, tests answer them), and the calls into the
 // subsystems above this layer that the dialogs make. ui thread.
 #include <atomic>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
+#include "res/text.h"
 
 namespace {
 
@@ -64,6 +67,13 @@ int ChooseFile(int titleId, std::string& directory, std::string* fileName, int f
 int ChooseFileFilter(int titleId, std::string& directory, std::string* fileName,
                      const std::string& filter) {
   return RunFileDialog(titleId, directory, fileName, filter);
+}
+
+bool MayReplaceFile(const std::string& path, const std::string& own) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) || ec) return true;
+  if (!own.empty() && std::filesystem::equivalent(path, own, ec)) return true;
+  return AskQuestion(FillResText(61950, {path}), 333, 61368) == 1;
 }
 
 int OpenAviFileDialog(int titleId, std::string* directory, std::string& fileName, int filterId) {

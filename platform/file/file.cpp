@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <system_error>
 
 #include "platform/file/file.h"
 #include "platform/file/mio_detail.h"
@@ -41,6 +42,15 @@ const std::string kDegreeUtf8 = "\xC2\xB0";
 const std::string kDegreeByte = "\xB0";
 
 void ShowText(int id, std::initializer_list<TextArg> args) { MessageBoxText(FillResText(id, args)); }
+
+// 61223 for the path; when the file or its folder may be read but not
+// written, the system's reason follows, so that the user knows what to change.
+void ShowCannotOpen(const std::string& path, int error) {
+  std::string text = FillResText(kMsgCannotOpen, {path});
+  if (error == EACCES || error == EPERM || error == EROFS)
+    text += std::error_code(error, std::generic_category()).message();
+  MessageBoxText(text);
+}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -141,8 +151,11 @@ bool DeleteName(std::string& path) {
 }  // namespace
 
 HMMIO MyOpenFile(std::string& path, uint32_t mode, int showMessage) {
+  MioResetLastOpenError();
   HMMIO h = OpenAsIs(path, mode);
   if (!h) h = OpenClearingReadOnly(path, mode);
+  // The reason the name itself gave, not that of a fall-back name.
+  const int error = MioLastOpenError();
   if (!h && IsChannelFileName(path)) {
     const std::string base = path;
     path = base + kDegreeUtf8;
@@ -159,15 +172,16 @@ HMMIO MyOpenFile(std::string& path, uint32_t mode, int showMessage) {
     h = OpenAsIs(path, mode);
     if (!h) h = OpenClearingReadOnly(path, mode);
   }
-  if (!h && showMessage) ShowText(kMsgCannotOpen, {path});
+  if (!h && showMessage) ShowCannotOpen(path, error);
   return Counted(h);
 }
 
 HMMIO MyOpenFileExact(const std::string& path, uint32_t mode, int showMessage) {
   std::string name = path;
+  MioResetLastOpenError();
   HMMIO h = OpenAsIs(name, mode);
   if (!h) h = OpenClearingReadOnly(name, mode);
-  if (!h && showMessage) ShowText(kMsgCannotOpen, {name});
+  if (!h && showMessage) ShowCannotOpen(name, MioLastOpenError());
   return Counted(h);
 }
 
@@ -236,9 +250,10 @@ int64_t CheckedWrite(HMMIO file, const void* buffer, int64_t count, const std::s
 int64_t SetFileSize(HMMIO* file, int64_t length, const std::string& path) {
   if (!file) return kSetFileSizeFailed;
   if (!*file) {
+    MioResetLastOpenError();
     HMMIO h = mmioOpen(path, MMIO_READWRITE);
     if (!h) {
-      ShowText(kMsgCannotOpen, {path});
+      ShowCannotOpen(path, MioLastOpenError());
       return kSetFileSizeFailed;
     }
     *file = Counted(h);
@@ -325,7 +340,7 @@ HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileRepla
   // A leftover temporary of an earlier save that died is taken over as it is.
   r->file = MyOpenFileExact(r->temp, MMIO_CREATE | MMIO_READWRITE, 0);
   if (!r->file) {
-    if (showMessage) ShowText(kMsgCannotOpen, {path});
+    if (showMessage) ShowCannotOpen(path, MioLastOpenError());
     return nullptr;
   }
   // The new file gets the old one's permissions (a private file stays private).

@@ -251,6 +251,10 @@ int ChooseFile(int titleId, std::string& directory, std::string* fileName, int f
 // The same with the filter given as text.
 int ChooseFileFilter(int titleId, std::string& directory, std::string* fileName,
                      const std::string& filter);
+// Before a file the user named is written: true when nothing is at path yet,
+// when path is own (the file being saved again), or when the user answers
+// "Overwrite" to 61950, which names the file; Cancel leaves it untouched.
+bool MayReplaceFile(const std::string& path, const std::string& own = {});
 // The open dialog with a video preview: first every play unit is closed; the
 // dialog starts in *directory (unchanged, may be null) with fileName, default
 // extension "AVI", and takes only a file that exists. OK: LastFilterIndex, FileDialogPath, *directory (when given)
@@ -335,6 +339,10 @@ struct FileInstrumentation {
   // Runs inside RenameFile after it found the new name free and before the
   // rename: a test makes a file of that name appear there.
   std::function<void()> beforeRename;
+  // Opens for writing (and creations) of paths that start so fail with
+  // EACCES, as for a user who may read but not write there (permission bits
+  // do not stop the superuser the tests may run as). Empty is off.
+  std::string denyWritesUnder;
 };
 // Installs (not owned) or, with null, removes the instrumentation.
 void SetFileInstrumentation(FileInstrumentation* instrumentation);

@@ -183,6 +183,19 @@ bool FileInstrumentSetAttributesFails() {
   return in->failSetAttributes;
 }
 
+static bool FileInstrumentDeniesWrite(const std::string& path) {
+  FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
+  if (!in) return false;
+  std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+  return !in->denyWritesUnder.empty() && path.compare(0, in->denyWritesUnder.size(), in->denyWritesUnder) == 0;
+}
+
+static thread_local int g_lastOpenError = 0;
+
+int MioLastOpenError() { return g_lastOpenError; }
+
+void MioResetLastOpenError() { g_lastOpenError = 0; }
+
 void SetFileInstrumentation(FileInstrumentation* instrumentation) {
   std::lock_guard<std::mutex> lock(g_instrumentationMutex);
   g_instrumentation.store(instrumentation, std::memory_order_release);
@@ -209,14 +222,18 @@ HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error) {
     if (error) *error = MMIOERR_FILENOTFOUND;
     return nullptr;
   }
-  int fd = ::open(path.c_str(), oflags, 0666);
+  int fd = (oflags & O_ACCMODE) != O_RDONLY && FileInstrumentDeniesWrite(path)
+               ? (errno = EACCES, -1)
+               : ::open(path.c_str(), oflags, 0666);
   if (fd < 0) {
+    g_lastOpenError = errno;
     if (error) *error = errno == ENOENT ? MMIOERR_FILENOTFOUND : MMIOERR_CANNOTOPEN;
     return nullptr;
   }
   if (flags & MMIO_CREATE) KillPoint();
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    g_lastOpenError = EISDIR;
     ::close(fd);
     if (error) *error = MMIOERR_CANNOTOPEN;
     return nullptr;
@@ -320,7 +337,7 @@ int MioSetLength(HMMIO f, int64_t length) {
   if (!f || length < 0) return EINVAL;
   f->bufLen = 0;
   if (!mmioWritable(f)) {
-    int fd = ::open(f->path.c_str(), O_RDWR | O_CLOEXEC);
+    int fd = FileInstrumentDeniesWrite(f->path) ? -1 : ::open(f->path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
     ::close(f->fd);
     f->fd = fd;
@@ -351,6 +368,7 @@ int DosOpenFile(const std::string& path, DosHandle* handle) {
   if (fd < 0) return errno;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    g_lastOpenError = EISDIR;
     ::close(fd);
     return EISDIR;
   }

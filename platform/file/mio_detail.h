@@ -21,3 +21,6 @@ bool FileInstrumentSetAttributesFails();
 bool FileInstrumentRenameFails();
 // Runs the test's hook between RenameFile's check and its rename.
 void FileInstrumentBeforeRename();
+// The errno of this thread's last failed mmioOpen since the reset (0: none).
+int MioLastOpenError();
+void MioResetLastOpenError();

@@ -207,6 +207,36 @@ TEST_F(MpegFile, TheFileDialogNamesTheFileAndCancelWritesNothing) {
   EXPECT_EQ(fs::directory_iterator(TempDir())->path().extension(), ".MPG");
 }
 
+// Export Sample > MPEG... and Wave... onto a file that exists: Cancel on the
+// question naming it leaves it byte for byte, Overwrite replaces it.
+TEST_F(MpegFile, AnExportOntoAnExistingFileAsksFirst) {
+  ProjektInfo* p = Sine(44100, 1, 16, 2000);
+  ASSERT_NE(p, nullptr);
+  const std::vector<uint8_t> mine{'m', 'i', 'n', 'e'};
+  const struct {
+    const char* name;
+    int (*run)(ProjektInfo*);
+    std::string file;
+  } exports[] = {
+      {"MPEG", ExportMPEG, "old.MPG"},
+      {"Wave", [](ProjektInfo* q) { return ExportWave(q, nullptr); }, "old.WAV"},
+  };
+  for (const auto& e : exports) {
+    for (const bool overwrite : {false, true}) {
+      SCOPED_TRACE(std::string(e.name) + (overwrite ? " overwrite" : " cancel"));
+      const std::string path = TempDir() + e.file;
+      WriteAll(path, mine);
+      ui->shown.clear();
+      ui->AnswerFile(FileDialogResult{path});
+      ui->Answer(overwrite ? UiAnswer::Button1 : UiAnswer::Button2);
+      e.run(p);
+      ASSERT_EQ(ui->shown.size(), 1u);
+      EXPECT_EQ(ui->shown[0].text, "The file\n" + path + "\nexists already. Replace it?");
+      EXPECT_EQ(ReadAll(path) == mine, !overwrite);
+    }
+  }
+}
+
 TEST_F(MpegFile, AShortWriteFailsTheExportAndKeepsTheOldFile) {
   ProjektInfo* p = Sine(44100, 2, 16, 10000);
   ASSERT_NE(p, nullptr);

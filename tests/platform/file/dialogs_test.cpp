@@ -127,3 +127,42 @@ TEST_F(FileDialogTest, DirectoryDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file the user named replaces another only after the question naming it;
+// a new name, and the file being saved again, ask nothing.
+TEST_F(FileDialogTest, AnExistingOtherFileIsReplacedOnlyWhenTheUserSaysSo) {
+  Make("other.wav", "keep");
+  Make("own.rap", "mine");
+  const struct {
+    const char* name;
+    std::string path, own;
+    std::optional<UiAnswer> answer;  // none: no question
+    bool mayReplace;
+  } cases[] = {
+      {"new name", Path("new.wav"), "", std::nullopt, true},
+      {"own file", Path("own.rap"), Path("own.rap"), std::nullopt, true},
+      {"own file by another spelling", Path("own.rap"), dir + "./own.rap", std::nullopt, true},
+      {"other file, Overwrite", Path("other.wav"), Path("own.rap"), UiAnswer::Button1, true},
+      {"other file, Cancel", Path("other.wav"), "", UiAnswer::Button2, false},
+      {"other file, Escape", Path("other.wav"), "", UiAnswer::Escape, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui->shown.clear();
+    if (c.answer) ui->Answer(*c.answer);
+    EXPECT_EQ(MayReplaceFile(c.path, c.own), c.mayReplace);
+    if (!c.answer) {
+      EXPECT_TRUE(ui->shown.empty());
+      continue;
+    }
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].kind, ScriptedUi::Shown::Question);
+    EXPECT_EQ(ui->shown[0].text, "The file\n" + c.path + "\nexists already. Replace it?");
+    EXPECT_EQ(ui->shown[0].captions, (std::vector<std::string>{"Overwrite", "Cancel"}));
+  }
+  EXPECT_EQ(Contents("other.wav"), "keep");
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -80,6 +82,34 @@ TEST_F(FileLayerTest, FailedOpenReportsThePathAsTheAttemptsLeftIt) {
   std::string quiet = Path("gone.wav");
   EXPECT_EQ(MyOpenFile(quiet, MMIO_READ, 0), nullptr);
   EXPECT_EQ(ui->shown.size(), 1u);
+}
+
+// A file or folder the user may read but not write: the message says why,
+// on opening for writing and on saving through a replacement; a file that is
+// not there keeps the bare message.
+TEST_F(FileLayerTest, AFileThatMayNotBeWrittenIsReportedWithTheReason) {
+  Make("locked.wav");
+  FileInstrumentation denied;
+  denied.denyWritesUnder = dir;
+  SetFileInstrumentation(&denied);
+  const std::string reason = std::error_code(EACCES, std::generic_category()).message();
+  std::string path = Path("locked.wav");
+  EXPECT_EQ(MyOpenFile(path, MMIO_READWRITE, 1), nullptr);
+  FileReplacement r;
+  EXPECT_EQ(BeginFileReplacement(Path("new.rap"), TempNaming::Suffix, &r, 1), nullptr);
+  std::string gone = Path("gone.S0");
+  EXPECT_EQ(MyOpenFile(gone, MMIO_READ, 1), nullptr);
+  ASSERT_EQ(ui->shown.size(), 3u);
+  EXPECT_EQ(ui->shown[0].text, "Cannot open File\n " + Path("locked.wav") + "\n" + reason);
+  EXPECT_EQ(ui->shown[1].text, "Cannot open File\n " + Path("new.rap") + "\n" + reason);
+  EXPECT_EQ(ui->shown[2].text, "Cannot open File\n " + Path("gone.S0") + "\n");
+  // Reading is allowed.
+  std::string again = Path("locked.wav");
+  HMMIO h = MyOpenFile(again, MMIO_READ, 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_FALSE(mmioWritable(h));
+  Close(h);
+  EXPECT_EQ(Contents("locked.wav"), "data");
 }
 
 // A name with a NUL byte (read from some file) names no file: not the one

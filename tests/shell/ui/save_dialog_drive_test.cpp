@@ -222,6 +222,53 @@ TEST_F(SaveDialogDriveTest, SavedUnderANewNameTheFileOpensAgainEqual) {
   }
 }
 
+// File > Save Project as... and Export Sample > Wave... onto a file that
+// exists: the question names it, Cancel leaves it byte for byte and Overwrite
+// replaces it; saving the project onto its own file asks nothing.
+TEST_F(SaveDialogDriveTest, AnotherExistingFileIsReplacedOnlyAfterTheQuestion) {
+  constexpr int kExportWave = 33003;
+  const std::string opened = WriteProjektFile("ramp.RAP", false);
+  const std::string other = work + "other.RAP", exported = work + "other.wav";
+  for (const std::string& path : {other, exported}) std::ofstream(path) << "the user's own file";
+  Start({opened});
+  ASSERT_EQ(Open().size(), 1u);
+  const struct {
+    const char* name;
+    int command;
+    std::string typed, target;
+    const char* press;  // null: no question
+    bool replaced;
+  } steps[] = {
+      {"Save as, Cancel", kSaveAs, "other", other, "Cancel", false},
+      {"Export, Cancel", kExportWave, exported, exported, "Cancel", false},
+      {"Save as onto its own file", kSaveAs, "ramp", opened, nullptr, true},
+      {"Save as, Overwrite", kSaveAs, "other", other, "Overwrite", true},
+  };
+  for (const auto& c : steps) {
+    SCOPED_TRACE(c.name);
+    user.questions.clear();
+    user.names.push_back(c.typed);
+    if (c.press) user.presses.push_back(c.press);
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(c.command));
+    QApplication::processEvents();
+    if (c.press) {
+      ASSERT_EQ(user.questions.size(), 1u);
+      EXPECT_NE(user.questions[0].find(c.target), std::string::npos) << user.questions[0];
+    } else {
+      EXPECT_TRUE(user.questions.empty());
+    }
+    std::ifstream in(c.target, std::ios::binary);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now == "the user's own file", !c.replaced);
+  }
+  EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+  EXPECT_EQ(Open()[0]->pi_Name, "other.RAP");
+  std::ifstream in(other, std::ios::binary);
+  char head[4] = {};
+  in.read(head, 4);
+  EXPECT_EQ(std::string(head, 4), "RIFF");
+}
+
 // The program started with a language file whose close question carries
 // stray percent signs: closing a changed project shows the text with the
 // project's name filled in and every other sign as it stands.
