@@ -304,7 +304,8 @@ void RegroupNewObjects(ProjektInfo* projekt) {
   GroupNumbers numbers;
   std::vector<bool> given(kGroupNumberLimit, false);
   auto renumber = [&](int g) {
-    if (g == 0 || given[static_cast<size_t>(g)]) return;
+    // A number outside the set was never handed out here: it is renumbered.
+    if (g == 0 || (g < kGroupNumberLimit && given[static_cast<size_t>(g)])) return;
     const int n = numbers.NextFreeGroupNumber();
     if (n) given[static_cast<size_t>(n)] = true;
     for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t))

@@ -354,12 +354,18 @@ void LoadSettings(const std::string& fontSection, FontRecord* font) {
   ini.Load(ProgramProfilePath());
 
   if (font) {
-    font->Height = ReadInt(ini, fontSection, "Height", -12);
+    // A hand-edited profile may hold any number: a height beyond what a
+    // window can show (or one whose magnitude does not fit) is held to the
+    // largest, keeping its sign; the byte keys to a byte's range.
+    auto byte = [&](const char* key) {
+      return static_cast<uint8_t>(std::clamp(ReadInt(ini, fontSection, key, 0), 0, 255));
+    };
+    font->Height = std::clamp(ReadInt(ini, fontSection, "Height", -12), -kMaxFontHeight, kMaxFontHeight);
     if (font->Height != 0) {
-      font->Weight = ReadInt(ini, fontSection, "Weight", 400);
-      font->Italic = static_cast<uint8_t>(ReadInt(ini, fontSection, "Italic", 0));
-      font->Underline = static_cast<uint8_t>(ReadInt(ini, fontSection, "Underline", 0));
-      font->PitchAndFamily = static_cast<uint8_t>(ReadInt(ini, fontSection, "PitchAndFamily", 0));
+      font->Weight = std::clamp(ReadInt(ini, fontSection, "Weight", 400), 0, kMaxFontWeight);
+      font->Italic = byte("Italic");
+      font->Underline = byte("Underline");
+      font->PitchAndFamily = byte("PitchAndFamily");
       // The whole name: a family name cut short would name another font.
       font->FaceName = ini.Get(fontSection, "FontName").value_or("Arial");
     }

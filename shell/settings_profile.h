@@ -9,6 +9,11 @@
 
 #include "model/base/settings.h"
 
+// The bounds a loaded font record is held to: the height in pixels either
+// way, the weight from 0 (the default) to the heaviest.
+constexpr int32_t kMaxFontHeight = 512;
+constexpr int32_t kMaxFontWeight = 1000;
+
 // Fills TheSettings (and the font record from the font section) from
 // ProgramProfilePath(), puts "MaxBlockNumber" into the page cache's limit,
 // and takes the snapshot SaveSettings compares with. Runs after

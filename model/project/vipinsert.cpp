@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "model/project/fixup.h"
 #include "model/services/views.h"
@@ -64,6 +65,23 @@ int GroupNumbers::NextFreeGroupNumber() {
 }
 
 int GetFreeGroupNumber() { return GroupNumbers().NextFreeGroupNumber(); }
+
+void RenumberGroupsBeyondLimit(ProjektInfo* vip) {
+  if (!vip) return;
+  std::map<int, uint16_t> given;
+  GroupNumbers numbers;
+  auto renumber = [&](uint16_t& g) {
+    if (g < kGroupNumberLimit) return;
+    auto [at, fresh] = given.try_emplace(g, 0);
+    if (fresh) at->second = static_cast<uint16_t>(numbers.NextFreeGroupNumber());
+    g = at->second;
+  };
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
+      renumber(o->ple_Group);
+      renumber(o->ple_PrevGroup);
+    }
+}
 
 bool IsStereoVIP(ProjektInfo* vip) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || TrackCount(vip) != 2) return false;

@@ -47,5 +47,10 @@ class GroupNumbers {
   std::bitset<kGroupNumberLimit> used_;
   int counter_ = 1;
 };
+// Gives every group number of the VIP at or above kGroupNumberLimit (a file
+// may hold up to 65535) a free number of its own, the same for every object
+// and previous group that shared it; 0 when none is left. For a VIP just
+// read, before anything indexes the set with its numbers.
+void RenumberGroupsBeyondLimit(ProjektInfo* vip);
 // Two tracks of which the first has two channels.
 bool IsStereoVIP(ProjektInfo* vip);

@@ -18,6 +18,7 @@
 #include "model/project/reserved_projekts.h"
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
+#include "model/project/vipinsert.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/projfile_chunks.h"
@@ -177,12 +178,14 @@ void ApplyParameterBlock(ProjektInfo* p, const RecordReader& r) {
   if (p->pi_Kind == PROJEKT_VIRTUAL) {
     p->pi_CardMode = std::clamp(r.I32(360), VIPCARDS_SINGLE, VIPCARDS_MULTI);
     if (p->pi_CardMode > 1) p->pi_CardFlags |= 0x1;
+    // The master's first five words, its flag word first; the older block
+    // holds no width, which keeps the master's own.
     MixMaster& m = p->pi_MixMaster;
-    m.mm_GainL = r.F32(408);
-    m.mm_GainR = r.F32(412);
-    m.mm_FaderL = r.F32(416);
-    m.mm_FaderR = r.F32(420);
-    m.mm_Width = r.I32(424);
+    m.mm_Flags = r.U32(408);
+    m.mm_GainL = r.F32(412);
+    m.mm_GainR = r.F32(416);
+    m.mm_FaderL = r.F32(420);
+    m.mm_FaderR = r.F32(424);
     for (int i = 0; i < 3; i++)
       ReadEQBandRecord(r.Sub(448 + 12 * i, 12), m.mm_EQ[i]);
     if (r.I32(484 + 28) > 0) ReadDynamicsRecord(r.Sub(484, 32), m.mm_Dynamics);
@@ -485,6 +488,7 @@ ProjektInfo* ReadOldPlayList(MioFile* file, const std::string& path, int show) {
       AppendObject(t, o, source, sourceTrack);
     }
   }
+  RenumberGroupsBeyondLimit(vip);
   int32_t rate = 0;
   if (!f.ReadI32(&rate)) return Abandon(vip);
   if (rate > 0 && rate <= kMaxRate) SetProjektRate(vip, rate);
@@ -671,6 +675,7 @@ ProjektInfo* ReadOldVIP(MioFile* file, const std::string& path, int show) {
     t->si_TrackFlags = kept;
     if (!ok) return Abandon(vip);
   }
+  RenumberGroupsBeyondLimit(vip);
   if (!ReadTrailer(vip, f)) return Abandon(vip);
   ReportSkipped(load);
   vip->ProjektSaved = 1;

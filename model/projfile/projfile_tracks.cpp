@@ -16,6 +16,7 @@
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
+#include "model/project/vipinsert.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
@@ -496,13 +497,15 @@ int ReadTrackChunks(ProjektLoad& load, const ChunkView& trck, SampleInfo* t) {
 
 int ReadTrackList(ProjektLoad& load, const ChunkView& list) {
   SampleInfo* next = FirstEntry<SampleInfo>(&load.projekt->pi_Tracks.list);
-  return WalkList(load, list, [&](const ChunkView& ck) {
+  const int read = WalkList(load, list, [&](const ChunkView& ck) {
     if (ck.id != FOURCC_LIST || ck.listType != kTrck) return true;
     if (!next) return true;  // more track lists than tracks
     SampleInfo* t = next;
     next = NextEntry(next);
     return ReadTrackChunks(load, ck, t) != 0;
   });
+  RenumberGroupsBeyondLimit(load.projekt);
+  return read;
 }
 
 int ReadMasterChunk(ProjektLoad& load, const ChunkView& ck) {

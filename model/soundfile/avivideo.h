@@ -24,7 +24,8 @@ struct ProjektVideo {
 };
 
 // (Re)opens the project's video: "LoadError" when the file cannot be opened
-// or gives no stream; "Too many Streams!" past two (the first two stay).
+// or gives no stream; "Too many Streams!" past two (the first two stay); a
+// video of pictures of no known format is refused with a message naming it.
 void OpenVideoFile(ProjektInfo* projekt, const std::string& path);
 // Adds the file's streams after those open; lengthens the project to the
 // video.

@@ -19,13 +19,25 @@
 #include "platform/mpeg/mpeg.h"
 #include "platform/riff/riff.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/services.h"
 #include "res/text.h"
 
 namespace {
 
 constexpr int kTextMonoOrStereoOnly = 325;
 constexpr int kTextMpegFilter = 61432;
+constexpr int kMsgRateChanges = 62341;
 constexpr int kWorkBytes = 128;
+
+// A string-table text filled with its arguments, shown under its id.
+void ShowWithId(int id, std::initializer_list<TextArg> args) {
+  MessageBoxRequest request;
+  request.textId = id;
+  request.text = FillResText(id, args);
+  request.style = MB_OK | MB_ICONSTOP;
+  request.helpContext = id;
+  Ui().ShowMessageBox(request);
+}
 
 // ---------------------------------------------------------------------------
 // Export.
@@ -229,9 +241,10 @@ bool OpenByAnotherProjekt(const std::string& path) {
 bool MayReplace(const std::string& path) { return MayReplaceFile(path); }
 
 // Writes the wave: the first frame already decoded, then the rest of the
-// stream. True when the wave is whole.
-bool WriteDecodedWave(HMMIO file, const std::string& path, uint32_t* state, MasdOutputBlock* out,
-                      MasdAux* aux, int64_t estimate) {
+// stream (of the file source). True when the wave is whole; a stream that
+// changes its rate is refused (named) and leaves no wave.
+bool WriteDecodedWave(HMMIO file, const std::string& path, const std::string& source,
+                      uint32_t* state, MasdOutputBlock* out, MasdAux* aux, int64_t estimate) {
   const int channels = out->channels;
   const int32_t rate = masd_getSampleRate();
   MMCKINFO riff{};
@@ -260,6 +273,13 @@ bool WriteDecodedWave(HMMIO file, const std::string& path, uint32_t* state, Masd
   int r = kMasdFrameDecoded;
   while (r != kMasdEnd) {
     if (r == kMasdFrameDecoded) {
+      // The wave has one rate: frames of another would play at the wrong
+      // speed, so such a stream is refused rather than imported wrong.
+      if (masd_getFrameSampleRate() != rate) {
+        ShowWithId(kMsgRateChanges, {source, rate, masd_getFrameSampleRate()});
+        ok = false;
+        break;
+      }
       const int64_t bytes = int64_t{out->samplesPerChannel} * channels * 2;
       if (written + bytes > kMaxDataBytes) {
         ShowDataTooLong(path, written + bytes);
@@ -336,7 +356,7 @@ ProjektInfo* ImportMpegFile(const std::string& path) {
           // An existing wave stays whole until the new one is.
           FileReplacement replacement;
           if (HMMIO file = BeginFileReplacement(wave, TempNaming::HiddenPart, &replacement, 1)) {
-            const bool whole = WriteDecodedWave(file, wave, &state, &out, &aux, estimate);
+            const bool whole = WriteDecodedWave(file, wave, path, &state, &out, &aux, estimate);
             done = EndFileReplacement(&replacement, whole) != 0;
           }
         }

@@ -424,7 +424,9 @@ SampleInfo* CreateSampleOf(int32_t length, int32_t bits, uint32_t flags, const s
   for (AutomationSlot& slot : s->si_Automation) InitList(&slot.as_Points);
   s->si_TrackFlags = TRK_SHOWOBJFADES | TRK_SHOWOBJVOLUME;
 
-  if (flags & MEM_STEREO) length *= 2;
+  // A stereo track holds two values a frame: a length (from a file's
+  // header) whose values do not fit is refused.
+  if (flags & MEM_STEREO) length = length > INT32_MAX / 2 ? -1 : length * 2;
   bool ok = false;
   if (length >= 0) {
     switch (CreationKind(flags)) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -109,6 +110,9 @@ HMMIO OpenAsIs(std::string& path, uint32_t mode) {
 // read-only when the attribute stays; nothing when the attributes cannot be read.
 HMMIO OpenClearingReadOnly(std::string& path, uint32_t mode) {
   ResolveName(path, mode);
+  // Only a regular file opens at all: nothing else has its mode changed.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   uint32_t attributes = 0;
   if (GetDosAttributes(path, &attributes) != 0) return nullptr;
   if (SetDosAttributes(path, attributes & ~DOSATTR_READONLY) == 0) return mmioOpen(path, mode);
@@ -228,8 +232,9 @@ std::string ReadWholeFile(HMMIO file) {
   std::string text;
   char chunk[4096];
   mmioSeek(file, 0, MMIO_SEEK_SET);
-  for (;;) {
-    const int64_t n = mmioRead(file, chunk, sizeof chunk);
+  while (static_cast<int64_t>(text.size()) < kWholeFileLimit) {
+    const int64_t want = std::min<int64_t>(sizeof chunk, kWholeFileLimit - std::ssize(text));
+    const int64_t n = mmioRead(file, chunk, want);
     if (n <= 0) break;
     text.append(chunk, static_cast<size_t>(n));
   }

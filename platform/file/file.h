@@ -62,6 +62,8 @@ constexpr int MMIO_SEEK_END = 2;
 
 // Opens a file; null on failure, with the MMIOERR_ code in *error when given
 // (MMIOERR_FILENOTFOUND for a missing file, MMIOERR_CANNOTOPEN otherwise).
+// Only regular files open (never waiting on a named pipe): a pipe, a device
+// or a directory gives MMIOERR_CANNOTOPEN.
 // Only this exact name is tried: the fall-back names are MyOpenFile's.
 HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error = nullptr);
 // Closes and frees the handle: 0, or MMIOERR_CANNOTCLOSE (the handle is freed
@@ -147,6 +149,8 @@ int64_t CheckedRead(HMMIO file, void* buffer, int64_t count, const std::string& 
 int64_t QuietRead(HMMIO file, void* buffer, int64_t count);
 // The file's bytes from its start up to its end or the first failed read,
 // without a message: a text file is read whole and damage shows as a short text.
+// At most kWholeFileLimit bytes are read, however long the file (or grows).
+constexpr int64_t kWholeFileLimit = int64_t{16} << 20;
 std::string ReadWholeFile(HMMIO file);
 // Writes count bytes. A full write gives count. A short write gives -1 when
 // no message was asked or another one shows; otherwise 61224 is shown and the

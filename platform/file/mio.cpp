@@ -222,18 +222,23 @@ HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error) {
     if (error) *error = MMIOERR_FILENOTFOUND;
     return nullptr;
   }
+  // Without blocking: opening a named pipe would wait for a writer.
   int fd = (oflags & O_ACCMODE) != O_RDONLY && FileInstrumentDeniesWrite(path)
                ? (errno = EACCES, -1)
-               : ::open(path.c_str(), oflags, 0666);
+               : ::open(path.c_str(), oflags | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
     g_lastOpenError = errno;
     if (error) *error = errno == ENOENT ? MMIOERR_FILENOTFOUND : MMIOERR_CANNOTOPEN;
     return nullptr;
   }
   if (flags & MMIO_CREATE) KillPoint();
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    g_lastOpenError = EISDIR;
+  // Only regular files: a pipe, a device or a directory has no length to
+  // check a read against, and /dev/zero never ends.
+  struct stat st{};
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+      ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    g_lastOpenError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
     if (error) *error = MMIOERR_CANNOTOPEN;
     return nullptr;
@@ -364,13 +369,19 @@ bool MioIsCreatedChunk(HMMIO f, int64_t dataOffset) {
 int DosOpenFile(const std::string& path, DosHandle* handle) {
   if (!handle) return EINVAL;
   *handle = kDosInvalidHandle;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    g_lastOpenError = EISDIR;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    g_lastOpenError = why;
     ::close(fd);
-    return EISDIR;
+    return why;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return EINVAL;
   }
   *handle = fd;
   return 0;

@@ -135,6 +135,7 @@ struct Decoder {
   int channels = 0;          // of the first frame, 0 before it
   int frameChannels = 0;     // of the frame mpg123 delivers now
   long rate = 0;
+  long frameRate = 0;        // of the frame mpg123 delivers now
   std::vector<unsigned char> input;
   unsigned char header[4] = {};  // the first frame header seen in the input
   bool haveHeader = false;
@@ -213,6 +214,7 @@ int masd_decode(uint32_t* state, MasdOutputBlock* out, MasdAux* /*aux*/) {
       int channels = 0, encoding = 0;
       mpg123_getformat(theDecoder.handle, &rate, &channels, &encoding);
       theDecoder.frameChannels = channels;
+      theDecoder.frameRate = rate;
       if (theDecoder.channels == 0) {
         theDecoder.channels = channels;
         theDecoder.rate = rate;
@@ -253,6 +255,8 @@ double masd_getFrameSize(uint32_t* /*state*/) {
 }
 
 int32_t masd_getSampleRate() { return static_cast<int32_t>(theDecoder.rate); }
+
+int32_t masd_getFrameSampleRate() { return static_cast<int32_t>(theDecoder.frameRate); }
 
 void masd_close() {
   if (theDecoder.handle) {

@@ -95,5 +95,8 @@ int masd_decode(uint32_t* state, MasdOutputBlock* out, MasdAux* aux);
 double masd_getFrameSize(uint32_t* state);
 // The sample rate of the stream's first frame, 0 before it.
 int32_t masd_getSampleRate();
+// The sample rate of the frame decoded last (a stream may change it), 0
+// before the first.
+int32_t masd_getFrameSampleRate();
 // Ends the decoder (nothing when it is not started).
 void masd_close();

@@ -66,6 +66,23 @@ std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path) {
   return kinds;
 }
 
+bool HasVideoOfUnknownPixelFormat(const std::string& path) {
+  QuietFfmpeg();
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return false;
+  bool unknown = false;
+  if (avformat_find_stream_info(format, nullptr) >= 0) {
+    for (unsigned k = 0; k < format->nb_streams; ++k) {
+      const AVCodecParameters* c = format->streams[k]->codecpar;
+      if (c->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+      const auto pixels = static_cast<AVPixelFormat>(c->format);
+      if (pixels == AV_PIX_FMT_NONE || !sws_isSupportedInput(pixels)) unknown = true;
+    }
+  }
+  avformat_close_input(&format);
+  return unknown;
+}
+
 struct VideoFrameDecoder::State {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
@@ -73,6 +90,10 @@ struct VideoFrameDecoder::State {
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   SwsContext* scale = nullptr;
+  // The pictures the conversion was made for: the stream's first, whatever
+  // the decoder meets later.
+  AVPixelFormat pictures = AV_PIX_FMT_NONE;
+  int width = 0, height = 0;
   std::vector<uint32_t> pixels;
   int64_t held = -1;   // the frame number the pixels show, -1 for none
   int64_t ticksPerFrame = 1;  // in the stream's time base
@@ -89,10 +110,13 @@ struct VideoFrameDecoder::State {
     return pts == AV_NOPTS_VALUE ? -1 : (pts - start + ticksPerFrame / 2) / ticksPerFrame;
   }
   bool Keep() {
-    if (!scale) return false;
+    // A frame unlike the stream's first (another size or picture format) is
+    // not run through a conversion made for other pictures.
+    if (!scale || frame->format != pictures || frame->width != width || frame->height != height)
+      return false;
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(pixels.data())};
-    const int strides[1] = {codec->width * 4};
-    sws_scale(scale, frame->data, frame->linesize, 0, codec->height, planes, strides);
+    const int strides[1] = {width * 4};
+    sws_scale(scale, frame->data, frame->linesize, 0, height, planes, strides);
     return true;
   }
 };
@@ -124,16 +148,20 @@ std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::Open(const std::string& pa
   if (!s->frame || !s->packet || rate.num <= 0) return nullptr;
   s->ticksPerFrame = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), s->stream->time_base));
   s->start = s->stream->start_time == AV_NOPTS_VALUE ? 0 : s->stream->start_time;
-  s->scale = sws_getContext(s->codec->width, s->codec->height, s->codec->pix_fmt, s->codec->width,
-                            s->codec->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr,
-                            nullptr);
+  s->pictures = s->codec->pix_fmt;
+  s->width = s->codec->width;
+  s->height = s->codec->height;
+  // Pictures of no known format cannot be converted at all.
+  if (s->pictures == AV_PIX_FMT_NONE || !sws_isSupportedInput(s->pictures)) return nullptr;
+  s->scale = sws_getContext(s->width, s->height, s->pictures, s->width, s->height, AV_PIX_FMT_BGRA,
+                            SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!s->scale) return nullptr;
-  s->pixels.assign(static_cast<size_t>(s->codec->width) * s->codec->height, 0);
+  s->pixels.assign(static_cast<size_t>(s->width) * s->height, 0);
   return std::unique_ptr<VideoFrameDecoder>(new VideoFrameDecoder(std::move(s)));
 }
 
-int VideoFrameDecoder::Width() const { return s_->codec->width; }
-int VideoFrameDecoder::Height() const { return s_->codec->height; }
+int VideoFrameDecoder::Width() const { return s_->width; }
+int VideoFrameDecoder::Height() const { return s_->height; }
 
 int64_t VideoFrameDecoder::TimeToFrame(int64_t ms) const {
   // The frame showing at that time: rounded down, never to the next one.

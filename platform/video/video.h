@@ -15,6 +15,10 @@ int64_t GetAviVideoLength(const std::string& path);
 enum class VideoStreamKind { Video, Audio, Other };
 // The kinds of the file's streams; empty when it cannot be opened.
 std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path);
+// True when a video stream of the file has pictures of no format the
+// conversion to RGB knows (a damaged or mislabelled stream): its frames
+// cannot be shown.
+bool HasVideoOfUnknownPixelFormat(const std::string& path);
 
 // Decodes the frames of one video stream of a file into 32-bit RGB pictures
 // (0xFFRRGGBB, rows top to bottom). A frame is reached from the key frame at

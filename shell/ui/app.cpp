@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "model/project/projekt.h"
@@ -139,7 +138,12 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   std::string sessionDir = TheSettings.SessionDirectory;
   if (!sessionDir.empty() && sessionDir.back() != '/') sessionDir += '/';
   const std::string session = sessionDir + "STARTUP.TEV";
-  const bool sessionOpens = std::ifstream(session).good();
+  // Only a regular file is a session: opening a named pipe would wait for ever.
+  const auto isSession = [&session] {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(session, ec);
+  };
+  const bool sessionOpens = isSession();
   if (sessionOpens) {
     ReadSessionCall(session, 0, 1);
     // The session's main-window line shows the frame; without one it shows as it is.
@@ -147,7 +151,7 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   } else {
     ShowFrame(frame_, CMainFrame::LoadWindowPlacement(frame_, "Main"));
   }
-  if (sessionOpens && std::ifstream(session).good()) ReadSessionCall(session, 1, 0);
+  if (sessionOpens && isSession()) ReadSessionCall(session, 1, 0);
   EngineInitPlayListLock();
   if (service::IsInstalled("recording")) ShellInitRecordUnits();
 

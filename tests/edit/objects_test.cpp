@@ -174,6 +174,32 @@ TEST_F(ObjectOpsTest, GroupsOfNewPiecesAndUngroupingTwice) {
   EXPECT_EQ(ra->ple_PrevGroup, 0);
 }
 
+TEST_F(ObjectOpsTest, SplittingObjectsOfGroupsBeyondTheSetGivesPiecesGroupsInsideIt) {
+  // Numbers a file can hold (up to 65535) but the set of group numbers does not.
+  for (const int g : {59999, 60000, 65000, 65535}) {
+    SCOPED_TRACE(g);
+    for (int k = 0; k < 2; ++k) {
+      SampleInfo* t = GetTrack(vip, k);
+      while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
+    }
+    PlayListEntry* a = Place(0, 0, 4000, "a", 1000, PLE_SELECTED);
+    PlayListEntry* b = Place(1, 0, 4000, "b", 1000, PLE_SELECTED);
+    a->ple_Group = b->ple_Group = static_cast<uint16_t>(g);
+    a->ple_PrevGroup = b->ple_PrevGroup = static_cast<uint16_t>(g);
+    Select(2000, 2000);
+    SplitObjects(vip);
+    PlayListEntry* ra = NextEntry(a);
+    PlayListEntry* rb = NextEntry(b);
+    ASSERT_NE(ra, nullptr);
+    ASSERT_NE(rb, nullptr);
+    EXPECT_NE(ra->ple_Group, 0);
+    EXPECT_LT(ra->ple_Group, kGroupNumberLimit);
+    EXPECT_LT(ra->ple_PrevGroup, kGroupNumberLimit);
+    EXPECT_EQ(ra->ple_Group, rb->ple_Group) << "the right pieces stay one group";
+    EXPECT_EQ(ra->ple_PrevGroup, rb->ple_PrevGroup);
+  }
+}
+
 TEST_F(ObjectOpsTest, FreeGroupNumbersSkipPreviousGroupsAndRunOut) {
   PlayListEntry* a = Place(0, 0, 100, "a");
   a->ple_Group = 1;

@@ -92,6 +92,7 @@ struct Obj {
   uint32_t flags = 0;
   int64_t fadeIn = 0, fadeOut = 0;
   int32_t loopStart = 0, loopEnd = 0;
+  int32_t group = 0, prevGroup = 0;
 };
 inline Blob ObjcBody(const Obj& o) {
   return Body([&](ChunkBuilder& b) {
@@ -104,7 +105,10 @@ inline Blob ObjcBody(const Obj& o) {
     b.PutZeros(8);
     b.PutI64(0);
     b.Put32(o.flags);
-    b.PutZeros(20);
+    b.PutZeros(8);  // colours
+    b.PutI32(o.group);
+    b.PutI32(o.prevGroup);
+    b.PutZeros(4);
     b.PutI64(o.fadeIn);
     b.PutI64(o.fadeOut);
     b.Put32(0xFFFF);

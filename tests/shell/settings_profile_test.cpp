@@ -467,6 +467,33 @@ TEST_F(SettingsProfileTest, FontKeys) {
   EXPECT_EQ(DisplayFontAtStart.Italic, 1);
 }
 
+TEST_F(SettingsProfileTest, FontKeysOutsideTheirRangesAreHeldToThemAndNotWrittenBack) {
+  const struct {
+    const char* keys;
+    int32_t height, weight;
+    int italic, underline, pitch;
+  } rows[] = {
+      {"Height=-2147483648\nWeight=99999\nItalic=300\nUnderline=-1\nPitchAndFamily=999\n",
+       -kMaxFontHeight, kMaxFontWeight, 255, 0, 255},
+      {"Height=2147483647\nWeight=-5\nItalic=1\nUnderline=256\nPitchAndFamily=-7\n", kMaxFontHeight, 0,
+       1, 255, 0},
+      {"Height=-13\nWeight=700\nItalic=0\nUnderline=1\nPitchAndFamily=34\n", -13, 700, 0, 1, 34},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.keys);
+    const std::string text = std::string("[Font]\n") + row.keys + "FontName=Courier\n";
+    WriteProfile(text);
+    Start();
+    EXPECT_EQ(DisplayFont.Height, row.height);
+    EXPECT_EQ(DisplayFont.Weight, row.weight);
+    EXPECT_EQ(DisplayFont.Italic, row.italic);
+    EXPECT_EQ(DisplayFont.Underline, row.underline);
+    EXPECT_EQ(DisplayFont.PitchAndFamily, row.pitch);
+    ASSERT_EQ(ShutDown(), 1);
+    EXPECT_EQ(ReadProfile().rfind(text, 0), 0u) << "what the user wrote stays as it was";
+  }
+}
+
 TEST_F(SettingsProfileTest, EveryKindOfValueSurvivesARoundTrip) {
   Start();
   Settings& s = TheSettings;

@@ -60,6 +60,8 @@ void PutTrailer(OldBytes& o, const Trailer& t) {
   o.I32(0).I32(12345).I32(0).I16(1).I16(2).I32(0).I32(2);
   o.PadTo(block, 88);
   for (int d = 0; d < 3; d++) o.I32(20000).I32(-20000).I32(10 * d).I32(500 + d).Zeros(20);
+  o.PadTo(block, 408);
+  o.I32(static_cast<int32_t>(t.masterFlags)).F32(t.gainL).F32(t.gainR).F32(t.faderL).F32(t.faderR);
   o.PadTo(block, 9476);
 }
 

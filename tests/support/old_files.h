@@ -37,10 +37,14 @@ struct Trailer {
   float tempo = 0;  // 0 reads as 120
   int32_t displays = 1;
   int32_t activeDisplay = 0;
+  // The master's first five words: flag word, gains, faders.
+  uint32_t masterFlags = 0x281;
+  float gainL = 0.5f, gainR = 0.25f;
+  float faderL = 80.0f, faderR = 70.0f;
 };
 
 // One range "Verse" (100..900), one skipped record, the cursors "Hit" (250)
-// and "Start" (50), then the parameter block.
+// and "Start" (50), then the parameter block with the master's words.
 void PutTrailer(OldBytes& o, const Trailer& t);
 
 // One channel of 16-bit samples counting from a start in steps of 3.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/base/samplebase.h"
+#include "model/project/vipinsert.h"
 #include "model/projfile/openprojekt.h"
 #include "model/store/vpointer.h"
 #include "tests/model/projfile_support.h"
@@ -28,13 +29,14 @@ struct OldObject {
   int32_t start = 0, end = 400, position = 1000;
   int32_t fadeIn = 0, fadeOut = 0;
   uint32_t flags = 0;
+  int group = 0, prevGroup = 0;
 };
 
 void PutOldObject(OldBytes& o, const OldObject& x, int recordSize) {
   const size_t at = o.Size();
   o.Text(x.name, 30).I16(x.source).I16(x.sourceTrack).I32(x.start).I32(x.end).I32(x.position)
       .I32(x.position + (x.end - x.start)).Zeros(2).I32(0).I32(static_cast<int32_t>(x.flags))
-      .I32(0x800080).I32(0xC0C0C0).I16(0).I16(0).I32(x.fadeIn).I32(x.fadeOut).I32(32767).Zeros(4)
+      .I32(0x800080).I32(0xC0C0C0).I16(x.group).I16(x.prevGroup).I32(x.fadeIn).I32(x.fadeOut).I32(32767).Zeros(4)
       .I32(0).I32(0).Zeros(4).I32(0).I8(-50).I8(100);
   o.PadTo(at, static_cast<size_t>(recordSize));
 }
@@ -97,7 +99,7 @@ OldBytes OldPlayList(int tracks, const std::string& sourceDir, const std::vector
     for (const OldObject& x : objects) {
       const size_t at = o.Size();
       o.I32(x.start).I32(x.end).I32(x.position).I32(x.position + (x.end - x.start)).I32(0).I32(0)
-          .I32(static_cast<int32_t>(x.flags)).I32(0x800080).I16(0).I16(0).I32(0xC0C0C0).I32(x.fadeIn)
+          .I32(static_cast<int32_t>(x.flags)).I32(0x800080).I16(x.group).I16(x.prevGroup).I32(0xC0C0C0).I32(x.fadeIn)
           .I32(x.fadeOut).I32(32767).I16(x.sourceTrack).Text(x.name, 30).Text(sourceDir, 130)
           .Text("SRC.RAP", 130);
       o.PadTo(at, 344);
@@ -321,6 +323,73 @@ TEST_F(OldFormatsTest, OlderVipsByVersionAndRecordSize) {
     ExpectTrailer(vip);
     CloseAll();
     src = Source();
+  }
+}
+
+// The VIPs of both older kinds: the play list and the VIP file.
+struct OlderVipKind {
+  const char* file;
+  std::function<OldBytes(const std::vector<OldObject>&, const std::string&, const Trailer&)> make;
+};
+std::vector<OlderVipKind> OlderVipKinds() {
+  return {{"OLD.VIP",
+           [](const std::vector<OldObject>& objects, const std::string& dir, const Trailer& t) {
+             OldVipSpec v;
+             v.objects = objects;
+             return OldVip(v, dir, t);
+           }},
+          {"OLD.PLY", [](const std::vector<OldObject>& objects, const std::string& dir,
+                         const Trailer& t) { return OldPlayList(2, dir, objects, t); }}};
+}
+
+TEST_F(OldFormatsTest, TheMastersFlagGainAndFaderWordsLoadIntoTheirFields) {
+  for (const OlderVipKind& kind : OlderVipKinds()) {
+    SCOPED_TRACE(kind.file);
+    ASSERT_NE(Source(), nullptr);
+    Trailer t;
+    ProjektInfo* vip = OpenVIPFile(Write(kind.file, kind.make({OldObject{}}, TempDir(), t)), 1);
+    ASSERT_NE(vip, nullptr) << ::testing::PrintToString(ui->Ids());
+    const MixMaster& m = vip->pi_MixMaster;
+    EXPECT_EQ(m.mm_Flags & 0xFFFF, t.masterFlags);
+    EXPECT_EQ(m.mm_GainL, t.gainL);
+    EXPECT_EQ(m.mm_GainR, t.gainR);
+    EXPECT_EQ(m.mm_FaderL, t.faderL);
+    EXPECT_EQ(m.mm_FaderR, t.faderR);
+    EXPECT_EQ(m.mm_Width, 100) << "the older block holds no width: the default stays";
+    CloseAll();
+  }
+}
+
+TEST_F(OldFormatsTest, GroupNumbersBeyondTheSetGetFreeOnesOnLoad) {
+  for (const OlderVipKind& kind : OlderVipKinds()) {
+    SCOPED_TRACE(kind.file);
+    ASSERT_NE(Source(), nullptr);
+    OldObject a, b, c;
+    a.group = b.group = 65000;
+    a.prevGroup = 60000;
+    b.position = 3000;
+    c.position = 5000;
+    c.group = 59999;
+    c.prevGroup = 65535;
+    ProjektInfo* vip = OpenVIPFile(Write(kind.file, kind.make({a, b, c}, TempDir(), Trailer{})), 1);
+    ASSERT_NE(vip, nullptr) << ::testing::PrintToString(ui->Ids());
+    SampleInfo* t = GetTrack(vip, 0);
+    ASSERT_EQ(t->si_Objects.count, 3);
+    PlayListEntry* x = FirstEntry<PlayListEntry>(&t->si_Objects.list);
+    PlayListEntry* y = NextEntry(x);
+    PlayListEntry* z = NextEntry(y);
+    for (PlayListEntry* o : {x, y, z}) {
+      EXPECT_LT(o->ple_Group, kGroupNumberLimit);
+      EXPECT_LT(o->ple_PrevGroup, kGroupNumberLimit);
+    }
+    EXPECT_NE(x->ple_Group, 0);
+    EXPECT_EQ(y->ple_Group, x->ple_Group) << "one group stays one";
+    EXPECT_EQ(z->ple_Group, 59999);
+    EXPECT_NE(x->ple_PrevGroup, 0);
+    EXPECT_NE(x->ple_PrevGroup, x->ple_Group);
+    EXPECT_NE(z->ple_PrevGroup, 0);
+    EXPECT_NE(z->ple_PrevGroup, x->ple_PrevGroup);
+    CloseAll();
   }
 }
 

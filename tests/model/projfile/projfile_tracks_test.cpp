@@ -5,9 +5,11 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "model/project/vipinsert.h"
 #include "model/projfile/projfile.h"
 #include "res/strings.h"
 #include "tests/model/projfile_files.h"
@@ -203,6 +205,36 @@ TEST_F(MalformedFiles, EachRowLoadsOrFailsWithItsMessage) {
          o.endPos = 5000;
          return RiffVurl(Cat({m.Head(), m.Phys(), m.Track(Objs(o)), m.Proi()}));
        }, Id(61243), false, nullptr},
+      {"group numbers beyond the set get free ones, a group staying together", [](MalformedFiles& m) {
+         Obj a, b, c, d;
+         a.group = b.group = 65000;
+         b.pos = 200, c.pos = 400, d.pos = 600;
+         b.endPos = 300, c.endPos = 500, d.endPos = 700;
+         c.group = 59999;
+         c.prevGroup = 65000;
+         d.group = 65535;
+         d.prevGroup = 60000;
+         return RiffVurl(Cat({m.Head(), m.Phys(),
+                              m.Track(Cat({Objs(a), Objs(b), Objs(c), Objs(d)})), m.Proi()}));
+       }, kNone, true, [](ProjektInfo* p) {
+         ASSERT_EQ(GetTrack(p, 0)->si_Objects.count, 4);
+         auto* a = FirstEntry<PlayListEntry>(&GetTrack(p, 0)->si_Objects.list);
+         auto* b = NextEntry(a);
+         auto* c = NextEntry(b);
+         auto* d = NextEntry(c);
+         for (PlayListEntry* o : {a, b, c, d}) {
+           EXPECT_LT(o->ple_Group, kGroupNumberLimit);
+           EXPECT_LT(o->ple_PrevGroup, kGroupNumberLimit);
+         }
+         EXPECT_NE(a->ple_Group, 0);
+         EXPECT_EQ(b->ple_Group, a->ple_Group);
+         EXPECT_EQ(c->ple_PrevGroup, a->ple_Group);
+         EXPECT_EQ(c->ple_Group, 59999) << "a number inside the set is kept";
+         EXPECT_NE(d->ple_Group, 0);
+         EXPECT_NE(d->ple_PrevGroup, 0);
+         const std::set<int> distinct{a->ple_Group, c->ple_Group, d->ple_Group, d->ple_PrevGroup};
+         EXPECT_EQ(distinct.size(), 4u);
+       }},
       {"two file chunks naming one source keep both indices", [](MalformedFiles& m) {
          Obj first, second;
          second.index = 1;

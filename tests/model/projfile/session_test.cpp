@@ -1,6 +1,7 @@
 #include "model/projfile/session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <sstream>
@@ -240,6 +241,18 @@ TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsAndRefusesOtherFiles) {
   SplitPathDirName("/a/b/c.VIP", dir, name);
   EXPECT_EQ(dir, "/a/b/");
   EXPECT_EQ(name, "c.VIP");
+}
+
+
+TEST_F(SessionTest, ASessionThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::string pipe = TempDir() + "pipe.tev";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string path : {std::string("/dev/zero"), pipe}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(ReadSession(path, 1, 1), 0);
+    EXPECT_EQ(TheSampleBase->sb_PLProjekts.count + TheSampleBase->sb_Projekts.count, 0);
+    EXPECT_EQ(OpenFileCount, 0);
+  }
 }
 
 }  // namespace

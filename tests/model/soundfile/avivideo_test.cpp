@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "model/project/viewsection.h"
+#include "model/projfile/projfile.h"
+#include "platform/file/file.h"
 #include "tests/model/soundproject_tools.h"
 
 namespace {
@@ -76,6 +80,47 @@ TEST_F(AviVideo, TheStripHasWholePicturesOfTheFramesUnderThem) {
   EXPECT_TRUE(LayVideoStrip(p, s, -1, 10, 10 + 66, 50).empty());  // narrower than one
   for (const auto& picture : LayVideoStrip(p, s, 44100, 0, 400, 50)) EXPECT_EQ(picture.frame, 25);
   EXPECT_TRUE(LayVideoStrip(p, s, -1, 0, 400, 0).empty());  // a strip without height
+}
+
+
+TEST_F(AviVideo, AVideoOfUnknownPicturesIsRefusedNamingTheFileAlsoFromAProjectFile) {
+  // A raw video relabelled as another codec: its frames decode to nothing,
+  // so no picture format is ever learnt.
+  const std::string raw = TempDir() + "raw.avi";
+  ASSERT_TRUE(RunTool("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=5:d=1 -c:v rawvideo "
+                      "-pix_fmt bgr24 '" + raw + "'"));
+  std::vector<uint8_t> bytes = ReadAll(raw);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t strh = text.find("strh"), strf = text.find("strf");
+  ASSERT_NE(strh, std::string::npos);
+  ASSERT_NE(strf, std::string::npos);
+  std::memcpy(&bytes[strh + 12], "FMP4", 4);
+  std::memcpy(&bytes[strf + 8 + 16], "FMP4", 4);
+  const std::string bad = TempDir() + "BAD.AVI";
+  WriteAll(bad, bytes);
+
+  ProjektInfo* p = ProjektBuilder("v.HDP").Tracks(1).Length(1000).Rate(44100).Folder(TempDir()).Make();
+  ASSERT_NE(p, nullptr);
+  OpenVideoFile(p, bad);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{62340});
+  EXPECT_EQ(ui->CountText(bad), 1) << "the message names the file";
+  EXPECT_TRUE(p->pi_Video == nullptr || p->pi_Video->count == 0);
+  EXPECT_EQ(p->pi_Size, 1000);
+
+  // The same link stored in a project file: the project opens, the video not.
+  p->pi_AviFileName = bad;
+  const std::string path = p->pi_Directory + p->pi_Name;
+  ASSERT_EQ(SaveProjektFile(p, path, 1), 1);
+  DeleteAllProjekts();
+  ui->shown.clear();
+  std::string name = path;
+  HMMIO f = MyOpenFile(name, MMIO_READ, 1);
+  ASSERT_NE(f, nullptr);
+  ProjektInfo* again = LoadProjektFile(path, f, 1);
+  Close(f);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{62340});
+  EXPECT_TRUE(again->pi_Video == nullptr || again->pi_Video->count == 0);
 }
 
 }  // namespace

@@ -393,4 +393,39 @@ TEST_F(MpegFile, DataThatDecodesToNothingIsRefused) {
   EXPECT_EQ(OpenFileCount, 0);
 }
 
+
+TEST_F(MpegFile, AStreamThatChangesItsRateIsRefusedNamedAndLeavesNoWave) {
+  // Layer II frames at 44100 Hz followed by frames at 48000 Hz, and the other
+  // way round; a stream of one rate after them shows the decoder is whole again.
+  const std::string a = Make("r1.mp2", "mp2", 44100, 2, 6, "-f mp2");
+  const std::string b = Make("r2.mp2", "mp2", 48000, 2, 6, "-f mp2");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  const struct {
+    const char* name;
+    std::string first, second;
+    int32_t from, to;
+  } rows[] = {{"mixed1.mp2", a, b, 44100, 48000}, {"mixed2.mp2", b, a, 48000, 44100}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<uint8_t> bytes = ReadAll(row.first);
+    const std::vector<uint8_t> tail = ReadAll(row.second);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    const std::string in = TempDir() + row.name;
+    WriteAll(in, bytes);
+    ui->AnswerFile(FileDialogResult{TempDir() + "mixed"});
+    ui->shown.clear();
+    EXPECT_EQ(ImportMpegFile(in), nullptr);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{62341});
+    EXPECT_EQ(ui->CountText(in), 1) << "the message names the file";
+    EXPECT_EQ(ui->CountText(std::to_string(row.from) + " Hz to " + std::to_string(row.to) + " Hz"), 1);
+    EXPECT_FALSE(fs::exists(TempDir() + "mixed.WAV"));
+    EXPECT_EQ(OpenFileCount, 0);
+  }
+  ui->AnswerFile(FileDialogResult{TempDir() + "single"});
+  ProjektInfo* p = ImportMpegFile(a);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Rate, 44100);
+}
+
 }  // namespace

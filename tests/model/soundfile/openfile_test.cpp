@@ -1,6 +1,7 @@
 #include "model/soundfile/openfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 
@@ -340,6 +341,19 @@ TEST_F(OpenFile, OlderFileTypesOffWayOrDamagedAreRefused) {
   EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
   EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, 0);
   EXPECT_EQ(OpenFileCount, 0);
+}
+
+TEST_F(OpenFile, AnImportThatIsNoRegularFileIsRefusedAtOnceNamingIt) {
+  const std::string pipe = TempDir() + "pipe.wav";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string path : {std::string("/dev/zero"), pipe}) {
+    SCOPED_TRACE(path);
+    ui->shown.clear();
+    EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
+    EXPECT_EQ(ui->CountText("Cannot open File\n " + path), 1);
+    EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+    EXPECT_EQ(OpenFileCount, 0);
+  }
 }
 
 TEST_F(OpenFile, ImportedSamplesEqualSox) {

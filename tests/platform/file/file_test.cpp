@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -264,6 +265,14 @@ TEST_F(FileLayerTest, ReadWholeFileReadsFromTheStartWhateverThePosition) {
     EXPECT_EQ(ReadWholeFile(h), contents);
     Close(h);
   }
+  // A (sparse) file past the limit gives the limit's bytes, no more.
+  std::string path = Path("huge.bin");
+  Make("huge.bin", "");
+  ASSERT_EQ(::truncate(path.c_str(), kWholeFileLimit + 5000), 0);
+  HMMIO h = MyOpenFile(path, MMIO_READ, 1);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(std::ssize(ReadWholeFile(h)), kWholeFileLimit);
+  Close(h);
   EXPECT_TRUE(ui->shown.empty());
 }
 

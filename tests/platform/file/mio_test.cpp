@@ -148,13 +148,37 @@ TEST_F(MioFileTest, ReadErrorsGiveMinusOneNeverAShortCount) {
   mmioClose(h);
   mmioClose(other);
 
-  // A real error: a pipe cannot be read at an offset.
+  // A real error: the process's own memory file is a regular file whose
+  // first page is never mapped.
+  HMMIO memory = mmioOpen("/proc/self/mem", MMIO_READ);
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(mmioRead(memory, part.data(), 4), -1);
+  EXPECT_EQ(mmioRead(memory, part.data(), 9000), -1);
+  mmioClose(memory);
+}
+
+TEST_F(MioFileTest, OnlyRegularFilesOpenAndAPipeIsNeverWaitedFor) {
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
-  HMMIO pipe = mmioOpen(Path("pipe"), MMIO_READWRITE);
-  ASSERT_NE(pipe, nullptr);
-  EXPECT_EQ(mmioRead(pipe, part.data(), 4), -1);
-  EXPECT_EQ(mmioRead(pipe, part.data(), 9000), -1);
-  mmioClose(pipe);
+  // The rows that could block come last, so that an open that succeeds
+  // stops the test before one that would wait.
+  const struct {
+    std::string path;
+    uint32_t mode;
+  } rows[] = {{"/dev/zero", MMIO_READ}, {"/dev/null", MMIO_READWRITE}, {Path("pipe"), MMIO_READWRITE},
+              {Path("pipe"), MMIO_READ}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path + " mode " + std::to_string(row.mode));
+    int error = 0;
+    HMMIO h = mmioOpen(row.path, row.mode, &error);
+    if (h) mmioClose(h);
+    ASSERT_EQ(h, nullptr);
+    EXPECT_EQ(error, MMIOERR_CANNOTOPEN);
+    DosHandle d = kDosInvalidHandle;
+    if (row.mode == MMIO_READ) {
+      EXPECT_NE(DosOpenFile(row.path, &d), 0);
+      EXPECT_EQ(d, kDosInvalidHandle);
+    }
+  }
 }
 
 TEST_F(MioFileTest, DosFiles) {

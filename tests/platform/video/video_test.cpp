@@ -102,4 +102,36 @@ TEST_F(VideoFrames, StreamsTimesAndLength) {
   EXPECT_EQ(VideoFrameDecoder::Open((dir / "none.avi").string(), 0), nullptr);
 }
 
+
+// A raw video whose stream and picture header name another codec: its frames
+// decode to nothing, so no picture format is ever learnt.
+std::string Relabelled(const fs::path& dir, const std::string& raw, const char* fourcc) {
+  std::ifstream in(raw, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const size_t strh = bytes.find("strh"), strf = bytes.find("strf");
+  if (strh == std::string::npos || strf == std::string::npos) return "";
+  bytes.replace(strh + 12, 4, fourcc);      // the stream's handler
+  bytes.replace(strf + 8 + 16, 4, fourcc);  // the picture header's compression
+  const std::string out = (dir / (std::string(fourcc) + ".avi")).string();
+  std::ofstream(out, std::ios::binary) << bytes;
+  return out;
+}
+
+TEST_F(VideoFrames, AStreamOfUnknownPixelFormatIsRefused) {
+  const std::string raw = (dir / "raw.avi").string();
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=16x16:rate=5:d=1 -c:v rawvideo "
+                    "-pix_fmt bgr24 '" + raw + "'"));
+  EXPECT_FALSE(HasVideoOfUnknownPixelFormat(raw));
+  EXPECT_FALSE(HasVideoOfUnknownPixelFormat(avi));
+  EXPECT_NE(VideoFrameDecoder::Open(raw, 0), nullptr);
+  for (const char* fourcc : {"FMP4", "MJPG"}) {
+    SCOPED_TRACE(fourcc);
+    const std::string bad = Relabelled(dir, raw, fourcc);
+    ASSERT_FALSE(bad.empty());
+    ASSERT_EQ(ListVideoFileStreams(bad), std::vector<VideoStreamKind>{VideoStreamKind::Video});
+    EXPECT_TRUE(HasVideoOfUnknownPixelFormat(bad));
+    EXPECT_EQ(VideoFrameDecoder::Open(bad, 0), nullptr);
+  }
+}
+
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <algorithm>
 #include <QMdiArea>
@@ -22,6 +24,8 @@
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/user_font.h"
+#include "shell/settings_profile.h"
 #include "tests/shell/ui/ui_fixture.h"
 
 namespace fs = std::filesystem;
@@ -269,6 +273,33 @@ TEST_F(StartupTest, WithoutAStartupSessionTheProfilesMainPlacementIsUsed) {
   RunProgram({"-e"}, nullptr, [](CTev4App& app) {
     EXPECT_EQ(app.Frame()->geometry(), QRect(120, 90, 840, 640));
   });
+}
+
+// A start-up session that is a named pipe is no session: the program starts
+// without waiting for a writer and reads none.
+TEST_F(StartupTest, AStartupSessionThatIsAPipeIsPassedOver) {
+  EnsureDirectory(DataDirectory());
+  ASSERT_EQ(mkfifo((DataDirectory() + "STARTUP.TEV").c_str(), 0600), 0);
+  const std::vector<std::string> log = RunProgram({"-e"}, nullptr, [](CTev4App& app) {
+    EXPECT_TRUE(app.Frame()->isVisible());
+  });
+  for (const std::string& entry : log) EXPECT_EQ(entry.rfind("ReadSession", 0), std::string::npos) << entry;
+}
+
+// Font settings written by hand beyond any size start the program with the
+// largest font.
+TEST_F(StartupTest, AFontHeightBeyondAnySizeStartsWithTheLargest) {
+  for (const char* height : {"-2147483648", "2147483647"}) {
+    SCOPED_TRACE(height);
+    WritePrivateProfileString("Font", "Height", height, ProgramProfilePath());
+    WritePrivateProfileString("Font", "Weight", "99999", ProgramProfilePath());
+    RunProgram({"-e"}, nullptr, [](CTev4App&) {
+      const std::optional<QFont> font = UserQFont();
+      ASSERT_TRUE(font.has_value());
+      EXPECT_EQ(font->pixelSize(), kMaxFontHeight);
+      EXPECT_EQ(font->weight(), QFont::Black);
+    });
+  }
 }
 
 TEST_F(StartupTest, AMixerOpenAtShutDownOpensAtTheNextStart) {
