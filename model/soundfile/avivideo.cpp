@@ -7,6 +7,7 @@
 #include "model/project/timeconv.h"
 #include "model/project/viewsection.h"
 #include "platform/ui/messages.h"
+#include "res/text.h"
 
 namespace {
 
@@ -14,6 +15,12 @@ namespace {
 std::map<const ProjektInfo*, std::unique_ptr<ProjektVideo>>& Records() {
   static std::map<const ProjektInfo*, std::unique_ptr<ProjektVideo>> records;
   return records;
+}
+
+// Why a video file gave no stream: the reading library's words, or that it
+// holds none.
+void SayVideoNotRead(const std::string& path, const std::string& why) {
+  MessageBoxText(why.empty() ? FillResText(62142, {path}) : FillResText(62141, {path, why}));
 }
 
 ProjektVideo& RecordOf(ProjektInfo* p) {
@@ -48,7 +55,8 @@ void CloseVideoStreams(ProjektInfo* p) {
 
 void AddVideoStreams(ProjektInfo* p, const std::string& path) {
   ProjektVideo& v = RecordOf(p);
-  const std::vector<VideoStreamKind> kinds = ListVideoFileStreams(path);
+  std::string why;
+  const std::vector<VideoStreamKind> kinds = ListVideoFileStreams(path, &why);
   const int old = v.count;
   int count = old;
   bool tooMany = false;
@@ -61,7 +69,7 @@ void AddVideoStreams(ProjektInfo* p, const std::string& path) {
     v.kinds[count++] = kind;
   }
   if (count == old && !tooMany) {
-    MessageBoxText("LoadError");
+    SayVideoNotRead(path, why);
     return;
   }
   CloseVideoFrames(p);
@@ -78,8 +86,9 @@ void AddVideoStreams(ProjektInfo* p, const std::string& path) {
 
 void OpenVideoFile(ProjektInfo* p, const std::string& path) {
   if (!p) return;
-  if (ListVideoFileStreams(path).empty()) {
-    MessageBoxText("LoadError");
+  std::string why;
+  if (ListVideoFileStreams(path, &why).empty()) {
+    SayVideoNotRead(path, why);
     return;
   }
   CloseVideoStreams(p);

@@ -13,8 +13,11 @@ int64_t GetAviVideoLength(const std::string& path);
 
 // The streams of a video file in file order, by kind.
 enum class VideoStreamKind { Video, Audio, Other };
-// The kinds of the file's streams; empty when it cannot be opened.
-std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path);
+// The kinds of the file's streams; empty when it cannot be opened or read,
+// and then, when asked, why in the words of the system's library ("Invalid
+// data found when processing input"; empty for a file read whole).
+std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path,
+                                                  std::string* why = nullptr);
 
 // Decodes the frames of one video stream of a file into 32-bit RGB pictures
 // (0xFFRRGGBB, rows top to bottom). A frame is reached from the key frame at
