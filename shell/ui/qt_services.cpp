@@ -10,6 +10,8 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMdiArea>
@@ -73,6 +75,11 @@ UiAnswer QtUiServices::ShowMessageBox(const MessageBoxRequest& request) {
   QAbstractButton* buttons[3] = {};
   for (int i = 0; i < 3 && kLabels[type][i]; ++i)
     buttons[i] = box.addButton(kLabels[type][i], QMessageBox::AcceptRole);
+  // A short text makes a narrow box whose title the window manager cuts; the
+  // box sizes itself, so the room is a spacer across its grid.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleRoom(&box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   for (int i = 0; i < 3; ++i)
     if (buttons[i] && box.clickedButton() == buttons[i])
@@ -271,8 +278,9 @@ std::optional<std::string> QtUiServices::ChooseDirectory(const std::string& titl
 }
 
 ScreenSize QtUiServices::GetScreenSize() {
+  // What a window may cover: the screen less the desktop's panels.
   if (QScreen* s = QGuiApplication::primaryScreen()) {
-    QSize size = s->size();
+    QSize size = s->availableGeometry().size();
     return {size.width(), size.height()};
   }
   return {};

@@ -25,15 +25,15 @@ QString OwnToolButtonPath(int id) {
   return QStringLiteral(":/icons/") + QString::fromStdString(p.own) + QStringLiteral(".svg");
 }
 
-QIcon OwnToolButtonIcon(int id) {
-  const QString file = OwnToolButtonPath(id);
-  if (file.isEmpty() || !QFile::exists(file)) return {};
+namespace {
+
+QIcon RenderedIcon(const QString& file, std::initializer_list<int> sides) {
   // Rendered here rather than through the image plug-ins, so the bars do not
   // depend on which plug-ins the machine has.
   QSvgRenderer renderer(file);
   if (!renderer.isValid()) return {};
   QIcon icon;
-  for (int side : {22, 44}) {
+  for (int side : sides) {
     QPixmap pm(side, side);
     pm.fill(Qt::transparent);
     QPainter painter(&pm);
@@ -42,6 +42,19 @@ QIcon OwnToolButtonIcon(int id) {
     icon.addPixmap(pm);
   }
   return icon;
+}
+
+}  // namespace
+
+QIcon OwnToolButtonIcon(int id) {
+  const QString file = OwnToolButtonPath(id);
+  if (file.isEmpty() || !QFile::exists(file)) return {};
+  return RenderedIcon(file, {22, 44});
+}
+
+QIcon ProgramIcon() {
+  LoadProgramPictures();
+  return RenderedIcon(QStringLiteral(":/icons/program.svg"), {16, 22, 32, 48, 64});
 }
 
 QIcon ToolButtonIcon(int id) {
