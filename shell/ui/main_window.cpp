@@ -98,6 +98,19 @@ QRect ClampToArea(QPoint corner, QSize inner, const QMargins& m, const QRect& ar
   return {x, y, w, h};
 }
 
+// A project window in the work area: no larger than the area, and moved so
+// that its title bar lies inside it, to be grabbed (the area does not
+// scroll); a window that only reaches past the area's right or lower edge
+// stays as it is.
+QRect ReachableInArea(QPoint corner, QSize size, const QRect& area) {
+  constexpr int kTitleBar = 24, kGrip = 60;
+  const QSize s(std::clamp(size.width(), 1, std::max(1, area.width())),
+                std::clamp(size.height(), 1, std::max(1, area.height())));
+  const int x = std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() + 1 - kGrip));
+  const int y = std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() + 1 - kTitleBar));
+  return {QPoint(x, y), s};
+}
+
 // Places a top-level window with its outer corner at the rectangle's corner
 // and its inside of the rectangle's size.
 void PlaceTopLevel(QWidget* w, const QRect& cornerAndInner) {
@@ -759,8 +772,10 @@ bool CMainFrame::ApplyPlacement(ProjektInfo* projekt, const WindowPlacement& wp)
   if (wp.right > wp.left && wp.bottom > wp.top) {
     const QPoint corner(wp.left, wp.top);
     const QSize size(wp.right - wp.left, wp.bottom - wp.top);
-    if (projekt)
-      w->setGeometry(ClampToArea(corner, size, {}, QRect(QPoint(0, 0), mdi_->viewport()->size())));
+    if (projekt && !mdi_->viewport()->isVisible())
+      w->setGeometry(QRect(corner, size));  // no work area laid out yet to measure
+    else if (projekt)
+      w->setGeometry(ReachableInArea(corner, size, QRect(QPoint(0, 0), mdi_->viewport()->size())));
     else
       PlaceTopLevel(w, ClampToArea(corner, size, FrameMargins(w), AvailableArea(w)));
   }

@@ -48,9 +48,10 @@ class QtViewPainter : public ViewPainter {
     if (ViewCanvas* c = CanvasOf(p); c && p->pi_View && !c->Image().isNull())
       LayoutProjektWindow(p, c->Image().width(), c->Image().height(), nullptr);
     // From a clean picture, as a new size draws it: what the window showed
-    // before (an empty project while its file was read) leaves nothing.
+    // before (an empty project while its file was read) leaves nothing. A
+    // project without tracks draws nothing at all.
     WithCanvas(p, [&](QPainter& dc) {
-      TileBackground(p, dc, {0, 0, dc.device()->width(), dc.device()->height()});
+      if (p->pi_Tracks.count > 0) TileBackground(p, dc, {0, 0, dc.device()->width(), dc.device()->height()});
       DrawProjektOn(dc, p, nullptr);
     });
     UpdateProjektTitle(p, 1);

@@ -38,6 +38,7 @@
 #include "shell/ui/small_dialog.h"
 #include "shell/ui/toolbar_icons.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/services.h"
 #include "view/ui/draw.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
@@ -251,8 +252,20 @@ TEST_F(WindowDriveTest, AMaximisedWindowStaysMaximisedWhenAnIconOpensBesideIt) {
   ram->showNormal();
   QApplication::processEvents();
   EXPECT_EQ(vip->geometry(), vipPlace);
+  const QRect workArea(QPoint(0, 0), vip->mdiArea()->viewport()->size());
   for (CTevMDIChildWnd* w : Frame()->ProjektWindows())
-    if (!w->isMinimized()) EXPECT_TRUE(QRect(QPoint(0, 0), w->mdiArea()->viewport()->size()).contains(w->geometry()));
+    if (!w->isMinimized()) EXPECT_TRUE(workArea.contains(w->geometry())) << w->Doc()->Projekt()->pi_Name;
+  // A place a session stored on a larger screen is moved into the work area,
+  // its title bar to be grabbed.
+  WindowPlacement far{};
+  far.left = 3000;
+  far.top = 2000;
+  far.right = 3480;
+  far.bottom = 2260;
+  far.showCmd = 1;
+  ASSERT_TRUE(Ui().SetWindowPlacement(vip->Doc()->Projekt(), far));
+  EXPECT_TRUE(workArea.contains(vip->geometry().topLeft() + QPoint(50, 20))) << vip->x() << "," << vip->y();
+  EXPECT_EQ(vip->size(), QSize(480, 260));
 }
 
 // Texts a first look meets, whole: the About box's name in its logo, the
