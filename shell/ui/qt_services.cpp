@@ -60,6 +60,14 @@ QtUiServices::QtUiServices(CMainFrame* frame) : frame_(frame) {
 
 QtUiServices::~QtUiServices() { qApp->removeEventFilter(this); }
 
+void QtUiServices::SetFrame(CMainFrame* frame) {
+  frame_ = frame;
+  // The keys held down and the abort key are seen before the frame's
+  // accelerators take them: the filter installed last runs first.
+  qApp->removeEventFilter(this);
+  qApp->installEventFilter(this);
+}
+
 QWidget* QtUiServices::Parent() const { return frame_; }
 
 bool QtUiServices::Polling() const { return InsideOperationPoll(); }

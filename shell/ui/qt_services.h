@@ -47,7 +47,7 @@ class QtUiServices : public UiServices, public QObject {
   bool SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement) override;
   // The frame the services reach, once it exists (the settings are read
   // before it is made, and their defaults follow the screen).
-  void SetFrame(CMainFrame* frame) { frame_ = frame; }
+  void SetFrame(CMainFrame* frame);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
