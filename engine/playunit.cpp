@@ -860,7 +860,11 @@ void ClosePlayUnit(PlayUnit* unit) {
   bool lent = false;
   for (const PlayUnit& other : PlayUnits)
     if (&other != unit && other.pu_State != 0) lent = true;
-  if (!lent) FreeSharedScratch();
+  if (!lent) {
+    FreeSharedScratch();
+    // The note on how it plays goes with the last unit that played.
+    Ui().ShowStatusText(2, "");
+  }
 }
 
 int ClosePlayUnits() {

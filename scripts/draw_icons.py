@@ -241,6 +241,8 @@ ICONS = {
     "cd_subindex": disc() + flag(17, 20, BLUE, small=True),
     "cd_indices_edges": box(2, 12, 7, 6) + box(12, 12, 8, 6) + flag(2, 10, RED, small=True) + flag(12, 10, RED, small=True),
     "make_cd": disc(11, 11, 9) + path("M11 2 A9 9 0 0 1 20 11", RED, w=2),
+    # The program's own icon (its windows, the desktop): a wave on a night sky.
+    "program": rect(1, 1, 20, 20, fill="#1c3460", stroke=INK, sw=1) + wave(11, 6, "#fac83c", 3, 19),
 }
 
 

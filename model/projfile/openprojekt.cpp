@@ -55,6 +55,9 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   } else {
     return RefuseToOpen(file);
   }
+  // The window was made (and drawn) as the file's head was read, before the
+  // samples came: drawn again with them.
+  if (p) RedrawProjekt(p);
   if (p && targetVip) InsertOpenedIntoVIP(p, targetVip, callerShow, type);
   return p;
 }
@@ -97,5 +100,7 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   AddRecentFile(name);
   if (!CurrentProjekt || !IsProjektPlaying(CurrentProjekt)) CurrentProjekt = vip;
   model::RenumberCDMarkers(vip);
+  // Drawn again with the objects read after its window was made.
+  RedrawProjekt(vip);
   return vip;
 }

@@ -572,7 +572,15 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
   MMCKINFO riff{};
   riff.fccType = kVURL;
   if (int err = mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF)) {
-    MioError(err);
+    // A header that claims more than the file holds: a file cut short (a
+    // copy that broke off, a full disk), said with its name.
+    uint8_t head[8];
+    const int64_t held = mmioLength(file);
+    if (err == MMIOERR_CANNOTREAD && held >= 8 && mmioSeek(file, 0, MMIO_SEEK_SET) == 0 &&
+        mmioRead(file, head, 8) == 8)
+      MessageBoxText(FillResText(62140, {path, 8 + static_cast<int64_t>(ChunkWalker::Le32(head + 4)), held}));
+    else
+      MioError(err);
     return nullptr;
   }
   const int64_t end = riff.dwDataOffset + riff.cksize;

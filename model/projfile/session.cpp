@@ -225,6 +225,11 @@ ProjektInfo* OpenProjektByName(const std::string& given, int show, int retryMess
       TheSettings.VipDirectory = directory;
       CmSendFileLoad(opened);
       return OpenVIPFile(opened, show);
+    case FT_AIFF:
+    case FT_MPEG:
+      // No project opens such a file in place: it is imported, as the
+      // Import command would.
+      return ImportSample(opened, TheSettings.ImportDirectory, 1, show);
     default:
       MessageBoxId(61270, MB_OK);
       return nullptr;

@@ -30,6 +30,12 @@ std::map<const ProjektInfo*, std::unique_ptr<ProjektVideo>>& Records() {
   return records;
 }
 
+// Why a video file gave no stream: the reading library's words, or that it
+// holds none.
+void SayVideoNotRead(const std::string& path, const std::string& why) {
+  MessageBoxText(why.empty() ? FillResText(62142, {path}) : FillResText(62141, {path, why}));
+}
+
 ProjektVideo& RecordOf(ProjektInfo* p) {
   auto& slot = Records()[p];
   if (!slot || p->pi_Video != slot.get()) slot = std::make_unique<ProjektVideo>();
@@ -62,7 +68,8 @@ void CloseVideoStreams(ProjektInfo* p) {
 
 void AddVideoStreams(ProjektInfo* p, const std::string& path) {
   ProjektVideo& v = RecordOf(p);
-  const std::vector<VideoStreamKind> kinds = ListVideoFileStreams(path);
+  std::string why;
+  const std::vector<VideoStreamKind> kinds = ListVideoFileStreams(path, &why);
   const int old = v.count;
   int count = old;
   bool tooMany = false;
@@ -75,7 +82,7 @@ void AddVideoStreams(ProjektInfo* p, const std::string& path) {
     v.kinds[count++] = kind;
   }
   if (count == old && !tooMany) {
-    MessageBoxText("LoadError");
+    SayVideoNotRead(path, why);
     return;
   }
   CloseVideoFrames(p);
@@ -92,8 +99,9 @@ void AddVideoStreams(ProjektInfo* p, const std::string& path) {
 
 void OpenVideoFile(ProjektInfo* p, const std::string& path) {
   if (!p) return;
-  if (ListVideoFileStreams(path).empty()) {
-    MessageBoxText("LoadError");
+  std::string why;
+  if (ListVideoFileStreams(path, &why).empty()) {
+    SayVideoNotRead(path, why);
     return;
   }
   // Pictures of a format nothing converts are never decoded: the link is

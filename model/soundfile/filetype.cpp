@@ -49,7 +49,7 @@ int ReadWaveForm(ByteSource& source, const std::string& path) {
       &w);
   if (result == WAVE_LAYOUT_NOT_PCM) {
     if (w.tag == kTagMPEG) return FT_MPEG;
-    ShowUnsupportedFormat(w.tag);
+    ShowUnsupportedFormat(w.tag, w.subTag);
     return FT_NONE;
   }
   if (result == kMsgDataTooLong) {

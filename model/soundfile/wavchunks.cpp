@@ -168,7 +168,9 @@ std::string WaveFormatText(uint32_t tag) {
   };
   static const Entry kFormats[] = {
       {0, "UNKNOWN\nMicrosoft Corporation"},
+      {1, "PCM\nMicrosoft Corporation"},  // named as an extensible record's coding
       {2, "ADPCM\nMicrosoft Corporation"},
+      {3, "IEEE_FLOAT\nMicrosoft Corporation"},
       {5, "IBM_CVSD\nIBM Corporation"},
       {6, "ALAW\nMicrosoft Corporation"},
       {7, "MULAW\nMicrosoft Corporation"},
@@ -203,15 +205,25 @@ std::string WaveFormatText(uint32_t tag) {
       {4098, "OLICELP\nIng C. Olivetti & C., S.p.A."},
       {4099, "OLISBC\nIng C. Olivetti & C., S.p.A."},
       {4100, "OLIOPR\nIng C. Olivetti & C., S.p.A."},
+      {0xFFFE, "EXTENSIBLE\nMicrosoft Corporation"},
   };
   for (const Entry& e : kFormats)
     if (e.tag == tag) return e.text;
-  return {};
+  // A tag nobody listed is still named, by its number.
+  char number[16];
+  std::snprintf(number, sizeof number, "0x%04X", static_cast<unsigned>(tag & 0xFFFF));
+  return number;
 }
 
-void ShowUnsupportedFormat(uint32_t tag) {
+void ShowUnsupportedFormat(uint32_t tag, uint32_t subTag) {
+  std::string name = WaveFormatText(tag);
+  // An extensible record says its coding in the sub-format: "EXTENSIBLE PCM".
+  if (tag == 0xFFFE && subTag != 0) {
+    const std::string sub = WaveFormatText(subTag);
+    name.insert(name.find('\n'), " " + sub.substr(0, sub.find('\n')));
+  }
   std::string text(ResText(61403));
-  if (auto s = text.find("%s"); s != std::string::npos) text.replace(s, 2, WaveFormatText(tag));
+  if (auto s = text.find("%s"); s != std::string::npos) text.replace(s, 2, name);
   MessageBoxRequest request;
   request.textId = 61403;
   request.text = text;

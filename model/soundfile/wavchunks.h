@@ -82,7 +82,8 @@ int WriteExportFile(const std::string& path, ProjektInfo* projekt,
 bool IsProjektFile(ProjektInfo* projekt, const std::string& path);
 
 // The format name and maker of a wave format tag ("ADPCM\nMicrosoft
-// Corporation"), empty for an unknown tag.
+// Corporation"); an unknown tag by its number ("0x0063").
 std::string WaveFormatText(uint32_t tag);
-// Shows 61403 naming the format of the tag.
-void ShowUnsupportedFormat(uint32_t tag);
+// Shows 61403 naming the format of the tag, and for the extensible record
+// the coding of its sub-format tag (0 when the record holds none).
+void ShowUnsupportedFormat(uint32_t tag, uint32_t subTag = 0);

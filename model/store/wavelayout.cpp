@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint16_t kTagPCM = 1;
+constexpr uint16_t kTagExtensible = 0xFFFE;
 
 bool PlausibleChunkId(const uint8_t id[4]) {
   for (int i = 0; i < 4; ++i)
@@ -60,6 +61,10 @@ int ReadWaveLayout(int64_t size, const WaveReadAt& read, WaveLayout* w) {
   w->bytesPerSecond = GetLE32(h + 8);
   w->blockAlign = GetLE16(h + 12);
   w->bits = GetLE16(h + 14);
+  // The extensible record names its coding in the first two bytes of its
+  // sub-format, after the valid bits and the channel mask.
+  if (w->tag == kTagExtensible && formatHeld >= 26 && read(w->formatOffset + 24, h, 2))
+    w->subTag = GetLE16(h);
   if (w->tag != kTagPCM) return WAVE_LAYOUT_NOT_PCM;
   if (w->channels < 1 || w->channels > kMaxFileChannels || w->bits < 1 ||
       w->bits > kMaxFileBits || w->rate < 1 || w->rate > kMaxFileRate)

@@ -19,6 +19,7 @@ constexpr int64_t kMaxFileRate = 10'000'000;
 // is cut to fit a 32-bit count.
 struct WaveLayout {
   uint16_t tag = 0;
+  uint16_t subTag = 0;        // an extensible record's sub-format (0: none read)
   int channels = 0;
   int64_t rate = 0;
   uint32_t bytesPerSecond = 0;

@@ -49,12 +49,24 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path) {
+std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path, std::string* why) {
   QuietFfmpeg();
   std::vector<VideoStreamKind> kinds;
+  const auto say = [why](int error) {
+    if (!why) return;
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    *why = text;
+  };
+  if (why) why->clear();
   AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return kinds;
-  if (avformat_find_stream_info(format, nullptr) >= 0) {
+  if (const int error = avformat_open_input(&format, path.c_str(), nullptr, nullptr); error != 0) {
+    say(error);
+    return kinds;
+  }
+  if (const int error = avformat_find_stream_info(format, nullptr); error < 0) {
+    say(error);
+  } else {
     for (unsigned k = 0; k < format->nb_streams; ++k) {
       const auto type = format->streams[k]->codecpar->codec_type;
       kinds.push_back(type == AVMEDIA_TYPE_VIDEO   ? VideoStreamKind::Video

@@ -13,8 +13,11 @@ int64_t GetAviVideoLength(const std::string& path);
 
 // The streams of a video file in file order, by kind.
 enum class VideoStreamKind { Video, Audio, Other };
-// The kinds of the file's streams; empty when it cannot be opened.
-std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path);
+// The kinds of the file's streams; empty when it cannot be opened or read,
+// and then, when asked, why in the words of the system's library ("Invalid
+// data found when processing input"; empty for a file read whole).
+std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path,
+                                                  std::string* why = nullptr);
 // True when a video stream of the file has pictures of no format the
 // conversion to RGB knows (a damaged or mislabelled stream): its frames
 // cannot be shown.

@@ -1,10 +1,28 @@
 #include "shell/ui/about_dialog.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <cmath>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+const QString kProgramName = QStringLiteral("Tessaroven");
+}  // namespace
+
+QRect LogoButton::TitleRect() { return {72, 18, kWidth - 72 - 6, 30}; }
+
+QFont LogoButton::TitleFont() {
+  QFont f("DejaVu Sans");
+  f.setBold(true);
+  // Whatever the machine's fonts measure, the name is not cut.
+  for (int pixels = 22; pixels > 8; --pixels) {
+    f.setPixelSize(pixels);
+    if (QFontMetrics(f).horizontalAdvance(kProgramName) <= TitleRect().width()) break;
+  }
+  return f;
+}
 
 LogoButton::LogoButton(QWidget* parent) : QPushButton(parent) {
   setObjectName(SmallDialog::IdName(113));
@@ -31,13 +49,10 @@ QImage LogoButton::Picture(int which) {
   }
   p.setPen(QPen(disabled ? QColor(120, 120, 120) : QColor(250, 200, 60), 2));
   p.drawPath(wave);
-  QFont f("DejaVu Sans");
-  f.setPixelSize(22);
-  f.setBold(true);
-  p.setFont(f);
+  p.setFont(TitleFont());
   p.setPen(disabled ? QColor(110, 110, 110) : Qt::white);
   const int push = which == 1 ? 1 : 0;
-  p.drawText(QRect(72 + push, 18 + push, 110, 30), Qt::AlignLeft | Qt::AlignVCenter, "Tessaroven");
+  p.drawText(TitleRect().translated(push, push), Qt::AlignLeft | Qt::AlignVCenter, kProgramName);
   if (which == 1) {
     p.setPen(QPen(QColor(0, 0, 0), 2));
     p.drawRect(img.rect().adjusted(1, 1, -1, -1));

@@ -19,6 +19,10 @@ class LogoButton : public QPushButton {
   static constexpr int kHeight = 73;
   // Picture 0 up, 1 down, 2 focused, 3 disabled.
   static QImage Picture(int which);
+  // Where the program's name stands in the pictures, and the largest font
+  // (up to 22 pixels, bold) in which it fits there whole.
+  static QRect TitleRect();
+  static QFont TitleFont();
   const QImage& Shown() const { return shown_; }
   void InvertPixel(int x, int y);
   // Back to the picture of the button's state (the expose of the button).

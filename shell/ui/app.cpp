@@ -114,6 +114,10 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   sampleBase_ = true;
   LoadStartupLanguage();
   RaiseFileHandleLimit(254);
+  // The settings' defaults that follow the screen (the Transport window's
+  // place) ask the screen the program runs on; the frame joins below.
+  services_ = std::make_unique<QtUiServices>(nullptr);
+  SetUiServices(services_.get());
   GlobalNewProjekt = nullptr;
   // The tool windows say at shut-down whether they are open, so that the
   // next start opens them again.
@@ -127,8 +131,7 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
 
   frame_ = new CMainFrame;
   frame_->SetApplicationCommands(&commands_);
-  services_ = std::make_unique<QtUiServices>(frame_);
-  SetUiServices(services_.get());
+  services_->SetFrame(frame_);
   ConnectMessageQueueToEventLoop(frame_);
 
   ReadShortcuts(nullptr);
@@ -151,6 +154,7 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   } else {
     ShowFrame(frame_, CMainFrame::LoadWindowPlacement(frame_, "Main"));
   }
+  frame_->KeepOnScreen();
   if (sessionOpens && isSession()) ReadSessionCall(session, 1, 0);
   EngineInitPlayListLock();
   if (service::IsInstalled("recording")) ShellInitRecordUnits();

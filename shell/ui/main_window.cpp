@@ -13,6 +13,7 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -79,6 +80,62 @@ constexpr int kAbortCommand = 33196;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
+
+// The main window's size at a first start, before the user chose one.
+constexpr QSize kFirstFrameSize(1024, 700);
+
+// What a top-level window may cover: the screen it is on (the primary one
+// before it is shown) less the desktop's panels.
+QRect AvailableArea(const QWidget* w) {
+  QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+}
+
+// The title bar and the edges a window manager put around a top-level
+// window (none before it is first shown).
+QMargins FrameMargins(const QWidget* w) {
+  const QRect outer = w->frameGeometry(), inner = w->geometry();
+  return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+          outer.bottom() - inner.bottom()};
+}
+
+// A window's outer top-left corner and inner size moved and shrunk until the
+// whole window, title bar and edges included, lies inside the area.
+QRect ClampToArea(QPoint corner, QSize inner, const QMargins& m, const QRect& area) {
+  const int w = std::clamp(inner.width(), 1, std::max(1, area.width() - m.left() - m.right()));
+  const int h = std::clamp(inner.height(), 1, std::max(1, area.height() - m.top() - m.bottom()));
+  const int x = std::clamp(corner.x(), area.left(), area.right() + 1 - (w + m.left() + m.right()));
+  const int y = std::clamp(corner.y(), area.top(), area.bottom() + 1 - (h + m.top() + m.bottom()));
+  return {x, y, w, h};
+}
+
+// A project window in the work area: no larger than the area, and moved so
+// that its title bar lies inside it, to be grabbed (the area does not
+// scroll); a window that only reaches past the area's right or lower edge
+// stays as it is.
+QRect ReachableInArea(QPoint corner, QSize size, const QRect& area) {
+  constexpr int kTitleBar = 24, kGrip = 60;
+  const QSize s(std::clamp(size.width(), 1, std::max(1, area.width())),
+                std::clamp(size.height(), 1, std::max(1, area.height())));
+  const int x = std::clamp(corner.x(), area.left(), std::max(area.left(), area.right() + 1 - kGrip));
+  const int y = std::clamp(corner.y(), area.top(), std::max(area.top(), area.bottom() + 1 - kTitleBar));
+  return {QPoint(x, y), s};
+}
+
+// Places a top-level window with its outer corner at the rectangle's corner
+// and its inside of the rectangle's size.
+void PlaceTopLevel(QWidget* w, const QRect& cornerAndInner) {
+  w->resize(cornerAndInner.size());
+  w->move(cornerAndInner.topLeft());
+}
+
+// The normal (not maximised) state of a top-level window as its outer
+// top-left corner and its inner size.
+QRect NormalCornerAndInner(const QWidget* w) {
+  const QRect inner = w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
+  const QMargins m = FrameMargins(w);
+  return {inner.topLeft() - QPoint(m.left(), m.top()), inner.size()};
+}
 
 void MinimiseProjektWindow(ProjektInfo* p) {
   if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) w->showMinimized();
@@ -212,6 +269,8 @@ CMainFrame::CMainFrame(QWidget* parent)
   TheMainFrame = this;
   setObjectName("CMainFrame");
   setWindowTitle("Tessaroven");
+  // Every window of the program (its project windows, its boxes) carries it.
+  qApp->setWindowIcon(ProgramIcon());
   mdi_ = new QMdiArea(this);
   mdi_->setBackground(QColor(0x80, 0x80, 0x80));
   setCentralWidget(mdi_);
@@ -235,7 +294,11 @@ CMainFrame::CMainFrame(QWidget* parent)
   });
   idle->start(250);
   StartFrameMessages([] { return !InsideOperationPoll(); });
-  resize(1024, 700);
+  // A first start centres the window on the screen, title bar and all.
+  const QRect area = AvailableArea(this);
+  const QRect first = ClampToArea(area.center() - QPoint(kFirstFrameSize.width() / 2, kFirstFrameSize.height() / 2),
+                                  kFirstFrameSize, {}, area);
+  PlaceTopLevel(this, first);
 }
 
 CMainFrame::~CMainFrame() {
@@ -486,12 +549,23 @@ void CMainFrame::UpdateCommandUI() {
 
 CTevMDIChildWnd* CMainFrame::CreateProjektWindow(ProjektInfo* projekt, bool minimised) {
   if (!projekt) return nullptr;
+  // The window the user works in, and whether the user maximised it.
+  CTevMDIChildWnd* front = ActiveChild();
+  const bool frontMaximised = front && front->isMaximized();
   auto* doc = new CTev4Doc(projekt);
   auto* child = new CTevMDIChildWnd(doc);
   mdi_->addSubWindow(child);
-  if (projekt->pi_Kind == PROJEKT_VIRTUAL)
-    child->setWindowIcon(ToolButtonIcon(32907));
+  child->setWindowIcon(projekt->pi_Kind == PROJEKT_VIRTUAL ? ToolButtonIcon(32907) : ProgramIcon());
   child->resize(480, 260);
+  if (minimised && front) {
+    // A window made minimised (Cut's clip, a loop, the noise sample) is none
+    // the user turned to: the one in front stays in front, as it was.
+    child->showMinimized();
+    mdi_->setActiveSubWindow(front);
+    if (frontMaximised && !front->isMaximized()) front->showMaximized();
+    ChildActivated(front);
+    return child;
+  }
   if (minimised)
     child->showMinimized();
   else
@@ -631,8 +705,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
 
 void CMainFrame::SaveWindowPlacement(QWidget* window, const QString& prefix) {
   const std::string profile = ProgramProfilePath();
-  const QRect r = window->normalGeometry().isValid() ? window->normalGeometry()
-                                                    : window->geometry();
+  // The outer corner, so that the title bar comes back where it was, and the
+  // inside's size, so that the window does not grow by its frame each run.
+  const QRect r = NormalCornerAndInner(window);
   const int showCmd = window->isMinimized()   ? SW_SHOWMINIMIZED
                       : window->isMaximized() ? SW_SHOWMAXIMIZED
                                               : SW_SHOWNORMAL;
@@ -647,7 +722,7 @@ void CMainFrame::SaveWindowPlacement(QWidget* window, const QString& prefix) {
 int CMainFrame::LoadWindowPlacement(QWidget* window, const QString& prefix) {
   const std::string profile = ProgramProfilePath();
   const std::string p = prefix.toStdString();
-  const QRect r = window->geometry();
+  const QRect r = NormalCornerAndInner(window);
   auto get = [&](const char* key, int current) {
     return GetPrivateProfileInt("Windows", p + key, current, profile);
   };
@@ -656,8 +731,18 @@ int CMainFrame::LoadWindowPlacement(QWidget* window, const QString& prefix) {
   const int right = get("RightEdge", r.right() + 1);
   const int bottom = get("BottomEdge", r.bottom() + 1);
   const int showCmd = get("ShowCmd", SW_SHOWNORMAL);
-  if (right > left && bottom > top) window->setGeometry(left, top, right - left, bottom - top);
+  // Stored on a larger screen, or by hand: moved and shrunk onto this one.
+  if (right > left && bottom > top)
+    PlaceTopLevel(window, ClampToArea({left, top}, {right - left, bottom - top}, FrameMargins(window),
+                                      AvailableArea(window)));
   return showCmd;
+}
+
+void CMainFrame::KeepOnScreen() {
+  if (isMaximized() || isMinimized()) return;
+  const QRect r = NormalCornerAndInner(this);
+  const QRect fit = ClampToArea(r.topLeft(), r.size(), FrameMargins(this), AvailableArea(this));
+  if (fit != r) PlaceTopLevel(this, fit);
 }
 
 std::optional<WindowPlacement> CMainFrame::PlacementOf(ProjektInfo* projekt) {
@@ -669,7 +754,7 @@ std::optional<WindowPlacement> CMainFrame::PlacementOf(ProjektInfo* projekt) {
     w = child;
     normal = child->NormalRect();
   } else {
-    normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    normal = NormalCornerAndInner(this);
   }
   WindowPlacement wp;
   wp.left = normal.left();
@@ -693,10 +778,19 @@ bool CMainFrame::ApplyPlacement(ProjektInfo* projekt, const WindowPlacement& wp)
     w = WindowOf(projekt);
     if (!w) return false;
   }
-  // The normal rectangle first, so that a later restore returns to it.
+  // The normal rectangle first, so that a later restore returns to it;
+  // inside the screen (the main window) or the work area (a project's).
   if (w->isMinimized() || w->isMaximized()) w->showNormal();
-  if (wp.right > wp.left && wp.bottom > wp.top)
-    w->setGeometry(wp.left, wp.top, wp.right - wp.left, wp.bottom - wp.top);
+  if (wp.right > wp.left && wp.bottom > wp.top) {
+    const QPoint corner(wp.left, wp.top);
+    const QSize size(wp.right - wp.left, wp.bottom - wp.top);
+    if (projekt && !mdi_->viewport()->isVisible())
+      w->setGeometry(QRect(corner, size));  // no work area laid out yet to measure
+    else if (projekt)
+      w->setGeometry(ReachableInArea(corner, size, QRect(QPoint(0, 0), mdi_->viewport()->size())));
+    else
+      PlaceTopLevel(w, ClampToArea(corner, size, FrameMargins(w), AvailableArea(w)));
+  }
   switch (wp.showCmd) {
     case SW_SHOWMINIMIZED:
     case 6:  // minimise

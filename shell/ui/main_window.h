@@ -135,6 +135,9 @@ class CMainFrame : public QMainWindow {
   // Window placements in the profile's "Windows" section under a prefix.
   static void SaveWindowPlacement(QWidget* window, const QString& prefix);
   static int LoadWindowPlacement(QWidget* window, const QString& prefix);
+  // Once shown (when its title bar and edges are known): a normal window
+  // moved and shrunk until all of it lies inside the screen.
+  void KeepOnScreen();
   // The placement of the frame itself (null) or of a project's window, as the
   // session files keep it; nothing when the project has no window.
   std::optional<WindowPlacement> PlacementOf(ProjektInfo* projekt);

@@ -15,12 +15,21 @@ QLabel* MakeText(const QString& text, QWidget* parent) {
   return label;
 }
 
+// What a title bar holds besides the title: the icon, three buttons and
+// the margins between them (measured on the common desktops).
+constexpr int kTitleBarAllowance = 170;
+
 }  // namespace
+
+int TitleRoom(const QWidget* box) {
+  return box->fontMetrics().horizontalAdvance(box->windowTitle()) + kTitleBarAllowance;
+}
 
 CMsgDialog::CMsgDialog(const QString& text, const QString& first, const QString& second,
                        QWidget* parent)
     : QDialog(parent) {
   setWindowTitle("Tessaroven");
+  setMinimumWidth(TitleRoom(this));
   setModal(true);
   text_ = MakeText(text, this);
   ok_ = new QPushButton(first, this);
@@ -54,6 +63,7 @@ CMsgIgnoreDialog::CMsgIgnoreDialog(const QString& text, const QString& okCaption
                                    QWidget* parent)
     : QDialog(parent) {
   setWindowTitle("Tessaroven");
+  setMinimumWidth(TitleRoom(this));
   setModal(true);
   text_ = MakeText(text, this);
   ok_ = new QPushButton(okCaption, this);

@@ -8,6 +8,10 @@
 class QLabel;
 class QPushButton;
 
+// The width a box needs so that the window manager shows its title whole
+// beside its icon and buttons, however short the box's text.
+int TitleRoom(const QWidget* box);
+
 class CMsgDialog : public QDialog {
   Q_OBJECT
  public:

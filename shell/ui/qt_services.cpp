@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QSpacerItem>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMdiArea>
@@ -64,6 +65,14 @@ QtUiServices::QtUiServices(CMainFrame* frame) : frame_(frame) {
 
 QtUiServices::~QtUiServices() { qApp->removeEventFilter(this); }
 
+void QtUiServices::SetFrame(CMainFrame* frame) {
+  frame_ = frame;
+  // The keys held down and the abort key are seen before the frame's
+  // accelerators take them: the filter installed last runs first.
+  qApp->removeEventFilter(this);
+  qApp->installEventFilter(this);
+}
+
 QWidget* QtUiServices::Parent() const { return frame_; }
 
 bool QtUiServices::Polling() const { return InsideOperationPoll(); }
@@ -79,6 +88,11 @@ UiAnswer QtUiServices::ShowMessageBox(const MessageBoxRequest& request) {
   QAbstractButton* buttons[3] = {};
   for (int i = 0; i < 3 && kLabels[type][i]; ++i)
     buttons[i] = box.addButton(kLabels[type][i], QMessageBox::AcceptRole);
+  // A short text makes a narrow box whose title the window manager cuts; the
+  // box sizes itself, so the room is a spacer across its grid.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleRoom(&box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
   box.exec();
   for (int i = 0; i < 3; ++i)
     if (buttons[i] && box.clickedButton() == buttons[i])
@@ -307,8 +321,9 @@ std::optional<std::string> QtUiServices::ChooseDirectory(const std::string& titl
 }
 
 ScreenSize QtUiServices::GetScreenSize() {
+  // What a window may cover: the screen less the desktop's panels.
   if (QScreen* s = QGuiApplication::primaryScreen()) {
-    QSize size = s->size();
+    QSize size = s->availableGeometry().size();
     return {size.width(), size.height()};
   }
   return {};

@@ -45,6 +45,9 @@ class QtUiServices : public UiServices, public QObject {
   std::optional<std::vector<int>> RunChoiceDialog(const ChoiceDialogRequest& request) override;
   std::optional<WindowPlacement> GetWindowPlacement(ProjektInfo* projekt) override;
   bool SetWindowPlacement(ProjektInfo* projekt, const WindowPlacement& placement) override;
+  // The frame the services reach, once it exists (the settings are read
+  // before it is made, and their defaults follow the screen).
+  void SetFrame(CMainFrame* frame);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -109,11 +109,14 @@ CShortcutsDlg::CShortcutsDlg(QWidget* parent) : SmallDialog("Edit Keyboard Short
   description_->setReadOnly(true);
   keys_ = AddList(448, "", false);
   keys_->setMaximumHeight(90);
-  AddStatic(-1,
-            "Click in the box below and type in the desired key combination for the selected "
-            "menu item and press \"Assign\". Do not assign  the keys \"Space\", \"Insert\", "
-            "\"Esc\" and \"F1\" , they are hard coded for special functions.")
-      ->setWordWrap(true);
+  // The hint is the static's own text, so that it wraps to the dialog's
+  // width (a caption beside it would stand on one line of 1271 pixels).
+  QLabel* hint = AddStatic(-1, QString());
+  hint->setText(
+      "Click in the box below and type in the desired key combination for the selected "
+      "menu item and press \"Assign\". Do not assign  the keys \"Space\", \"Insert\", "
+      "\"Esc\" and \"F1\" , they are hard coded for special functions.");
+  hint->setWordWrap(true);
   AddStatic(-1, "New Shortcut");
   hotKey_ = new CHotKeyEdit(this);
   AddWidget(hotKey_);

@@ -26,6 +26,27 @@ QString OwnToolButtonPath(int id) {
   return QStringLiteral(":/icons/") + QString::fromStdString(p.own) + QStringLiteral(".svg");
 }
 
+namespace {
+
+QIcon RenderedIcon(const QString& file, std::initializer_list<int> sides) {
+  // Rendered here rather than through the image plug-ins, so the bars do not
+  // depend on which plug-ins the machine has.
+  QSvgRenderer renderer(file);
+  if (!renderer.isValid()) return {};
+  QIcon icon;
+  for (int side : sides) {
+    QPixmap pm(side, side);
+    pm.fill(Qt::transparent);
+    QPainter painter(&pm);
+    renderer.render(&painter);
+    painter.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
+}  // namespace
+
 // UI thread.
 QIcon OwnToolButtonIcon(int id) {
   const QString file = OwnToolButtonPath(id);
@@ -36,20 +57,16 @@ QIcon OwnToolButtonIcon(int id) {
   static auto* rendered = new QHash<QString, QIcon>;
   if (const auto it = rendered->constFind(file); it != rendered->constEnd()) return *it;
   if (!QFile::exists(file)) return {};
-  // Rendered here rather than through the image plug-ins, so the bars do not
-  // depend on which plug-ins the machine has.
-  QSvgRenderer renderer(file);
-  if (!renderer.isValid()) return {};
-  QIcon& icon = (*rendered)[file];
-  for (int side : {22, 44}) {
-    QPixmap pm(side, side);
-    pm.fill(Qt::transparent);
-    QPainter painter(&pm);
-    renderer.render(&painter);
-    painter.end();
-    icon.addPixmap(pm);
-  }
+  const QIcon icon = RenderedIcon(file, {22, 44});
+  if (!icon.isNull()) rendered->insert(file, icon);
   return icon;
+}
+
+// UI thread.
+QIcon ProgramIcon() {
+  LoadProgramPictures();
+  static auto* icon = new QIcon(RenderedIcon(QStringLiteral(":/icons/program.svg"), {16, 22, 32, 48, 64}));
+  return *icon;
 }
 
 QIcon ToolButtonIcon(int id) {

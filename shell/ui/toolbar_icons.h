@@ -11,5 +11,7 @@ QIcon ToolButtonIcon(int id);
 QIcon OwnToolButtonIcon(int id);
 // The resource path of the own picture of button id; empty when it has none.
 QString OwnToolButtonPath(int id);
+// The program's own icon, for its windows.
+QIcon ProgramIcon();
 // Makes the compiled-in pictures (":/icons", ":/bitmaps") reachable; once.
 void LoadProgramPictures();

@@ -169,6 +169,7 @@ TEST_F(PlayUnitTest, RingStatisticsShowFreeBuffers) {
   EXPECT_EQ(ui->LastStatus(2), "16 Bit Playback!");
   StopPlay();
   RunUntilClosed();
+  EXPECT_EQ(ui->LastStatus(2), "") << "the note ends with the playback";
 }
 
 TEST_F(PlayUnitTest, CpuLoadIsShownOncePerRingCycleWhenAskedFor) {

@@ -1,3 +1,4 @@
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +36,21 @@ void CentredText(QPainter& dc, const ProjektInfo* p, int32_t x, int32_t y, const
   }
 }
 
+// The text centred in a button w pixels wide at (x, y), in the view's font
+// or, where that is too wide for the button, in a smaller one of its face.
+void FittedText(QPainter& dc, int32_t x, int32_t y, int32_t w, const char* text) {
+  const QString s = QString::fromUtf8(text);
+  QFont font = ViewFont();
+  int pixels = QFontInfo(font).pixelSize();
+  while (pixels > 6 && QFontMetrics(font).horizontalAdvance(s) > w - 6) font.setPixelSize(--pixels);
+  const QFontMetrics fm(font);
+  dc.save();
+  dc.setFont(font);
+  dc.setPen(Qt::black);
+  dc.drawText(x + (w - fm.horizontalAdvance(s)) / 2, y + fm.ascent(), s);
+  dc.restore();
+}
+
 }  // namespace
 
 void DrawHeaderButton(QPainter& dc, const HeaderButton& b, const ProjektInfo* p) {
@@ -51,7 +67,14 @@ void DrawHeaderButton(QPainter& dc, const HeaderButton& b, const ProjektInfo* p)
     Frame3d(dc, p, x + 1, y + 1, outer - 2, h - 1, b.hb_RaisedColor, 0x808080);
   }
   if (h > 13) {
+    // A label led by spaces (the multi-card button's) was spaced to stand
+    // in the button in another font; in the user's the spaces push it past
+    // the button's end: its words are centred in the button, and made
+    // smaller where they would not fit.
+    const char* words = b.hb_Label;
+    while (*words == ' ') ++words;
     if (IsVertical(p)) CentredText(dc, p, x, y + 2, b.hb_Label);
+    else if (words != b.hb_Label) FittedText(dc, x, y + 1, w, words);
     else CentredText(dc, p, x + 7, y + 1, b.hb_Label);
   }
 }

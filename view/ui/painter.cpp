@@ -47,7 +47,13 @@ class QtViewPainter : public ViewPainter {
     // its window was made, sized and perhaps painted with).
     if (ViewCanvas* c = CanvasOf(p); c && p->pi_View && !c->Image().isNull())
       LayoutProjektWindow(p, c->Image().width(), c->Image().height(), nullptr);
-    WithCanvas(p, [&](QPainter& dc) { DrawProjektOn(dc, p, nullptr); });
+    // From a clean picture, as a new size draws it: what the window showed
+    // before (an empty project while its file was read) leaves nothing. A
+    // project without tracks draws nothing at all.
+    WithCanvas(p, [&](QPainter& dc) {
+      if (p->pi_Tracks.count > 0) TileBackground(p, dc, {0, 0, dc.device()->width(), dc.device()->height()});
+      DrawProjektOn(dc, p, nullptr);
+    });
     UpdateProjektTitle(p, 1);
   }
   void RedrawTrack(ProjektInfo* p, SampleInfo* t) override {

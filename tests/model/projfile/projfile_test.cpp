@@ -202,6 +202,25 @@ TEST_F(ProjfileTest, SaveRules) {
   EXPECT_TRUE(std::filesystem::exists(PathOf(hd)));
 }
 
+// A project file that broke off (a copy cut short) is refused with its name
+// and the bytes its header claims against those it holds.
+TEST_F(ProjfileTest, AFileCutShortIsNamedAsCutShort) {
+  ProjektInfo* p = MakePhysical("CUT.RAP", 1, 5000, MEM_RAM, TempDir());
+  ASSERT_EQ(SaveProjekt(p), 1);
+  const std::string path = PathOf(p);
+  CloseAll();
+  std::vector<uint8_t> bytes = Bytes(path);
+  const size_t whole = bytes.size();
+  bytes.resize(whole - 1000);
+  WriteBytes(path, bytes);
+  ui->shown.clear();
+  EXPECT_EQ(Load(path), nullptr);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].text, "The project file\n" + path + "\nis cut short or damaged: its header declares " +
+                                   std::to_string(whole) + " bytes, the file holds " +
+                                   std::to_string(whole - 1000) + ".");
+}
+
 TEST_F(ProjfileTest, FileInfoOfHeads) {
   ProjektInfo* hd = MakeSource("INFO.HDP", 3, 1000, MEM_HD);
   ProjektInfo* vip = MakeVip(5, "INFO.VIP");

@@ -86,7 +86,7 @@ TEST_F(MalformedFiles, EachRowLoadsOrFailsWithItsMessage) {
          b[4] = 0xF0;
          b[5] = 0xFF;
          return b;
-       }, Text("CANNOTREAD"), false, nullptr},
+       }, Text("is cut short or damaged"), false, nullptr},
       {"sub-chunk beyond its list", [](MalformedFiles& m) {
          return RiffVurl(Cat({m.Head(), List(kRngs, Claim(kRnge, 88, 40)), m.Proi()}));
        }, Id(61225), false, nullptr},

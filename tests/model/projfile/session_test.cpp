@@ -225,7 +225,7 @@ TEST_F(SessionTest, ARelativeNameOpensWithItsWholeFolder) {
   EXPECT_EQ(p->pi_Name, "REL.RAP");
 }
 
-TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsAndRefusesOtherFiles) {
+TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsImportsSoundFilesAndRefusesOtherFiles) {
   ProjektInfo* v = SavedVip("OPEN.VIP");
   EXPECT_EQ(OpenProjektByName(PathOf(v), 1, 1), v);
   EXPECT_EQ(TheSampleBase->sb_PLProjekts.count, 1);
@@ -237,6 +237,20 @@ TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsAndRefusesOtherFiles) {
   ui->shown.clear();
   EXPECT_EQ(OpenProjektByName(TempDir() + "missing.vip", 1, 1), nullptr);
   EXPECT_EQ(ui->Ids().size(), 1u);  // the open failure
+  // An AIFF file is imported, as the Import command takes it, not refused.
+  std::vector<uint8_t> aiff = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'I', 'F', 'F',
+                               'C', 'O', 'M', 'M', 0, 0, 0, 18, 0, 1, 0, 0, 0, 100, 0, 16,
+                               0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0,  // 44100 Hz
+                               'S', 'S', 'N', 'D', 0, 0, 0, 208, 0, 0, 0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 100; ++i) aiff.insert(aiff.end(), {static_cast<uint8_t>(i), 0});
+  const uint32_t form = static_cast<uint32_t>(aiff.size() - 8);
+  for (int k = 0; k < 4; ++k) aiff[4 + k] = static_cast<uint8_t>(form >> (24 - 8 * k));
+  WriteBytes(TempDir() + "take.aif", aiff);
+  ui->shown.clear();
+  ProjektInfo* imported = OpenProjektByName(TempDir() + "take.aif", 1, 1);
+  ASSERT_NE(imported, nullptr);
+  EXPECT_EQ(imported->pi_Size, 100);
+  for (int id : ui->Ids()) EXPECT_NE(id, 61270);
   std::string dir, name;
   SplitPathDirName("/a/b/c.VIP", dir, name);
   EXPECT_EQ(dir, "/a/b/");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "model/project/viewsection.h"
 #include "model/projfile/projfile.h"
@@ -53,8 +55,33 @@ TEST_F(AviVideo, OpeningFillsTheSlotsAndLengthensTheProject) {
   OpenVideoFile(p, both);
   EXPECT_EQ(p->pi_Size, 200000);
   OpenVideoFile(p, TempDir() + "none.avi");
-  EXPECT_EQ(ui->CountText("LoadError"), 1);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].text,
+            "The video file\n" + TempDir() + "none.avi\ncannot be read: No such file or directory");
   EXPECT_EQ(p->pi_Video->count, 2);  // the open streams stay
+}
+
+// A damaged video file is refused with the reason the reader gives: its
+// head cut off, its bytes garbage.
+TEST_F(AviVideo, ADamagedFileSaysWhyItCannotBeRead) {
+  const std::string whole = Make("whole.avi", "-f lavfi -i testsrc=size=160x120:rate=25:d=1", "");
+  ASSERT_FALSE(whole.empty());
+  std::ifstream in(whole, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string cut = TempDir() + "cut.avi", garbage = TempDir() + "garbage.avi";
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, 40);
+  std::ofstream(garbage, std::ios::binary) << std::string(4096, '\x5a');
+  ProjektInfo* p = ProjektBuilder("v.HDP").Tracks(1).Length(1000).Rate(44100).Make();
+  ASSERT_NE(p, nullptr);
+  for (const std::string& path : {cut, garbage}) {
+    SCOPED_TRACE(path);
+    ui->shown.clear();
+    OpenVideoFile(p, path);
+    ASSERT_EQ(ui->shown.size(), 1u);
+    const std::string head = "The video file\n" + path + "\ncannot be read: ";
+    ASSERT_EQ(ui->shown[0].text.substr(0, head.size()), head);
+    EXPECT_GT(ui->shown[0].text.size(), head.size());  // the reason follows
+  }
 }
 
 TEST_F(AviVideo, TheStripHasWholePicturesOfTheFramesUnderThem) {

@@ -237,16 +237,38 @@ TEST_F(FileType, DamagedWaveHeaders) {
   }
 }
 
+// The refusal says which format the file has: float, the extensible record
+// with the coding of its sub-format (how wider samples and more than two
+// channels come), and a tag nobody listed by its number.
 TEST_F(FileType, UnsupportedFormatNamesItsTag) {
   struct Row {
     uint16_t tag;
+    uint16_t channels;
+    int subTag;  // the extensible record's sub-format, -1 for a plain record
     std::string text;
   };
-  const Row rows[] = {{2, "ADPCM\nMicrosoft Corporation"}, {99, ""}, {0xFFFE, ""}};
+  const Row rows[] = {
+      {2, 1, -1, "ADPCM\nMicrosoft Corporation"},
+      {3, 2, -1, "IEEE_FLOAT\nMicrosoft Corporation"},
+      {0xFFFE, 6, 1, "EXTENSIBLE PCM\nMicrosoft Corporation"},
+      {0xFFFE, 2, 3, "EXTENSIBLE IEEE_FLOAT\nMicrosoft Corporation"},
+      {0xFFFE, 2, -1, "EXTENSIBLE\nMicrosoft Corporation"},  // record cut after 16 bytes
+      {99, 1, -1, "0x0063"},
+  };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    std::vector<uint8_t> format = Format(row.tag, row.channels, 8000, 16);
+    if (row.subTag >= 0) {
+      std::vector<uint8_t> extension(24);
+      PutLE16(&extension[0], 22);                // the bytes that follow
+      PutLE16(&extension[2], 16);                // valid bits
+      PutLE32(&extension[4], (1u << row.channels) - 1);
+      PutLE16(&extension[8], static_cast<uint16_t>(row.subTag));
+      format.insert(format.end(), extension.begin(), extension.end());
+    }
     std::vector<uint8_t> body;
-    Append(body, "fmt ", Format(row.tag, 1, 8000, 4));
-    Append(body, "data", std::vector<uint8_t>(10));
+    Append(body, "fmt ", format);
+    Append(body, "data", std::vector<uint8_t>(12 * row.channels));
     ui->shown.clear();
     EXPECT_EQ(Detect(Wave(body)), FT_NONE);
     ASSERT_EQ(ui->Ids(), std::vector<int>{61403});

@@ -519,11 +519,11 @@ TEST_F(WavChunks, FailedWritesReportFailureAndLeaveTheTarget) {
 TEST_F(WavChunks, UnsupportedFormatTexts) {
   EXPECT_EQ(WaveFormatText(2), "ADPCM\nMicrosoft Corporation");
   EXPECT_EQ(WaveFormatText(4100), "OLIOPR\nIng C. Olivetti & C., S.p.A.");
-  EXPECT_EQ(WaveFormatText(99), "");
+  EXPECT_EQ(WaveFormatText(99), "0x0063");
   ShowUnsupportedFormat(99);
   ASSERT_EQ(ui->Ids(), std::vector<int>{61403});
   EXPECT_EQ(ui->shown[0].text,
-            "This Wave-File is not a PCM format but:\n \nThis format cannot be imported!");
+            "This Wave-File is not a PCM format but:\n 0x0063\nThis format cannot be imported!");
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ TEST_F(StartupTest, StartupSessionOpensItsProjectsInOrderWhereTheyWere) {
     FreeSampleBase();
   }
   const std::string dir = tempDir + "/projects/";
-  const WindowPlacement mainWp{-1, -1, -1, -1, 40, 840, 30, 630, 0, 1};
+  // The main window's outer corner and inner size, on the 800 x 800 screen.
+  const WindowPlacement mainWp{-1, -1, -1, -1, 20, 780, 30, 630, 0, 1};
   const WindowPlacement oneWp{-1, -1, -1, -1, 10, 410, 20, 220, 0, 1};
   const WindowPlacement twoWp{-1, -1, -1, -1, 100, 600, 230, 480, 0, 1};
   EnsureDirectory(DataDirectory());
@@ -169,7 +170,8 @@ TEST_F(StartupTest, StartupSessionOpensItsProjectsInOrderWhereTheyWere) {
       Without(RunProgram({}, &windows, [&](CTev4App& app) {
                 CMainFrame* frame = app.Frame();
                 EXPECT_TRUE(frame->isVisible());
-                EXPECT_EQ(frame->geometry(), QRect(40, 30, 800, 600));
+                EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(20, 30));
+                EXPECT_EQ(frame->size(), QSize(760, 600));
                 const auto children = frame->ProjektWindows();
                 ASSERT_EQ(children.size(), 2u);
                 // Opened minimised by the reader, then placed by their lines.
@@ -260,18 +262,22 @@ TEST_F(StartupTest, TheCompanionStartsOnlyWithoutPeersAndWhenItIsThere) {
 }
 
 TEST_F(StartupTest, WithoutAStartupSessionTheProfilesMainPlacementIsUsed) {
-  for (const auto& [key, value] : {std::pair<const char*, int>{"MainLeftEdge", 100},
-                                   {"MainTopEdge", 80}, {"MainRightEdge", 950},
+  // The outer corner (the title bar's) and the inner size.
+  for (const auto& [key, value] : {std::pair<const char*, int>{"MainLeftEdge", 60},
+                                   {"MainTopEdge", 80}, {"MainRightEdge", 760},
                                    {"MainBottomEdge", 730}, {"MainShowCmd", 1}})
     WritePrivateProfileInt("Windows", key, value, ProgramProfilePath());
   RunProgram({"-e"}, nullptr, [](CTev4App& app) {
     EXPECT_TRUE(app.Frame()->isVisible());
-    EXPECT_EQ(app.Frame()->geometry(), QRect(100, 80, 850, 650));
+    EXPECT_EQ(app.Frame()->frameGeometry().topLeft(), QPoint(60, 80));
+    EXPECT_EQ(app.Frame()->size(), QSize(700, 650));
     // Moved by the user, it is found there at the next start.
-    app.Frame()->setGeometry(120, 90, 840, 640);
+    app.Frame()->move(120, 90);
+    app.Frame()->resize(640, 600);
   });
   RunProgram({"-e"}, nullptr, [](CTev4App& app) {
-    EXPECT_EQ(app.Frame()->geometry(), QRect(120, 90, 840, 640));
+    EXPECT_EQ(app.Frame()->frameGeometry().topLeft(), QPoint(120, 90));
+    EXPECT_EQ(app.Frame()->size(), QSize(640, 600));
   });
 }
 
