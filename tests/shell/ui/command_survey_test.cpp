@@ -179,17 +179,39 @@ class CommandSurveyTest : public CoreTest {
   std::unique_ptr<User> user;
 };
 
-TEST_F(CommandSurveyTest, WithoutAProjectWindowEveryEnabledControlDoesItsWork) {
-  for (const std::string& s : Survey(Scene::NoProject, MainFrameMenu())) ADD_FAILURE() << s;
+// Each scene's controls, in parts that run side by side: a fresh program for
+// each control makes a whole scene too long for one test.
+constexpr int kSurveyParts = 4;
+struct SurveyPart {
+  Scene scene;
+  int part;
+};
+
+class CommandSurveyPartTest : public CommandSurveyTest, public ::testing::WithParamInterface<SurveyPart> {};
+
+TEST_P(CommandSurveyPartTest, EveryEnabledControlDoesItsWork) {
+  const SurveyPart p = GetParam();
+  const std::vector<int> all = Controls(p.scene == Scene::NoProject ? MainFrameMenu() : ProjektMenu());
+  std::vector<int> mine;
+  for (size_t i = static_cast<size_t>(p.part); i < all.size(); i += kSurveyParts) mine.push_back(all[i]);
+  for (const std::string& s : Survey(p.scene, mine)) ADD_FAILURE() << s;
 }
 
-TEST_F(CommandSurveyTest, InAPhysicalProjectWindowEveryEnabledControlDoesItsWork) {
-  for (const std::string& s : Survey(Scene::RamWithRange, ProjektMenu())) ADD_FAILURE() << s;
+std::vector<SurveyPart> SurveyParts() {
+  std::vector<SurveyPart> parts;
+  for (Scene scene : {Scene::NoProject, Scene::RamWithRange, Scene::VipWithObject})
+    for (int part = 0; part < kSurveyParts; ++part) parts.push_back({scene, part});
+  return parts;
 }
 
-TEST_F(CommandSurveyTest, InAVipWindowEveryEnabledControlDoesItsWork) {
-  for (const std::string& s : Survey(Scene::VipWithObject, ProjektMenu())) ADD_FAILURE() << s;
-}
+INSTANTIATE_TEST_SUITE_P(Scenes, CommandSurveyPartTest, ::testing::ValuesIn(SurveyParts()),
+                         [](const ::testing::TestParamInfo<SurveyPart>& info) {
+                           const char* scene = info.param.scene == Scene::NoProject      ? "WithoutAProjectWindow"
+                                               : info.param.scene == Scene::RamWithRange ? "InAPhysicalProjectWindow"
+                                                                                         : "InAVipWindow";
+                           return std::string(scene) + "Part" + std::to_string(info.param.part + 1) + "of" +
+                                  std::to_string(kSurveyParts);
+                         });
 
 // The crossfade commands that no menu lists (the dialog's buttons and the
 // editor reach the same work) do it when run in a VIP's window.
