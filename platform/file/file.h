@@ -335,6 +335,10 @@ struct FileInstrumentation {
   // Runs inside RenameFile after it found the new name free and before the
   // rename: a test makes a file of that name appear there.
   std::function<void()> beforeRename;
+  // Runs before every mmioWrite (size: the bytes asked for) and every length
+  // change of a file (offset: the new length, size -1): a crash test ends the
+  // process at a step it chose, whatever the machine's speed.
+  std::function<void(const FileWriteEvent&)> beforeWrite;
 };
 // Installs (not owned) or, with null, removes the instrumentation.
 void SetFileInstrumentation(FileInstrumentation* instrumentation);
