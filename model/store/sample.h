@@ -149,7 +149,9 @@ struct SIExtension {
   int32_t se_HeaderBits = -1;
   // The chunks that followed "data" when the file was opened, each with its
   // pad byte: a length change moves them behind the new end of the data.
+  // se_TrailerAt is where they stand in the file (-1: not on the disk).
   std::vector<uint8_t> se_Trailer;
+  int64_t se_TrailerAt = -1;
   // The unfinished-edit mark of the project this file belongs to (empty: the
   // file's changes are not marked), and whether this file already saw it set
   // since the project file was last written (editmark.h).
