@@ -349,6 +349,14 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
     made->pi_Unit = UNIT_SMPTE;
     SmpteFrameRate = 25;
     SetProjektRate(made, request.np_Rate);
+    // The take's wave files name their real format, and a project file names
+    // the files, before the first buffer: a take cut short by a crash reopens
+    // from its project file with what reached the disk (the unfinished-edit
+    // mark that the first write sets gives it the lengths its files hold).
+    if (made->pi_Mode & MEM_HD) {
+      for (auto* t = FirstEntry<SampleInfo>(&made->pi_Tracks.list); t; t = NextEntry(t)) UpdateWaveHeader(t);
+      WriteProjekt(made);
+    }
     made->pi_Flags |= PIF_RECORDTARGET;
     MarkActiveSection(made);
     ResetViewSections(made);
@@ -406,6 +414,17 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
   if (!u->ru_Track) return 0;
   u->ru_FloatTrack = u->ru_Track->si_BytesPerSample == 4 ? 1 : 0;
   u->ru_WriteBytes = static_cast<int64_t>(u->ru_Track->si_Length) * u->ru_Track->si_BytesPerSample;
+  // Chunks behind a wave's data (kept in memory, written behind the take when
+  // it is made) leave the file first: a header that names samples before they
+  // are written must never name those chunks' bytes.
+  for (SampleInfo* t : {u->ru_Track, u->ru_TrackRight}) {
+    SIExtension* ext = t && (t->si_Flags & MEM_WAVE) && (t->si_Flags & MEM_HD) ? t->si_Extension : nullptr;
+    if (!ext || !ext->se_File) continue;
+    const int64_t end = ext->se_DataOffset + u->ru_WriteBytes;
+    if (mmioLength(ext->se_File) <= end) continue;
+    if (SetFileSize(&ext->se_File, end, ext->se_Path) != end) return 0;
+    ext->se_TrailerAt = -1;
+  }
   const int lbps = u->ru_Overview ? u->ru_Overview->si_BytesPerSample : 2;
   u->ru_PeakWriteBytes = static_cast<int64_t>(u->ru_Track->si_Length / OVERVIEW_FACTOR) * lbps;
   u->ru_Size = u->ru_SavedSize = target->pi_Size;

@@ -301,7 +301,10 @@ bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
           return mmioSeek(f, at, MMIO_SEEK_SET) == at && mmioRead(f, out, n) == n;
         },
         &w);
-    if (result != WAVE_LAYOUT_OK) {
+    // A data chunk without a whole frame (a take cut short before its first
+    // buffer reached the disk) is an empty track of its project.
+    const bool empty = result == 61316 && w.dataOffset > 0;
+    if (result != WAVE_LAYOUT_OK && !empty) {
       if (result == kMsgDataTooLong)
         ShowDataTooLong(ext->se_Path, w.dataLength);
       else
@@ -930,6 +933,23 @@ int UpdateWaveHeader(SampleInfo* sample) {
     ext->se_HeaderChannels = sample->si_Channels;
     ext->se_HeaderBits = sample->si_Bits;
   }
+  return 1;
+}
+
+int DeclareWaveData(SampleInfo* sample, int64_t bytes) {
+  if (!sample || (sample->si_Flags & (MEM_WAVE | MEM_HD)) != (MEM_WAVE | MEM_HD)) return 1;
+  SIExtension* ext = sample->si_Extension;
+  if (!ext || !ext->se_File || ext->se_DataOffset < 12 || bytes < 0 || bytes > kMaxDataBytes) return 0;
+  NoteSampleFileChange(sample);
+  uint8_t word[4];
+  auto put = [&](int64_t at, uint32_t value) {
+    PutLE32(word, value);
+    return mmioSeek(ext->se_File, at, MMIO_SEEK_SET) == at && mmioWrite(ext->se_File, word, 4) == 4;
+  };
+  const int64_t riff = ext->se_DataOffset - 8 + bytes + (bytes & 1);
+  if (!put(ext->se_DataOffset - 4, static_cast<uint32_t>(bytes)) || !put(4, static_cast<uint32_t>(riff)))
+    return MioError(MMIOERR_CANNOTWRITE);
+  ext->se_DataChunk.cksize = static_cast<uint32_t>(bytes);
   return 1;
 }
 

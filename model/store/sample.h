@@ -225,6 +225,15 @@ int UpdateWaveHeader(SampleInfo* sample);
 // rate included): closed without a change, the file is not written.
 void MarkWaveHeaderCurrent(SampleInfo* sample);
 
+// Names bytes of data in the header of a wave-format HD file before they are
+// written behind its data (a file that grows at its end, as a take does): a
+// crash in between leaves a header that names more than the file holds, and
+// the file opens with the audio it holds, never with audio past the named
+// data or taken for chunks behind it. Only the two sizes are written; the
+// chunks kept from the open follow the data again at the next
+// UpdateWaveHeader. 1 on success (also for other samples).
+int DeclareWaveData(SampleInfo* sample, int64_t bytes);
+
 // Sample file names (n counted from 0, written in hex).
 std::string& MakeSampleFileName(const std::string& directory, const std::string& name, int n,
                                 std::string& out, uint32_t flags, int trackCount,
