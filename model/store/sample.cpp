@@ -250,7 +250,15 @@ bool KeepTrailer(SIExtension* ext, int64_t fileLength) {
   ext->se_TrailerAt = -1;
   HMMIO f = ext->se_File;
   const int64_t size = ext->se_DataChunk.cksize;
-  const int64_t from = SkipZeroBytes(f, ext->se_DataOffset + size + (size & 1), fileLength);
+  int64_t from = ext->se_DataOffset + size + (size & 1);
+  // Odd data written without their pad byte (which is zero where it is
+  // written): the first chunk starts one byte earlier.
+  uint8_t early[4];
+  if ((size & 1) && fileLength - (from - 1) >= 8 && mmioSeek(f, from - 1, MMIO_SEEK_SET) == from - 1 &&
+      mmioRead(f, early, 4) == 4 && early[0] != 0 && PlausibleChunkId(early))
+    --from;
+  else
+    from = SkipZeroBytes(f, from, fileLength);
   if (from < 0) return MioError(MMIOERR_CANNOTREAD) != 0;
   int64_t end = from;
   while (fileLength - end >= 8) {
@@ -301,9 +309,10 @@ bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
           return mmioSeek(f, at, MMIO_SEEK_SET) == at && mmioRead(f, out, n) == n;
         },
         &w);
-    // A data chunk without a whole frame (a take cut short before its first
-    // buffer reached the disk) is an empty track of its project.
-    const bool empty = result == 61316 && w.dataOffset > 0;
+    // A data chunk without a whole frame is the empty track its project
+    // file asks for (a take cut short before its first buffer reached the
+    // disk); for a longer track it is a damaged file.
+    const bool empty = result == 61316 && w.dataOffset > 0 && length == 0;
     if (result != WAVE_LAYOUT_OK && !empty) {
       if (result == kMsgDataTooLong)
         ShowDataTooLong(ext->se_Path, w.dataLength);
