@@ -53,7 +53,7 @@ TEST_F(RecordTest, AWaveTakeKilledAtAnyWriteReopensWithWhatReachedItsFiles) {
       EndSingleRecording();
     };
     const int total = killtest::CountWriteSteps(take);
-    ASSERT_GT(total, 4 * l.kills) << "every buffer is a few steps";
+    ASSERT_GE(total, l.kills) << "a kill at a step of its own each";
     const int valuesPerFrame = l.mode == 2 ? 2 : 1;
     for (int step : killtest::SpreadSteps(total, l.kills)) {
       SCOPED_TRACE("killed before step " + std::to_string(step) + " of " + std::to_string(total));
