@@ -10,7 +10,11 @@
 #include "model/services/mixer.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
+#include "model/store/wavelayout.h"
+#include "platform/file/file.h"
 #include "platform/sys/folders.h"
+#include "platform/ui/messages.h"
+#include "res/text.h"
 
 namespace {
 
@@ -28,6 +32,16 @@ std::string TargetDirectory() {
   std::string d = TheSettings.OutputDirectoryName.empty() ? HomeDirectory() : TheSettings.OutputDirectoryName;
   if (!d.empty() && d.back() != '/') d += '/';
   return d;
+}
+
+// A buffer that did not reach the target ends Mix to File: the VIP plays on,
+// the target keeps the mix that reached it, and no later buffer is tried.
+void StopMixToFile(PlayUnit* unit) {
+  ProjektInfo* target = unit->pu_MixTarget;
+  unit->pu_MixTarget = nullptr;
+  if (unit->pu_Projekt) unit->pu_Projekt->pi_Flags &= ~PIF_MIXTOFILE;
+  UpdateGraphicData(target, 0, target->pi_Size);
+  ResetViewSections(target);
 }
 
 }  // namespace
@@ -77,9 +91,30 @@ void AppendMixToFile(PlayUnit* unit, const void* frames, int32_t count, bool flo
   if (!target || count <= 0 || !IsMixToFileOn(unit->pu_Projekt) || !IsProjektListed(target)) return;
   SampleInfo* t = GetTrack(target, 0);
   if (!t || t->si_BytesPerSample != (floats ? 4 : 2)) return;
-  const int64_t bytes = static_cast<int64_t>(count) * 2 * t->si_BytesPerSample;
-  const int64_t at = static_cast<int64_t>(t->si_Length) * t->si_BytesPerSample;
-  if (!WritePosition(t, frames, bytes, at)) return;
+  const int bps = t->si_BytesPerSample;
+  const int64_t bytes = static_cast<int64_t>(count) * 2 * bps;
+  const int64_t at = static_cast<int64_t>(t->si_Length) * bps;
+  if (at + bytes > kMaxDataBytes) {
+    const std::string path = t->si_Extension ? t->si_Extension->se_Path : target->pi_Name;
+    MessageBoxText(FillResText(61224, {path, bytes, 0}));
+    StopMixToFile(unit);
+    return;
+  }
+  // The samples go behind the data before the length names them, so that a
+  // write the disk refuses leaves the target as it was: the mix without a gap.
+  // The file layer has said what failed.
+  if (!MovePosition(t, const_cast<void*>(frames), bytes, at, MOVE_WRITE)) {
+    // What part of the buffer went in is cut away again; the header still
+    // names the data before it (a full disk takes no further write).
+    if (SIExtension* ext = t->si_Extension)
+      SetFileSize(&ext->se_File, ext->se_DataOffset + at, ext->se_Path);
+    StopMixToFile(unit);
+    return;
+  }
+  if (!SetSampleSize(t, t->si_Length + count * 2)) {
+    StopMixToFile(unit);
+    return;
+  }
   target->pi_Size = t->si_Length / 2;
   target->pi_Changes += 1;
 }

@@ -15,7 +15,9 @@ bool IsMixToFileOn(const ProjektInfo* projekt);
 // 0 when the target could not be made (the set-up fails).
 int SetupMixToFile(PlayUnit* unit);
 // Appends frames stereo frames (int16_t, or float when floats) to the
-// target; nothing when there is none or its format differs.
+// target; nothing when there is none or its format differs. A buffer the
+// target's file does not take is said once and ends Mix to File (the VIP's
+// PIF_MIXTOFILE is cleared; the target keeps what reached it).
 void AppendMixToFile(PlayUnit* unit, const void* frames, int32_t count, bool floats);
 // At the stop: the target's overview follows its samples and the VIP is the
 // current project again.

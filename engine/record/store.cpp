@@ -3,6 +3,7 @@
 // file or the page cache, RAM into new blocks) and level 1 of the overview
 // written along. ui thread; allocates nothing but RAM blocks and cache pages.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/record/frontend.h"
@@ -106,9 +107,19 @@ const void* TrackForm(RecordUnit* u, const int16_t* values, int32_t count, float
 
 bool WriteTrack(SampleInfo* track, const void* data, int64_t bytes, int64_t at) {
   if (bytes <= 0) return true;
-  if (track->si_Flags & MEM_HD)
-    return PlayAlong() ? WritePosition(track, data, bytes, at) != 0
-                       : MovePosition(track, const_cast<void*>(data), bytes, at, MOVE_WRITE) != 0;
+  if (track->si_Flags & MEM_HD) {
+    // A wave file's header names the new end before the samples go there,
+    // and a length grows only over samples on the disk: a crash at any
+    // moment leaves a take that reopens with exactly what reached its file.
+    if (!DeclareWaveData(track, at + bytes)) return false;
+    auto* bytesIn = const_cast<void*>(data);
+    if (!PlayAlong()) return MovePosition(track, bytesIn, bytes, at, MOVE_WRITE) != 0;
+    const int bps = track->si_BytesPerSample;
+    if (at < static_cast<int64_t>(track->si_Length) * bps) return WritePosition(track, data, bytes, at) != 0;
+    const int64_t needed = (at + bytes + bps - 1) / bps;
+    return needed <= INT32_MAX && MovePosition(track, bytesIn, bytes, at, MOVE_WRITE) != 0 &&
+           SetSampleSize(track, static_cast<int32_t>(needed)) != 0;
+  }
   // RAM: into the unit's blocks behind the kept data, a new block whenever
   // the last is full (the track's length runs ahead by the unused rest of
   // the last block until the take is made).

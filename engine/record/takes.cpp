@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include <unistd.h>
+
 #include "edit/objects.h"
 #include "engine/record/recordunit.h"
 #include "engine/record/state.h"
@@ -27,6 +29,7 @@
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
+#include "platform/file/file.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
@@ -56,6 +59,37 @@ PlayListEntry* NewEntryAt(ProjektInfo* p, bool range, int32_t start, int32_t end
 }
 
 std::string TakeName(int32_t n) { return "Take" + std::to_string(n); }
+
+bool AnyFileOf(const std::string& directory, const std::string& name, uint32_t flags, int tracks) {
+  std::string path;
+  if (::access(BuildPathTo(directory, name, path).c_str(), F_OK) == 0) return true;
+  for (int n = 0; n < tracks; ++n) {
+    if (::access(MakeSampleFileName(directory, name, n, path, flags, tracks, "").c_str(), F_OK) == 0) return true;
+    if (::access(MakeOverviewFileName(directory, name, n, path).c_str(), F_OK) == 0) return true;
+  }
+  return false;
+}
+
+// A new record project never takes the name of files on the disk (the take
+// of an earlier session that a saved VIP still plays): the number at the end
+// of the name counts on to the first name none of its files uses.
+std::string FreeRecordName(const std::string& directory, const std::string& name, uint32_t flags, int tracks) {
+  if (!AnyFileOf(directory, name, flags, tracks)) return name;
+  const size_t dot = name.rfind('.');
+  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  size_t digits = base.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1]))) --digits;
+  // Long digit runs would not fit a count; they stay part of the stem.
+  const bool numbered = digits < base.size() && base.size() - digits <= 9;
+  const std::string stem = numbered ? base.substr(0, digits) : base;
+  long number = numbered ? std::strtol(base.c_str() + digits, nullptr, 10) : 1;
+  for (int tries = 0; tries < 100000; ++tries) {
+    const std::string candidate = stem + std::to_string(++number) + extension;
+    if (!AnyFileOf(directory, candidate, flags, tracks)) return candidate;
+  }
+  return name;
+}
 
 int32_t HighestOfList(CountedList* list, int32_t best) {
   for (auto* e = FirstEntry<PlayListEntry>(&list->list); e; e = NextEntry(e))
@@ -295,10 +329,17 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
     request.np_Rate = (TheSettings.Flags & FLAGS_RECORD_RESAMPLE) ? 44100 : u->ru_Rate;
     request.np_Mode = u->ru_Flags;
     request.np_Directory = (u->ru_Flags & MEM_HD) ? TheSettings.HDDirectory : TheSettings.RamDirectory;
-    request.np_Name = (projekt && projekt->pi_RecordMark > 1) ? std::string(u->ru_FileName) : RecordName;
+    const bool trackName = projekt && projekt->pi_RecordMark > 1;
+    request.np_Name = trackName ? std::string(u->ru_FileName) : RecordName;
     // A first recording goes into the record folder the settings name, which
     // a new installation has not made yet.
     EnsureDirectory(request.np_Directory);
+    // The names of a VIP's record tracks are the VIP's own (its tracks find
+    // their projects by them); the record dialog's name counts on.
+    if (!trackName) {
+      request.np_Name = FreeRecordName(request.np_Directory, request.np_Name, u->ru_Flags, u->ru_Channels);
+      RecordName = request.np_Name;
+    }
     ProjektInfo* made = MakeProjekt(&request);
     if (!made) {
       MessageBoxId(61240, 0);
@@ -308,6 +349,14 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
     made->pi_Unit = UNIT_SMPTE;
     SmpteFrameRate = 25;
     SetProjektRate(made, request.np_Rate);
+    // The take's wave files name their real format, and a project file names
+    // the files, before the first buffer: a take cut short by a crash reopens
+    // from its project file with what reached the disk (the unfinished-edit
+    // mark that the first write sets gives it the lengths its files hold).
+    if (made->pi_Mode & MEM_HD) {
+      for (auto* t = FirstEntry<SampleInfo>(&made->pi_Tracks.list); t; t = NextEntry(t)) UpdateWaveHeader(t);
+      WriteProjekt(made);
+    }
     made->pi_Flags |= PIF_RECORDTARGET;
     MarkActiveSection(made);
     ResetViewSections(made);
@@ -365,6 +414,17 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
   if (!u->ru_Track) return 0;
   u->ru_FloatTrack = u->ru_Track->si_BytesPerSample == 4 ? 1 : 0;
   u->ru_WriteBytes = static_cast<int64_t>(u->ru_Track->si_Length) * u->ru_Track->si_BytesPerSample;
+  // Chunks behind a wave's data (kept in memory, written behind the take when
+  // it is made) leave the file first: a header that names samples before they
+  // are written must never name those chunks' bytes.
+  for (SampleInfo* t : {u->ru_Track, u->ru_TrackRight}) {
+    SIExtension* ext = t && (t->si_Flags & MEM_WAVE) && (t->si_Flags & MEM_HD) ? t->si_Extension : nullptr;
+    if (!ext || !ext->se_File) continue;
+    const int64_t end = ext->se_DataOffset + u->ru_WriteBytes;
+    if (mmioLength(ext->se_File) <= end) continue;
+    if (SetFileSize(&ext->se_File, end, ext->se_Path) != end) return 0;
+    ext->se_TrailerAt = -1;
+  }
   const int lbps = u->ru_Overview ? u->ru_Overview->si_BytesPerSample : 2;
   u->ru_PeakWriteBytes = static_cast<int64_t>(u->ru_Track->si_Length / OVERVIEW_FACTOR) * lbps;
   u->ru_Size = u->ru_SavedSize = target->pi_Size;

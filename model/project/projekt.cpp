@@ -113,6 +113,29 @@ ProjektInfo* FindProjektByPath(const NewProjekt* request) {
   return nullptr;
 }
 
+namespace {
+
+// Sample files that hold less than a project file names have shortened their
+// tracks (with a message): the project takes the lengths the files hold, the
+// longest of them, a shorter track filled with silence up to it; a track that
+// cannot grow bounds the project. A length the files do not hold would let an
+// edit at the project's end grow every file to it.
+int32_t HeldLength(ProjektInfo* p, int32_t requested) {
+  int64_t frames = 0;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    frames = std::max<int64_t>(frames, t->si_Length / std::max(1, t->si_Channels));
+  if (frames >= requested) return requested;
+  int64_t whole = frames;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
+    const int channels = std::max(1, t->si_Channels);
+    if (t->si_Length < frames * channels) SetSampleSize(t, static_cast<int32_t>(frames * channels));
+    whole = std::min<int64_t>(whole, t->si_Length / channels);
+  }
+  return static_cast<int32_t>(whole);
+}
+
+}  // namespace
+
 ProjektInfo* CreateProjekt(NewProjekt* request) {
   SampleBase* sb = TheSampleBase;
   if (!request || !sb) return nullptr;
@@ -209,7 +232,7 @@ ProjektInfo* CreateProjekt(NewProjekt* request) {
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
     for (int k = 0; k < 6; k++) t->si_Automation[2 + k].as_ParamId = kCurveParamIds[k];
   if (!vip) {
-    p->pi_Size = request->np_Length;
+    p->pi_Size = kind == kCreateExistingFile ? HeldLength(p, request->np_Length) : request->np_Length;
   } else {
     ResetProjektMix(p);
     p->pi_Size = keptLength;

@@ -131,6 +131,28 @@ void ReadMuma(ByteSource& file, const ChunkRef& chunk, WaveMetadata& meta) {
   meta.items.push_back(std::move(item));
 }
 
+bool PlausibleChunkHead(uint32_t id) {
+  for (int i = 0; i < 4; ++i) {
+    const uint32_t c = (id >> (8 * i)) & 0xFF;
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+// The first byte at or after from that is not zero (end when none is or the
+// bytes cannot be read).
+int64_t SkipZeros(ByteSource& file, int64_t from, int64_t end) {
+  uint8_t buffer[4096];
+  while (from < end) {
+    const int64_t n = std::min<int64_t>(sizeof buffer, end - from);
+    if (!file.ReadExact(from, buffer, n)) return end;
+    for (int64_t i = 0; i < n; ++i)
+      if (buffer[i] != 0) return from + i;
+    from += n;
+  }
+  return end;
+}
+
 }  // namespace
 
 WaveMetadata ParseWaveMetadata(ByteSource& file) {
@@ -141,10 +163,21 @@ WaveMetadata ParseWaveMetadata(ByteSource& file) {
   if (GetFourCC(head) != FourCC("RIFF") || GetFourCC(head + 8) != FourCC("WAVE")) return meta;
   meta.isWave = true;
   // To the end of the file, as the header reader looks for the data: a RIFF
-  // size too small hides no marker that follows the data.
-  ChunkScanner scan(file, 12, size, false);
+  // size too small hides no marker that follows the data. Behind the data,
+  // zero bytes are stepped over (a move of the chunks that a crash cut short
+  // leaves them there), and a head that is no chunk ends the walk.
+  int64_t pos = 12;
+  bool behindData = false;
   ChunkRef chunk;
-  while (scan.Next(chunk)) {
+  for (;;) {
+    ChunkScanner scan(file, pos, size, false);
+    if (!scan.Next(chunk)) break;
+    pos = scan.Position();
+    if (behindData && !PlausibleChunkHead(chunk.id)) break;
+    if (chunk.id == FourCC("data")) {
+      behindData = true;
+      pos = SkipZeros(file, pos, size);
+    }
     uint8_t type[4];
     switch (chunk.id) {
       case FourCC("cue "): ReadCues(file, chunk, meta); break;

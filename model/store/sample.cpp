@@ -218,24 +218,67 @@ bool FileSampleInfo(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
   return true;
 }
 
-// The chunks behind "data" (up to the end of the file, whatever the RIFF
-// size says), read before a length change overwrites or cuts them. Chunks
-// keep an even length, so an odd end is a last chunk without its pad byte:
-// it gets one, so the chunks stay readable wherever they go.
+bool PlausibleChunkId(const uint8_t* id) {
+  for (int i = 0; i < 4; ++i)
+    if (id[i] < 0x20 || id[i] > 0x7E) return false;
+  return true;
+}
+
+// The first byte at or after from that is not zero (end when none is); -1 on
+// a read error.
+int64_t SkipZeroBytes(HMMIO f, int64_t from, int64_t end) {
+  uint8_t buffer[4096];
+  while (from < end) {
+    const int64_t n = std::min<int64_t>(sizeof buffer, end - from);
+    if (mmioSeek(f, from, MMIO_SEEK_SET) != from || mmioRead(f, buffer, n) != n) return -1;
+    for (int64_t i = 0; i < n; ++i)
+      if (buffer[i] != 0) return from + i;
+    from += n;
+  }
+  return end;
+}
+
+// The chunks behind "data" (whatever the RIFF size says), read before a
+// length change overwrites or cuts them: from the end of the data, zero bytes
+// skipped (a move of the chunks that a crash cut short leaves zeros before
+// them), as long as chunk heads follow one another; zeros or stale bytes after
+// the last chunk are not kept. Chunks keep an even length, so an odd end is a
+// last chunk without its pad byte: it gets one, so the chunks stay readable
+// wherever they go.
 bool KeepTrailer(SIExtension* ext, int64_t fileLength) {
   ext->se_Trailer.clear();
+  ext->se_TrailerAt = -1;
+  HMMIO f = ext->se_File;
   const int64_t size = ext->se_DataChunk.cksize;
-  const int64_t from = ext->se_DataOffset + size + (size & 1);
-  if (from >= fileLength) return true;
+  int64_t from = ext->se_DataOffset + size + (size & 1);
+  // Odd data written without their pad byte (which is zero where it is
+  // written): the first chunk starts one byte earlier.
+  uint8_t early[4];
+  if ((size & 1) && fileLength - (from - 1) >= 8 && mmioSeek(f, from - 1, MMIO_SEEK_SET) == from - 1 &&
+      mmioRead(f, early, 4) == 4 && early[0] != 0 && PlausibleChunkId(early))
+    --from;
+  else
+    from = SkipZeroBytes(f, from, fileLength);
+  if (from < 0) return MioError(MMIOERR_CANNOTREAD) != 0;
+  int64_t end = from;
+  while (fileLength - end >= 8) {
+    uint8_t head[8];
+    if (mmioSeek(f, end, MMIO_SEEK_SET) != end || mmioRead(f, head, 8) != 8)
+      return MioError(MMIOERR_CANNOTREAD) != 0;
+    if (!PlausibleChunkId(head)) break;
+    const int64_t chunk = GetLE32(head + 4);
+    end = std::min(fileLength, end + 8 + chunk + (chunk & 1));
+  }
+  if (end == from) return true;
   std::vector<uint8_t>& kept = ext->se_Trailer;
-  kept.resize(static_cast<size_t>(fileLength - from));
-  if (mmioSeek(ext->se_File, from, MMIO_SEEK_SET) != from ||
-      mmioRead(ext->se_File, kept.data(), static_cast<int64_t>(kept.size())) !=
-          static_cast<int64_t>(kept.size())) {
+  kept.resize(static_cast<size_t>(end - from));
+  if (mmioSeek(f, from, MMIO_SEEK_SET) != from ||
+      mmioRead(f, kept.data(), static_cast<int64_t>(kept.size())) != static_cast<int64_t>(kept.size())) {
     kept.clear();
     return MioError(MMIOERR_CANNOTREAD) != 0;
   }
   if (kept.size() & 1) kept.push_back(0);
+  ext->se_TrailerAt = from;
   return true;
 }
 
@@ -277,7 +320,11 @@ bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
           return mmioSeek(f, at, MMIO_SEEK_SET) == at && mmioRead(f, out, n) == n;
         },
         &w);
-    if (result != WAVE_LAYOUT_OK) {
+    // A data chunk without a whole frame is the empty track its project
+    // file asks for (a take cut short before its first buffer reached the
+    // disk); for a longer track it is a damaged file.
+    const bool empty = result == 61316 && w.dataOffset > 0 && length == 0;
+    if (result != WAVE_LAYOUT_OK && !empty) {
       if (result == kMsgDataTooLong)
         ShowDataTooLong(ext->se_Path, w.dataLength);
       else
@@ -384,9 +431,12 @@ bool CutFile(SampleInfo* s) {
   NoteSampleFileChange(s);
   mmioSeek(ext->se_File, 0, MMIO_SEEK_SET);
   ext->se_HeaderDirty = 0;
+  // A wave file's length follows from its data and the chunks behind them,
+  // which UpdateWaveHeader moves without ever cutting them.
+  if ((s->si_Flags & MEM_WAVE) && s->si_Rate > 0 && !(s->si_TrackFlags & TRK_READONLY))
+    return UpdateWaveHeader(s) != 0;
   const int64_t want = ext->se_DataOffset + static_cast<int64_t>(s->si_Length) * s->si_BytesPerSample;
   if (SetFileSize(&ext->se_File, want, ext->se_Path) != want) return false;
-  if ((s->si_Flags & MEM_WAVE) && s->si_Rate > 0 && !UpdateWaveHeader(s)) return false;
   return true;
 }
 
@@ -784,6 +834,92 @@ void MarkWaveHeaderCurrent(SampleInfo* sample) {
   ext->se_HeaderBits = sample->si_Bits;
 }
 
+namespace {
+
+bool WriteBytesAt(SIExtension* ext, int64_t at, const void* bytes, int64_t n) {
+  if (n <= 0) return true;
+  if (mmioSeek(ext->se_File, at, MMIO_SEEK_SET) == at && mmioWrite(ext->se_File, bytes, n) == n) return true;
+  return MioError(MMIOERR_CANNOTWRITE) != 0;
+}
+
+bool ZeroBytesAt(SIExtension* ext, int64_t at, int64_t n) {
+  static const uint8_t kZeros[4096] = {};
+  while (n > 0) {
+    const int64_t part = std::min<int64_t>(n, sizeof kZeros);
+    if (!WriteBytesAt(ext, at, kZeros, part)) return false;
+    at += part;
+    n -= part;
+  }
+  return true;
+}
+
+bool FileLengthTo(SIExtension* ext, int64_t length) {
+  return mmioLength(ext->se_File) == length || SetFileSize(&ext->se_File, length, ext->se_Path) == length;
+}
+
+bool FileAtLeast(SIExtension* ext, int64_t length) {
+  return mmioLength(ext->se_File) >= length || SetFileSize(&ext->se_File, length, ext->se_Path) == length;
+}
+
+// The size of "data" and the RIFF size of a form that ends at formEnd.
+bool WriteWaveSizes(SIExtension* ext, int64_t bytes, int64_t formEnd) {
+  uint8_t word[4];
+  PutLE32(word, static_cast<uint32_t>(bytes));
+  if (!WriteBytesAt(ext, ext->se_DataOffset - 4, word, 4)) return false;
+  PutLE32(word, static_cast<uint32_t>(formEnd - 8));
+  if (!WriteBytesAt(ext, 4, word, 4)) return false;
+  ext->se_DataChunk.cksize = static_cast<uint32_t>(bytes);
+  return true;
+}
+
+// A new length of the data of a wave file: its sizes, the chunks kept from the
+// open behind the new end, the file's length. The steps are ordered so that a
+// crash between any two leaves data that hold no byte of those chunks, and
+// the chunks behind the data (found by KeepTrailer and ParseWaveMetadata,
+// which step over zeros there): the chunks are written at their new place
+// before the old ones turn to zeros (by way of a place beyond both where the
+// two would overlap), data given up turn to zeros before the size shrinks, and
+// the size grows only over zeros.
+bool PlaceWaveData(SIExtension* ext, int64_t bytes) {
+  const int64_t data = ext->se_DataOffset;
+  if (data < 12 || bytes < 0 || bytes > kMaxDataBytes) return MioError(MMIOERR_CANNOTWRITE) != 0;
+  const std::vector<uint8_t>& chunks = ext->se_Trailer;
+  const auto length = static_cast<int64_t>(chunks.size());
+  const int64_t to = data + bytes + (bytes & 1);
+  const int64_t end = to + length;
+  int64_t at = length > 0 ? ext->se_TrailerAt : -1;
+  if (at < 0) {
+    // No chunk on the disk to keep out of the data.
+    if (!FileAtLeast(ext, to) || !WriteWaveSizes(ext, bytes, end) || !WriteBytesAt(ext, to, chunks.data(), length) ||
+        !FileLengthTo(ext, end))
+      return false;
+    ext->se_TrailerAt = length > 0 ? to : -1;
+    return true;
+  }
+  const int64_t oldEnd = at + length;
+  // Stale bytes behind the chunks go first: the moves count on zeros there.
+  if (mmioLength(ext->se_File) > oldEnd && !FileLengthTo(ext, oldEnd)) return false;
+  if (to < at) {
+    if (!ZeroBytesAt(ext, data + bytes, at - (data + bytes)) || !WriteWaveSizes(ext, bytes, oldEnd)) return false;
+  }
+  if (to != at) {
+    if (to < oldEnd + 1 && at < to + length + 1) {
+      const int64_t stage = std::max(at, to) + length + 8;
+      if (!FileAtLeast(ext, stage + length) || !WriteBytesAt(ext, stage, chunks.data(), length) ||
+          !ZeroBytesAt(ext, at, length))
+        return false;
+      at = stage;
+    }
+    if (!FileAtLeast(ext, end) || !WriteBytesAt(ext, to, chunks.data(), length) || !ZeroBytesAt(ext, at, length))
+      return false;
+  }
+  if (!WriteWaveSizes(ext, bytes, end) || !FileLengthTo(ext, end)) return false;
+  ext->se_TrailerAt = to;
+  return true;
+}
+
+}  // namespace
+
 // Writes only what changed: an untouched file stays byte for byte as it was
 // (a damaged field included). A new length rewrites the sizes and puts the
 // chunks kept from the open behind the data; a new format rewrites "fmt ".
@@ -802,26 +938,10 @@ int UpdateWaveHeader(SampleInfo* sample) {
   if (sameLength && sameFormat) return 1;
   NoteSampleFileChange(sample);
   if (!sameLength) {
-    const int64_t end = ext->se_DataOffset + bytes;
-    if (mmioSeek(f, end, MMIO_SEEK_SET) != end) {
-      MessageBoxText("Seek error");
-      return 0;
-    }
-    ext->se_DataChunk.dwFlags |= MMIO_DIRTY;
-    if (int err = mmioAscend(f, &ext->se_DataChunk)) return MioError(err);
-    const auto kept = static_cast<int64_t>(ext->se_Trailer.size());
-    if (kept > 0 && mmioWrite(f, ext->se_Trailer.data(), kept) != kept)
-      return MioError(MMIOERR_CANNOTWRITE);
-    ext->se_RiffChunk.dwFlags |= MMIO_DIRTY;
-    if (int err = mmioAscend(f, &ext->se_RiffChunk)) return MioError(err);
-    // A file longer than the new form (shrunk by less than the kept chunks)
-    // would end in stale bytes.
-    const int64_t fileEnd = mmioTell(f);
-    if (mmioLength(f) != fileEnd && SetFileSize(&ext->se_File, fileEnd, ext->se_Path) != fileEnd)
-      return 0;
+    if (!PlaceWaveData(ext, bytes)) return 0;
     f = ext->se_File;
     ext->se_HeaderBytes = bytes;
-    ext->se_HeaderFileLength = fileEnd;
+    ext->se_HeaderFileLength = mmioLength(f);
   }
   if (!sameFormat) {
     ext->se_Format = MakeFormat(bps, sample->si_Rate, sample->si_Channels, sample->si_Bits);
@@ -835,6 +955,23 @@ int UpdateWaveHeader(SampleInfo* sample) {
     ext->se_HeaderChannels = sample->si_Channels;
     ext->se_HeaderBits = sample->si_Bits;
   }
+  return 1;
+}
+
+int DeclareWaveData(SampleInfo* sample, int64_t bytes) {
+  if (!sample || (sample->si_Flags & (MEM_WAVE | MEM_HD)) != (MEM_WAVE | MEM_HD)) return 1;
+  SIExtension* ext = sample->si_Extension;
+  if (!ext || !ext->se_File || ext->se_DataOffset < 12 || bytes < 0 || bytes > kMaxDataBytes) return 0;
+  NoteSampleFileChange(sample);
+  uint8_t word[4];
+  auto put = [&](int64_t at, uint32_t value) {
+    PutLE32(word, value);
+    return mmioSeek(ext->se_File, at, MMIO_SEEK_SET) == at && mmioWrite(ext->se_File, word, 4) == 4;
+  };
+  const int64_t riff = ext->se_DataOffset - 8 + bytes + (bytes & 1);
+  if (!put(ext->se_DataOffset - 4, static_cast<uint32_t>(bytes)) || !put(4, static_cast<uint32_t>(riff)))
+    return MioError(MMIOERR_CANNOTWRITE);
+  ext->se_DataChunk.cksize = static_cast<uint32_t>(bytes);
   return 1;
 }
 

@@ -149,7 +149,9 @@ struct SIExtension {
   int32_t se_HeaderBits = -1;
   // The chunks that followed "data" when the file was opened, each with its
   // pad byte: a length change moves them behind the new end of the data.
+  // se_TrailerAt is where they stand in the file (-1: not on the disk).
   std::vector<uint8_t> se_Trailer;
+  int64_t se_TrailerAt = -1;
   // The unfinished-edit mark of the project this file belongs to (empty: the
   // file's changes are not marked), and whether this file already saw it set
   // since the project file was last written (editmark.h).
@@ -222,6 +224,15 @@ int UpdateWaveHeader(SampleInfo* sample);
 // The wave header of an opened file stands for the sample as it is now (its
 // rate included): closed without a change, the file is not written.
 void MarkWaveHeaderCurrent(SampleInfo* sample);
+
+// Names bytes of data in the header of a wave-format HD file before they are
+// written behind its data (a file that grows at its end, as a take does): a
+// crash in between leaves a header that names more than the file holds, and
+// the file opens with the audio it holds, never with audio past the named
+// data or taken for chunks behind it. Only the two sizes are written; the
+// chunks kept from the open follow the data again at the next
+// UpdateWaveHeader. 1 on success (also for other samples).
+int DeclareWaveData(SampleInfo* sample, int64_t bytes);
 
 // Sample file names (n counted from 0, written in hex).
 std::string& MakeSampleFileName(const std::string& directory, const std::string& name, int n,

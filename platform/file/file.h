@@ -347,6 +347,10 @@ struct FileInstrumentation {
   // EACCES, as for a user who may read but not write there (permission bits
   // do not stop the superuser the tests may run as). Empty is off.
   std::string denyWritesUnder;
+  // Runs before every mmioWrite (size: the bytes asked for) and every length
+  // change of a file (offset: the new length, size -1): a crash test ends the
+  // process at a step it chose, whatever the machine's speed.
+  std::function<void(const FileWriteEvent&)> beforeWrite;
 };
 // Installs (not owned) or, with null, removes the instrumentation.
 void SetFileInstrumentation(FileInstrumentation* instrumentation);

@@ -76,11 +76,22 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Runs the test's hook before a write or a length change, outside the lock.
+void InstrumentBeforeWrite(FileInstrumentation* in, const MioFile* f, int64_t offset, int64_t size) {
+  std::function<void(const FileWriteEvent&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+    hook = in->beforeWrite;
+  }
+  if (hook) hook(FileWriteEvent{f->path, offset, size});
+}
+
 // How many of the count bytes the instrumentation lets through (all when none
 // is installed); records the write when asked.
 int64_t InstrumentWrite(MioFile* f, int64_t count) {
   FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
   if (!in) return count;
+  InstrumentBeforeWrite(in, f, f->pos, count);
   std::lock_guard<std::mutex> lock(g_instrumentationMutex);
   if (in->recordWrites) in->writes.push_back({f->path, f->pos, count});
   if (in->failWritesAfterBytes < 0) return count;
@@ -348,6 +359,8 @@ int MioSetLength(HMMIO f, int64_t length) {
     f->fd = fd;
     f->flags = (f->flags & ~MMIO_RWMODE) | MMIO_READWRITE;
   }
+  if (FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire))
+    InstrumentBeforeWrite(in, f, length, -1);
   while (::ftruncate(f->fd, length) != 0) {
     if (errno != EINTR) return errno;
   }

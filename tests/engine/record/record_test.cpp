@@ -4,6 +4,8 @@
 // refusals.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "tests/engine/record/record_fixture.h"
 #include "model/project/ranges.h"
@@ -171,6 +173,63 @@ TEST_F(SingleRecordingTest, ADiscardedRecordingLeavesTheProjectAsItWas) {
   EXPECT_EQ(q->pi_Size, 0);
   EXPECT_EQ(q->pi_Ranges.count, 0);
   EXPECT_EQ(q->pi_Cursors.count, 0);
+}
+
+// Files on the disk, as the program finds them at a start.
+std::vector<char> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(SingleRecordingTest, ANewSessionsTakeNeverReplacesTheFilesOfAnEarlierOne) {
+  struct Case {
+    int mode;
+    std::string name;               // the record name at the start
+    std::vector<std::string> left;  // files an earlier session left
+    std::string made;               // the record project made
+  };
+  const std::vector<Case> cases = {
+      {0, "NEW1.HDP", {}, "NEW1.HDP"},
+      // The take of the earlier session, with its project file.
+      {0, "NEW1.HDP", {"NEW1.HDP", "NEW1.WAV", "NEW1.H0"}, "NEW2.HDP"},
+      // A take whose project file never came: its channel file alone counts.
+      {0, "NEW1.HDP", {"NEW1.WAV"}, "NEW2.HDP"},
+      {1, "NEW1.HDP", {"NEW1.WA1"}, "NEW2.HDP"},
+      {2, "NEW1.HDP", {"NEW1.WAV", "NEW2.HDP", "NEW2.WAV"}, "NEW3.HDP"},
+      {0, "TAKE.HDP", {"TAKE.WAV"}, "TAKE2.HDP"},
+      {0, "SONG09.HDP", {"SONG09.H0"}, "SONG10.HDP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " mode " + std::to_string(c.mode) + " -> " + c.made);
+    for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path());
+    for (const std::string& f : c.left) std::ofstream(dir / f) << "kept " << f;
+    RecordUnits[0].ru_Projekt = nullptr;
+    RecordName = c.name;
+    RecordFor(Row{44100, c.mode, 0, false, 4411}, 200);
+    ProjektInfo* p = RecordUnits[0].ru_Projekt;
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->pi_Name, c.made);
+    EXPECT_EQ(RecordName, c.made) << "the next start of the dialog shows it";
+    for (const std::string& f : c.left) {
+      const std::vector<char> bytes = FileBytes(dir / f);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "kept " + f);
+    }
+    DeleteProjekt(p);
+  }
+  // Record, quit, start, record again: the first take stays.
+  for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path());
+  RecordUnits[0].ru_Projekt = nullptr;
+  RecordName = "NEW1.HDP";
+  RecordFor(Row{44100, 0, 0, false, 4411}, 300);
+  DeleteProjekt(RecordUnits[0].ru_Projekt);
+  const std::vector<char> first = FileBytes(dir / "NEW1.WAV");
+  ASSERT_GT(first.size(), 44u);
+  RecordUnits[0].ru_Projekt = nullptr;
+  RecordName = "NEW1.HDP";
+  RecordFor(Row{44100, 0, 0, false, 4411}, 200);
+  ASSERT_TRUE(RecordUnits[0].ru_Projekt);
+  EXPECT_EQ(RecordUnits[0].ru_Projekt->pi_Name, "NEW2.HDP");
+  EXPECT_EQ(FileBytes(dir / "NEW1.WAV"), first);
 }
 
 }  // namespace

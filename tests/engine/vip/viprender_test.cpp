@@ -10,6 +10,7 @@
 
 #include "engine/dither.h"
 #include "engine/mixtofile.h"
+#include "platform/file/file.h"
 #include "model/store/pagecache.h"
 #include "engine/physrender.h"
 #include "engine/vip/install.h"
@@ -357,6 +358,83 @@ TEST_P(VipRenderTest, MixToFileTargetHoldsTheMix) {
     vip->pi_Flags &= ~PIF_MIXTOFILE;
     DeleteProjekt(vip);
   }
+}
+
+// A full disk under Mix to File: the first buffer that does not reach the
+// target is said once, no later buffer is written to it, and what reached it
+// is the mix without a gap; the VIP plays on to its end.
+TEST_P(VipRenderTest, MixToFileStopsAtTheFirstWriteThatFailsAndSaysSoOnce) {
+  const int32_t len = 6000;
+  ProjektInfo* vip = Vip(1, len);
+  ASSERT_NE(vip, nullptr);
+  Place(vip, 0, Source(Noise(len, 13, 20000)), 0, len);
+  const auto offline = Offline(vip);
+  ASSERT_FALSE(offline.empty());
+  TheSettings.OutputDirectoryName = dir.string();
+  TheSettings.OutputProjectName = "FULL.HDP";
+  vip->pi_Flags |= PIF_MIXTOFILE;
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+  vip->pi_PlayOptions = PLAYOPT_ONCE;
+  const int frameBytes = GetParam() == PRECISION_FLOAT ? 8 : 4;
+  FileInstrumentation disk;
+  disk.recordWrites = true;
+  disk.failPathSuffix = "FULL.WAV";
+  SetFileInstrumentation(&disk);
+  TogglePlay(vip, 0);
+  ASSERT_EQ(IsPlaying, 1);
+  ProjektInfo* target = PlayUnits[0].pu_MixTarget;
+  ASSERT_NE(target, nullptr);
+  // From here the disk takes one more buffer and a half.
+  const int32_t armedAt = target->pi_Size;
+  const size_t armedWrites = disk.writes.size();
+  const int64_t room = static_cast<int64_t>(kN) * frameBytes * 3 / 2;
+  disk.failWritesAfterBytes = room;
+  ui->shown.clear();
+  RunUntilClosed(20000);
+  SetFileInstrumentation(nullptr);
+  std::string said;
+  int boxes = 0;
+  for (const auto& shown : ui->shown)
+    if (shown.kind != ScriptedUi::Shown::Status) {
+      said += shown.text + "\n";
+      ++boxes;
+    }
+  EXPECT_EQ(boxes, 1) << "said once:\n" << said;
+  int64_t sum = 0;
+  const FileWriteEvent* failed = nullptr;
+  int later = 0;
+  for (size_t i = armedWrites; i < disk.writes.size(); ++i) {
+    const FileWriteEvent& w = disk.writes[i];
+    if (!w.path.ends_with("FULL.WAV")) continue;
+    if (failed) {
+      if (w.offset >= failed->offset + failed->size) ++later;
+      continue;
+    }
+    sum += w.size;
+    if (sum > room) failed = &w;
+  }
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(later, 0) << "no buffer written after the failed one";
+  EXPECT_FALSE(vip->pi_Flags & PIF_MIXTOFILE) << "Mix to File is off";
+  EXPECT_EQ(PlayUnits[0].pu_MixTarget, nullptr);
+  ASSERT_TRUE(IsProjektListed(target));
+  SampleInfo* t = GetTrack(target, 0);
+  EXPECT_GT(target->pi_Size, armedAt);
+  EXPECT_EQ(t->si_Length, target->pi_Size * 2) << "the track ends where the mix that reached it ends";
+  EXPECT_LE(static_cast<int64_t>(target->pi_Size) * frameBytes, failed->offset - 44);
+  std::vector<int16_t> got(static_cast<size_t>(target->pi_Size) * 2);
+  if (GetParam() == PRECISION_FLOAT) {
+    std::vector<float> f(got.size());
+    ASSERT_EQ(ReadPosition(t, f.data(), static_cast<int64_t>(f.size()) * 4, 0), 1);
+    for (size_t i = 0; i < f.size(); ++i) got[i] = static_cast<int16_t>(std::lround(f[i] / 256.0f));
+  } else {
+    ASSERT_EQ(ReadPosition(t, got.data(), static_cast<int64_t>(got.size()) * 2, 0), 1);
+  }
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], offline[i]) << i;
+  const auto captured = Captured();
+  EXPECT_GE(captured.size(), offline.size()) << "the VIP played to its end";
+  ClosePlayUnits();
+  DeleteProjekt(vip);
 }
 
 // Meter entries with "Peak Meters" on: sixteen per track and master and

@@ -21,6 +21,7 @@
 #include "tests/model/projfile_support.h"
 #include "tests/model/soundproject_tools.h"
 #include "tests/support/kill_loop.h"
+#include "tests/support/kill_steps.h"
 #include "tests/support/sync_trace.h"
 
 namespace {
@@ -289,6 +290,71 @@ TEST_F(DurableSaves, AWaveGrownOrShrunkInPlaceAndKilledReopensWithItsNewLength) 
     EXPECT_TRUE(Shows(*ui, "The last edit of")) << "samples may be part old, part new";
     CloseAll();
     fs::remove(path);
+  }
+}
+
+// A wave opened in place, killed before any write of a run of edits that
+// grow and shrink it (by less than its chunks, so old and new places of the
+// chunks overlap, and by more): it reopens with its chunks (loop, markers,
+// texts) behind its data, and its audio holds versions of the samples and
+// silence only, never a byte of those chunks. A later length change leaves
+// nothing of the crash behind.
+TEST_F(DurableSaves, AWaveEditedInPlaceAndKilledAtAnyWriteKeepsItsChunksOutOfItsAudio) {
+  const std::string path = TempDir() + "CHUNKS.WAV";
+  ProjektInfo* source = MakeRam("CHUNKS.RAP", 2);
+  AddCursor(source, 100, "cue");
+  source->pi_InfoTexts[0] = "a text of the file";
+  ASSERT_EQ(WriteWaveFile(path, source), 1);
+  CloseAll();
+  const std::vector<uint8_t> original = Bytes(path);
+  const int32_t start = FramesOf(2);
+  const int64_t chunkBytes = static_cast<int64_t>(original.size()) - 44 - int64_t{start} * 2;
+  ASSERT_GT(chunkBytes, 100);
+  const std::vector<int32_t> lengths = {start + 3, start + 5000, start + 4990, start - 3000, start + 1};
+  const auto edits = [&] {
+    ProjektInfo* p = OpenProjektByName(path, 0, 1);
+    if (!p) ::_exit(2);
+    int value = 3;
+    for (const int32_t frames : lengths) {
+      if (SetSampleSize(GetTrack(p, 0), frames) != 1) ::_exit(3);
+      p->pi_Size = frames;
+      Fill(GetTrack(p, 0), value++);
+    }
+    DeleteProjekt(p);
+  };
+  const auto restore = [&] {
+    for (const auto& e : fs::directory_iterator(TempDir())) fs::remove_all(e.path());
+    WriteBytes(path, original);
+  };
+  restore();
+  const int total = killtest::CountWriteSteps(edits);
+  ASSERT_GT(total, 20);
+  std::set<int32_t> known(lengths.begin(), lengths.end());
+  known.insert(start);
+  for (const int step : killtest::SpreadSteps(total, 450)) {
+    SCOPED_TRACE("killed before step " + std::to_string(step) + " of " + std::to_string(total));
+    restore();
+    ASSERT_TRUE(killtest::RunKilledAtStep(step, edits));
+    ProjektInfo* again = OpenProjektByName(path, 0, 1);
+    ASSERT_NE(again, nullptr) << "never a refusal";
+    SampleInfo* t = GetTrack(again, 0);
+    EXPECT_TRUE(known.count(t->si_Length)) << t->si_Length;
+    const std::vector<int32_t> values = TrackValues(t);
+    for (size_t i = 0; i < values.size(); ++i)
+      ASSERT_TRUE(values[i] == 0 || (values[i] >= 2 && values[i] <= 7)) << "sample " << i << " is " << values[i];
+    EXPECT_NE(FindCursorByName(again, "cue"), nullptr) << "the markers stay behind the data";
+    EXPECT_EQ(again->pi_InfoTexts[0], "a text of the file");
+    // The next length change puts the chunks right behind the data again.
+    const int32_t grown = t->si_Length + 11;
+    ASSERT_EQ(SetSampleSize(t, grown), 1);
+    again->pi_Size = grown;
+    CloseAll();
+    EXPECT_EQ(static_cast<int64_t>(fs::file_size(path)), 44 + int64_t{grown} * 2 + chunkBytes);
+    ProjektInfo* last = OpenProjektByName(path, 0, 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(GetTrack(last, 0)->si_Length, grown);
+    EXPECT_NE(FindCursorByName(last, "cue"), nullptr);
+    CloseAll();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -215,6 +216,72 @@ TEST_F(OldFormatsTest, AnOlderHDFileAsksAndIsOpenedRenamedReadOnlyOrNotAtAll) {
     }
     CloseAll();
     EXPECT_EQ(OpenCount(), 0);
+  }
+}
+
+// Channel files that hold less than their project file names: the project
+// takes the lengths the files hold (the longest; a shorter channel is filled
+// with silence), so that nothing at its end can grow the files to the named
+// length, and a save names what the files hold.
+TEST_F(OldFormatsTest, AProjectWhoseChannelFilesHoldLessTakesTheLengthsTheyHold) {
+  struct Case {
+    const char* name;
+    bool older;                 // an older HD file, else a project file of today
+    int32_t named;              // the length the project file names
+    std::vector<int32_t> held;  // what each channel file holds
+  };
+  const Case cases[] = {
+      {"older file naming the largest length", true, std::numeric_limits<int32_t>::max(), {3000}},
+      {"older file, channels of two lengths", true, 10000, {3000, 2000}},
+      {"project file naming more", false, 3000, {2500, 2500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int channels = static_cast<int>(c.held.size());
+    const int32_t longest = *std::max_element(c.held.begin(), c.held.end());
+    ProjektInfo* made = MakePhysical("SHORT.HDP", channels, c.older ? longest : c.named, MEM_HD, TempDir());
+    ASSERT_NE(made, nullptr);
+    std::vector<std::string> files;
+    for (int n = 0; n < channels; n++) {
+      SampleInfo* t = GetTrack(made, n);
+      const std::vector<int16_t> data = Ramp(t->si_Length, 1000 * n + 1);
+      VPointer* vp = CreateSamplePointer(t, 0, VP_WRITE, "TEST", __LINE__, 0);
+      WriteSamples(vp, data.data(), t->si_Length);
+      FreeSamplePointer(vp, "TEST", __LINE__);
+      files.push_back(t->si_Extension->se_Path);
+    }
+    ASSERT_EQ(SaveProjekt(made), 1);
+    CloseAll();
+    for (int n = 0; n < channels; n++) fs::resize_file(files[n], static_cast<uintmax_t>(c.held[n]) * 2);
+    const std::string path = TempDir() + "SHORT.HDP";
+    if (c.older) Write("SHORT.HDP", OldSampleFile("TEVH", channels, c.named, Trailer{}, false));
+    for (int32_t h : c.held)
+      if (h < c.named) ui->Answer(UiAnswer::Button1);  // the message on each short file
+    if (c.older) ui->Answer(UiAnswer::Button1);        // open, renaming the older file
+    ProjektInfo* p = c.older ? OpenPhysProjektFile(path, 1, OPEN_HD, 1) : Load(path);
+    std::string said;
+    for (const auto& shown : ui->shown) said += shown.text + "\n";
+    ASSERT_NE(p, nullptr) << said;
+    EXPECT_EQ(p->pi_Size, longest);
+    for (int n = 0; n < channels; n++) {
+      SCOPED_TRACE(n);
+      SampleInfo* t = GetTrack(p, n);
+      ASSERT_EQ(t->si_Length, longest);
+      std::vector<int16_t> want = Ramp(c.held[n], 1000 * n + 1);
+      want.resize(static_cast<size_t>(longest), 0);
+      EXPECT_EQ(TrackSamples(t, longest), want);
+    }
+    // The project file written now names what the files hold.
+    ASSERT_EQ(SaveProjekt(p), 1);
+    for (const std::string& f : files) EXPECT_EQ(fs::file_size(f), static_cast<uintmax_t>(longest) * 2);
+    CloseAll();
+    ui->shown.clear();
+    ProjektInfo* again = Load(path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pi_Size, longest);
+    EXPECT_TRUE(ui->shown.empty()) << "nothing more to say";
+    CloseAll();
+    for (const auto& e : fs::directory_iterator(TempDir())) fs::remove_all(e.path());
   }
 }
 

@@ -166,6 +166,31 @@ std::vector<uint8_t> WaveWithTrailer(const KeptWave& w) {
   return out;
 }
 
+// Odd data written without their pad byte: the chunks behind them start one
+// byte early, and a length change still takes them along.
+TEST_F(WavChunks, ChunksBehindOddDataWithoutTheirPadByteFollowALengthChange) {
+  const KeptWave row{1, 8, 301, 0, false};
+  std::vector<uint8_t> bytes = WaveWithTrailer(row);
+  ASSERT_EQ(bytes[44 + 301], 0) << "the pad byte";
+  bytes.erase(bytes.begin() + 44 + 301);
+  PutLE32(&bytes[4], static_cast<uint32_t>(bytes.size() - 8));
+  const std::string path = TempDir() + "nopad.wav";
+  WriteAll(path, bytes);
+  ProjektInfo* p = OpenProjektByName(path, 1, 1);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(SetSampleSize(GetTrack(p, 0), 600), 1);
+  p->pi_Size = 600;
+  CloseProjektWindow(p);
+  const std::vector<uint8_t> after = ReadAll(path);
+  EXPECT_EQ(after.size(), bytes.size() - 301 + 600) << "the same chunks behind the data";
+  ProjektInfo* back = OpenProjektByName(path, 1, 1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(GetTrack(back, 0)->si_Length, 600);
+  EXPECT_EQ(back->pi_Cursors.count, 2);
+  EXPECT_EQ(back->pi_InfoTexts[0], "A title");
+  CloseProjektWindow(back);
+}
+
 TEST_F(WavChunks, AFileOpenedInPlaceIsWrittenOnlyWhereItChanged) {
   const bool tools = HaveTool("sox") && HaveTool("sndfile-info");
   const KeptWave rows[] = {{1, 16, 300, 0, false},

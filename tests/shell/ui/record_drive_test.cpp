@@ -11,9 +11,16 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "engine/playunit.h"
 #include "engine/record/multitrack.h"
@@ -109,6 +116,58 @@ TEST_F(RecordDriveTest, FileRecordOpensTheDialogAndRecordsATake) {
   EXPECT_GT(recorded->pi_Size, 0);
   EXPECT_NE(FindRangeByName(recorded, "Take1"), nullptr);
   EXPECT_EQ(RecordModeFlag, 0);
+}
+
+// Record, quit, start, record again: the record name starts at "NEW1.HDP"
+// again, and the second session's take goes to NEW2 beside the first take,
+// whose files stay byte for byte.
+TEST_F(RecordDriveTest, ATakeOfANewSessionKeepsTheFirstSessionsTake) {
+  const std::filesystem::path takes =
+      std::filesystem::temp_directory_path() / ("tess_takes_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(takes);
+  std::filesystem::create_directories(takes);
+  const auto recordATake = [&] {
+    TheSettings.HDDirectory = takes.string() + "/";
+    ProjektInfo* recorded = nullptr;
+    bool answered = false;
+    WhenModal("Record Parameter", [&](QWidget* dialog) {
+      QTest::mouseClick(ButtonOf(dialog, "c3"), Qt::LeftButton);  // &Record
+      for (int t = 0; t < 300; t += 10) AdvanceSimulatedClockMs(10);
+      recorded = RecordUnits[0].ru_Projekt;
+      AnswerSoon("Yes", &answered);
+      QTest::mouseClick(ButtonOf(dialog, "c4"), Qt::LeftButton);  // &Stop
+      QTest::mouseClick(ButtonOf(dialog, "OK"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(program->App().Frame()->ExecuteCommand(32903));  // File > Record...
+    EXPECT_TRUE(answered);
+    return recorded ? recorded->pi_Name : std::string();
+  };
+  const auto filesOf = [&](const std::string& stem) {
+    std::map<std::string, std::vector<char>> files;
+    for (const auto& e : std::filesystem::directory_iterator(takes)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(stem + ".", 0) != 0) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      files[name] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    return files;
+  };
+  EXPECT_EQ(recordATake(), "NEW1.HDP");
+  program.reset();  // quit
+  const auto first = filesOf("NEW1");
+  ASSERT_GE(first.size(), 2u) << "the project file and its channel files";
+  program = std::make_unique<RunningProgram>("record_drive_again");  // start
+  ASSERT_TRUE(program->Started());
+  CaptureNullAudioIn(program->Home());
+  TheSettings.RecordBuffer = 4410;
+  TheSettings.Flags &= ~(FLAGS_CREATE_VIP_OBJECT | FLAGS_RECORD_FLOAT | FLAGS_RECORD_RESAMPLE);
+  TheSettings.RecordHD = 0;
+  EXPECT_EQ(RecordName, "NEW1.HDP");
+  EXPECT_EQ(recordATake(), "NEW2.HDP");
+  EXPECT_EQ(filesOf("NEW1"), first);
+  EXPECT_FALSE(filesOf("NEW2").empty());
+  program.reset();
+  std::filesystem::remove_all(takes);
 }
 
 // A VIP's armed tracks record under dialog 257 until its Stop; Multi

@@ -1,0 +1,95 @@
+// Takes cut short by a crash: a child records into wave files and is killed
+// right before a chosen write of its files; the take then reopens from its
+// project file with exactly the audio that reached its files.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/projfile/session.h"
+#include "tests/engine/record/record_fixture.h"
+#include "tests/support/kill_steps.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kRate = 44100;
+constexpr int64_t kWaveHeader = 44;  // RIFF, "fmt " and the "data" chunk's head
+
+int16_t In(uint64_t f, int c) { return NullInputCounterSample(f, c); }
+
+struct Layout {
+  const char* name;
+  int mode;  // 0 mono, 1 L & R, 2 stereo in one track
+  bool pageCache;
+  std::vector<std::string> files;  // the channel files
+  int kills;                       // 100 in all
+};
+
+TEST_F(RecordTest, AWaveTakeKilledAtAnyWriteReopensWithWhatReachedItsFiles) {
+  const Layout layouts[] = {
+      {"mono", 0, false, {"TAKE1.WAV"}, 40},
+      {"L & R through the page cache", 1, true, {"TAKE1.WA0", "TAKE1.WA1"}, 30},
+      {"stereo in one file", 2, false, {"TAKE1.WAV"}, 30},
+  };
+  TheSettings.RecordBuffer = 1000;
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    if (l.pageCache) TheSettings.Flags |= FLAGS_PLAY_WHILE_RECORD;
+    else TheSettings.Flags &= ~FLAGS_PLAY_WHILE_RECORD;
+    const uint64_t first = ClockFrame(kRate);
+    const auto take = [&] {
+      RecordName = "TAKE1.HDP";
+      SingleRecordSetup s;
+      s.rate = kRate;
+      s.mode = l.mode;
+      s.storage = 0;
+      s.waveFormat = true;
+      s.callback = FrameMsgWindow;
+      if (StartSingleRecording(s) != 1) ::_exit(3);
+      AdvanceSimulatedClockMs(800);
+      ui->Answer(UiAnswer::Button1);
+      EndSingleRecording();
+    };
+    const int total = killtest::CountWriteSteps(take);
+    ASSERT_GE(total, l.kills) << "a kill at a step of its own each";
+    const int valuesPerFrame = l.mode == 2 ? 2 : 1;
+    for (int step : killtest::SpreadSteps(total, l.kills)) {
+      SCOPED_TRACE("killed before step " + std::to_string(step) + " of " + std::to_string(total));
+      for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+      ASSERT_TRUE(killtest::RunKilledAtStep(step, take));
+      // What reached each channel file, in frames.
+      std::vector<int64_t> held;
+      for (const std::string& f : l.files) {
+        const fs::path path = dir / f;
+        const int64_t size = fs::exists(path) ? static_cast<int64_t>(fs::file_size(path)) : 0;
+        held.push_back(std::max<int64_t>(0, size - kWaveHeader) / (2 * valuesPerFrame));
+      }
+      const int64_t frames = *std::max_element(held.begin(), held.end());
+      const fs::path projektFile = dir / "TAKE1.HDP";
+      if (!fs::exists(projektFile)) {
+        EXPECT_EQ(frames, 0) << "audio on the disk before a project file names it";
+        continue;
+      }
+      ProjektInfo* p = OpenProjektByName(projektFile.string(), 0, 1);
+      ASSERT_NE(p, nullptr) << "never a refusal";
+      EXPECT_EQ(p->pi_Size, frames) << "what reached the disk, nothing more";
+      int channel = 0;
+      for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
+        const std::vector<int16_t> v = Values16(t);
+        ASSERT_EQ(static_cast<int64_t>(v.size()), frames * valuesPerFrame);
+        for (int c = 0; c < valuesPerFrame; ++c, ++channel) {
+          const int64_t kept = held[static_cast<size_t>(l.mode == 1 ? channel : 0)];
+          for (int64_t i = 0; i < frames; ++i) {
+            const int16_t want = i < kept ? In(first + static_cast<uint64_t>(i), channel) : 0;
+            ASSERT_EQ(v[static_cast<size_t>(i * valuesPerFrame + c)], want) << "channel " << channel << ", frame " << i;
+          }
+        }
+      }
+      DeleteProjekt(p);
+    }
+  }
+}
+
+}  // namespace
