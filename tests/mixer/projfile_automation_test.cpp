@@ -11,6 +11,7 @@
 #include "mixer/install.h"
 #include "model/project/cdmarkers.h"
 #include "model/project/corestate.h"
+#include "model/project/vipinsert.h"
 #include "model/state/state.h"
 #include "model/projfile/projfile.h"
 #include "model/services/mixer.h"
@@ -72,7 +73,9 @@ TEST_F(ProjfileRoundTrip, VipKeepsEveryStoredField) {
   o1->ple_FadeInCurve = -100;
   o1->ple_FadeOutCurve = 55;
   o1->ple_Hotspot = 17;
-  o1->ple_Group = 65535;
+  // The highest group number the editing keeps a set for (a higher one from
+  // another file is given a free number when read).
+  o1->ple_Group = kGroupNumberLimit - 1;
   o1->ple_PrevGroup = 12;
   o1->ple_Volume = 0x8000;
   o1->ple_Flags = PLE_LOCKED | PLE_CROSSFADE;
