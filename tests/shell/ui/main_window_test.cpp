@@ -244,8 +244,8 @@ TEST_F(MainWindowTest, LongOperationStopsOnEscapeAndNothingElseRuns) {
   frame->Accelerators().push_back({0x01, 'K', 4711});
   // The core's queue runs in the event loop as in the program.
   ConnectMessageQueueToEventLoop(frame);
-  QTest::qWait(60);
-  ASSERT_GT(fakes.timerTicks, 0);  // the frame timer runs while the program idles
+  // The frame timer runs while the program idles (however slow the machine).
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fakes.timerTicks > 0; }, 10000));
   QTimer::singleShot(30, [this] { QTest::keyClick(frame, Qt::Key_K); });
   QTimer::singleShot(60, [this] { QTest::keyClick(frame, Qt::Key_Escape); });
   // A device completion posted by another thread during the operation.
@@ -272,7 +272,7 @@ TEST_F(MainWindowTest, LongOperationStopsOnEscapeAndNothingElseRuns) {
   // After the operation the key works again, and the queue catches up.
   QTest::keyClick(frame, Qt::Key_K);
   EXPECT_EQ(otherCommand, 1);
-  QTest::qWait(60);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return fakes.Count("WomData") > 0 && fakes.timerTicks > 0; }, 10000));
   EXPECT_EQ(fakes.Count("WomData"), 1);
   EXPECT_GT(fakes.timerTicks, 0);
   SetMsgWakeHook({});

@@ -119,7 +119,7 @@ TEST_F(ProjektOpsDriveTest, ExternalProgramGetsTheWaveOfAClosedProject) {
   TheSettings.ExternalProgramName1 = script.string();
   user.presses.push_back("OK");
   ASSERT_TRUE(app->Frame()->ExecuteCommand(33195));  // Special > External Program 1...
-  for (int i = 0; i < 500 && !fs::exists(out); i++) QTest::qWait(10);
+  for (int i = 0; i < 3000 && !fs::exists(out); i++) QTest::qWait(10);
   std::ifstream in(out);
   std::string got;
   std::getline(in, got);

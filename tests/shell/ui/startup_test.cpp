@@ -254,7 +254,7 @@ TEST_F(StartupTest, TheCompanionStartsOnlyWithoutPeersAndWhenItIsThere) {
   fakes.peers = 0;
   RunProgram({"-e"});
   EXPECT_EQ(companion, script.string());
-  for (int i = 0; i < 200 && !fs::exists(marker); ++i) QTest::qWait(10);
+  for (int i = 0; i < 3000 && !fs::exists(marker); ++i) QTest::qWait(10);
   std::string line;
   std::getline(std::ifstream(marker), line);
   EXPECT_EQ(line, script.string() + " 0");
