@@ -6,23 +6,14 @@
 #include "model/project/projekt.h"
 #include "model/project/timeconv.h"
 #include "model/project/viewsection.h"
+#include "platform/ui/filled_messages.h"
 #include "platform/ui/messages.h"
-#include "platform/ui/services.h"
 #include "res/text.h"
 
 namespace {
 
 constexpr int kMsgUnknownPictures = 62340;
 
-// A string-table text filled with its arguments, shown under its id.
-void ShowWithId(int id, std::initializer_list<TextArg> args) {
-  MessageBoxRequest request;
-  request.textId = id;
-  request.text = FillResText(id, args);
-  request.style = MB_OK | MB_ICONSTOP;
-  request.helpContext = id;
-  Ui().ShowMessageBox(request);
-}
 
 // The records by project: a project's pointer to its record is only a view.
 std::map<const ProjektInfo*, std::unique_ptr<ProjektVideo>>& Records() {
@@ -107,7 +98,7 @@ void OpenVideoFile(ProjektInfo* p, const std::string& path) {
   // Pictures of a format nothing converts are never decoded: the link is
   // refused whole, and the streams open so far stay.
   if (HasVideoOfUnknownPixelFormat(path)) {
-    ShowWithId(kMsgUnknownPictures, {path});
+    MessageBoxIdWith(kMsgUnknownPictures, {path});
     return;
   }
   CloseVideoStreams(p);

@@ -7,8 +7,8 @@
 #include "model/soundfile/soundheader.h"
 #include "model/soundfile/wavchunks.h"
 #include "platform/file/file.h"
+#include "platform/ui/filled_messages.h"
 #include "platform/ui/messages.h"
-#include "platform/ui/services.h"
 #include "res/text.h"
 
 namespace {
@@ -26,15 +26,6 @@ int ProjektFileCode(uint32_t head) {
   }
 }
 
-// A string-table text filled with its arguments, recorded under its id.
-void ShowWithId(int id, std::initializer_list<TextArg> args) {
-  MessageBoxRequest request;
-  request.textId = id;
-  request.text = FillResText(id, args);
-  request.style = MB_OK | MB_ICONSTOP;
-  request.helpContext = id;
-  Ui().ShowMessageBox(request);
-}
 
 int Refuse(int id) {
   MessageBoxId(id, MB_OK | MB_ICONSTOP);
@@ -82,7 +73,7 @@ bool ValidOldHeader(const ImportHeaderRec& h) {
 
 void ReportShortData(const std::string& path) {
   if (ImportHeldBytes < ImportDeclaredBytes)
-    ShowWithId(61225, {path, ImportDeclaredBytes, ImportHeldBytes});
+    MessageBoxIdWith(61225, {path, ImportDeclaredBytes, ImportHeldBytes});
 }
 
 int GetRiffFileType(ByteSource& source, const std::string& path, bool* recognised) {

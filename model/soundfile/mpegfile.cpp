@@ -18,8 +18,8 @@
 #include "platform/file/file.h"
 #include "platform/mpeg/mpeg.h"
 #include "platform/riff/riff.h"
+#include "platform/ui/filled_messages.h"
 #include "platform/ui/messages.h"
-#include "platform/ui/services.h"
 #include "res/text.h"
 
 namespace {
@@ -29,15 +29,6 @@ constexpr int kTextMpegFilter = 61432;
 constexpr int kMsgRateChanges = 62341;
 constexpr int kWorkBytes = 128;
 
-// A string-table text filled with its arguments, shown under its id.
-void ShowWithId(int id, std::initializer_list<TextArg> args) {
-  MessageBoxRequest request;
-  request.textId = id;
-  request.text = FillResText(id, args);
-  request.style = MB_OK | MB_ICONSTOP;
-  request.helpContext = id;
-  Ui().ShowMessageBox(request);
-}
 
 // ---------------------------------------------------------------------------
 // Export.
@@ -276,7 +267,7 @@ bool WriteDecodedWave(HMMIO file, const std::string& path, const std::string& so
       // The wave has one rate: frames of another would play at the wrong
       // speed, so such a stream is refused rather than imported wrong.
       if (masd_getFrameSampleRate() != rate) {
-        ShowWithId(kMsgRateChanges, {source, rate, masd_getFrameSampleRate()});
+        MessageBoxIdWith(kMsgRateChanges, {source, rate, masd_getFrameSampleRate()});
         ok = false;
         break;
       }

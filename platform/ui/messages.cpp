@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "platform/ui/filled_messages.h"
+
 #include "platform/msg/msg.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/services.h"
@@ -66,6 +68,15 @@ int MessageBoxId(int id, unsigned style) {
   MessageBoxRequest r;
   r.textId = id;
   r.text = std::string(ResText(id));
+  r.style = style;
+  r.helpContext = id;
+  return ShowBox(std::move(r), kNoMemory);
+}
+
+int MessageBoxIdWith(int id, std::initializer_list<TextArg> args, unsigned style) {
+  MessageBoxRequest r;
+  r.textId = id;
+  r.text = FillResText(id, args);
   r.style = style;
   r.helpContext = id;
   return ShowBox(std::move(r), kNoMemory);
