@@ -3,6 +3,9 @@
 // folder, and their audio and video as ffmpeg reads them back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "model/base/byteorder.h"
 #include "model/base/settings.h"
 #include "model/soundfile/aviaudio.h"
@@ -40,6 +43,38 @@ class AviTest : public ProjektTest {
   std::string VideoOf(const std::string& avi) {
     return soundfile_test::Capture("ffmpeg -v error -i '" + avi +
                                    "' -map 0:v -c copy -f framemd5 - | grep -v '^#'");
+  }
+  // What ffmpeg reads of an AVI that has an audio stream, in one run (a run
+  // costs far more in starting than in its work): the messages of decoding
+  // all its streams, the checksums of its video's packets, the bytes of its
+  // audio stream and, if named, the checksums of another AVI's video packets.
+  struct ReadBack {
+    std::string errors, video, otherVideo;
+    std::vector<uint8_t> audio;
+  };
+  ReadBack Read(const std::string& avi, const std::string& other = "") {
+    const std::string video = TempDir() + "video.md5", audio = TempDir() + "audio.raw",
+                      otherVideo = TempDir() + "other.md5";
+    std::string command = "ffmpeg -v error -y -i '" + avi + "'";
+    if (!other.empty()) command += " -i '" + other + "'";
+    command += " -map 0 -f null - -map 0:v -c copy -f framemd5 '" + video + "' -map 0:a -c copy -f data '" +
+               audio + "'";
+    if (!other.empty()) command += " -map 1:v -c copy -f framemd5 '" + otherVideo + "'";
+    ReadBack read;
+    read.errors = soundfile_test::Capture(command + " 2>&1");
+    read.video = Checksums(video);
+    read.audio = soundfile_test::ReadAll(audio);
+    if (!other.empty()) read.otherVideo = Checksums(otherVideo);
+    for (const auto& file : {video, audio, otherVideo}) std::filesystem::remove(file);
+    return read;
+  }
+  // The lines of a framemd5 file but its comments.
+  static std::string Checksums(const std::string& path) {
+    std::ifstream in(path);
+    std::string lines;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind('#', 0) != 0) lines += line + "\n";
+    return lines;
   }
   // The bytes of a wave file's "data" chunk (as far as the file holds them).
   static std::vector<uint8_t> WaveData(const std::string& wave) {

@@ -71,24 +71,31 @@ TEST_F(AviAudio, ReplaceOverwritesTheAudioInPlaceKeepingSizeAndVideo) {
       {"8-bit stereo 22050, shorter wave", "-c:a pcm_u8 -ar 22050 -ac 2",
        "-c:a pcm_u8 -ar 22050 -ac 2", 1.1},
   };
-  for (const Row& row : rows) {
+  // Every row's wave from one run of ffmpeg.
+  std::string waves = "ffmpeg -v error -y -f lavfi -i sine=f=1000:d=3";
+  for (size_t k = 0; k < std::size(rows); ++k)
+    waves += " -t " + std::to_string(rows[k].seconds) + " " + rows[k].wave + " '" + TempDir() + "r" +
+             std::to_string(k) + ".wav'";
+  ASSERT_TRUE(RunTool(waves));
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    const Row& row = rows[k];
     SCOPED_TRACE(row.what);
     const std::string avi = Avi("r.avi", row.audio);
-    const std::string wave = Wave("r.wav", row.wave, row.seconds);
+    const std::string wave = TempDir() + "r" + std::to_string(k) + ".wav";
     ASSERT_FALSE(avi.empty());
-    ASSERT_FALSE(wave.empty());
     const auto size = fs::file_size(avi);
-    const std::string video = VideoOf(avi);
-    const auto before = AudioOf(avi);
+    const ReadBack before = Read(avi);
+    ASSERT_EQ(before.errors, "");
+    ASSERT_FALSE(before.video.empty());
     ASSERT_EQ(Replace(avi, wave), AVIJOB_DONE);
     EXPECT_EQ(fs::file_size(avi), size);
-    EXPECT_EQ(VideoOf(avi), video);
-    const auto after = AudioOf(avi);
-    ASSERT_EQ(after.size(), before.size());
+    const ReadBack after = Read(avi);
+    EXPECT_EQ(after.video, before.video);
+    ASSERT_EQ(after.audio.size(), before.audio.size());
     auto expected = WaveData(wave);
     const uint8_t silence = std::string(row.audio).find("u8") != std::string::npos ? 0x80 : 0;
-    expected.resize(after.size(), silence);
-    EXPECT_TRUE(after == expected);
+    expected.resize(after.audio.size(), silence);
+    EXPECT_TRUE(after.audio == expected);
     EXPECT_EQ(OpenFileCount, 0);
   }
 }

@@ -116,24 +116,34 @@ TEST_F(AviCopy, TheCopyKeepsTheVideoAndCarriesTheWave) {
       {"compressed audio in rec lists, 29.97 fps", "30000/1001", "-c:a mp2 -ar 44100 -ac 2", true,
        3.0},
   };
-  for (const Row& row : rows) {
+  // Every row's wave from one run of ffmpeg.
+  std::string waves = "ffmpeg -v error -y -f lavfi -i sine=f=1000:d=3";
+  for (size_t k = 0; k < std::size(rows); ++k)
+    waves += " -t " + std::to_string(rows[k].waveSeconds) + " -c:a pcm_s16le -ar 44100 -ac 2 '" + TempDir() +
+             "mix" + std::to_string(k) + ".wav'";
+  ASSERT_TRUE(RunTool(waves));
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    const Row& row = rows[k];
     SCOPED_TRACE(row.what);
     std::string source = Make("src.avi", row.rate, row.audio);
     ASSERT_FALSE(source.empty());
     if (row.recLists) WriteAll(source, WithRecLists(ReadAll(source)));
-    const std::string wave = Wave("-c:a pcm_s16le -ar 44100 -ac 2", row.waveSeconds);
+    const std::string wave = TempDir() + "mix" + std::to_string(k) + ".wav";
     const std::string out = TempDir() + "out.avi";
     ASSERT_EQ(CopyAviWithAudioJob(source, out, wave, progress), AVIJOB_DONE);
     EXPECT_EQ(OpenFileCount, 0);
-    EXPECT_EQ(Capture("ffmpeg -v error -i '" + out + "' -f null - 2>&1"), "");
-    EXPECT_EQ(VideoOf(out), VideoOf(source));
-    const auto audio = AudioOf(out);
+    const ReadBack read = Read(out, source);
+    EXPECT_EQ(read.errors, "");
+    EXPECT_FALSE(read.video.empty());
+    EXPECT_EQ(read.video, read.otherVideo);
+    const auto& audio = read.audio;
     auto expected = WaveData(wave);
     expected.resize(audio.size(), 0);
     EXPECT_TRUE(audio == expected) << audio.size();
-    const double video = Duration(out, "v"), sound = static_cast<double>(audio.size()) / (44100 * 4);
+    const double sound = static_cast<double>(audio.size()) / (44100 * 4);
     if (row.recLists) {
       // Every video frame carries its share of the audio.
+      const double video = Duration(out, "v");
       EXPECT_NEAR(sound, video, 1.0 / 29.97) << video;
     } else if (row.audio[0] == 0) {
       // Without lists to carry it, a stream that had no chunks gets none.

@@ -41,29 +41,33 @@ std::vector<int32_t> S16(const std::vector<uint8_t>& bytes) {
   return DecodeSamples(bytes.data(), std::ssize(bytes), 2, false, false);
 }
 
-// The signal-to-noise ratio of b against a, b shifted by the lag (up to
-// maxLag values, in steps of the channel count) that fits best, over the
-// middle of the signal.
+// The signal-to-noise ratio of b against a over the middle of the signal, b
+// shifted by the lag (up to maxLag values, in steps of the channel count) that
+// fits a window at the middle's start best. A lag chosen on the window alone
+// can only give a ratio at most that of the best lag over the whole middle,
+// at a small part of the cost of trying every lag over all of it.
 double AlignedSnr(const std::vector<int32_t>& a, const std::vector<int32_t>& b, int channels,
                   int maxLag = 4000) {
-  double best = -1e9;
   const int64_t from = 2048, to = std::min<int64_t>(std::ssize(a), std::ssize(b) - maxLag) - 2048;
-  if (to <= from) return best;
-  for (int lag = 0; lag <= maxLag; lag += channels) {
+  if (to <= from) return -1e9;
+  auto snr = [&](int lag, int64_t end) {
     double signal = 0, noise = 0;
-    for (int64_t i = from; i < to; ++i) {
+    for (int64_t i = from; i < end; ++i) {
       const double d = static_cast<double>(b[i + lag]) - a[i];
       signal += static_cast<double>(a[i]) * a[i];
       noise += d * d;
     }
-    best = std::max(best, 10 * std::log10(signal / std::max(noise, 1e-9)));
-  }
-  return best;
-}
-
-std::string Probe(const std::string& path) {
-  return Capture("ffprobe -v error -f mp3 -show_entries stream=codec_name,sample_rate,channels "
-                 "-of default=nw=1 '" + path + "'");
+    return 10 * std::log10(signal / std::max(noise, 1e-9));
+  };
+  const int64_t window = std::min<int64_t>(to, from + 4096);
+  int bestLag = 0;
+  double best = -1e9;
+  for (int lag = 0; lag <= maxLag; lag += channels)
+    if (const double r = snr(lag, window); r > best) {
+      best = r;
+      bestLag = lag;
+    }
+  return snr(bestLag, to);
 }
 
 std::vector<int32_t> FfmpegDecode(const std::string& path, const std::string& raw) {
@@ -78,7 +82,7 @@ class MpegFile : public ProjektTest {
     ProjektTest::SetUp();
     TheSettings.HDDirectory = TempDir();
     TheSettings.ImportDirectory = TempDir();
-    if (!HaveTool("ffmpeg") || !HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   }
   ProjektInfo* Sine(int32_t rate, int channels, int bits, int32_t frames) {
     ProjektBuilder b("sine.HDP");
@@ -108,25 +112,46 @@ class MpegFile : public ProjektTest {
 };
 
 TEST_F(MpegFile, ExportsLayerIIAtEveryRateMonoAndStereo) {
+  struct Written {
+    int32_t rate;
+    int channels;
+    std::string path;
+    std::vector<int32_t> values;
+  };
+  std::vector<Written> written;
   for (int32_t rate : {16000, 22050, 24000, 32000, 44100, 48000}) {
     for (int channels : {1, 2}) {
       SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels");
       ProjektInfo* p = Sine(rate, channels, 16, rate);
       ASSERT_NE(p, nullptr);
-      const std::string out = TempDir() + "out.mpg";
+      const std::string name = "out" + std::to_string(rate) + "_" + std::to_string(channels) + ".mpg";
+      const std::string out = TempDir() + name;
       ASSERT_EQ(WriteMpegFile(p, out), 1);
       const auto bytes = ReadAll(out);
       ASSERT_GE(bytes.size(), 4u);
       // No CRC; MPEG-1 at the full rates, MPEG-2 at the half rates.
       EXPECT_EQ(bytes[0], 0xFF);
       EXPECT_EQ(bytes[1], rate >= 32000 ? 0xFD : 0xF5);
-      EXPECT_EQ(Probe(out), "codec_name=mp2\nsample_rate=" + std::to_string(rate) +
-                                "\nchannels=" + std::to_string(channels) + "\n");
-      const auto decoded = FfmpegDecode(out, TempDir() + "out.raw");
-      EXPECT_GT(AlignedSnr(Values16(GetTrack(p, 0)), decoded, channels), 25.0);
-      EXPECT_FALSE(fs::exists(TempDir() + ".out.mpg.part"));
+      EXPECT_FALSE(fs::exists(TempDir() + "." + name + ".part"));
+      written.push_back({rate, channels, out, Values16(GetTrack(p, 0))});
       DeleteAllProjekts();
     }
+  }
+  // One run of ffmpeg reads every file back: starting it costs far more than
+  // decoding a second of sound.
+  std::string command = "ffmpeg -hide_banner -nostats -y";
+  for (const Written& w : written) command += " -f mp3 -i '" + w.path + "'";
+  for (size_t k = 0; k < written.size(); ++k)
+    command += " -map " + std::to_string(k) + ":a -f s16le -c:a pcm_s16le '" + written[k].path + ".raw'";
+  const std::string log = Capture(command + " 2>&1");
+  for (size_t k = 0; k < written.size(); ++k) {
+    const Written& w = written[k];
+    SCOPED_TRACE(std::to_string(w.rate) + " Hz, " + std::to_string(w.channels) + " channels");
+    EXPECT_NE(log.find("Stream #" + std::to_string(k) + ":0: Audio: mp2, " + std::to_string(w.rate) +
+                       " Hz, " + (w.channels == 1 ? "mono" : "stereo") + ","),
+              std::string::npos)
+        << log;
+    EXPECT_GT(AlignedSnr(w.values, S16(ReadAll(w.path + ".raw")), w.channels), 25.0);
   }
 }
 
@@ -289,13 +314,30 @@ TEST_F(MpegFile, ImportsEveryFrameAtTheStreamsRate) {
       {"Layer II in a RIFF WAVE", "d.wav", "mp2", 44100, 2, "-f wav", true},
   };
   const int frames = 20;
+  // One run of ffmpeg makes every file and one reads them back: starting it
+  // costs far more than coding twenty frames.
+  std::string make = "ffmpeg -v error -y";
+  for (const ImportRow& row : rows) make += " -f lavfi -i sine=f=1000:d=2:r=" + std::to_string(row.rate);
+  std::string decode = "ffmpeg -v error -y";
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    const ImportRow& row = rows[k];
+    make += " -map " + std::to_string(k) + ":a -af aresample=" + std::to_string(row.rate) + " -ac " +
+            std::to_string(row.channels) + " -frames:a " + std::to_string(frames) + " -c:a " + row.codec +
+            " " + row.extra + " '" + TempDir() + row.name + "'";
+    decode += " -i '" + TempDir() + row.name + "'";
+  }
+  for (size_t k = 0; k < std::size(rows); ++k)
+    decode += " -map " + std::to_string(k) + ":a -f s16le -c:a pcm_s16le '" + TempDir() + rows[k].name + ".raw'";
+  ASSERT_TRUE(RunTool(make));
+  ASSERT_TRUE(RunTool(decode));
   for (const ImportRow& row : rows) {
     SCOPED_TRACE(row.what);
-    const std::string in = Make(row.name, row.codec, row.rate, row.channels, frames, row.extra);
-    ASSERT_FALSE(in.empty());
-    ASSERT_EQ(Capture("ffprobe -v error -count_frames -select_streams a -show_entries "
-                      "stream=nb_read_frames -of csv=p=0 '" + in + "'"),
-              std::to_string(frames) + "\n");
+    const std::string in = TempDir() + row.name;
+    // Every frame decodes to 1152 sample frames: the reference holds all the
+    // file's frames.
+    const auto reference = S16(ReadAll(in + ".raw"));
+    ASSERT_EQ(reference.size(), static_cast<size_t>(frames * 1152 * row.channels));
+    fs::remove(in + ".raw");
     ui->AnswerFile(FileDialogResult{TempDir() + "imported"});
     // The type detection knows the 0xFF 0xFD start and the RIFF form only.
     ProjektInfo* p = row.detected ? ImportSample(in, TempDir(), 1, 1) : ImportMpegFile(in);
@@ -307,7 +349,6 @@ TEST_F(MpegFile, ImportsEveryFrameAtTheStreamsRate) {
     EXPECT_NE(info.find("Sample Rate : " + std::to_string(row.rate)), std::string::npos) << info;
     EXPECT_NE(info.find("Frames      : " + std::to_string(frames * 1152)), std::string::npos) << info;
     EXPECT_NE(info.find("Channels    : " + std::to_string(row.channels)), std::string::npos) << info;
-    const auto reference = FfmpegDecode(in, TempDir() + "ref.raw");
     EXPECT_GE(AlignedSnr(reference, TrackValues(GetTrack(p, 0)), row.channels, 2 * 1152), 60.0);
     DeleteAllProjekts();
     fs::remove(wave);

@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 class PortAudioInputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    home = MakeAlsaTestHome("tess_pa_in_home");
-    std::ofstream(home / ".asoundrc", std::ios::app)
-        << "pcm.nullin {\n  type null\n  hint { show on description \"null input for tests\" }\n}\n";
+    home = MakeAlsaTestHome(
+        "tess_pa_in_home",
+        "pcm.nullin {\n  type null\n  hint { show on description \"null input for tests\" }\n}\n");
   }
   static void TearDownTestSuite() {
     ShutdownAudio();
@@ -62,7 +62,10 @@ class PortAudioInputTest : public ::testing::Test {
   std::vector<WAVEHDR*> returned;
 };
 
-TEST_F(PortAudioInputTest, OneSecondFromTheNullInputComesBackFullInOrder) {
+// A short run: the null input has no clock, so PortAudio's thread reads as
+// fast as it can for as long as the stream is open, and every read costs much
+// under the sanitizers. A few small buffers prove the order as well as many.
+TEST_F(PortAudioInputTest, BuffersFromTheNullInputComeBackFullInOrder) {
   int device = FindInput("nullin");
   if (device < 0) device = FindInput("null");
   if (device < 0) GTEST_SKIP() << "ALSA's null plugin is not listed among PortAudio's inputs";
@@ -76,7 +79,7 @@ TEST_F(PortAudioInputTest, OneSecondFromTheNullInputComesBackFullInOrder) {
   f.cbSize = 0;
   HWAVEIN h = nullptr;
   ASSERT_EQ(DLLwaveInOpen(nullptr, &h, device, &f, window, 0, 0), MMSYSERR_NOERROR);
-  constexpr int kBuffers = 10, kFrames = 4410;
+  constexpr int kBuffers = 4, kFrames = 441;
   std::vector<std::vector<int16_t>> data(kBuffers, std::vector<int16_t>(kFrames * 2, 1234));
   std::vector<WAVEHDR> headers(kBuffers);
   for (int b = 0; b < kBuffers; ++b) {

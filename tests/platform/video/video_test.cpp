@@ -29,14 +29,22 @@ class VideoFrames : public ::testing::Test {
   void TearDown() override {
     if (!dir.empty()) fs::remove_all(dir);
   }
-  // Frame n as ffmpeg decodes it, BGRA.
-  std::vector<uint8_t> Reference(int n) {
+  // Every frame as ffmpeg decodes it, BGRA, one after the other: one run of
+  // ffmpeg, which costs far more in starting than in decoding the clip.
+  std::vector<uint8_t> Reference() {
     const std::string out = (dir / "ref.raw").string();
-    if (!Shell("ffmpeg -v error -y -i '" + avi + "' -vf 'select=eq(n\\," + std::to_string(n) +
-             ")' -frames:v 1 -f rawvideo -pix_fmt bgra '" + out + "'"))
+    if (!Shell("ffmpeg -v error -y -i '" + avi + "' -fps_mode passthrough -f rawvideo -pix_fmt bgra '" +
+               out + "'"))
       return {};
     std::ifstream in(out, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static constexpr size_t kFrameBytes = 160 * 120 * 4;
+  // Frame n of the reference, empty past its end.
+  static std::vector<uint8_t> FrameOf(const std::vector<uint8_t>& all, int n) {
+    if (n < 0 || (n + 1) * kFrameBytes > all.size()) return {};
+    return {all.begin() + static_cast<std::ptrdiff_t>(n * kFrameBytes),
+            all.begin() + static_cast<std::ptrdiff_t>((n + 1) * kFrameBytes)};
   }
   static double Psnr(const uint32_t* pixels, const std::vector<uint8_t>& ref) {
     double error = 0;
@@ -60,12 +68,14 @@ TEST_F(VideoFrames, EachFrameMatchesTheReferenceDecoderAndNoNeighbour) {
   ASSERT_NE(decoder, nullptr);
   EXPECT_EQ(decoder->Width(), 160);
   EXPECT_EQ(decoder->Height(), 120);
+  const auto all = Reference();
+  ASSERT_EQ(all.size(), 75 * kFrameBytes);
   // Key frames (0, 12, 24) and frames between them, in an order that seeks
   // back and forth.
   for (int n : {30, 12, 5, 6, 17, 0, 25, 73}) {
     SCOPED_TRACE(n);
-    const auto ref = Reference(n);
-    ASSERT_EQ(ref.size(), 160u * 120 * 4);
+    const auto ref = FrameOf(all, n);
+    ASSERT_EQ(ref.size(), kFrameBytes);
     const uint32_t* frame = decoder->Frame(n);
     ASSERT_NE(frame, nullptr);
     const std::vector<uint32_t> copy(frame, frame + 160 * 120);
@@ -75,7 +85,7 @@ TEST_F(VideoFrames, EachFrameMatchesTheReferenceDecoderAndNoNeighbour) {
     // further than the frame itself.
     for (int other : {n - 1, n + 1}) {
       if (other < 0) continue;
-      const auto near = Reference(other);
+      const auto near = FrameOf(all, other);
       if (!near.empty()) EXPECT_LT(Psnr(copy.data(), near), own - 3) << other;
     }
   }
