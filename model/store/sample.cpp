@@ -68,8 +68,12 @@ static_assert(kBlockSize == kRunPieceBytes, "a full block is one piece of a run"
 // is not tens of thousands of allocations); a shorter block has its own
 // allocation of exactly be_Size bytes.
 uint8_t* NewBlockMemory(int32_t size) {
-  if (size == kBlockSize) return TakeRunPiece(MEMTYPE_BLOCKS);
-  return static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+  auto* memory = size == kBlockSize ? TakeRunPiece(MEMTYPE_BLOCKS)
+                                    : static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
+  // A new block is silence until written: a run piece given back by a closed
+  // project, or the allocator, still holds someone's old bytes.
+  if (memory) std::memset(memory, 0, static_cast<size_t>(size));
+  return memory;
 }
 
 void FreeBlockMemory(BlockEntry* b) {

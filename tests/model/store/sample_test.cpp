@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/store/overview.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
@@ -83,6 +85,22 @@ TEST_F(SampleTest, GrowingKeepsDataAndShrinkingKeepsTheFront) {
   }
   EXPECT_EQ(SetSampleSize(made[0], -1), 0);
   EXPECT_EQ(ui->CountText("NewSize<0 in SetSampleSize"), 1);
+}
+
+TEST_F(SampleTest, ANewRamTrackIsSilenceEvenInMemoryAClosedTrackUsed) {
+  // 100000 frames: full blocks from the pieces a closed track gives back, and
+  // a shorter last block from the allocator.
+  SampleInfo* old = Make(100000, 16, MEM_RAM | MEM_MONO);
+  ASSERT_NE(old, nullptr);
+  WriteAll(old, std::vector<uint8_t>(200000, 0x5A));
+  DeleteOneSample(nullptr, old);
+  Forget(old);
+  for (uint32_t channels : {MEM_MONO, MEM_STEREO}) {
+    SampleInfo* s = Make(100000, 16, MEM_RAM | channels);
+    ASSERT_NE(s, nullptr);
+    const std::vector<uint8_t> all = ReadAll(s);
+    EXPECT_EQ(std::count(all.begin(), all.end(), 0), static_cast<long>(all.size())) << channels;
+  }
 }
 
 TEST_F(SampleTest, OnlyTheThreeCreationKindsMakeASample) {
