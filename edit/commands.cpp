@@ -17,7 +17,11 @@
 #include "edit/services/dialogs.h"
 #include "edit/vip_editor_commands.h"
 #include "edit/vip_range.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/store/sample.h"
 #include "model/project/undo.h"
 #include "model/services/views.h"
 #include "platform/ui/services.h"
@@ -45,6 +49,17 @@ void Rule(CommandTable& t, ProjektInfo* p, int id, void (*run)(ProjektInfo*), vo
 // One command, a handler for each kind of project.
 void Both(CommandTable& t, ProjektInfo* p, int id, void (*physical)(ProjektInfo*), void (*vip)(ProjektInfo*)) {
   t.On(id, [p, physical, vip](int) { (p->pi_Kind == PROJEKT_VIRTUAL ? vip : physical)(p); });
+}
+
+void UpdateUndo(ProjektInfo* p, CmdUI& ui) {
+  if (p->pi_Kind == PROJEKT_VIRTUAL) {
+    UpdateVirtual(p, ui);
+    return;
+  }
+  const uint32_t kindFlag = (p->pi_Mode & MEM_HD) ? UNDO_HD : UNDO_RAM;
+  ProjektInfo* backup = GetUndoBackup();
+  ui.Enable((TheSettings.UndoFlags & kindFlag) && TheSampleBase && TheSampleBase->sb_UndoOwner == p && backup &&
+            backup != p);
 }
 
 using RuleOf = void (*)(ProjektInfo*, CmdUI&);
@@ -92,13 +107,14 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Changing(t, p, 32806, kBoth, [](ProjektInfo* q) { ExtractRange(q); }, [](ProjektInfo* q) { ExtractRange(q); },
            UpdateWritable, UpdateWritable);
   Changing(t, p, 32867, kPhysical, [](ProjektInfo* q) { SetRangeZero(q); }, nullptr, UpdatePhysicalWritable, nullptr);
-  // Only a VIP keeps undo levels.
+  // A VIP keeps undo levels; a physical project has its undo backup only
+  // where its kind's undo is switched on and the backup holds its copy.
   Rule(t, p, 32968, [](ProjektInfo* q) {
     if (EditUndo(q)) RedrawProjekt(q);
-  }, UpdateVirtual);
+  }, UpdateUndo);
   Rule(t, p, 32969, [](ProjektInfo* q) {
     if (EditRedo(q)) RedrawProjekt(q);
-  }, UpdateVirtual);
+  }, UpdateUndo);
   Add(t, p, 33046, kVirtual, [](ProjektInfo* q) {
     if (CheckVirtualProjekt(q)) DeleteAllUndoProjekts(q);
   });

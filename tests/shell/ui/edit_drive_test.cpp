@@ -24,6 +24,7 @@
 #include "model/base/prim.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
 #include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
@@ -231,9 +232,34 @@ TEST_F(EditDriveTest, ItemsAreGreyedWhereTheProjectCannotDoThem) {
   // To 24 Bit (Float) reaches the conversion: a float copy of the take.
   ASSERT_TRUE(frame->ExecuteCommand(33263));
   int floats = 0;
+  ProjektInfo* copy = nullptr;
   for (CTevMDIChildWnd* w : frame->ProjektWindows())
-    if (SampleInfo* t = GetTrack(w->Doc()->Projekt(), 0); t && BytesPerSample(t->si_Bits) == 4) ++floats;
+    if (SampleInfo* t = GetTrack(w->Doc()->Projekt(), 0); t && BytesPerSample(t->si_Bits) == 4) {
+      ++floats;
+      copy = w->Doc()->Projekt();
+    }
   EXPECT_EQ(floats, 1);
+  ASSERT_NE(copy, nullptr);
+
+  // With its kind's undo switched on, an edit leaves the project's copy in
+  // the undo backup: Undo is there and brings it back (the two swap names).
+  TheSettings.UndoFlags |= UNDO_RAM | UNDO_HD;
+  take = copy;
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(take));
+  QApplication::processEvents();
+  EXPECT_FALSE(enabled(32968)) << "nothing to take back yet";
+  const std::string name = take->pi_Name;
+  const int32_t before = take->pi_Size;
+  take->pi_RangeInfo.ri_Left = 0;
+  take->pi_RangeInfo.ri_Right = before / 2;
+  ASSERT_TRUE(frame->ExecuteCommand(57635));  // Edit > Cut
+  ASSERT_EQ(take->pi_Size, before - before / 2);
+  EXPECT_TRUE(enabled(32968));
+  EXPECT_TRUE(enabled(32969));
+  ASSERT_TRUE(frame->ExecuteCommand(32968));  // Edit > Undo
+  ProjektInfo* back = FindProjekt(name.c_str(), 1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->pi_Size, before);
 }
 
 TEST_F(EditDriveTest, AnObjectDraggedWithTheMouseLandsWhereItWasTakenAndUndoTakesItBack) {
