@@ -13,34 +13,12 @@
 
 #include "engine/transport/oscillograph.h"
 #include "engine/transport/oscillograph_monitor.h"
+#include "engine/ui/osci_image_canvas.h"
 #include "engine/ui/transport_windows.h"
 #include "engine/ui/transport_windows_internal.h"
 #include "engine/playunit.h"
 
 namespace {
-
-QRgb ToRgb(uint32_t c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-// The back buffer as the oscillograph's canvas.
-class ImageCanvas final : public OsciCanvas {
- public:
-  QImage image;
-  void Fill(int32_t l, int32_t t, int32_t r, int32_t b, uint32_t color) override {
-    QPainter p(&image);
-    p.fillRect(QRect(l, t, r - l, b - t), QColor(ToRgb(color)));
-  }
-  void Polyline(const OsciPoint* points, int32_t n, uint32_t color) override {
-    if (n < 2) return;
-    QPainter p(&image);
-    p.setPen(QColor(ToRgb(color)));
-    static_assert(sizeof(OsciPoint) == sizeof(QPoint), "points are passed as they are");
-    p.drawPolyline(reinterpret_cast<const QPoint*>(points), n);
-  }
-  void Pixel(int32_t x, int32_t y, uint32_t color) override {
-    if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-      reinterpret_cast<QRgb*>(image.scanLine(y))[x] = ToRgb(color);
-  }
-};
 
 class COscillographDlg;
 COscillographDlg* g_osci = nullptr;      // the modeless window
@@ -139,7 +117,7 @@ class COscillographDlg final : public QDialog {
   }
 
   bool modeless_;
-  ImageCanvas canvas_;
+  OsciImageCanvas canvas_;
   std::unique_ptr<OscillographMonitor> monitor_;
   QCheckBox* phase_ = nullptr;
   QCheckBox* bold_ = nullptr;
