@@ -99,6 +99,12 @@ class COscillographDlg final : public QDialog {
     if (monitor_) monitor_->Close();
     if (r == QDialog::Accepted) Osci.traceState = 0;
     QDialog::done(r);
+    // Escape or Enter end the modeless window as its close does: a hidden
+    // window would still be fed.
+    if (modeless_) {
+      if (g_osci == this) g_osci = nullptr;
+      deleteLater();
+    }
   }
 
  private:

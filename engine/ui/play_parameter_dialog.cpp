@@ -170,6 +170,12 @@ class CPlayParameterDlg final : public QDialog {
     if (g_playParams == this) g_playParams = nullptr;
   }
   PlayParameterRules& Rules() { return rules_; }
+  // Escape ends the window as its close does.
+  void done(int r) override {
+    QDialog::done(r);
+    if (g_playParams == this) g_playParams = nullptr;
+    deleteLater();
+  }
 
   // The rules' values into the controls.
   void Mirror() {

@@ -16,6 +16,8 @@
 #include "engine/transport/play_parameters.h"
 #include "engine/transport/transport.h"
 #include "platform/audio/null_device.h"
+#include "engine/services/oscillograph.h"
+#include "shell/services/oscillograph.h"
 #include "shell/services/transport.h"
 #include "tests/engine/ui/playback_caps_check.h"
 #include "tests/support/core_fixture.h"
@@ -96,6 +98,23 @@ TEST_F(TransportWindowsTest, PlayParameterShowsItsRules) {
   EXPECT_FALSE(IsPlayParameterOpen());
   OpenPlayParameterDialog();
   EXPECT_EQ(PlayParameterWindow()->pos(), at);
+}
+
+// Escape ends the modeless windows as their close does: nothing is fed to a
+// hidden oscillograph, and the menu's check marks go.
+TEST_F(TransportWindowsTest, EscapeEndsTheModelessWindows) {
+  OpenPlayParameterDialog();
+  ASSERT_NE(PlayParameterWindow(), nullptr);
+  QTest::keyClick(PlayParameterWindow(), Qt::Key_Escape);
+  EXPECT_FALSE(IsPlayParameterOpen());
+  OpenOscillographWindow();
+  QWidget* osci = OscillographWindow();
+  ASSERT_NE(osci, nullptr);
+  EXPECT_TRUE(IsOscillographOpen());
+  QTest::keyClick(osci, Qt::Key_Escape);
+  EXPECT_FALSE(IsOscillographOpen());
+  EXPECT_FALSE(IsOscillographWindowOpen());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(TransportWindowsTest, PlaybackCapabilitiesOfTheNullDevice) {
