@@ -94,7 +94,7 @@ void PlayParameterRules::WriteRate(ProjektInfo* p, int32_t rate) {
   }
 }
 
-void PlayParameterRules::SetRate(int32_t rate, bool) {
+void PlayParameterRules::SetRate(int32_t rate) {
   SetField(PP_RATE_FIELD, std::to_string(rate));
   WriteRate(CurrentProjekt, rate);
   factor_ = 1.0;
@@ -104,10 +104,10 @@ void PlayParameterRules::SetRate(int32_t rate, bool) {
 
 void PlayParameterRules::OnRateButton(int index) {
   if (index < 0 || index >= static_cast<int>(kPlayRates.size())) return;
-  SetRate(kPlayRates[index], true);
+  SetRate(kPlayRates[index]);
 }
 
-void PlayParameterRules::OnRateSlider(int32_t value) { SetRate(6000 + 2 * std::clamp(value, 0, 21000), false); }
+void PlayParameterRules::OnRateSlider(int32_t value) { SetRate(6000 + 2 * std::clamp(value, 0, 21000)); }
 
 void PlayParameterRules::OnRateField(const std::string& text) {
   SetField(PP_RATE_FIELD, text);

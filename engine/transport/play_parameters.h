@@ -74,7 +74,7 @@ class PlayParameterRules {
   const std::string& Field(int id) const;
 
  private:
-  void SetRate(int32_t rate, bool select);
+  void SetRate(int32_t rate);
   void WriteRate(ProjektInfo* projekt, int32_t rate);
   void FactorTyped(double f);
   void VaripitchUpdate();
