@@ -67,6 +67,9 @@ std::vector<CommandAreaGroup> BuildGroups() {
            {33292, 33292, kNothing},
            {33312, 33312, "shortcuts"},  // Load Accel
            {33140, 33140, "time display"},  // Window > Time Display
+           {32954, 32954, "transport"},     // Window > Playback Control
+           {33158, 33158, "transport"},     // Window > Transport Control
+           {33275, 33275, "oscillograph"},  // Window > Osci / Correlation
            {149, 153, kNothing},
            {157, 157, kNothing},
            // The outside recording hardware's items.

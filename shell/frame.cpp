@@ -1,5 +1,6 @@
 #include "shell/frame.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "engine/playcontrol.h"
@@ -53,7 +54,10 @@ void Deliver(const Message& m) {
 
 void WindTick(ProjektInfo* p) {
   if (p->pi_RangeInfo.ri_Left < 1 || p->pi_RangeInfo.ri_Left > p->pi_Size) return;
-  WindStep = static_cast<int32_t>(WindStep * 1.1);
+  // The step grows by a tenth a tick but never past the project's length: a
+  // longer step moves no further, and grown on it would overflow and wind
+  // the cursor back to the start.
+  WindStep = static_cast<int32_t>(std::min(WindStep * 1.1, std::max(1.0, static_cast<double>(p->pi_Size))));
   if (WindDirection == WIND_REWIND)
     MoveRangeLeft(p, 8, -WindStep);
   else if (WindDirection == WIND_FORWARD)

@@ -25,7 +25,9 @@
 #include "shell/external_program.h"
 #include "shell/save_complete_vip.h"
 #include "shell/services/info_dialogs.h"
+#include "shell/services/oscillograph.h"
 #include "shell/services/time_display.h"
+#include "shell/services/transport.h"
 #include "shell/services/vip_projekts.h"
 #include "view/redraw.h"
 
@@ -156,6 +158,10 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
     if (CheckPhysicalWritable(p)) ChangeBitResolution(p);
   }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
   t.On(33140, [](int) { OpenTimeDisplay(); }, [](CmdUI& ui) { ui.SetCheck(StoreTimeDisplayPos(0) != 0 ? 1 : 0); });
+  // Window > Transport Control, Osci / Correlation.
+  t.On(33158, [](int) { OpenTransportWindow(); }, [](CmdUI& ui) { ui.SetCheck(IsTransportOpen(0) != 0 ? 1 : 0); });
+  t.On(33275, [](int) { OpenOscillographWindow(); },
+       [](CmdUI& ui) { ui.SetCheck(IsOscillographWindowOpen() ? 1 : 0); });
   t.On(33195, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName1); });
   t.On(33204, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName2); });
 }

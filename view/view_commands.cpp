@@ -8,6 +8,7 @@
 #include "model/project/viewsection.h"
 #include "view/redraw.h"
 #include "view/services/project_operations.h"
+#include "view/services/play_parameters.h"
 #include "view/services/recording.h"
 #include "view/services/view_dialogs.h"
 #include "platform/ui/services.h"

@@ -385,6 +385,8 @@ int AddRecordBuffer(WAVEHDR* header, int32_t bytes, int32_t purpose) {
   return 1;
 }
 
+bool TakeReturnedBuffer(RecordUnit* u, int16_t index) { return u && PopOrder(u, index); }
+
 int QueueRecordBuffers(RecordUnit* u, int32_t purpose) {
   if (!u) return 0;
   u->ru_Queued = 0;

@@ -189,6 +189,9 @@ int StartAIU(RecordUnit* unit, int standAlone);
 void StopRecordUnit(RecordUnit* unit);
 int CloseRecordUnit(RecordUnit* unit);
 int AllRecordBuffersBack();
+// A returned buffer leaves the unit's order of queued buffers (false: it was
+// not in it). For handlers of a unit's buffers other than WimData.
+bool TakeReturnedBuffer(RecordUnit* unit, int16_t index);
 // The unit of an input device; null for a device outside the listed inputs
 // (a record device from a project file may name any number).
 RecordUnit* RecordUnitOfDevice(int32_t device);

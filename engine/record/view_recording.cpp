@@ -8,9 +8,6 @@ namespace {
 struct RecordingForViews final : ViewRecording {
   void OrderPunchMarkers(ProjektInfo* p) override { EngineOrderPunchMarkers(p); }
   bool IsRecording() override { return RecordingRuns(); }
-  // The rate goes to an open Play Parameter dialog; that dialog belongs to
-  // the play parameters, which show the rate themselves when they open.
-  void ShowPlayRate(ProjektInfo*) override {}
 };
 
 }  // namespace

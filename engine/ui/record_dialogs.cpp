@@ -24,6 +24,7 @@
 #include "engine/record/record_frontend.h"
 #include "engine/record/record_ui_state.h"
 #include "engine/ui/record_caps_dialog.h"
+#include "engine/ui/transport_windows.h"
 #include "model/base/settings.h"
 
 namespace {
@@ -246,6 +247,7 @@ class CRecordParameterDlg final : public QDialog {
       if (IsRecordingNow()) return;
       Act([&] {
         rules_.StopInputMonitor();
+        RunOscillographMonitor(this);
         rules_.StartInputMonitor();
       });
     });

@@ -1,7 +1,8 @@
 #pragma once
 // The transport window as the shell reaches it: opened at start when it was
-// open at the last end, and asked at shut-down whether it is open. Closed
-// until the transport area installs itself. (Its remote wind moves through
+// open at the last end, and asked at shut-down whether it is open; and the
+// Play Parameter window (Window > Playback Control). Closed until the
+// transport area installs itself. (Its remote wind moves through
 // the frame's WindDirection and WindStep, shell/frame.h.) ui thread.
 #include "platform/sys/service.h"
 
@@ -13,6 +14,8 @@ struct ShellTransport {
   virtual ~ShellTransport() = default;
   virtual void OpenTransportWindow() = 0;
   virtual int IsTransportOpen(int store) = 0;
+  virtual void OpenPlayParameterDialog() = 0;
+  virtual bool IsPlayParameterOpen() = 0;
 };
 
 struct DefaultShellTransport final : ShellTransport {
@@ -21,7 +24,14 @@ struct DefaultShellTransport final : ShellTransport {
     TESS_DEFAULT_REACHED();
     return 0;
   }
+  void OpenPlayParameterDialog() override { TESS_DEFAULT_REACHED(); }
+  bool IsPlayParameterOpen() override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
 };
 
 inline void OpenTransportWindow() { Service<ShellTransport>::Get().OpenTransportWindow(); }
 inline int IsTransportOpen(int store) { return Service<ShellTransport>::Get().IsTransportOpen(store); }
+inline void OpenPlayParameterDialog() { Service<ShellTransport>::Get().OpenPlayParameterDialog(); }
+inline bool IsPlayParameterOpen() { return Service<ShellTransport>::Get().IsPlayParameterOpen(); }

@@ -8,6 +8,7 @@
 #include "engine/record/record_frontend.h"
 #include "engine/ui/preroll_dialog.h"
 #include "engine/ui/record_dialogs.h"
+#include "engine/ui/transport_windows.h"
 #include "engine/vip/install.h"
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
@@ -46,6 +47,7 @@ void InstallProgramServices() {
   InstallJobDialog();
   InstallEngineDialogs();
   InstallRecordDialogs();
+  InstallTransportWindows();
   InstallEditDialogs();
   InstallVipEditorDialogs();
   InstallPlayCommands();

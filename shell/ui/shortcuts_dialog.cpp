@@ -288,6 +288,9 @@ struct ShortcutsOnFrame final : ShellShortcuts {
     CShortcutsDlg dialog(TheMainFrame);
     RunModal(dialog);
   }
+  bool OfferFrameKey(const QKeyEvent* event) override {
+    return TheMainFrame && event && TheMainFrame->TranslateAccelerator(event);
+  }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "shell/services/open.h"
 #include "shell/services/projekt_keys.h"
 #include "shell/services/shortcuts.h"
+#include "shell/services/transport.h"
 #include "view/ui/widget.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/popup_menus.h"
@@ -59,6 +60,12 @@ void FillViewCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32930, [](int) { ChooseViewColor(1); });
   t.On(32965, [](int) { ChooseViewColor(2); });
   t.On(32950, [](int) { ChooseViewFont(); });
+  // Window > Playback Control (P).
+  t.On(32954, [](int) { OpenPlayParameterDialog(); }, [](CmdUI& ui) {
+    const bool there = service::IsInstalled(ShellTransport::kArea);
+    ui.Enable(there);
+    ui.SetCheck(there && IsPlayParameterOpen() ? 1 : 0);
+  });
   // In a VIP's window an opened physical project is placed into the VIP.
   if (p->pi_Kind == PROJEKT_VIRTUAL) {
     t.On(32897, [p](int) { OpenProjektRAMInto(p); });

@@ -1,7 +1,6 @@
 #pragma once
 // Recording as the views reach it: a window redraws its waves afresh while a
-// recording runs, the punch markers are kept in order, and the activated
-// project's rate goes to the play parameter dialog. Nothing records until
+// recording runs, and the punch markers are kept in order. Nothing records until
 // the recording area installs itself. ui thread.
 #include "platform/sys/service.h"
 
@@ -17,7 +16,6 @@ struct ViewRecording {
   virtual void OrderPunchMarkers(ProjektInfo* projekt) = 0;
   // True while a recording runs.
   virtual bool IsRecording() = 0;
-  virtual void ShowPlayRate(ProjektInfo* projekt) = 0;
 };
 
 struct DefaultViewRecording final : ViewRecording {
@@ -26,9 +24,7 @@ struct DefaultViewRecording final : ViewRecording {
     TESS_DEFAULT_REACHED();
     return false;
   }
-  void ShowPlayRate(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void OrderPunchMarkers(ProjektInfo* p) { Service<ViewRecording>::Get().OrderPunchMarkers(p); }
 inline bool IsRecording() { return Service<ViewRecording>::Get().IsRecording(); }
-inline void ShowPlayRate(ProjektInfo* p) { Service<ViewRecording>::Get().ShowPlayRate(p); }

@@ -18,6 +18,7 @@
 #include "view/services/control.h"
 #include "view/services/play.h"
 #include "view/services/project_operations.h"
+#include "view/services/play_parameters.h"
 #include "view/services/recording.h"
 #include "view/services/time_display.h"
 #include "view/ui/draw.h"

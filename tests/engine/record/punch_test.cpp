@@ -20,7 +20,6 @@ struct RecordingFlag final : ViewRecording {
   bool recording = false;
   void OrderPunchMarkers(ProjektInfo* p) override { EngineOrderPunchMarkers(p); }
   bool IsRecording() override { return recording; }
-  void ShowPlayRate(ProjektInfo*) override {}
 };
 
 class PunchMarkerTest : public CoreTest {

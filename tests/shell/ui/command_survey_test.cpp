@@ -50,7 +50,7 @@ const std::set<std::string> kAlongTheWay = {
     "control.ClearRemoteStart", "control.CmSendFileName", "control.CmSendPreload",
     "control.CmSendStart", "control.IsTooSoonAfterRemoteStart", "mixer automation.ResetAutomationSendState",
     "mixer automation.SendAutomationValues", "mixer window.RepaintMixerMeters", "plugins.RunAllChains",
-    "recording.IsRecording", "recording.OrderPunchMarkers", "recording.ShowPlayRate",
+    "recording.IsRecording", "recording.OrderPunchMarkers", "transport.ShowPlayRate",
     "sync.SyncStartOutput", "time display.RefreshTimeDisplay", "transport.ShowTransportPlayState",
     "video.HasVideoLink", "video.PrepareVideoForPlay", "video drawing.DrawVideoFrames",
     "vip play.IsInternalAuxUnit", "mixer window.RebuildMixerWindow", "plugins.StopAllChains",
@@ -305,7 +305,7 @@ const std::map<int, std::string> kWaitingFor = {
     // The mixer's windows: track bouncing, the mixer itself.
     {32960, "mixer window"}, {33271, "mixer window"},
     // The engine's windows and the messages between programs.
-    {32954, "play parameter dialog"}, {33158, "transport"}, {33275, "oscillograph"}, {32996, "oscillograph"},
+    {32996, "oscillograph"},
     {33007, "sync"}, {33355, "control"}, {33356, "control"}, {33060, "control"},
     // CD mastering and reading.
     {33236, "cd"}, {33150, "cd"}, {33151, "cd"}, {33160, "cd"}, {33155, "cd"}, {33157, "cd"}, {33156, "cd"},

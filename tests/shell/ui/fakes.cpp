@@ -55,6 +55,7 @@ struct FakeShortcuts final : ShellShortcuts {
   void ReadShortcuts(const char*) override { fakes.log.push_back("ReadShortcuts"); }
   void ReloadAccelerators() override { fakes.log.push_back("ReloadAccelerators"); }
   void RunShortcutsDialog() override { fakes.log.push_back("RunShortcutsDialog"); }
+  bool OfferFrameKey(const QKeyEvent*) override { return false; }
 };
 
 struct FakeMidi final : ShellMidi {
@@ -108,6 +109,8 @@ struct FakeTransport final : ShellTransport {
     fakes.log.push_back("IsTransportOpen " + std::to_string(store));
     return 0;
   }
+  void OpenPlayParameterDialog() override { fakes.log.push_back("OpenPlayParameterDialog"); }
+  bool IsPlayParameterOpen() override { return false; }
 };
 
 struct FakeMixerWindow final : ShellMixerWindow {

@@ -55,7 +55,9 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "manager dialogs", "name dialogs", "vip editors",
                                               "new vip dialog", "effects", "object dragging", "shortcuts",
                                               "sample edit", "silence dialogs", "object editor", "recording",
-                                              "vip render"};
+                                              "vip render",
+                                              // the transport area's windows
+                                              "transport", "oscillograph", "playback caps"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
@@ -63,10 +65,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
 const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"control", "the engine's control messages between programs"},
     {"sync", "the engine's MIDI and SMPTE synchronisation"},
-    {"transport", "the engine's transport window"},
-    {"oscillograph", "the engine's oscillograph window"},
     {"video", "the engine's video link"},
-    {"playback caps", "the engine's playback capabilities dialog"},
     {"take info", "the recorder's take information"},
     {"mixer window", "the mixer's windows"},
     {"mixer automation", "the mixer's automation while playing"},

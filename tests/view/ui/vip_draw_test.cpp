@@ -429,7 +429,6 @@ namespace {
 struct RecordingNow final : ViewRecording {
   void OrderPunchMarkers(ProjektInfo*) override {}
   bool IsRecording() override { return true; }
-  void ShowPlayRate(ProjektInfo*) override {}
 };
 
 TEST_F(MeterDrawTest, WhileRecordingArmedTracksShowTheirInputOnly) {

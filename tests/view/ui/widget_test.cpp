@@ -41,7 +41,6 @@ namespace {
 struct FakeRecording final : ViewRecording {
   void OrderPunchMarkers(ProjektInfo*) override {}
   bool IsRecording() override { return g_recording; }
-  void ShowPlayRate(ProjektInfo*) override {}
 };
 struct FakeControl final : ViewControl {
   void CmSendFileName(ProjektInfo*, const std::string& path) override { g_sentName = path; }

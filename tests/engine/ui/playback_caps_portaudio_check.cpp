@@ -1,0 +1,47 @@
+// "Playback Capabilities" of PortAudio's ALSA "nullout" device (the test's own
+// .asoundrc): the same fields and boxes as the device list reports.
+#include <QApplication>
+
+#include <cstdlib>
+
+#include "platform/audio/null_device.h"
+#include "tests/engine/ui/playback_caps_check.h"
+#include "tests/support/alsa_test_home.h"
+#include "tests/support/core_fixture.h"
+
+// What ALSA, PortAudio and the font library keep until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libasound.so\nleak:libportaudio.so\nleak:libfontconfig.so\n";
+}
+
+namespace {
+
+class PlaybackCapsPortAudioTest : public CoreTest {
+ protected:
+  static void SetUpTestSuite() { MakeAlsaTestHome("tess_pa_caps"); }
+  void SetUp() override {
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "engine_ui_portaudio_test";
+      static char* argv[] = {name, nullptr};
+      new QApplication(argc, argv);
+    }
+    CoreTest::SetUp();
+    setenv("TESSAROVEN_AUDIO", "portaudio", 1);
+  }
+  static void TearDownTestSuite() { ShutdownAudio(); }
+};
+
+TEST_F(PlaybackCapsPortAudioTest, TheNullOutputAsTheDeviceListHasIt) {
+  int nullout = -1;
+  for (uint32_t d = 0; d < waveOutGetNumDevs(); ++d) {
+    WAVEOUTCAPS caps;
+    if (waveOutGetDevCapsA(static_cast<int32_t>(d), &caps) == MMSYSERR_NOERROR &&
+        caps.szPname.find("nullout") != std::string::npos)
+      nullout = static_cast<int>(d);
+  }
+  ASSERT_GE(nullout, 0) << "PortAudio lists the test's nullout";
+  ExpectPlaybackCapsOfDevice(nullout);
+}
+
+}  // namespace
