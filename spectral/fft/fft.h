@@ -1,0 +1,37 @@
+#pragma once
+// The one real FFT of the spectral engines, the room simulation, the time
+// and pitch processing and the convolution: in place on n + 2 floats, n a
+// power of two from 2 to 2^21. Any other n leaves the data (and the tables
+// of the Ex forms) untouched. ui thread only.
+//
+// Layout: before the forward transform elements 0 .. n-1 hold the samples;
+// after it bin k (k = 0 .. n/2) is the pair (re, im) at elements 2k, 2k+1,
+// so the DC value is at 0 and the Nyquist value at n, and elements 1 and
+// n+1 are 0. The forward transform is unscaled with the kernel e^(-2 pi i mk/n);
+// the inverse scales by 1/n, ignores elements 1 and n+1 on input and leaves
+// elements n and n+1 as they were. Forward then inverse gives the input back
+// within float precision. The result never depends on the array's address.
+#include <cstdint>
+
+constexpr int32_t kMaxRealFFTSize = 1 << 21;
+
+void RealFFT(float* data, int32_t n);
+void InverseRealFFT(float* data, int32_t n);
+
+// The same transforms for callers that run long series of equal-length
+// blocks and keep a sine and a cosine table per direction. With fill = 1
+// the twiddle pairs of a radix-4 transform of length n are stored into
+// elements 1 .. RealFFTTwiddleCount(n) of the tables (the inverse stores
+// the negated sine); nothing else of the tables is written and nothing is
+// read from them, so fill only decides whether the tables get filled. A
+// table of n / 4 floats is always large enough.
+void RealFFTEx(float* data, int32_t n, float* sine, float* cosine, int32_t fill);
+void InverseRealFFTEx(float* data, int32_t n, float* sine, float* cosine, int32_t fill);
+
+// How many twiddle pairs a transform of length n stores (0 for n <= 8;
+// 1, 3, 8, 18, .. for 16, 32, 64, 128, ..); 0 for a length out of range.
+int32_t RealFFTTwiddleCount(int32_t n);
+
+// How many transform plans this process has made so far (one per length
+// and direction): the plans are made on first use and kept.
+int32_t RealFFTPlanCount();

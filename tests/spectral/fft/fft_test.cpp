@@ -1,0 +1,289 @@
+#include "spectral/fft/fft.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// n + 2 floats plus room to place the block one float off the alignment.
+struct Block {
+  explicit Block(int32_t n, int offset = 0) : store(static_cast<size_t>(n) + 6), data(store.data() + offset) {}
+  std::vector<float> store;
+  float* data;
+};
+
+std::vector<float> Random16(int32_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> d(-32768, 32767);
+  std::vector<float> v(static_cast<size_t>(n) + 2);
+  for (int32_t i = 0; i < n; i++) v[i] = static_cast<float>(d(gen));
+  return v;
+}
+
+TEST(RealFFTTest, SmallTransformsAndSpecialInputs) {
+  float two[4] = {3, 5, 7, 9};
+  RealFFT(two, 2);
+  EXPECT_EQ(std::vector<float>(two, two + 4), (std::vector<float>{8, 0, -2, 0}));
+  float back[4] = {8, 11, -2, 13};  // elements 1 and 3 are ignored
+  InverseRealFFT(back, 2);
+  EXPECT_EQ(std::vector<float>(back, back + 4), (std::vector<float>{3, 5, -2, 13}));
+
+  struct Case {
+    const char* name;
+    int32_t n;
+    double (*x)(int m, int n);
+    int k;       // the one nonzero bin, -1 for all bins (1, 0)
+    double re, im;
+  };
+  const Case cases[] = {
+      {"impulse", 64, [](int m, int) { return m == 0 ? 1.0 : 0.0; }, -1, 1, 0},
+      {"constant", 64, [](int, int) { return 1.0; }, 0, 64, 0},
+      {"cosine 5", 256, [](int m, int n) { return std::cos(2 * std::numbers::pi * 5 * m / n); }, 5, 128, 0},
+      {"sine 5", 256, [](int m, int n) { return std::sin(2 * std::numbers::pi * 5 * m / n); }, 5, 0, -128},
+      {"sine 1", 8, [](int m, int n) { return std::sin(2 * std::numbers::pi * m / n); }, 1, 0, -4},
+      {"nyquist", 16, [](int m, int) { return m % 2 ? -1.0 : 1.0; }, 8, 16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> v(c.n + 2, 99.0f);
+    for (int m = 0; m < c.n; m++) v[m] = static_cast<float>(c.x(m, c.n));
+    RealFFT(v.data(), c.n);
+    for (int k = 0; k <= c.n / 2; k++) {
+      const bool hit = c.k < 0 || k == c.k;
+      EXPECT_NEAR(v[2 * k], hit ? c.re : 0.0, 1e-4) << k;
+      EXPECT_NEAR(v[2 * k + 1], hit ? c.im : 0.0, 1e-4) << k;
+    }
+    EXPECT_EQ(v[1], 0.0f);
+    EXPECT_EQ(v[c.n + 1], 0.0f);
+  }
+}
+
+TEST(RealFFTTest, InverseIgnoresTheEmptyImaginaryPartsAndKeepsTheTail) {
+  for (int32_t n : {2, 4, 8, 1024}) {
+    std::vector<float> x = Random16(n, n), v = x;
+    RealFFT(v.data(), n);
+    v[1] = 12345.0f;
+    v[n + 1] = -777.0f;
+    const float nyquist = v[n];
+    InverseRealFFT(v.data(), n);
+    for (int32_t i = 0; i < n; i++) ASSERT_EQ(std::nearbyint(v[i]), x[i]) << n << " " << i;
+    EXPECT_EQ(v[n], nyquist);
+    EXPECT_EQ(v[n + 1], -777.0f);
+  }
+}
+
+TEST(RealFFTTest, MatchesADoubleDFTWithinFloatRounding) {
+  for (int32_t n = 2; n <= 8192; n *= 2) {
+    std::vector<float> v = Random16(n, 7 + n);
+    const std::vector<float> x = v;
+    RealFFT(v.data(), n);
+    std::vector<double> c(n), s(n);
+    for (int i = 0; i < n; i++) {
+      c[i] = std::cos(2 * std::numbers::pi * i / n);
+      s[i] = std::sin(2 * std::numbers::pi * i / n);
+    }
+    std::vector<double> re(n / 2 + 1), im(n / 2 + 1);
+    double largest = 0;
+    for (int k = 0; k <= n / 2; k++) {
+      double r = 0, q = 0;
+      for (int m = 0, a = 0; m < n; m++, a = (a + k) & (n - 1)) {
+        r += x[m] * c[a];
+        q -= x[m] * s[a];
+      }
+      re[k] = r;
+      im[k] = q;
+      largest = std::max(largest, std::hypot(r, q));
+    }
+    double worst = 0;
+    for (int k = 0; k <= n / 2; k++)
+      worst = std::max({worst, std::fabs(v[2 * k] - re[k]), std::fabs(v[2 * k + 1] - im[k])});
+    EXPECT_LE(worst, 1e-6 * largest) << "n " << n;
+  }
+}
+
+TEST(RealFFTTest, ForwardThenInverseRoundsBackToTheIntegers) {
+  for (int32_t n = 2; n <= kMaxRealFFTSize; n *= 2) {
+    std::vector<float> v = Random16(n, 100 + n);
+    const std::vector<float> x = v;
+    RealFFT(v.data(), n);
+    InverseRealFFT(v.data(), n);
+    int wrong = 0;
+    for (int32_t i = 0; i < n; i++) wrong += std::nearbyint(v[i]) != x[i];
+    EXPECT_EQ(wrong, 0) << "n " << n;
+  }
+}
+
+TEST(RealFFTTest, TwiddleTablesHoldThePairsOfEveryGroupAndNothingElse) {
+  const int32_t counts[] = {0, 0, 0, 1, 3, 8, 18, 39, 81, 166, 336, 677};
+  for (int order = 1; order <= 12; order++)
+    EXPECT_EQ(RealFFTTwiddleCount(1 << order), counts[order - 1]) << (1 << order);
+  for (int order = 13; order <= 21; order++) {
+    const int32_t n = 1 << order;
+    EXPECT_LT(RealFFTTwiddleCount(n), n / 4);
+    EXPECT_GT(RealFFTTwiddleCount(n), n / 7);
+  }
+
+  // n = 64: the pass of span 16 (angle 2 pi / 16), then that of span 64 with
+  // its groups in bit-reversed order; the inverse walks the passes backwards.
+  const double pi = std::numbers::pi;
+  std::vector<double> angles = {2 * pi / 16};
+  for (int r : {4, 2, 6, 1, 5, 3, 7}) angles.push_back(2 * pi * r / 64);
+  for (bool inverse : {false, true}) {
+    SCOPED_TRACE(inverse ? "inverse" : "forward");
+    std::vector<float> sine(20, -5.0f), cosine(20, -5.0f);
+    std::vector<float> v = Random16(64, 1);
+    (inverse ? InverseRealFFTEx : RealFFTEx)(v.data(), 64, sine.data(), cosine.data(), 1);
+    EXPECT_EQ(sine[0], -5.0f);
+    EXPECT_EQ(cosine[0], -5.0f);
+    for (int i = 1; i <= 8; i++) {
+      const double a = inverse ? angles[i % 8] : angles[i - 1];
+      EXPECT_EQ(sine[i], static_cast<float>(inverse ? -std::sin(a) : std::sin(a))) << i;
+      EXPECT_EQ(cosine[i], static_cast<float>(std::cos(a))) << i;
+    }
+    for (int i = 9; i < 20; i++) EXPECT_EQ(sine[i] + cosine[i], -10.0f) << i;
+  }
+  // Lengths up to 8 use no entry, 16 exactly one.
+  for (int32_t n : {2, 4, 8, 16}) {
+    std::vector<float> sine(4, -5.0f), cosine(4, -5.0f);
+    std::vector<float> v = Random16(n, 2);
+    RealFFTEx(v.data(), n, sine.data(), cosine.data(), 1);
+    InverseRealFFTEx(v.data(), n, sine.data(), cosine.data(), 1);
+    EXPECT_EQ(sine[1] == -5.0f, n < 16) << n;
+    EXPECT_EQ(sine[2], -5.0f) << n;
+  }
+}
+
+// Bits of forward and inverse transforms of a few lengths: the same in the
+// plain and Ex forms, at any address, in any process.
+std::vector<float> TransformBits(int offset, bool ex) {
+  std::vector<float> out;
+  for (int32_t n : {2, 16, 128, 1024, 8192, 65536}) {
+    Block b(n, offset);
+    const std::vector<float> x = Random16(n, 31 * n);
+    std::copy(x.begin(), x.end(), b.data);
+    std::vector<float> sine(n / 4 + 1), cosine(n / 4 + 1);
+    if (ex) {
+      RealFFTEx(b.data, n, sine.data(), cosine.data(), 1);
+      std::copy(x.begin(), x.end(), b.data);
+      RealFFTEx(b.data, n, sine.data(), cosine.data(), 0);
+    } else {
+      RealFFT(b.data, n);
+    }
+    out.insert(out.end(), b.data, b.data + n + 2);
+    for (int32_t k = 2; k < n; k += 2) b.data[k] *= 1.0f + 0.001f * k / n;  // a filter
+    if (ex) {
+      InverseRealFFTEx(b.data, n, sine.data(), cosine.data(), 1);
+      InverseRealFFTEx(b.data, n, sine.data(), cosine.data(), 0);  // twice: not round trip
+    } else {
+      InverseRealFFT(b.data, n);
+      InverseRealFFT(b.data, n);
+    }
+    out.insert(out.end(), b.data, b.data + n + 2);
+  }
+  return out;
+}
+
+bool BitEqual(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(RealFFTTest, ExFormsAndOffsetArraysGiveTheSameBits) {
+  const std::vector<float> plain = TransformBits(0, false);
+  EXPECT_TRUE(BitEqual(plain, TransformBits(0, true)));
+  EXPECT_TRUE(BitEqual(plain, TransformBits(1, false)));
+  EXPECT_TRUE(BitEqual(plain, TransformBits(1, true)));
+  EXPECT_TRUE(BitEqual(plain, TransformBits(2, true)));
+}
+
+constexpr const char* kChildOut = "TESS_FFT_CHILD_OUT";
+
+// Run only as the child of the test below.
+TEST(RealFFTTest, ChildWritesItsBits) {
+  const char* path = std::getenv(kChildOut);
+  if (!path) GTEST_SKIP() << "the child of SecondProcessGivesTheSameBits";
+  const std::vector<float> bits = TransformBits(1, true);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bits.data()), static_cast<std::streamsize>(bits.size() * sizeof(float)));
+}
+
+TEST(RealFFTTest, SecondProcessGivesTheSameBits) {
+  std::string path = (std::filesystem::temp_directory_path() / "tess_fft_child_XXXXXX").string();
+  const int fd = mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  // The child runs its one test; the parent's gtest settings (output files,
+  // repeats) stay with the parent.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; e++)
+    if (std::strncmp(*e, "GTEST_", 6) != 0) env.emplace_back(*e);
+  env.push_back(std::string(kChildOut) + "=" + path);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe", filter = "--gtest_filter=RealFFTTest.ChildWritesItsBits";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&quiet);
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  std::vector<float> child(bytes.size() / sizeof(float));
+  std::memcpy(child.data(), bytes.data(), child.size() * sizeof(float));
+  EXPECT_TRUE(BitEqual(TransformBits(0, false), child));
+}
+
+TEST(RealFFTTest, ALengthIsPlannedOnce) {
+  Block b(4096);
+  RealFFT(b.data, 4096);
+  InverseRealFFT(b.data, 4096);
+  const int32_t plans = RealFFTPlanCount();
+  for (int i = 0; i < 1000; i++) {
+    RealFFT(b.data + (i % 2), 4096);
+    InverseRealFFT(b.data + (i % 2), 4096);
+  }
+  EXPECT_EQ(RealFFTPlanCount(), plans);
+}
+
+TEST(RealFFTTest, ALengthOutOfRangeChangesNothing) {
+  std::vector<float> v(64), sine(64, 2.0f), cosine(64, 3.0f);
+  for (int i = 0; i < 64; i++) v[i] = static_cast<float>(i * 7 - 100);
+  const std::vector<float> before = v;
+  for (int32_t n : {0, 1, 3, 6, 12, 48, -2, -64, INT_MIN, kMaxRealFFTSize * 2, kMaxRealFFTSize + 2}) {
+    RealFFT(v.data(), n);
+    InverseRealFFT(v.data(), n);
+    RealFFTEx(v.data(), n, sine.data(), cosine.data(), 1);
+    InverseRealFFTEx(v.data(), n, sine.data(), cosine.data(), 1);
+    EXPECT_EQ(v, before) << n;
+    EXPECT_EQ(RealFFTTwiddleCount(n), 0) << n;
+  }
+  EXPECT_EQ(sine, std::vector<float>(64, 2.0f));
+  EXPECT_EQ(cosine, std::vector<float>(64, 3.0f));
+}
+
+}  // namespace
