@@ -40,7 +40,7 @@ class SpectralTest : public CoreTest {
   }
 
   // A physical project: one mono track, one interleaved stereo track, or
-  // two mono tracks, of 16 bits (or float samples with bits 32).
+  // two mono tracks, of 16 bits (or float samples with bits 24).
   enum Layout { Mono, Interleaved, TwoTracks };
   ProjektInfo* MakeProject(Layout layout, int32_t frames, int32_t bits = 16, bool hd = false,
                            const std::string& folder = "/tmp/") {
