@@ -17,6 +17,9 @@
 #include "tests/support/projekt_builder.h"
 
 class SpectralTest : public CoreTest {
+ public:
+  enum Layout { Mono, Interleaved, TwoTracks };
+
  protected:
   // Curves of n floats each, gains 1, spectra 1, results 1; tables fresh.
   void PrepareStore(int32_t n) {
@@ -41,7 +44,6 @@ class SpectralTest : public CoreTest {
 
   // A physical project: one mono track, one interleaved stereo track, or
   // two mono tracks, of 16 bits (or float samples with bits 24).
-  enum Layout { Mono, Interleaved, TwoTracks };
   ProjektInfo* MakeProject(Layout layout, int32_t frames, int32_t bits = 16, bool hd = false,
                            const std::string& folder = "/tmp/") {
     ProjektBuilder b(hd ? "SPEC.HDP" : "SPEC.RAP");

@@ -1,0 +1,114 @@
+// The real-time filter pass: play buffers cut from a looped range equal the
+// offline filter of that range played three times.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "spectral/filter_bank.h"
+#include "spectral/state.h"
+#include "tests/spectral/spectral_fixture.h"
+
+namespace {
+
+class RealtimeTest : public SpectralTest {
+ protected:
+  void SetUp() override {
+    SpectralTest::SetUp();
+    PrepareStore(2048);
+    SetCurve(1, [](int32_t k) { return k < 186 ? 1.0f : (k < 400 ? 0.3f : 0.0f); });
+  }
+};
+
+// What the source holds and how the test reads it.
+struct Case {
+  const char* name;
+  SpectralTest::Layout layout;
+  int32_t routing, channel;  // FFTInputRouting, FFTInputChannel
+  int32_t block;             // B values per call
+  int32_t precision;
+  int32_t length;            // frames of the looped range
+};
+
+TEST_F(RealtimeTest, BuffersOfALoopEqualTheOfflineFilterOfTheLoopThrice) {
+  const Case cases[] = {
+      {"mono", Mono, 2, 0, 8000, 8, 20000},
+      {"stereo", Interleaved, 2, 0, 8000, 8, 20000},
+      {"two tracks, Normal", TwoTracks, 2, 0, 3000, 3, 15000},
+      {"right channel", Interleaved, 0, 1, 5000, 8, 20000},
+      {"mono mix", TwoTracks, 1, 0, 4096, 10, 20000},
+      {"stereo, largest buffer", Interleaved, 2, 0, 2 * 262144, 8, 110000},
+  };
+  constexpr int32_t kBefore = 700;  // the range starts inside the project
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FFTSettings.Filter_Precision = c.precision;
+    FFTSettings.Filter_Precision_Realtime = c.precision;
+    const int32_t frames = kBefore + c.length + 300;
+    // Left and right of the same parity: their mean is a whole number.
+    const std::vector<float> left = Noise(frames, 6000.0f, 1), right0 = Noise(frames, 6000.0f, 2);
+    std::vector<float> right(right0.size());
+    for (size_t i = 0; i < right.size(); ++i) right[i] = right0[i] + (int(left[i] - right0[i]) & 1);
+    ProjektInfo* p = MakeProject(c.layout, frames);
+    ASSERT_NE(p, nullptr);
+    const bool twoChannels = c.layout != Mono;
+    if (c.layout == Interleaved) {
+      std::vector<float> pairs;
+      for (int32_t i = 0; i < frames; ++i) pairs.insert(pairs.end(), {left[size_t(i)], right[size_t(i)]});
+      Fill(GetTrack(p, 0), pairs);
+    } else {
+      Fill(GetTrack(p, 0), left);
+      if (twoChannels) Fill(GetTrack(p, 1), right);
+    }
+    // The reference: the range's channels as the test reads them, thrice.
+    const bool stereoOut = twoChannels && c.routing == 2;
+    std::vector<float> refL, refR;
+    for (int rep = 0; rep < 3; ++rep)
+      for (int32_t i = kBefore; i < kBefore + c.length; ++i) {
+        const float l = left[size_t(i)], r = twoChannels ? right[size_t(i)] : l;
+        refL.push_back(!twoChannels || c.routing == 2 ? l : (c.routing == 1 ? (l + r) * 0.5f : (c.channel ? r : l)));
+        refR.push_back(r);
+      }
+    const int32_t refFrames = 3 * c.length;
+    ProjektInfo* ref = MakeProject(stereoOut ? TwoTracks : Mono, refFrames);
+    Fill(GetTrack(ref, 0), refL);
+    if (stereoOut) Fill(GetTrack(ref, 1), refR);
+    ASSERT_EQ(FilterPass(ref, 0, refFrames), 1);
+    const std::vector<float> wantL = Read(GetTrack(ref, 0));
+    const std::vector<float> wantR = stereoOut ? Read(GetTrack(ref, 1)) : wantL;
+
+    // The test plays: one call per buffer.
+    FFTRealtime = 1;
+    FFTEngineState = 2;
+    FFTInputRouting = c.routing;
+    FFTInputChannel = c.channel;
+    FFTLoopPosition = 0;
+    FFTBlockLength = c.block;
+    std::vector<float> stream;
+    const size_t need = size_t(refFrames) * (stereoOut ? 2 : 1);
+    while (stream.size() < need) {
+      ASSERT_EQ(RunEngine(p, kBefore, c.length), 1);
+      ASSERT_GE(FFTStore.realtimeOutput.size(), c.block);
+      stream.insert(stream.end(), FFTStore.realtimeOutput.data(), FFTStore.realtimeOutput.data() + c.block);
+      EXPECT_EQ(FFTEngineState, 0);
+    }
+    EXPECT_EQ(FFTOneChannel, twoChannels && c.routing != 2 ? 1 : 0);
+    FilterBankConfig cfg;
+    FilterBankConfigFor(c.precision, 2048, &cfg);
+    const int32_t edge = 4 * cfg.w;
+    int32_t worst = 0, off = 0;
+    for (int32_t i = edge; i < refFrames - edge; ++i) {
+      const float gotL = stereoOut ? stream[2 * size_t(i)] : stream[size_t(i)];
+      const float dl = std::fabs(std::trunc(gotL) - wantL[size_t(i)]);
+      float dr = 0;
+      if (stereoOut) dr = std::fabs(std::trunc(stream[2 * size_t(i) + 1]) - wantR[size_t(i)]);
+      worst = std::max<int32_t>(worst, int32_t(std::max(dl, dr)));
+      off += std::max(dl, dr) > 1.0f;
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_EQ(off, 0);
+    FFTRealtime = 0;
+    DeleteAllProjekts();
+  }
+}
+
+}  // namespace
