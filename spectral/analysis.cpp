@@ -50,8 +50,11 @@ AnalysisPlan PlanAnalysis(int32_t precision, int64_t length, int32_t n) {
 // moves the display range.
 void ScaleSpectrum(float* spectrum, int32_t n, int64_t count) {
   const int32_t half = n / 2;
+  // The floor holds for the mean too: silence reads 100 / n however many
+  // blocks were added.
   if (count > 0)
-    for (int32_t k = 0; k <= half; ++k) spectrum[k] /= static_cast<float>(count);
+    for (int32_t k = 0; k <= half; ++k)
+      spectrum[k] = std::max(spectrum[k] / static_cast<float>(count), 1.0f);
   const float scale = 100.0f / static_cast<float>(n);
   for (int32_t k = 0; k <= half; ++k) spectrum[k] *= scale;
   float top = SpectrumMax;

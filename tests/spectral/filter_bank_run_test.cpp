@@ -179,25 +179,6 @@ TEST_F(FilterBankRunTest, NoiseReductionFramesGetTheirChannelsState) {
   }
 }
 
-// Escape goes down at the given poll of the pass, or the abort command
-// arrives there.
-class StoppingUi : public ScriptedUi {
- public:
-  int escapeAt = -1, abortAt = -1, polls = 0;
-  int AsyncKeyState(int key) override {
-    if (key != VK_ESCAPE) return 0;
-    return ++polls == escapeAt ? 0x8001 : 0;
-  }
-  bool IsKeyDown(int key) override {
-    // The abort command is handed over while the pass asks for the key.
-    if (key == VK_ESCAPE && polls == abortAt && abortAt > 0) {
-      abortAt = -1;
-      OnAbortAction();
-    }
-    return false;
-  }
-};
-
 TEST_F(FilterBankRunTest, StoppedRunsLeaveTheSpanAsItWas) {
   SetCurve(1, [](int32_t k) { return k < 100 ? 1.0f : 0.0f; });
   constexpr int32_t kFrames = 120000;
@@ -214,13 +195,10 @@ TEST_F(FilterBankRunTest, StoppedRunsLeaveTheSpanAsItWas) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    ui.reset();
-    auto stopping = std::make_unique<StoppingUi>();
-    stopping->escapeAt = r.escapeAt;
-    stopping->abortAt = r.abortAt;
-    stopping->Answer(r.answer);
-    StoppingUi* s = stopping.get();
-    ui = std::move(stopping);
+    StoppingUi* s = UseStoppingUi();
+    s->escapeAt = r.escapeAt;
+    s->abortAt = r.abortAt;
+    s->Answer(r.answer);
     ProjektInfo* p = MakeProject(Interleaved, kFrames);
     Fill(GetTrack(p, 0), in);
     EXPECT_EQ(FilterPass(p, 1000, kFrames - 2000), r.result);

@@ -13,14 +13,49 @@
 #include "spectral/curve_store.h"
 #include "spectral/engine.h"
 #include "spectral/engine_words.h"
+#include "platform/ui/services.h"
+#include "shell/long_action.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
+
+// Escape goes down at the given poll of the pass, or the abort command
+// arrives there.
+class StoppingUi : public ScriptedUi {
+ public:
+  int escapeAt = -1, abortAt = -1, polls = 0;
+  int AsyncKeyState(int key) override {
+    if (key != VK_ESCAPE) return 0;
+    return ++polls == escapeAt ? 0x8001 : 0;
+  }
+  bool IsKeyDown(int key) override {
+    // The abort command is handed over while the pass asks for the key.
+    if (key == VK_ESCAPE && polls == abortAt && abortAt > 0) {
+      abortAt = -1;
+      OnAbortAction();
+    }
+    return false;
+  }
+};
 
 class SpectralTest : public CoreTest {
  public:
   enum Layout { Mono, Interleaved, TwoTracks };
 
  protected:
+  void TearDown() override {
+    DeleteAllProjekts();
+    CoreTest::TearDown();
+  }
+
+  // Puts a StoppingUi in place of the scripted services.
+  StoppingUi* UseStoppingUi() {
+    ui.reset();
+    auto s = std::make_unique<StoppingUi>();
+    StoppingUi* raw = s.get();
+    ui = std::move(s);
+    return raw;
+  }
+
   // Curves of n floats each, gains 1, spectra 1, results 1; tables fresh.
   void PrepareStore(int32_t n) {
     FFTSettings.Resolution = n;
