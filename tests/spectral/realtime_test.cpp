@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "spectral/filter_bank.h"
 #include "spectral/state.h"
@@ -109,6 +110,79 @@ TEST_F(RealtimeTest, BuffersOfALoopEqualTheOfflineFilterOfTheLoopThrice) {
     FFTRealtime = 0;
     DeleteAllProjekts();
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<NoiseChannel> gStates;
+void RecordState(float*, int32_t, int32_t, float*, float*, NoiseChannel c) { gStates.push_back(c); }
+
+TEST_F(RealtimeTest, NoiseReductionFramesGetTheStateOfTheChannelsPlayed) {
+  SetFFTFilterType(3, RecordState);
+  const struct {
+    Layout layout;
+    int32_t routing, channel;
+    std::vector<NoiseChannel> pattern;
+  } rows[] = {
+      {Interleaved, 2, 0, {NoiseChannel::Left, NoiseChannel::Right}},
+      {Interleaved, 0, 0, {NoiseChannel::Left}},
+      {TwoTracks, 0, 1, {NoiseChannel::Right}},
+      {Interleaved, 1, 0, {NoiseChannel::Mono}},
+      {Mono, 0, 1, {NoiseChannel::Mono}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.layout << " routing " << r.routing << " channel " << r.channel);
+    gStates.clear();
+    ProjektInfo* p = MakeProject(r.layout, 10000);
+    FFTRealtime = 1;
+    FFTEngineState = 2;
+    FFTInputRouting = r.routing;
+    FFTInputChannel = r.channel;
+    FFTBlockLength = 4000;
+    ASSERT_EQ(RunEngine(p, 0, 10000), 1);
+    ASSERT_GT(gStates.size(), 2u);
+    for (size_t i = 0; i < gStates.size(); ++i) ASSERT_EQ(gStates[i], r.pattern[i % r.pattern.size()]) << i;
+    DeleteAllProjekts();
+  }
+}
+
+TEST_F(RealtimeTest, NoNumbersPlayAsSilence) {
+  SetCurve(1, [](int32_t k) { return k == 3 ? std::numeric_limits<float>::quiet_NaN() : 1.0f; });
+  ProjektInfo* p = MakeProject(Mono, 10000);
+  Fill(GetTrack(p, 0), Noise(10000, 10000.0f));
+  FFTRealtime = 1;
+  FFTEngineState = 2;
+  FFTInputRouting = 2;
+  FFTBlockLength = 8000;
+  for (int call = 0; call < 3; ++call) {
+    ASSERT_EQ(RunEngine(p, 0, 10000), 1);
+    for (int32_t i = 0; i < 8000; ++i) ASSERT_EQ(FFTStore.realtimeOutput[i], 0.0f) << i;
+  }
+}
+
+TEST_F(RealtimeTest, BlockFilterPlaysTheLoopFromItsPosition) {
+  // Gain 1, triangle windows: after the first half block the loop plays
+  // back as it is, from the loop position on and round again.
+  FFTSettings.Filter_Precision_Realtime = 2;
+  SetCurve(1, [](int32_t) { return 1.0f; });
+  constexpr int32_t kLength = 9000, kFrom = 2500;
+  const std::vector<float> in = Noise(kLength, 10000.0f);
+  ProjektInfo* p = MakeProject(Mono, kLength);
+  Fill(GetTrack(p, 0), in);
+  FFTRealtime = 1;
+  FFTEngineState = 2;
+  FFTInputRouting = 2;
+  FFTLoopPosition = kFrom;
+  FFTBlockLength = 3000;
+  std::vector<float> stream;
+  for (int call = 0; call < 8; ++call) {
+    ASSERT_EQ(RunEngine(p, 0, kLength), 1);
+    stream.insert(stream.end(), FFTStore.realtimeOutput.data(), FFTStore.realtimeOutput.data() + 3000);
+  }
+  for (size_t i = 1024; i < stream.size(); ++i)
+    ASSERT_NEAR(stream[i], in[(kFrom + i) % kLength], 0.05f) << i;
 }
 
 }  // namespace
