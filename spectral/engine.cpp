@@ -37,7 +37,9 @@ int ProcessFFTFilter(int32_t pass, SampleInfo* first, SampleInfo* second, int32_
                      int32_t length, int32_t analysedLength, int32_t readBound, int32_t progress,
                      int32_t trackCount, int32_t analysisChannels, int32_t filterChannels,
                      int32_t analysisOffset, int32_t blockOffset) {
-  if (!first) return 1;
+  // One run at a time: the engine's state is global (a refill that arrives
+  // while an offline pass lets the window system run finds it busy).
+  if (!first || FFTEngineBusy) return 1;
   const bool realtime = FFTRealtime == 1;
   FFTEngineBusy = 1;
   if (!realtime) MorphPosition = 1.0f;

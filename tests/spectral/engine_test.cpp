@@ -113,6 +113,18 @@ TEST_F(EngineTest, ResetPutsTheDefaultsBackAndFreeReleasesTheBuffers) {
   FFTBlockLength = 4000;
   ASSERT_EQ(RunEngine(p, 0, 10000), 1);
   EXPECT_EQ(TheFilterBank.allocation, 2);
+  EXPECT_EQ(TheFilterBank.config.precision, 8);
+  // A new real-time precision rebuilds the bank at the next buffer.
+  FFTSettings.Filter_Precision_Realtime = 4;
+  ASSERT_EQ(RunEngine(p, 0, 10000), 1);
+  EXPECT_EQ(TheFilterBank.config.precision, 4);
+  EXPECT_EQ(FFTEngineState, 0);
+  // A run that finds the engine busy does nothing.
+  FFTEngineBusy = 1;
+  FFTSettings.Filter_Precision_Realtime = 3;
+  EXPECT_EQ(RunEngine(p, 0, 10000), 1);
+  EXPECT_EQ(TheFilterBank.config.precision, 4);
+  FFTEngineBusy = 0;
   EXPECT_GE(FFTStore.realtimeOutput.size(), 4000);
   // The dialog may keep them.
   FFTStore.keepBuffers = 1;
@@ -147,6 +159,27 @@ TEST_F(EngineTest, ResetPutsTheDefaultsBackAndFreeReleasesTheBuffers) {
   EXPECT_EQ(Volold, 1.0f);
   EXPECT_EQ(TheFilterBank.allocation, 0);
   ASSERT_EQ(InitSampleBase(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EngineTest, ShortMemoryProcessesNothing) {
+  const std::vector<float> in = Noise(20000, 9000.0f);
+  SetCurve(1, [](int32_t) { return 0.0f; });
+  for (int32_t precision : {3, 1}) {
+    SCOPED_TRACE(precision);
+    FFTSettings.Filter_Precision = precision;
+    ProjektInfo* p = MakeProject(Mono, 20000);
+    Fill(GetTrack(p, 0), in);
+    MemoryLimits[MEMTYPE_TEMP] = MemoryTotals[MEMTYPE_TEMP] + 4096;
+    EXPECT_EQ(FilterPass(p, 0, 20000), 1);
+    MemoryLimits[MEMTYPE_TEMP] = 0;
+    EXPECT_EQ(Read(GetTrack(p, 0)), in);
+    EXPECT_EQ(FFTEngineBusy, 0);
+    DeleteAllProjekts();
+  }
 }
 
 }  // namespace
