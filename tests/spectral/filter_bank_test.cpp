@@ -219,7 +219,9 @@ TEST_F(FilterBankTest, CurveOperationsPerFrame) {
     const std::vector<float> g = GainsOf(ApplyCurveOperation, kN);
     for (int32_t k = 0; k < kHalf; ++k) ASSERT_NEAR(g[size_t(k)], r.gain(k, fc), 2e-5f * kN) << k;
     EXPECT_NEAR(g[kHalf], 1.0f, 1e-4f) << "the Nyquist bin keeps its value";
-    if (r.mode != 1) EXPECT_EQ(MorphPosition, r.t0 + 1.0f);
+    if (r.mode != 1) {
+      EXPECT_EQ(MorphPosition, r.t0 + 1.0f);
+    }
   }
   // The circle moves the start curve's peak onto the end curve's.
   FFTSettings.Mode = 2;
