@@ -246,9 +246,11 @@ int RunBlockFilter(SampleInfo* track, SampleInfo* second, int32_t trackCount, in
   layout.bound = std::max<int64_t>(bound, 0);
   FFTOneChannel = 1;
   if (realtime) return RunBlockFilterRealtime(s, plan, layout, start, std::max<int32_t>(length, 0));
-  if (length <= 0 || start < 0) return 1;
-  // Offline the filter reads and writes the first track only.
+  // Offline the filter reads and writes the first track only, in place: the
+  // span ends at the track's end.
   SourceLayout first = layout;
   first.track[1] = nullptr;
-  return RunBlockFilterOffline(s, plan, first, start, length);
+  const int64_t span = std::min<int64_t>(length, track->si_Length / layout.stride - start);
+  if (span <= 0 || start < 0) return 1;
+  return RunBlockFilterOffline(s, plan, first, start, span);
 }

@@ -319,6 +319,13 @@ struct RunSetup {
   FrameContext ctx;
 };
 
+// Frames the written track(s) hold.
+int64_t TrackFrames(const SourceLayout& l) {
+  int64_t frames = l.track[0]->si_Length / l.stride;
+  if (l.track[1]) frames = std::min<int64_t>(frames, l.track[1]->si_Length);
+  return frames;
+}
+
 RunSetup MakeSetup(SampleInfo* first, SampleInfo* second, int32_t filterType, int32_t trackCount,
                    int32_t readBound, int32_t channels, bool realtime) {
   RunSetup r;
@@ -502,6 +509,8 @@ int RunFilterBank(SampleInfo* first, SampleInfo* second, int32_t filterType, int
   const RunSetup r = MakeSetup(first, second, filterType, trackCount, readBound, channels, realtime);
   if (realtime) return RunRealtime(b, c, r, start, std::max<int32_t>(length, 0));
   ResetFilterBankState();
-  if (length <= 0 || start < 0) return 1;
-  return RunOffline(b, c, r, start, length);
+  // The span is written in place: it ends at the track's end.
+  const int64_t span = std::min<int64_t>(length, TrackFrames(r.layout) - start);
+  if (span <= 0 || start < 0) return 1;
+  return RunOffline(b, c, r, start, span);
 }

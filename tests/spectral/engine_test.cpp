@@ -165,6 +165,25 @@ TEST_F(EngineTest, ResetPutsTheDefaultsBackAndFreeReleasesTheBuffers) {
 
 namespace {
 
+TEST_F(EngineTest, ASpanPastTheTrackEndStopsThere) {
+  SetCurve(1, [](int32_t k) { return k < 50 ? 1.0f : 0.0f; });
+  const std::vector<float> in = Noise(20000, 9000.0f);
+  for (int32_t precision : {3, 2}) {
+    SCOPED_TRACE(precision);
+    FFTSettings.Filter_Precision = precision;
+    ProjektInfo* p = MakeProject(Mono, 20000);
+    Fill(GetTrack(p, 0), in);
+    ProjektInfo* q = MakeProject(Mono, 20000);
+    Fill(GetTrack(q, 0), in);
+    ASSERT_EQ(FilterPass(p, 15000, 10000), 1);
+    ASSERT_EQ(FilterPass(q, 15000, 5000), 1);
+    EXPECT_EQ(Read(GetTrack(p, 0)), Read(GetTrack(q, 0)));
+    EXPECT_NE(Read(GetTrack(p, 0)), in);
+    EXPECT_EQ(FilterPass(p, 20000, 100), 1);
+    DeleteAllProjekts();
+  }
+}
+
 TEST_F(EngineTest, ShortMemoryProcessesNothing) {
   const std::vector<float> in = Noise(20000, 9000.0f);
   SetCurve(1, [](int32_t) { return 0.0f; });
