@@ -28,6 +28,7 @@ struct Case {
   int32_t block;             // B values per call
   int32_t precision;
   int32_t length;            // frames of the looped range
+  int32_t loopPosition = 0;  // where the play starts inside it
 };
 
 TEST_F(RealtimeTest, BuffersOfALoopEqualTheOfflineFilterOfTheLoopThrice) {
@@ -38,6 +39,7 @@ TEST_F(RealtimeTest, BuffersOfALoopEqualTheOfflineFilterOfTheLoopThrice) {
       {"right channel", Interleaved, 0, 1, 5000, 8, 20000},
       {"mono mix", TwoTracks, 1, 0, 4096, 10, 20000},
       {"stereo, largest buffer", Interleaved, 2, 0, 2 * 262144, 8, 110000},
+      {"mono from the loop's middle", Mono, 2, 0, 6000, 4, 20000, 12345},
   };
   constexpr int32_t kBefore = 700;  // the range starts inside the project
   for (const Case& c : cases) {
@@ -64,7 +66,8 @@ TEST_F(RealtimeTest, BuffersOfALoopEqualTheOfflineFilterOfTheLoopThrice) {
     const bool stereoOut = twoChannels && c.routing == 2;
     std::vector<float> refL, refR;
     for (int rep = 0; rep < 3; ++rep)
-      for (int32_t i = kBefore; i < kBefore + c.length; ++i) {
+      for (int32_t j = 0; j < c.length; ++j) {
+        const int32_t i = kBefore + (c.loopPosition + j) % c.length;
         const float l = left[size_t(i)], r = twoChannels ? right[size_t(i)] : l;
         refL.push_back(!twoChannels || c.routing == 2 ? l : (c.routing == 1 ? (l + r) * 0.5f : (c.channel ? r : l)));
         refR.push_back(r);
@@ -82,7 +85,7 @@ TEST_F(RealtimeTest, BuffersOfALoopEqualTheOfflineFilterOfTheLoopThrice) {
     FFTEngineState = 2;
     FFTInputRouting = c.routing;
     FFTInputChannel = c.channel;
-    FFTLoopPosition = 0;
+    FFTLoopPosition = c.loopPosition;
     FFTBlockLength = c.block;
     std::vector<float> stream;
     const size_t need = size_t(refFrames) * (stereoOut ? 2 : 1);
