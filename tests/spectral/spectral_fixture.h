@@ -81,7 +81,7 @@ class SpectralTest : public CoreTest {
   // two mono tracks, of 16 bits (or float samples with bits 24).
   ProjektInfo* MakeProject(Layout layout, int32_t frames, int32_t bits = 16, bool hd = false,
                            const std::string& folder = "/tmp/") {
-    ProjektBuilder b(hd ? "SPEC.HDP" : "SPEC.RAP");
+    ProjektBuilder b(hd ? "FILTER.HDP" : "FILTER.RAP");
     b.Length(frames).Bits(bits).Folder(folder);
     if (hd) b.Hd();
     if (layout == Interleaved) b.Stereo();
