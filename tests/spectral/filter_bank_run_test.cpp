@@ -188,10 +188,12 @@ TEST_F(FilterBankRunTest, StoppedRunsLeaveTheSpanAsItWas) {
     int escapeAt, abortAt;
     UiAnswer answer;
     int result;
+    Layout layout;
   } rows[] = {
-      {"Escape, Cancel", 40, -1, UiAnswer::Button2, 0},
-      {"Escape, Continue", 40, -1, UiAnswer::Button1, 1},
-      {"abort command", -1, 60, UiAnswer::Button2, 0},
+      {"Escape, Cancel", 40, -1, UiAnswer::Button2, 0, Interleaved},
+      {"Escape, Continue", 40, -1, UiAnswer::Button1, 1, Interleaved},
+      {"abort command", -1, 60, UiAnswer::Button2, 0, Interleaved},
+      {"two tracks, Escape, Cancel", 70, -1, UiAnswer::Button2, 0, TwoTracks},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -199,10 +201,21 @@ TEST_F(FilterBankRunTest, StoppedRunsLeaveTheSpanAsItWas) {
     s->escapeAt = r.escapeAt;
     s->abortAt = r.abortAt;
     s->Answer(r.answer);
-    ProjektInfo* p = MakeProject(Interleaved, kFrames);
-    Fill(GetTrack(p, 0), in);
+    ProjektInfo* p = MakeProject(r.layout, kFrames);
+    const std::vector<float> second(in.begin() + kFrames, in.end());
+    if (r.layout == Interleaved) {
+      Fill(GetTrack(p, 0), in);
+    } else {
+      Fill(GetTrack(p, 0), std::vector<float>(in.begin(), in.begin() + kFrames));
+      Fill(GetTrack(p, 1), second);
+    }
     EXPECT_EQ(FilterPass(p, 1000, kFrames - 2000), r.result);
-    const std::vector<float> out = Read(GetTrack(p, 0));
+    std::vector<float> out = Read(GetTrack(p, 0));
+    if (r.layout == TwoTracks) {
+      EXPECT_EQ(Read(GetTrack(p, 1)) == second, r.result == 0);
+      const std::vector<float> right = Read(GetTrack(p, 1));
+      out.insert(out.end(), right.begin(), right.end());
+    }
     if (r.result == 0) {
       EXPECT_EQ(out, in);
       // Within the frame where the stop came.
