@@ -1,8 +1,10 @@
 // The kernel against FFTW used directly, per length: forward beside an
 // in-place r2c plan, inverse beside an in-place c2r plan followed by the
 // 1/n loop. Every iteration of both starts from the same input (a copy of n
-// floats, in both), so no run drifts into overflow or denormals. Items are
-// transforms.
+// floats, in both), so no run drifts into overflow or denormals, and both
+// transform arrays from fftwf_malloc: a caller's array only 16-byte aligned
+// costs FFTW itself about 1.6 times at n = 16 (cache lines split), which is
+// not the kernel's cost. Items are transforms.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -36,12 +38,13 @@ std::vector<float> Spectrum(int32_t n) {
 void BM_RealFFT(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
   const std::vector<float> in = Input(n);
-  std::vector<float> v = in;
+  float* v = fftwf_alloc_real(n + 2);  // placed as the peer's
   for (auto _ : state) {
-    std::memcpy(v.data(), in.data(), sizeof(float) * (n + 2));
-    RealFFT(v.data(), n);
-    benchmark::DoNotOptimize(v.data());
+    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+    RealFFT(v, n);
+    benchmark::DoNotOptimize(v);
   }
+  fftwf_free(v);
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -63,12 +66,13 @@ void BM_FFTWr2c(benchmark::State& state) {
 void BM_InverseRealFFT(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
   const std::vector<float> in = Spectrum(n);
-  std::vector<float> v = in;
+  float* v = fftwf_alloc_real(n + 2);  // placed as the peer's
   for (auto _ : state) {
-    std::memcpy(v.data(), in.data(), sizeof(float) * (n + 2));
-    InverseRealFFT(v.data(), n);
-    benchmark::DoNotOptimize(v.data());
+    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+    InverseRealFFT(v, n);
+    benchmark::DoNotOptimize(v);
   }
+  fftwf_free(v);
   state.SetItemsProcessed(state.iterations());
 }
 
