@@ -1,0 +1,186 @@
+// The FFT filter engine. Offline: a 10-minute 44.1 kHz 16-bit stereo wave
+// file opened in place as an HD project and filtered whole (Normal, n 2048,
+// gain 1 below 4 kHz and 0 above, every page written back), beside
+// `sox -D in out sinc -n 2047 -4k` on the same file; both start cold, and
+// the counter x_realtime is the audio's length over the wall time. Real
+// time: one refill of 8192 stereo frames from a looped range at each
+// resolution and real-time precision; the counter pct_of_play is the time
+// of a refill as a share of the buffer's play time.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/ramp_wave.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/corestate.h"
+#include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
+#include "model/state/state.h"
+#include "model/store/vpointer.h"
+#include "spectral/curve_store.h"
+#include "spectral/engine.h"
+#include "spectral/engine_words.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kSeconds = 600;
+constexpr double kRate = 44100.0;
+
+std::string Folder() {
+  static const std::string folder = [] {
+    fs::path dir = fs::path(bench::Dir()) / "tess-spectral";
+    fs::create_directories(dir);
+    return dir.string() + "/";
+  }();
+  return folder;
+}
+
+std::string Input() { return bench::RampWave(Folder() + "in.wav", kSeconds); }
+
+void ClearOutputs() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Folder(), ec))
+    if (e.path().filename() != "in.wav") fs::remove_all(e.path(), ec);
+}
+
+// The store at a resolution with the 4 kHz low-pass curve.
+void PrepareFilter(int32_t n) {
+  FFTSettings.Resolution = n;
+  for (int m = 1; m <= 3; ++m) {
+    FFTStore.spectrum[m].Allocate(n);
+    FFTStore.filterCurve[m].Allocate(n);
+    FFTStore.result[m].Allocate(n);
+    for (int32_t k = 0; k < n; ++k) {
+      FFTStore.spectrum[m][k] = 1.0f;
+      FFTStore.filterCurve[m][k] = k * kRate / n < 4000.0 ? 1.0f : 0.0f;
+    }
+  }
+  FFTTwiddleTables& t = FFTStore.twiddle;
+  t.forwardSine.Allocate(n);
+  t.forwardCosine.Allocate(n);
+  t.inverseSine.Allocate(n);
+  t.inverseCosine.Allocate(n);
+  t.forwardFill = t.inverseFill = 1;
+  FFTStore.buffersReady = 1;
+  FFTStore.allocatedResolution = n;
+}
+
+void BM_FilterTenMinutesStereoHd(benchmark::State& state) {
+  const std::string in = Input();
+  const std::string work = Folder() + "work.wav";
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetAllState();
+    InitSampleBase();
+    TheSampleBase->sb_PageLimit = 2048;
+    TheSettings.MaxBlockNumber = 2048;
+    PrepareFilter(2048);
+    FFTSettings.Filter_Precision = 3;
+    fs::copy_file(in, work, fs::copy_options::overwrite_existing);
+    ProjektInfo* p = OpenPhysProjektFile(work, 0, OPEN_SAMPLEFILE, 1);
+    if (!p) return state.SkipWithError("open failed");
+    WriteAllPagesForPI(p);
+    for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
+    FFTRealtime = 0;
+    FFTEngineState = 2;
+    FFTInputRouting = 2;
+    SampleInfo* t = GetTrack(p, 0);
+    state.ResumeTiming();
+    if (ProcessFFTFilter(1, t, t, 0, p->pi_Size, p->pi_Size, p->pi_Size, 0, 1, 2, 2, 0, 0) != 1)
+      return state.SkipWithError("filter failed");
+    WriteAllPagesForPI(p);
+    state.PauseTiming();
+    DeleteProjekt(p);
+    ResetAllState();
+    ClearOutputs();
+    state.ResumeTiming();
+  }
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_SoxSincTenMinutesStereo(benchmark::State& state) {
+  const std::string program = bench::FindProgram("sox");
+  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string in = Input();
+  const std::vector<std::string> args = {"sox", "-D", in, Folder() + "sox-out.wav",
+                                         "sinc", "-n", "2047", "-4k"};
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::Evict(in);
+    state.ResumeTiming();
+    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError("sox failed");
+    state.PauseTiming();
+    ClearOutputs();
+    state.ResumeTiming();
+  }
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// One refill of 8192 stereo frames; args: n, real-time precision.
+void BM_RealtimeRefill(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  constexpr int32_t kFrames = 8192;
+  ResetAllState();
+  InitSampleBase();
+  PrepareFilter(n);
+  FFTSettings.Filter_Precision_Realtime = static_cast<int32_t>(state.range(1));
+  NewProjekt request{};
+  ProjektInfo* p = nullptr;
+  {
+    // A two-second stereo range of noise in memory.
+    request.np_Length = 2 * 44100;
+    request.np_Bits = 16;
+    request.np_Mode = MEM_RAM | MEM_STEREO;
+    request.np_Tracks = 1;
+    request.np_Name = "RT.RAP";
+    request.np_Directory = Folder();
+    request.np_Kind = PROJEKT_PHYSICAL;
+    request.np_Rate = 44100;
+    p = MakeProjekt(&request);
+  }
+  if (!p) return state.SkipWithError("no project");
+  SampleInfo* t = GetTrack(p, 0);
+  VPointer* vp = CreateVPointer(t, 0, VP_WRITE, 2, "BENCH", __LINE__, 0);
+  uint32_t s = 1;
+  for (int32_t i = 0; i < t->si_Length; ++i) {
+    s = s * 1664525u + 1013904223u;
+    WriteSample(vp, static_cast<float>(static_cast<int32_t>(s >> 16) - 32768) * 0.3f);
+  }
+  FreeVPointer(vp, "BENCH", __LINE__);
+  FFTRealtime = 1;
+  FFTEngineState = 2;
+  FFTInputRouting = 2;
+  FFTLoopPosition = 0;
+  FFTBlockLength = 2 * kFrames;
+  auto refill = [&] {
+    return ProcessFFTFilter(1, t, t, 0, p->pi_Size, p->pi_Size, p->pi_Size, 0, 1, 2, 2, 0, 0);
+  };
+  refill();  // the first call builds the bank
+  for (auto _ : state) benchmark::DoNotOptimize(refill());
+  const double play = kFrames / kRate;
+  // time per refill / play time x 100, shown as a time: 0.2s reads 0.2 %.
+  state.counters["pct_of_play"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * play / 100.0,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  DeleteProjekt(p);
+  ResetAllState();
+}
+
+void RefillArgs(benchmark::internal::Benchmark* b) {
+  for (int64_t n = 256; n <= 32768; n *= 2)
+    for (int64_t precision : {10, 8, 3, 4}) b->Args({n, precision});
+}
+
+}  // namespace
+
+BENCHMARK(BM_FilterTenMinutesStereoHd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SoxSincTenMinutesStereo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_RealtimeRefill)->Apply(RefillArgs)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,130 @@
+#include "spectral/sample_io.h"
+
+#include <cmath>
+
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+
+namespace {
+
+constexpr uint32_t kWriteMode = VP_READ | VP_WRITE | VP_OVERVIEW;
+
+inline float Scaled(float v, bool floatTrack) { return floatTrack ? v / kFloatTrackScale : v; }
+
+}  // namespace
+
+FrameReader::~FrameReader() {
+  for (VPointer*& vp : vp_)
+    if (vp) FreeSamplePointer(vp, __FILE__, __LINE__);
+}
+
+bool FrameReader::Seek(int64_t frame) {
+  const int32_t tracks = layout_.track[1] ? 2 : 1;
+  for (int i = 0; i < tracks; ++i) {
+    const int64_t address = frame * (i == 0 ? layout_.stride : 1);
+    if (!vp_[i]) {
+      vp_[i] = CreateSamplePointer(layout_.track[i], static_cast<int32_t>(address), VP_READ,
+                                   __FILE__, __LINE__, 0);
+      if (!vp_[i]) {
+        failed_ = true;
+        return false;
+      }
+    } else if (!MovePointer(vp_[i], static_cast<int32_t>(address))) {
+      failed_ = true;
+      return false;
+    }
+  }
+  next_ = frame;
+  return true;
+}
+
+bool FrameReader::Read(int64_t frame, float* left, float* right) {
+  *left = *right = 0.0f;
+  if (failed_) return false;
+  if (frame < 0 || frame >= layout_.bound) return true;
+  if (frame != next_ && !Seek(frame)) return false;
+  const bool f = layout_.floatTrack;
+  *left = Scaled(ReadSample(vp_[0]), f);
+  if (layout_.stride == 2) *right = Scaled(ReadSample(vp_[0]), f);
+  else if (layout_.track[1]) *right = Scaled(ReadSample(vp_[1]), f);
+  else *right = *left;
+  next_ = frame + 1;
+  return true;
+}
+
+bool FrameReader::ReadOne(int64_t frame, float* value) {
+  float l, r;
+  if (!Read(frame, &l, &r)) {
+    *value = 0.0f;
+    return false;
+  }
+  *value = layout_.offset == 1 ? r : l;
+  return true;
+}
+
+FrameWriter::FrameWriter(const SourceLayout& layout, int64_t start, int32_t channels)
+    : layout_(layout), start_(start), channels_(channels) {}
+
+FrameWriter::~FrameWriter() { Close(); }
+
+bool FrameWriter::Open() {
+  const bool twoTracks = layout_.track[1] && channels_ == 2;
+  for (int i = 0; i < (twoTracks ? 2 : 1); ++i) {
+    int64_t address = start_;
+    if (i == 0 && layout_.stride == 2) address = start_ * 2 + (channels_ == 1 ? layout_.offset : 0);
+    vp_[i] = CreateSamplePointer(layout_.track[i], static_cast<int32_t>(address), kWriteMode,
+                                 __FILE__, __LINE__, 0);
+    if (!vp_[i]) return false;
+    journal_[i] = std::make_unique<SpanJournal>();
+  }
+  return true;
+}
+
+float FrameWriter::Store(float value) const {
+  if (!std::isfinite(value)) return 0.0f;
+  if (layout_.floatTrack) return value * kFloatTrackScale;
+  return std::nearbyint(value);
+}
+
+void FrameWriter::Write(float left, float right) {
+  auto put = [&](int i, float v) {
+    VPointer* vp = vp_[i];
+    journal_[i]->Record(PeekSample(vp));
+    WriteSample(vp, Store(v));
+  };
+  if (layout_.stride == 2) {
+    if (channels_ == 2) {
+      put(0, left);
+      put(0, right);
+    } else {
+      put(0, layout_.offset == 1 ? right : left);
+      SkipSample(vp_[0]);
+    }
+  } else {
+    put(0, left);
+    if (vp_[1]) put(1, right);
+  }
+}
+
+void FrameWriter::Close() {
+  for (VPointer*& vp : vp_)
+    if (vp) {
+      FreeSamplePointer(vp, __FILE__, __LINE__);
+      vp = nullptr;
+    }
+}
+
+void FrameWriter::Restore() {
+  Close();
+  const bool pair = layout_.stride == 2;
+  for (int i = 0; i < 2; ++i) {
+    if (!journal_[i]) continue;
+    int64_t address = start_;
+    int32_t stride = 1;
+    if (i == 0 && pair) {
+      address = start_ * 2 + (channels_ == 1 ? layout_.offset : 0);
+      stride = channels_ == 1 ? 2 : 1;
+    }
+    journal_[i]->Restore(layout_.track[i], static_cast<int32_t>(address), stride);
+  }
+}
