@@ -430,6 +430,12 @@ int SetProjektSize(ProjektInfo* p, int64_t n) {
     return 0;
   }
   p->pi_Size = static_cast<int32_t>(n);
+  // The overview value of a block the new end cuts through still holds the
+  // peaks of the values cut off.
+  if (n < old && n > 0) {
+    const int32_t from = static_cast<int32_t>(std::max<int64_t>(0, n - OVERVIEW_FACTOR));
+    UpdateGraphicData(p, from, static_cast<int32_t>(n) - from);
+  }
   return 1;
 }
 
