@@ -396,3 +396,29 @@ TEST_F(DispatcherTest, TheWorkBuffersOfTheSpectralFiltersAreReleasedAfterARun) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace effect_test;
+
+TEST_F(EffectTest, SwitchChannelsCountsOneChangeAndRefusesAMonoProjectUnchanged) {
+  TheSettings.UndoFlags = UNDO_VIP | UNDO_RAM;
+  ProjektInfo* mono = Make("MONO.RAP", 1, 1000);
+  Select(mono, 10, 20);
+  const int32_t monoChanges = mono->pi_Changes;
+  EXPECT_EQ(ApplyEffect(mono, FX_SWITCHCHANNELS), 0);
+  EXPECT_EQ(ui->CountText("Cannot switch Channels in a mono project!"), 1);
+  EXPECT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(mono->pi_Changes, monoChanges);
+  EXPECT_EQ(GetUndoBackup(), nullptr);
+
+  ProjektInfo* stereo = Make("ST.RAP", 1, 1000, true);
+  Select(stereo, 10, 20);
+  const int32_t changes = stereo->pi_Changes;
+  ASSERT_EQ(ApplyEffect(stereo, FX_SWITCHCHANNELS), 1);
+  EXPECT_EQ(stereo->pi_Changes, changes + 1);
+  EXPECT_EQ(Read(GetTrack(stereo, 0), 20, 2), (Values{Value(0, 10, 1), Value(0, 10, 0)}));
+  EXPECT_EQ(Read(GetTrack(stereo, 0), 40, 2), (Values{Value(0, 20, 0), Value(0, 20, 1)}));
+}
+
+}  // namespace
