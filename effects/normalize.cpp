@@ -254,6 +254,10 @@ bool NormalizeDialogRecord::SetPercentText(const std::string& text) {
   return true;
 }
 
+void PreviewNormalize(const NormalizeDialogRecord& record) { TheSettings.NormFaktor = record.percent; }
+
+bool CanPreviewNormalize() { return false; }
+
 int RunNormalizeDialog(ProjektInfo* projekt, PlayListEntry*) {
   if (!projekt) return 0;
   NormalizeDialogRecord record;
