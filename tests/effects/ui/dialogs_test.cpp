@@ -22,6 +22,9 @@
 #include "effects/ui/normalize_dialog.h"
 #include "tests/support/core_fixture.h"
 
+// Fontconfig keeps a cache for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 void EnsureQtApp() {
