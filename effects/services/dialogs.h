@@ -24,3 +24,39 @@ struct DefaultEffectNormalizeDialog final : EffectNormalizeDialog {
     return false;
   }
 };
+
+// --- Amplitude Modulation (1682), Waveform Generator (240), DSP 9 and
+// DSP 10 (1564, 1565) ---------------------------------------------------------
+
+struct AmpliModDialogRecord;
+struct GeneratorSettings;
+struct ProjektInfo;
+struct DefaultEffectAmpliModDialogs;
+struct EffectAmpliModDialogs {
+  static constexpr const char* kArea = "effect dialogs";
+  static constexpr const char* kName = "EffectAmpliModDialogs";
+  using Default = DefaultEffectAmpliModDialogs;
+  virtual ~EffectAmpliModDialogs() = default;
+  // Dialog 1682 on the record (the modulator list, the entry chosen, the
+  // Create Copy box); true on OK.
+  virtual bool RunAmpliMod(AmpliModDialogRecord& record) = 0;
+  // Dialog 240 on the settings of the project's generator; it keeps itself
+  // open until CheckGeneratorSettings accepts them; true on OK.
+  virtual bool RunGenerator(ProjektInfo* projekt, GeneratorSettings& settings) = 0;
+  // The empty dialog 1564 ("DSP 9") or 1565 ("DSP 10"); true on OK.
+  virtual bool RunDSPPlaceholder(int dialogId) = 0;
+};
+struct DefaultEffectAmpliModDialogs final : EffectAmpliModDialogs {
+  bool RunAmpliMod(AmpliModDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunGenerator(ProjektInfo*, GeneratorSettings&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunDSPPlaceholder(int) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+};
