@@ -75,6 +75,7 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"effect dialogs", "the effects' dialogs"},
     {"effect tests", "the effects' dialogs and the spectral processing (their real-time tests)"},
     {"plugins", "the plug-in host"},
+    {"spectral", "the spectral processing (FFT filter, noise reductions, declipping)"},
     {"cd", "CD mastering"},
     {"cd messages", "CD mastering"},
     {"cursors", "CD mastering's cursor commands"},
