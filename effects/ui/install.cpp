@@ -1,3 +1,7 @@
 #include "effects/ui/install.h"
 
-void InstallEffectDialogs() {}
+#include "effects/ui/amplimod_dialogs.h"
+
+void InstallEffectDialogs() {
+  InstallAmpliModDialogs();
+}
