@@ -25,9 +25,8 @@
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
-// The system's font configuration keeps a few blocks until exit (one
-// definition for the binary: the other tests of this folder share it).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The leak checker's suppression of the font configuration's cache is
+// defined once for the binary, in dialogs_test.cpp.
 
 namespace {
 
