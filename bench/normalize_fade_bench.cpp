@@ -183,6 +183,7 @@ void BM_Normalize(benchmark::State& state) {
   }
   Report(state);
   state.counters["sox_lsb"] = check;
+  state.counters["values"] = GetTrack(p, 0)->si_Length;
 }
 
 void BM_Fade(benchmark::State& state) {
