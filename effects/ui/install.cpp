@@ -3,6 +3,7 @@
 #include "edit/services/sample_dialogs.h"
 #include "effects/fade.h"
 #include "effects/services/dialogs.h"
+#include "effects/ui/amplimod_dialogs.h"
 #include "effects/ui/fade_dialog.h"
 #include "effects/ui/normalize_dialog.h"
 #include "platform/sys/service.h"
@@ -38,4 +39,5 @@ void InstallEffectDialogs() {
   Service<EffectNormalizeDialog>::Install(&normalize);
   static FadeForEditing fade;
   Service<EditEffectDialogs>::Install(&fade);
+  InstallAmpliModDialogs();
 }

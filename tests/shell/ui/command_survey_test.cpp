@@ -55,7 +55,7 @@ const std::set<std::string> kAlongTheWay = {
     "video.HasVideoLink", "video.PrepareVideoForPlay", "video drawing.DrawVideoFrames",
     "vip play.IsInternalAuxUnit", "mixer window.RebuildMixerWindow", "plugins.StopAllChains",
     "sync.SyncStopClockOutput", "time display.UpdateTimeDisplay",
-    "control.CmSendProjektPosition", "control.CmSendFileLoad", "plugins.FreePlugInBuffer",
+    "control.CmSendProjektPosition", "control.CmSendFileLoad",
 };
 
 // The system dialogs as an owner that has arrived would install them.
