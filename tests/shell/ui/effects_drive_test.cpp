@@ -71,7 +71,8 @@ TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakes
   for (int id : {32998, 33005, 33053, 33309, 33276, 33277, 33260, 226, 33368, 32918})
     EXPECT_FALSE(enabled(id)) << id << " has no row";
   const bool dialogs = service::IsInstalled("effect dialogs");
-  for (int id : {32873, 33280, 33279, 1564, 1565}) EXPECT_EQ(enabled(id), dialogs) << id;
+  for (int id : {33280, 33279, 1564, 1565}) EXPECT_EQ(enabled(id), dialogs) << id;
+  EXPECT_EQ(enabled(32873), service::IsInstalled("normalize dialog"));
 
   const std::vector<int16_t> before = Frames(p, 0, frames);
   const int32_t changes = p->pi_Changes;
