@@ -21,8 +21,9 @@ bool DialogsReady() { return service::IsInstalled(EffectNormalizeDialog::kArea);
 
 // A command that runs an effect through the dispatcher, offered only while
 // the type has a row; one whose effect opens a dialog is greyed while the
-// dialogs are not there.
-void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool always) {
+// area of its dialog (dialogArea) is not there.
+void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool always,
+            const char* dialogArea = EffectNormalizeDialog::kArea) {
   const EffectRow* row = FindEffectRow(type);
   if (!row) return;
   const bool dialog = static_cast<bool>(row->dialog);
@@ -32,8 +33,8 @@ void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool 
         ApplyEffect(p, type);
         if (focus) Focus(p);
       },
-      [p, always, dialog](CmdUI& ui) {
-        if (dialog && !DialogsReady())
+      [p, always, dialog, dialogArea](CmdUI& ui) {
+        if (dialog && !service::IsInstalled(dialogArea))
           ui.Enable(false);
         else if (always)
           ui.Enable(true);
@@ -49,7 +50,7 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   Effect(t, p, 32873, FX_NORMALIZE, true, false);
   Effect(t, p, 33197, FX_DCOFFSET, false, false);
   Effect(t, p, 33257, FX_SWITCHCHANNELS, false, false);
-  Effect(t, p, 33280, FX_AMPLIMOD, false, true);
+  Effect(t, p, 33280, FX_AMPLIMOD, false, true, EffectAmpliModDialogs::kArea);
   // Normalize Object (virt.): a VIP's objects get their volumes, a physical
   // project is normalized like Normalize File.
   if (FindEffectRow(FX_NORMALIZE))

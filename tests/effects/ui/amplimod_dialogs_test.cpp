@@ -25,10 +25,6 @@
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
-// The system's font configuration keeps a few blocks until exit (one
-// definition for the binary: the other tests of this folder share it).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 void EnsureQtApp() {

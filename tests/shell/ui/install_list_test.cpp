@@ -55,7 +55,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "manager dialogs", "name dialogs", "vip editors",
                                               "new vip dialog", "effects", "object dragging", "shortcuts",
                                               "sample edit", "silence dialogs", "object editor", "recording",
-                                              "vip render"};
+                                              "vip render", "normalize dialog", "fade dialog",
+                                              "effect dialogs"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
@@ -72,9 +73,10 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"mixer automation", "the mixer's automation while playing"},
     {"controller map", "the mixer's MIDI controller map"},
     {"midi", "the mixer's MIDI controller input"},
-    {"effect dialogs", "the effects' dialogs"},
+    {"echo dialog", "the echo effects' dialog"},
     {"effect tests", "the effects' dialogs and the spectral processing (their real-time tests)"},
     {"plugins", "the plug-in host"},
+    {"spectral", "the spectral processing (FFT filter, noise reductions, declipping)"},
     {"cd", "CD mastering"},
     {"cd messages", "CD mastering"},
     {"cursors", "CD mastering's cursor commands"},
