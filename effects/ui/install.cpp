@@ -4,6 +4,7 @@
 #include "effects/ui/amplimod_dialogs.h"
 #include "effects/fade.h"
 #include "effects/services/dialogs.h"
+#include "effects/ui/amplimod_dialogs.h"
 #include "effects/ui/fade_dialog.h"
 #include "effects/ui/normalize_dialog.h"
 #include "platform/sys/service.h"
