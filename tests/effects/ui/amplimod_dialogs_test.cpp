@@ -65,7 +65,7 @@ void Press(QDialog* d, int id) {
   if (auto* b = Child<QPushButton>(d, id)) b->click();
 }
 
-class EffectDialogsTest : public CoreTest {
+class AmpliModDialogsTest : public CoreTest {
  protected:
   void SetUp() override {
     EnsureQtApp();
@@ -81,7 +81,7 @@ class EffectDialogsTest : public CoreTest {
   }
 };
 
-TEST_F(EffectDialogsTest, AmplitudeModulationOffersTheModulatorsAndStoresTheChoice) {
+TEST_F(AmpliModDialogsTest, AmplitudeModulationOffersTheModulatorsAndStoresTheChoice) {
   ProjektInfo* p = Make("Work.RAP");
   Make("A.RAP");
   ProjektInfo* b = Make("B.RAP");
@@ -115,7 +115,7 @@ TEST_F(EffectDialogsTest, AmplitudeModulationOffersTheModulatorsAndStoresTheChoi
   EXPECT_EQ(ui->shown[0].id, 208);
 }
 
-TEST_F(EffectDialogsTest, TheGeneratorKeepsItsWindowOpenUntilTheNumbersFit) {
+TEST_F(AmpliModDialogsTest, TheGeneratorKeepsItsWindowOpenUntilTheNumbersFit) {
   ProjektInfo* p = Make("Work.RAP", 100);
   WhenUp("240", {[&](QDialog* d) {
                    EXPECT_EQ(d->windowTitle(), "Waveform Generator");
@@ -152,7 +152,7 @@ TEST_F(EffectDialogsTest, TheGeneratorKeepsItsWindowOpenUntilTheNumbersFit) {
   EXPECT_EQ(RunWaveformGenerator(p), 0);
 }
 
-TEST_F(EffectDialogsTest, DSP9And10ShowTheirEmptyDialogs) {
+TEST_F(AmpliModDialogsTest, DSP9And10ShowTheirEmptyDialogs) {
   ProjektInfo* p = Make("Work.RAP");
   p->pi_RangeInfo.ri_Left = 10;
   p->pi_RangeInfo.ri_Right = 20;
