@@ -292,7 +292,7 @@ TEST_F(AmpliModTest, AnHDProjectLargerThanTheCacheEqualsItsRAMCopy) {
     Fill(GetTrack(m, 0), mod);
     ASSERT_EQ(ApplyAmpliMod(p, p, m, 100, frames - 100, 100), 1);
     ASSERT_EQ(ApplyAmpliMod(p, p, m, 0, frames, frames), 1);
-    EXPECT_LE(TheSampleBase->sb_Pages.count, limit + 1);
+    EXPECT_LE(TheSampleBase->sb_Pages.count, limit);
     result[hd] = Read(GetTrack(p, 0));
     DeleteAllProjekts();
   }
