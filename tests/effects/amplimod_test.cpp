@@ -49,7 +49,7 @@ Values Pattern(int n, double full, int seed) {
 Values Plain(const Values& in, const Values& mod, double full, int bytes) {
   Values out;
   for (size_t k = 0; k < in.size(); ++k) {
-    const double gain = (mod[k % mod.size()] + full) * (0.5 / full);
+    const double gain = (mod[k % mod.size()] + full) / (2 * full);
     float v = static_cast<float>(gain * in[k]);
     if (bytes == 2) v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : std::trunc(v);
     out.push_back(v);

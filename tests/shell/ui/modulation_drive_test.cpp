@@ -69,7 +69,7 @@ std::vector<int16_t> Modulated(int32_t first, int32_t count, int32_t osciValues)
   for (int32_t k = 0; k < count; ++k) {
     const int32_t v = 2 * first + k;
     const int16_t x = v % 2 ? TakeFrame(v / 2).second : TakeFrame(v / 2).first;
-    const double gain = (OsciValue(k % osciValues) + 32767.0) * (0.5 / 32767.0);
+    const double gain = (OsciValue(k % osciValues) + 32767.0) / (2 * 32767.0);
     out.push_back(static_cast<int16_t>(static_cast<float>(gain * x)));
   }
   return out;
