@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/services/dialogs.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/base/pools.h"
@@ -164,7 +165,7 @@ TEST(EffectsDriveTest, NormalizeFileThroughItsDialogIntoACopyThenOnAVipWithUndo)
   RunningProgram program("effects_normalize_drive");
   ASSERT_TRUE(program.Started());
   CTev4App& app = program.App();
-  if (!service::IsInstalled("effect dialogs")) GTEST_SKIP() << "the effects' dialogs are not there";
+  if (!service::IsInstalled(EffectNormalizeDialog::kArea)) GTEST_SKIP() << "the Normalize dialog is not there";
   User user;
   bool previewed = false;
   user.answer = [&previewed](QDialog* d) {
