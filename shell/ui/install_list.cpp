@@ -4,6 +4,7 @@
 #include "edit/ui/bar_snap_dialogs.h"
 #include "edit/ui/vip_editor_dialogs.h"
 #include "effects/range_height.h"
+#include "effects/ui/install.h"
 #include "engine/install.h"
 #include "engine/record/record_frontend.h"
 #include "engine/ui/preroll_dialog.h"
@@ -50,6 +51,7 @@ void InstallProgramServices() {
   InstallTransportWindows();
   InstallEditDialogs();
   InstallVipEditorDialogs();
+  InstallEffectDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
   InstallViewCommands();

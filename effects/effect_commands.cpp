@@ -1,0 +1,81 @@
+#include "effects/effect_commands.h"
+
+#include "effects/dispatcher.h"
+#include "effects/dsp_placeholders.h"
+#include "effects/generator.h"
+#include "effects/normalize.h"
+#include "effects/services/dialogs.h"
+#include "effects/effect_types.h"
+#include "model/project/projekt.h"
+#include "shell/document.h"
+
+namespace {
+
+// The project's window takes the keyboard focus back from the dialog and
+// the copies the effect made.
+void Focus(ProjektInfo* p) {
+  if (IsProjektListed(p)) ActivateProjektWindow(p);
+}
+
+bool DialogsReady() { return service::IsInstalled(EffectNormalizeDialog::kArea); }
+
+// A command that runs an effect through the dispatcher, offered only while
+// the type has a row; one whose effect opens a dialog is greyed while the
+// area of its dialog (dialogArea) is not there.
+void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool always,
+            const char* dialogArea = EffectNormalizeDialog::kArea) {
+  const EffectRow* row = FindEffectRow(type);
+  if (!row) return;
+  const bool dialog = static_cast<bool>(row->dialog);
+  t.On(
+      id,
+      [p, type, focus](int) {
+        ApplyEffect(p, type);
+        if (focus) Focus(p);
+      },
+      [p, always, dialog, dialogArea](CmdUI& ui) {
+        if (dialog && !service::IsInstalled(dialogArea))
+          ui.Enable(false);
+        else if (always)
+          ui.Enable(true);
+        else
+          UpdateEffectTarget(p, ui);
+      });
+}
+
+}  // namespace
+
+void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
+  if (!p) return;
+  Effect(t, p, 32873, FX_NORMALIZE, true, false);
+  Effect(t, p, 33197, FX_DCOFFSET, false, false);
+  Effect(t, p, 33257, FX_SWITCHCHANNELS, false, false);
+  Effect(t, p, 33280, FX_AMPLIMOD, false, true, EffectAmpliModDialogs::kArea);
+  // Normalize Object (virt.): a VIP's objects get their volumes, a physical
+  // project is normalized like Normalize File.
+  if (FindEffectRow(FX_NORMALIZE))
+    t.On(
+        33266,
+        [p](int) {
+          if (p->pi_Kind == PROJEKT_VIRTUAL)
+            NormalizeObjectsVirtual(p);
+          else
+            ApplyEffect(p, FX_NORMALIZE);
+          Focus(p);
+        },
+        [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL || DialogsReady()); });
+  t.On(
+      33279, [p](int) { RunWaveformGenerator(p); },
+      [p](CmdUI& ui) {
+        if (!service::IsInstalled(EffectAmpliModDialogs::kArea))
+          ui.Enable(false);
+        else
+          UpdatePhysicalWritable(p, ui);
+      });
+  t.On(
+      1564, [p](int) { RunDSP9Dialog(p); },
+      [](CmdUI& ui) { ui.Enable(service::IsInstalled(EffectAmpliModDialogs::kArea)); });
+  t.On(
+      1565, [p](int) { RunDSP10Dialog(p); },
+      [](CmdUI& ui) { ui.Enable(service::IsInstalled(EffectAmpliModDialogs::kArea)); });
+}
