@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "edit/services/effects.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 
@@ -20,14 +19,3 @@ void SetRangeHeight(ProjektInfo* p, int dB) {
 }
 
 }  // namespace effects
-
-namespace {
-struct EffectsForEditing final : EditEffects {
-  void SetRangeHeightFromDB(ProjektInfo* p, int dB) override { effects::SetRangeHeight(p, dB); }
-};
-}  // namespace
-
-void InstallEffects() {
-  static EffectsForEditing editing;
-  Service<EditEffects>::Install(&editing);
-}

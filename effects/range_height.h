@@ -2,6 +2,8 @@
 // The selection's value bounds set from a level in dB, so that its
 // rectangle shows a threshold the user is choosing; installed for the
 // editing dialogs by InstallEffects. ui thread.
+#include "effects/install.h"  // InstallEffects
+
 struct ProjektInfo;
 
 namespace effects {
@@ -9,6 +11,3 @@ namespace effects {
 // track's full scale; the selection as it was is kept as the previous one.
 void SetRangeHeight(ProjektInfo* projekt, int dB);
 }  // namespace effects
-
-// Installs what the effects area gives the areas before it.
-void InstallEffects();

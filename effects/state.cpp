@@ -1,5 +1,6 @@
-// The effects' run-time state: the equalizer's shared engine.
+// The effects' run-time state: the equalizer's shared engine and the words that say which spectral work buffers exist.
 #include "effects/eq.h"
+#include "effects/services/spectral.h"
 #include "model/state/state.h"
 
 namespace {
@@ -9,3 +10,16 @@ const bool kRegistered = RegisterStateReset(&ResetEffectsState);
 }  // namespace
 
 EQEngine& TheEQEngine = TheEQEngineRecord;
+
+namespace {
+int16_t TheFFTFilterBuffersAllocated = 0;
+int16_t TheNRBuffersAllocated = 0;
+void ResetSpectralWords() {
+  TheFFTFilterBuffersAllocated = 0;
+  TheNRBuffersAllocated = 0;
+}
+const bool kSpectralRegistered = RegisterStateReset(&ResetSpectralWords);
+}  // namespace
+
+int16_t& FFTFilterBuffersAllocated = TheFFTFilterBuffersAllocated;
+int16_t& NRBuffersAllocated = TheNRBuffersAllocated;

@@ -8,6 +8,7 @@
 #include "shell/setup_rows.h"
 #include "shell/long_action.h"
 #include "shell/services/edit_commands.h"
+#include "shell/services/effect_commands.h"
 #include "shell/services/sample_commands.h"
 #include "shell/thread_locale.h"
 #include "shell/units.h"
@@ -32,6 +33,7 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   FillSetupCommands(commands_);
   if (projekt_) FillEditCommands(projekt_, commands_);
   if (projekt_) FillSampleCommands(projekt_, commands_);
+  if (projekt_) FillEffectCommands(projekt_, commands_);
   // CD > AbortAction: asks only while a long operation runs.
   commands_.On(33196, [](int) { OnAbortAction(); }, [](CmdUI&) {});
   if (projekt_) FillProjektCommands(projekt_, commands_);

@@ -1,0 +1,446 @@
+#include "effects/dispatcher.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+#include "edit/document_objects.h"
+#include "effects/effect_types.h"
+#include "effects/services/plugins.h"
+#include "effects/services/spectral.h"
+#include "model/base/pools.h"
+#include "model/base/settings.h"
+#include "model/project/objects.h"
+#include "model/project/projekt.h"
+#include "model/project/ranges.h"
+#include "model/project/reserved_projekts.h"
+#include "model/project/undo.h"
+#include "model/project/viewsection.h"
+#include "model/services/views.h"
+#include "model/soundfile/convert.h"
+#include "model/store/sample.h"
+#include "platform/ui/messages.h"
+#include "shell/document.h"
+#include "shell/long_action.h"
+#include "view/zoom.h"
+
+namespace {
+
+constexpr int kMsgAbortedUnchanged = 62500;
+constexpr int kMsgAbortedPartly = 62501;
+
+bool IsVip(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_VIRTUAL; }
+bool IsPhysical(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_PHYSICAL; }
+int Channels(const SampleInfo* t) { return std::max(t ? t->si_Channels : 1, 1); }
+
+void SelectSpan(ProjektInfo* p, int32_t left, int32_t right) {
+  RangeInfo r = p->pi_RangeInfo;
+  r.ri_Left = left;
+  r.ri_Right = right;
+  SetRangeInfo(p, &p->pi_RangeInfo, &r, 1);
+}
+
+// The selected objects of a VIP, tracks in order and each track's objects
+// in list order.
+std::vector<PlayListEntry*> SelectedObjects(ProjektInfo* vip) {
+  std::vector<PlayListEntry*> out;
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+      if (o->ple_Flags & PLE_SELECTED) out.push_back(o);
+  return out;
+}
+
+// Refused before any dialog shows: a source that must not be written, and a
+// span without frames, whatever the effect.
+bool RefusedSources(ProjektInfo* p) {
+  if (!CheckWritable(p)) return true;
+  if (IsPhysical(p)) {
+    if (p->pi_RangeInfo.ri_Left == p->pi_RangeInfo.ri_Right) {
+      MsgNoRangeMarked();
+      return true;
+    }
+    return false;
+  }
+  for (PlayListEntry* o : SelectedObjects(p)) {
+    ProjektInfo* s = o->ple_Projekt;
+    if (!s || (s->pi_Flags & PIF_READONLY)) {
+      MessageBoxId(61369, MB_OK);
+      return true;
+    }
+    if (o->ple_StartSample >= o->ple_EndSample) {
+      MsgNoRangeMarked();
+      return true;
+    }
+  }
+  return false;
+}
+
+void ReleaseWorkBuffers() {
+  FreePlugInBuffer();
+  if (FFTFilterBuffersAllocated == 1) FreeFFTFilterBuffers();
+  if (NRBuffersAllocated == 1) {
+    DeleteNRDisplayObjects();
+    FreeNRBuffers();
+  }
+  FFTFilterBuffersAllocated = 0;
+  NRBuffersAllocated = 0;
+}
+
+bool Aborted(int ok) { return !ok || !ContinueAction; }
+
+// The processor of the row over call's span: in place, or into the copy at
+// call.target (the span copied there first when the row works in place
+// only).
+int RunProcessor(const EffectRow& row, EffectCall& call, bool copy) {
+  if (!copy) {
+    call.target = call.left;
+    call.end = call.projekt->pi_Size;
+    return row.inPlace ? row.inPlace(call) : 0;
+  }
+  if (row.intoCopy) return row.intoCopy(call);
+  if (!row.inPlace) return 0;
+  if (!CopyProjektSamples(call.projekt, call.projekt, call.left, call.right - call.left, call.target, 176)) return 0;
+  if (!ContinueAction) return 0;
+  EffectCall over = call;
+  over.left = call.target;
+  over.right = call.end;
+  return row.inPlace(over);
+}
+
+// The length the copy keeps after the processor ran (for a row that sizes
+// for working space the copy is cut back here).
+int64_t KeptLength(const EffectRow& row, ProjektInfo* p, int32_t target, int32_t frames, int64_t sized) {
+  switch (row.length) {
+    case EffectLength::Same: return frames;
+    case EffectLength::Ratio: return sized;
+    case EffectLength::RatioCutBack:
+      if (!SetProjektSize(p, static_cast<int64_t>(target) + frames)) return -1;
+      return frames;
+    case EffectLength::Measured: {
+      const int64_t grown = static_cast<int64_t>(p->pi_Size) - target;
+      return grown > 0 ? grown : frames;
+    }
+  }
+  return frames;
+}
+
+// Cuts a project back to the length it had, with its change count and the
+// selection: nothing of the run is left.
+struct Before {
+  ProjektInfo* projekt;
+  int32_t size;
+  int32_t changes;
+  RangeInfo range;
+};
+void Restore(const Before& b) {
+  if (b.projekt->pi_Size != b.size) SetProjektSize(b.projekt, b.size);
+  b.projekt->pi_Changes = b.changes;
+  b.projekt->pi_RangeInfo = b.range;
+}
+
+int AbortedRun(bool partly) {
+  EndLongAction();
+  MessageBoxId(partly ? kMsgAbortedPartly : kMsgAbortedUnchanged, MB_OK);
+  ReleaseWorkBuffers();
+  return 0;
+}
+
+// The data of an in-place run taken back from the undo copy.
+void CopyBackFromUndo(ProjektInfo* undo, ProjektInfo* p, int32_t left, int32_t right) {
+  SampleInfo* from = GetTrack(undo, 0);
+  for (SampleInfo* to = GetTrack(p, 0); to && from; to = NextEntry(to), from = NextEntry(from)) {
+    const int ch = Channels(to);
+    CopySampleData(from, to, left * ch, left * ch, (right - left) * ch, 176);
+  }
+  UpdateGraphicData(p, left, right - left);
+}
+
+void AfterChange(ProjektInfo* p, int bumpVips) {
+  p->pi_Changes++;
+  RedrawProjekt(p);
+  UpdateHDProjektFile(p);
+  UpdateVIPsOfProjekt(p, bumpVips);
+}
+
+int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
+  const int32_t left = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  const int32_t right = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  call.projekt = p;
+  call.left = left;
+  call.right = right;
+  if (IsCreateCopyOn(call.type)) {
+    const Before before{p, p->pi_Size, p->pi_Changes, p->pi_RangeInfo};
+    const int32_t target = p->pi_Size;
+    const int64_t sized = SizedLength(row, right - left);
+    if (!SetProjektSize(p, static_cast<int64_t>(target) + sized)) {
+      Restore(before);
+      return 0;
+    }
+    call.target = target;
+    call.end = p->pi_Size;
+    StartLongAction();
+    const int ok = RunProcessor(row, call, true);
+    if (Aborted(ok)) {
+      Restore(before);
+      RedrawProjekt(p);
+      return AbortedRun(false);
+    }
+    const int64_t kept = KeptLength(row, p, target, right - left, sized);
+    if (kept < 0) {
+      Restore(before);
+      return AbortedRun(false);
+    }
+    EndLongAction();
+    RangeInfo r = before.range;
+    r.ri_Left = target;
+    r.ri_Right = static_cast<int32_t>(std::min<int64_t>(target + kept, p->pi_Size));
+    AddEffectCursor(p, target, call.type);
+    SetRangeInfo(p, &p->pi_RangeInfo, &r, 1);
+    HorzShowAll(p);
+    AfterChange(p, 0);
+    ReleaseWorkBuffers();
+    return 1;
+  }
+  const int32_t changes = p->pi_Changes;
+  // The undo copy is made before the data changes, for every effect.
+  ProjektInfo* undo = SaveUndoProjekt(p);
+  StartLongAction();
+  const int ok = RunProcessor(row, call, false);
+  if (Aborted(ok)) {
+    if (undo && IsProjektListed(undo)) {
+      CopyBackFromUndo(undo, p, left, right);
+      p->pi_Changes = changes;
+      RedrawProjekt(p);
+      return AbortedRun(false);
+    }
+    AfterChange(p, 0);
+    return AbortedRun(true);
+  }
+  EndLongAction();
+  AfterChange(p, 0);
+  ReleaseWorkBuffers();
+  return 1;
+}
+
+// One copy a VIP run made, re-pointed to once every object is done.
+struct MadeCopy {
+  PlayListEntry* object;
+  PlayListEntry* partner;
+  Before before;
+  int32_t target;
+  int64_t kept;
+};
+
+void CutOffCopies(std::vector<MadeCopy>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    Restore(it->before);
+    RedrawProjekt(it->before.projekt);
+  }
+}
+
+int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
+  const bool copy = IsCreateCopyOn(call.type) != 0;
+  std::vector<MadeCopy> made;
+  // In place: each source span is processed once, however many objects play it.
+  struct Done {
+    ProjektInfo* s;
+    int32_t start, end;
+  };
+  std::vector<Done> done;
+  std::vector<ProjektInfo*> touched;
+  StartLongAction();
+  for (PlayListEntry* o : SelectedObjects(vip)) {
+    PlayListEntry* partner = FindStereoPartnerObject(vip, o);
+    if (partner && !IsObjectOnFirstTrack(o)) continue;
+    ProjektInfo* s = o->ple_Projekt;
+    const int32_t start = o->ple_StartSample, end = o->ple_EndSample;
+    SelectSpan(s, start, end);
+    EffectCall c = call;
+    c.projekt = s;
+    c.left = start;
+    c.right = end;
+    if (copy) {
+      const Before before{s, s->pi_Size, s->pi_Changes, s->pi_RangeInfo};
+      const int32_t target = s->pi_Size;
+      const int64_t sized = SizedLength(row, end - start);
+      if (!SetProjektSize(s, static_cast<int64_t>(target) + sized)) {
+        Restore(before);
+        const bool any = !made.empty();
+        CutOffCopies(made);
+        if (!any) {
+          EndLongAction();
+          return 0;
+        }
+        return AbortedRun(false);
+      }
+      c.target = target;
+      c.end = s->pi_Size;
+      const int ok = RunProcessor(row, c, true);
+      const int64_t kept = Aborted(ok) ? -1 : KeptLength(row, s, target, end - start, sized);
+      made.push_back({o, partner, before, target, kept});
+      if (kept < 0) {
+        CutOffCopies(made);
+        return AbortedRun(false);
+      }
+    } else {
+      const bool twice = std::any_of(done.begin(), done.end(), [&](const Done& d) {
+        return d.s == s && d.start == start && d.end == end;
+      });
+      if (twice) continue;
+      done.push_back({s, start, end});
+      if (std::find(touched.begin(), touched.end(), s) == touched.end()) touched.push_back(s);
+      const int ok = RunProcessor(row, c, false);
+      if (Aborted(ok)) {
+        for (ProjektInfo* t : touched) AfterChange(t, 1);
+        return AbortedRun(true);
+      }
+    }
+  }
+  EndLongAction();
+  for (MadeCopy& m : made) {
+    ProjektInfo* s = m.before.projekt;
+    const auto end = static_cast<int32_t>(m.target + m.kept);
+    for (PlayListEntry* e : {m.object, m.partner}) {
+      if (!e) continue;
+      e->ple_StartSample = m.target;
+      e->ple_EndSample = end;
+      e->ple_EndPosition = static_cast<int32_t>(e->ple_Position + m.kept);
+    }
+    RangeInfo r = m.before.range;
+    r.ri_Left = m.target;
+    r.ri_Right = end;
+    SetRangeInfo(s, &s->pi_RangeInfo, &r, 1);
+    AddEffectCursor(s, m.target, call.type);
+    HorzShowAll(s);
+    AfterChange(s, 1);
+  }
+  for (ProjektInfo* t : touched) AfterChange(t, 1);
+  CreateUndoProjekt(vip);
+  RedrawProjekt(vip);
+  ReleaseWorkBuffers();
+  return 1;
+}
+
+}  // namespace
+
+int ApplyEffect(ProjektInfo* p, int type) {
+  if (!IsPhysical(p) && !IsVip(p)) return 0;
+  const EffectRow* found = FindEffectRow(type);
+  if (!found) return 0;
+  // The row may be one an area handed over for this lookup only.
+  EffectRow row = *found;
+  EffectCall call;
+  call.type = type;
+  call.projekt = p;
+  call.dialogProjekt = p;
+  if (IsVip(p)) {
+    call.firstObject = FindFirstSelectedObject(p);
+    if (!call.firstObject) return 0;
+    SelectSpan(call.firstObject->ple_Projekt, call.firstObject->ple_StartSample, call.firstObject->ple_EndSample);
+  }
+  if (RefusedSources(p)) return 0;
+  if (row.needs16Bit && !Check16BitSource(p)) return 0;
+  if (row.dialog) {
+    if (!row.dialog(call)) return 0;
+    if (row.needsObject && !call.object) return 0;
+    if (call.type != type) {
+      const EffectRow* chosen = FindEffectRow(call.type);
+      if (!chosen) return 0;
+      row = *chosen;
+    }
+  }
+  call.projekt = p;
+  return IsVip(p) ? ApplyVip(p, row, call) : ApplyPhysical(p, row, call);
+}
+
+int Check16BitSource(ProjektInfo* p) {
+  if (!p) return 0;
+  bool eight = false;
+  if (IsVip(p)) {
+    for (PlayListEntry* o : SelectedObjects(p))
+      if (o->ple_Sample && o->ple_Sample->si_Bits < 9) eight = true;
+  } else {
+    const SampleInfo* first = GetTrack(p, 0);
+    eight = !first || first->si_Bits < 9;
+  }
+  if (!eight) return 1;
+  MessageBoxId(61417, MB_OK);
+  return 0;
+}
+
+PlayListEntry* FindStereoPartnerObject(ProjektInfo* vip, PlayListEntry* object) {
+  if (!vip || !object || !object->ple_Projekt || TrackCount(object->ple_Projekt) != 2) return nullptr;
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+      if ((o->ple_Flags & PLE_SELECTED) && o != object && o->ple_Projekt == object->ple_Projekt &&
+          o->ple_Sample != object->ple_Sample && o->ple_StartSample == object->ple_StartSample &&
+          o->ple_EndSample == object->ple_EndSample)
+        return o;
+  return nullptr;
+}
+
+int IsObjectOnFirstTrack(PlayListEntry* object) {
+  return object && object->ple_Projekt && object->ple_Sample == GetTrack(object->ple_Projekt, 0) ? 1 : 0;
+}
+
+void FormatEffectCursorName(int type, const std::tm& t, char* name, int size) {
+  std::snprintf(name, static_cast<size_t>(size), "%s %02d/%02d/%02d %02d:%02d:%02d", EffectCursorPrefix(type),
+                t.tm_mon + 1, t.tm_mday, t.tm_year % 100, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+PlayListEntry* AddEffectCursorAt(ProjektInfo* p, int32_t position, int type, const std::tm& local) {
+  char name[kPleNameSize];
+  FormatEffectCursorName(type, local, name, sizeof name);
+  EntryDescriptor d{position, position, 0, 0, name};
+  return NewCursorEntry(p, &d);
+}
+
+PlayListEntry* AddEffectCursor(ProjektInfo* p, int32_t position, int type) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return AddEffectCursorAt(p, position, type, local);
+}
+
+int SetProjektSize(ProjektInfo* p, int64_t n) {
+  if (!p || n < 0) return 0;
+  if (IsVip(p)) {
+    if (n > INT32_MAX) {
+      MessageBoxId(183, MB_OK);
+      return 0;
+    }
+    p->pi_Size = static_cast<int32_t>(n);
+    return 1;
+  }
+  SampleInfo* first = GetTrack(p, 0);
+  if (!first) return 0;
+  const int64_t ch = Channels(first);
+  if (n * ch > INT32_MAX) {
+    MessageBoxId(183, MB_OK);
+    return 0;
+  }
+  int64_t bytes = static_cast<int64_t>(TrackCount(p)) * (n - p->pi_Size) * ch * first->si_BytesPerSample;
+  bytes += bytes / OVERVIEW_FACTOR;
+  if (bytes > 0 && !CheckFolderSpace(p->pi_Directory, bytes)) return 0;
+  const int32_t old = p->pi_Size;
+  for (SampleInfo* t = first; t; t = NextEntry(t)) {
+    if (SetSampleSize(t, static_cast<int32_t>(n * Channels(t)))) continue;
+    for (SampleInfo* b = first; b; b = NextEntry(b)) SetSampleSize(b, old * Channels(b));
+    return 0;
+  }
+  p->pi_Size = static_cast<int32_t>(n);
+  return 1;
+}
+
+int CopyProjektSamples(ProjektInfo* source, ProjektInfo* target, int32_t start, int32_t count, int32_t position,
+                       int progressTextId) {
+  if (!source || !target) return 0;
+  const int ch = Channels(GetTrack(source, 0));
+  int ok = 1;
+  SampleInfo* to = GetTrack(target, 0);
+  for (SampleInfo* from = GetTrack(source, 0); from && to; from = NextEntry(from), to = NextEntry(to))
+    if (!CopySampleData(from, to, start * ch, position * ch, count * ch, progressTextId)) ok = 0;
+  UpdateGraphicData(target, position, count);
+  return ok;
+}
