@@ -21,6 +21,8 @@
 #include "shell/ui/shortcuts_dialog.h"
 #include "shell/ui/time_display.h"
 #include "shell/ui/view_commands.h"
+#include "spectral/install.h"
+#include "spectral/ui/declip_window.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
 #include "view/ui/vip_draw.h"
@@ -34,6 +36,7 @@ void InstallProgramServices() {
   InstallSampleEdit();
   InstallMixer();
   InstallEffects();
+  InstallSpectral();
   InstallDither();
   InstallVipPlay();
   InstallRecording();
@@ -48,6 +51,7 @@ void InstallProgramServices() {
   InstallRecordDialogs();
   InstallEditDialogs();
   InstallVipEditorDialogs();
+  InstallSpectralDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
   InstallViewCommands();
