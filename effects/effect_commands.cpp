@@ -36,6 +36,7 @@ void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool 
 void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
   Effect(t, p, 32873, FX_NORMALIZE, true, false);
+  Effect(t, p, 33260, FX_DECLIP, true, false);
   Effect(t, p, 33197, FX_DCOFFSET, false, false);
   Effect(t, p, 33257, FX_SWITCHCHANNELS, false, false);
   Effect(t, p, 33280, FX_AMPLIMOD, false, true);

@@ -55,7 +55,11 @@ double FirstFullScale(ProjektInfo* p) {
 
 std::string SetupDirectory() {
   std::string& dir = TheDeclipState.setupDirectory;
-  if (dir.empty()) dir = DataDirectory();
+  if (dir.empty()) {
+    dir = DataDirectory();
+    // The dialog starts where the files are kept, even before the first one.
+    EnsureDirectory(dir);
+  }
   return dir;
 }
 
