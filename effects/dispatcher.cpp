@@ -135,8 +135,10 @@ struct Before {
 };
 void Restore(const Before& b) {
   if (b.projekt->pi_Size != b.size) SetProjektSize(b.projekt, b.size);
-  b.projekt->pi_Changes = b.changes;
   b.projekt->pi_RangeInfo = b.range;
+  b.projekt->pi_Changes = b.changes;
+  // A processor may have written the project file with the length grown.
+  if (IsHDProjekt(b.projekt)) UpdateHDProjektFile(b.projekt);
 }
 
 int AbortedRun(bool partly) {
@@ -156,8 +158,9 @@ void CopyBackFromUndo(ProjektInfo* undo, ProjektInfo* p, int32_t left, int32_t r
   UpdateGraphicData(p, left, right - left);
 }
 
-void AfterChange(ProjektInfo* p, int bumpVips) {
-  p->pi_Changes++;
+// Counted once for the run, whatever the processor counted itself.
+void AfterChange(ProjektInfo* p, int bumpVips, int32_t changesBefore) {
+  p->pi_Changes = changesBefore + 1;
   RedrawProjekt(p);
   UpdateHDProjektFile(p);
   UpdateVIPsOfProjekt(p, bumpVips);
@@ -169,6 +172,7 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   call.projekt = p;
   call.left = left;
   call.right = right;
+  if (row.check && !row.check(call)) return 0;
   if (IsCreateCopyOn(call.type)) {
     const Before before{p, p->pi_Size, p->pi_Changes, p->pi_RangeInfo};
     const int32_t target = p->pi_Size;
@@ -198,7 +202,7 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
     AddEffectCursor(p, target, call.type);
     SetRangeInfo(p, &p->pi_RangeInfo, &r, 1);
     HorzShowAll(p);
-    AfterChange(p, 0);
+    AfterChange(p, 0, before.changes);
     ReleaseWorkBuffers();
     return 1;
   }
@@ -211,14 +215,15 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
     if (undo && IsProjektListed(undo)) {
       CopyBackFromUndo(undo, p, left, right);
       p->pi_Changes = changes;
+      if (IsHDProjekt(p)) UpdateHDProjektFile(p);
       RedrawProjekt(p);
       return AbortedRun(false);
     }
-    AfterChange(p, 0);
+    AfterChange(p, 0, changes);
     return AbortedRun(true);
   }
   EndLongAction();
-  AfterChange(p, 0);
+  AfterChange(p, 0, changes);
   ReleaseWorkBuffers();
   return 1;
 }
@@ -241,6 +246,14 @@ void CutOffCopies(std::vector<MadeCopy>& made) {
 
 int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
   const bool copy = IsCreateCopyOn(call.type) != 0;
+  if (row.check)
+    for (PlayListEntry* o : SelectedObjects(vip)) {
+      EffectCall c = call;
+      c.projekt = o->ple_Projekt;
+      c.left = o->ple_StartSample;
+      c.right = o->ple_EndSample;
+      if (!row.check(c)) return 0;
+    }
   std::vector<MadeCopy> made;
   // In place: each source span is processed once, however many objects play it.
   struct Done {
@@ -248,7 +261,8 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
     int32_t start, end;
   };
   std::vector<Done> done;
-  std::vector<ProjektInfo*> touched;
+  // The sources changed in place, with their change counts before the run.
+  std::vector<std::pair<ProjektInfo*, int32_t>> touched;
   StartLongAction();
   for (PlayListEntry* o : SelectedObjects(vip)) {
     PlayListEntry* partner = FindStereoPartnerObject(vip, o);
@@ -289,10 +303,11 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
       });
       if (twice) continue;
       done.push_back({s, start, end});
-      if (std::find(touched.begin(), touched.end(), s) == touched.end()) touched.push_back(s);
+      if (std::none_of(touched.begin(), touched.end(), [s](const auto& t) { return t.first == s; }))
+        touched.emplace_back(s, s->pi_Changes);
       const int ok = RunProcessor(row, c, false);
       if (Aborted(ok)) {
-        for (ProjektInfo* t : touched) AfterChange(t, 1);
+        for (const auto& [t, changes] : touched) AfterChange(t, 1, changes);
         return AbortedRun(true);
       }
     }
@@ -313,9 +328,9 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
     SetRangeInfo(s, &s->pi_RangeInfo, &r, 1);
     AddEffectCursor(s, m.target, call.type);
     HorzShowAll(s);
-    AfterChange(s, 1);
+    AfterChange(s, 1, m.before.changes);
   }
-  for (ProjektInfo* t : touched) AfterChange(t, 1);
+  for (const auto& [t, changes] : touched) AfterChange(t, 1, changes);
   CreateUndoProjekt(vip);
   RedrawProjekt(vip);
   ReleaseWorkBuffers();
@@ -430,6 +445,12 @@ int SetProjektSize(ProjektInfo* p, int64_t n) {
     return 0;
   }
   p->pi_Size = static_cast<int32_t>(n);
+  // The overview value of a block the new end cuts through still holds the
+  // peaks of the values cut off.
+  if (n < old && n > 0) {
+    const int32_t from = static_cast<int32_t>(std::max<int64_t>(0, n - OVERVIEW_FACTOR));
+    UpdateGraphicData(p, from, static_cast<int32_t>(n) - from);
+  }
   return 1;
 }
 

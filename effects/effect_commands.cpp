@@ -1,6 +1,10 @@
 #include "effects/effect_commands.h"
 
 #include "effects/dispatcher.h"
+#include "effects/dsp_placeholders.h"
+#include "effects/generator.h"
+#include "effects/normalize.h"
+#include "effects/services/dialogs.h"
 #include "effects/effect_types.h"
 #include "model/project/projekt.h"
 #include "shell/document.h"
@@ -13,18 +17,25 @@ void Focus(ProjektInfo* p) {
   if (IsProjektListed(p)) ActivateProjektWindow(p);
 }
 
+bool DialogsReady() { return service::IsInstalled(EffectNormalizeDialog::kArea); }
+
 // A command that runs an effect through the dispatcher, offered only while
-// the type has a row.
+// the type has a row; one whose effect opens a dialog is greyed while the
+// dialogs are not there.
 void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool always) {
-  if (!FindEffectRow(type)) return;
+  const EffectRow* row = FindEffectRow(type);
+  if (!row) return;
+  const bool dialog = static_cast<bool>(row->dialog);
   t.On(
       id,
       [p, type, focus](int) {
         ApplyEffect(p, type);
         if (focus) Focus(p);
       },
-      [p, always](CmdUI& ui) {
-        if (always)
+      [p, always, dialog](CmdUI& ui) {
+        if (dialog && !DialogsReady())
+          ui.Enable(false);
+        else if (always)
           ui.Enable(true);
         else
           UpdateEffectTarget(p, ui);
@@ -40,4 +51,31 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   Effect(t, p, 33197, FX_DCOFFSET, false, false);
   Effect(t, p, 33257, FX_SWITCHCHANNELS, false, false);
   Effect(t, p, 33280, FX_AMPLIMOD, false, true);
+  // Normalize Object (virt.): a VIP's objects get their volumes, a physical
+  // project is normalized like Normalize File.
+  if (FindEffectRow(FX_NORMALIZE))
+    t.On(
+        33266,
+        [p](int) {
+          if (p->pi_Kind == PROJEKT_VIRTUAL)
+            NormalizeObjectsVirtual(p);
+          else
+            ApplyEffect(p, FX_NORMALIZE);
+          Focus(p);
+        },
+        [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL || DialogsReady()); });
+  t.On(
+      33279, [p](int) { RunWaveformGenerator(p); },
+      [p](CmdUI& ui) {
+        if (!service::IsInstalled(EffectAmpliModDialogs::kArea))
+          ui.Enable(false);
+        else
+          UpdatePhysicalWritable(p, ui);
+      });
+  t.On(
+      1564, [p](int) { RunDSP9Dialog(p); },
+      [](CmdUI& ui) { ui.Enable(service::IsInstalled(EffectAmpliModDialogs::kArea)); });
+  t.On(
+      1565, [p](int) { RunDSP10Dialog(p); },
+      [](CmdUI& ui) { ui.Enable(service::IsInstalled(EffectAmpliModDialogs::kArea)); });
 }

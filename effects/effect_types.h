@@ -81,6 +81,10 @@ struct EffectRow {
   bool needsObject = false;
   // Refused on 8-bit sources (61417) before the dialog.
   bool needs16Bit = false;
+  // Asked for every project whose data the run is to change (call.projekt,
+  // call's span) before anything is sized, copied or saved for undo: 0
+  // refuses the run as it stands (the check has told the user). Null: none.
+  EffectStep check;
   // In place over [left, right). Null: not offered in place.
   EffectStep inPlace;
   // From [left, right) into target. Null: the dispatcher copies the span to

@@ -2,9 +2,14 @@
 
 #include "edit/sample_commands.h"
 #include "edit/services/effects.h"
+#include "effects/amplimod.h"
 #include "effects/effect_commands.h"
 #include "effects/effect_types.h"
+#include "effects/normalize.h"
 #include "effects/range_height.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "platform/ui/messages.h"
 #include "shell/services/effect_commands.h"
 
 namespace {
@@ -27,6 +32,48 @@ void effects::InstallEffectRows() {
   EffectRow dc = CodeRow(FX_DCOFFSET);
   dc.inPlace = [](EffectCall& c) { return RemoveDCOffset(c.projekt, c.left, c.right); };
   SetEffectRow(FX_DCOFFSET, std::move(dc));
+
+  // Normalize: the dialog finds the peak every run and preview divides by.
+  EffectRow normalize = CodeRow(FX_NORMALIZE);
+  normalize.dialog = [](EffectCall& c) { return RunNormalizeDialog(c.dialogProjekt, c.firstObject); };
+  normalize.inPlace = [](EffectCall& c) { return NormalizeRange(c.projekt, NormalizePeak); };
+  normalize.intoCopy = [](EffectCall& c) {
+    return NormalizeRangeTo(c.projekt, c.projekt, c.left, c.right, c.target, NormalizePeak);
+  };
+  normalize.preview = [](EffectCall& c) {
+    return NormalizeRangeTo(c.source, c.projekt, c.left, c.right, 0, NormalizePeak);
+  };
+  SetEffectRow(FX_NORMALIZE, std::move(normalize));
+
+  // Switch Channels: a project without two channels is refused before
+  // anything is saved for undo, so nothing counts as changed.
+  EffectRow sw = CodeRow(FX_SWITCHCHANNELS);
+  sw.check = [](EffectCall& c) {
+    const SampleInfo* first = GetTrack(c.projekt, 0);
+    if (first && (first->si_Channels == 2 || TrackCount(c.projekt) == 2)) return 1;
+    MessageBoxText("Cannot switch Channels in a mono project!");
+    return 0;
+  };
+  sw.inPlace = [](EffectCall& c) { return SwitchChannels(c.projekt, c.left, c.right); };
+  SetEffectRow(FX_SWITCHCHANNELS, std::move(sw));
+
+  // Amplitude modulation: the dialog hands over the modulator; its sources
+  // must have more than 8 bits, checked before the dialog like the others'.
+  EffectRow am = CodeRow(FX_AMPLIMOD);
+  am.needs16Bit = true;
+  am.needsObject = true;
+  am.dialog = [](EffectCall& c) {
+    c.object = RunAmpliModDialog(c.dialogProjekt);
+    return c.object ? 1 : 0;
+  };
+  am.inPlace = [](EffectCall& c) {
+    return ApplyAmpliMod(c.projekt, c.projekt, c.object, c.left, c.right, c.left);
+  };
+  am.intoCopy = [](EffectCall& c) {
+    return ApplyAmpliMod(c.projekt, c.projekt, c.object, c.left, c.right, c.target);
+  };
+  am.preview = [](EffectCall& c) { return ApplyAmpliMod(c.source, c.projekt, c.object, c.left, c.right, 0); };
+  SetEffectRow(FX_AMPLIMOD, std::move(am));
 }
 
 void InstallEffects() {

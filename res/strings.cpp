@@ -29,6 +29,8 @@ const ResEntry kEntries[] = {
 #include "res/strings_sample_edit.inc"
 #include "res/strings_record_ui.inc"
 #include "res/strings_effect_runs.inc"
+#include "res/strings_effects.inc"
+#include "res/strings_generator.inc"
 #include "res/strings_declip.inc"
 };
 

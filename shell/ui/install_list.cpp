@@ -4,6 +4,7 @@
 #include "edit/ui/bar_snap_dialogs.h"
 #include "edit/ui/vip_editor_dialogs.h"
 #include "effects/range_height.h"
+#include "effects/ui/install.h"
 #include "engine/install.h"
 #include "engine/record/record_frontend.h"
 #include "engine/ui/preroll_dialog.h"
@@ -51,6 +52,7 @@ void InstallProgramServices() {
   InstallRecordDialogs();
   InstallEditDialogs();
   InstallVipEditorDialogs();
+  InstallEffectDialogs();
   InstallSpectralDialogs();
   InstallPlayCommands();
   InstallPreloadNote();

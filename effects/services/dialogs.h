@@ -1,0 +1,62 @@
+#pragma once
+// The effects' dialogs as the toolkit-free effects reach them: each runs
+// modally on a record of effects/ whose rules it shows and edits, and
+// answers true on OK. Until the window side installs them (effects/ui,
+// InstallEffectDialogs) the defaults answer Cancel and change nothing.
+// One interface per dialog family, each in a block of its own. ui thread.
+#include "platform/sys/service.h"
+
+// --- Normalize (dialog 105) -------------------------------------------------
+
+struct NormalizeDialogRecord;
+struct DefaultEffectNormalizeDialog;
+struct EffectNormalizeDialog {
+  static constexpr const char* kArea = "effect dialogs";
+  static constexpr const char* kName = "EffectNormalizeDialog";
+  using Default = DefaultEffectNormalizeDialog;
+  virtual ~EffectNormalizeDialog() = default;
+  // Dialog 105 on the record; true on OK (the record as left).
+  virtual bool RunNormalize(NormalizeDialogRecord& record) = 0;
+};
+struct DefaultEffectNormalizeDialog final : EffectNormalizeDialog {
+  bool RunNormalize(NormalizeDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+};
+
+// --- Amplitude Modulation (1682), Waveform Generator (240), DSP 9 and
+// DSP 10 (1564, 1565) ---------------------------------------------------------
+
+struct AmpliModDialogRecord;
+struct GeneratorSettings;
+struct ProjektInfo;
+struct DefaultEffectAmpliModDialogs;
+struct EffectAmpliModDialogs {
+  static constexpr const char* kArea = "effect dialogs";
+  static constexpr const char* kName = "EffectAmpliModDialogs";
+  using Default = DefaultEffectAmpliModDialogs;
+  virtual ~EffectAmpliModDialogs() = default;
+  // Dialog 1682 on the record (the modulator list, the entry chosen, the
+  // Create Copy box); true on OK.
+  virtual bool RunAmpliMod(AmpliModDialogRecord& record) = 0;
+  // Dialog 240 on the settings of the project's generator; it keeps itself
+  // open until CheckGeneratorSettings accepts them; true on OK.
+  virtual bool RunGenerator(ProjektInfo* projekt, GeneratorSettings& settings) = 0;
+  // The empty dialog 1564 ("DSP 9") or 1565 ("DSP 10"); true on OK.
+  virtual bool RunDSPPlaceholder(int dialogId) = 0;
+};
+struct DefaultEffectAmpliModDialogs final : EffectAmpliModDialogs {
+  bool RunAmpliMod(AmpliModDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunGenerator(ProjektInfo*, GeneratorSettings&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunDSPPlaceholder(int) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+};

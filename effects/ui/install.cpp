@@ -1,0 +1,3 @@
+#include "effects/ui/install.h"
+
+void InstallEffectDialogs() {}
