@@ -17,7 +17,14 @@ void Focus(ProjektInfo* p) {
   if (IsProjektListed(p)) ActivateProjektWindow(p);
 }
 
-bool DialogsReady() { return service::IsInstalled(EffectNormalizeDialog::kArea); }
+// The spectral and plug-in areas give their rows only while their own
+// windows are there; the others wait for this library's dialogs.
+bool DialogsReady(int type) {
+  if (type == FX_NOISERED_DSP2 || type == FX_DECLIP || type == FX_FFTFILTER || type == FX_NOISERED_DSP1 ||
+      type == FX_PLUGIN)
+    return true;
+  return service::IsInstalled(EffectNormalizeDialog::kArea);
+}
 
 // A command that runs an effect through the dispatcher, offered only while
 // the type has a row; one whose effect opens a dialog is greyed while the
@@ -32,8 +39,8 @@ void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool 
         ApplyEffect(p, type);
         if (focus) Focus(p);
       },
-      [p, always, dialog](CmdUI& ui) {
-        if (dialog && !DialogsReady())
+      [p, type, always, dialog](CmdUI& ui) {
+        if (dialog && !DialogsReady(type))
           ui.Enable(false);
         else if (always)
           ui.Enable(true);
@@ -63,7 +70,7 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
             ApplyEffect(p, FX_NORMALIZE);
           Focus(p);
         },
-        [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL || DialogsReady()); });
+        [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL || DialogsReady(FX_NORMALIZE)); });
   t.On(
       33279, [p](int) { RunWaveformGenerator(p); },
       [p](CmdUI& ui) {
