@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "model/project/projekt.h"
@@ -169,7 +170,7 @@ void TrackPass::Chunk(const T* d, int32_t n, int phase) {
             // Too short: these samples do not enter the history.
             cs.state = 0;
           }
-        } else if (std::fabs(x) < t && cs.steady.Push(x, cs.h1, steady)) {
+        } else if (std::fabs(x) < t && cs.steady.IsSteady(x, cs.h1, steady)) {
           Settled(c, x);
         }
       }
@@ -269,7 +270,7 @@ bool FitCubic(double* out, int32_t n, double x0, double y0, double x1, double y1
   return true;
 }
 
-bool SteadyBuffer::Push(float sample, float reference, int32_t steady) {
+bool SteadyBuffer::IsSteady(float sample, float reference, int32_t steady) {
   values[steady] = sample;
   bool ok = true;
   if (reference > 0.0f) {
@@ -290,56 +291,62 @@ void SteadyBuffer::Clear() {
   for (float& v : values) v = 0.0f;
 }
 
+namespace {
+
+// One pass of the scan over a track's span; false when the user stopped it.
+bool PassOver(SampleInfo* t, int32_t start, int32_t length, bool measure, TrackPass& pass) {
+  const DeclipSettings& set = TheDeclipState.settings;
+  const int ch = std::clamp(t->si_Channels, 1, 2);
+  const int32_t trackFrames = t->si_Length / ch;
+  pass.track = t;
+  pass.ch = ch;
+  pass.startFrame = start;
+  pass.frames = static_cast<int32_t>(
+      std::clamp<int64_t>(std::min<int64_t>(length, int64_t{trackFrames} - start), 0, INT32_MAX));
+  pass.minClipped = set.minClipped;
+  // A setting from elsewhere than the dialog is held as the dialog holds it.
+  pass.steady = std::clamp(set.steady, 1, kSteadyBufferSize - 1);
+  pass.measure = measure;
+  const double full = FullScale(t);
+  pass.threshold = static_cast<float>(std::pow(10.0, set.levelDB * 0.05) * full);
+  if (!measure) pass.threshold *= TheDeclipState.headroomGain;
+  pass.peak[0] = pass.peak[1] = full;
+  if (start < 0 || pass.frames <= 0) return true;
+  return ByWidth(t, [&]<typename T>() { return pass.Run<T>(measure ? kTextMeasure : kTextRepair); });
+}
+
+}  // namespace
+
+int DeclipMeasurePass(SampleInfo* t, int32_t start, int32_t length) {
+  // Every pass starts with an empty steady buffer (each channel its own).
+  if (!t || !(TheDeclipState.settings.flags & kDeclipAdjustLevel)) return 1;
+  auto pass = std::make_unique<TrackPass>();
+  if (!PassOver(t, start, length, true, *pass)) return 0;
+  float& gain = TheDeclipState.headroomGain;
+  const double full = FullScale(t);
+  for (int c = 0; c < pass->ch; ++c) gain = std::min(gain, static_cast<float>(full / pass->peak[c] * 0.999));
+  if (start < 0 || pass->frames <= 0) return 1;
+  return ScaleTrack(t, start, pass->frames, gain) ? 1 : 0;
+}
+
+int DeclipRepairPass(SampleInfo* t, int32_t start, int32_t length) {
+  if (!t) return 1;
+  auto pass = std::make_unique<TrackPass>();
+  const bool goesOn = PassOver(t, start, length, false, *pass);
+  TheDeclipState.repairs += pass->repairs;
+  return goesOn ? 1 : 0;
+}
+
 int Declip(ProjektInfo* p, int32_t start, int32_t length) {
   if (!p) return 0;
   DeclipState& st = TheDeclipState;
-  const DeclipSettings set = st.settings;
-  // A setting from elsewhere than the dialog is held as the dialog holds it.
-  const int32_t steady = std::clamp(set.steady, 1, kSteadyBufferSize - 1);
   StartLongAction();
   st.headroomGain = 1.0f;
   st.repairs = 0;
-  const double level = std::pow(10.0, set.levelDB * 0.05);
-
-  auto passOver = [&](SampleInfo* t, bool measure, TrackPass& pass) {
-    const int ch = std::clamp(t->si_Channels, 1, 2);
-    const int32_t trackFrames = t->si_Length / ch;
-    pass.track = t;
-    pass.ch = ch;
-    pass.startFrame = start;
-    pass.frames = static_cast<int32_t>(
-        std::clamp<int64_t>(std::min<int64_t>(length, int64_t{trackFrames} - start), 0, INT32_MAX));
-    pass.minClipped = set.minClipped;
-    pass.steady = steady;
-    pass.measure = measure;
-    const double full = FullScale(t);
-    pass.threshold = static_cast<float>(level * full);
-    if (!measure) pass.threshold *= st.headroomGain;
-    pass.peak[0] = pass.peak[1] = full;
-    if (start < 0 || pass.frames <= 0) return true;
-    return ByWidth(t, [&]<typename T>() { return pass.Run<T>(measure ? kTextMeasure : kTextRepair); });
-  };
-
-  TrackPass* pass = new TrackPass;
-  if (set.flags & kDeclipAdjustLevel) {
-    for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t && ContinueAction == 1;
-         t = NextEntry(t)) {
-      *pass = TrackPass{};
-      if (!passOver(t, true, *pass)) break;
-      const double full = FullScale(t);
-      for (int c = 0; c < pass->ch; ++c)
-        st.headroomGain = std::min(st.headroomGain, static_cast<float>(full / pass->peak[c] * 0.999));
-      if (pass->frames > 0 && start >= 0 && !ScaleTrack(t, start, pass->frames, st.headroomGain)) break;
-    }
-  }
-  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t && ContinueAction == 1;
-       t = NextEntry(t)) {
-    *pass = TrackPass{};
-    const bool goesOn = passOver(t, false, *pass);
-    st.repairs += pass->repairs;
-    if (!goesOn) break;
-  }
-  delete pass;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t && ContinueAction == 1; t = NextEntry(t))
+    if (!DeclipMeasurePass(t, start, length)) break;
+  for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t && ContinueAction == 1; t = NextEntry(t))
+    if (!DeclipRepairPass(t, start, length)) break;
 
   const bool whole = ContinueAction == 1;
   UpdateGraphicData(p, start, length);

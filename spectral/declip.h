@@ -47,6 +47,16 @@ extern DeclipState& TheDeclipState;
 // partly changed data, which the caller restores.
 int Declip(ProjektInfo* projekt, int32_t start, int32_t length);
 
+// The two passes over one track's frames [start, start + length), both
+// channels of an interleaved pair; 0 when the user stopped them, else 1 (a
+// pointer that cannot be made ends the pass for that track quietly).
+// The measuring pass runs only with kDeclipAdjustLevel: it finds the largest
+// value the cubics would draw, lowers the headroom gain to fit it below full
+// scale (times 0.999) and scales the stretch by the gain found so far.
+int DeclipMeasurePass(SampleInfo* track, int32_t start, int32_t length);
+// The repair pass: threshold times the headroom gain, the runs redrawn.
+int DeclipRepairPass(SampleInfo* track, int32_t start, int32_t length);
+
 // Fills out[0 .. n-1] with the cubic through the four points, in Newton's
 // divided-difference form. False, out untouched, when two nodes coincide.
 bool FitCubic(double* out, int32_t n, double x0, double y0, double x1, double y1, double x2,
@@ -58,7 +68,7 @@ bool FitCubic(double* out, int32_t n, double x0, double y0, double x1, double y1
 // is always steady. When the test fails the buffer moves down by one.
 struct SteadyBuffer {
   float values[kSteadyBufferSize] = {};
-  bool Push(float sample, float reference, int32_t steady);
+  bool IsSteady(float sample, float reference, int32_t steady);
   // After a repair the older positions start from silence.
   void ClearOlder(int32_t steady);
   void Clear();

@@ -78,17 +78,17 @@ TEST(FitCubicTest, MatchesTheCubicThroughTheFourPointsAndRefusesCoincidingNodes)
 TEST(SteadyBufferTest, FallsRisesOrAnythingByTheReference) {
   spectral::SteadyBuffer b;
   // Reference above 0: strictly falling from position 0 to 2.
-  EXPECT_FALSE(b.Push(500, 1, 2));  // 0, 0, 500 -> shifted: 0, 500
-  EXPECT_FALSE(b.Push(400, 1, 2));  // 0, 500, 400 -> 500, 400
-  EXPECT_TRUE(b.Push(300, 1, 2));   // 500, 400, 300
+  EXPECT_FALSE(b.IsSteady(500, 1, 2));  // 0, 0, 500 -> shifted: 0, 500
+  EXPECT_FALSE(b.IsSteady(400, 1, 2));  // 0, 500, 400 -> 500, 400
+  EXPECT_TRUE(b.IsSteady(300, 1, 2));   // 500, 400, 300
   b.ClearOlder(2);
   EXPECT_EQ(b.values[0], 0.0f);
   EXPECT_EQ(b.values[1], 0.0f);
   // Below 0: strictly rising.
-  EXPECT_TRUE(b.Push(10, -1, 2) == false);
-  EXPECT_TRUE(b.Push(20, -1, 1));  // 10, 20
+  EXPECT_TRUE(b.IsSteady(10, -1, 2) == false);
+  EXPECT_TRUE(b.IsSteady(20, -1, 1));  // 10, 20
   // A reference of 0 takes anything.
-  EXPECT_TRUE(b.Push(-5, 0, 2));
+  EXPECT_TRUE(b.IsSteady(-5, 0, 2));
 }
 
 // A clipped peak over a floor: a bell above full scale cut at 32767.
