@@ -34,7 +34,7 @@ void edit::FillSampleCommands(ProjektInfo* p, CommandTable& t) {
   Physical(t, p, 32871, [](ProjektInfo* q) { ReverseRange(q); });
   Physical(t, p, 33238, [](ProjektInfo* q) { DifferentiateRange(q); });
   Physical(t, p, 32872, [](ProjektInfo* q) { FadeRange(q); }, EditEffectDialogs::kArea);
-  Physical(t, p, 32919, [](ProjektInfo* q) { RunEchoEffect(q); }, EditEffectDialogs::kArea);
+  Physical(t, p, 32919, [](ProjektInfo* q) { RunEchoEffect(q); }, EditEchoDialog::kArea);
   Physical(t, p, 32951, [](ProjektInfo* q) {
     if (CheckPhysicalWritable(q)) DoubleSampleData(q);
   });

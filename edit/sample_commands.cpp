@@ -6,6 +6,7 @@
 #include "edit/clip.h"
 #include "edit/sample_workers.h"
 #include "edit/services/sample_dialogs.h"
+#include "model/base/settings.h"
 #include "model/project/fixup.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
@@ -23,10 +24,9 @@
 
 namespace {
 
-// What Fade In/Out and Echo remember between runs.
+// What Echo remembers between runs (Fade In/Out keeps its levels in the
+// settings).
 struct Remembered {
-  int32_t fadeStart = 0;
-  int32_t fadeEnd = 100;
   int32_t echoDelayMs = 500;
   int32_t echoDecay = 50;
 };
@@ -218,10 +218,10 @@ int DifferentiateRange(ProjektInfo* p) {
 
 int FadeRange(ProjektInfo* p) {
   if (Refused(p, false)) return 0;
-  FadeSettings settings{gRemembered.fadeStart, gRemembered.fadeEnd, 0};
+  FadeSettings settings{TheSettings.FadeStartFaktor, TheSettings.FadeEndFaktor, 0};
   if (!Service<EditEffectDialogs>::Get().RunFadeDialog(settings)) return 0;
-  gRemembered.fadeStart = settings.startPercent;
-  gRemembered.fadeEnd = settings.endPercent;
+  TheSettings.FadeStartFaktor = settings.startPercent;
+  TheSettings.FadeEndFaktor = settings.endPercent;
   const Span s = SelectionOf(p);
   SaveUndoProjekt(p);
   StartLongAction();
@@ -239,7 +239,7 @@ int FadeRange(ProjektInfo* p) {
 int RunEchoEffect(ProjektInfo* p) {
   if (Refused(p, false)) return 0;
   int32_t delay = gRemembered.echoDelayMs, decay = gRemembered.echoDecay;
-  if (!Service<EditEffectDialogs>::Get().RunEchoDialog(delay, decay)) return 0;
+  if (!Service<EditEchoDialog>::Get().RunEchoDialog(delay, decay)) return 0;
   gRemembered.echoDelayMs = delay;
   gRemembered.echoDecay = decay;
   const Span s = SelectionOf(p);

@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "edit/objects.h"
+#include "effects/effect_types.h"
+#include "effects/preview.h"
 #include "effects/services/dialogs.h"
 #include "effects/store_value.h"
 #include "model/base/list.h"
@@ -96,6 +98,10 @@ ProjektInfo* ChooseAmpliModulator(const std::string& entry) {
     return nullptr;
   }
   return m;
+}
+
+void PreviewAmpliMod(ProjektInfo* projekt, const std::string& entry) {
+  if (ProjektInfo* m = ChooseAmpliModulator(entry)) PreviewEffect(projekt, FX_AMPLIMOD, m);
 }
 
 ProjektInfo* RunAmpliModDialog(ProjektInfo* projekt) {

@@ -38,6 +38,10 @@ std::vector<std::string> AmpliModEntries(ProjektInfo* projekt);
 // with 208. Null when refused.
 ProjektInfo* ChooseAmpliModulator(const std::string& entry);
 
+// The dialog's Preview button: the entry chosen as on OK, then the preview
+// of the effect with it (type 14 of the preview).
+void PreviewAmpliMod(ProjektInfo* projekt, const std::string& entry);
+
 // The dialog runner: the sources are checked (more than 8 bits, writable)
 // before the dialog opens, so nothing is refused once a copy has grown;
 // then dialog 1682. Gives the modulator, or null (cancelled, refused).

@@ -76,8 +76,9 @@ bool RefusedSources(ProjektInfo* p) {
   return false;
 }
 
+// Only an area that is there has buffers to free.
 void ReleaseWorkBuffers() {
-  FreePlugInBuffer();
+  if (service::IsInstalled(EffectsPlugIns::kArea)) FreePlugInBuffer();
   if (FFTFilterBuffersAllocated == 1) FreeFFTFilterBuffers();
   if (NRBuffersAllocated == 1) {
     DeleteNRDisplayObjects();

@@ -60,11 +60,11 @@ const EffectRow* FindEffectRow(int type) {
   EffectRow row;
   const bool spectral = type == FX_NOISERED_DSP2 || type == FX_DECLIP || type == FX_FFTFILTER ||
                         type == FX_NOISERED_DSP1;
-  if (spectral && SpectralEffectRow(type, row)) {
+  if (spectral && service::IsInstalled(EffectsSpectral::kArea) && SpectralEffectRow(type, row)) {
     gAreaRow = std::move(row);
     return &gAreaRow;
   }
-  if (type == FX_PLUGIN && PlugInEffectRow(type, row)) {
+  if (type == FX_PLUGIN && service::IsInstalled(EffectsPlugIns::kArea) && PlugInEffectRow(type, row)) {
     gAreaRow = std::move(row);
     return &gAreaRow;
   }

@@ -55,24 +55,24 @@ int FadeChannelFloat(SampleInfo* s, int32_t start, int32_t end, const FadeRamp& 
   return FadeDouble<float>(s, start, end, r, false);
 }
 
+Fade8Gain::Fade8Gain(const FadeRamp& r, int64_t n) {
+  bits_ = std::bit_width(static_cast<uint64_t>(std::max<int64_t>(n, 1)));
+  const int64_t a = (int64_t{r.endGain} - r.startGain) * (int64_t{1} << bits_) / std::max<int64_t>(n, 1);
+  increment_ = static_cast<int64_t>(static_cast<double>(a) * (r.curve + 100) * 0.01);
+  delta_ = (a - increment_) * 2 / std::max<int64_t>(n, 1);
+  sum_ = int64_t{r.startGain} << bits_;
+}
+
 int FadeChannel8(SampleInfo* s, int32_t start, int32_t end, const FadeRamp& r, int, int) {
   if (Empty(s, start, end)) return 1;
-  const int64_t n = int64_t{end} - start;
-  const int b = std::bit_width(static_cast<uint64_t>(n));
-  // (e - s) x E / n in 64 bits: dividing first loses the whole step once n
-  // passes 2^27 values.
-  const int64_t a = (int64_t{r.endGain} - r.startGain) * (int64_t{1} << b) / n;
-  int64_t increment = static_cast<int64_t>(static_cast<double>(a) * (r.curve + 100) * 0.01);
-  const int64_t delta = (a - increment) * 2 / n;
-  int64_t gain = r.startGain;
+  Fade8Gain gain(r, int64_t{end} - start);
   const int32_t lo = s->si_Min, hi = s->si_Max;
   const Walk w = effects::WalkOne<int8_t>(s, start, end - start, effects::kReadWrite, 61324,
                                           [&](int8_t* v, int32_t m, int32_t) {
                                             for (int32_t i = 0; i < m; ++i) {
-                                              const int64_t y = ((gain >> 16) * v[i]) >> 11;
+                                              const int64_t y = ((gain.Gain() >> 16) * v[i]) >> 11;
                                               v[i] = static_cast<int8_t>(std::clamp<int64_t>(y, lo, hi));
-                                              gain += increment >> b;
-                                              increment += delta;
+                                              gain.Step();
                                             }
                                           });
   return w == Walk::Done ? 1 : 0;

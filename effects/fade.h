@@ -33,6 +33,27 @@ int FadeChannel8(SampleInfo* sample, int32_t start, int32_t end, const FadeRamp&
 int FadeChannelFloat(SampleInfo* sample, int32_t start, int32_t end, const FadeRamp& ramp, int index,
                      int tracks);
 
+// The gain of the 8-bit loop (2^27 is 1.0) over n values, with b the bit
+// length of n and E = 2^b: the step A = (e - s) x E / n in 64 bits, bent by
+// the curve, summed with b bits of fraction. (Dividing before multiplying,
+// or dropping the fraction at each step, loses the whole step once n passes
+// 2^27 values: no fade at all.)
+class Fade8Gain {
+ public:
+  Fade8Gain(const FadeRamp& ramp, int64_t n);
+  int64_t Gain() const { return sum_ >> bits_; }
+  void Step() {
+    sum_ += increment_;
+    increment_ += delta_;
+  }
+
+ private:
+  int bits_;
+  int64_t sum_;
+  int64_t increment_;
+  int64_t delta_;
+};
+
 namespace effects {
 // The loop for the sample's width; 1 for a width no loop takes.
 int FadeChannel(SampleInfo* sample, int32_t start, int32_t end, const FadeRamp& ramp, int index, int tracks);

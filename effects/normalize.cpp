@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "edit/document_objects.h"
+#include "effects/effect_types.h"
+#include "effects/preview.h"
 #include "effects/sample_runs.h"
 #include "effects/services/dialogs.h"
 #include "model/base/pools.h"
@@ -253,6 +255,13 @@ bool NormalizeDialogRecord::SetPercentText(const std::string& text) {
   percent = static_cast<float>(v);
   return true;
 }
+
+void PreviewNormalize(const NormalizeDialogRecord& record) {
+  TheSettings.NormFaktor = record.percent;
+  PreviewEffect(record.projekt, FX_NORMALIZE, nullptr);
+}
+
+bool CanPreviewNormalize() { return true; }
 
 int RunNormalizeDialog(ProjektInfo* projekt, PlayListEntry*) {
   if (!projekt) return 0;

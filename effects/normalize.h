@@ -43,6 +43,12 @@ struct NormalizeDialogRecord {
   bool Valid() const { return percent >= 0.0f && percent <= 400.0f; }
 };
 
+// Button "Preview" of dialog 105: the dialog's percent becomes the setting
+// (kept even when the dialog is then cancelled) and the selection is
+// previewed normalized. Whether the preview is there to be offered.
+void PreviewNormalize(const NormalizeDialogRecord& record);
+bool CanPreviewNormalize();
+
 // Dialog 105 for the project's selection (a VIP: its selected objects).
 // Finds NormalizePeak first; zero peak: message 265 and 0. OK stores the
 // percent ("NormFaktor") and the Create Copy bit and gives 1; Cancel 0.

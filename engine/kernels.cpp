@@ -170,20 +170,32 @@ void DeinterleaveStereo(const int16_t* source, int16_t* left, int16_t* right, in
   }
 }
 
-void ApplyGainRamp(int16_t* samples, int32_t count, int32_t startLevel, int32_t endLevel, int32_t volume) {
+void ApplyGainRamp(int16_t* samples, int32_t count, int64_t startLevel, int64_t endLevel, int64_t volume) {
   if (count <= 0) return;
-  int64_t start = static_cast<int64_t>(volume) * startLevel / 16384;
-  int64_t end = static_cast<int64_t>(volume) * endLevel / 16384;
-  // 32.32: the integer part is the 16.16 gain, the low word its fraction.
-  int64_t gain = start * 4294967296LL;
-  int64_t step = (end - start) * 4294967296LL / count;
+  const int64_t start = volume * startLevel / 16384;
+  const int64_t end = volume * endLevel / 16384;
+  constexpr int64_t kLimit = int64_t{1} << 31;
+  if (start < kLimit && start > -kLimit && end < kLimit && end > -kLimit) {
+    // 32.32: the integer part is the 16.16 gain, the low word its fraction.
+    int64_t gain = start * 4294967296LL;
+    const int64_t step = (end - start) * 4294967296LL / count;
+    for (int32_t i = 0; i < count; ++i) {
+      samples[i] = Saturate((samples[i] * (gain >> 32)) >> 16);
+      gain += step;
+    }
+    return;
+  }
+  // Gains past 2^15 (an object's volume far above unity): the same
+  // arithmetic on 128 bits.
+  __int128 gain = static_cast<__int128>(start) << 32;
+  const __int128 step = (static_cast<__int128>(end - start) << 32) / count;
   for (int32_t i = 0; i < count; ++i) {
-    samples[i] = Saturate((samples[i] * (gain >> 32)) >> 16);
+    samples[i] = Saturate((samples[i] * static_cast<int64_t>(gain >> 32)) >> 16);
     gain += step;
   }
 }
 
-void ApplyGain16(int16_t* samples, int32_t count, int32_t gain) {
+void ApplyGain16(int16_t* samples, int32_t count, int64_t gain) {
   for (int32_t i = 0; i < count; ++i) samples[i] = Saturate((static_cast<int64_t>(samples[i]) * gain) >> 16);
 }
 

@@ -50,10 +50,11 @@ void InterleaveStereo(const int16_t* left, const int16_t* right, int16_t* destin
 void DeinterleaveStereo(const int16_t* source, int16_t* left, int16_t* right, int32_t count);
 
 // Gain moving linearly over count samples from volume * startLevel / 16384 to
-// volume * endLevel / 16384 (16.16 gains), saturating.
-void ApplyGainRamp(int16_t* samples, int32_t count, int32_t startLevel, int32_t endLevel, int32_t volume);
-// sample = (sample * gain) >> 16 with a 16.16 gain, saturating.
-void ApplyGain16(int16_t* samples, int32_t count, int32_t gain);
+// volume * endLevel / 16384 (16.16 gains, far above unity too), saturating.
+void ApplyGainRamp(int16_t* samples, int32_t count, int64_t startLevel, int64_t endLevel, int64_t volume);
+// sample = (sample * gain) >> 16 with a 16.16 gain (up to 2^47), in 64 bits,
+// saturating.
+void ApplyGain16(int16_t* samples, int32_t count, int64_t gain);
 
 // Pan: -32768 full left .. 0 centre (both sides unchanged) .. 32767 full
 // right; at p > 0 the left side is scaled by (32768 - p) / 32768, at p < 0 the

@@ -1,6 +1,7 @@
 #pragma once
 // What the destructive sample commands ask of the effects area: the Fade
-// In/Out and Echo / Delay dialogs and the fade worker of a track; and of the
+// In/Out dialog with the fade worker of a track, and the Echo / Delay
+// dialog; and of the
 // editing area's window side: the Remove Silence dialog and the "Warning !"
 // confirmation of the whole-program operations. Until their owners install
 // them the commands that need them are greyed; the defaults change nothing
@@ -25,10 +26,8 @@ struct EditEffectDialogs {
   static constexpr const char* kName = "EditEffectDialogs";
   using Default = DefaultEditEffectDialogs;
   virtual ~EditEffectDialogs() = default;
-  // Runs the dialog on the settings; true on OK (the settings as left).
+  // Runs the fade dialog on the settings; true on OK (the settings as left).
   virtual bool RunFadeDialog(FadeSettings& settings) = 0;
-  // The delay in milliseconds and the decay in percent; true on OK.
-  virtual bool RunEchoDialog(int32_t& delayMs, int32_t& decayPercent) = 0;
   // Fades values [start, end) of a track (or of one of its overview levels)
   // by its width; 1 when every value was written.
   virtual int FadeChannel(SampleInfo* sample, int32_t start, int32_t end, const FadeSettings& settings,
@@ -40,13 +39,27 @@ struct DefaultEditEffectDialogs final : EditEffectDialogs {
     TESS_DEFAULT_REACHED();
     return false;
   }
-  bool RunEchoDialog(int32_t&, int32_t&) override {
-    TESS_DEFAULT_REACHED();
-    return false;
-  }
   int FadeChannel(SampleInfo*, int32_t, int32_t, const FadeSettings&, int, int) override {
     TESS_DEFAULT_REACHED();
     return 0;
+  }
+};
+
+// The Echo / Delay dialog, which the echo effects install.
+struct DefaultEditEchoDialog;
+struct EditEchoDialog {
+  static constexpr const char* kArea = "echo dialog";
+  static constexpr const char* kName = "EditEchoDialog";
+  using Default = DefaultEditEchoDialog;
+  virtual ~EditEchoDialog() = default;
+  // The delay in milliseconds and the decay in percent; true on OK.
+  virtual bool RunEchoDialog(int32_t& delayMs, int32_t& decayPercent) = 0;
+};
+
+struct DefaultEditEchoDialog final : EditEchoDialog {
+  bool RunEchoDialog(int32_t&, int32_t&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
   }
 };
 

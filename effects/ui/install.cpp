@@ -1,3 +1,43 @@
 #include "effects/ui/install.h"
 
-void InstallEffectDialogs() {}
+#include "edit/services/sample_dialogs.h"
+#include "effects/fade.h"
+#include "effects/services/dialogs.h"
+#include "effects/ui/amplimod_dialogs.h"
+#include "effects/ui/fade_dialog.h"
+#include "effects/ui/normalize_dialog.h"
+#include "platform/sys/service.h"
+
+namespace {
+
+// --- Normalize
+
+struct NormalizeDialogWindow final : EffectNormalizeDialog {
+  bool RunNormalize(NormalizeDialogRecord& record) override { return RunNormalizeDialogWindow(record); }
+};
+
+// --- Fade In/Out, for the editing command
+
+struct FadeForEditing final : EditEffectDialogs {
+  bool RunFadeDialog(FadeSettings& s) override {
+    FadeDialogRecord record{s.startPercent, s.endPercent, s.curve};
+    if (!RunFadeDialogWindow(record)) return false;
+    s = FadeSettings{record.startPercent, record.endPercent, record.curve};
+    return true;
+  }
+  int FadeChannel(SampleInfo* sample, int32_t start, int32_t end, const FadeSettings& s, int index,
+                  int tracks) override {
+    return effects::FadeChannel(sample, start, end, MakeFadeRamp(s.startPercent, s.endPercent, s.curve), index,
+                                tracks);
+  }
+};
+
+}  // namespace
+
+void InstallEffectDialogs() {
+  static NormalizeDialogWindow normalize;
+  Service<EffectNormalizeDialog>::Install(&normalize);
+  static FadeForEditing fade;
+  Service<EditEffectDialogs>::Install(&fade);
+  InstallAmpliModDialogs();
+}

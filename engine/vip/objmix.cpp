@@ -178,7 +178,7 @@ void ApplyFadeRamp(T* x, int32_t frames, int d, int k, int64_t g0, int64_t g1, i
     if (k == 0) {
       const int64_t a = g0 + t0 * (g1 - g0) / length;
       const int64_t b = g0 + (t0 + frames) * (g1 - g0) / length;
-      ApplyGainRamp(x, frames * d, static_cast<int32_t>(a), static_cast<int32_t>(b), 16384);
+      ApplyGainRamp(x, frames * d, a, b, 16384);
       return;
     }
   }
@@ -199,7 +199,7 @@ void ApplyVolume(T* x, int32_t count, int64_t gain) {
     for (int32_t i = 0; i < count; ++i) x[i] *= g;
   } else {
     if (gain == 65535) return;
-    ApplyGain16(x, count, static_cast<int32_t>(gain));
+    ApplyGain16(x, count, gain);
   }
 }
 
@@ -229,7 +229,7 @@ void ApplyVolumeCurve(ProjektInfo* p, SampleInfo* t, T* x, int d, int32_t from, 
       for (int32_t i = 0; i < b - a; ++i, g += step)
         for (int k = 0; k < d; ++k) at[i * d + k] = static_cast<float>(at[i * d + k] * g * f);
     } else {
-      ApplyGainRamp(at, count, static_cast<int32_t>(v0), static_cast<int32_t>(v1), static_cast<int32_t>(factor));
+      ApplyGainRamp(at, count, static_cast<int64_t>(v0), static_cast<int64_t>(v1), factor);
     }
     a = b;
   }
@@ -363,7 +363,8 @@ int MixObjectT(VipRenderContext* c, PlayListEntry* o, SampleInfo* t, T* buffer, 
   const int64_t end = static_cast<int64_t>(s) + n;
   if (end <= S || E <= s) return 1;
   const int64_t fi = std::max(0, o->ple_EffFadeIn), fo = std::max(0, o->ple_EffFadeOut);
-  const int64_t vol = std::min<uint32_t>(o->ple_Volume, 65535);
+  // 65535 is unity; a volume above it is a gain (a quiet object normalized).
+  const int64_t vol = o->ple_Volume;
   const bool handles = (t->si_TrackFlags & TRK_SHOWOBJFADES) != 0;
 
   auto section = [&](int64_t a, int64_t b, auto shape) -> int {

@@ -89,7 +89,7 @@ std::vector<int64_t> State(ProjektInfo* p) {
 }
 
 // Dialogs that would let every command go on, and note that they were asked.
-class GoAhead final : public EditEffectDialogs, public EditSilenceDialogs {
+class GoAhead final : public EditEffectDialogs, public EditEchoDialog, public EditSilenceDialogs {
  public:
   int asked = 0;
   bool RunFadeDialog(FadeSettings& s) override {
@@ -117,6 +117,7 @@ class ReadOnlyTest : public EditTest {
   void SetUp() override {
     EditTest::SetUp();
     Service<EditEffectDialogs>::Install(&dialogs);
+    Service<EditEchoDialog>::Install(&dialogs);
     Service<EditSilenceDialogs>::Install(&dialogs);
   }
 

@@ -242,7 +242,7 @@ TEST_F(SampleOpsTest, DoublingRefusesALengthBeyondTheLargestAndAProjectObjectsPl
   EXPECT_EQ(Read(GetTrack(p, 0)), (Values{1, 2, 3, 4}));
 }
 
-class ScriptedEffects final : public EditEffectDialogs {
+class ScriptedEffects final : public EditEffectDialogs, public EditEchoDialog {
  public:
   bool ok = true;
   int32_t delay = 0, decay = 0;
@@ -268,6 +268,7 @@ class ScriptedEffects final : public EditEffectDialogs {
 TEST_F(SampleOpsTest, EchoRepeatsWeakerInEachChannelAndRefusesAShortSelection) {
   ScriptedEffects effects;
   Service<EditEffectDialogs>::Install(&effects);
+  Service<EditEchoDialog>::Install(&effects);
   ProjektInfo* p = Make(16, false, 44100);
   p->pi_Rate = 44100;
   Select(p, 0, 44100);
@@ -307,6 +308,7 @@ TEST_F(SampleOpsTest, EchoRepeatsWeakerInEachChannelAndRefusesAShortSelection) {
 TEST_F(SampleOpsTest, FadeRunsTheWorkerOnTheTrackAndItsOverviewLevels) {
   ScriptedEffects effects;
   Service<EditEffectDialogs>::Install(&effects);
+  Service<EditEchoDialog>::Install(&effects);
   ProjektInfo* p = Make(16, true, 70000);
   Select(p, 100, 60000);
   ASSERT_EQ(FadeRange(p), 1);
@@ -514,6 +516,7 @@ TEST_F(SampleOpsTest, CommandsAreGreyedUntilTheirAreasAreThere) {
   for (int id : {32869, 32871, 32951, 32952, 33017}) EXPECT_FALSE(enabled(virt, id)) << id;
   ScriptedEffects effects;
   Service<EditEffectDialogs>::Install(&effects);
+  Service<EditEchoDialog>::Install(&effects);
   EXPECT_TRUE(enabled(phys, 32872));
   EXPECT_TRUE(enabled(phys, 32919));
   // A VIP is told the zero-crossing moves are not for it.

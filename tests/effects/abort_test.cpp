@@ -9,6 +9,7 @@
 #include "edit/sample_commands.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
+#include "shell/document.h"
 #include "tests/effects/effect_fixture.h"
 
 namespace {
@@ -77,7 +78,11 @@ TEST_F(AbortTest, AbortedCopyOnAnHDProjectLeavesItsFilesAsTheyWere) {
   ProjektInfo* p = MakeOffset("HD.HDP", kFrames, true);
   ASSERT_NE(p, nullptr);
   Select(p, 1000, kFrames - 1000);
+  // The project file too: a processor that writes it with the grown length
+  // would leave it naming data the sample file no longer holds.
+  ASSERT_TRUE(UpdateHDProjektFile(p));
   const auto files = FolderBytes(TempDir());
+  ASSERT_EQ(files.size(), 3u);
   const int32_t changes = p->pi_Changes;
   keys->looks = 0;
   keys->abortAt = looks * 3 / 4;
@@ -93,7 +98,11 @@ TEST_F(AbortTest, AbortedCopyOnAnHDProjectLeavesItsFilesAsTheyWere) {
   const auto after = FolderBytes(TempDir());
   for (const auto& [path, bytes] : files) {
     ASSERT_TRUE(after.count(path)) << path;
-    EXPECT_TRUE(after.at(path) == bytes) << path;
+    // The project file carries the time of its writing.
+    if (path.size() > 4 && path.substr(path.size() - 4) == ".HDP")
+      EXPECT_EQ(after.at(path).size(), bytes.size()) << path;
+    else
+      EXPECT_TRUE(after.at(path) == bytes) << path;
   }
 }
 

@@ -199,6 +199,40 @@ TEST_P(VipRenderTest, TrackVolumeObjectVolumeAndMute) {
   for (int32_t i = 0; i < len; ++i) ASSERT_NEAR(got[2 * i], a[i] * 0.25, 1.01) << i;
 }
 
+// A volume above 65535 is a gain (Normalize Object sets 32767 / 16000 x 65535
+// for a quiet object): applied in the fade-in, the middle and the fade-out,
+// saturating at full scale.
+TEST_P(VipRenderTest, ObjectGainAboveUnityIsAppliedInEverySection) {
+  const int32_t len = 3000, fade = 600;
+  auto a = Noise(len, 21, 16000);
+  a[1500] = 20000;  // beyond full scale once amplified
+  a[1501] = -20000;
+  ProjektInfo* vip = Vip(1, len);
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* o = Place(vip, 0, Source(a), 0, len);
+  o->ple_Volume = 134211;
+  o->ple_FadeIn = fade;
+  o->ple_FadeOut = fade;
+  GetTrack(vip, 0)->si_TrackFlags |= TRK_SHOWOBJFADES;
+  const auto got = Offline(vip);
+  ASSERT_GE(got.size(), static_cast<size_t>(2 * len));
+  const double gain = 134211.0 / 65535.0;
+  for (int32_t i = 0; i < len; ++i) {
+    double g = gain, slack = 1.01;
+    if (i < fade) {
+      g = gain * i / fade;
+      slack += 2.0 * gain * std::abs(a[i]) / fade;
+    } else if (i >= len - fade) {
+      g = gain * (len - i) / fade;
+      slack += 2.0 * gain * std::abs(a[i]) / fade;
+    }
+    const double want = std::clamp(a[i] * g, -32768.0, 32767.0);
+    ASSERT_NEAR(got[2 * i], want, slack) << i;
+  }
+  EXPECT_EQ(got[2 * 1500], 32767);
+  EXPECT_EQ(got[2 * 1501], -32768);
+}
+
 // Volumes and the two plain fade shapes against sox: track and object
 // volume as "vol", fade curve 0 as the linear "fade t", 100 as the inverted
 // parabola "fade p", fading in and out, each within one step of the fade.

@@ -294,11 +294,11 @@ const std::vector<int> kProjektCommands = {
 // the area that will do it. A command leaves the list when its area lands.
 const std::map<int, std::string> kWaitingFor = {
     // The effects' dialogs behind the effect dispatcher.
-    {32873, "effect dialogs"}, {33266, "effect dialogs"}, {32918, "effect dialogs"}, {32998, "effect dialogs"},
+    {32918, "effect dialogs"}, {32998, "effect dialogs"},
     {33005, "effect dialogs"}, {33053, "effect dialogs"}, {33276, "effect dialogs"}, {33277, "effect dialogs"},
-    {33197, "effect dialogs"}, {33257, "effect dialogs"}, {33280, "effect dialogs"}, {32920, "effect dialogs"},
-    {32936, "effect dialogs"}, {33279, "effect dialogs"}, {33310, "effect dialogs"}, {1559, "effect dialogs"},
-    {1562, "effect dialogs"}, {1563, "effect dialogs"}, {1564, "effect dialogs"}, {1565, "effect dialogs"},
+    {32920, "effect dialogs"},
+    {32936, "effect dialogs"}, {33310, "effect dialogs"}, {1559, "effect dialogs"},
+    {1562, "effect dialogs"}, {1563, "effect dialogs"},
     // Spectral processing.
     {33241, "spectral"}, {33309, "spectral"}, {33260, "spectral"}, {226, "spectral"},
     {33368, "plugins"},

@@ -53,7 +53,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "projekt size", "project keys", "vip projects",
                                               "external program dialog", "vip play",
                                               "manager dialogs", "name dialogs", "vip editors",
-                                              "new vip dialog", "effects", "object dragging", "shortcuts",
+                                              "new vip dialog", "effects", "effect dialogs", "object dragging", "shortcuts",
                                               "sample edit", "silence dialogs", "object editor", "recording",
                                               "vip render", "spectral", "spectral dialogs"};
 
@@ -72,9 +72,10 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"mixer automation", "the mixer's automation while playing"},
     {"controller map", "the mixer's MIDI controller map"},
     {"midi", "the mixer's MIDI controller input"},
-    {"effect dialogs", "the effects' dialogs"},
+    {"echo dialog", "the echo effect's dialog"},
     {"effect tests", "the effects' dialogs and the spectral processing (their real-time tests)"},
     {"plugins", "the plug-in host"},
+    {"spectral", "the spectral processing (FFT filter, noise reductions, declipping)"},
     {"cd", "CD mastering"},
     {"cd messages", "CD mastering"},
     {"cursors", "CD mastering's cursor commands"},

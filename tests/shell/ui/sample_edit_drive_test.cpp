@@ -1,8 +1,8 @@
 // A destructive edit as a user makes it on the real main window: a stereo
 // wave opened, all of it selected, Effects > Invert Phase > Both channels
 // and then Right channel, File > Save, and the wave file read back; PgUp
-// moves the selection to a zero crossing; Fade In/Out stays greyed while no
-// effect dialogs are there.
+// moves the selection to a zero crossing; Fade In/Out is offered through the
+// effects' dialog.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -67,7 +67,7 @@ TEST(SampleEditDriveTest, InvertPhaseOfAWaveIsSavedIntoTheFile) {
   app.Frame()->MdiArea()->setActiveSubWindow(window);
   QApplication::processEvents();
 
-  EXPECT_FALSE(app.Frame()->QueryCommandState(32872).Enabled());  // Fade In/Out: no dialog yet
+  EXPECT_TRUE(app.Frame()->QueryCommandState(32872).Enabled());  // Fade In/Out: through the effects' dialog
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = frames;
   ASSERT_TRUE(app.Frame()->ExecuteCommand(32870));  // Invert Phase > Both channels

@@ -1,0 +1,151 @@
+// The effects that need no dialog as a user runs them on the real main
+// window: a stereo wave opened, a range selected, Effects > Remove DC Offset
+// and Switch Channels, the data read back, Edit > Undo taking the last one
+// back from the undo copy; the effects whose rows or dialogs are not there
+// stay greyed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <string>
+#include <vector>
+
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/base/pools.h"
+#include "model/project/reserved_projekts.h"
+#include "model/project/viptypes.h"
+#include "model/soundfile/openfile.h"
+#include "model/projfile/openprojekt.h"
+#include "model/projfile/session.h"
+#include "model/store/vpointer.h"
+#include "platform/sys/service.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+// Frames [from, to) of a stereo project's first track as left, right pairs.
+std::vector<int16_t> Frames(ProjektInfo* p, int32_t from, int32_t to) {
+  std::vector<int16_t> v(static_cast<size_t>(to - from) * 2);
+  VPointer* vp = CreateVPointer(GetTrack(p, 0), from * 2, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
+  FreeVPointer(vp, "TEST", __LINE__);
+  return v;
+}
+
+TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakesTheLastBack) {
+  RunningProgram program("effects_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  const int32_t frames = 20000;
+  // Left 400 above zero on average over any even span from an even frame
+  // (each odd frame lies as far above as the even one before lies below), right 100
+  // below.
+  auto frame = [](int32_t i) {
+    const int sign = i % 2 ? 1 : -1;
+    return std::pair{static_cast<int16_t>(400 + sign * 100), static_cast<int16_t>(-100 + sign * 25)};
+  };
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, frame);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
+  CMainFrame* f = app.Frame();
+  const auto enabled = [f](int id) { return f->QueryCommandState(id).Enabled(); };
+
+  // Nothing selected: the effects on a range are greyed.
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
+  EXPECT_FALSE(enabled(33197));
+  EXPECT_FALSE(enabled(33257));
+  // Effects whose rows are not there yet, and those waiting for their dialogs.
+  p->pi_RangeInfo.ri_Left = 2000;
+  p->pi_RangeInfo.ri_Right = 12000;
+  for (int id : {32998, 33005, 33053, 33309, 33276, 33277, 33260, 226, 33368, 32918})
+    EXPECT_FALSE(enabled(id)) << id << " has no row";
+  const bool dialogs = service::IsInstalled("effect dialogs");
+  for (int id : {32873, 33280, 33279, 1564, 1565}) EXPECT_EQ(enabled(id), dialogs) << id;
+
+  const std::vector<int16_t> before = Frames(p, 0, frames);
+  const int32_t changes = p->pi_Changes;
+  ASSERT_TRUE(enabled(33197));
+  ASSERT_TRUE(f->ExecuteCommand(33197));  // Effects > Remove DC Offset
+  std::vector<int16_t> after = Frames(p, 0, frames);
+  EXPECT_EQ(after[2 * 1999], before[2 * 1999]);
+  EXPECT_EQ(after[2 * 2000], before[2 * 2000] - 400);
+  EXPECT_EQ(after[2 * 2000 + 1], before[2 * 2000 + 1] + 100);
+  EXPECT_EQ(after[2 * 12000], before[2 * 12000]);
+  EXPECT_EQ(p->pi_Size, frames) << "never a copy";
+  // An HD project's file is written after the change; a RAM one counts it.
+  EXPECT_LE(p->pi_Changes, changes + 1);
+
+  const std::vector<int16_t> offsetFree = after;
+  ASSERT_TRUE(f->ExecuteCommand(33257));  // Effects > Switch Channels
+  after = Frames(p, 0, frames);
+  EXPECT_EQ(after[2 * 5000], offsetFree[2 * 5000 + 1]);
+  EXPECT_EQ(after[2 * 5000 + 1], offsetFree[2 * 5000]);
+  EXPECT_EQ(after[2 * 100], offsetFree[2 * 100]);
+
+  // The undo copy holds the data as it was before Switch Channels (a
+  // physical project's Edit > Undo is greyed: only a VIP keeps levels).
+  ProjektInfo* undo = GetUndoBackup();
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(Frames(undo, 0, frames), offsetFree);
+}
+
+// On a VIP: Normalize Object sets the selected object's volume, Remove DC
+// Offset changes the source span it plays and makes an undo level, and Edit
+// > Undo takes the volume back.
+TEST(EffectsDriveTest, OnAVipNormalizeObjectAndRemoveDCOffsetThenUndo) {
+  RunningProgram program("effects_vip_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", 20000, [](int32_t i) {
+    const int sign = i % 2 ? 1 : -1;
+    return std::pair{static_cast<int16_t>(300 + sign * 8000), static_cast<int16_t>(sign * 4000)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+  ASSERT_NE(window, nullptr);
+  ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_NE(source, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(window);
+  QApplication::processEvents();
+  CMainFrame* f = app.Frame();
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= PLE_SELECTED;
+  const uint32_t volume = o->ple_Volume;
+
+  ASSERT_TRUE(f->QueryCommandState(33266).Enabled());
+  ASSERT_TRUE(f->ExecuteCommand(33266));  // Effects > Normalize > Normalize Object (virt.)
+  EXPECT_NE(o->ple_Volume, volume);
+  const uint32_t normalized = o->ple_Volume;
+
+  const int32_t levels = vip->pi_UndoList.count;
+  const std::vector<int16_t> before = Frames(source, 0, 20000);
+  ASSERT_TRUE(f->QueryCommandState(33197).Enabled());
+  ASSERT_TRUE(f->ExecuteCommand(33197));  // Effects > Remove DC Offset
+  const std::vector<int16_t> after = Frames(source, 0, 20000);
+  EXPECT_EQ(after[2 * 100], before[2 * 100] - 300);
+  EXPECT_EQ(after[2 * 100 + 1], before[2 * 100 + 1]);
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+  EXPECT_EQ(o->ple_StartSample, 0) << "in place: the object plays the same span";
+
+  // Back to the level before the DC offset run, then to the one before
+  // Normalize Object.
+  ASSERT_TRUE(f->QueryCommandState(32968).Enabled());
+  ASSERT_TRUE(f->ExecuteCommand(32968));
+  ASSERT_TRUE(f->ExecuteCommand(32968));
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  EXPECT_NE(o->ple_Volume, normalized);
+  EXPECT_EQ(o->ple_Volume, volume);
+}
+
+}  // namespace
