@@ -1,3 +1,7 @@
-# Declipping of a ten-minute stereo HD project beside sox changing the volume
-# of the same wave file (no peer declips).
-tess_bench(bench_declip SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/declip_bench.cpp LIBS tess_spectral)
+# The real FFT beside FFTW's own plans at every length, and the equalizer's
+# magnitude FFT beside the radix-2 transform it replaced. FFTW is linked here
+# too, as the peer.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+tess_bench(bench_spectral_fft SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/spectral_fft_bench.cpp
+  LIBS tess_effects tess_spectral_fft PkgConfig::BENCH_FFTW3F)

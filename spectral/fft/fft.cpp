@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "spectral/fft/twiddle.h"
@@ -23,13 +24,25 @@ struct FFTPlans {
   // address. Grows to the largest n + 2 floats asked for and is kept.
   float* scratch = nullptr;
   size_t scratchFloats = 0;
+  // FFTW's alignment of an array is its address modulo its SIMD alignment (a
+  // power of two); learnt once from fftwf_alignment_of, so that the check
+  // costs no call, and kept as a mask.
+  uintptr_t alignmentMask = 0;
+  bool alignmentKnown = false;
   int32_t made = 0;
 };
 FFTPlans Plans;
 
 int OrderOf(int32_t n) {
-  if (n < 2 || n > kMaxRealFFTSize || !std::has_single_bit(static_cast<uint32_t>(n))) return 0;
+  if (n < 2 || n > kMaxRealFFTSize || (n & (n - 1)) != 0) return 0;
   return std::countr_zero(static_cast<uint32_t>(n));
+}
+
+uintptr_t LearnAlignment(const float* aligned) {
+  float* p = const_cast<float*>(aligned);
+  int floats = 1;
+  while (floats < 64 && fftwf_alignment_of(p + floats) != 0) floats++;
+  return sizeof(float) * floats;
 }
 
 float* Scratch(int32_t n) {
@@ -40,6 +53,10 @@ float* Scratch(int32_t n) {
     fftwf_free(Plans.scratch);
     Plans.scratch = fftwf_alloc_real(need);
     Plans.scratchFloats = need;
+    if (!Plans.alignmentKnown) {
+      Plans.alignmentMask = LearnAlignment(Plans.scratch) - 1;
+      Plans.alignmentKnown = true;
+    }
   }
   return Plans.scratch;
 }
@@ -64,7 +81,8 @@ fftwf_plan InversePlan(int order) {
   return p;
 }
 
-bool NeedsScratch(const float* data) { return fftwf_alignment_of(const_cast<float*>(data)) != 0; }
+// Called only once a plan exists, so the alignment is known.
+bool NeedsScratch(const float* data) { return (reinterpret_cast<uintptr_t>(data) & Plans.alignmentMask) != 0; }
 
 void Forward(float* data, int order) {
   const int32_t n = 1 << order;
@@ -95,7 +113,11 @@ void Inverse(float* data, int order) {
   buf[n + 1] = 0.0f;
   fftwf_execute_dft_c2r(plan, reinterpret_cast<fftwf_complex*>(buf), buf);
   const float scale = 1.0f / static_cast<float>(n);
-  for (int32_t i = 0; i < n; i++) data[i] = buf[i] * scale;
+  if (buf == data) {
+    for (int32_t i = 0; i < n; i++) data[i] *= scale;
+  } else {
+    for (int32_t i = 0; i < n; i++) data[i] = buf[i] * scale;
+  }
   data[n] = keepN;
   data[n + 1] = keepN1;
 }

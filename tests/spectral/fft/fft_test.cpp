@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -224,12 +225,15 @@ TEST(RealFFTTest, ChildWritesItsBits) {
 }
 
 TEST(RealFFTTest, SecondProcessGivesTheSameBits) {
-  char path[] = "/tmp/tess_fft_child_XXXXXX";
-  const int fd = mkstemp(path);
+  std::string path = (std::filesystem::temp_directory_path() / "tess_fft_child_XXXXXX").string();
+  const int fd = mkstemp(path.data());
   ASSERT_GE(fd, 0);
   close(fd);
+  // The child runs its one test; the parent's gtest settings (output files,
+  // repeats) stay with the parent.
   std::vector<std::string> env;
-  for (char** e = environ; *e; e++) env.emplace_back(*e);
+  for (char** e = environ; *e; e++)
+    if (std::strncmp(*e, "GTEST_", 6) != 0) env.emplace_back(*e);
   env.push_back(std::string(kChildOut) + "=" + path);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
@@ -248,7 +252,7 @@ TEST(RealFFTTest, SecondProcessGivesTheSameBits) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(path);
+  std::remove(path.c_str());
   std::vector<float> child(bytes.size() / sizeof(float));
   std::memcpy(child.data(), bytes.data(), child.size() * sizeof(float));
   EXPECT_TRUE(BitEqual(TransformBits(0, false), child));

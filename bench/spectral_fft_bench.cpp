@@ -1,0 +1,168 @@
+// The kernel against FFTW used directly, per length: forward beside an
+// in-place r2c plan, inverse beside an in-place c2r plan followed by the
+// 1/n loop. Every iteration of both starts from the same input (a copy of n
+// floats, in both), so no run drifts into overflow or denormals, and both
+// transform arrays from fftwf_malloc: a caller's array only 16-byte aligned
+// costs FFTW itself up to 1.4 times at n = 16 (cache lines split), which is
+// not the kernel's cost. Items are transforms.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "effects/fft.h"
+#include "spectral/fft/fft.h"
+
+namespace {
+
+std::vector<float> Input(int32_t n) {
+  std::mt19937 gen(n);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> v(static_cast<size_t>(n) + 2);
+  for (int32_t i = 0; i < n; i++) v[i] = d(gen);
+  return v;
+}
+
+// The input of the inverse: the spectrum of the input.
+std::vector<float> Spectrum(int32_t n) {
+  std::vector<float> v = Input(n);
+  RealFFT(v.data(), n);
+  return v;
+}
+
+void BM_RealFFT(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const std::vector<float> in = Input(n);
+  float* v = fftwf_alloc_real(n + 2);  // placed as the peer's
+  for (auto _ : state) {
+    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+    RealFFT(v, n);
+    benchmark::DoNotOptimize(v);
+  }
+  fftwf_free(v);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FFTWr2c(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const std::vector<float> in = Input(n);
+  float* v = fftwf_alloc_real(n + 2);
+  fftwf_plan p = fftwf_plan_dft_r2c_1d(n, v, reinterpret_cast<fftwf_complex*>(v), FFTW_ESTIMATE);
+  for (auto _ : state) {
+    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+    fftwf_execute(p);
+    benchmark::DoNotOptimize(v);
+  }
+  fftwf_destroy_plan(p);
+  fftwf_free(v);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_InverseRealFFT(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const std::vector<float> in = Spectrum(n);
+  float* v = fftwf_alloc_real(n + 2);  // placed as the peer's
+  for (auto _ : state) {
+    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+    InverseRealFFT(v, n);
+    benchmark::DoNotOptimize(v);
+  }
+  fftwf_free(v);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FFTWc2rScaled(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const std::vector<float> in = Spectrum(n);
+  float* v = fftwf_alloc_real(n + 2);
+  fftwf_plan p = fftwf_plan_dft_c2r_1d(n, reinterpret_cast<fftwf_complex*>(v), v, FFTW_ESTIMATE);
+  const float scale = 1.0f / static_cast<float>(n);
+  for (auto _ : state) {
+    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+    fftwf_execute(p);
+    for (int32_t i = 0; i < n; i++) v[i] *= scale;
+    benchmark::DoNotOptimize(v);
+  }
+  fftwf_destroy_plan(p);
+  fftwf_free(v);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// An array one float off the plans' alignment goes through the scratch.
+void BM_RealFFTOffset(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const std::vector<float> in = Input(n);
+  std::vector<float> store(n + 3);
+  float* v = store.data() + 1;
+  for (auto _ : state) {
+    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+    RealFFT(v, n);
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The equalizer's transform as it was before it ran on the kernel: radix-2
+// decimation in frequency in double, the bit-reversal permutation, then
+// |X(k)| / N with hypot.
+void LandedMagnitudeFFT(double* re, double* im, int m) {
+  const int n = 1 << m;
+  for (int span = n / 2, step = 1; span >= 1; span /= 2, step *= 2) {
+    const double angle = 2.0 * std::numbers::pi / n * step;
+    for (int j = 0; j < span; j++) {
+      const double wr = std::cos(angle * j), wi = -std::sin(angle * j);
+      for (int a = j; a < n; a += 2 * span) {
+        const int b = a + span;
+        const double dr = re[a] - re[b], di = im[a] - im[b];
+        re[a] += re[b];
+        im[a] += im[b];
+        re[b] = dr * wr - di * wi;
+        im[b] = dr * wi + di * wr;
+      }
+    }
+  }
+  for (int i = 1, j = 0; i < n; i++) {
+    int bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      std::swap(re[i], re[j]);
+      std::swap(im[i], im[j]);
+    }
+  }
+  for (int k = 0; k < n; k++) re[k] = std::hypot(re[k], im[k]) / n;
+}
+
+template <void (*F)(double*, double*, int)>
+void BM_Magnitude512(benchmark::State& state) {
+  const std::vector<float> in = Input(512);
+  double re[512], im[512];
+  for (auto _ : state) {
+    for (int i = 0; i < 512; i++) {
+      re[i] = in[i];
+      im[i] = 0;
+    }
+    F(re, im, 9);
+    benchmark::DoNotOptimize(re);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void Lengths(benchmark::internal::Benchmark* b) {
+  for (int64_t n = 2; n <= kMaxRealFFTSize; n *= 2) b->Arg(n);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RealFFT)->Apply(Lengths);
+BENCHMARK(BM_FFTWr2c)->Apply(Lengths);
+BENCHMARK(BM_InverseRealFFT)->Apply(Lengths);
+BENCHMARK(BM_FFTWc2rScaled)->Apply(Lengths);
+BENCHMARK(BM_RealFFTOffset)->Arg(512)->Arg(4096)->Arg(65536);
+BENCHMARK(BM_Magnitude512<MagnitudeFFT>)->Name("BM_MagnitudeFFT/512");
+BENCHMARK(BM_Magnitude512<LandedMagnitudeFFT>)->Name("BM_LandedMagnitudeFFT/512");
