@@ -75,7 +75,6 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"echo dialog", "the echo effect's dialog"},
     {"effect tests", "the effects' dialogs and the spectral processing (their real-time tests)"},
     {"plugins", "the plug-in host"},
-    {"spectral", "the spectral processing (FFT filter, noise reductions, declipping)"},
     {"cd", "CD mastering"},
     {"cd messages", "CD mastering"},
     {"cursors", "CD mastering's cursor commands"},
