@@ -50,7 +50,7 @@ double ParseDouble(const std::string& text) { return ScanProfileDouble(text).val
 // The full scale of the first track, on the selection's scale.
 double FirstFullScale(ProjektInfo* p) {
   const SampleInfo* t = p ? GetTrack(p, 0) : nullptr;
-  return t ? t->si_Max : 32767.0;
+  return t && t->si_Max > 0 ? t->si_Max : 32767.0;
 }
 
 std::string SetupDirectory() {
