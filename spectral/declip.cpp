@@ -105,7 +105,9 @@ void TrackPass::Settled(int c, float x) {
     return;
   if (measure) {
     double m = peak[c];
-    for (int32_t k = 0; k < n; ++k) m = std::max(m, std::fabs(curve[k]));
+    // A value that is no number is written as silence: it asks for no headroom.
+    for (int32_t k = 0; k < n; ++k)
+      if (std::isfinite(curve[k])) m = std::max(m, std::fabs(curve[k]));
     peak[c] = m;
   } else {
     Write(c, n);
