@@ -3,7 +3,7 @@
 // 1/n loop. Every iteration of both starts from the same input (a copy of n
 // floats, in both), so no run drifts into overflow or denormals, and both
 // transform arrays from fftwf_malloc: a caller's array only 16-byte aligned
-// costs FFTW itself up to 1.4 times at n = 16 (cache lines split), which is
+// costs FFTW itself about 1.6 times at n = 16 (cache lines split), which is
 // not the kernel's cost. Items are transforms.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
