@@ -54,7 +54,9 @@ inline void PutValue(VPointer* vp, double v) {
 // Between pages: Escape asks whether to go on, and the abort command gets its
 // chance to arrive.
 bool GoesOn() {
-  if (Ui().IsKeyDown(VK_ESCAPE) && AskQuestion("Abort?", 61247, 61248) == 0) ContinueAction = 0;
+  const bool escape = TheDeclipStateRecord.escapeSeen || Ui().IsKeyDown(VK_ESCAPE);
+  TheDeclipStateRecord.escapeSeen = false;
+  if (escape && AskQuestion("Abort?", 61247, 61248) == 0) ContinueAction = 0;
   return KeepGoing();
 }
 
@@ -118,6 +120,8 @@ void TrackPass::Settled(int c, float x) {
 
 void TrackPass::Write(int c, int32_t n) {
   const int32_t at = (startFrame + scan[c].s) * ch + c;
+  // Making a pointer takes a pending Escape away: noted first for the next look.
+  if (Ui().IsKeyDown(VK_ESCAPE)) TheDeclipStateRecord.escapeSeen = true;
   VPointer* w = CreateVPointer(track, at, VP_READ | VP_WRITE, track->si_BytesPerSample, kSource,
                                __LINE__, 0);
   if (!w) return;
@@ -343,6 +347,7 @@ int Declip(ProjektInfo* p, int32_t start, int32_t length) {
   if (!p) return 0;
   DeclipState& st = TheDeclipState;
   StartLongAction();
+  st.escapeSeen = false;
   st.headroomGain = 1.0f;
   st.repairs = 0;
   for (SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t && ContinueAction == 1; t = NextEntry(t))

@@ -36,6 +36,7 @@ struct DeclipState {
   float headroomGain = 1.0f;
   int32_t repairs = 0;       // runs repaired by the last Declip
   int32_t previewValid = 0;  // the "Preview" project holds the current settings
+  bool escapeSeen = false;   // an Escape press a run noted for its next look
   std::string setupDirectory;  // where the setup file dialog starts (empty: the data folder)
 };
 extern DeclipState& TheDeclipState;

@@ -331,22 +331,38 @@ class AbortingUi : public ScriptedUi {
   bool aborted_ = false;
 };
 
+// Escape pressed once while the run goes (the press is taken by the first
+// look at it): the second look of the run, after its pointer was made.
+class OnePressUi : public ScriptedUi {
+ public:
+  bool IsKeyDown(int key) override {
+    if (key != VK_ESCAPE || !ActionBusy) return false;
+    return ++looks_ == 2;
+  }
+
+ private:
+  int looks_ = 0;
+};
+
 TEST_F(DeclipTest, EscapeAndTheAbortCommandStopWithinAPage) {
   // A page of 16-bit values.
   const int32_t page = kBlockSize / 2;
   const int32_t length = 5 * page;
   const std::vector<int16_t> in = ManyPeaks(length, 1000);
-  for (int road = 0; road < 3; ++road) {
+  // Road 0: Escape held, Continue once, then Cancel; 1: Escape held, Cancel;
+  // 2: the abort command, Cancel; 3: Escape pressed once as a run is
+  // repaired, Cancel.
+  for (int road = 0; road < 4; ++road) {
     SCOPED_TRACE(road);
     Set(3, -3.0f, 1, 0);
     ui->shown.clear();
-    if (road == 2) {
+    if (road >= 2) {
       ui.reset();
-      ui = std::make_unique<AbortingUi>();
+      if (road == 2) ui = std::make_unique<AbortingUi>();
+      else ui = std::make_unique<OnePressUi>();
     } else {
       ui->AnswerKeys({VK_ESCAPE});
     }
-    // Road 0: Continue once, then Cancel; roads 1, 2: Cancel.
     if (road == 0) ui->Answer(UiAnswer::Button1);
     ui->Answer(UiAnswer::Button2);
     ProjektInfo* p = Mono16(in);
