@@ -42,7 +42,7 @@ PlayListEntry* AddEffectCursorAt(ProjektInfo* projekt, int32_t position, int typ
 // VIP only takes the new length. Growing asks about the folder's free space
 // first (61407, Continue or Cancel); a length no track can hold is refused
 // (183). 1 on success; 0 refused, cancelled, or a track that could not grow
-// (all tracks are then set back).
+// (all tracks are then set back). The change is left to the caller to count.
 int SetProjektSize(ProjektInfo* projekt, int64_t length);
 
 // Copies frames [start, start + count) of every track of the source to the

@@ -53,11 +53,24 @@ ProjektInfo* CreatePreviewProjekt(ProjektInfo* s, int copy, int32_t a, int32_t b
   return p;
 }
 
+// While a preview is made and its playback prepared the engine lets the
+// window system in: a second press of Preview then would close the project
+// being prepared. It is ignored.
+namespace {
+bool gMaking = false;
+struct Making {
+  Making() { gMaking = true; }
+  ~Making() { gMaking = false; }
+};
+}  // namespace
+
 void PreviewEffect(ProjektInfo* projekt, int type, ProjektInfo* object) {
+  if (gMaking) return;
   if (IsPlaybackRunning()) {
     StopPlay();
     return;
   }
+  const Making making;
   if (!projekt) return;
   const EffectRow* found = FindEffectRow(type);
   if (!found || !found->preview) return;
@@ -109,6 +122,7 @@ void PreviewEffect(ProjektInfo* projekt, int type, ProjektInfo* object) {
 }
 
 void ReplayPreview(int) {
+  if (gMaking) return;
   if (IsPlaybackRunning()) {
     StopPlay();
     return;
@@ -116,5 +130,6 @@ void ReplayPreview(int) {
   ProjektInfo* p = GetPreviewProjekt();
   if (!p) return;
   if (PlaySpeed < 1.0) PlaySpeed = 1.0;
+  const Making making;
   PlayPreview(p);
 }

@@ -377,6 +377,18 @@ TEST_F(DispatcherTest, ALengthNoTrackCanCountIsRefusedBeforeAnythingGrows) {
   EXPECT_EQ(ui->Ids(), std::vector<int>{183});
   EXPECT_EQ(p->pi_Size, 1000);
   EXPECT_EQ(GetTrack(p, 0)->si_Length, 2000);
+  // The bytes a growth needs are counted in 64 bits: four stereo tracks
+  // grown by 2^29 frames need 8 GiB and their overview.
+  ProjektInfo* wide = Make("W.RAP", 4, 100, true);
+  ASSERT_NE(wide, nullptr);
+  SetFreeDiskBytesForTests(1 << 20);
+  ui->shown.clear();
+  ui->Answer(UiAnswer::Button2);
+  EXPECT_EQ(SetProjektSize(wide, 100 + (int64_t{1} << 29)), 0);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_NE(ui->shown[0].text.find("8.657.043.456"), std::string::npos) << ui->shown[0].text;
+  EXPECT_EQ(wide->pi_Size, 100);
+  EXPECT_EQ(GetTrack(wide, 3)->si_Length, 200);
   // Shrinking and growing within the bounds.
   EXPECT_EQ(SetProjektSize(p, 400), 1);
   EXPECT_EQ(GetTrack(p, 0)->si_Length, 800);

@@ -236,3 +236,27 @@ TEST_F(PreviewTest, TheNullDeviceHearsThePreviewsData) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window system gets in while a preview is made (the engine lets it in
+// while it prepares playback): a second press of Preview then is ignored
+// instead of closing the project being made.
+TEST_F(PreviewTest, APressOfPreviewWhileOneIsMadeIsIgnored) {
+  EffectRow row = Row(FX_DECLIP, true);
+  ProjektInfo* s = MakeRamp(1, 20000);
+  const EffectStep first = row.preview;
+  row.preview = [&first, s](EffectCall& c) {
+    PreviewEffect(s, FX_DECLIP, nullptr);
+    ReplayPreview(FX_DECLIP);
+    return first(c);
+  };
+  SetEffectRow(FX_DECLIP, std::move(row));
+  Select(s, 0, 5000);
+  PreviewEffect(s, FX_DECLIP, nullptr);
+  EXPECT_EQ(computed, 1);
+  EXPECT_TRUE(ui->Ids().empty());
+  EXPECT_EQ(IsPlaying, 1);
+}
+
+}  // namespace

@@ -25,9 +25,8 @@
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
-// The system's font configuration keeps a few blocks until exit (one
-// definition for the binary: the other tests of this folder share it).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The leak checker's suppression of the font configuration's cache is
+// defined once for the binary, in dialogs_test.cpp.
 
 namespace {
 
@@ -69,7 +68,7 @@ void Press(QDialog* d, int id) {
   if (auto* b = Child<QPushButton>(d, id)) b->click();
 }
 
-class EffectDialogsTest : public CoreTest {
+class AmpliModDialogsTest : public CoreTest {
  protected:
   void SetUp() override {
     EnsureQtApp();
@@ -85,7 +84,7 @@ class EffectDialogsTest : public CoreTest {
   }
 };
 
-TEST_F(EffectDialogsTest, AmplitudeModulationOffersTheModulatorsAndStoresTheChoice) {
+TEST_F(AmpliModDialogsTest, AmplitudeModulationOffersTheModulatorsAndStoresTheChoice) {
   ProjektInfo* p = Make("Work.RAP");
   Make("A.RAP");
   ProjektInfo* b = Make("B.RAP");
@@ -119,7 +118,7 @@ TEST_F(EffectDialogsTest, AmplitudeModulationOffersTheModulatorsAndStoresTheChoi
   EXPECT_EQ(ui->shown[0].id, 208);
 }
 
-TEST_F(EffectDialogsTest, TheGeneratorKeepsItsWindowOpenUntilTheNumbersFit) {
+TEST_F(AmpliModDialogsTest, TheGeneratorKeepsItsWindowOpenUntilTheNumbersFit) {
   ProjektInfo* p = Make("Work.RAP", 100);
   WhenUp("240", {[&](QDialog* d) {
                    EXPECT_EQ(d->windowTitle(), "Waveform Generator");
@@ -156,7 +155,7 @@ TEST_F(EffectDialogsTest, TheGeneratorKeepsItsWindowOpenUntilTheNumbersFit) {
   EXPECT_EQ(RunWaveformGenerator(p), 0);
 }
 
-TEST_F(EffectDialogsTest, DSP9And10ShowTheirEmptyDialogs) {
+TEST_F(AmpliModDialogsTest, DSP9And10ShowTheirEmptyDialogs) {
   ProjektInfo* p = Make("Work.RAP");
   p->pi_RangeInfo.ri_Left = 10;
   p->pi_RangeInfo.ri_Right = 20;

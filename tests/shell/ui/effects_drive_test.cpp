@@ -7,6 +7,10 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QTimer>
+#include <QDialog>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -148,6 +152,91 @@ TEST(EffectsDriveTest, OnAVipNormalizeObjectAndRemoveDCOffsetThenUndo) {
   ASSERT_NE(o, nullptr);
   EXPECT_NE(o->ple_Volume, normalized);
   EXPECT_EQ(o->ple_Volume, volume);
+}
+
+}  // namespace
+
+namespace {
+
+// Normalize File through its dialog: 50 % into a copy behind the end (the
+// Preview button plays the first seconds meanwhile), then on a VIP, whose
+// object Edit > Undo points back at its source span.
+TEST(EffectsDriveTest, NormalizeFileThroughItsDialogIntoACopyThenOnAVipWithUndo) {
+  RunningProgram program("effects_normalize_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  if (!service::IsInstalled("effect dialogs")) GTEST_SKIP() << "the effects' dialogs are not there";
+  User user;
+  bool previewed = false;
+  user.answer = [&previewed](QDialog* d) {
+    if (d->objectName() != "105") return false;
+    // The user looks again while the dialog is open: it is answered once.
+    if (d->property("answered").toBool()) return true;
+    d->setProperty("answered", true);
+    QTimer::singleShot(0, d, [d, &previewed] {
+      d->findChild<QPushButton*>("125")->click();  // 50 %
+      d->findChild<QPushButton*>("3")->click();    // Preview
+      previewed = GetPreviewProjekt() != nullptr;
+      d->findChild<QPushButton*>("1")->click();    // OK
+    });
+    return true;
+  };
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", 20000, [](int32_t i) {
+    const int16_t v = static_cast<int16_t>(i % 2 ? 8000 : -8000);
+    return std::pair{v, static_cast<int16_t>(v / 2)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  CMainFrame* f = app.Frame();
+  TheSettings.UndoFunctionFlags = 0xFFFFFFFF;
+  p->pi_RangeInfo.ri_Left = 2000;
+  p->pi_RangeInfo.ri_Right = 12000;
+  const std::vector<int16_t> before = Frames(p, 0, 20000);
+  ASSERT_TRUE(f->QueryCommandState(32873).Enabled());
+  ASSERT_TRUE(f->ExecuteCommand(32873));  // Effects > Normalize > Normalize File (phys.)...
+  EXPECT_TRUE(previewed);
+  ASSERT_EQ(p->pi_Size, 30000);
+  EXPECT_EQ(Frames(p, 0, 20000), before);
+  const std::vector<int16_t> copy = Frames(p, 20000, 30000);
+  // Half of full scale over a peak of 8000.
+  EXPECT_NEAR(copy[0], -16383, 2);
+  EXPECT_NEAR(copy[1], -8191, 2);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 20000);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Right, 30000);
+  PlayListEntry* cursor = FirstEntry<PlayListEntry>(&p->pi_Cursors.list);
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(std::string(cursor->ple_Name).substr(0, 8), "Normal. ");
+  EXPECT_EQ(cursor->ple_StartSample, 20000);
+
+  // On a VIP the selected object's source span is normalized into a copy
+  // the object then plays; Edit > Undo takes it back to the span it played.
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  const std::string second = program.Home().Work() + "second.wav";
+  ASSERT_TRUE(std::filesystem::copy_file(wave, second));
+  ProjektInfo* source = OpenPhysProjektFile(second, 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_NE(source, nullptr);
+  f->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= PLE_SELECTED;
+  const int32_t start = o->ple_StartSample, end = o->ple_EndSample;
+  const int32_t sourceSize = o->ple_Projekt->pi_Size;
+  ASSERT_TRUE(f->ExecuteCommand(32873));
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->ple_StartSample, sourceSize);
+  EXPECT_EQ(o->ple_EndSample, sourceSize + (end - start));
+  ASSERT_TRUE(f->ExecuteCommand(32968));  // Edit > Undo
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->ple_StartSample, start);
+  EXPECT_EQ(o->ple_EndSample, end);
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 }  // namespace
