@@ -62,12 +62,13 @@ bool EachSource(ProjektInfo* p, Check&& check) {
   return true;
 }
 
-// n values: out[i] = gain(m[i]) * in[i]; in and out may be the same memory.
+// n values: out[i] = (m[i] + M) / (2 M) x in[i]; in and out may be the same
+// memory.
 template <typename S, typename D, typename M>
 void ModulateRun(const S* in, D* out, const M* m, int32_t n, double full) {
-  const double half = 0.5 / full;
+  const double twice = 2.0 * full;
   for (int32_t i = 0; i < n; ++i) {
-    const double gain = (static_cast<double>(m[i]) + full) * half;
+    const double gain = (static_cast<double>(m[i]) + full) / twice;
     out[i] = effects::StoreValue<D>(static_cast<float>(gain * static_cast<double>(in[i])));
   }
 }

@@ -5,6 +5,7 @@
 #include "effects/generator.h"
 #include "effects/normalize.h"
 #include "effects/services/dialogs.h"
+#include "effects/services/spectral.h"
 #include "effects/effect_types.h"
 #include "model/project/projekt.h"
 #include "shell/document.h"
@@ -17,19 +18,13 @@ void Focus(ProjektInfo* p) {
   if (IsProjektListed(p)) ActivateProjektWindow(p);
 }
 
-// The spectral and plug-in areas give their rows only while their own
-// windows are there; the others wait for this library's dialogs.
-bool DialogsReady(int type) {
-  if (type == FX_NOISERED_DSP2 || type == FX_DECLIP || type == FX_FFTFILTER || type == FX_NOISERED_DSP1 ||
-      type == FX_PLUGIN)
-    return true;
-  return service::IsInstalled(EffectNormalizeDialog::kArea);
-}
+bool DialogsReady() { return service::IsInstalled(EffectNormalizeDialog::kArea); }
 
 // A command that runs an effect through the dispatcher, offered only while
 // the type has a row; one whose effect opens a dialog is greyed while the
-// dialogs are not there.
-void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool always) {
+// area of its dialog (dialogArea) is not there.
+void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool always,
+            const char* dialogArea = EffectNormalizeDialog::kArea) {
   const EffectRow* row = FindEffectRow(type);
   if (!row) return;
   const bool dialog = static_cast<bool>(row->dialog);
@@ -39,8 +34,8 @@ void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool 
         ApplyEffect(p, type);
         if (focus) Focus(p);
       },
-      [p, type, always, dialog](CmdUI& ui) {
-        if (dialog && !DialogsReady(type))
+      [p, always, dialog, dialogArea](CmdUI& ui) {
+        if (dialog && !service::IsInstalled(dialogArea))
           ui.Enable(false);
         else if (always)
           ui.Enable(true);
@@ -54,10 +49,11 @@ void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool 
 void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
   Effect(t, p, 32873, FX_NORMALIZE, true, false);
-  Effect(t, p, 33260, FX_DECLIP, true, false);
+  // The spectral area gives its row only while its own window is there.
+  Effect(t, p, 33260, FX_DECLIP, true, false, EffectsSpectral::kArea);
   Effect(t, p, 33197, FX_DCOFFSET, false, false);
   Effect(t, p, 33257, FX_SWITCHCHANNELS, false, false);
-  Effect(t, p, 33280, FX_AMPLIMOD, false, true);
+  Effect(t, p, 33280, FX_AMPLIMOD, false, true, EffectAmpliModDialogs::kArea);
   // Normalize Object (virt.): a VIP's objects get their volumes, a physical
   // project is normalized like Normalize File.
   if (FindEffectRow(FX_NORMALIZE))
@@ -70,7 +66,7 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
             ApplyEffect(p, FX_NORMALIZE);
           Focus(p);
         },
-        [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL || DialogsReady(FX_NORMALIZE)); });
+        [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL || DialogsReady()); });
   t.On(
       33279, [p](int) { RunWaveformGenerator(p); },
       [p](CmdUI& ui) {

@@ -185,13 +185,18 @@ void ApplyGainRamp(int16_t* samples, int32_t count, int64_t startLevel, int64_t 
     }
     return;
   }
-  // Gains past 2^15 (an object's volume far above unity): the same
-  // arithmetic on 128 bits.
-  __int128 gain = static_cast<__int128>(start) << 32;
-  const __int128 step = (static_cast<__int128>(end - start) << 32) / count;
+  // Gains past 2^15 (an object's volume far above unity): the same 32.32
+  // arithmetic with the integer part and the fraction kept apart.
+  const int64_t span = end - start;
+  const int64_t stepWhole = span / count;
+  const int64_t stepFraction = (span % count) * 4294967296LL / count;
+  int64_t whole = start, fraction = 0;
   for (int32_t i = 0; i < count; ++i) {
-    samples[i] = Saturate((samples[i] * static_cast<int64_t>(gain >> 32)) >> 16);
-    gain += step;
+    samples[i] = Saturate((samples[i] * whole) >> 16);
+    whole += stepWhole;
+    fraction += stepFraction;
+    whole += fraction >> 32;
+    fraction &= 0xFFFFFFFFLL;
   }
 }
 

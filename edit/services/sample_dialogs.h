@@ -22,7 +22,7 @@ struct FadeSettings {
 
 struct DefaultEditEffectDialogs;
 struct EditEffectDialogs {
-  static constexpr const char* kArea = "effect dialogs";
+  static constexpr const char* kArea = "fade dialog";
   static constexpr const char* kName = "EditEffectDialogs";
   using Default = DefaultEditEffectDialogs;
   virtual ~EditEffectDialogs() = default;

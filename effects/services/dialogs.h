@@ -11,7 +11,7 @@
 struct NormalizeDialogRecord;
 struct DefaultEffectNormalizeDialog;
 struct EffectNormalizeDialog {
-  static constexpr const char* kArea = "effect dialogs";
+  static constexpr const char* kArea = "normalize dialog";
   static constexpr const char* kName = "EffectNormalizeDialog";
   using Default = DefaultEffectNormalizeDialog;
   virtual ~EffectNormalizeDialog() = default;

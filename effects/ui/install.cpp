@@ -1,6 +1,7 @@
 #include "effects/ui/install.h"
 
 #include "edit/services/sample_dialogs.h"
+#include "effects/ui/amplimod_dialogs.h"
 #include "effects/fade.h"
 #include "effects/services/dialogs.h"
 #include "effects/ui/amplimod_dialogs.h"

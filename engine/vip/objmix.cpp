@@ -199,6 +199,9 @@ void ApplyVolume(T* x, int32_t count, int64_t gain) {
     for (int32_t i = 0; i < count; ++i) x[i] *= g;
   } else {
     if (gain == 65535) return;
+    // A gain above unity (65535) on the 16.16 scale of the kernel, so a
+    // normalized object's loud samples land within one step of their value.
+    if (gain > 65535) gain = gain * 65536 / 65535;
     ApplyGain16(x, count, gain);
   }
 }

@@ -49,7 +49,7 @@ Values Pattern(int n, double full, int seed) {
 Values Plain(const Values& in, const Values& mod, double full, int bytes) {
   Values out;
   for (size_t k = 0; k < in.size(); ++k) {
-    const double gain = (mod[k % mod.size()] + full) * (0.5 / full);
+    const double gain = (mod[k % mod.size()] + full) / (2 * full);
     float v = static_cast<float>(gain * in[k]);
     if (bytes == 2) v = v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : std::trunc(v);
     out.push_back(v);
@@ -292,7 +292,7 @@ TEST_F(AmpliModTest, AnHDProjectLargerThanTheCacheEqualsItsRAMCopy) {
     Fill(GetTrack(m, 0), mod);
     ASSERT_EQ(ApplyAmpliMod(p, p, m, 100, frames - 100, 100), 1);
     ASSERT_EQ(ApplyAmpliMod(p, p, m, 0, frames, frames), 1);
-    EXPECT_LE(TheSampleBase->sb_Pages.count, limit + 1);
+    EXPECT_LE(TheSampleBase->sb_Pages.count, limit);
     result[hd] = Read(GetTrack(p, 0));
     DeleteAllProjekts();
   }

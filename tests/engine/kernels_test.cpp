@@ -205,6 +205,20 @@ TEST_F(KernelTest, ApplyGainRampFadesInLinearlyAndSaturates) {
   s = {-32768, -32768, -32768};
   ApplyGainRamp(s.data(), 3, 16384, 0, 65536);  // fade-out: gains 1, 2/3, 1/3
   EXPECT_EQ(s, (V{-32768, -21845, -10923}));
+  // Gains far past 2^15 (a normalized object's volume times the level):
+  // 0, 16384, 32768 and 49152 times, saturating, up and down.
+  s = {7, 1, 1, -1};
+  ApplyGainRamp(s.data(), 4, 0, 16384, int64_t{1} << 32);
+  EXPECT_EQ(s, (V{0, 16384, 32767, -32768}));
+  s = {-1, 1, 1, 2};
+  ApplyGainRamp(s.data(), 4, 16384, 0, int64_t{1} << 32);  // 65536, 49152, 32768, 16384 times
+  EXPECT_EQ(s, (V{-32768, 32767, 32767, 32767}));
+  s = {0, 0, 0, 1};
+  ApplyGainRamp(s.data(), 4, 16384, 0, int64_t{1} << 32);
+  EXPECT_EQ(s.back(), 16384);
+  s = {1, -1};
+  ApplyGain16(s.data(), 2, int64_t{3} << 40);  // 3 x 2^24 times, in 64 bits
+  EXPECT_EQ(s, (V{32767, -32768}));
 }
 
 TEST_F(KernelTest, ApplyGain16ScalesAndSaturates) {

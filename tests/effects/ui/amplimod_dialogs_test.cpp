@@ -25,9 +25,6 @@
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
-// The leak checker's suppression of the font configuration's cache is
-// defined once for the binary, in dialogs_test.cpp.
-
 namespace {
 
 void EnsureQtApp() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/services/dialogs.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/base/pools.h"
@@ -71,7 +72,8 @@ TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakes
   for (int id : {32998, 33005, 33053, 33309, 33276, 33277, 226, 33368, 32918})
     EXPECT_FALSE(enabled(id)) << id << " has no row";
   const bool dialogs = service::IsInstalled("effect dialogs");
-  for (int id : {32873, 33280, 33279, 1564, 1565}) EXPECT_EQ(enabled(id), dialogs) << id;
+  for (int id : {33280, 33279, 1564, 1565}) EXPECT_EQ(enabled(id), dialogs) << id;
+  EXPECT_EQ(enabled(32873), service::IsInstalled("normalize dialog"));
   // Declipping's row comes with its own window.
   EXPECT_TRUE(enabled(33260));
 
@@ -165,7 +167,7 @@ TEST(EffectsDriveTest, NormalizeFileThroughItsDialogIntoACopyThenOnAVipWithUndo)
   RunningProgram program("effects_normalize_drive");
   ASSERT_TRUE(program.Started());
   CTev4App& app = program.App();
-  if (!service::IsInstalled("effect dialogs")) GTEST_SKIP() << "the effects' dialogs are not there";
+  if (!service::IsInstalled(EffectNormalizeDialog::kArea)) GTEST_SKIP() << "the Normalize dialog is not there";
   User user;
   bool previewed = false;
   user.answer = [&previewed](QDialog* d) {

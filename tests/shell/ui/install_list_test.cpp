@@ -55,7 +55,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "manager dialogs", "name dialogs", "vip editors",
                                               "new vip dialog", "effects", "effect dialogs", "object dragging", "shortcuts",
                                               "sample edit", "silence dialogs", "object editor", "recording",
-                                              "vip render", "spectral", "spectral dialogs"};
+                                              "vip render", "normalize dialog", "fade dialog", "spectral",
+                                              "spectral dialogs"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty

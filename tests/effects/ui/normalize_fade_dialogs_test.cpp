@@ -22,9 +22,6 @@
 #include "effects/ui/normalize_dialog.h"
 #include "tests/support/core_fixture.h"
 
-// Fontconfig keeps a cache for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 void EnsureQtApp() {
@@ -63,7 +60,7 @@ void Type(QLineEdit* edit, const QString& text) {
   emit edit->editingFinished();
 }
 
-class EffectDialogsTest : public CoreTest {
+class NormalizeFadeDialogsTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
@@ -71,7 +68,7 @@ class EffectDialogsTest : public CoreTest {
   }
 };
 
-TEST_F(EffectDialogsTest, NormalizeControlsFollowEachOther) {
+TEST_F(NormalizeFadeDialogsTest, NormalizeControlsFollowEachOther) {
   NormalizeDialogRecord r;
   r.percent = 100;
   r.peak = 16384;
@@ -119,7 +116,7 @@ TEST_F(EffectDialogsTest, NormalizeControlsFollowEachOther) {
   EXPECT_EQ(r.createCopy, 0);
 }
 
-TEST_F(EffectDialogsTest, NormalizeReachedThroughItsServiceKeepsOkOnlyOnOk) {
+TEST_F(NormalizeFadeDialogsTest, NormalizeReachedThroughItsServiceKeepsOkOnlyOnOk) {
   InstallEffectDialogs();
   NormalizeDialogRecord r;
   r.percent = 80;
@@ -138,7 +135,7 @@ TEST_F(EffectDialogsTest, NormalizeReachedThroughItsServiceKeepsOkOnlyOnOk) {
   EXPECT_FLOAT_EQ(r.percent, 120);
 }
 
-TEST_F(EffectDialogsTest, FadeButtonsFadersAndPlot) {
+TEST_F(NormalizeFadeDialogsTest, FadeButtonsFadersAndPlot) {
   FadeDialogRecord r{30, 130, 0};
   CFadeDlg d(r);
   auto* start = Child<QLineEdit>(&d, 134);
@@ -187,7 +184,7 @@ TEST_F(EffectDialogsTest, FadeButtonsFadersAndPlot) {
   EXPECT_EQ(r.startPercent, 200);
 }
 
-TEST_F(EffectDialogsTest, FadeReachedThroughTheEditingService) {
+TEST_F(NormalizeFadeDialogsTest, FadeReachedThroughTheEditingService) {
   InstallEffectDialogs();
   FadeSettings s{10, 20, 0};
   WhenUp("115", [](QDialog* d) {

@@ -1,0 +1,243 @@
+// Normalize (the peak search, then the scaling), Fade In/Out and Switch
+// Channels over ten minutes of 44.1 kHz 16-bit stereo held in a RAM project,
+// beside sox doing the same to the same data as a wave file in the system's
+// cache: `sox -D in out gain -n`, `fade t 600`, `remix 2 1`. Items are
+// frames; "realtime" is how many times faster than 44.1 kHz one core works
+// through them (one run of sox reads, works and writes: wall time of the
+// child process).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/ramp_wave.h"
+#include "effects/fade.h"
+#include "effects/normalize.h"
+#include "model/base/byteorder.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/corestate.h"
+#include "model/project/projekt.h"
+#include "model/store/overview.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+#include "shell/long_action.h"
+
+namespace {
+
+constexpr int64_t kSeconds = 600;
+constexpr int32_t kFrames = static_cast<int32_t>(44100 * kSeconds);
+
+ProjektInfo* Project() {
+  static ProjektInfo* p = nullptr;
+  if (p) return p;
+  InitSampleBase();
+  NewProjekt r{};
+  r.np_Length = kFrames;
+  r.np_Bits = 16;
+  r.np_Mode = MEM_RAM | MEM_STEREO;
+  r.np_Tracks = 1;
+  r.np_Name = "BENCHNRM.RAP";
+  r.np_Directory = "/tmp/";
+  r.np_Kind = PROJEKT_PHYSICAL;
+  r.np_Show = 0;
+  r.np_Rate = 44100;
+  p = MakeProjekt(&r);
+  if (!p) return nullptr;
+  SampleInfo* s = GetTrack(p, 0);
+  std::vector<int16_t> v(1 << 20);
+  uint32_t seed = 1;
+  VPointer* vp = CreateSamplePointer(s, 0, VP_WRITE | VP_OVERVIEW, "BENCH", __LINE__, 0);
+  for (int64_t done = 0; done < s->si_Length;) {
+    const auto n = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(v.size()), s->si_Length - done));
+    for (int32_t i = 0; i < n; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      v[static_cast<size_t>(i)] = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % 20001 - 10000);
+    }
+    WriteSamples(vp, v.data(), n);
+    done += n;
+  }
+  FreeSamplePointer(vp, "BENCH", __LINE__);
+  CalcGraphicData(s->si_Overview, 0, s->si_Overview->si_Length, 0);
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = kFrames;
+  return p;
+}
+
+// --- the same results as sox: one second of the data through our code and
+// through sox, the largest difference in LSB (sox rounds, we truncate: 1)
+
+std::vector<int16_t> Head(ProjektInfo* p, int32_t frames) {
+  std::vector<int16_t> v(static_cast<size_t>(frames) * 2);
+  VPointer* vp = CreateSamplePointer(GetTrack(p, 0), 0, VP_READ, "BENCH", __LINE__, 0);
+  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
+  FreeSamplePointer(vp, "BENCH", __LINE__);
+  return v;
+}
+
+void WriteWave(const std::string& path, const std::vector<int16_t>& v) {
+  std::ofstream out(path, std::ios::binary);
+  uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
+  const auto bytes = static_cast<uint32_t>(v.size() * 2);
+  PutLE32(h + 4, 36 + bytes);
+  PutLE16(h + 20, 1);
+  PutLE16(h + 22, 2);
+  PutLE32(h + 24, 44100);
+  PutLE32(h + 28, 44100 * 4);
+  PutLE16(h + 32, 4);
+  PutLE16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  PutLE32(h + 40, bytes);
+  out.write(reinterpret_cast<const char*>(h), 44);
+  for (int16_t x : v) {
+    uint8_t b[2];
+    PutLE16(b, static_cast<uint16_t>(x));
+    out.write(reinterpret_cast<const char*>(b), 2);
+  }
+}
+
+std::vector<int16_t> ReadWave(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> out;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const uint32_t size = GetLE32(reinterpret_cast<const uint8_t*>(bytes.data() + at + 4));
+    if (bytes.compare(at, 4, "data") == 0) {
+      const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+      for (size_t i = 0; i < n; ++i)
+        out.push_back(static_cast<int16_t>(GetLE16(reinterpret_cast<const uint8_t*>(bytes.data() + at + 8 + 2 * i))));
+      return out;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
+// The largest difference between ours (run on a one-second copy) and sox's
+// effect on the same second; -1 when sox is missing or failed.
+template <typename Ours>
+double SoxDifference(std::vector<std::string> effect, Ours&& ours) {
+  const std::string program = bench::FindProgram("sox");
+  if (program.empty()) return -1;
+  const std::string dir = bench::Dir() + "/tess-normalize-fade/";
+  std::filesystem::create_directories(dir);
+  const std::vector<int16_t> data = Head(Project(), 44100);
+  WriteWave(dir + "check.wav", data);
+  std::vector<std::string> args = {"sox", "-D", dir + "check.wav", dir + "check-out.wav"};
+  args.insert(args.end(), effect.begin(), effect.end());
+  if (bench::RunQuiet(program, args) != 0) return -1;
+  const std::vector<int16_t> want = ReadWave(dir + "check-out.wav");
+  NewProjekt r{};
+  r.np_Length = 44100;
+  r.np_Bits = 16;
+  r.np_Mode = MEM_RAM | MEM_STEREO;
+  r.np_Tracks = 1;
+  r.np_Name = "BENCHCHK.RAP";
+  r.np_Directory = "/tmp/";
+  r.np_Kind = PROJEKT_PHYSICAL;
+  r.np_Rate = 44100;
+  ProjektInfo* q = MakeProjekt(&r);
+  if (!q) return -1;
+  VPointer* vp = CreateSamplePointer(GetTrack(q, 0), 0, VP_WRITE | VP_OVERVIEW, "BENCH", __LINE__, 0);
+  WriteSamples(vp, data.data(), static_cast<int32_t>(data.size()));
+  FreeSamplePointer(vp, "BENCH", __LINE__);
+  q->pi_RangeInfo.ri_Left = 0;
+  q->pi_RangeInfo.ri_Right = 44100;
+  ours(q);
+  const std::vector<int16_t> got = Head(q, 44100);
+  DeleteProjekt(q);
+  if (want.size() != got.size()) return -1;
+  double worst = 0;
+  for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(double(got[i]) - want[i]));
+  return worst;
+}
+
+void Report(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.counters["realtime"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+
+void BM_Normalize(benchmark::State& state) {
+  ProjektInfo* p = Project();
+  if (!p) return state.SkipWithError("no project");
+  // sox's gain -n is vol F with F the full scale over the peak.
+  const double check = SoxDifference({"gain", "-n"}, [](ProjektInfo* q) {
+    TheSettings.NormFaktor = 100;
+    NormalizeRange(q, GetRangePeak(q, 0, 44100));
+  });
+  TheSettings.NormFaktor = 100;
+  for (auto _ : state) {
+    // Alternately 99 % and back, so the data neither grows nor shrinks.
+    TheSettings.NormFaktor = TheSettings.NormFaktor == 99.0f ? 100.0f : 99.0f;
+    const int32_t peak = GetRangePeak(p, 0, kFrames);
+    if (NormalizeRange(p, peak) != 1) return state.SkipWithError("normalize failed");
+  }
+  Report(state);
+  state.counters["sox_lsb"] = check;
+  state.counters["values"] = GetTrack(p, 0)->si_Length;
+}
+
+void BM_Fade(benchmark::State& state) {
+  ProjektInfo* p = Project();
+  if (!p) return state.SkipWithError("no project");
+  SampleInfo* s = GetTrack(p, 0);
+  const double check = SoxDifference({"fade", "t", "44100s"}, [](ProjektInfo* q) {
+    StartLongAction();
+    effects::FadeChannel(GetTrack(q, 0), 0, 2 * 44100, MakeFadeRamp(0, 100, 0), 0, 1);
+    EndLongAction();
+  });
+  for (auto _ : state) {
+    StartLongAction();
+    // A constant 100 % (data unchanged) costs what any ramp costs.
+    if (effects::FadeChannel(s, 0, s->si_Length, MakeFadeRamp(100, 100, 0), 0, 1) != 1)
+      return state.SkipWithError("fade failed");
+    EndLongAction();
+  }
+  Report(state);
+  state.counters["sox_lsb"] = check;
+}
+
+void BM_SwitchChannels(benchmark::State& state) {
+  ProjektInfo* p = Project();
+  if (!p) return state.SkipWithError("no project");
+  const double check = SoxDifference({"remix", "2", "1"}, [](ProjektInfo* q) { SwitchChannels(q, 0, 44100); });
+  for (auto _ : state)
+    if (SwitchChannels(p, 0, kFrames) != 1) return state.SkipWithError("switch failed");
+  Report(state);
+  state.counters["sox_lsb"] = check;
+}
+
+void Sox(benchmark::State& state, std::vector<std::string> effect) {
+  const std::string program = bench::FindProgram("sox");
+  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string dir = bench::Dir() + "/tess-normalize-fade/";
+  std::filesystem::create_directories(dir);
+  const std::string in = bench::RampWave(dir + "in.wav", kSeconds);
+  std::vector<std::string> args = {"sox", "-D", in, dir + "out.wav"};
+  args.insert(args.end(), effect.begin(), effect.end());
+  for (auto _ : state)
+    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError("sox failed");
+  Report(state);
+}
+
+void BM_SoxGainN(benchmark::State& state) { Sox(state, {"gain", "-n"}); }
+void BM_SoxFade(benchmark::State& state) { Sox(state, {"fade", "t", "600"}); }
+void BM_SoxRemix21(benchmark::State& state) { Sox(state, {"remix", "2", "1"}); }
+
+}  // namespace
+
+BENCHMARK(BM_Normalize)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SoxGainN)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Fade)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SoxFade)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SwitchChannels)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SoxRemix21)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,0 +1,197 @@
+// Normalize, Fade In/Out and Switch Channels as a user runs them on the real
+// main window: a stereo wave opened and a range selected, Effects >
+// Normalize File answered in its dialog (Preview first, which plays, then a
+// level and OK), Fade In/Out (Fade In, OK), Switch Channels; the data read
+// back each time and the undo copy holding what was there before. On a VIP,
+// Normalize File writes a copy the selected object then plays, and Edit >
+// Undo points it back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
+#include "model/base/pools.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/project/viptypes.h"
+#include "model/projfile/openprojekt.h"
+#include "model/projfile/session.h"
+#include "model/soundfile/openfile.h"
+#include "model/store/vpointer.h"
+#include "shell/playback.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+std::vector<int16_t> Frames(ProjektInfo* p, int32_t from, int32_t to) {
+  std::vector<int16_t> v(static_cast<size_t>(to - from) * 2);
+  VPointer* vp = CreateVPointer(GetTrack(p, 0), from * 2, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
+  FreeVPointer(vp, "TEST", __LINE__);
+  return v;
+}
+
+int Peak(const std::vector<int16_t>& v, size_t from, size_t to) {
+  int m = 0;
+  for (size_t i = from; i < to; ++i) m = std::max(m, std::abs(int{v[i]}));
+  return m;
+}
+
+QWidget* Control(QDialog* d, int id) { return d->findChild<QWidget*>(QString::number(id)); }
+
+void Press(QDialog* d, int id) {
+  auto* b = qobject_cast<QPushButton*>(Control(d, id));
+  ASSERT_NE(b, nullptr) << id;
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void Type(QDialog* d, int id, const QString& text) {
+  auto* e = qobject_cast<QLineEdit*>(Control(d, id));
+  ASSERT_NE(e, nullptr) << id;
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClicks(e, text);
+  emit e->editingFinished();
+}
+
+TEST(NormalizeFadeDriveTest, NormalizePreviewFadeAndSwitchOnAWave) {
+  RunningProgram program("normalize_fade_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  User user;
+  const int32_t frames = 30000;
+  auto frame = [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i % 200 - 100) * 40), static_cast<int16_t>((i % 50 - 25) * 100)};
+  };
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, frame);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
+  TheSettings.UndoFunctionFlags = 0;  // in place
+  CMainFrame* f = app.Frame();
+  p->pi_RangeInfo.ri_Left = 2000;
+  p->pi_RangeInfo.ri_Right = 12000;
+
+  // Normalize File: Preview plays the normalized start, Cancel changes nothing.
+  bool previewPlayed = false;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "105") return false;
+    Type(d, 127, "50");
+    Press(d, 3);
+    previewPlayed = IsPlaying == 1 && GetPreviewProjekt() != nullptr;
+    Press(d, 2);
+    return true;
+  };
+  const std::vector<int16_t> before = Frames(p, 0, frames);
+  ASSERT_TRUE(f->QueryCommandState(32873).Enabled());
+  ASSERT_TRUE(f->ExecuteCommand(32873));
+  EXPECT_TRUE(previewPlayed);
+  StopPlay();
+  EXPECT_EQ(Frames(p, 0, frames), before);
+
+  // Now 50 % and OK: the span's peak becomes half of full scale.
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "105") return false;
+    Type(d, 127, "50");
+    Press(d, 1);
+    return true;
+  };
+  ASSERT_TRUE(f->ExecuteCommand(32873));
+  std::vector<int16_t> after = Frames(p, 0, frames);
+  EXPECT_NEAR(Peak(after, 2 * 2000, 2 * 12000), 16383, 1);
+  EXPECT_EQ(after[2 * 1999], before[2 * 1999]);
+  EXPECT_EQ(after[2 * 12000], before[2 * 12000]);
+  EXPECT_EQ(p->pi_Size, frames) << "in place";
+  ASSERT_NE(GetUndoBackup(), nullptr);
+  EXPECT_EQ(Frames(GetUndoBackup(), 0, frames), before);
+  EXPECT_FLOAT_EQ(TheSettings.NormFaktor, 50);
+
+  // Fade In/Out: Fade In and OK; the levels are kept in the settings.
+  const std::vector<int16_t> normalized = after;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "115") return false;
+    Press(d, 3);
+    Press(d, 1);
+    return true;
+  };
+  ASSERT_TRUE(f->QueryCommandState(32872).Enabled());
+  ASSERT_TRUE(f->ExecuteCommand(32872));
+  after = Frames(p, 0, frames);
+  EXPECT_EQ(after[2 * 2000], 0);
+  EXPECT_EQ(after[2 * 1999], normalized[2 * 1999]);
+  EXPECT_NEAR(after[2 * 7000], normalized[2 * 7000] / 2, 2);
+  EXPECT_EQ(TheSettings.FadeStartFaktor, 0);
+  EXPECT_EQ(TheSettings.FadeEndFaktor, 100);
+  EXPECT_EQ(Frames(GetUndoBackup(), 0, frames), normalized);
+
+  // Switch Channels over the range.
+  const std::vector<int16_t> faded = after;
+  ASSERT_TRUE(f->ExecuteCommand(33257));
+  after = Frames(p, 0, frames);
+  for (int32_t i : {2000, 5000, 11999}) {
+    EXPECT_EQ(after[2 * i], faded[2 * i + 1]) << i;
+    EXPECT_EQ(after[2 * i + 1], faded[2 * i]) << i;
+  }
+  EXPECT_EQ(after[2 * 12000], faded[2 * 12000]);
+  EXPECT_EQ(Frames(GetUndoBackup(), 0, frames), faded);
+}
+
+TEST(NormalizeFadeDriveTest, NormalizeFileOnAVipWritesACopyAndUndoPointsTheObjectBack) {
+  RunningProgram program("normalize_vip_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  User user;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", 20000, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i % 100 - 50) * 100), static_cast<int16_t>((i % 40 - 20) * 50)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_NE(source, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  CMainFrame* f = app.Frame();
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= PLE_SELECTED;
+  TheSettings.UndoFunctionFlags = 0xFFFFFFFF;  // a copy
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "105") return false;
+    Press(d, 124);  // 100 %
+    Press(d, 1);
+    return true;
+  };
+  const std::vector<int16_t> original = Frames(source, 0, 20000);
+  ASSERT_TRUE(f->ExecuteCommand(32873));
+  EXPECT_EQ(source->pi_Size, 40000);
+  EXPECT_EQ(o->ple_StartSample, 20000);
+  EXPECT_EQ(Frames(source, 0, 20000), original);
+  const std::vector<int16_t> copy = Frames(source, 20000, 40000);
+  EXPECT_NEAR(Peak(copy, 0, copy.size()), 32767, 1);
+  EXPECT_NEAR(copy[2 * 10], std::trunc(original[2 * 10] * 32767.0 / 5000.0), 1);
+
+  ASSERT_TRUE(f->QueryCommandState(32968).Enabled());
+  ASSERT_TRUE(f->ExecuteCommand(32968));  // Edit > Undo
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->ple_StartSample, 0);
+}
+
+}  // namespace
