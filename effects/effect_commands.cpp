@@ -5,6 +5,7 @@
 #include "effects/generator.h"
 #include "effects/normalize.h"
 #include "effects/services/dialogs.h"
+#include "effects/services/spectral.h"
 #include "effects/effect_types.h"
 #include "model/project/projekt.h"
 #include "shell/document.h"
@@ -48,6 +49,8 @@ void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool 
 void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
   Effect(t, p, 32873, FX_NORMALIZE, true, false);
+  // The spectral area gives its row only while its own window is there.
+  Effect(t, p, 33260, FX_DECLIP, true, false, EffectsSpectral::kArea);
   Effect(t, p, 33197, FX_DCOFFSET, false, false);
   Effect(t, p, 33257, FX_SWITCHCHANNELS, false, false);
   Effect(t, p, 33280, FX_AMPLIMOD, false, true, EffectAmpliModDialogs::kArea);

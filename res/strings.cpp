@@ -32,6 +32,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_effect_runs.inc"
 #include "res/strings_effects.inc"
 #include "res/strings_generator.inc"
+#include "res/strings_declip.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;

@@ -67,7 +67,7 @@ int ProcessFFTFilter(int32_t pass, SampleInfo* first, SampleInfo* second, int32_
   return Finish(result);
 }
 
-void FreeFFTFilterBuffers() {
+void spectral::FreeFFTFilterBuffers() {
   FFTCurveStore& s = FFTStore;
   if (s.keepBuffers) return;
   for (int m = 0; m < 4; ++m) {

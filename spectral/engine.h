@@ -42,7 +42,9 @@ void FreeBlockFilterBuffers();
 // Unless the dialog keeps them: the curve arrays, the twiddle tables and the
 // real-time output, and when no run is busy the filter bank's and the block
 // filter's buffers.
+namespace spectral {
 void FreeFFTFilterBuffers();
+}  // namespace spectral
 
 // True for the precisions that configure a filter (0 to 5, 7, 8, 10).
 bool IsFilterPrecision(int32_t precision);

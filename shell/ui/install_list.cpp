@@ -23,6 +23,8 @@
 #include "shell/ui/shortcuts_dialog.h"
 #include "shell/ui/time_display.h"
 #include "shell/ui/view_commands.h"
+#include "spectral/install.h"
+#include "spectral/ui/declip_window.h"
 #include "view/install.h"
 #include "view/ui/draw.h"
 #include "view/ui/vip_draw.h"
@@ -36,6 +38,7 @@ void InstallProgramServices() {
   InstallSampleEdit();
   InstallMixer();
   InstallEffects();
+  InstallSpectral();
   InstallDither();
   InstallVipPlay();
   InstallRecording();
@@ -52,6 +55,7 @@ void InstallProgramServices() {
   InstallEditDialogs();
   InstallVipEditorDialogs();
   InstallEffectDialogs();
+  InstallSpectralDialogs();
   InstallPlayCommands();
   InstallPreloadNote();
   InstallViewCommands();

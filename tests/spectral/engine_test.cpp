@@ -128,10 +128,10 @@ TEST_F(EngineTest, ResetPutsTheDefaultsBackAndFreeReleasesTheBuffers) {
   EXPECT_GE(FFTStore.realtimeOutput.size(), 4000);
   // The dialog may keep them.
   FFTStore.keepBuffers = 1;
-  FreeFFTFilterBuffers();
+  spectral::FreeFFTFilterBuffers();
   EXPECT_EQ(FFTStore.buffersReady, 1);
   FFTStore.keepBuffers = 0;
-  FreeFFTFilterBuffers();
+  spectral::FreeFFTFilterBuffers();
   EXPECT_EQ(FFTStore.buffersReady, 0);
   EXPECT_TRUE(FFTStore.filterCurve[1].empty());
   EXPECT_TRUE(FFTStore.realtimeOutput.empty());

@@ -300,7 +300,7 @@ const std::map<int, std::string> kWaitingFor = {
     {32936, "effect dialogs"}, {33310, "effect dialogs"}, {1559, "effect dialogs"},
     {1562, "effect dialogs"}, {1563, "effect dialogs"},
     // Spectral processing.
-    {33241, "spectral"}, {33309, "spectral"}, {33260, "spectral"}, {226, "spectral"},
+    {33241, "spectral"}, {33309, "spectral"}, {226, "spectral"},
     {33368, "plugins"},
     // The mixer's windows: track bouncing, the mixer itself.
     {32960, "mixer window"}, {33271, "mixer window"},

@@ -55,7 +55,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "manager dialogs", "name dialogs", "vip editors",
                                               "new vip dialog", "effects", "effect dialogs", "object dragging", "shortcuts",
                                               "sample edit", "silence dialogs", "object editor", "recording",
-                                              "vip render", "normalize dialog", "fade dialog",
+                                              "vip render", "normalize dialog", "fade dialog", "spectral",
+                                              "spectral dialogs",
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps"};
 
@@ -74,7 +75,6 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"echo dialog", "the echo effect's dialog"},
     {"effect tests", "the effects' dialogs and the spectral processing (their real-time tests)"},
     {"plugins", "the plug-in host"},
-    {"spectral", "the spectral processing (FFT filter, noise reductions, declipping)"},
     {"cd", "CD mastering"},
     {"cd messages", "CD mastering"},
     {"cursors", "CD mastering's cursor commands"},

@@ -1,0 +1,142 @@
+// Declip of a ten-minute 44.1 kHz 16-bit stereo wave file opened in place as
+// an HD project, with the level adjusted first (three passes over the file),
+// beside `sox -D in out vol 0.999` on the same file (no peer declips; the
+// volume change is the nearest one-pass edit). The wave is a tone whose
+// swelling amplitude clips about one cycle in four. Every pass starts cold:
+// the file is copied afresh and dropped from the system's cache; our side
+// ends with every page written back. No undo copy (sox keeps none). The page
+// cache keeps its default limit, so the project is never whole in memory.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "model/base/byteorder.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/corestate.h"
+#include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
+#include "model/soundfile/openfile.h"
+#include "model/state/state.h"
+#include "model/store/pagecache.h"
+#include "spectral/declip.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kSeconds = 600;
+constexpr int64_t kFrames = 44100 * kSeconds;
+constexpr int64_t kBytes = 44 + kFrames * 4;
+
+std::string Folder() {
+  static const std::string folder = [] {
+    fs::path dir = fs::path(bench::Dir()) / "tess-declip";
+    fs::create_directories(dir);
+    return dir.string() + "/";
+  }();
+  return folder;
+}
+
+// The clipped tone, written once.
+std::string Input() {
+  const std::string path = Folder() + "in.wav";
+  std::error_code ec;
+  if (fs::exists(path, ec) && static_cast<int64_t>(fs::file_size(path, ec)) == kBytes) return path;
+  std::ofstream out(path, std::ios::binary);
+  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
+  PutLE32(header + 4, static_cast<uint32_t>(kBytes - 8));
+  PutLE16(header + 20, 1);
+  PutLE16(header + 22, 2);
+  PutLE32(header + 24, 44100);
+  PutLE32(header + 28, 44100 * 4);
+  PutLE16(header + 32, 4);
+  PutLE16(header + 34, 16);
+  std::memcpy(header + 36, "data", 4);
+  PutLE32(header + 40, static_cast<uint32_t>(kFrames * 4));
+  out.write(reinterpret_cast<const char*>(header), 44);
+  std::vector<int16_t> chunk(2 * 65536);
+  for (int64_t f = 0; f < kFrames;) {
+    const int64_t n = std::min<int64_t>(65536, kFrames - f);
+    for (int64_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(f + i) / 44100.0;
+      const double swell = 0.85 + 0.25 * std::sin(2 * M_PI * 0.5 * t);
+      for (int c = 0; c < 2; ++c) {
+        const double v = 32767.0 * swell * std::sin(2 * M_PI * (c ? 331.0 : 220.0) * t);
+        chunk[2 * i + c] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+      }
+    }
+    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n * 4));
+    f += n;
+  }
+  return path;
+}
+
+void ClearOutputs() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Folder(), ec))
+    if (e.path().filename() != "in.wav") fs::remove_all(e.path(), ec);
+}
+
+void BM_DeclipHd(benchmark::State& state) {
+  const std::string in = Input();
+  const std::string work = Folder() + "work.wav";
+  int32_t repairs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetModelState();
+    InitSampleBase();
+    TheSettings.UndoFlags = 0;
+    fs::copy_file(in, work, fs::copy_options::overwrite_existing);
+    ProjektInfo* p = OpenPhysProjektFile(work, 0, OPEN_SAMPLEFILE, 1);
+    if (!p) return state.SkipWithError("open failed");
+    WriteAllPagesForPI(p);
+    for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
+    spectral::TheDeclipState.settings = {};
+    state.ResumeTiming();
+    if (spectral::Declip(p, 0, p->pi_Size) != 1) return state.SkipWithError("declip failed");
+    WriteAllPagesForPI(p);
+    state.PauseTiming();
+    repairs = spectral::TheDeclipState.repairs;
+    DeleteProjekt(p);
+    FreeSampleBase();
+    ClearOutputs();
+    state.ResumeTiming();
+  }
+  state.counters["repairs"] = repairs;
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+void BM_SoxVol0999(benchmark::State& state) {
+  const std::string program = bench::FindProgram("sox");
+  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string in = Input();
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::Evict(in);
+    state.ResumeTiming();
+    if (bench::RunQuiet(program, {"sox", "-D", in, Folder() + "sox-out.wav", "vol", "0.999"}) != 0)
+      return state.SkipWithError("sox failed");
+    state.PauseTiming();
+    ClearOutputs();
+    state.ResumeTiming();
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_DeclipHd)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SoxVol0999)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,0 +1,13 @@
+#pragma once
+// Installs what the spectral area gives the effects' dispatcher and preview:
+// the rows of its effect types and the release of its work buffers. ui thread.
+struct EffectRow;
+
+void InstallSpectral();
+
+namespace spectral {
+// The row of FX_DECLIP: dialog 1561, Declip in place (the dispatcher copies
+// the span first for Create Copy), the preview on a copy of the span. False
+// while no window is installed for the dialog.
+bool DeclipEffectRow(EffectRow& row);
+}  // namespace spectral

@@ -1,0 +1,26 @@
+#pragma once
+// What the spectral area asks of its windows: dialog 1561 "Declipping" over
+// the rules of spectral/declip_dialog.h. Until spectral/ui installs it the
+// default answers Cancel and Effects > Declipping... stays greyed. ui thread.
+#include "platform/sys/service.h"
+
+namespace spectral {
+class DeclipDialog;
+}
+
+struct DefaultSpectralDialogs;
+struct SpectralDialogs {
+  static constexpr const char* kArea = "spectral dialogs";
+  static constexpr const char* kName = "SpectralDialogs";
+  using Default = DefaultSpectralDialogs;
+  virtual ~SpectralDialogs() = default;
+  // Shows the dialog over its rules; true on OK.
+  virtual bool RunDeclipDialog(spectral::DeclipDialog& rules) = 0;
+};
+
+struct DefaultSpectralDialogs final : SpectralDialogs {
+  bool RunDeclipDialog(spectral::DeclipDialog&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+};

@@ -1,0 +1,5 @@
+[Declipping]
+Samples=3
+dB=-0.100000
+Smooth=1
+Flags=1
