@@ -28,6 +28,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_recorder.inc"
 #include "res/strings_sample_edit.inc"
 #include "res/strings_record_ui.inc"
+#include "res/strings_cd.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;
