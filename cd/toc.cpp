@@ -138,7 +138,8 @@ bool CTOCSubIndex::WriteLine(CTOCStream& s) {
 bool CTOCFileEntry::WriteLine(CTOCStream& s) {
   std::string line = "FILE " + QuoteTocText(path) + " AT " + std::to_string(address / 4);
   if (offset && !offsetFromHeader) line += " OFFSET " + std::to_string(offset);
-  if (from != 0 || to != (dataEnd - offset) / 4)
+  // On the fly the reader takes the end from TO: it is always written there.
+  if (from != 0 || to != (dataEnd - offset) / 4 || owner->onTheFly)
     line += " FROM " + std::to_string(from) + " TO " + std::to_string(to);
   if (msbFirst) line += " MSBFIRST";
   return Put(s, line);

@@ -55,7 +55,9 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "manager dialogs", "name dialogs", "vip editors",
                                               "new vip dialog", "effects", "object dragging", "shortcuts",
                                               "sample edit", "silence dialogs", "object editor", "recording",
-                                              "vip render"};
+                                              "vip render",
+                                              // CD mastering
+                                              "cd", "cd messages", "cd dialogs"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
@@ -75,8 +77,6 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"effect dialogs", "the effects' dialogs"},
     {"effect tests", "the effects' dialogs and the spectral processing (their real-time tests)"},
     {"plugins", "the plug-in host"},
-    {"cd", "CD mastering"},
-    {"cd messages", "CD mastering"},
     {"cursors", "CD mastering's cursor commands"},
 };
 
