@@ -307,4 +307,37 @@ TEST_F(TocWriters, MovingTheMiddleTrackBehindTheLast) {
   EXPECT_EQ(state(), before);
 }
 
+// The internal mixdown stops without a change on an empty range, on Cancel
+// of its questions and when the bounce gives no project.
+TEST_F(TocWriters, BounceRangeStopsWithoutAChange) {
+  Place(0, 0, 100000);
+  Place(1, 20000, 90000, 500);
+  auto spans = [&] {
+    std::vector<std::string> out;
+    for (int t = 0; t < 2; ++t)
+      for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, t)->si_Objects.list); o; o = NextEntry(o))
+        out.push_back(std::to_string(t) + ":" + std::to_string(o->ple_Position) + "-" +
+                      std::to_string(o->ple_EndPosition));
+    return out;
+  };
+  const auto before = spans();
+  const uint32_t flags = TheSettings.Flags;
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 5000;
+  cd::BounceRange(vip, 0);
+  vip->pi_RangeInfo.ri_Right = 50000;
+  ui->Answer(UiAnswer::Button2);
+  cd::BounceRange(vip, 1);  // 24 bits asked for, none there
+  GetTrack(source, 0)->si_Bits = 24;
+  ui->Answer(UiAnswer::Button2);
+  cd::BounceRange(vip, 0);  // 16 bits asked for over 24-bit objects
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{61266, 289, 290}));
+  EXPECT_EQ(TheSettings.Flags, flags);
+  // Continue, then the bounce's file dialog cancelled: no project, no change.
+  ui->Answer(UiAnswer::Button1);
+  ui->AnswerFile(std::nullopt);
+  cd::BounceRange(vip, 0);
+  GetTrack(source, 0)->si_Bits = 16;
+  EXPECT_EQ(spans(), before);
+}
+
 }  // namespace
