@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -305,6 +306,19 @@ TEST_F(TocWriters, MovingTheMiddleTrackBehindTheLast) {
   cd::MoveCDTrack(vip, 0);
   EXPECT_GE(EditUndo(vip), 1);
   EXPECT_EQ(state(), before);
+}
+
+// Save TOC refuses before its mixdown; a mixdown cancelled writes nothing.
+TEST_F(TocWriters, SaveTocWithNewFileRefusals) {
+  EXPECT_EQ(SaveTOCWithNewFile(vip), 0);
+  Place(0, 0, 1000);
+  EXPECT_EQ(SaveTOCWithNewFile(vip), 0);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{193, 61434}));
+  Marker(0, CURSOR_CDTRACK);
+  ui->AnswerFile(std::nullopt);
+  EXPECT_EQ(SaveTOCWithNewFile(vip), 0);
+  EXPECT_FALSE(std::filesystem::exists(TocPathOf(vip, false)));
+  EXPECT_EQ(SaveTOCWithNewFile(source), 0);  // not a VIP
 }
 
 // The internal mixdown stops without a change on an empty range, on Cancel
