@@ -1,9 +1,11 @@
 // CD mastering as a user does it on the real main window: track and subindex
 // markers set on a stereo VIP through Tools > CD, Edit > Undo, and the sealed
-// table of contents of CD > Make CD (no calculations) read back.
+// tables of contents of CD > Make CD (no calculations) and of CD > Save TOC
+// (after its mixdown into one file) read back.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +113,22 @@ TEST_F(CdDriveTest, MarkersUndoAndSealedTablesOfAStereoVip) {
   EXPECT_EQ(tracks, 2);
   EXPECT_EQ(files, 2);
 
+  // CD > Save TOC: the VIP mixed into one new file first, named by the user.
+  std::filesystem::remove(TocPathOf(vip, true));
+  // Its name dialog saves: the name chosen as a user types it and confirms.
+  const QString bounced = QString::fromStdString(home.Work() + "DISC.HDP");
+  user.answer = [&](QDialog* d) {
+    auto* files = qobject_cast<QFileDialog*>(d);
+    if (!files) return false;
+    files->selectFile(bounced);
+    static_cast<QDialog*>(files)->accept();
+    return true;
+  };
+  ASSERT_TRUE(frame->ExecuteCommand(33153));
+  toc = ReadSealed(TocPathOf(vip, true));
+  ASSERT_TRUE(toc) << ::testing::PrintToString(user.seen);
+  ASSERT_EQ(toc->EntryCount(), 4);  // index, file, index, file
+  EXPECT_EQ(toc->Entries()[0]->length, 88200u * 4);  // the start pause
   EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
   EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
 }
