@@ -250,6 +250,17 @@ TEST_F(TocWriters, RemoveAllIndicesIsOneUndoStep) {
   EXPECT_EQ(vip->pi_Cursors.count, 3);
 }
 
+TEST_F(TocWriters, SetTrackThenRemoveAllThenUndo) {
+  TheSettings.UndoFlags |= UNDO_VIP;
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 5 * 44100;
+  ASSERT_NE(cd::SetCDMarker(vip, cd::kCdTrack, ""), nullptr);
+  EXPECT_EQ(cd::CountCDMarkers(vip), 2);
+  cd::RemoveAllCDIndices(vip);
+  EXPECT_EQ(cd::CountCDMarkers(vip), 0);
+  EXPECT_GE(EditUndo(vip), 1);
+  EXPECT_EQ(cd::CountCDMarkers(vip), 2) << vip->pi_UndoList.count << " " << vip->pi_UndoPosition;
+}
+
 TEST_F(TocWriters, TrackMarkersOnObjectEdges) {
   Place(0, 0, 1000);
   Place(0, 1500, 3000);
