@@ -12,6 +12,7 @@
 #include "edit/object_dialogs.h"
 #include "edit/object_drag.h"
 #include "edit/services/automation_points.h"
+#include "edit/services/cd_markers.h"
 #include "edit/services/object_dialogs.h"
 #include "edit/physical_loop.h"
 #include "edit/services/dialogs.h"
@@ -93,8 +94,18 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Both(t, p, 57634, [](ProjektInfo* q) { CopyRangeToClip(q); }, [](ProjektInfo* q) { CopyVipRangeToClip(q, 0); });
   Changing(t, p, 57635, kBoth, [](ProjektInfo* q) { CutRangeToClip(q); },
            [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 1); }, UpdateWritable, UpdateWritable);
-  Changing(t, p, 32804, kBoth, [](ProjektInfo* q) { DeleteRange(q, 61378); },
-           [](ProjektInfo* q) { DeleteVipRange(q, 0, 1); }, nullptr, nullptr);
+  // Edit > Delete: the selection, or with none the marker at the cursor.
+  Changing(
+      t, p, 32804, kBoth,
+      [](ProjektInfo* q) {
+        if (q->pi_RangeInfo.ri_Left == q->pi_RangeInfo.ri_Right) DeleteCursorAtPosition(q);
+        else DeleteRange(q, 61378);
+      },
+      [](ProjektInfo* q) {
+        if (q->pi_RangeInfo.ri_Left == q->pi_RangeInfo.ri_Right) DeleteCursorAtPosition(q);
+        else DeleteVipRange(q, 0, 1);
+      },
+      nullptr, nullptr);
   Changing(t, p, 57637, kBoth, [](ProjektInfo* q) { PasteClip(q, 1); }, [](ProjektInfo* q) { PasteVipClip(q, 0, 1); },
            UpdatePaste, UpdatePaste);
   Changing(t, p, 32929, kBoth, [](ProjektInfo* q) { OverwriteWithClip(q); },

@@ -33,6 +33,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_effects.inc"
 #include "res/strings_generator.inc"
 #include "res/strings_declip.inc"
+#include "res/strings_cd.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;

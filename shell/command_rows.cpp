@@ -56,6 +56,13 @@ std::vector<CommandAreaGroup> BuildGroups() {
        }},
       {"cd, window and help",
        {
+           // Tools > CD: markers, the internal mixdown, tables of contents.
+           {33150, 33151, "cd"},
+           {33153, 33153, "cd"},
+           {33155, 33157, "cd"},
+           {33160, 33160, "cd"},
+           {33171, 33172, "cd"},
+           {33267, 33267, "cd"},
            {33173, 33173, kNothing},  // CD > Make CD (use original files)
            {33149, 33149, kNothing},  // CD > Load Wave in VIP
            {33294, 33294, kNothing},  // CD > Fast File System

@@ -7,6 +7,7 @@
 #include "shell/recent_files.h"
 #include "shell/setup_rows.h"
 #include "shell/long_action.h"
+#include "shell/services/cd_commands.h"
 #include "shell/services/edit_commands.h"
 #include "shell/services/effect_commands.h"
 #include "shell/services/sample_commands.h"
@@ -32,6 +33,7 @@ CTev4Doc::CTev4Doc(ProjektInfo* projekt) : projekt_(projekt) {
   FillLocaleCommands(commands_);
   FillSetupCommands(commands_);
   if (projekt_) FillEditCommands(projekt_, commands_);
+  if (projekt_) FillCdCommands(projekt_, commands_);
   if (projekt_) FillSampleCommands(projekt_, commands_);
   if (projekt_) FillEffectCommands(projekt_, commands_);
   // CD > AbortAction: asks only while a long operation runs.

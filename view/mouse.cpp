@@ -526,7 +526,7 @@ void ProjektMouseMove(ProjektInfo* p, int32_t x, int32_t y, uint32_t flags) {
     int32_t pos = std::clamp(XToSample(s, x), s->vs_StartSample, s->vs_EndSample);
     PlayListEntry* m = w.marker;
     if (m->ple_Flags & (CURSOR_CDTRACK | CURSOR_CDSUBINDEX | CURSOR_CDPAUSE)) pos = RoundToCDFrame(p, pos);
-    if ((m->ple_Flags & CURSOR_CDTRACK) && !CheckCDTrackDistance(p, pos)) return;
+    if ((m->ple_Flags & CURSOR_CDTRACK) && !CheckCDTrackDistance(p, m, pos, 0)) return;
     if (pos == m->ple_StartSample) return;
     XorMarkerDrag(p, m->ple_StartSample, pos);
     RangeInfo r = AllTracks(p, p->pi_RangeInfo);

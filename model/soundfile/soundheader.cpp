@@ -7,6 +7,7 @@
 #include "model/soundfile/bytesource.h"
 #include "model/soundfile/filetype.h"
 #include "model/store/sample.h"
+#include "platform/textkit/textkit.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
@@ -19,18 +20,9 @@ uint32_t Get32(const uint8_t* p, bool big) { return big ? GetBE32(p) : GetLE32(p
 uint16_t Get16(const uint8_t* p, bool big) { return big ? GetBE16(p) : GetLE16(p); }
 int64_t Even(uint32_t size) { return static_cast<int64_t>(size) + (size & 1); }
 
-// The CD messages declare their arguments before "%z"; the one argument here
-// is the file name in "%0".
+// The CD messages declare the path before "%z" and shorten it there.
 void ShowCdFileMessage(int id, const std::string& path) {
-  std::string text(ResText(id));
-  if (auto z = text.find("%z"); z != std::string::npos) text.erase(0, z + 2);
-  if (auto a = text.find("%0"); a != std::string::npos) text.replace(a, 2, path);
-  MessageBoxRequest request;
-  request.textId = id;
-  request.text = text;
-  request.style = MB_OK | MB_ICONSTOP;
-  request.helpContext = id;
-  Ui().ShowMessageBox(request);
+  MsgBoxById(0x2010, 3006, id, 1, {MsgArg(path)});
 }
 
 }  // namespace

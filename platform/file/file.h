@@ -334,6 +334,8 @@ struct FileInstrumentation {
   bool failSetFileSize = false;
   // SetDosAttributes fails (also inside MyOpenFile).
   bool failSetAttributes = false;
+  // DosSeekSet and DosSeekEnd fail as on an I/O error.
+  bool failDosSeeks = false;
   // RenameFile and ReplaceFile fail as on an I/O error.
   bool failRenames = false;
   // Only the rename with this number (from 1, counted while installed) fails;

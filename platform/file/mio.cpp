@@ -400,7 +400,15 @@ int DosOpenFile(const std::string& path, DosHandle* handle) {
   return 0;
 }
 
+static bool DosSeekFails() {
+  FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
+  if (!in) return false;
+  std::lock_guard<std::mutex> lock(g_instrumentationMutex);
+  return in->failDosSeeks;
+}
+
 static int DosSeek(DosHandle handle, int64_t offset, int whence, int64_t* position) {
+  if (DosSeekFails()) return EIO;
   off_t r = ::lseek(handle, static_cast<off_t>(offset), whence);
   if (r < 0) return errno;
   if (position) *position = r;

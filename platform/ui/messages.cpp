@@ -64,6 +64,10 @@ UiAnswer Ask(QuestionRequest request) {
 
 }  // namespace
 
+int ShowMessageBoxRequest(MessageBoxRequest request) {
+  return ShowBox(std::move(request), kNoMemory);
+}
+
 int MessageBoxId(int id, unsigned style) {
   MessageBoxRequest r;
   r.textId = id;

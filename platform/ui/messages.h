@@ -5,6 +5,8 @@
 // answer (the UI thread must be pumping messages meanwhile).
 #include <string>
 
+#include "platform/ui/services.h"
+
 // Button and icon flags of a message box.
 constexpr unsigned MB_OK = 0x0;
 constexpr unsigned MB_OKCANCEL = 0x1;
@@ -34,6 +36,8 @@ constexpr int IDNO = 7;
 int MessageBoxId(int id, unsigned style);
 // An OK box with the text; 0 and the text in status pane 0 when no box shows.
 int MessageBoxText(const std::string& text);
+// A box as the request gives it (text, style, caption); as MessageBoxId otherwise.
+int ShowMessageBoxRequest(MessageBoxRequest request);
 int MessageBoxTextHelp(const std::string& text, int helpContext);
 
 // "Sorry, Internal Error!\n <text>\nFile: <file>\nLine: <line>\n" in an OK box

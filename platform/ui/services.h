@@ -26,6 +26,7 @@ struct MessageBoxRequest {
   std::string text;
   unsigned style = 0;     // MB_* button and icon flags
   int helpContext = 0;
+  std::string caption;    // the box's title; empty for the program's name
 };
 
 // A question dialog with two buttons (OK/Cancel kind) or three (OK/Ignore/Cancel

@@ -1,5 +1,7 @@
 #include "shell/ui/install_list.h"
 
+#include "cd/install.h"
+#include "cd/ui/status_window.h"
 #include "edit/install.h"
 #include "edit/ui/bar_snap_dialogs.h"
 #include "edit/ui/vip_editor_dialogs.h"
@@ -42,6 +44,8 @@ void InstallProgramServices() {
   InstallDither();
   InstallVipPlay();
   InstallRecording();
+  // CD mastering: markers, tables of contents, the CD messages.
+  InstallCd();
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
@@ -63,4 +67,5 @@ void InstallProgramServices() {
   InstallTimeDisplay();
   InstallExternalProgramDialog();
   InstallShortcuts();
+  InstallCdDialogs();
 }

@@ -78,7 +78,9 @@ QWidget* QtUiServices::Parent() const { return frame_; }
 bool QtUiServices::Polling() const { return InsideOperationPoll(); }
 
 UiAnswer QtUiServices::ShowMessageBox(const MessageBoxRequest& request) {
-  QMessageBox box(IconOf(request.style), "Tessaroven", Q(request.text), QMessageBox::NoButton,
+  QMessageBox box(IconOf(request.style),
+                  request.caption.empty() ? QString("Tessaroven") : Q(request.caption),
+                  Q(request.text), QMessageBox::NoButton,
                   Parent());
   static const char* const kLabels[][3] = {
       {"OK", nullptr, nullptr},       {"OK", "Cancel", nullptr},  {"&Abort", "&Retry", "&Ignore"},

@@ -19,6 +19,7 @@ UiAnswer ScriptedUi::ShowMessageBox(const MessageBoxRequest& r) {
   s.text = r.text;
   s.style = r.style;
   s.helpContext = r.helpContext;
+  s.caption = r.caption;
   shown.push_back(std::move(s));
   return Next(UiAnswer::Button1);
 }

@@ -18,6 +18,7 @@ class ScriptedUi : public UiServices {
     int helpContext = 0;
     std::vector<std::string> captions;
     int pane = -1;
+    std::string caption;    // a box's title (empty: the program's name)
   };
 
   ScriptedUi();   // installs itself

@@ -8,6 +8,7 @@
 #include "platform/sys/service.h"
 
 struct ProjektInfo;
+struct PlayListEntry;
 
 struct DefaultViewObjectMouse;
 struct ViewObjectMouse {
@@ -65,8 +66,11 @@ struct ViewCDTracks {
   virtual int32_t GetCDTrackDistance(ProjektInfo* projekt, int32_t position) = 0;
   virtual void MoveCDTrack(ProjektInfo* projekt, int32_t start) = 0;
   virtual int32_t RoundToCDFrame(ProjektInfo* projekt, int32_t position) = 0;
-  // False when a CD track marker may not lie there.
-  virtual bool CheckCDTrackDistance(ProjektInfo* projekt, int32_t position) = 0;
+  // 0 when a CD track marker may not lie there: another track marker than
+  // `ignore` (the one dragged, or null) lies within 4 seconds; message 185
+  // when showMessage is set.
+  virtual int CheckCDTrackDistance(ProjektInfo* projekt, PlayListEntry* ignore, int32_t position,
+                                   int showMessage) = 0;
   virtual void RenumberCDMarkers(ProjektInfo* projekt) = 0;
 };
 struct DefaultViewCDTracks final : ViewCDTracks {
@@ -80,9 +84,9 @@ struct DefaultViewCDTracks final : ViewCDTracks {
     TESS_DEFAULT_REACHED();
     return position;
   }
-  bool CheckCDTrackDistance(ProjektInfo*, int32_t) override {
+  int CheckCDTrackDistance(ProjektInfo*, PlayListEntry*, int32_t, int) override {
     TESS_DEFAULT_REACHED();
-    return true;
+    return 1;
   }
   void RenumberCDMarkers(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
@@ -92,8 +96,8 @@ inline int32_t GetCDTrackDistance(ProjektInfo* p, int32_t pos) {
 }
 inline void MoveCDTrack(ProjektInfo* p, int32_t start) { Service<ViewCDTracks>::Get().MoveCDTrack(p, start); }
 inline int32_t RoundToCDFrame(ProjektInfo* p, int32_t pos) { return Service<ViewCDTracks>::Get().RoundToCDFrame(p, pos); }
-inline bool CheckCDTrackDistance(ProjektInfo* p, int32_t pos) {
-  return Service<ViewCDTracks>::Get().CheckCDTrackDistance(p, pos);
+inline int CheckCDTrackDistance(ProjektInfo* p, PlayListEntry* ignore, int32_t pos, int showMessage) {
+  return Service<ViewCDTracks>::Get().CheckCDTrackDistance(p, ignore, pos, showMessage);
 }
 inline void RenumberCDMarkers(ProjektInfo* p) { Service<ViewCDTracks>::Get().RenumberCDMarkers(p); }
 

@@ -58,7 +58,9 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "vip render", "normalize dialog", "fade dialog", "spectral",
                                               "spectral dialogs",
                                               // the transport area's windows
-                                              "transport", "oscillograph", "playback caps"};
+                                              "transport", "oscillograph", "playback caps",
+                                              // CD mastering
+                                              "cd", "cd messages", "cd dialogs"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
@@ -75,8 +77,6 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"echo dialog", "the echo effect's dialog"},
     {"effect tests", "the effects' dialogs and the spectral processing (their real-time tests)"},
     {"plugins", "the plug-in host"},
-    {"cd", "CD mastering"},
-    {"cd messages", "CD mastering"},
     {"cursors", "CD mastering's cursor commands"},
 };
 

@@ -1,0 +1,32 @@
+#include "cd/commands.h"
+
+#include "cd/markers.h"
+#include "cd/toc_writers.h"
+#include "model/project/projekt.h"
+#include "platform/ui/services.h"
+#include "shell/commands.h"
+#include "shell/document.h"
+
+void cd::FillCdCommands(ProjektInfo* p, CommandTable& t) {
+  if (!p) return;
+  auto always = [&](int id, void (*run)(ProjektInfo*)) { t.On(id, [p, run](int) { run(p); }); };
+  auto vipOnly = [&](int id, void (*run)(ProjektInfo*)) {
+    t.On(id, [p, run](int) { run(p); }, [p](CmdUI& ui) { UpdateVirtual(p, ui); });
+  };
+  always(33150, [](ProjektInfo* q) { SetCDMarker(q, kCdTrack, ""); });
+  always(33151, [](ProjektInfo* q) { SetCDMarker(q, kCdSubIndex, ""); });
+  always(33160, [](ProjektInfo* q) { SetCDMarker(q, kCdPause, ""); });
+  always(33155, [](ProjektInfo* q) { DeleteCursorAtPosition(q); });
+  always(33157, [](ProjektInfo* q) { RemoveAllCDIndices(q); });
+  vipOnly(33156, [](ProjektInfo* q) { SetTrackIndicesOnObjectEdges(q); });
+  vipOnly(33172, [](ProjektInfo* q) {
+    BounceRange(q, 0);
+    Ui().ActivateProjektWindow(q);
+  });
+  vipOnly(33267, [](ProjektInfo* q) {
+    BounceRange(q, 1);
+    Ui().ActivateProjektWindow(q);
+  });
+  always(33171, [](ProjektInfo* q) { SaveTOCFromObjects(q); });
+  vipOnly(33153, [](ProjektInfo* q) { SaveTOCWithNewFile(q); });
+}

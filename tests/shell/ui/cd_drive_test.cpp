@@ -1,0 +1,136 @@
+// CD mastering as a user does it on the real main window: track and subindex
+// markers set on a stereo VIP through Tools > CD, Edit > Undo, and the sealed
+// tables of contents of CD > Make CD (no calculations) and of CD > Save TOC
+// (after its mixdown into one file) read back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cd/line_list.h"
+#include "cd/toc.h"
+#include "cd/toc_stream.h"
+#include "cd/toc_writers.h"
+#include "model/base/pools.h"
+#include "model/base/settings.h"
+#include "model/project/undo.h"
+#include "model/project/cdmarkers.h"
+#include "model/project/projekt.h"
+#include "model/project/viptypes.h"
+#include "model/projfile/openprojekt.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+std::vector<std::string> Marks(ProjektInfo* p) {
+  std::vector<std::string> out;
+  for (auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); c; c = NextEntry(c)) {
+    const std::string at = "@" + std::to_string(c->ple_StartSample);
+    if (IsCDTrackMarker(c)) out.push_back("T" + std::to_string(c->ple_LevelHigh) + at);
+    else if (IsCDSubIndexMarker(c)) out.push_back("S" + std::to_string(c->ple_LevelHigh) + at);
+    else out.push_back("c" + at);
+  }
+  return out;
+}
+
+// The table a sealed file holds, parsed as the CD writer parses it.
+std::unique_ptr<CTOC> ReadSealed(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  const std::string bytes = s.str();
+  MemoryTocSource in({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  CTOCStream stream(in);
+  return LoadToc(stream, false);
+}
+
+class CdDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = std::make_unique<RunningProgram>("cd_drive");
+    ASSERT_TRUE(program->Started());
+  }
+  void TearDown() override {
+    TheSettings.Flags &= ~kFlagsSealedToc;
+    program.reset();
+  }
+  std::unique_ptr<RunningProgram> program;
+};
+
+TEST_F(CdDriveTest, MarkersUndoAndSealedTablesOfAStereoVip) {
+  const ProgramHome& home = program->Home();
+  CTev4App& app = program->App();
+  User user;
+  user.failOnUnexpected = false;
+  TheSettings.UndoFlags |= UNDO_VIP;
+  const std::string wave = WriteStereoWave16(home.Work() + "take.wav", 8 * 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 2000))};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(window);
+  QApplication::processEvents();
+  CMainFrame* frame = app.Frame();
+  auto at = [&](int32_t pos) { vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = pos; };
+
+  // Tools > CD > Set Track at 5 s: a first track at 0 comes with it.
+  at(5 * 44100);
+  ASSERT_TRUE(frame->QueryCommandState(33150).Enabled());
+  ASSERT_TRUE(frame->ExecuteCommand(33150));
+  EXPECT_EQ(Marks(vip), (std::vector<std::string>{"T1@0", "T2@220500"}));
+  // Set SubIndex at 6 s, then Edit > Undo takes it back.
+  at(6 * 44100);
+  ASSERT_TRUE(frame->ExecuteCommand(33151));
+  EXPECT_EQ(Marks(vip), (std::vector<std::string>{"T1@0", "T2@220500", "S2@264600"}));
+  ASSERT_TRUE(frame->ExecuteCommand(32968));
+  EXPECT_EQ(Marks(vip), (std::vector<std::string>{"T1@0", "T2@220500"}));
+
+  // CD > Make CD (no calculations), sealed: the take's own file, two tracks.
+  TheSettings.Flags |= kFlagsSealedToc;
+  std::filesystem::create_directories(vip->pi_Directory);  // the new VIP's folder
+  ASSERT_TRUE(frame->QueryCommandState(33171).Enabled());
+  ASSERT_TRUE(frame->ExecuteCommand(33171));
+  auto toc = ReadSealed(TocPathOf(vip, true));
+  ASSERT_TRUE(toc) << ::testing::PrintToString(user.messages);
+  int tracks = 0, files = 0;
+  for (CTOCEntry* e : toc->Entries()) {
+    tracks += e->kind == TOC_ENTRY_INDEX;
+    files += e->kind == TOC_ENTRY_FILE;
+  }
+  EXPECT_EQ(tracks, 2);
+  EXPECT_EQ(files, 2);
+
+  // CD > Save TOC: the VIP mixed into one new file first, named by the user.
+  std::filesystem::remove(TocPathOf(vip, true));
+  // Its name dialog saves: the name chosen as a user types it and confirms.
+  const QString bounced = QString::fromStdString(home.Work() + "DISC.HDP");
+  user.answer = [&](QDialog* d) {
+    auto* files = qobject_cast<QFileDialog*>(d);
+    if (!files) return false;
+    files->selectFile(bounced);
+    static_cast<QDialog*>(files)->accept();
+    return true;
+  };
+  ASSERT_TRUE(frame->ExecuteCommand(33153));
+  toc = ReadSealed(TocPathOf(vip, true));
+  ASSERT_TRUE(toc) << ::testing::PrintToString(user.seen);
+  ASSERT_EQ(toc->EntryCount(), 4);  // index, file, index, file
+  EXPECT_EQ(toc->Entries()[0]->length, 88200u * 4);  // the start pause
+  EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
+  EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+}
+
+}  // namespace
