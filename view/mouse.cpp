@@ -669,6 +669,9 @@ void ProjektLButtonUp(ProjektInfo* p, int32_t x, int32_t, uint32_t flags) {
     ShowRangeText(p, 0);
     RenumberCDMarkers(p);
     RedrawCursorBar(p);
+    // Levels hold the state after each change: without one here the next
+    // Undo would take a VIP's moved marker back with whatever it undoes.
+    if (!w.markerExtend && m->ple_StartSample != w.markerPos) CreateUndoProjekt(p);
     w.markerSection = nullptr;
     w.marker = nullptr;
     MouseSelecting = 0;

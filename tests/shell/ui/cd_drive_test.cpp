@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMdiArea>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,8 +24,11 @@
 #include "model/project/undo.h"
 #include "model/project/cdmarkers.h"
 #include "model/project/projekt.h"
+#include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
+#include "model/services/views.h"
+#include "model/store/sample.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
@@ -129,6 +133,70 @@ TEST_F(CdDriveTest, MarkersUndoAndSealedTablesOfAStereoVip) {
   ASSERT_TRUE(toc) << ::testing::PrintToString(user.seen);
   ASSERT_EQ(toc->EntryCount(), 4);  // index, file, index, file
   EXPECT_EQ(toc->Entries()[0]->length, 88200u * 4);  // the start pause
+  EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
+  EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+}
+
+// A track marker taken one CD frame to the right with the mouse in the
+// marker band (within 4 seconds of where it was: only the other markers
+// count), then every marker removed through Tools > CD and brought back by
+// Edit > Undo where the drag left them; a second Undo takes the drag back.
+TEST_F(CdDriveTest, ATrackMarkerDraggedOneFrameThenRemoveAllAndUndo) {
+  const ProgramHome& home = program->Home();
+  CTev4App& app = program->App();
+  User user;
+  user.failOnUnexpected = false;
+  TheSettings.UndoFlags |= UNDO_VIP;
+  const std::string wave = WriteStereoWave16(home.Work() + "take.wav", 8 * 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 2000))};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(window);
+  QApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window->View()));
+  CMainFrame* frame = app.Frame();
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 5 * 44100;
+  ASSERT_TRUE(frame->ExecuteCommand(33150));
+  const std::vector<std::string> set{"T1@0", "T2@220500"};
+  ASSERT_EQ(Marks(vip), set);
+
+  // Zoomed in around the second marker, as a user would to place it.
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t)) {
+    t->si_Sections[0].vs_StartSample = 200000;
+    t->si_Sections[0].vs_EndSample = 240000;
+  }
+  RedrawProjekt(vip);
+  QApplication::processEvents();
+  ViewSection* s = TrackSection(GetTrack(vip, 0), 0);
+  ASSERT_GT(s->vs_Width, 100);
+  const int32_t band = s->vs_Y - (vip->pi_ShowGrid ? 17 : 0) - 10;
+  const int32_t x = SampleToX(s, 220500);
+  // The first pixel that lands in the next CD frame.
+  int32_t x2 = x + 1;
+  while (x2 < s->vs_X + s->vs_Width && XToSample(s, x2) < 220500 + 588) ++x2;
+  ASSERT_LT(XToSample(s, x2), 220500 + 2 * 588);
+  QWidget* view = window->View();
+  QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(x, band));
+  QTest::mouseMove(view, QPoint((x + x2) / 2, band));
+  QTest::mouseMove(view, QPoint(x2, band));
+  QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(x2, band));
+  QApplication::processEvents();
+  const std::vector<std::string> dragged{"T1@0", "T2@221088"};
+  ASSERT_EQ(Marks(vip), dragged);
+
+  // Tools > CD > Remove all Indices, then Edit > Undo.
+  ASSERT_TRUE(frame->QueryCommandState(33157).Enabled());
+  ASSERT_TRUE(frame->ExecuteCommand(33157));
+  EXPECT_EQ(Marks(vip), std::vector<std::string>{});
+  ASSERT_TRUE(frame->ExecuteCommand(32968));
+  EXPECT_EQ(Marks(vip), dragged);
+  ASSERT_TRUE(frame->ExecuteCommand(32968));
+  EXPECT_EQ(Marks(vip), set);
   EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
   EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
 }
