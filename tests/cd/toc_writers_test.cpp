@@ -184,6 +184,40 @@ TEST_F(TocWriters, AsciiWriteOnAFullDiskLeavesTheOldFile) {
   EXPECT_EQ(ui->shown[0].text.rfind("Write error in File " + path, 0), 0u) << ui->shown[0].text;
 }
 
+// An HD project's own file with its markers, in both forms: the text form
+// bare, the sealed one with the header lines and quoted names; markers by
+// kind, tracks first.
+TEST_F(TocWriters, PhysicalProjectFormBothWays) {
+  ProjektInfo* hd = source;
+  auto mark = [&](int32_t at, uint32_t flag, const char* name = "") {
+    PlayListEntry* c = ProjektTest::AddCursor(hd, at, name);
+    c->ple_Flags |= flag;
+    model::RenumberCDMarkers(hd);
+    return c;
+  };
+  std::snprintf(mark(0, CURSOR_CDTRACK | 0x800000, "name")->ple_ISRC, 13, "DEA129900001");
+  mark(220500, CURSOR_CDTRACK);
+  mark(264600, CURSOR_CDSUBINDEX, "sub");
+  mark(200000, CURSOR_CDPAUSE);
+  ProjektTest::AddCursor(hd, 100000, "plain");  // not a CD marker: no line
+  hd->pi_CDTitle = "Disc";
+  const std::string src = Src();
+  const std::string markers = "INDEX AT 00:02:00 COPYPROT ISRC DEA129900001 \"name\"\r\n"
+                              "INDEX AT 00:07:00\r\n"
+                              "SUBINDEX AT 00:08:00 \"sub\"\r\n"
+                              "PAUSE AT 00:06:40\r\n";
+  ASSERT_EQ(SaveTOCForPhysProjekt(hd), 1) << ::testing::PrintToString(ui->Ids());
+  EXPECT_EQ(ReadAll(TocPathOf(hd, false)), "FILE " + src + " AT 88200 FROM 0 TO 441000\r\n" + markers);
+  TheSettings.Flags |= kFlagsSealedToc;
+  ASSERT_EQ(SaveTOCForPhysProjekt(hd), 1);
+  const std::string sealed = ReadAll(TocPathOf(hd, true));
+  MemoryTocSource in({reinterpret_cast<const uint8_t*>(sealed.data()), sealed.size()});
+  CTOCStream stream(in);
+  EXPECT_EQ(stream.Text(), std::string(kTocFirstLine) + "\r\n" + kTocSecondLine + "\r\nTITLE \"Disc\"\r\n"
+                           "FILE \"" + src + "\" AT 88200 FROM 0 TO 441000\r\n" + markers);
+  EXPECT_TRUE(ui->shown.empty());
+}
+
 TEST_F(TocWriters, SealedTocOfAPhysicalProjectParsesBack) {
   TheSettings.Flags |= kFlagsSealedToc;
   ProjektInfo* hd = source;
