@@ -199,6 +199,18 @@ bool CTOCFileEntry::ParseLine(std::string_view line, uint16_t lineNo) {
 // ---------------------------------------------------------------------------
 // The passes.
 
+namespace {
+
+// Empty files share their address with what follows them: a track or a
+// pause starting there starts before all of them, or the text written from
+// the ring would place it between them when read back.
+CTOCEntry* FirstAtAddressOf(CTOCEntry* e) {
+  while (e->prev != e->owner && e->prev->address == e->address) e = e->prev;
+  return e;
+}
+
+}  // namespace
+
 bool CTOC::PlaceAt(CTOCEntry* entry, uint64_t at, uint16_t) {
   CTOCEntry* e = LastAtOrBefore(at);
   if (e != this && e->address < at && at < e->End()) {
@@ -206,7 +218,7 @@ bool CTOC::PlaceAt(CTOCEntry* entry, uint64_t at, uint16_t) {
     if (!before) return false;
     entry->LinkAfter(before);
   } else if (e != this && e->address == at) {
-    entry->LinkBefore(e);
+    entry->LinkBefore(FirstAtAddressOf(e));
   } else {
     entry->LinkAfter(e);
   }
@@ -271,7 +283,7 @@ bool CTOC::ParsePause(std::string_view line, uint16_t lineNo) {
     e = e->Split(p);
     if (!e) return false;
   } else if (e != this && e->address == p) {
-    e = e->prev;
+    e = FirstAtAddressOf(e)->prev;
   }
   while (e->next != this && e->next->kind != TOC_ENTRY_INDEX) delete e->next;
   if (e->next == this) return false;
@@ -313,6 +325,9 @@ void CTOC::MergePass() {
     }
     e = n;
   }
+  // An index left last by the deletions after it is a track with nothing
+  // in it as well; the text written without this would read back shorter.
+  while (prev != this && prev->kind == TOC_ENTRY_INDEX) delete prev;
 }
 
 bool CTOC::FinalPass() {
@@ -327,6 +342,14 @@ bool CTOC::FinalPass() {
     index->address = next->address / kCdFrameBytes * kCdFrameBytes;
     index->LinkAfter(this);
     index->LinkIntoChain();
+    // As the merge pass treats a written index: a subindex where the track
+    // starts is that start, and a track with nothing after it goes. Else the
+    // text written from this table would read back as another one.
+    if (index->next->kind == TOC_ENTRY_SUBINDEX && index->next->address == index->address) delete index->next;
+    if (index->next == this) {
+      delete index;
+      return true;
+    }
   }
   if (next->address != 0) {
     next->length += next->address;

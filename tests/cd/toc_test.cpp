@@ -50,6 +50,18 @@ TEST_F(TocModel, EdgeCasesGiveTheirRings) {
       // A PAUSE inside the pause of an index changes nothing.
       {"FILE a.raw AT 88200\nINDEX AT 00:02:00\nPAUSE AT 00:01:00\nPAUSE AT 00:01:30",
        "I0+352800 F352800+1764000[0,441000]", {}},
+      // Without an INDEX a subindex at the first track's start is that
+      // start, and with nothing else there is no track.
+      {"FILE a.raw AT 88200\nSUBINDEX AT 00:02:00", "I0+352800 F352800+1764000[0,441000]", {}},
+      {"SUBINDEX AT 00:04:00 \"s\"", "", {}},
+      // An index left last once the ones after it went is empty too.
+      {"SUBINDEX AT 1\nINDEX AT 1\nINDEX AT 0", "", {}},
+      // Empty files share the address of what follows: a track or a pause
+      // starting there starts before all of them.
+      {"FILE a.raw AT 0 TO 0\nFILE a.raw AT 0 TO 0\nINDEX AT 0", "I0+0 F0+0[0,0] F0+0[0,0]", {}},
+      {"FILE a.raw AT 0 TO 88200\nFILE a.raw AT 88200 TO 0\nFILE a.raw AT 88200 FROM 88200\n"
+       "INDEX AT 0\nINDEX AT 00:03:00\nPAUSE AT 00:02:00",
+       "I0+0 F0+352800[0,88200] I352800+176400 F529200+1234800[132300,441000]", {}},
       {"FILE a.raw AT 0 FROM 00:00:01 TO 1000", "I0+0 F0+1648[588,1000]", {}},
       {"FILENAME \"a.raw\" AT 0 OFFSET 4 MSBFIRST ; a comment", "I0+0 F0+1763996[0,440999]", {}},
       {"FILE a.raw AT 0\nINDEX AT 0\nINDEX AT 00:01:00 COPYPROT ISRC DEA129900001 \"One\"\n",
@@ -61,6 +73,10 @@ TEST_F(TocModel, EdgeCasesGiveTheirRings) {
     ASSERT_TRUE(toc) << r.text << " " << ::testing::PrintToString(ui->Ids());
     EXPECT_EQ(Ring(*toc), r.ring) << r.text;
     EXPECT_EQ(ui->Ids(), r.ids) << r.text;
+    // What is written from the ring reads back as the same ring.
+    auto again = Parse(Written(*toc));
+    ASSERT_TRUE(again) << Written(*toc);
+    EXPECT_EQ(Ring(*again), r.ring) << Written(*toc);
   }
 }
 
