@@ -11,6 +11,7 @@
 #include "effects/convolution_setup.h"
 #include "effects/services/dialogs.h"
 #include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
 #include "tests/effects/effect_fixture.h"
 
 namespace {
@@ -193,6 +194,38 @@ TEST_F(ConvolutionDialogTest, RunnersApplyThroughTheDispatcher) {
   EXPECT_EQ(Values(grown.begin(), grown.begin() + 3000), before);
   EXPECT_NE(Values(grown.begin() + 3000, grown.end()), Values(before.begin() + 100, before.begin() + 2000));
   (void)imp;
+}
+
+TEST_F(ConvolutionDialogTest, RoomPreviewReplaysWhileNothingChanged) {
+  ProjektInfo* p = Make("TARGET.RAP", 1, 3000);
+  Make("IMP.RAP", 1, 200);
+  Select(p, 0, 2000);
+  RoomSimDialogRecord r = OpenRoomSimRecord(p);
+  // A blank choice: 208, no preview.
+  r.selected = 0;
+  ui->shown.clear();
+  PreviewRoomSim(r);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].id, 208);
+  EXPECT_EQ(GetPreviewProjekt(), nullptr);
+
+  r.selected = static_cast<int>(std::find(r.entries.begin(), r.entries.end(), "IMP.RAP") - r.entries.begin());
+  PreviewRoomSim(r);
+  ProjektInfo* preview = GetPreviewProjekt();
+  ASSERT_NE(preview, nullptr);
+  const Values made = Read(GetTrack(preview, 0));
+  // Marked by hand: an unchanged Preview plays it as it is, a changed one
+  // computes it anew.
+  Values marked = made;
+  marked[0] = 12345;
+  sample_values::Fill(GetTrack(preview, 0), marked);
+  PreviewRoomSim(r);
+  ASSERT_NE(GetPreviewProjekt(), nullptr);
+  EXPECT_EQ(Read(GetTrack(GetPreviewProjekt(), 0))[0], 12345);
+  r.settings.rsm_Db = -20;
+  PreviewRoomSim(r);
+  ASSERT_NE(GetPreviewProjekt(), nullptr);
+  EXPECT_NE(Read(GetTrack(GetPreviewProjekt(), 0))[0], 12345);
 }
 
 }  // namespace
