@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 
 #include "effects/block_convolution.h"
 #include "effects/room_sim.h"
@@ -124,6 +125,41 @@ TEST_F(ConvolutionTest, EqualsDirectConvolutionOverTheSpan) {
     EXPECT_EQ(Values(after.begin(), after.begin() + 700), Values(before.begin(), before.begin() + 700));
     EXPECT_EQ(Values(after.begin() + 4321, after.end()), Values(before.begin() + 4321, before.end()));
   }
+}
+
+// sox's fir with the coefficients 2e-6 G h gives the same output, its own
+// shifted by (N - 1) / 2 samples earlier. Skipped where sox is not there.
+TEST_F(ConvolutionTest, EqualsSoxFir) {
+  if (std::system("sox --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  const int32_t n = 4000;
+  ProjektInfo* p = Target("TARGET.RAP", n);
+  const Values x = Read(GetTrack(p, 0));
+  const Values h = Noise(301, 6, 30000);
+  ProjektInfo* imp = Impulse("IMP.RAP", h);
+  TheConvolutionSettings().cv_Db = 6;
+  TheConvolutionSettings().cv_Orig = 0;
+  ASSERT_EQ(ConvolveProjekt(p, imp, 0, n), 1);
+  const Values y = Read(GetTrack(p, 0));
+
+  const std::string in = TempDir() + "in.raw", out = TempDir() + "out.raw", coefs = TempDir() + "coefs.txt";
+  {
+    std::ofstream raw(in, std::ios::binary);
+    for (int v : x) {
+      const int16_t s = static_cast<int16_t>(v);
+      raw.write(reinterpret_cast<const char*>(&s), 2);
+    }
+    std::ofstream c(coefs);
+    c.precision(17);
+    for (int v : h) c << 2e-6 * std::pow(10.0, 6 * 0.05) * v << "\n";
+  }
+  const std::string raw = " -t raw -r 44100 -e signed -b 16 -c 1 ";
+  ASSERT_EQ(std::system(("sox -D" + raw + in + raw + out + " fir " + coefs + " 2>/dev/null").c_str()), 0);
+  std::ifstream got(out, std::ios::binary);
+  Values sox;
+  for (int16_t s; got.read(reinterpret_cast<char*>(&s), 2);) sox.push_back(s);
+  const size_t shift = (h.size() - 1) / 2;
+  ASSERT_GE(sox.size() + shift, y.size());
+  ExpectNear(Values(y.begin() + shift, y.end()), Values(sox.begin(), sox.begin() + (y.size() - shift)));
 }
 
 TEST_F(ConvolutionTest, LongImpulseUsesTheLongTransform) {
