@@ -99,6 +99,10 @@ int ConvolveChannel(const ChannelAddress& target, int32_t start, int32_t length,
                     int textId) {
   SampleInfo* t = target.track;
   if (!t || length <= 0 || !how.spectrum) return 1;
+  // Never past the channel's end, whatever span the caller hands over.
+  const int32_t frames = (t->si_Length - target.offset + target.stride - 1) / target.stride;
+  if (start < 0 || start >= frames) return 1;
+  length = std::min(length, frames - start);
   const int32_t F = how.fftLength;
   const int32_t B = F / 2;  // points per block
   const int32_t perPoint = how.halfRate ? 2 : 1;

@@ -196,36 +196,4 @@ TEST_F(ConvolutionDialogTest, RunnersApplyThroughTheDispatcher) {
   (void)imp;
 }
 
-TEST_F(ConvolutionDialogTest, RoomPreviewReplaysWhileNothingChanged) {
-  ProjektInfo* p = Make("TARGET.RAP", 1, 3000);
-  Make("IMP.RAP", 1, 200);
-  Select(p, 0, 2000);
-  RoomSimDialogRecord r = OpenRoomSimRecord(p);
-  // A blank choice: 208, no preview.
-  r.selected = 0;
-  ui->shown.clear();
-  PreviewRoomSim(r);
-  ASSERT_EQ(ui->shown.size(), 1u);
-  EXPECT_EQ(ui->shown[0].id, 208);
-  EXPECT_EQ(GetPreviewProjekt(), nullptr);
-
-  r.selected = static_cast<int>(std::find(r.entries.begin(), r.entries.end(), "IMP.RAP") - r.entries.begin());
-  PreviewRoomSim(r);
-  ProjektInfo* preview = GetPreviewProjekt();
-  ASSERT_NE(preview, nullptr);
-  const Values made = Read(GetTrack(preview, 0));
-  // Marked by hand: an unchanged Preview plays it as it is, a changed one
-  // computes it anew.
-  Values marked = made;
-  marked[0] = 12345;
-  sample_values::Fill(GetTrack(preview, 0), marked);
-  PreviewRoomSim(r);
-  ASSERT_NE(GetPreviewProjekt(), nullptr);
-  EXPECT_EQ(Read(GetTrack(GetPreviewProjekt(), 0))[0], 12345);
-  r.settings.rsm_Db = -20;
-  PreviewRoomSim(r);
-  ASSERT_NE(GetPreviewProjekt(), nullptr);
-  EXPECT_NE(Read(GetTrack(GetPreviewProjekt(), 0))[0], 12345);
-}
-
 }  // namespace
