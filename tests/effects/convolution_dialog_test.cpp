@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "effects/convolution_setup.h"
 #include "effects/services/dialogs.h"
 #include "model/project/projekt.h"
+#include "model/projfile/projfile.h"
 #include "model/project/reserved_projekts.h"
 #include "tests/effects/effect_fixture.h"
 
@@ -138,10 +140,19 @@ TEST_F(ConvolutionDialogTest, ListsNeverOfferTheProjectOrThePreview) {
   const std::vector<std::string> conv = effects::ImpulseEntries(p, "OTHER.RAP", false);
   EXPECT_EQ(conv, (std::vector<std::string>{"OTHER.RAP", "rev_3.rap"}));
   EXPECT_EQ(effects::ImpulseEntries(p, "TARGET.RAP", false)[0], " ");
-  // The data folder's missing impulse files are skipped without a word.
+  // The data folder's impulse files are opened; the missing ones are
+  // skipped without a word.
+  const std::string rap = TempDir() + "RAP/";
+  std::filesystem::create_directories(rap);
+  ProjektInfo* shipped = Make("rev_7.rap", 1, 50);
+  shipped->pi_Directory = rap;
+  ASSERT_EQ(SaveProjekt(shipped), 1);
+  CloseProjektWindow(shipped);
+  ASSERT_EQ(FindProjekt("rev_7.rap", 1), nullptr);
   ui->shown.clear();
   effects::OpenRoomImpulses(TempDir());
   EXPECT_TRUE(ui->shown.empty());
+  EXPECT_NE(FindProjekt("rev_7.rap", 1), nullptr);
 }
 
 TEST_F(ConvolutionDialogTest, RunnersApplyThroughTheDispatcher) {
