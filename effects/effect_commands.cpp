@@ -54,6 +54,9 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   Effect(t, p, 33197, FX_DCOFFSET, false, false);
   Effect(t, p, 33257, FX_SWITCHCHANNELS, false, false);
   Effect(t, p, 33280, FX_AMPLIMOD, false, true, EffectAmpliModDialogs::kArea);
+  // Convolution and Room Simulator (the latter gives the window the focus back).
+  Effect(t, p, 33276, FX_CONVOLUTION, false, false, EffectRoomDialogs::kArea);
+  Effect(t, p, 33277, FX_ROOMSIM, true, false, EffectRoomDialogs::kArea);
   // Normalize Object (virt.): a VIP's objects get their volumes, a physical
   // project is normalized like Normalize File.
   if (FindEffectRow(FX_NORMALIZE))

@@ -3,6 +3,7 @@
 #include "edit/sample_commands.h"
 #include "edit/services/effects.h"
 #include "effects/amplimod.h"
+#include "effects/convolution_dialogs.h"
 #include "effects/effect_commands.h"
 #include "effects/effect_types.h"
 #include "effects/normalize.h"
@@ -74,6 +75,34 @@ void effects::InstallEffectRows() {
   };
   am.preview = [](EffectCall& c) { return ApplyAmpliMod(c.source, c.projekt, c.object, c.left, c.right, 0); };
   SetEffectRow(FX_AMPLIMOD, std::move(am));
+
+  // Room simulation and convolution: the dialog hands over the impulse
+  // project; a layout outside the table or an empty impulse is refused
+  // before anything is copied or saved for undo. A copy is filled by the
+  // dispatcher and processed in place there.
+  EffectRow room = CodeRow(FX_ROOMSIM);
+  room.needsObject = true;
+  room.dialog = [](EffectCall& c) {
+    c.object = RunRoomSimDialog(c.dialogProjekt);
+    return c.object ? 1 : 0;
+  };
+  room.check = [](EffectCall& c) { return CheckRoomSim(c.projekt, c.object); };
+  room.inPlace = [](EffectCall& c) { return RoomSimProcess(c.projekt, c.object, c.left, c.right); };
+  room.previewCopiesFirst = true;
+  room.preview = [](EffectCall& c) { return RoomSimProcess(c.projekt, c.object, 0, c.end); };
+  SetEffectRow(FX_ROOMSIM, std::move(room));
+
+  EffectRow conv = CodeRow(FX_CONVOLUTION);
+  conv.needsObject = true;
+  conv.dialog = [](EffectCall& c) {
+    c.object = RunConvolutionDialog(c.dialogProjekt);
+    return c.object ? 1 : 0;
+  };
+  conv.check = [](EffectCall& c) { return CheckConvolution(c.projekt, c.object); };
+  conv.inPlace = [](EffectCall& c) { return ConvolveProjekt(c.projekt, c.object, c.left, c.right); };
+  conv.previewCopiesFirst = true;
+  conv.preview = [](EffectCall& c) { return ConvolveProjekt(c.projekt, c.object, 0, c.end); };
+  SetEffectRow(FX_CONVOLUTION, std::move(conv));
 }
 
 void InstallEffects() {

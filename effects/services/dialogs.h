@@ -60,3 +60,29 @@ struct DefaultEffectAmpliModDialogs final : EffectAmpliModDialogs {
     return false;
   }
 };
+
+// --- Room Simulation (1560), Convolution (1558) ------------------------------
+
+struct RoomSimDialogRecord;
+struct ConvolutionDialogRecord;
+struct DefaultEffectRoomDialogs;
+struct EffectRoomDialogs {
+  static constexpr const char* kArea = "room dialogs";
+  static constexpr const char* kName = "EffectRoomDialogs";
+  using Default = DefaultEffectRoomDialogs;
+  virtual ~EffectRoomDialogs() = default;
+  // Dialog 1560 on the record; true on OK.
+  virtual bool RunRoomSim(RoomSimDialogRecord& record) = 0;
+  // Dialog 1558 on the record; true on OK.
+  virtual bool RunConvolution(ConvolutionDialogRecord& record) = 0;
+};
+struct DefaultEffectRoomDialogs final : EffectRoomDialogs {
+  bool RunRoomSim(RoomSimDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunConvolution(ConvolutionDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+};

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "edit/sample_commands.h"
+#include "effects/convolution.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
 #include "shell/document.h"
@@ -217,6 +218,50 @@ TEST_F(AbortTest, AnAbortInPlaceOnAVipsSourcesLeavesThemPartlyProcessed) {
   EXPECT_EQ(Read(GetTrack(a, 0), 1100, 1), (Values{Value(0, 1100, 0)}));
   EXPECT_EQ(a->pi_Changes, changes + 1);
   EXPECT_EQ(vip->pi_UndoList.count, undo);
+}
+
+}  // namespace
+
+namespace {
+
+// The convolution polls the abort between its blocks: an in-place run on
+// an HD project cut short is taken back from the undo copy.
+TEST_F(AbortTest, AbortedConvolutionIsTakenBackFromTheUndoCopy) {
+  TheSettings.UndoFlags = UNDO_VIP | UNDO_HD;
+  static ProjektInfo* impulse = nullptr;
+  impulse = Make("IMP.RAP", 1, 64);
+  EffectRow row = CodeRow(FX_CONVOLUTION);
+  row.dialog = [](EffectCall& c) {
+    c.object = impulse;
+    return 1;
+  };
+  row.inPlace = [](EffectCall& c) { return ConvolveProjekt(c.projekt, c.object, c.left, c.right); };
+  SetEffectRow(FX_CONVOLUTION, row);
+  TheSettings.UndoFunctionFlags = 0;
+  // The looks of a whole run, on a project of its own.
+  ProjektInfo* q = MakeOffset("MEASURE.RAP", kFrames, false);
+  Select(q, 0, kFrames);
+  keys->looks = 0;
+  ASSERT_EQ(ApplyEffect(q, FX_CONVOLUTION), 1);
+  const int looks = keys->looks;
+  ASSERT_GT(looks, 4);
+  CloseProjektWindow(q);
+  ui->shown.clear();
+
+  ProjektInfo* p = MakeOffset("CV.HDP", kFrames, true);
+  ASSERT_NE(p, nullptr);
+  Select(p, 0, kFrames);
+  const auto files = FolderBytes(TempDir());
+  keys->looks = 0;
+  keys->abortAt = looks * 3 / 4;
+  EXPECT_EQ(ApplyEffect(p, FX_CONVOLUTION), 0);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{62500});
+  WriteAllPagesForPI(p);
+  const auto after = FolderBytes(TempDir());
+  for (const auto& [path, bytes] : files) {
+    ASSERT_TRUE(after.count(path)) << path;
+    EXPECT_TRUE(after.at(path) == bytes) << path;
+  }
 }
 
 }  // namespace

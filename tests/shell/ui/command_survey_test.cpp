@@ -295,7 +295,7 @@ const std::vector<int> kProjektCommands = {
 const std::map<int, std::string> kWaitingFor = {
     // The effects' dialogs behind the effect dispatcher.
     {32918, "effect dialogs"}, {32998, "effect dialogs"},
-    {33005, "effect dialogs"}, {33053, "effect dialogs"}, {33276, "effect dialogs"}, {33277, "effect dialogs"},
+    {33005, "effect dialogs"}, {33053, "effect dialogs"},
     {32920, "effect dialogs"},
     {32936, "effect dialogs"}, {33310, "effect dialogs"}, {1559, "effect dialogs"},
     {1562, "effect dialogs"}, {1563, "effect dialogs"},

@@ -56,7 +56,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "new vip dialog", "effects", "effect dialogs", "object dragging", "shortcuts",
                                               "sample edit", "silence dialogs", "object editor", "recording",
                                               "vip render", "normalize dialog", "fade dialog", "spectral",
-                                              "spectral dialogs",
+                                              "spectral dialogs", "room dialogs",
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps",
                                               // CD mastering

@@ -1,0 +1,147 @@
+// The convolution (a one-second impulse) and the room simulation (a
+// one-second impulse response, "high" and "normal") over sixty seconds of
+// 44.1 kHz 16-bit stereo held in memory, beside `sox -D in out fir coefs`
+// with the same one-second impulse as its coefficients. The counter
+// "x_realtime" is sixty seconds over the time a pass took. Wall time
+// throughout: sox runs as a child process (its file reads and writes count).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/ramp_wave.h"
+#include "effects/convolution.h"
+#include "effects/room_sim.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/corestate.h"
+#include "model/project/projekt.h"
+#include "model/state/state.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kSeconds = 60;
+constexpr int32_t kRate = 44100;
+
+std::string Folder() {
+  static const std::string folder = [] {
+    fs::path dir = fs::path(bench::Dir()) / "tess-room";
+    fs::create_directories(dir);
+    return dir.string() + "/";
+  }();
+  return folder;
+}
+
+ProjektInfo* MakeRam(const char* name, int32_t frames, bool stereo) {
+  NewProjekt r{};
+  r.np_Length = frames;
+  r.np_Bits = 16;
+  r.np_Mode = MEM_RAM | (stereo ? MEM_STEREO : 0);
+  r.np_Tracks = 1;
+  r.np_Name = name;
+  r.np_Directory = Folder();
+  r.np_Kind = PROJEKT_PHYSICAL;
+  r.np_Show = 0;
+  r.np_Rate = kRate;
+  return MakeProjekt(&r);
+}
+
+int16_t ImpulseValue(int64_t i) {
+  return static_cast<int16_t>(30000 * std::exp(-static_cast<double>(i) / 8000.0) * std::cos(i * 0.37));
+}
+
+void Fill(SampleInfo* t, int16_t (*value)(int64_t)) {
+  VPointer* vp = CreateVPointer(t, 0, VP_WRITE | VP_OVERVIEW, 2, "BENCH", __LINE__, 0);
+  for (int64_t done = 0; done < t->si_Length;) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(PointerRun(vp), t->si_Length - done));
+    int16_t* out = PointerData<int16_t>(vp);
+    for (int32_t i = 0; i < n; ++i) out[i] = value(done + i);
+    PointerAdvance(vp, n);
+    done += n;
+  }
+  FreeVPointer(vp, "BENCH", __LINE__);
+}
+
+void Report(benchmark::State& state) {
+  state.counters["x_realtime"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(state.iterations() * kSeconds * kRate * 4);
+}
+
+template <typename Run>
+void Effect(benchmark::State& state, Run run) {
+  ResetModelState();
+  InitSampleBase();
+  TheSettings.UndoFlags = 0;
+  ProjektInfo* p = MakeRam("Source.RAP", static_cast<int32_t>(kSeconds * kRate), true);
+  ProjektInfo* h = MakeRam("Impulse.RAP", kRate, false);
+  if (!p || !h) return state.SkipWithError("no project");
+  Fill(GetTrack(h, 0), ImpulseValue);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Fill(GetTrack(p, 0), [](int64_t i) { return static_cast<int16_t>(i * ((i & 1) ? 7 : 5)); });
+    state.ResumeTiming();
+    if (run(p, h) != 1) return state.SkipWithError("effect failed");
+  }
+  Report(state);
+  DeleteProjekt(p);
+  DeleteProjekt(h);
+  FreeSampleBase();
+}
+
+void BM_ConvolutionRam(benchmark::State& state) {
+  Effect(state, [](ProjektInfo* p, ProjektInfo* h) {
+    TheConvolutionSettings().cv_Db = 0;
+    TheConvolutionSettings().cv_Orig = 50;
+    return ConvolveProjekt(p, h, 0, p->pi_Size);
+  });
+}
+
+void BM_RoomSimHighRam(benchmark::State& state) {
+  Effect(state, [](ProjektInfo* p, ProjektInfo* h) {
+    TheRoomSimSettings().rsm_Quality = 2;
+    TheRoomSimSettings().rsm_HighDamp = 60;
+    return RoomSimProcess(p, h, 0, p->pi_Size);
+  });
+}
+
+void BM_RoomSimNormalRam(benchmark::State& state) {
+  Effect(state, [](ProjektInfo* p, ProjektInfo* h) {
+    TheRoomSimSettings().rsm_Quality = 1;
+    TheRoomSimSettings().rsm_HighDamp = 60;
+    return RoomSimProcess(p, h, 0, p->pi_Size);
+  });
+}
+
+void BM_SoxFir(benchmark::State& state) {
+  const std::string program = bench::FindProgram("sox");
+  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string in = bench::RampWave(Folder() + "in.wav", kSeconds);
+  const std::string coefs = Folder() + "coefs.txt";
+  {
+    std::ofstream out(coefs);
+    for (int64_t i = 0; i < kRate; ++i) out << 2e-6 * ImpulseValue(i) << "\n";
+  }
+  for (auto _ : state)
+    if (bench::RunQuiet(program, {"sox", "-D", in, Folder() + "sox-out.wav", "fir", coefs}) != 0)
+      return state.SkipWithError("sox failed");
+  Report(state);
+  fs::remove(Folder() + "sox-out.wav");
+}
+
+}  // namespace
+
+BENCHMARK(BM_ConvolutionRam)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SoxFir)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_RoomSimHighRam)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RoomSimNormalRam)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

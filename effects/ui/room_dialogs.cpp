@@ -1,0 +1,411 @@
+#include "effects/ui/room_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "effects/block_convolution.h"
+#include "effects/convolution_setup.h"
+#include "effects/services/dialogs.h"
+#include "engine/playcontrol.h"
+#include "model/base/prim.h"
+#include "model/project/projekt.h"
+#include "platform/file/file.h"
+#include "platform/sys/folders.h"
+#include "platform/sys/service.h"
+
+namespace {
+
+constexpr int kSetupTitle = 203;
+constexpr int kGraphWidth = 400;
+constexpr int kGraphHeight = 200;
+constexpr int kEnvelopePoints = 2048;
+
+QPushButton* Button(QWidget* parent, int id, const char* text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::number(id));
+  b->setAutoDefault(false);
+  return b;
+}
+
+QHBoxLayout* ClosingRow(QDialog* dialog) {
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  auto* ok = Button(dialog, 1, "OK");
+  auto* cancel = Button(dialog, 2, "Cancel");
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  return row;
+}
+
+// An edit with its fader in a row of the grid; typing moves the fader, the
+// fader writes the edit; both call changed.
+FaderEdit AddField(QDialog* d, QGridLayout* grid, int row, const char* label, int editId, int faderId, int lo, int hi,
+                   std::function<int&()> value, std::function<void()> changed) {
+  FaderEdit f;
+  f.lo = lo;
+  f.hi = hi;
+  f.base = lo;
+  f.value = std::move(value);
+  grid->addWidget(new QLabel(label, d), row, 0);
+  f.edit = new QLineEdit(d);
+  f.edit->setObjectName(QString::number(editId));
+  f.edit->setMaximumWidth(60);
+  grid->addWidget(f.edit, row, 1);
+  f.fader = new QScrollBar(Qt::Horizontal, d);
+  f.fader->setObjectName(QString::number(faderId));
+  f.fader->setRange(0, hi - lo);
+  f.fader->setMinimumWidth(160);
+  grid->addWidget(f.fader, row, 2);
+  QLineEdit* edit = f.edit;
+  QScrollBar* fader = f.fader;
+  auto get = f.value;
+  QObject::connect(edit, &QLineEdit::textEdited, d, [=](const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (!ok) return;
+    get() = std::clamp(v, lo, hi);
+    const QSignalBlocker block(fader);
+    fader->setValue(get() - lo);
+    changed();
+  });
+  QObject::connect(fader, &QScrollBar::valueChanged, d, [=](int pos) {
+    if (get() == pos + lo) return;
+    get() = pos + lo;
+    edit->setText(QString::number(get()));
+    changed();
+  });
+  return f;
+}
+
+void ShowField(const FaderEdit& f) {
+  const QSignalBlocker a(f.edit), b(f.fader);
+  f.edit->setText(QString::number(f.value()));
+  f.fader->setValue(f.value() - f.lo);
+}
+
+std::string SetupPath(const char* pattern, bool save, const char* ext) {
+  std::string dir = DataDirectory();
+  std::string name = pattern;
+  const std::string filter = std::string("(") + pattern + ")|" + pattern + "|(*.*)|*.*||";
+  if (!ChooseFileFilter(kSetupTitle, dir, &name, filter.c_str())) return {};
+  std::string path = FileDialogPath;
+  if (save) SetExtension(path, ext, false);
+  return path;
+}
+
+}  // namespace
+
+// --- Room Simulation ----------------------------------------------------------
+
+CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog(parent), record_(record) {
+  setObjectName("1560");
+  setWindowTitle("Room Simulation");
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel("Impulse Resp.:", this));
+  list_ = new QComboBox(this);
+  list_->setObjectName("319");
+  for (const std::string& e : record.entries) list_->addItem(QString::fromStdString(e));
+  list_->setCurrentIndex(std::clamp(record.selected, 0, std::max(0, list_->count() - 1)));
+  connect(list_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    record_.selected = i;
+    DrawGraph();
+  });
+  top->addWidget(list_, 1);
+  layout->addLayout(top);
+
+  db_ = record.settings.rsm_Db;
+  auto* grid = new QGridLayout;
+  RoomSimSettings& s = record_.settings;
+  auto changed = [this] { Changed(); };
+  fields_.push_back(AddField(this, grid, 0, "Reverb: dB", 248, 249, -40, 20, [this]() -> int& { return db_; }, changed));
+  fields_.push_back(AddField(this, grid, 1, "Original: %", 302, 250, 0, 100, [&s]() -> int& { return s.rsm_Orig; }, changed));
+  fields_.push_back(AddField(this, grid, 2, "Late Reverb.", 251, 305, 0, 100, [&s]() -> int& { return s.rsm_Late; }, changed));
+  fields_.push_back(AddField(this, grid, 3, "Early Reflect.", 303, 253, 0, 100, [&s]() -> int& { return s.rsm_Early; }, changed));
+  fields_.push_back(AddField(this, grid, 4, "Length: %", 304, 256, 5, 100, [&s]() -> int& { return s.rsm_Length; }, changed));
+  fields_.push_back(AddField(this, grid, 5, "High Freq. %", 254, 255, 0, 100, [&s]() -> int& { return s.rsm_HighDamp; }, changed));
+  fields_.push_back(AddField(this, grid, 6, "Low Freq. %", 258, 257, 0, 100, [&s]() -> int& { return s.rsm_LowDamp; }, changed));
+  layout->addLayout(grid);
+
+  auto* presets = new QHBoxLayout;
+  const std::pair<int, const char*> buttons[] = {{317, "Short"}, {316, "Medium"}, {328, "Long"}, {327, "Long"},
+                                                 {326, "Long"},  {318, "Effect"}, {325, "Original"}};
+  for (const auto& [id, text] : buttons) {
+    QPushButton* b = Button(this, id, text);
+    b->setCheckable(id != 326);
+    b->setEnabled(id != 326);  // does nothing by design
+    presets->addWidget(b);
+    const int button = id;
+    connect(b, &QPushButton::clicked, this, [this, button] {
+      record_.settings.rsm_Db = static_cast<int16_t>(db_);
+      effects::ApplyRoomSimPreset(button, record_.settings);
+      Show();
+    });
+  }
+  layout->addLayout(presets);
+
+  auto* modes = new QHBoxLayout;
+  const std::pair<int, const char*> radios[] = {{384, "dB lin"}, {385, "dB log"}, {375, "normal"}, {376, "high"}, {378, "low"}};
+  for (const auto& [id, text] : radios) {
+    auto* r = new QRadioButton(text, this);
+    r->setObjectName(QString::number(id));
+    r->setAutoExclusive(false);
+    modes->addWidget(r);
+    const int radio = id;
+    connect(r, &QRadioButton::clicked, this, [this, radio] {
+      if (radio == 384 || radio == 385) record_.settings.rsm_DrawMode = radio == 384 ? 1 : 2;
+      else record_.settings.rsm_Quality = radio == 375 ? 1 : radio == 376 ? 2 : 3;
+      Show();
+    });
+  }
+  layout->addLayout(modes);
+
+  frame_ = new QLabel(this);
+  frame_->setObjectName("331");
+  frame_->setToolTip("Impulse Response Envelope");
+  frame_->setFixedSize(kGraphWidth, kGraphHeight);
+  layout->addWidget(frame_);
+
+  auto* actions = new QHBoxLayout;
+  copy_ = new QCheckBox("Create Copy", this);
+  copy_->setObjectName("306");
+  copy_->setChecked(record.createCopy);
+  actions->addWidget(copy_);
+  QPushButton* load = Button(this, 190, "&Load Setup...");
+  QPushButton* save = Button(this, 191, "&Save Setup...");
+  QPushButton* preview = Button(this, 3, "Preview");
+  QPushButton* original = Button(this, 330, "Play Original");
+  QPushButton* play = Button(this, 329, "Play");
+  QPushButton* spectral = Button(this, 332, "Spectral Edit");
+  spectral->setEnabled(false);  // no action by design
+  for (QPushButton* b : {load, save, preview, original, play, spectral}) actions->addWidget(b);
+  connect(load, &QPushButton::clicked, this, [this] {
+    const std::string path = SetupPath("*.rms", false, "rms");
+    if (path.empty()) return;
+    record_.settings = effects::LoadRoomSimSetup(path);
+    Show();
+  });
+  connect(save, &QPushButton::clicked, this, [this] {
+    const std::string path = SetupPath("*.rms", true, "rms");
+    if (!path.empty()) effects::SaveRoomSimSetup(path, record_.settings);
+  });
+  connect(preview, &QPushButton::clicked, this, [this] { PreviewRoomSim(record_); });
+  connect(original, &QPushButton::clicked, this, [this] {
+    if (record_.projekt) TogglePlayProjekt(record_.projekt, 0);
+  });
+  connect(play, &QPushButton::clicked, this, [this] {
+    RoomSimDialogRecord r = record_;
+    if (ProjektInfo* p = effects::ImpulseOfEntry(r.entries.empty() ? " " : r.entries[list_->currentIndex()]))
+      TogglePlayProjekt(p, 1);
+  });
+  layout->addLayout(actions);
+  layout->addLayout(ClosingRow(this));
+  Show();
+}
+
+void CRoomSimDlg::Show() {
+  showing_ = true;
+  db_ = record_.settings.rsm_Db;
+  for (const FaderEdit& f : fields_) ShowField(f);
+  record_.settings.rsm_Preset = effects::MatchRoomSimPreset(record_.settings);
+  const int pressed = effects::RoomSimPresetButton(record_.settings.rsm_Preset);
+  for (int id : {316, 317, 318, 325, 327, 328})
+    if (auto* b = findChild<QPushButton*>(QString::number(id))) b->setChecked(id == pressed && id != 327);
+  const int modes[] = {384, 385, 375, 376, 378};
+  for (int id : modes)
+    if (auto* r = findChild<QRadioButton*>(QString::number(id)))
+      r->setChecked(id == 384   ? record_.settings.rsm_DrawMode == 1
+                    : id == 385 ? record_.settings.rsm_DrawMode == 2
+                    : id == 375 ? record_.settings.rsm_Quality == 1
+                    : id == 376 ? record_.settings.rsm_Quality == 2
+                                : record_.settings.rsm_Quality == 3);
+  showing_ = false;
+  DrawGraph();
+}
+
+void CRoomSimDlg::Changed() {
+  if (showing_) return;
+  record_.settings.rsm_Db = static_cast<int16_t>(db_);
+  record_.settings.rsm_Preset = effects::MatchRoomSimPreset(record_.settings);
+  const int pressed = effects::RoomSimPresetButton(record_.settings.rsm_Preset);
+  for (int id : {316, 317, 318, 325, 327, 328})
+    if (auto* b = findChild<QPushButton*>(QString::number(id))) b->setChecked(id == pressed && id != 327);
+  DrawGraph();
+}
+
+void CRoomSimDlg::DrawGraph() {
+  graph_ = QImage(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
+  graph_.fill(Qt::white);
+  QPainter p(&graph_);
+  p.setPen(QColor(200, 200, 200));
+  for (int i = 1; i < 8; ++i) {
+    p.drawLine(i * kGraphWidth / 8, 0, i * kGraphWidth / 8, kGraphHeight);
+    p.drawLine(0, i * kGraphHeight / 8, kGraphWidth, i * kGraphHeight / 8);
+  }
+  ProjektInfo* impulse = effects::ImpulseOfEntry(
+      record_.entries.empty() ? " " : record_.entries[std::clamp(record_.selected, 0, int(record_.entries.size()) - 1)]);
+  const int32_t frames = impulse ? effects::ProjektFrames(impulse) : 0;
+  const RoomSimSizes z = RoomSimSizesFor(frames > 0 ? frames : 1000, record_.settings.rsm_Length, 2);
+  const RoomSimSettings saved = TheRoomSimSettings();
+  TheRoomSimSettings() = record_.settings;
+  const bool log = record_.settings.rsm_DrawMode == 2;
+  const auto y = [&](double g) {
+    const double v = log ? 283 - 38 * std::log10(g * 2.5e7 + 1) : 193 - 192 * g;
+    return std::clamp(static_cast<int>(v), 0, kGraphHeight - 1);
+  };
+  p.setPen(QColor(0, 0, 160));
+  QPoint last(0, y(RoomEnvelope(kEnvelopePoints, 0, z.early, z.used)));
+  for (int k = 1; k < kEnvelopePoints; ++k) {
+    const QPoint at(k * kGraphWidth / kEnvelopePoints, y(RoomEnvelope(kEnvelopePoints, k, z.early, z.used)));
+    p.drawLine(last, at);
+    last = at;
+  }
+  TheRoomSimSettings() = saved;
+  p.end();
+  frame_->setPixmap(QPixmap::fromImage(graph_));
+  update();
+}
+
+void CRoomSimDlg::paintEvent(QPaintEvent* e) { QDialog::paintEvent(e); }
+
+void CRoomSimDlg::accept() {
+  Changed();
+  record_.selected = list_->currentIndex();
+  record_.createCopy = copy_->isChecked();
+  QDialog::accept();
+}
+
+// --- Convolution --------------------------------------------------------------
+
+CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* parent)
+    : QDialog(parent), record_(record) {
+  setObjectName("1558");
+  setWindowTitle("Convolution");
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  top->addWidget(new QLabel("Convolution Sample:", this));
+  list_ = new QComboBox(this);
+  list_->setObjectName("319");
+  for (const std::string& e : record.entries) list_->addItem(QString::fromStdString(e));
+  list_->setCurrentIndex(0);
+  top->addWidget(list_, 1);
+  layout->addLayout(top);
+
+  db_ = record.settings.cv_Db;
+  ConvolutionSettings& s = record_.settings;
+  auto changed = [this] { Changed(); };
+  auto* grid = new QGridLayout;
+  fields_.push_back(AddField(this, grid, 0, "Result: (dB)", 248, 249, -40, 20, [this]() -> int& { return db_; }, changed));
+  fields_.push_back(AddField(this, grid, 1, "Original: %", 302, 250, 0, 100, [&s]() -> int& { return s.cv_Orig; }, changed));
+  const int edits[5] = {251, 303, 304, 254, 258};
+  const int faders[5] = {305, 253, 256, 255, 257};
+  for (int i = 0; i < 5; ++i)
+    fields_.push_back(AddField(this, grid, 2 + i, i == 2 ? "Lenght: (%)" : "", edits[i], faders[i], i == 2 ? 20 : 0, 100,
+                               [&s, i]() -> int& { return s.hall[i]; }, changed));
+  layout->addLayout(grid);
+
+  auto* presets = new QHBoxLayout;
+  const std::pair<int, const char*> buttons[] = {{316, "Medium"}, {317, "Small Room"}, {318, "Effekt"},
+                                                 {325, "Original"}, {327, "Long"}, {328, "Long"}, {326, "Long"}};
+  for (const auto& [id, text] : buttons) {
+    QPushButton* b = Button(this, id, text);
+    b->setCheckable(id != 326);
+    b->setEnabled(id != 326);
+    presets->addWidget(b);
+    const int button = id;
+    connect(b, &QPushButton::clicked, this, [this, button] {
+      record_.settings.cv_Db = static_cast<int16_t>(db_);
+      effects::ApplyConvolutionPreset(button, record_.settings);
+      Show();
+    });
+  }
+  layout->addLayout(presets);
+
+  auto* actions = new QHBoxLayout;
+  copy_ = new QCheckBox("Create Copy", this);
+  copy_->setObjectName("306");
+  copy_->setChecked(record.createCopy);
+  actions->addWidget(copy_);
+  QPushButton* preview = Button(this, 3, "Preview");
+  QPushButton* load = Button(this, 190, "&Load Setup...");
+  QPushButton* save = Button(this, 191, "&Save Setup...");
+  for (QPushButton* b : {preview, load, save}) actions->addWidget(b);
+  connect(preview, &QPushButton::clicked, this, [this] {
+    Changed();
+    record_.selected = list_->currentIndex();
+    PreviewConvolution(record_);
+  });
+  connect(load, &QPushButton::clicked, this, [this] {
+    const std::string path = SetupPath("*.cvl", false, "cvl");
+    if (path.empty()) return;
+    record_.settings = effects::LoadConvolutionSetup(path, record_.settings);
+    Show();
+  });
+  connect(save, &QPushButton::clicked, this, [this] {
+    Changed();
+    const std::string path = SetupPath("*.cvl", true, "cvl");
+    if (!path.empty()) effects::SaveConvolutionSetup(path, record_.settings);
+  });
+  layout->addLayout(actions);
+  layout->addLayout(ClosingRow(this));
+  Show();
+}
+
+void CConvolutionDlg::Show() {
+  showing_ = true;
+  db_ = record_.settings.cv_Db;
+  for (const FaderEdit& f : fields_) ShowField(f);
+  showing_ = false;
+  Changed();
+}
+
+void CConvolutionDlg::Changed() {
+  if (showing_) return;
+  record_.settings.cv_Db = static_cast<int16_t>(db_);
+  record_.settings.cv_Preset = effects::MatchConvolutionPreset(record_.settings);
+  const int pressed = effects::ConvolutionPresetButton(record_.settings.cv_Preset);
+  for (int id : {316, 317, 318, 325, 327, 328})
+    if (auto* b = findChild<QPushButton*>(QString::number(id))) b->setChecked(id == pressed && id != 327);
+}
+
+void CConvolutionDlg::accept() {
+  Changed();
+  record_.selected = list_->currentIndex();
+  record_.createCopy = copy_->isChecked();
+  QDialog::accept();
+}
+
+namespace {
+
+struct RoomDialogs final : EffectRoomDialogs {
+  bool RunRoomSim(RoomSimDialogRecord& record) override {
+    CRoomSimDlg dialog(record, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+  }
+  bool RunConvolution(ConvolutionDialogRecord& record) override {
+    CConvolutionDlg dialog(record, QApplication::activeWindow());
+    return dialog.exec() == QDialog::Accepted;
+  }
+};
+
+}  // namespace
+
+void InstallRoomDialogs() {
+  static RoomDialogs dialogs;
+  Service<EffectRoomDialogs>::Install(&dialogs);
+}

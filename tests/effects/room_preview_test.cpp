@@ -1,0 +1,84 @@
+// The room simulation's Preview button: a blank choice refused, a new
+// preview computed and played, replayed as it stands while the settings and
+// the choice are unchanged, computed anew once they change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "edit/install.h"
+#include "effects/convolution_dialogs.h"
+#include "effects/install.h"
+#include "engine/playcontrol.h"
+#include "model/project/reserved_projekts.h"
+#include "tests/edit/sample_values.h"
+#include "tests/engine/play_fixture.h"
+#include "tests/support/projekt_builder.h"
+
+namespace {
+
+using sample_values::Read;
+using sample_values::Values;
+
+class RoomPreviewTest : public PlayTest {
+ protected:
+  void SetUp() override {
+    PlayTest::SetUp();
+    InstallEdit();
+    InstallSampleEdit();
+    InstallEffects();
+    TheSettings.PreViewTime = 4;
+  }
+  void TearDown() override {
+    StopPlay();
+    RunUntilClosed();
+    PlayTest::TearDown();
+  }
+  ProjektInfo* Make(const char* name, int32_t frames) {
+    ProjektInfo* p = ProjektBuilder(name).Length(frames).Folder("/tmp/").Make();
+    Values v(static_cast<size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i) v[i] = (i * 37) % 20000 - 10000;
+    sample_values::Fill(GetTrack(p, 0), v);
+    return p;
+  }
+};
+
+TEST_F(RoomPreviewTest, RoomPreviewReplaysWhileNothingChanged) {
+  ProjektInfo* p = Make("TARGET.RAP", 3000);
+  Make("IMP.RAP", 200);
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = 2000;
+  RoomSimDialogRecord r = OpenRoomSimRecord(p);
+  // A blank choice: 208, no preview.
+  r.selected = 0;
+  ui->shown.clear();
+  PreviewRoomSim(r);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].id, 208);
+  EXPECT_EQ(GetPreviewProjekt(), nullptr);
+
+  r.selected = static_cast<int>(std::find(r.entries.begin(), r.entries.end(), "IMP.RAP") - r.entries.begin());
+  PreviewRoomSim(r);
+  ProjektInfo* preview = GetPreviewProjekt();
+  ASSERT_NE(preview, nullptr);
+  const Values made = Read(GetTrack(preview, 0));
+  // Marked by hand: an unchanged Preview plays it as it is, a changed one
+  // computes it anew.
+  Values marked = made;
+  marked[0] = 12345;
+  sample_values::Fill(GetTrack(preview, 0), marked);
+  StopPlay();
+  RunUntilClosed();
+  PreviewRoomSim(r);
+  EXPECT_EQ(IsPlaying, 1);
+  ASSERT_NE(GetPreviewProjekt(), nullptr);
+  EXPECT_EQ(Read(GetTrack(GetPreviewProjekt(), 0))[0], 12345);
+  StopPlay();
+  RunUntilClosed();
+  r.settings.rsm_Db = -20;
+  PreviewRoomSim(r);
+  ASSERT_NE(GetPreviewProjekt(), nullptr);
+  EXPECT_NE(Read(GetTrack(GetPreviewProjekt(), 0))[0], 12345);
+  StopPlay();
+}
+
+}  // namespace

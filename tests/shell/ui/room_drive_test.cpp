@@ -1,0 +1,152 @@
+// Room Simulator and Convolution as a user meets them on the real main
+// window: a stereo take and a stereo impulse wave opened, a span selected,
+// the effect's window answered (the impulse picked, Preview heard, a value
+// changed, Create Copy cleared, OK) changes the span and only it, and
+// Edit > Undo brings the data back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "effects/effect_types.h"
+#include "engine/playunit.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/project/undo.h"
+#include "model/projfile/session.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+constexpr int kConvolution = 33276, kRoomSim = 33277, kEditUndo = 32968;
+
+std::vector<int16_t> Values(SampleInfo* t, int32_t at, int32_t count) {
+  std::vector<int16_t> out(count);
+  VPointer* vp = CreateVPointer(t, at, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, out.data(), count);
+  FreeVPointer(vp, "TEST", __LINE__);
+  return out;
+}
+
+template <class T>
+T* Child(QDialog* d, int id) {
+  return d->findChild<T*>(QString::number(id));
+}
+
+std::pair<int16_t, int16_t> TakeFrame(int32_t i) {
+  return {static_cast<int16_t>(i % 3000 * 7 - 10000), static_cast<int16_t>(-(i % 2000) * 9)};
+}
+std::pair<int16_t, int16_t> ImpulseFrame(int32_t i) {
+  const int16_t v = static_cast<int16_t>(30000 * std::exp(-i / 60.0) * std::cos(i * 0.7));
+  return {v, static_cast<int16_t>(-v / 2)};
+}
+
+class RoomDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = std::make_unique<RunningProgram>("room_drive");
+    ASSERT_TRUE(program->Started());
+    app = &program->App();
+  }
+  void TearDown() override { program.reset(); }
+
+  ProjektInfo* Open(const std::string& name, int32_t frames,
+                    const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame) {
+    const std::string wave = WriteStereoWave16(program->Home().Work() + name, frames, frame);
+    EXPECT_FALSE(wave.empty());
+    return OpenProjektByName(wave, 0, 1);
+  }
+  void Activate(ProjektInfo* p) {
+    app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+    QApplication::processEvents();
+    ASSERT_EQ(app->Frame()->ActiveChild(), CMainFrame::WindowOf(p));
+  }
+
+  // Runs the command on a fresh take, answering the dialog with change().
+  void Drive(int command, const char* dialog, const std::function<void(QDialog*)>& change) {
+    const int32_t frames = 12000;
+    ProjektInfo* take = Open("take.wav", frames, TakeFrame);
+    ASSERT_NE(take, nullptr);
+    ProjektInfo* impulse = Open("impulse.wav", 400, ImpulseFrame);
+    ASSERT_NE(impulse, nullptr);
+    const QString impulseName = QString::fromStdString(impulse->pi_Name);
+    ASSERT_NO_FATAL_FAILURE(Activate(take));
+    TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
+    TheSettings.UndoFunctionFlags = 0xFFFFFFFF;
+    take->pi_RangeInfo.ri_Left = 1000;
+    take->pi_RangeInfo.ri_Right = 5000;
+    ASSERT_TRUE(app->Frame()->QueryCommandState(command).Enabled());
+    const std::vector<int16_t> before = Values(GetTrack(take, 0), 0, 2 * frames);
+
+    bool offeredTake = true, played = false;
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != dialog) return false;
+      auto* list = Child<QComboBox>(d, 319);
+      offeredTake = list->findText(QString::fromStdString(take->pi_Name)) >= 0;
+      list->setCurrentIndex(list->findText(impulseName));
+      change(d);
+      Child<QPushButton>(d, 3)->click();  // Preview: computed and played
+      played = IsPlaying == 1;
+      Child<QPushButton>(d, 3)->click();  // and stopped
+      Child<QCheckBox>(d, 306)->setChecked(false);
+      Child<QPushButton>(d, 1)->click();
+      return true;
+    };
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(command));
+    EXPECT_FALSE(offeredTake);
+    EXPECT_TRUE(played);
+    EXPECT_EQ(take->pi_Size, frames);
+    const std::vector<int16_t> after = Values(GetTrack(take, 0), 0, 2 * frames);
+    EXPECT_NE(std::vector<int16_t>(after.begin() + 2000, after.begin() + 10000),
+              std::vector<int16_t>(before.begin() + 2000, before.begin() + 10000));
+    EXPECT_EQ(std::vector<int16_t>(after.begin(), after.begin() + 2000),
+              std::vector<int16_t>(before.begin(), before.begin() + 2000));
+    EXPECT_EQ(std::vector<int16_t>(after.begin() + 10000, after.end()),
+              std::vector<int16_t>(before.begin() + 10000, before.end()));
+
+    const std::string name = take->pi_Name;
+    ASSERT_NO_FATAL_FAILURE(Activate(take));
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kEditUndo));
+    ProjektInfo* restored = FindProjekt(name.c_str(), 1);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(Values(GetTrack(restored, 0), 0, 2 * frames), before);
+    EXPECT_TRUE(user.unexpected.empty());
+  }
+
+  std::unique_ptr<RunningProgram> program;
+  CTev4App* app = nullptr;
+  User user;
+};
+
+TEST_F(RoomDriveTest, RoomSimulatorChangesTheSpanAndUndoRestoresIt) {
+  Drive(kRoomSim, "1560", [](QDialog* d) {
+    Child<QRadioButton>(d, 376)->click();  // high
+    auto* db = Child<QLineEdit>(d, 248);
+    db->setText("6");
+    emit db->textEdited("6");
+  });
+}
+
+TEST_F(RoomDriveTest, ConvolutionChangesTheSpanAndUndoRestoresIt) {
+  Drive(kConvolution, "1558", [](QDialog* d) {
+    auto* db = Child<QLineEdit>(d, 248);
+    db->setText("10");
+    emit db->textEdited("10");
+  });
+}
+
+}  // namespace
