@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "edit/objects.h"
+#include "effects/services/dialogs.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
@@ -142,4 +143,12 @@ int ApplyDSP7Reverb(ProjektInfo* p) {
   p->pi_Changes++;
   UpdateHDProjektFile(p);
   return 1;
+}
+
+int RunDSP7Reverb(ProjektInfo* p) {
+  if (Dsp7Refused(p)) return 0;
+  if (!Service<EffectReverbDialogs>::Get().RunDsp7(p)) return 0;
+  // In place like the other reverbs, so it gets their undo copy.
+  SaveUndoProjekt(p);
+  return ApplyDSP7Reverb(p);
 }

@@ -63,3 +63,5 @@ int DSP7Reverb(SampleInfo* track, int32_t start, int32_t end, int index, int cou
 // command's part); the command: checks, dialog 1562, undo copy, pass.
 int ApplyDSP7Reverb(ProjektInfo* projekt);
 bool Dsp7Refused(ProjektInfo* projekt);
+// The command: checks, dialog 1562, the undo copy, the pass.
+int RunDSP7Reverb(ProjektInfo* projekt);

@@ -6,6 +6,7 @@
 
 #include "edit/objects.h"
 #include "effects/sample_runs.h"
+#include "effects/services/dialogs.h"
 #include "model/base/settings.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
@@ -244,4 +245,16 @@ int ApplySimpleFilter(ProjektInfo* p) {
   }
   Finish(p, l, r);
   return 1;
+}
+
+int RunReverbEffect(ProjektInfo* p) {
+  if (ReverbRefused(p)) return 0;
+  if (!Service<EffectReverbDialogs>::Get().RunReverb()) return 0;
+  return ApplyReverbEffect(p);
+}
+
+int RunSimpleFilter(ProjektInfo* p) {
+  if (FilterRefused(p)) return 0;
+  if (!Service<EffectReverbDialogs>::Get().RunFilter()) return 0;
+  return ApplySimpleFilter(p);
 }

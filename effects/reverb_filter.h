@@ -55,3 +55,7 @@ int ApplySimpleFilter(ProjektInfo* projekt);
 // physical, 16-bit, a selection; filter: a project and a selection).
 bool ReverbRefused(ProjektInfo* projekt);
 bool FilterRefused(ProjektInfo* projekt);
+
+// The commands: checks, dialog 117 / 118 (Cancel ends), the pass.
+int RunReverbEffect(ProjektInfo* projekt);
+int RunSimpleFilter(ProjektInfo* projekt);

@@ -7,6 +7,7 @@
 #include "effects/ui/amplimod_dialogs.h"
 #include "effects/ui/fade_dialog.h"
 #include "effects/ui/normalize_dialog.h"
+#include "effects/ui/reverb_dialogs.h"
 #include "platform/sys/service.h"
 
 namespace {
@@ -41,4 +42,5 @@ void InstallEffectDialogs() {
   static FadeForEditing fade;
   Service<EditEffectDialogs>::Install(&fade);
   InstallAmpliModDialogs();
+  InstallReverbDialogs();
 }
