@@ -2,6 +2,7 @@
 
 #include "edit/services/sample_dialogs.h"
 #include "effects/ui/amplimod_dialogs.h"
+#include "effects/dsp7_test_play.h"
 #include "effects/fade.h"
 #include "effects/services/dialogs.h"
 #include "effects/ui/amplimod_dialogs.h"
@@ -43,4 +44,5 @@ void InstallEffectDialogs() {
   Service<EditEffectDialogs>::Install(&fade);
   InstallAmpliModDialogs();
   InstallReverbDialogs();
+  InstallEffectTests();
 }

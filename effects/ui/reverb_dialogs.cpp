@@ -19,11 +19,16 @@
 #include <string>
 
 #include "edit/services/sample_dialogs.h"
+#include "effects/dsp7_test_play.h"
 #include "effects/echo_setup.h"
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
 #include "effects/reverb_filter.h"
 #include "effects/services/dialogs.h"
 #include "mixer/strips.h"
 #include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "platform/msg/msg.h"
 #include "model/store/mixrecords.h"
 #include "platform/sys/service.h"
 #include "platform/ui/messages.h"
@@ -225,13 +230,47 @@ CDsp7Dlg::CDsp7Dlg(ProjektInfo* projekt, QWidget* parent) : QDialog(parent), pro
     grid->addWidget(edits[i], i, 1);
   }
   layout->addLayout(grid);
-  // The test playback of the lines is not offered yet.
   auto* test = Button(this, 383, "TEST");
-  test->setEnabled(false);
+  connect(test, &QPushButton::clicked, this, [this] { Test(); });
   layout->addLayout(ClosingRow(this, {test}));
+  // The test playback's finished buffers come back here to be refilled.
+  window_ = reinterpret_cast<uintptr_t>(RegisterMsgWindow([](const Message& m) {
+    if (m.msg == MM_WOM_DONE) WomData(m);
+  }));
 }
 
-void CDsp7Dlg::accept() {
+CDsp7Dlg::~CDsp7Dlg() {
+  StopTest();
+  UnregisterMsgWindow(reinterpret_cast<MsgWindow>(window_));
+}
+
+void CDsp7Dlg::StopTest() {
+  if (!testing_) return;
+  testing_ = false;
+  StopTestPlay();
+  EndDsp7Test();
+}
+
+void CDsp7Dlg::Test() {
+  if (testing_) return StopTest();
+  if (IsPlaying) return StopTestPlay();
+  if (!projekt_ || projekt_->pi_Kind != PROJEKT_PHYSICAL) return;
+  Store();
+  if (!BeginDsp7Test(projekt_)) return;
+  projekt_->pi_PlayOptions &= ~0x40u;
+  if (StartTestPlay(projekt_, reinterpret_cast<MsgWindow>(window_), PU_TEST_DSP7, 1)) {
+    testing_ = true;
+  } else {
+    EndDsp7Test();
+  }
+}
+
+void CDsp7Dlg::done(int result) {
+  StopTest();
+  QDialog::done(result);
+}
+
+void CDsp7Dlg::Store() {
   Dsp7Settings& s = TheDsp7Settings();
   for (int i = 0; i < 3; ++i)
     if (algorithm_[i]->isChecked()) s.dsp7_Algorithm = static_cast<int16_t>(i + 1);
@@ -239,6 +278,10 @@ void CDsp7Dlg::accept() {
   s.dsp7_Feedback = std::strtof(feedback_->text().toStdString().c_str(), nullptr);
   s.dsp7_From = IntOf(from_);
   s.dsp7_To = IntOf(to_);
+}
+
+void CDsp7Dlg::accept() {
+  Store();
   QDialog::accept();
 }
 

@@ -52,17 +52,25 @@ class CFilterDlg : public QDialog {
 };
 
 // Dialog 1562: algorithm (376, 377, 378), delay (379), feedback (380),
-// from (381), to (382); TEST (383) is greyed until the test playback of the
-// lines is there.
+// from (381), to (382); TEST (383) starts a test playback of the project
+// whose buffers run DSP 7 with the fields as they stand, and stops it.
 class CDsp7Dlg : public QDialog {
  public:
   CDsp7Dlg(ProjektInfo* projekt, QWidget* parent = nullptr);
+  ~CDsp7Dlg() override;
   void accept() override;
+  void done(int result) override;
+  bool Testing() const { return testing_; }
 
  private:
+  void Store();
+  void Test();
+  void StopTest();
   ProjektInfo* projekt_;
   QRadioButton* algorithm_[3];
   QLineEdit *delay_, *feedback_, *from_, *to_;
+  bool testing_ = false;
+  uintptr_t window_ = 0;
 };
 
 // Dialog 111 with zero, one or two echo records: delay (177, fader 178),
