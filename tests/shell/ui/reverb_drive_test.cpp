@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/playunit.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
@@ -79,7 +80,15 @@ TEST(ReverbDriveTest, EachEffectThroughItsDialogThenEditUndo) {
          d->findChild<QLineEdit*>("208")->setText("1000");
          d->findChild<QCheckBox*>("216")->setChecked(true);
        }},
-      {"Tools > DSP > Fast Reverb", 1562, "1562", [](QDialog* d) { d->findChild<QLineEdit*>("379")->setText("300"); }},
+      {"Tools > DSP > Fast Reverb", 1562, "1562",
+       [](QDialog* d) {
+         d->findChild<QLineEdit*>("379")->setText("300");
+         Press(d, 383);  // TEST on: the project plays through the lines
+         EXPECT_EQ(IsPlaying, 1);
+         for (int i = 0; i < 5; ++i) QApplication::processEvents();
+         Press(d, 383);  // and off
+         EXPECT_EQ(IsPlaying, 0);
+       }},
   };
   for (const Road& r : roads) {
     p->pi_RangeInfo.ri_Left = 2000;
