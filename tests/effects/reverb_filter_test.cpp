@@ -10,6 +10,8 @@
 #include <fstream>
 #include <random>
 
+#include "effects/dsp7.h"
+#include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "tests/effects/effect_fixture.h"
 
@@ -204,4 +206,25 @@ TEST_F(ReverbFilterTest, OnePoleFiltersMatchSox) {
         EXPECT_NE(after, before);
         DeleteAllProjekts();
       }
+}
+
+// An HD project of more pages than the cache holds: each effect leaves it
+// equal to its RAM copy treated the same.
+TEST_F(ReverbFilterTest, HdLargerThanTheCacheEqualsItsRamCopy) {
+  const int32_t frames = 200000;  // 800 000 bytes: 25 pages
+  ProjektInfo* ram = MakeNoise(frames, true, 16, 44100, 12000);
+  ProjektInfo* hd = MakeNoise(frames, true, 16, 44100, 12000, true);
+  ASSERT_TRUE(ram && hd);
+  ASSERT_EQ(sample_values::Read(GetTrack(hd, 0)), sample_values::Read(GetTrack(ram, 0)));
+  TheSampleBase->sb_PageLimit = 8;
+  TheSettings.PassSelect = 7;
+  TheDsp7Settings().dsp7_Delay = 400;
+  for (ProjektInfo* p : {hd, ram}) {
+    Select(p, 1234, 190001);
+    ASSERT_EQ(ApplyReverbEffect(p), 1);
+    ASSERT_EQ(ApplySimpleFilter(p), 1);
+    ASSERT_EQ(ApplyDSP7Reverb(p), 1);
+    EXPECT_LE(TheSampleBase->sb_Pages.count, 8 + 2);
+  }
+  EXPECT_EQ(sample_values::Read(GetTrack(hd, 0)), sample_values::Read(GetTrack(ram, 0)));
 }
