@@ -307,7 +307,6 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
     decay = decayEdit_.Value();
     Redraw();
   });
-  delayEdit_.edit->setText(QString::number(delay));
   bpm_ = Edit(this, 188, QString());
   connect(bpm_, &QLineEdit::editingFinished, this, [this] {
     delay = EchoDelayFromBpm(bpm_->text().toDouble());
@@ -370,6 +369,7 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
     SaveEchoSetup(EchoSetupName(name.toStdString()), {delay, decay, mode});
   });
   layout->addLayout(ClosingRow(this, {load, save}));
+  updating_ = false;
   Redraw();
 }
 

@@ -94,7 +94,8 @@ class CEchoDelayDlg : public QDialog {
   QRadioButton* modes_[4];
   QLabel* picture_;
   QImage diagram_;
-  bool updating_ = false;
+  // Set while the controls are built or loaded together: no redraw between.
+  bool updating_ = true;
 };
 
 // The records' dialog for the mixer's strips: true on OK (delay, decay and
