@@ -24,16 +24,6 @@
 
 namespace {
 
-// What Echo remembers between runs (Fade In/Out keeps its levels in the
-// settings).
-struct Remembered {
-  int32_t echoDelayMs = 500;
-  int32_t echoDecay = 50;
-};
-Remembered gRemembered;
-void ResetRemembered() { gRemembered = Remembered{}; }
-const bool kRegistered = RegisterStateReset(&ResetRemembered);
-
 bool IsPhysical(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_PHYSICAL; }
 int Channels(const SampleInfo* t) { return std::max(t->si_Channels, 1); }
 
@@ -238,10 +228,12 @@ int FadeRange(ProjektInfo* p) {
 
 int RunEchoEffect(ProjektInfo* p) {
   if (Refused(p, false)) return 0;
-  int32_t delay = gRemembered.echoDelayMs, decay = gRemembered.echoDecay;
+  // The dialog's OK keeps delay and decay in the settings ("EchoDelay",
+  // "EchoDecay") for the next run and the real-time echo.
+  int32_t delay = TheSettings.EchoDelay, decay = TheSettings.EchoDecay;
   if (!Service<EditEchoDialog>::Get().RunEchoDialog(delay, decay)) return 0;
-  gRemembered.echoDelayMs = delay;
-  gRemembered.echoDecay = decay;
+  TheSettings.EchoDelay = delay;
+  TheSettings.EchoDecay = decay;
   const Span s = SelectionOf(p);
   const int64_t d = int64_t{GetProjektRate(p)} * delay / 1000;
   if (d >= s.Frames()) {

@@ -1,9 +1,11 @@
 #include "effects/effect_commands.h"
 
 #include "effects/dispatcher.h"
+#include "effects/dsp7.h"
 #include "effects/dsp_placeholders.h"
 #include "effects/generator.h"
 #include "effects/normalize.h"
+#include "effects/reverb_filter.h"
 #include "effects/services/dialogs.h"
 #include "effects/services/spectral.h"
 #include "effects/effect_types.h"
@@ -78,6 +80,26 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
         else
           UpdatePhysicalWritable(p, ui);
       });
+  // Fast Reverb, Simple Filter and DSP 7: in place, outside the dispatcher.
+  {
+    const auto reverbReady = [p](CmdUI& ui) {
+      if (!service::IsInstalled(EffectReverbDialogs::kArea))
+        ui.Enable(false);
+      else
+        UpdatePhysicalWritable(p, ui);
+    };
+    t.On(
+        32920,
+        [p](int) {
+          if (CheckPhysicalWritable(p) && RunReverbEffect(p)) Focus(p);
+        },
+        reverbReady);
+    t.On(
+        32936, [p](int) { if (CheckPhysicalWritable(p)) RunSimpleFilter(p); }, reverbReady);
+    t.On(
+        1562, [p](int) { RunDSP7Reverb(p); },
+        [](CmdUI& ui) { ui.Enable(service::IsInstalled(EffectReverbDialogs::kArea)); });
+  }
   t.On(
       1564, [p](int) { RunDSP9Dialog(p); },
       [](CmdUI& ui) { ui.Enable(service::IsInstalled(EffectAmpliModDialogs::kArea)); });

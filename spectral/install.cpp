@@ -1,7 +1,11 @@
 #include "spectral/install.h"
 
+#include <cstring>
+
 #include "effects/effect_types.h"
 #include "effects/services/spectral.h"
+#include "engine/playunit.h"
+#include "engine/services/effects.h"
 #include "spectral/declip.h"
 #include "spectral/declip_dialog.h"
 #include "spectral/engine.h"
@@ -36,9 +40,22 @@ struct SpectralForEffects final : EffectsSpectral {
   void FreeNRBuffers() override {}
 };
 
+// The FFT filter's and noise reduction's real-time tests play silence until
+// their dialogs run them.
+struct SpectralTests final : EngineSpectralTests {
+  void SendOneBufferFFTFilterTest(PlayUnit* unit) override { Silence(unit); }
+  void SendOneBufferNoiseRedTest(PlayUnit* unit) override { Silence(unit); }
+  static void Silence(PlayUnit* u) {
+    if (u && u->pu_RingIndex >= 0 && u->pu_RingIndex < u->pu_BufferCount && u->pu_Buffers[u->pu_RingIndex])
+      std::memset(u->pu_Buffers[u->pu_RingIndex], 0, static_cast<size_t>(u->pu_BufferBytes));
+  }
+};
+
 }  // namespace
 
 void InstallSpectral() {
   static SpectralForEffects effects;
   Service<EffectsSpectral>::Install(&effects);
+  static SpectralTests tests;
+  Service<EngineSpectralTests>::Install(&tests);
 }

@@ -86,3 +86,33 @@ struct DefaultEffectRoomDialogs final : EffectRoomDialogs {
     return false;
   }
 };
+
+// --- Fast Reverb (117), Simple Filter (118), DSP 7 (1562) -------------------
+
+struct DefaultEffectReverbDialogs;
+struct EffectReverbDialogs {
+  static constexpr const char* kArea = "reverb dialogs";
+  static constexpr const char* kName = "EffectReverbDialogs";
+  using Default = DefaultEffectReverbDialogs;
+  virtual ~EffectReverbDialogs() = default;
+  // Dialog 117 on the reverb settings of TheSettings; OK stores them.
+  virtual bool RunReverb() = 0;
+  // Dialog 118 on the filter settings of TheSettings; OK stores them.
+  virtual bool RunFilter() = 0;
+  // Dialog 1562 on the DSP 7 settings, its TEST playing the project.
+  virtual bool RunDsp7(ProjektInfo* projekt) = 0;
+};
+struct DefaultEffectReverbDialogs final : EffectReverbDialogs {
+  bool RunReverb() override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunFilter() override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunDsp7(ProjektInfo*) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+};

@@ -2,12 +2,14 @@
 
 #include "edit/services/sample_dialogs.h"
 #include "effects/ui/amplimod_dialogs.h"
+#include "effects/dsp7_test_play.h"
 #include "effects/fade.h"
 #include "effects/services/dialogs.h"
 #include "effects/ui/amplimod_dialogs.h"
 #include "effects/ui/fade_dialog.h"
 #include "effects/ui/normalize_dialog.h"
 #include "effects/ui/room_dialogs.h"
+#include "effects/ui/reverb_dialogs.h"
 #include "platform/sys/service.h"
 
 namespace {
@@ -43,4 +45,6 @@ void InstallEffectDialogs() {
   Service<EditEffectDialogs>::Install(&fade);
   InstallAmpliModDialogs();
   InstallRoomDialogs();
+  InstallReverbDialogs();
+  InstallEffectTests();
 }

@@ -16,16 +16,29 @@ struct EngineEffectTests {
   virtual ~EngineEffectTests() = default;
   virtual void SendOneBufferEQTest(PlayUnit* unit) = 0;
   virtual void SendOneBufferDynamicsTest(PlayUnit* unit) = 0;
-  virtual void SendOneBufferFFTFilterTest(PlayUnit* unit) = 0;
   virtual void SendOneBufferDSP7Test(PlayUnit* unit) = 0;
-  virtual void SendOneBufferNoiseRedTest(PlayUnit* unit) = 0;
 };
 
 struct DefaultEngineEffectTests final : EngineEffectTests {
   void SendOneBufferEQTest(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
   void SendOneBufferDynamicsTest(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
-  void SendOneBufferFFTFilterTest(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
   void SendOneBufferDSP7Test(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
+};
+
+// The real-time tests of the spectral dialogs (FFT filter, noise
+// reduction), the spectral area's.
+struct DefaultEngineSpectralTests;
+struct EngineSpectralTests {
+  static constexpr const char* kArea = "spectral";
+  static constexpr const char* kName = "EngineSpectralTests";
+  using Default = DefaultEngineSpectralTests;
+  virtual ~EngineSpectralTests() = default;
+  virtual void SendOneBufferFFTFilterTest(PlayUnit* unit) = 0;
+  virtual void SendOneBufferNoiseRedTest(PlayUnit* unit) = 0;
+};
+
+struct DefaultEngineSpectralTests final : EngineSpectralTests {
+  void SendOneBufferFFTFilterTest(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
   void SendOneBufferNoiseRedTest(PlayUnit*) override { TESS_DEFAULT_REACHED(); }
 };
 
@@ -34,9 +47,9 @@ inline void SendOneBufferDynamicsTest(PlayUnit* u) {
   Service<EngineEffectTests>::Get().SendOneBufferDynamicsTest(u);
 }
 inline void SendOneBufferFFTFilterTest(PlayUnit* u) {
-  Service<EngineEffectTests>::Get().SendOneBufferFFTFilterTest(u);
+  Service<EngineSpectralTests>::Get().SendOneBufferFFTFilterTest(u);
 }
 inline void SendOneBufferDSP7Test(PlayUnit* u) { Service<EngineEffectTests>::Get().SendOneBufferDSP7Test(u); }
 inline void SendOneBufferNoiseRedTest(PlayUnit* u) {
-  Service<EngineEffectTests>::Get().SendOneBufferNoiseRedTest(u);
+  Service<EngineSpectralTests>::Get().SendOneBufferNoiseRedTest(u);
 }

@@ -57,6 +57,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "sample edit", "silence dialogs", "object editor", "recording",
                                               "vip render", "normalize dialog", "fade dialog", "spectral",
                                               "spectral dialogs", "room dialogs",
+                                              // the reverbs' and the echo's dialogs
+                                              "reverb dialogs", "echo dialog", "effect tests",
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps",
                                               // CD mastering
@@ -74,8 +76,6 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"mixer automation", "the mixer's automation while playing"},
     {"controller map", "the mixer's MIDI controller map"},
     {"midi", "the mixer's MIDI controller input"},
-    {"echo dialog", "the echo effect's dialog"},
-    {"effect tests", "the effects' dialogs and the spectral processing (their real-time tests)"},
     {"plugins", "the plug-in host"},
     {"cursors", "CD mastering's cursor commands"},
 };

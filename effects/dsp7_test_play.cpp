@@ -1,0 +1,121 @@
+#include "effects/dsp7_test_play.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "effects/dsp7.h"
+#include "engine/playunit.h"
+#include "engine/services/effects.h"
+#include "model/project/projekt.h"
+#include "model/state/state.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+
+namespace {
+
+constexpr const char* kFile = "DSP7TEST";
+
+struct TestPlay {
+  std::unique_ptr<Dsp7State> state;
+  ProjektInfo* projekt = nullptr;
+  VPointer* in = nullptr;
+  int channels = 1;
+  int32_t left = 0, right = 0, position = 0;
+};
+TestPlay gTest;
+
+void ResetTest() { EndDsp7Test(); }
+const bool kRegistered = RegisterStateReset(&ResetTest);
+
+// The unit's buffer to refill and its length in 16-bit values; null when the
+// unit has none there.
+int16_t* UnitBuffer(PlayUnit* unit, int32_t* values) {
+  if (!unit || unit->pu_RingIndex < 0 || unit->pu_RingIndex >= unit->pu_BufferCount) return nullptr;
+  *values = unit->pu_BufferBytes / 2;
+  return unit->pu_Buffers[unit->pu_RingIndex];
+}
+
+void Silence(PlayUnit* unit) {
+  int32_t n = 0;
+  if (int16_t* out = UnitBuffer(unit, &n)) std::memset(out, 0, static_cast<size_t>(n) * 2);
+}
+
+struct EffectTests final : EngineEffectTests {
+  void SendOneBufferEQTest(PlayUnit* unit) override { Silence(unit); }
+  void SendOneBufferDynamicsTest(PlayUnit* unit) override { Silence(unit); }
+  void SendOneBufferDSP7Test(PlayUnit* unit) override { FillDsp7TestBuffer(unit); }
+};
+
+}  // namespace
+
+bool BeginDsp7Test(ProjektInfo* p) {
+  EndDsp7Test();
+  SampleInfo* t = p ? GetTrack(p, 0) : nullptr;
+  if (!t || t->si_BytesPerSample != 2 || t->si_Length <= 0) return false;
+  const int ch = std::max(t->si_Channels, 1);
+  const int32_t frames = t->si_Length / ch;
+  int32_t l = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  int32_t r = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
+  if (l == r) {
+    l = 0;
+    r = frames;
+  }
+  l = std::clamp(l, 0, frames);
+  r = std::clamp(r, 0, frames);
+  if (l >= r) return false;
+  auto state = std::make_unique<Dsp7State>(Dsp7LinesFor(TheDsp7Settings()));
+  // The lines start from what lies before the span, silence before the track.
+  const int32_t before = std::min(state->Longest(), l);
+  for (int32_t i = before; i < state->Longest(); ++i) state->Prime(0.0f);
+  VPointer* in = CreateVPointer(t, (l - before) * ch, VP_READ, 2, kFile, __LINE__, 0);
+  if (!in) return false;
+  for (int32_t i = 0; i < before; ++i) {
+    state->Prime(ReadSample(in));
+    for (int k = 1; k < ch; ++k) SkipSample(in);
+  }
+  gTest.state = std::move(state);
+  gTest.projekt = p;
+  gTest.in = in;
+  gTest.channels = ch;
+  gTest.left = l;
+  gTest.right = r;
+  gTest.position = l;
+  return true;
+}
+
+void EndDsp7Test() {
+  if (gTest.in) FreeVPointer(gTest.in, kFile, __LINE__);
+  gTest = TestPlay{};
+}
+
+bool Dsp7TestRunning() { return gTest.state != nullptr; }
+
+void FillDsp7TestBuffer(PlayUnit* unit) {
+  int32_t n = 0;
+  int16_t* out = UnitBuffer(unit, &n);
+  if (!out) return;
+  if (!gTest.state || !unit->pu_Projekt || unit->pu_Projekt != gTest.projekt) {
+    std::memset(out, 0, static_cast<size_t>(n) * 2);
+    return;
+  }
+  const int outCh = std::max(unit->pu_Channels, 1);
+  const int32_t frames = n / outCh;
+  Dsp7State& s = *gTest.state;
+  for (int32_t f = 0; f < frames; ++f) {
+    const float x = ReadSample(gTest.in);
+    for (int k = 1; k < gTest.channels; ++k) SkipSample(gTest.in);
+    const int16_t y = s.Step(x);
+    for (int k = 0; k < outCh; ++k) out[static_cast<size_t>(f) * outCh + k] = y;
+    if (++gTest.position == gTest.right) {
+      gTest.position = gTest.left;
+      MovePointer(gTest.in, gTest.left * gTest.channels);
+    }
+  }
+  std::memset(out + static_cast<size_t>(frames) * outCh, 0, static_cast<size_t>(n - frames * outCh) * 2);
+}
+
+void InstallEffectTests() {
+  static EffectTests tests;
+  Service<EngineEffectTests>::Install(&tests);
+}

@@ -1,0 +1,190 @@
+// The windows of Fast Reverb (117), Simple Filter (118), DSP 7 (1562) and
+// Echo / Delay (111) offscreen, reached through their runners once
+// installed: controls by id, what OK stores, the echo's BPM, diagram,
+// range refusal and the records written on each change.
+#include "effects/ui/reverb_dialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "edit/services/sample_dialogs.h"
+#include "effects/services/dialogs.h"
+#include "mixer/strips.h"
+#include "model/base/settings.h"
+#include "model/store/mixrecords.h"
+#include "tests/support/core_fixture.h"
+
+namespace {
+
+void EnsureQtApp() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "effects_ui_test";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+void WhenUp(const char* name, std::vector<std::function<void(QDialog*)>> steps) {
+  auto* timer = new QTimer;
+  auto left = std::make_shared<std::vector<std::function<void(QDialog*)>>>(std::move(steps));
+  QObject::connect(timer, &QTimer::timeout, [timer, name, left] {
+    auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!w || w->objectName() != name) return;
+    auto step = left->front();
+    left->erase(left->begin());
+    if (left->empty()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    step(w);
+  });
+  timer->start(5);
+}
+
+template <class T>
+T* Child(QWidget* w, int id) {
+  T* c = w->findChild<T*>(QString::number(id));
+  EXPECT_NE(c, nullptr) << id;
+  return c;
+}
+
+void Press(QDialog* d, int id) {
+  if (auto* b = Child<QPushButton>(d, id)) b->click();
+}
+void Type(QDialog* d, int id, const char* text) {
+  if (auto* e = Child<QLineEdit>(d, id)) e->setText(text);
+}
+
+class ReverbDialogsTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    EnsureQtApp();
+    CoreTest::SetUp();
+    InstallReverbDialogs();
+  }
+};
+
+TEST_F(ReverbDialogsTest, ReverbPresetsAndFadersStoreOnOkOnly) {
+  WhenUp("117", {[](QDialog* d) {
+           EXPECT_FALSE(Child<QPushButton>(d, 3)->isEnabled());
+           Press(d, 198);                              // amount 100
+           Child<QScrollBar>(d, 184)->setValue(300 - 250);  // room 250 by the fader
+           Press(d, 195);                              // early 50
+           EXPECT_EQ(Child<QLineEdit>(d, 201)->text(), "250");
+           Press(d, 1);
+         }});
+  EXPECT_TRUE(Service<EffectReverbDialogs>::Get().RunReverb());
+  EXPECT_EQ(TheSettings.HallAnteil, 100);
+  EXPECT_EQ(TheSettings.HallDecay, 250);
+  EXPECT_EQ(TheSettings.HallRaum, 50);
+  WhenUp("117", {[](QDialog* d) {
+           Press(d, 200);
+           Press(d, 2);
+         }});
+  EXPECT_FALSE(Service<EffectReverbDialogs>::Get().RunReverb());
+  EXPECT_EQ(TheSettings.HallAnteil, 100);
+}
+
+TEST_F(ReverbDialogsTest, FilterBoxesAndHeldValues) {
+  WhenUp("118", {[](QDialog* d) {
+           EXPECT_FALSE(Child<QPushButton>(d, 3)->isEnabled());
+           Type(d, 208, "25000");
+           Type(d, 213, "0");
+           Type(d, 210, "300");
+           EXPECT_EQ(Child<QScrollBar>(d, 207)->value(), 20000 - 300);
+           Child<QCheckBox>(d, 216)->setChecked(true);
+           Child<QCheckBox>(d, 214)->setChecked(true);
+           Press(d, 1);
+         }});
+  EXPECT_TRUE(Service<EffectReverbDialogs>::Get().RunFilter());
+  EXPECT_EQ(TheSettings.LowPassCenter, 20000);
+  EXPECT_EQ(TheSettings.BandPassWidth, 1);
+  EXPECT_EQ(TheSettings.HighPassCenter, 300);
+  EXPECT_EQ(TheSettings.PassSelect, 5);
+}
+
+TEST_F(ReverbDialogsTest, Dsp7StoresItsFields) {
+  WhenUp("1562", {[](QDialog* d) {
+           EXPECT_TRUE(Child<QRadioButton>(d, 376)->isChecked());
+           EXPECT_EQ(Child<QLineEdit>(d, 380)->text(), "0.959500");
+           Child<QRadioButton>(d, 377)->setChecked(true);
+           Type(d, 379, "300");
+           Type(d, 380, "-0.5");
+           Type(d, 381, "2");
+           Type(d, 382, "7");
+           Press(d, 1);
+         }});
+  EXPECT_TRUE(Service<EffectReverbDialogs>::Get().RunDsp7(nullptr));
+  const Dsp7Settings& s = TheDsp7Settings();
+  EXPECT_EQ(s.dsp7_Algorithm, 2);
+  EXPECT_EQ(s.dsp7_Delay, 300);
+  EXPECT_FLOAT_EQ(s.dsp7_Feedback, -0.5f);
+  EXPECT_EQ(s.dsp7_From, 2);
+  EXPECT_EQ(s.dsp7_To, 7);
+}
+
+// Effects > Echo: only "Feedback"; BPM 120 gives 500 ms; 0.5 gives 60000,
+// which OK refuses; the diagram's echoes in the back buffer.
+TEST_F(ReverbDialogsTest, EchoFromTheMenu) {
+  int32_t delay = 300, decay = 80;
+  WhenUp("111", {[](QDialog* d) {
+                   EXPECT_TRUE(Child<QRadioButton>(d, 430)->isChecked());
+                   for (int id : {429, 431, 432}) EXPECT_FALSE(Child<QRadioButton>(d, id)->isEnabled());
+                   auto* bpm = Child<QLineEdit>(d, 188);
+                   bpm->setText("120");
+                   emit bpm->editingFinished();
+                   EXPECT_EQ(Child<QLineEdit>(d, 177)->text(), "500");
+                   Press(d, 179);  // 1000 ms
+                   Type(d, 183, "100");
+                   const QImage& img = static_cast<CEchoDelayDlg*>(d)->Diagram();
+                   for (int x : {80, 120, 400}) EXPECT_EQ(img.pixelColor(x, 310), QColor(0, 255, 0)) << x;
+                   EXPECT_EQ(img.pixelColor(80, 295), QColor(0, 128, 0));  // the 0 dB line, not an echo
+                   bpm->setText("0.5");
+                   emit bpm->editingFinished();
+                   EXPECT_EQ(Child<QLineEdit>(d, 177)->text(), "60000");
+                   Press(d, 1);  // refused: still open
+                 },
+                 [](QDialog* d) {
+                   EXPECT_TRUE(d->isVisible());
+                   Press(d, 180);
+                   Press(d, 1);
+                 }});
+  EXPECT_TRUE(Service<EditEchoDialog>::Get().RunEchoDialog(delay, decay));
+  EXPECT_EQ(delay, 500);
+  EXPECT_EQ(decay, 100);
+  EXPECT_EQ(TheSettings.EchoDelay, 500);
+  EXPECT_EQ(TheSettings.EchoDecay, 100);
+}
+
+TEST_F(ReverbDialogsTest, EchoRecordsWrittenOnEachChange) {
+  EchoRecord a{}, b{};
+  a.echo_Mode = 2;
+  WhenUp("111", {[&](QDialog* d) {
+           EXPECT_TRUE(Child<QRadioButton>(d, 431)->isChecked());
+           Type(d, 177, "250");
+           EXPECT_EQ(a.echo_Delay, 250);
+           EXPECT_EQ(b.echo_Delay, 250);
+           Type(d, 183, "50");
+           EXPECT_EQ(a.echo_Decay, 8192);
+           Child<QRadioButton>(d, 432)->click();  // Track Delay: decay 100
+           EXPECT_EQ(a.echo_Mode, 3);
+           EXPECT_EQ(b.echo_Decay, 16384);
+           Press(d, 2);
+         }});
+  EXPECT_FALSE(RunEchoDelayDialog(&a, &b));
+  EXPECT_EQ(a.echo_Delay, 250);
+  SetEchoDelay(&a, 0);
+  SetEchoDelay(&b, 0);
+}
+
+}  // namespace

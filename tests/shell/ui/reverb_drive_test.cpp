@@ -1,0 +1,125 @@
+// Echo, Fast Reverb, Simple Filter and Tools > DSP > Fast Reverb (DSP 7) as
+// a user runs them on the real main window: a stereo wave opened, a range
+// selected, the dialog changed and confirmed, the range's data changed,
+// Edit > Undo bringing it back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/playunit.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/project/viptypes.h"
+#include "model/soundfile/openfile.h"
+#include "model/projfile/openprojekt.h"
+#include "model/projfile/session.h"
+#include "model/store/vpointer.h"
+#include "platform/sys/service.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+std::vector<int16_t> Frames(ProjektInfo* p, int32_t from, int32_t to) {
+  std::vector<int16_t> v(static_cast<size_t>(to - from) * 2);
+  VPointer* vp = CreateVPointer(GetTrack(p, 0), from * 2, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
+  FreeVPointer(vp, "TEST", __LINE__);
+  return v;
+}
+
+void Press(QDialog* d, int id) {
+  auto* b = d->findChild<QPushButton*>(QString::number(id));
+  ASSERT_NE(b, nullptr) << id;
+  b->click();
+}
+
+struct Road {
+  const char* name;
+  int command;
+  const char* dialog;
+  std::function<void(QDialog*)> change;
+};
+
+TEST(ReverbDriveTest, EachEffectThroughItsDialogThenEditUndo) {
+  RunningProgram program("reverb_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  if (!service::IsInstalled("reverb dialogs")) GTEST_SKIP() << "the reverb dialogs are not there";
+  const int32_t frames = 60000;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
+  CMainFrame* f = app.Frame();
+  User user;
+  const std::vector<Road> roads = {
+      {"Effects > Echo", 32919, "111",
+       [](QDialog* d) {
+         Press(d, 180);  // 500 ms
+         Press(d, 186);  // 80 %
+       }},
+      {"Effects > Fast Reverb", 32920, "117", [](QDialog* d) { Press(d, 198); }},
+      {"Effects > Simple Filter", 32936, "118",
+       [](QDialog* d) {
+         d->findChild<QLineEdit*>("208")->setText("1000");
+         d->findChild<QCheckBox*>("216")->setChecked(true);
+       }},
+      {"Tools > DSP > Fast Reverb", 1562, "1562",
+       [](QDialog* d) {
+         d->findChild<QLineEdit*>("379")->setText("300");
+         Press(d, 383);  // TEST on: the project plays through the lines
+         EXPECT_EQ(IsPlaying, 1);
+         for (int i = 0; i < 5; ++i) QApplication::processEvents();
+         Press(d, 383);  // and off
+         EXPECT_EQ(IsPlaying, 0);
+       }},
+  };
+  for (const Road& r : roads) {
+    p->pi_RangeInfo.ri_Left = 2000;
+    p->pi_RangeInfo.ri_Right = 50000;
+    bool shown = false;
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != r.dialog) return false;
+      shown = true;
+      r.change(d);
+      Press(d, 1);
+      return true;
+    };
+    const std::vector<int16_t> before = Frames(p, 0, frames);
+    ASSERT_TRUE(f->QueryCommandState(r.command).Enabled()) << r.name;
+    ASSERT_TRUE(f->ExecuteCommand(r.command)) << r.name;
+    EXPECT_TRUE(shown) << r.name;
+    const std::vector<int16_t> after = Frames(p, 0, frames);
+    EXPECT_NE(after, before) << r.name;
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 2 * 2000, before.begin())) << r.name;
+    EXPECT_TRUE(std::equal(after.begin() + 2 * 50000, after.end(), before.begin() + 2 * 50000)) << r.name;
+    ASSERT_TRUE(f->QueryCommandState(32968).Enabled()) << r.name;
+    const std::string name = p->pi_Name;
+    ASSERT_TRUE(f->ExecuteCommand(32968));  // Edit > Undo
+    // The project and its undo copy swap names: the name shows the data as
+    // it was.
+    p = FindProjekt(name.c_str(), 1);
+    ASSERT_NE(p, nullptr) << r.name;
+    if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) app.Frame()->MdiArea()->setActiveSubWindow(w);
+    QApplication::processEvents();
+    EXPECT_EQ(Frames(p, 0, frames), before) << r.name;
+  }
+}
+
+}  // namespace
