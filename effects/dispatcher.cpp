@@ -8,7 +8,7 @@
 #include "edit/document_objects.h"
 #include "effects/effect_types.h"
 #include "effects/services/plugins.h"
-#include "effects/services/spectral.h"
+#include "effects/services/fft_processing.h"
 #include "model/base/pools.h"
 #include "model/base/settings.h"
 #include "model/project/objects.h"

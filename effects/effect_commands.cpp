@@ -7,7 +7,7 @@
 #include "effects/normalize.h"
 #include "effects/reverb_filter.h"
 #include "effects/services/dialogs.h"
-#include "effects/services/spectral.h"
+#include "effects/services/fft_processing.h"
 #include "effects/effect_types.h"
 #include "model/project/projekt.h"
 #include "shell/document.h"

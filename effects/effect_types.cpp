@@ -3,7 +3,7 @@
 #include <map>
 
 #include "effects/services/plugins.h"
-#include "effects/services/spectral.h"
+#include "effects/services/fft_processing.h"
 #include "model/base/settings.h"
 #include "model/state/state.h"
 

@@ -1,6 +1,6 @@
 // The effects' run-time state: the equalizer's shared engine and the words that say which spectral work buffers exist.
 #include "effects/eq.h"
-#include "effects/services/spectral.h"
+#include "effects/services/fft_processing.h"
 #include "model/state/state.h"
 
 namespace {

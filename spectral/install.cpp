@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "effects/effect_types.h"
-#include "effects/services/spectral.h"
+#include "effects/services/fft_processing.h"
 #include "engine/playunit.h"
 #include "engine/services/effects.h"
 #include "spectral/declip.h"

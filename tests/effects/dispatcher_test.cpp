@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/services/spectral.h"
+#include "effects/services/fft_processing.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/undo.h"
 #include "tests/effects/effect_fixture.h"

@@ -3,5 +3,5 @@
 # too, as the peer.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BENCH_FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
-tess_bench(bench_spectral_fft SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/spectral_fft_bench.cpp
+tess_bench(bench_fft_kernel SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fft_kernel_bench.cpp
   LIBS tess_effects tess_spectral_fft PkgConfig::BENCH_FFTW3F)
