@@ -22,6 +22,7 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
+#include "tests/effects/ui/dialog_steps.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
@@ -31,43 +32,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-void EnsureQtApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "effects_ui_test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
-
-// What the user does to the dialog once it is up (steps in turn, the
-// dialog's modal loop running between them).
-void WhenUp(const char* name, std::vector<std::function<void(QDialog*)>> steps) {
-  auto* timer = new QTimer;
-  auto left = std::make_shared<std::vector<std::function<void(QDialog*)>>>(std::move(steps));
-  QObject::connect(timer, &QTimer::timeout, [timer, name, left] {
-    auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!w || w->objectName() != name) return;
-    auto step = left->front();
-    left->erase(left->begin());
-    if (left->empty()) {
-      timer->stop();
-      timer->deleteLater();
-    }
-    step(w);
-  });
-  timer->start(5);
-}
-
-template <class T>
-T* Child(QWidget* w, int id) {
-  T* c = w->findChild<T*>(QString::number(id));
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
-
-void Press(QDialog* d, int id) {
-  if (auto* b = Child<QPushButton>(d, id)) b->click();
-}
+using namespace dialog_steps;
 
 class AmpliModDialogsTest : public CoreTest {
  protected:

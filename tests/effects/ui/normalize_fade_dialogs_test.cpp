@@ -20,38 +20,12 @@
 #include "effects/ui/fade_dialog.h"
 #include "effects/ui/install.h"
 #include "effects/ui/normalize_dialog.h"
+#include "tests/effects/ui/dialog_steps.h"
 #include "tests/support/core_fixture.h"
 
 namespace {
 
-void EnsureQtApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "effects_ui_test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
-
-template <class T>
-T* Child(QWidget* w, int id) {
-  T* c = w->findChild<T*>(QString::number(id));
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
-
-// What the user does once the dialog named is up (its modal loop runs while
-// the timer looks).
-void WhenUp(const char* name, std::function<void(QDialog*)> act) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
-    auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!w || w->objectName() != name) return;
-    timer->stop();
-    timer->deleteLater();
-    act(w);
-  });
-  timer->start(5);
-}
+using namespace dialog_steps;
 
 void Type(QLineEdit* edit, const QString& text) {
   edit->setFocus();
@@ -121,16 +95,16 @@ TEST_F(NormalizeFadeDialogsTest, NormalizeReachedThroughItsServiceKeepsOkOnlyOnO
   NormalizeDialogRecord r;
   r.percent = 80;
   r.peak = 1000;
-  WhenUp("105", [](QDialog* d) {
+  WhenUp("105", {[](QDialog* d) {
     Type(Child<QLineEdit>(d, 127), "120");
     QTest::mouseClick(Child<QPushButton>(d, 1), Qt::LeftButton);
-  });
+  }});
   ASSERT_TRUE(Service<EffectNormalizeDialog>::Get().RunNormalize(r));
   EXPECT_FLOAT_EQ(r.percent, 120);
-  WhenUp("105", [](QDialog* d) {
+  WhenUp("105", {[](QDialog* d) {
     Type(Child<QLineEdit>(d, 127), "10");
     QTest::keyClick(d, Qt::Key_Escape);
-  });
+  }});
   EXPECT_FALSE(Service<EffectNormalizeDialog>::Get().RunNormalize(r));
   EXPECT_FLOAT_EQ(r.percent, 120);
 }
@@ -187,19 +161,19 @@ TEST_F(NormalizeFadeDialogsTest, FadeButtonsFadersAndPlot) {
 TEST_F(NormalizeFadeDialogsTest, FadeReachedThroughTheEditingService) {
   InstallEffectDialogs();
   FadeSettings s{10, 20, 0};
-  WhenUp("115", [](QDialog* d) {
+  WhenUp("115", {[](QDialog* d) {
     QTest::mouseClick(Child<QPushButton>(d, 3), Qt::LeftButton);   // Fade In
     QTest::mouseClick(Child<QPushButton>(d, 145), Qt::LeftButton); // Log.
     QTest::mouseClick(Child<QPushButton>(d, 1), Qt::LeftButton);
-  });
+  }});
   ASSERT_TRUE(Service<EditEffectDialogs>::Get().RunFadeDialog(s));
   EXPECT_EQ(s.startPercent, 0);
   EXPECT_EQ(s.endPercent, 100);
   EXPECT_EQ(s.curve, -100);
-  WhenUp("115", [](QDialog* d) {
+  WhenUp("115", {[](QDialog* d) {
     QTest::mouseClick(Child<QPushButton>(d, 4), Qt::LeftButton);
     QTest::mouseClick(Child<QPushButton>(d, 2), Qt::LeftButton);
-  });
+  }});
   EXPECT_FALSE(Service<EditEffectDialogs>::Get().RunFadeDialog(s));
   EXPECT_EQ(s.startPercent, 0);
 }

@@ -23,46 +23,13 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
+#include "tests/effects/ui/dialog_steps.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
 namespace {
 
-void EnsureQtApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "effects_ui_test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
-
-void WhenUp(const char* name, std::vector<std::function<void(QDialog*)>> steps) {
-  auto* timer = new QTimer;
-  auto left = std::make_shared<std::vector<std::function<void(QDialog*)>>>(std::move(steps));
-  QObject::connect(timer, &QTimer::timeout, [timer, name, left] {
-    auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!w || w->objectName() != name) return;
-    auto step = left->front();
-    left->erase(left->begin());
-    if (left->empty()) {
-      timer->stop();
-      timer->deleteLater();
-    }
-    step(w);
-  });
-  timer->start(5);
-}
-
-template <class T>
-T* Child(QWidget* w, int id) {
-  T* c = w->findChild<T*>(QString::number(id));
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
-
-void Press(QDialog* d, int id) {
-  if (auto* b = Child<QPushButton>(d, id)) b->click();
-}
+using namespace dialog_steps;
 
 void Type(QDialog* d, int id, const char* text) {
   if (auto* e = Child<QLineEdit>(d, id)) {
