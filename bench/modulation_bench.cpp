@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "effects/amplimod.h"
@@ -42,35 +43,6 @@ std::string Folder() {
   return folder;
 }
 
-ProjektInfo* MakeRam(const char* name, int32_t frames, bool stereo) {
-  NewProjekt r{};
-  r.np_Length = frames;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM | (stereo ? MEM_STEREO : 0);
-  r.np_Tracks = 1;
-  r.np_Name = name;
-  r.np_Directory = Folder();
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Show = 0;
-  r.np_Rate = kRate;
-  return MakeProjekt(&r);
-}
-
-// The values of the ramp wave (value i of the interleaved data), or of a
-// sine for the modulator, written run by run.
-template <typename Value>
-void Fill(SampleInfo* t, Value value) {
-  VPointer* vp = CreateVPointer(t, 0, VP_WRITE | VP_OVERVIEW, 2, "BENCH", __LINE__, 0);
-  for (int64_t done = 0; done < t->si_Length;) {
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(PointerRun(vp), t->si_Length - done));
-    int16_t* out = PointerData<int16_t>(vp);
-    for (int32_t i = 0; i < n; ++i) out[i] = value(done + i);
-    PointerAdvance(vp, n);
-    done += n;
-  }
-  FreeVPointer(vp, "BENCH", __LINE__);
-}
-
 void StartCore() {
   ResetModelState();
   InitSampleBase();
@@ -86,13 +58,13 @@ void Report(benchmark::State& state) {
 
 void BM_AmpliModRam(benchmark::State& state) {
   StartCore();
-  ProjektInfo* p = MakeRam("Source.RAP", static_cast<int32_t>(kSeconds * kRate), true);
-  ProjektInfo* m = MakeRam("Osci.RAP", kRate, false);
+  ProjektInfo* p = bench::MakeRamProjekt("Source.RAP", Folder(), static_cast<int32_t>(kSeconds * kRate), true);
+  ProjektInfo* m = bench::MakeRamProjekt("Osci.RAP", Folder(), kRate, false);
   if (!p || !m) return state.SkipWithError("no project");
-  Fill(GetTrack(m, 0), [](int64_t i) { return static_cast<int16_t>(32767 * std::sin(i * 2 * M_PI * 10 / kRate)); });
+  bench::FillTrack(GetTrack(m, 0), [](int64_t i) { return static_cast<int16_t>(32767 * std::sin(i * 2 * M_PI * 10 / kRate)); });
   for (auto _ : state) {
     state.PauseTiming();
-    Fill(GetTrack(p, 0), [](int64_t i) { return static_cast<int16_t>(i * ((i & 1) ? 7 : 5)); });
+    bench::FillTrack(GetTrack(p, 0), [](int64_t i) { return static_cast<int16_t>(i * ((i & 1) ? 7 : 5)); });
     state.ResumeTiming();
     if (ApplyAmpliMod(p, p, m, 0, p->pi_Size, 0) != 1) return state.SkipWithError("modulation failed");
   }
@@ -104,7 +76,7 @@ void BM_AmpliModRam(benchmark::State& state) {
 
 void BM_GeneratorSineRam(benchmark::State& state) {
   StartCore();
-  ProjektInfo* p = MakeRam("Clip", static_cast<int32_t>(kSeconds * kRate), true);
+  ProjektInfo* p = bench::MakeRamProjekt("Clip", Folder(), static_cast<int32_t>(kSeconds * kRate), true);
   if (!p) return state.SkipWithError("no project");
   for (auto _ : state)
     if (GenerateIntoProjekt(p, GEN_SINE, 1000.0) != 1) return state.SkipWithError("generator failed");

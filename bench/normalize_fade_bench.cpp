@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "effects/fade.h"
@@ -39,32 +40,10 @@ ProjektInfo* Project() {
   static ProjektInfo* p = nullptr;
   if (p) return p;
   InitSampleBase();
-  NewProjekt r{};
-  r.np_Length = kFrames;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM | MEM_STEREO;
-  r.np_Tracks = 1;
-  r.np_Name = "BENCHNRM.RAP";
-  r.np_Directory = "/tmp/";
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Show = 0;
-  r.np_Rate = 44100;
-  p = MakeProjekt(&r);
+  p = bench::MakeRamProjekt("BENCHNRM.RAP", "/tmp/", kFrames, true);
   if (!p) return nullptr;
   SampleInfo* s = GetTrack(p, 0);
-  std::vector<int16_t> v(1 << 20);
-  uint32_t seed = 1;
-  VPointer* vp = CreateSamplePointer(s, 0, VP_WRITE | VP_OVERVIEW, "BENCH", __LINE__, 0);
-  for (int64_t done = 0; done < s->si_Length;) {
-    const auto n = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(v.size()), s->si_Length - done));
-    for (int32_t i = 0; i < n; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      v[static_cast<size_t>(i)] = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % 20001 - 10000);
-    }
-    WriteSamples(vp, v.data(), n);
-    done += n;
-  }
-  FreeSamplePointer(vp, "BENCH", __LINE__);
+  bench::FillNoise(s, VP_WRITE | VP_OVERVIEW);
   CalcGraphicData(s->si_Overview, 0, s->si_Overview->si_Length, 0);
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = kFrames;
@@ -134,16 +113,7 @@ double SoxDifference(std::vector<std::string> effect, Ours&& ours) {
   args.insert(args.end(), effect.begin(), effect.end());
   if (bench::RunQuiet(program, args) != 0) return -1;
   const std::vector<int16_t> want = ReadWave(dir + "check-out.wav");
-  NewProjekt r{};
-  r.np_Length = 44100;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM | MEM_STEREO;
-  r.np_Tracks = 1;
-  r.np_Name = "BENCHCHK.RAP";
-  r.np_Directory = "/tmp/";
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Rate = 44100;
-  ProjektInfo* q = MakeProjekt(&r);
+  ProjektInfo* q = bench::MakeRamProjekt("BENCHCHK.RAP", "/tmp/", 44100, true);
   if (!q) return -1;
   VPointer* vp = CreateSamplePointer(GetTrack(q, 0), 0, VP_WRITE | VP_OVERVIEW, "BENCH", __LINE__, 0);
   WriteSamples(vp, data.data(), static_cast<int32_t>(data.size()));

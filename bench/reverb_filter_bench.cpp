@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "effects/dsp7.h"
@@ -32,32 +33,10 @@ ProjektInfo* Project() {
   static ProjektInfo* p = nullptr;
   if (p) return p;
   InitSampleBase();
-  NewProjekt r{};
-  r.np_Length = kFrames;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM | MEM_STEREO;
-  r.np_Tracks = 1;
-  r.np_Name = "BENCHREV.RAP";
-  r.np_Directory = "/tmp/";
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Show = 0;
-  r.np_Rate = 44100;
-  p = MakeProjekt(&r);
+  p = bench::MakeRamProjekt("BENCHREV.RAP", "/tmp/", kFrames, true);
   if (!p) return nullptr;
   SampleInfo* s = GetTrack(p, 0);
-  std::vector<int16_t> v(1 << 20);
-  uint32_t seed = 1;
-  VPointer* vp = CreateSamplePointer(s, 0, VP_WRITE, "BENCH", __LINE__, 0);
-  for (int64_t done = 0; done < s->si_Length;) {
-    const auto n = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(v.size()), s->si_Length - done));
-    for (int32_t i = 0; i < n; ++i) {
-      seed = seed * 1664525u + 1013904223u;
-      v[static_cast<size_t>(i)] = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % 20001 - 10000);
-    }
-    WriteSamples(vp, v.data(), n);
-    done += n;
-  }
-  FreeSamplePointer(vp, "BENCH", __LINE__);
+  bench::FillNoise(s, VP_WRITE);
   return p;
 }
 

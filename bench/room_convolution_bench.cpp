@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "effects/convolution.h"
@@ -41,34 +42,8 @@ std::string Folder() {
   return folder;
 }
 
-ProjektInfo* MakeRam(const char* name, int32_t frames, bool stereo) {
-  NewProjekt r{};
-  r.np_Length = frames;
-  r.np_Bits = 16;
-  r.np_Mode = MEM_RAM | (stereo ? MEM_STEREO : 0);
-  r.np_Tracks = 1;
-  r.np_Name = name;
-  r.np_Directory = Folder();
-  r.np_Kind = PROJEKT_PHYSICAL;
-  r.np_Show = 0;
-  r.np_Rate = kRate;
-  return MakeProjekt(&r);
-}
-
 int16_t ImpulseValue(int64_t i) {
   return static_cast<int16_t>(30000 * std::exp(-static_cast<double>(i) / 8000.0) * std::cos(i * 0.37));
-}
-
-void Fill(SampleInfo* t, int16_t (*value)(int64_t)) {
-  VPointer* vp = CreateVPointer(t, 0, VP_WRITE | VP_OVERVIEW, 2, "BENCH", __LINE__, 0);
-  for (int64_t done = 0; done < t->si_Length;) {
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(PointerRun(vp), t->si_Length - done));
-    int16_t* out = PointerData<int16_t>(vp);
-    for (int32_t i = 0; i < n; ++i) out[i] = value(done + i);
-    PointerAdvance(vp, n);
-    done += n;
-  }
-  FreeVPointer(vp, "BENCH", __LINE__);
 }
 
 void Report(benchmark::State& state) {
@@ -83,13 +58,13 @@ void Effect(benchmark::State& state, Run run) {
   ResetModelState();
   InitSampleBase();
   TheSettings.UndoFlags = 0;
-  ProjektInfo* p = MakeRam("Source.RAP", static_cast<int32_t>(kSeconds * kRate), true);
-  ProjektInfo* h = MakeRam("Impulse.RAP", kRate, false);
+  ProjektInfo* p = bench::MakeRamProjekt("Source.RAP", Folder(), static_cast<int32_t>(kSeconds * kRate), true);
+  ProjektInfo* h = bench::MakeRamProjekt("Impulse.RAP", Folder(), kRate, false);
   if (!p || !h) return state.SkipWithError("no project");
-  Fill(GetTrack(h, 0), ImpulseValue);
+  bench::FillTrack(GetTrack(h, 0), ImpulseValue);
   for (auto _ : state) {
     state.PauseTiming();
-    Fill(GetTrack(p, 0), [](int64_t i) { return static_cast<int16_t>(i * ((i & 1) ? 7 : 5)); });
+    bench::FillTrack(GetTrack(p, 0), [](int64_t i) { return static_cast<int16_t>(i * ((i & 1) ? 7 : 5)); });
     state.ResumeTiming();
     if (run(p, h) != 1) return state.SkipWithError("effect failed");
   }
