@@ -1,9 +1,9 @@
 #include "effects/ui/reverb_dialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "edit/services/sample_dialogs.h"
@@ -254,11 +255,12 @@ void CDsp7Dlg::StopTest() {
 void CDsp7Dlg::Test() {
   if (testing_) return StopTest();
   if (IsPlaying) return StopTestPlay();
-  if (!projekt_ || projekt_->pi_Kind != PROJEKT_PHYSICAL) return;
   Store();
-  if (!BeginDsp7Test(projekt_)) return;
-  projekt_->pi_PlayOptions &= ~0x40u;
-  if (StartTestPlay(projekt_, reinterpret_cast<MsgWindow>(window_), PU_TEST_DSP7, 1)) {
+  // A VIP's test plays the source of its first selected object.
+  ProjektInfo* source = BeginDsp7Test(projekt_);
+  if (!source) return;
+  source->pi_PlayOptions &= ~0x40u;
+  if (StartTestPlay(source, reinterpret_cast<MsgWindow>(window_), PU_TEST_DSP7, 1)) {
     testing_ = true;
   } else {
     EndDsp7Test();
@@ -348,27 +350,29 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
   auto* load = Button(this, 190, "Load Setup...");
   auto* save = Button(this, 191, "Save Setup...");
   connect(load, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getOpenFileName(this, "Name for Effect Setup File...", QString(),
-                                                      "(*.ech) (*.ech);;(*.*) (*)");
-    if (name.isEmpty()) return;
-    const EchoSetup s = LoadEchoSetup(name.toStdString(), records_[0] != nullptr);
+    const std::optional<EchoSetup> s = ChooseAndLoadEchoSetup(records_[0] != nullptr);
+    if (!s) return;
     updating_ = true;
-    delay = s.delayMs;
-    decay = s.decayPercent;
+    delay = s->delayMs;
+    decay = s->decayPercent;
     delayEdit_.edit->setText(QString::number(delay));
     decayEdit_.edit->setText(QString::number(decay));
     updating_ = false;
-    modes_[s.mode]->setChecked(true);
-    mode = s.mode;
+    modes_[s->mode]->setChecked(true);
+    mode = s->mode;
     Redraw();
   });
-  connect(save, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, "Name for Effect Setup File...", QString(),
-                                                      "(*.ech) (*.ech);;(*.*) (*)");
-    if (name.isEmpty()) return;
-    SaveEchoSetup(EchoSetupName(name.toStdString()), {delay, decay, mode});
-  });
+  connect(save, &QPushButton::clicked, this, [this] { ChooseAndSaveEchoSetup({delay, decay, mode}); });
   layout->addLayout(ClosingRow(this, {load, save}));
+  if (first) {
+    // A mixer echo is heard while it is edited: the space bar plays and
+    // stops the current project, as in its window. An edit keeps its blank.
+    auto* play = new QAction(this);
+    play->setObjectName("3");
+    play->setShortcut(Qt::Key_Space);
+    connect(play, &QAction::triggered, this, [] { TogglePlay(CurrentProjekt, 0); });
+    addAction(play);
+  }
   updating_ = false;
   Redraw();
 }
