@@ -6,6 +6,7 @@
 #include "effects/effect_types.h"
 #include "effects/preview.h"
 #include "effects/services/dialogs.h"
+#include "engine/playcontrol.h"
 #include "model/state/state.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
@@ -100,6 +101,12 @@ void PreviewConvolution(const ConvolutionDialogRecord& r) {
   if (!impulse) return;
   TheConvolutionSettings() = effects::HeldConvolutionSettings(r.settings);
   PreviewEffect(r.projekt, FX_CONVOLUTION, impulse);
+}
+
+void PlayRoomOriginal(const RoomSimDialogRecord& r) { TogglePlayProjekt(EffectSourceProjekt(r.projekt), 0); }
+
+void PlayRoomImpulse(const RoomSimDialogRecord& r) {
+  if (ProjektInfo* p = effects::ImpulseOfEntry(Entry(r))) TogglePlayProjekt(p, 1);
 }
 
 ProjektInfo* RunRoomSimDialog(ProjektInfo* projekt) {

@@ -18,7 +18,6 @@
 #include "effects/block_convolution.h"
 #include "effects/convolution_setup.h"
 #include "effects/services/dialogs.h"
-#include "engine/playcontrol.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
 #include "platform/file/file.h"
@@ -205,13 +204,10 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
     if (!path.empty()) effects::SaveRoomSimSetup(path, record_.settings);
   });
   connect(preview, &QPushButton::clicked, this, [this] { PreviewRoomSim(record_); });
-  connect(original, &QPushButton::clicked, this, [this] {
-    if (record_.projekt) TogglePlayProjekt(record_.projekt, 0);
-  });
+  connect(original, &QPushButton::clicked, this, [this] { PlayRoomOriginal(record_); });
   connect(play, &QPushButton::clicked, this, [this] {
-    RoomSimDialogRecord r = record_;
-    if (ProjektInfo* p = effects::ImpulseOfEntry(r.entries.empty() ? " " : r.entries[list_->currentIndex()]))
-      TogglePlayProjekt(p, 1);
+    record_.selected = list_->currentIndex();
+    PlayRoomImpulse(record_);
   });
   layout->addLayout(actions);
   layout->addLayout(ClosingRow(this));
