@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "effects/block_convolution.h"
 #include "effects/convolution_setup.h"
 #include "effects/effect_types.h"
 #include "effects/preview.h"
@@ -59,6 +60,7 @@ RoomSimDialogRecord OpenRoomSimRecord(ProjektInfo* projekt) {
   r.entries = effects::ImpulseEntries(projekt, gRoomName, true);
   r.createCopy = GetCreateCopyBit(FX_ROOMSIM);
   InvalidateRoomSnapshot();
+  effects::ForgetImpulseCutWarnings();
   return r;
 }
 
@@ -68,6 +70,7 @@ ConvolutionDialogRecord OpenConvolutionRecord(ProjektInfo* projekt) {
   r.settings = TheConvolutionSettings();
   r.entries = effects::ImpulseEntries(projekt, gConvolutionName, false);
   r.createCopy = GetCreateCopyBit(FX_CONVOLUTION);
+  effects::ForgetImpulseCutWarnings();
   return r;
 }
 

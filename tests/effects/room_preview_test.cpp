@@ -112,4 +112,30 @@ TEST_F(RoomPreviewTest, PlayOriginalOfAVipPlaysItsFirstObjectsSource) {
   EXPECT_TRUE(EngineIsProjektPlaying(impulse));
 }
 
+// An impulse cut to its longest warns once while the dialog is open: not
+// again on the next preview nor on the run of its OK; the next opening
+// warns anew.
+TEST_F(RoomPreviewTest, ACutImpulseWarnsOncePerOpening) {
+  ProjektInfo* p = Make("TARGET.RAP", 3000);
+  ProjektInfo* impulse = Make("LONG.RAP", kMaxRoomImpulse + 20);
+  Select(p, 0, 200);
+  const auto warnings = [&] {
+    const std::vector<int> ids = ui->Ids();
+    return std::count(ids.begin(), ids.end(), 314);
+  };
+  for (int opening = 1; opening <= 2; ++opening) {
+    RoomSimDialogRecord r = OpenRoomSimRecord(p);
+    r.selected = static_cast<int>(std::find(r.entries.begin(), r.entries.end(), "LONG.RAP") - r.entries.begin());
+    PreviewRoomSim(r);
+    StopPlay();
+    RunUntilClosed();
+    r.settings.rsm_Db = static_cast<int16_t>(-3 * opening);
+    PreviewRoomSim(r);
+    StopPlay();
+    RunUntilClosed();
+    ASSERT_EQ(RoomSimProcess(p, impulse, 0, 200), 1);
+    EXPECT_EQ(warnings(), opening);
+  }
+}
+
 }  // namespace
