@@ -52,6 +52,13 @@ const std::string& ConvolutionImpulseName() { return gConvolutionName; }
 
 void InvalidateRoomSnapshot() { gSnapshot.valid = false; }
 
+void RestoreRoomSnapshot(RoomSimDialogRecord& r) {
+  const int drawMode = r.settings.rsm_DrawMode;
+  r.settings = gSnapshot.valid ? gSnapshot.settings : TheRoomSimSettings();
+  r.settings.rsm_DrawMode = drawMode;
+  if (gSnapshot.valid) r.selected = gSnapshot.selected;
+}
+
 RoomSimDialogRecord OpenRoomSimRecord(ProjektInfo* projekt) {
   effects::OpenRoomImpulses(ProgramDataDirectory());
   RoomSimDialogRecord r;

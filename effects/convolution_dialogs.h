@@ -50,6 +50,10 @@ void PreviewConvolution(const ConvolutionDialogRecord& r);
 // selected object) and "Play" (the impulse chosen): each starts or stops.
 void PlayRoomOriginal(const RoomSimDialogRecord& r);
 void PlayRoomImpulse(const RoomSimDialogRecord& r);
+// What a room Preview whose fields fail their checks shows again: the
+// values of the last preview (the stored settings before one), the list
+// choice of it too; the draw mode is kept.
+void RestoreRoomSnapshot(RoomSimDialogRecord& r);
 // Forgets the room's preview snapshot (the dialog opening).
 void InvalidateRoomSnapshot();
 

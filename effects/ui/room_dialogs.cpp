@@ -23,6 +23,7 @@
 #include "platform/file/file.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/service.h"
+#include "shell/dialog_exchange.h"
 
 namespace {
 
@@ -77,9 +78,9 @@ FaderEdit AddField(QDialog* d, QGridLayout* grid, int row, const char* label, in
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     if (!ok) return;
-    get() = std::clamp(v, lo, hi);
+    get() = v;
     const QSignalBlocker block(fader);
-    fader->setValue(get() - lo);
+    fader->setValue(std::clamp(v, lo, hi) - lo);
     changed();
   });
   QObject::connect(fader, &QScrollBar::valueChanged, d, [=](int pos) {
@@ -89,6 +90,28 @@ FaderEdit AddField(QDialog* d, QGridLayout* grid, int row, const char* label, in
     changed();
   });
   return f;
+}
+
+// The fields read and checked as the dialog's OK does: the first whose text
+// is no whole number (61712) or lies outside its range (61714 with the
+// bounds) gets the focus and false comes back; else every value is set.
+bool ValidateFields(const std::vector<FaderEdit>& fields) {
+  for (const FaderEdit& f : fields) {
+    int32_t v = 0;
+    bool ok = ExchangeInt(f.edit->text().toStdString(), &v);
+    if (ok && f.capHigh && v > f.hi) {
+      v = f.hi;
+      f.edit->setText(QString::number(v));
+    }
+    if (ok) ok = ValidateIntRange(v, f.lo, f.hi);
+    if (!ok) {
+      f.edit->setFocus();
+      f.edit->selectAll();
+      return false;
+    }
+    f.value() = v;
+  }
+  return true;
 }
 
 void ShowField(const FaderEdit& f) {
@@ -137,6 +160,7 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
   fields_.push_back(AddField(this, grid, 2, "Late Reverb.", 251, 305, 0, 100, [&s]() -> int& { return s.rsm_Late; }, changed));
   fields_.push_back(AddField(this, grid, 3, "Early Reflect.", 303, 253, 0, 100, [&s]() -> int& { return s.rsm_Early; }, changed));
   fields_.push_back(AddField(this, grid, 4, "Length: %", 304, 256, 5, 100, [&s]() -> int& { return s.rsm_Length; }, changed));
+  fields_.back().capHigh = true;
   fields_.push_back(AddField(this, grid, 5, "High Freq. %", 254, 255, 0, 100, [&s]() -> int& { return s.rsm_HighDamp; }, changed));
   fields_.push_back(AddField(this, grid, 6, "Low Freq. %", 258, 257, 0, 100, [&s]() -> int& { return s.rsm_LowDamp; }, changed));
   layout->addLayout(grid);
@@ -203,7 +227,18 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
     const std::string path = SetupPath("*.rms", true, "rms");
     if (!path.empty()) effects::SaveRoomSimSetup(path, record_.settings);
   });
-  connect(preview, &QPushButton::clicked, this, [this] { PreviewRoomSim(record_); });
+  connect(preview, &QPushButton::clicked, this, [this] {
+    if (!ValidateFields(fields_)) {
+      RestoreRoomSnapshot(record_);
+      const QSignalBlocker block(list_);
+      list_->setCurrentIndex(record_.selected);
+      Show();
+      return;
+    }
+    Changed();
+    record_.selected = list_->currentIndex();
+    PreviewRoomSim(record_);
+  });
   connect(original, &QPushButton::clicked, this, [this] { PlayRoomOriginal(record_); });
   connect(play, &QPushButton::clicked, this, [this] {
     record_.selected = list_->currentIndex();
@@ -236,7 +271,7 @@ void CRoomSimDlg::Show() {
 
 void CRoomSimDlg::Changed() {
   if (showing_) return;
-  record_.settings.rsm_Db = static_cast<int16_t>(db_);
+  record_.settings.rsm_Db = static_cast<int16_t>(std::clamp(db_, -32768, 32767));
   record_.settings.rsm_Preset = effects::MatchRoomSimPreset(record_.settings);
   const int pressed = effects::RoomSimPresetButton(record_.settings.rsm_Preset);
   for (int id : {316, 317, 318, 325, 327, 328})
@@ -258,7 +293,8 @@ void CRoomSimDlg::DrawGraph() {
   const int32_t frames = impulse ? effects::ProjektFrames(impulse) : 0;
   const RoomSimSizes z = RoomSimSizesFor(frames > 0 ? frames : 1000, record_.settings.rsm_Length, 2);
   const RoomSimSettings saved = TheRoomSimSettings();
-  TheRoomSimSettings() = record_.settings;
+  // A value typed outside its range is drawn at the range's end.
+  TheRoomSimSettings() = effects::HeldRoomSimSettings(record_.settings);
   const bool log = record_.settings.rsm_DrawMode == 2;
   const auto y = [&](double g) {
     const double v = log ? 283 - 38 * std::log10(g * 2.5e7 + 1) : 193 - 192 * g;
@@ -280,6 +316,7 @@ void CRoomSimDlg::DrawGraph() {
 void CRoomSimDlg::paintEvent(QPaintEvent* e) { QDialog::paintEvent(e); }
 
 void CRoomSimDlg::accept() {
+  if (!ValidateFields(fields_)) return;
   Changed();
   record_.selected = list_->currentIndex();
   record_.createCopy = copy_->isChecked();
@@ -342,6 +379,8 @@ CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* paren
   QPushButton* save = Button(this, 191, "&Save Setup...");
   for (QPushButton* b : {preview, load, save}) actions->addWidget(b);
   connect(preview, &QPushButton::clicked, this, [this] {
+    // What plays is what the fields show, or nothing.
+    if (!ValidateFields(fields_)) return;
     Changed();
     record_.selected = list_->currentIndex();
     PreviewConvolution(record_);
@@ -372,7 +411,7 @@ void CConvolutionDlg::Show() {
 
 void CConvolutionDlg::Changed() {
   if (showing_) return;
-  record_.settings.cv_Db = static_cast<int16_t>(db_);
+  record_.settings.cv_Db = static_cast<int16_t>(std::clamp(db_, -32768, 32767));
   record_.settings.cv_Preset = effects::MatchConvolutionPreset(record_.settings);
   const int pressed = effects::ConvolutionPresetButton(record_.settings.cv_Preset);
   for (int id : {316, 317, 318, 325, 327, 328})
@@ -380,6 +419,7 @@ void CConvolutionDlg::Changed() {
 }
 
 void CConvolutionDlg::accept() {
+  if (!ValidateFields(fields_)) return;
   Changed();
   record_.selected = list_->currentIndex();
   record_.createCopy = copy_->isChecked();

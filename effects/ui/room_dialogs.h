@@ -19,12 +19,15 @@ class QLabel;
 class QGridLayout;
 
 // One edit with its fader: the value as the fader shows it is value - base.
+// A typed value is kept as typed (the fader stops at its end) until OK or
+// Preview check it against lo..hi; with capHigh one above hi is hi.
 struct FaderEdit {
   QLineEdit* edit = nullptr;
   QScrollBar* fader = nullptr;
   int base = 0;
   int lo = 0;
   int hi = 100;
+  bool capHigh = false;
   std::function<int&()> value;
 };
 

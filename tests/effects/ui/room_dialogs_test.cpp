@@ -124,4 +124,60 @@ TEST_F(RoomDialogsTest, ConvolutionFaderAndOk) {
   EXPECT_EQ(ConvolutionImpulseName(), "IMP.RAP");
 }
 
+// A typed value is kept as typed; OK refuses one outside its range (or no
+// number) with the range message, the dialog open and nothing stored. The
+// room's Length above 100 is 100; its Preview shows the values back.
+TEST_F(RoomDialogsTest, TypedValuesOutsideTheirRangesAreRefused) {
+  ProjektInfo* p = Make("TARGET.RAP", 1000);
+  Make("IMP.RAP", 1000);
+  struct Case {
+    int edit;
+    const char* text;
+    int message;
+    const char* shown;
+  };
+  const Case cases[] = {{248, "30", 61714, "Please enter an integer between -40 and 20."},
+                        {304, "10", 61714, "Please enter an integer between 20 and 100."},
+                        {251, "101", 61714, "Please enter an integer between 0 and 100."},
+                        {302, "x", 61712, nullptr}};
+  std::vector<std::function<void(QDialog*)>> steps;
+  for (const Case& c : cases)
+    steps.push_back([&, c](QDialog* d) {
+      Type(d, c.edit, c.text);
+      EXPECT_EQ(Child<QLineEdit>(d, c.edit)->text(), c.text);
+      ui->shown.clear();
+      Press(d, 1);
+      ASSERT_EQ(ui->shown.size(), 1u) << c.text;
+      EXPECT_EQ(ui->shown[0].helpContext ? ui->shown[0].helpContext : ui->shown[0].id, c.message) << c.text;
+      if (c.shown) EXPECT_EQ(ui->shown[0].text, c.shown);
+      EXPECT_TRUE(d->isVisible());
+      Type(d, c.edit, c.edit == 304 ? "20" : "0");
+    });
+  steps.push_back([](QDialog* d) {
+    auto* list = Child<QComboBox>(d, 319);
+    list->setCurrentIndex(list->findText("IMP.RAP"));
+    Press(d, 1);
+  });
+  WhenUp("1558", steps);
+  ASSERT_NE(RunConvolutionDialog(p), nullptr);
+  EXPECT_EQ(TheConvolutionSettings().cv_Db, 0);
+  EXPECT_EQ(TheConvolutionSettings().hall[2], 20);
+
+  QString dbShown;
+  WhenUp("1560", {[&](QDialog* d) {
+                    Type(d, 248, "-50");
+                    ui->shown.clear();
+                    Press(d, 3);  // Preview: refused, the stored values shown again
+                    dbShown = Child<QLineEdit>(d, 248)->text();
+                    Type(d, 304, "150");
+                    auto* list = Child<QComboBox>(d, 319);
+                    list->setCurrentIndex(list->findText("IMP.RAP"));
+                    Press(d, 1);
+                  }});
+  ASSERT_NE(RunRoomSimDialog(p), nullptr);
+  EXPECT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(dbShown, "0");
+  EXPECT_EQ(TheRoomSimSettings().rsm_Length, 100);
+}
+
 }  // namespace
