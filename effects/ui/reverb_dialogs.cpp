@@ -26,6 +26,7 @@
 #include "engine/playunit.h"
 #include "effects/reverb_filter.h"
 #include "effects/services/dialogs.h"
+#include "mixer/services/echo_dialog.h"
 #include "mixer/strips.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
@@ -295,8 +296,13 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
   setWindowTitle("Echo / Delay Effect");
   delay = TheSettings.EchoDelay;
   decay = TheSettings.EchoDecay;
-  mode = first ? 0 : kEchoModeFeedback;
-  if (first) mode = std::clamp(first->echo_Mode, 0, 3);
+  mode = kEchoModeFeedback;
+  if (first) {
+    // A strip's echo opens as it plays.
+    delay = first->echo_Delay;
+    decay = first->echo_Decay * 100 / 16384;
+    mode = first->echo_Mode >= 0 && first->echo_Mode <= 3 ? first->echo_Mode : 0;
+  }
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   delayEdit_ = MakeFaded(this, 177, 178, 2000, delay, [this] {
@@ -464,6 +470,12 @@ struct EchoForEditing final : EditEchoDialog {
   }
 };
 
+struct EchoForMixer final : MixerEchoDialog {
+  bool RunMixerEchoDialog(EchoRecord* record, EchoRecord* partner) override {
+    return RunEchoDelayDialog(record, partner);
+  }
+};
+
 }  // namespace
 
 void InstallReverbDialogs() {
@@ -471,4 +483,6 @@ void InstallReverbDialogs() {
   Service<EffectReverbDialogs>::Install(&dialogs);
   static EchoForEditing echo;
   Service<EditEchoDialog>::Install(&echo);
+  static EchoForMixer mixerEcho;
+  Service<MixerEchoDialog>::Install(&mixerEcho);
 }

@@ -99,10 +99,11 @@ class CEchoDelayDlg : public QDialog {
   bool updating_ = true;
 };
 
-// The records' dialog for the mixer's strips: true on OK (delay, decay and
-// mode left in the records).
+// The records' dialog for the mixer's strips (their MixerEchoDialog): it
+// opens at the first record's delay, decay and mode; true on OK (delay,
+// decay and mode left in the records).
 bool RunEchoDelayDialog(EchoRecord* first, EchoRecord* second);
 
-// Installs 117, 118, 1562 for the effects and 111 for Effects > Echo; part
-// of InstallEffectDialogs.
+// Installs 117, 118, 1562 for the effects and 111 for Effects > Echo and
+// the mixer's strips; part of InstallEffectDialogs.
 void InstallReverbDialogs();

@@ -21,6 +21,7 @@
 
 #include "edit/services/sample_dialogs.h"
 #include "effects/services/dialogs.h"
+#include "mixer/services/echo_dialog.h"
 #include "mixer/strips.h"
 #include "model/base/settings.h"
 #include "model/store/mixrecords.h"
@@ -138,11 +139,18 @@ TEST_F(ReverbDialogsTest, EchoFromTheMenu) {
   EXPECT_EQ(TheSettings.EchoDecay, 100);
 }
 
+// The mixer's strips reach it through their service: it opens at the first
+// record's delay, decay and mode, and writes both records on each change.
 TEST_F(ReverbDialogsTest, EchoRecordsWrittenOnEachChange) {
   EchoRecord a{}, b{};
   a.echo_Mode = 2;
+  a.echo_Delay = 700;
+  a.echo_Decay = 12288;  // 75 %
   WhenUp("111", {[&](QDialog* d) {
            EXPECT_TRUE(Child<QRadioButton>(d, 431)->isChecked());
+           EXPECT_EQ(Child<QLineEdit>(d, 177)->text(), "700");
+           EXPECT_EQ(Child<QLineEdit>(d, 183)->text(), "75");
+           EXPECT_EQ(b.echo_Delay, 700);
            Type(d, 177, "250");
            EXPECT_EQ(a.echo_Delay, 250);
            EXPECT_EQ(b.echo_Delay, 250);
@@ -153,7 +161,7 @@ TEST_F(ReverbDialogsTest, EchoRecordsWrittenOnEachChange) {
            EXPECT_EQ(b.echo_Decay, 16384);
            Press(d, 2);
          }});
-  EXPECT_FALSE(RunEchoDelayDialog(&a, &b));
+  EXPECT_FALSE(RunMixerEchoDialog(&a, &b));
   EXPECT_EQ(a.echo_Delay, 250);
   SetEchoDelay(&a, 0);
   SetEchoDelay(&b, 0);
