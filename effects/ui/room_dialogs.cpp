@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFont>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 
 #include "effects/block_convolution.h"
 #include "effects/convolution_setup.h"
+#include "effects/room_graph.h"
 #include "effects/services/dialogs.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
@@ -28,9 +30,13 @@
 namespace {
 
 constexpr int kSetupTitle = 203;
-constexpr int kGraphWidth = 400;
-constexpr int kGraphHeight = 200;
-constexpr int kEnvelopePoints = 2048;
+// The plot inside the graph's back buffer, with room for the labels.
+constexpr int kGraphLeft = 40;
+constexpr int kGraphTop = 16;
+constexpr int kImageWidth = kGraphLeft + kRoomGraphWidth + 24;
+constexpr int kImageHeight = kGraphTop + kRoomGraphHeight + 16;
+const QColor kEnvelopeColour(0, 0, 160);
+const QColor kPeakColour(160, 0, 0);
 
 QPushButton* Button(QWidget* parent, int id, const char* text) {
   auto* b = new QPushButton(text, parent);
@@ -201,7 +207,7 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
   frame_ = new QLabel(this);
   frame_->setObjectName("331");
   frame_->setToolTip("Impulse Response Envelope");
-  frame_->setFixedSize(kGraphWidth, kGraphHeight);
+  frame_->setFixedSize(kImageWidth, kImageHeight);
   layout->addWidget(frame_);
 
   auto* actions = new QHBoxLayout;
@@ -280,34 +286,69 @@ void CRoomSimDlg::Changed() {
 }
 
 void CRoomSimDlg::DrawGraph() {
-  graph_ = QImage(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
+  graph_ = QImage(kImageWidth, kImageHeight, QImage::Format_RGB32);
   graph_.fill(Qt::white);
   QPainter p(&graph_);
-  p.setPen(QColor(200, 200, 200));
-  for (int i = 1; i < 8; ++i) {
-    p.drawLine(i * kGraphWidth / 8, 0, i * kGraphWidth / 8, kGraphHeight);
-    p.drawLine(0, i * kGraphHeight / 8, kGraphWidth, i * kGraphHeight / 8);
-  }
   ProjektInfo* impulse = effects::ImpulseOfEntry(
       record_.entries.empty() ? " " : record_.entries[std::clamp(record_.selected, 0, int(record_.entries.size()) - 1)]);
   const int32_t frames = impulse ? effects::ProjektFrames(impulse) : 0;
-  const RoomSimSizes z = RoomSimSizesFor(frames > 0 ? frames : 1000, record_.settings.rsm_Length, 2);
-  const RoomSimSettings saved = TheRoomSimSettings();
   // A value typed outside its range is drawn at the range's end.
-  TheRoomSimSettings() = effects::HeldRoomSimSettings(record_.settings);
-  const bool log = record_.settings.rsm_DrawMode == 2;
-  const auto y = [&](double g) {
-    const double v = log ? 283 - 38 * std::log10(g * 2.5e7 + 1) : 193 - 192 * g;
-    return std::clamp(static_cast<int>(v), 0, kGraphHeight - 1);
-  };
-  p.setPen(QColor(0, 0, 160));
-  QPoint last(0, y(RoomEnvelope(kEnvelopePoints, 0, z.early, z.used)));
-  for (int k = 1; k < kEnvelopePoints; ++k) {
-    const QPoint at(k * kGraphWidth / kEnvelopePoints, y(RoomEnvelope(kEnvelopePoints, k, z.early, z.used)));
+  const RoomSimSettings held = effects::HeldRoomSimSettings(record_.settings);
+  const RoomSimSizes z = RoomSimSizesFor(frames > 0 ? frames : 1000, held.rsm_Length, 2);
+  const int mode = held.rsm_DrawMode;
+  const RoomGraphAxes axes = RoomGraphAxesFor(z.used, impulse ? GetProjektRate(impulse) : 44100, mode);
+
+  QFont font = p.font();
+  font.setPixelSize(9);
+  p.setFont(font);
+  for (size_t i = 0; i < axes.rows.size(); ++i) {
+    const int y = kGraphTop + axes.rows[i];
+    p.setPen(QColor(200, 200, 200));
+    p.drawLine(kGraphLeft, y, kGraphLeft + kRoomGraphWidth - 1, y);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, y - 6, kGraphLeft - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
+               QString::fromStdString(axes.dbLabels[i]));
+  }
+  for (size_t j = 0; j < axes.columns.size(); ++j) {
+    const int x = kGraphLeft + std::min(axes.columns[j], kRoomGraphWidth - 1);
+    p.setPen(QColor(200, 200, 200));
+    p.drawLine(x, kGraphTop, x, kGraphTop + kRoomGraphHeight - 1);
+    p.setPen(Qt::black);
+    p.drawText(QRect(x - 24, kGraphTop + kRoomGraphHeight + 2, 48, 12), Qt::AlignHCenter | Qt::AlignTop,
+               QString::fromStdString(axes.timeLabels[j]));
+  }
+  p.drawText(QRect(0, 0, kGraphLeft - 4, 12), Qt::AlignRight | Qt::AlignTop, "dB");
+
+  const RoomSimSettings saved = TheRoomSimSettings();
+  TheRoomSimSettings() = held;
+  std::vector<double> envelope(kRoomGraphPoints);
+  for (int k = 0; k < kRoomGraphPoints; ++k) envelope[k] = RoomEnvelope(kRoomGraphPoints, k, z.early, z.used);
+  TheRoomSimSettings() = saved;
+
+  // The impulse's own peaks, shaped by the envelope, one bar per column.
+  if (impulse != peaksOf_ || z.used != peaksUsed_ || frames != peaksFrames_) {
+    peaks_ = frames > 0 ? RoomImpulsePeaks(impulse, z.used) : std::vector<double>{};
+    peaksOf_ = impulse;
+    peaksUsed_ = z.used;
+    peaksFrames_ = frames;
+  }
+  if (!peaks_.empty()) {
+    p.setPen(kPeakColour);
+    const int floor = kGraphTop + RoomGraphY(0.0, mode);
+    for (int x = 0; x < kRoomGraphWidth; ++x) {
+      double g = 0.0;
+      const int k1 = std::max((x + 1) * kRoomGraphPoints / kRoomGraphWidth, x * kRoomGraphPoints / kRoomGraphWidth + 1);
+      for (int k = x * kRoomGraphPoints / kRoomGraphWidth; k < k1; ++k) g = std::max(g, peaks_[k] * envelope[k]);
+      if (g > 0.0) p.drawLine(kGraphLeft + x, floor, kGraphLeft + x, kGraphTop + RoomGraphY(g, mode));
+    }
+  }
+  p.setPen(kEnvelopeColour);
+  QPoint last(kGraphLeft, kGraphTop + RoomGraphY(envelope[0], mode));
+  for (int k = 1; k < kRoomGraphPoints; ++k) {
+    const QPoint at(kGraphLeft + k * kRoomGraphWidth / kRoomGraphPoints, kGraphTop + RoomGraphY(envelope[k], mode));
     p.drawLine(last, at);
     last = at;
   }
-  TheRoomSimSettings() = saved;
   p.end();
   frame_->setPixmap(QPixmap::fromImage(graph_));
   update();
