@@ -285,3 +285,15 @@ std::vector<int32_t> ColumnsNotSilentThenLoud(const QImage& picture, const ViewS
   }
   return wrong;
 }
+
+DialogSteps::DialogSteps() {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    if (busy_ || !dialog || QApplication::activeModalWidget() != dialog || steps.empty()) return;
+    busy_ = true;
+    auto step = std::move(steps.front());
+    steps.pop_front();
+    step(dialog);
+    busy_ = false;
+  });
+  timer_.start(5);
+}

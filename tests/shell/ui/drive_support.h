@@ -132,3 +132,18 @@ int RedInk(const QImage& picture);
 // on the zero line, right of it an edge reached (the columns next to the
 // middle and the edit cursor's at the start aside).
 std::vector<int32_t> ColumnsNotSilentThenLoud(const QImage& picture, const ViewSection& section);
+
+// Steps a test takes in a modal dialog the user's answer handed over, one
+// after the other while that dialog is the window on top, from a timer of
+// their own: a box or a file dialog a step raises is then the user's to
+// answer (the user's own timer does not fire inside its answer).
+class DialogSteps {
+ public:
+  std::deque<std::function<void(QDialog*)>> steps;
+  QDialog* dialog = nullptr;
+  DialogSteps();
+
+ private:
+  QTimer timer_;
+  bool busy_ = false;
+};

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/session.h"
 #include "model/store/vpointer.h"
+#include "platform/sys/folders.h"
 #include "platform/sys/service.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
@@ -120,6 +123,67 @@ TEST(ReverbDriveTest, EachEffectThroughItsDialogThenEditUndo) {
     QApplication::processEvents();
     EXPECT_EQ(Frames(p, 0, frames), before) << r.name;
   }
+}
+
+// Effects > Echo's setup files: Save Setup names a file in the data folder
+// (".ech" added), Load Setup shows it again after a change, and OK echoes
+// with what it shows.
+TEST(ReverbDriveTest, EchoSetupSavedAndLoadedThroughTheFileDialog) {
+  RunningProgram program("echo_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  const int32_t frames = 30000;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
+  });
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 1000;
+  p->pi_RangeInfo.ri_Right = 20000;
+  const std::vector<int16_t> before = Frames(p, 0, frames);
+  User user;
+  DialogSteps steps;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "111") return false;
+    steps.dialog = d;
+    return true;
+  };
+  const auto type = [](QDialog* d, int id, const char* text) { d->findChild<QLineEdit*>(QString::number(id))->setText(text); };
+  user.names.push_back("hall");
+  steps.steps.push_back([&](QDialog* d) {
+    Press(d, 181);  // 200 ms
+    type(d, 183, "50");
+    Press(d, 191);
+  });
+  steps.steps.push_back([&](QDialog* d) {
+    Press(d, 179);  // 1000 ms
+    type(d, 183, "95");
+    user.names.push_back("hall.ech");
+    Press(d, 190);
+  });
+  QString delayShown, decayShown;
+  steps.steps.push_back([&](QDialog* d) {
+    delayShown = d->findChild<QLineEdit*>("177")->text();
+    decayShown = d->findChild<QLineEdit*>("183")->text();
+    Press(d, 1);
+  });
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(32919));
+  EXPECT_TRUE(steps.steps.empty());
+  EXPECT_EQ(delayShown, "200");
+  EXPECT_EQ(decayShown, "50");
+  ASSERT_EQ(user.dialogs.size(), 2u);
+  const std::string data = DataDirectory();
+  EXPECT_EQ(user.dialogs[0].folder + "/", data);
+  EXPECT_EQ(user.dialogs[0].title, "Name for Effect Setup File...");
+  std::ifstream in(data + "hall.ech");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Delay=200"), std::string::npos) << text;
+  EXPECT_NE(text.find("Decay=50"), std::string::npos) << text;
+  EXPECT_EQ(TheSettings.EchoDelay, 200);
+  EXPECT_NE(Frames(p, 0, frames), before);
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 }  // namespace

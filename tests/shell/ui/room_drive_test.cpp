@@ -14,16 +14,23 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "effects/convolution.h"
 #include "effects/effect_types.h"
+#include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/base/settings.h"
+#include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/undo.h"
+#include "model/project/viptypes.h"
+#include "model/projfile/openprojekt.h"
 #include "model/projfile/session.h"
+#include "model/soundfile/openfile.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "shell/ui/app.h"
@@ -147,6 +154,77 @@ TEST_F(RoomDriveTest, ConvolutionChangesTheSpanAndUndoRestoresIt) {
     db->setText("10");
     emit db->textEdited("10");
   });
+}
+
+// Opened on a VIP, "Play Original" plays the source of the selected object
+// and stops it when pressed again.
+TEST_F(RoomDriveTest, PlayOriginalOnAVipPlaysTheObjectsSource) {
+  const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", 20000, TakeFrame);
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(Open("impulse.wav", 400, ImpulseFrame), nullptr);
+  ASSERT_NO_FATAL_FAILURE(Activate(vip));
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= PLE_SELECTED;
+  ASSERT_TRUE(app->Frame()->QueryCommandState(kRoomSim).Enabled());
+  bool playedSource = false, stopped = false;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "1560") return false;
+    Child<QPushButton>(d, 330)->click();
+    playedSource = EngineIsProjektPlaying(source) && !EngineIsProjektPlaying(vip);
+    Child<QPushButton>(d, 330)->click();
+    stopped = IsPlaying == 0;
+    Child<QPushButton>(d, 2)->click();
+    return true;
+  };
+  app->Frame()->ExecuteCommand(kRoomSim);
+  EXPECT_TRUE(playedSource);
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// A level typed outside its range is refused at OK with the range message,
+// the dialog staying open; a level inside it then runs.
+TEST_F(RoomDriveTest, ConvolutionRefusesALevelOutsideItsRange) {
+  ProjektInfo* take = Open("take.wav", 8000, TakeFrame);
+  ProjektInfo* impulse = Open("impulse.wav", 400, ImpulseFrame);
+  ASSERT_NE(take, nullptr);
+  ASSERT_NE(impulse, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Activate(take));
+  TheSettings.UndoFunctionFlags = 0;
+  take->pi_RangeInfo.ri_Left = 1000;
+  take->pi_RangeInfo.ri_Right = 5000;
+  const std::vector<int16_t> before = Values(GetTrack(take, 0), 0, 16000);
+  bool stayed = false;
+  DialogSteps steps;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "1558") return false;
+    steps.dialog = d;
+    return true;
+  };
+  steps.steps.push_back([&](QDialog* d) {
+    auto* list = Child<QComboBox>(d, 319);
+    list->setCurrentIndex(list->findText(QString::fromStdString(impulse->pi_Name)));
+    auto* db = Child<QLineEdit>(d, 248);
+    db->setText("30");
+    emit db->textEdited("30");
+    Child<QPushButton>(d, 1)->click();  // the range message, answered by the user
+  });
+  steps.steps.push_back([&](QDialog* d) {
+    auto* db = Child<QLineEdit>(d, 248);
+    stayed = d->isVisible() && db->text() == "30";
+    db->setText("5");
+    emit db->textEdited("5");
+    Child<QPushButton>(d, 1)->click();
+  });
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kConvolution));
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(user.messages, (std::vector<std::string>{"Please enter an integer between -40 and 20."}));
+  EXPECT_EQ(TheConvolutionSettings().cv_Db, 5);
+  EXPECT_NE(Values(GetTrack(take, 0), 0, 16000), before);
 }
 
 }  // namespace
