@@ -34,10 +34,9 @@
 #include "model/store/mixrecords.h"
 #include "platform/sys/service.h"
 #include "platform/ui/messages.h"
+#include "shell/dialog_exchange.h"
 
 namespace {
-
-constexpr int kRangeMessage = 61713;
 
 QPushButton* Button(QWidget* parent, int id, const char* text) {
   auto* b = new QPushButton(text, parent);
@@ -116,6 +115,19 @@ QPushButton* Preset(QWidget* parent, int id, const char* text, const FadedEdit& 
 
 int FadedEdit::Value() const { return IntOf(edit); }
 
+namespace {
+
+// An edit read as OK reads it: a whole number in lo..hi, else the message
+// (61712 no number, 61714 the range) and the focus on the edit.
+bool ReadInRange(const FadedEdit& f, int32_t lo, int32_t hi, int32_t* value) {
+  if (ExchangeIntInRange(f.edit->text().toStdString(), lo, hi, value)) return true;
+  f.edit->setFocus();
+  f.edit->selectAll();
+  return false;
+}
+
+}  // namespace
+
 // --- 117
 
 CReverbDlg::CReverbDlg(QWidget* parent) : QDialog(parent) {
@@ -140,18 +152,13 @@ CReverbDlg::CReverbDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void CReverbDlg::accept() {
-  const struct {
-    const FadedEdit* f;
-  } all[] = {{&amount_}, {&room_}, {&early_}};
-  for (const auto& a : all)
-    if (a.f->Value() < 0 || a.f->Value() > a.f->max) {
-      MessageBoxId(kRangeMessage, MB_OK);
-      a.f->edit->setFocus();
-      return;
-    }
-  TheSettings.HallAnteil = amount_.Value();
-  TheSettings.HallDecay = room_.Value();
-  TheSettings.HallRaum = early_.Value();
+  int32_t values[3] = {};
+  const FadedEdit* all[3] = {&amount_, &room_, &early_};
+  for (int i = 0; i < 3; ++i)
+    if (!ReadInRange(*all[i], 0, all[i]->max, &values[i])) return;
+  TheSettings.HallAnteil = values[0];
+  TheSettings.HallDecay = values[1];
+  TheSettings.HallRaum = values[2];
   QDialog::accept();
 }
 
@@ -420,16 +427,7 @@ void CEchoDelayDlg::Redraw() {
 }
 
 void CEchoDelayDlg::accept() {
-  delay = IntOf(delayEdit_.edit);
-  decay = IntOf(decayEdit_.edit);
-  if (delay < 0 || delay > kEchoDelayMax) {
-    MessageBoxId(kRangeMessage, MB_OK);
-    return delayEdit_.edit->setFocus();
-  }
-  if (decay < 0 || decay > kEchoDecayMax) {
-    MessageBoxId(kRangeMessage, MB_OK);
-    return decayEdit_.edit->setFocus();
-  }
+  if (!ReadInRange(delayEdit_, 0, kEchoDelayMax, &delay) || !ReadInRange(decayEdit_, 0, kEchoDecayMax, &decay)) return;
   TheSettings.EchoDelay = delay;
   TheSettings.EchoDecay = decay;
   SetEchoParameters(delay, decay, mode);

@@ -110,7 +110,7 @@ TEST_F(ReverbDialogsTest, Dsp7StoresItsFields) {
 // which OK refuses; the diagram's echoes in the back buffer.
 TEST_F(ReverbDialogsTest, EchoFromTheMenu) {
   int32_t delay = 300, decay = 80;
-  WhenUp("111", {[](QDialog* d) {
+  WhenUp("111", {[&](QDialog* d) {
                    EXPECT_TRUE(Child<QRadioButton>(d, 430)->isChecked());
                    for (int id : {429, 431, 432}) EXPECT_FALSE(Child<QRadioButton>(d, id)->isEnabled());
                    auto* bpm = Child<QLineEdit>(d, 188);
@@ -125,10 +125,13 @@ TEST_F(ReverbDialogsTest, EchoFromTheMenu) {
                    bpm->setText("0.5");
                    emit bpm->editingFinished();
                    EXPECT_EQ(Child<QLineEdit>(d, 177)->text(), "60000");
+                   ui->shown.clear();
                    Press(d, 1);  // refused: still open
                  },
-                 [](QDialog* d) {
+                 [&](QDialog* d) {
                    EXPECT_TRUE(d->isVisible());
+                   ASSERT_EQ(ui->shown.size(), 1u);
+                   EXPECT_EQ(ui->shown[0].text, "Please enter an integer between 0 and 10000.");
                    Press(d, 180);
                    Press(d, 1);
                  }});
