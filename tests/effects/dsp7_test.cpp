@@ -134,10 +134,15 @@ TEST_F(Dsp7Test, HdEqualsRam) {
   EXPECT_EQ(sample_values::Read(GetTrack(hd, 1)), sample_values::Read(GetTrack(ram, 1)));
 }
 
-TEST_F(Dsp7Test, RefusedWithoutARange) {
+// Without a range, and on a VIP (whose sources only its TEST plays), the
+// command says why before its dialog.
+TEST_F(Dsp7Test, RefusedWithoutARangeOrOnAVip) {
   ProjektInfo* p = MakeNoise(1000, 100);
   Select(p, 10, 10);
   EXPECT_TRUE(Dsp7Refused(p));
   EXPECT_EQ(ApplyDSP7Reverb(p), 0);
   EXPECT_EQ(ui->shown.size(), 2u);
+  ui->shown.clear();
+  EXPECT_EQ(RunDSP7Reverb(MakeVip()), 0);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61254});
 }
