@@ -136,6 +136,16 @@ TEST_F(RoomPreviewTest, ACutImpulseWarnsOncePerOpening) {
     ASSERT_EQ(RoomSimProcess(p, impulse, 0, 200), 1);
     EXPECT_EQ(warnings(), opening);
   }
+  // The convolution's 313 likewise: its preview warns, the run after not.
+  ProjektInfo* longer = Make("LONGER.RAP", kMaxConvolutionImpulse + 1);
+  ConvolutionDialogRecord c = OpenConvolutionRecord(p);
+  c.selected = static_cast<int>(std::find(c.entries.begin(), c.entries.end(), "LONGER.RAP") - c.entries.begin());
+  PreviewConvolution(c);
+  StopPlay();
+  RunUntilClosed();
+  ASSERT_EQ(ConvolveProjekt(p, longer, 0, 200), 1);
+  const std::vector<int> ids = ui->Ids();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 313), 1);
 }
 
 }  // namespace
