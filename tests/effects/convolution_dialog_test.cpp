@@ -195,6 +195,7 @@ TEST_F(ConvolutionDialogTest, RunnersApplyThroughTheDispatcher) {
     r.selected = static_cast<int>(std::find(r.entries.begin(), r.entries.end(), "IMP.RAP") - r.entries.begin());
     r.createCopy = true;
     r.settings.rsm_Quality = 2;
+    r.settings.rsm_Length = 60;
     return true;
   };
   const int32_t size = p->pi_Size;
@@ -204,6 +205,10 @@ TEST_F(ConvolutionDialogTest, RunnersApplyThroughTheDispatcher) {
   const Values grown = Read(GetTrack(p, 0));
   EXPECT_EQ(Values(grown.begin(), grown.begin() + 3000), before);
   EXPECT_NE(Values(grown.begin() + 3000, grown.end()), Values(before.begin() + 100, before.begin() + 2000));
+  // The next opening shows the length as it was left.
+  dialogs.room = nullptr;
+  EXPECT_EQ(ApplyEffect(p, FX_ROOMSIM), 0);
+  EXPECT_EQ(dialogs.seenRoom.settings.rsm_Length, 60);
   (void)imp;
 }
 
