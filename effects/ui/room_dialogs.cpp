@@ -45,7 +45,7 @@ QPushButton* Button(QWidget* parent, int id, const char* text) {
   return b;
 }
 
-QHBoxLayout* ClosingRow(QDialog* dialog) {
+QHBoxLayout* ClosingRow(QDialog* dialog, bool help = false) {
   auto* row = new QHBoxLayout;
   row->addStretch();
   auto* ok = Button(dialog, 1, "OK");
@@ -55,6 +55,11 @@ QHBoxLayout* ClosingRow(QDialog* dialog) {
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
   row->addWidget(ok);
   row->addWidget(cancel);
+  if (help) {
+    QPushButton* b = Button(dialog, 9, "&Help");
+    b->setEnabled(false);  // no help pages
+    row->addWidget(b);
+  }
   return row;
 }
 
@@ -438,7 +443,7 @@ CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* paren
     if (!path.empty()) effects::SaveConvolutionSetup(path, record_.settings);
   });
   layout->addLayout(actions);
-  layout->addLayout(ClosingRow(this));
+  layout->addLayout(ClosingRow(this, true));
   Show();
 }
 

@@ -107,6 +107,7 @@ TEST_F(RoomDialogsTest, ConvolutionFaderAndOk) {
   Make("IMP.RAP", 1000);
   QString dbText;
   WhenUp("1558", {[&](QDialog* d) {
+                    EXPECT_FALSE(Child<QPushButton>(d, 9)->isEnabled());  // Help
                     Child<QScrollBar>(d, 249)->setValue(45);  // level + 40
                     dbText = Child<QLineEdit>(d, 248)->text();
                     Type(d, 302, "30");
