@@ -65,7 +65,9 @@ MixerConsole*& TheMixerDlg = g_window.dlg;
 LevelMeter (&MixerMeters)[kMixerMeters] = g_window.meters;
 
 MixerConsole::MixerConsole() = default;
-MixerConsole::~MixerConsole() = default;
+MixerConsole::~MixerConsole() {
+  if (surface) surface->Retire();
+}
 
 MixerControl* MixerConsole::Control(int id) {
   if (id >= 1000 && id < 1000 + kMixerKnobs) return &knobs[id - 1000];
@@ -212,8 +214,7 @@ void MixerToggleWindow() {
   }
   auto* c = new MixerConsole;
   c->small = (CurrentMixMaster->mm_Flags & MM_SMALLWINDOW) != 0;
-  c->ownedSurface.reset(MakeMixerSurface(c));
-  c->surface = c->ownedSurface.get();
+  c->surface = MakeMixerSurface(c);
   c->InitDialog();
   c->OnShowWindow();
   TheMixerDlg = c;

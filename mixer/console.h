@@ -70,6 +70,9 @@ struct MixerSurface {
     return false;
   }
   virtual void Place(int32_t /*left*/, int32_t /*top*/) {}
+  // The console closes: the surface goes (the window once the handler that
+  // closed it has returned).
+  virtual void Retire() { delete this; }
 };
 
 struct ScrollState {
@@ -89,8 +92,7 @@ struct MixerConsole {
   std::map<int, bool> checks;          // toggle and radio buttons
   std::set<int> disabled;
   ScrollState scroll;
-  MixerSurface* surface = nullptr;     // not owned
-  std::unique_ptr<MixerSurface> ownedSurface;
+  MixerSurface* surface = nullptr;     // retired with the console
 
   MixerControl* Control(int id);
   bool Checked(int id) const;
