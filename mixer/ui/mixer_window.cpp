@@ -163,7 +163,9 @@ void CMixerDlg::Retire() {
 void CMixerDlg::AddControl(int id, int x, int y, int w, int h) {
   auto* c = new CMixerControl(this, console_->Control(id));
   QRect r = Pixels(x, y, w, h);
-  if (console_->Control(id)->m_Max == kFaderMax) r.setSize(QSize(27, 143));
+  // The console sets its controls up after its window is built.
+  const bool fader = id < 1000;
+  if (fader) r.setSize(QSize(27, 143));
   else r.setSize(QSize(30, 32));
   c->setGeometry(r);
   controls_[id] = c;
@@ -417,7 +419,8 @@ void CMixerDlg::Fill(int32_t left, int32_t top, int32_t right, int32_t bottom, u
 }
 
 bool CMixerDlg::NormalRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+  // The outer rectangle, where move() puts the window again.
+  const QRect g = frameGeometry();
   *left = g.left(), *top = g.top(), *right = g.left() + g.width(), *bottom = g.top() + g.height();
   return true;
 }

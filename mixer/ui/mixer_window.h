@@ -46,6 +46,7 @@ class CMixerDlg final : public QWidget, public MixerSurface, public MeterFill {
   void Retire() override;
 
   CMixerControl* ControlWidget(int id) const;
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
   QAbstractButton* Button(int id) const;
   QLabel* Label(int id) const;
   QScrollBar* ScrollBar() const { return scroll_; }
