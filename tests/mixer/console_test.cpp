@@ -2,7 +2,9 @@
 // placement of each size.
 #include <gtest/gtest.h>
 
+#include "edit/vip_range.h"
 #include "mixer/fader_law.h"
+#include "model/project/undo.h"
 #include "model/base/settings.h"
 #include "tests/mixer/console_fixture.h"
 
@@ -62,6 +64,38 @@ TEST_F(ConsoleLifeTest, OpeningCopiesTheTracksFirstAndReportsNothing) {
   EXPECT_EQ(TheMixerDlg->Text(kStripIds[0].name), std::string(GetTrack(vip, 0)->si_Label).substr(0, 7));
   // One-channel tracks offer no AUX 2 output.
   EXPECT_TRUE(TheMixerDlg->disabled.count(kIdAux2Out));
+}
+
+}  // namespace
+
+namespace {
+
+// Strips scrolled onto a track an undo then removes show what is left, and
+// every control writes only live records (the sanitizer watches).
+TEST_F(ConsoleLifeTest, StripsScrolledOntoATrackAnUndoRemoves) {
+  ProjektInfo* vip = CreateNewVIP(3, 10);
+  ASSERT_NE(vip, nullptr);
+  CreateUndoProjekt(vip);
+  ASSERT_EQ(InsertVipTracks(vip, 0, 1), 1);
+  ASSERT_GT(TrackCount(vip), 10);
+  Open(vip);
+  TheMixerDlg->OnHScroll(SB_RIGHT, 0);
+  ASSERT_EQ(vip->pi_MixerStartTrack, TrackCount(vip) - 8);
+  SampleInfo* last = GetTrack(vip, TrackCount(vip) - 1);
+  EXPECT_EQ(MixStrips[7], &last->si_Mix);
+  ASSERT_GT(EditUndo(vip), 0);
+  ASSERT_EQ(TrackCount(vip), 10);
+  for (MixTrack* m : MixStrips) {
+    bool live = false;
+    for (int i = 0; i < 8; i++) live |= m == &ScratchStrips[i];
+    for (int i = 0; i < TrackCount(vip); i++) live |= m == &GetTrack(vip, i)->si_Mix;
+    EXPECT_TRUE(live);
+  }
+  ReopenMixerWindow();
+  for (int id = 1000; id < 1072; id++) SetValue(C(id), 150);
+  for (int id : {424, 432, 433, 434, 435, 436, 437, 438, 439, 440}) SetValue(C(id), 70);
+  for (int s = 0; s < 8; s++) TheMixerDlg->OnButton(kStripIds[s].mute, true);
+  TheMixerDlg->OnButton(kIdResetStereo, true);
 }
 
 }  // namespace
