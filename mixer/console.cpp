@@ -35,6 +35,7 @@ namespace {
 
 struct WindowState {
   MixerConsole* dlg = nullptr;
+  bool openWhenFrameWent = false;  // the window went with the main frame
   LevelMeter meters[kMixerMeters] = {};
 };
 WindowState g_window;
@@ -42,6 +43,7 @@ void ResetWindowState() {
   MixerConsole* open = g_window.dlg;
   g_window.dlg = nullptr;
   delete open;
+  g_window.openWhenFrameWent = false;
   for (LevelMeter& m : g_window.meters) m = LevelMeter{};
 }
 const bool kRegistered = RegisterStateReset(&ResetWindowState);
@@ -212,6 +214,7 @@ void MixerToggleWindow() {
     CloseMixerWindow();
     return;
   }
+  g_window.openWhenFrameWent = false;
   auto* c = new MixerConsole;
   c->small = (CurrentMixMaster->mm_Flags & MM_SMALLWINDOW) != 0;
   c->surface = MakeMixerSurface(c);
@@ -233,5 +236,14 @@ void FlipMixerWindowSize() {
 
 int MixerIsOpen(int store) {
   if (store && TheMixerDlg) StoreMixerPlacement();
-  return TheMixerDlg ? 1 : 0;
+  return TheMixerDlg || g_window.openWhenFrameWent ? 1 : 0;
+}
+
+void CloseMixerWithFrame(MixerConsole* console) {
+  console->surface = nullptr;
+  if (TheMixerDlg == console) {
+    TheMixerDlg = nullptr;
+    g_window.openWhenFrameWent = true;
+  }
+  delete console;
 }

@@ -170,7 +170,11 @@ void MixerToggleWindow();
 void CloseMixerWindow();
 void ReopenMixerWindow();
 void FlipMixerWindowSize();
+// 1 while open, and after the main frame took the open window down (so the
+// settings saved at the end keep it open for the next start).
 int MixerIsOpen(int store);
+// The window went with the main frame: the console closes without it.
+void CloseMixerWithFrame(MixerConsole* console);
 void StoreMixerPlacement();
 
 // Release hooks of the controls.

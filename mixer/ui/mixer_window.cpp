@@ -144,11 +144,7 @@ CMixerDlg::CMixerDlg(QWidget* parent, MixerConsole* console) : QWidget(parent, Q
 CMixerDlg::~CMixerDlg() {
   if (g_window == this) g_window = nullptr;
   // Taken down with the frame while open: the console closes with it.
-  if (console_) {
-    console_->surface = nullptr;
-    if (TheMixerDlg == console_) TheMixerDlg = nullptr;
-    delete console_;
-  }
+  if (console_) CloseMixerWithFrame(console_);
 }
 
 void CMixerDlg::Retire() {

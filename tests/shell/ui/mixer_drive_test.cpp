@@ -32,6 +32,7 @@
 #include "platform/msg/msg.h"
 #include "shell/app.h"
 #include "shell/playback.h"
+#include "shell/ui/app.h"
 #include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
@@ -332,6 +333,51 @@ TEST_F(MixerDriveTest, ButtonsKeysAndTheEchoDialog) {
   EXPECT_NE(MixStrips[0]->mt_Echo.echo_Buffer, nullptr);
   // A mixer change marks the VIP, so closing it asks first.
   EXPECT_GT(vip->pi_Changes, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The mixer open at the end of a run opens again at the next start.
+class MixerStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<ProgramHome>("mixer_start");
+    StartProgramRun();
+  }
+  void TearDown() override {
+    EndProgramRun();
+    home.reset();
+  }
+  std::unique_ptr<ProgramHome> home;
+};
+
+TEST_F(MixerStartTest, AMixerOpenAtTheEndOpensAtTheNextStart) {
+  {
+    CTev4App app;
+    const auto recordDialogCloser = CancelStartRecordDialog();
+    ASSERT_TRUE(app.InitInstance({"-e"}));
+    EXPECT_EQ(MixerWindow(), nullptr);
+    ASSERT_TRUE(app.Frame()->ExecuteCommand(kMixer));
+    QApplication::processEvents();
+    ASSERT_NE(MixerWindow(), nullptr);
+    MixerWindow()->move(70, 50);
+    EXPECT_TRUE(app.Frame()->close());
+    app.ExitInstance();
+  }
+  QApplication::processEvents();
+  EXPECT_TRUE(TheSettings.Flags & FLAGS_MIXER_OPEN);
+  EndProgramRun();
+  StartProgramRun();
+  CTev4App again;
+  const auto recordDialogCloser = CancelStartRecordDialog();
+  ASSERT_TRUE(again.InitInstance({"-e"}));
+  QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  EXPECT_EQ(MixerWindow()->pos(), QPoint(70, 50));
+  EXPECT_TRUE(again.Frame()->close());
+  again.ExitInstance();
 }
 
 }  // namespace
