@@ -166,6 +166,9 @@ TEST_F(MixerDriveTest, WindowItemAndMOpenTheMixerInBothSizesAtTheirPlaces) {
   EXPECT_EQ(w->size(), QSize(693, 500));
   EXPECT_EQ(w->pos(), QPoint(120, 80));
   EXPECT_EQ(w->ControlCount(), 82);
+  // What other areas handle is greyed until they are there.
+  for (int id : {346, 354, 345, 633, 190, 191, 469}) EXPECT_FALSE(Button(id)->isEnabled()) << id;
+  EXPECT_TRUE(Button(kIdResetStereo)->isEnabled());
   // Escape leaves it open.
   QTest::keyClick(w, Qt::Key_Escape);
   QApplication::processEvents();
