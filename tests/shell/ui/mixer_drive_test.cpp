@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/eq.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "mixer/console.h"
@@ -275,6 +276,36 @@ TEST_F(MixerDriveTest, MuteAndSoloDecideWhatThePlayedVipSounds) {
   bool silent = true;
   for (int16_t v : without) silent &= v == 0;
   EXPECT_FALSE(silent);
+}
+
+TEST_F(MixerDriveTest, AStripsHighKnobPlaysItsBandsLevel) {
+  ProjektInfo* a = Source("a.wav", 13);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(MakeVip(6, 1), nullptr);
+  vip->pi_Size = 3000;
+  AddObject(a, 0);
+  const std::vector<int16_t> flat = PlayOnce();
+  CMixerDlg* w = OpenMixer();
+  ASSERT_NE(w, nullptr);
+  // The knob turned to 150 with the mouse: +10 dB on band 3.
+  CMixerControl* high = w->ControlWidget(1033);
+  SetValue(high->Control(), 149);
+  SendMouse(high, QEvent::MouseButtonPress, QPoint(25, 15), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(high, QEvent::MouseButtonRelease, QPoint(25, 15), Qt::LeftButton, Qt::NoButton);
+  ASSERT_EQ(high->Control()->m_Value, 150);
+  EXPECT_EQ(w->Label(395)->text(), "10.0");
+  const std::vector<int16_t> turned = PlayOnce();
+  ASSERT_FALSE(turned.empty());
+  EXPECT_NE(turned, flat);
+  // The same band set on the record without the window plays the same.
+  CloseMixerWindow();
+  MixTrack& m = GetTrack(vip, 0)->si_Mix;
+  m.mt_EQ[2].eqb_Level = 0.0f;
+  CalcStripEQ(&m, nullptr);
+  EXPECT_EQ(PlayOnce(), flat);
+  m.mt_EQ[2].eqb_Level = 10.0f;
+  CalcStripEQ(&m, nullptr);
+  EXPECT_EQ(PlayOnce(), turned);
 }
 
 TEST_F(MixerDriveTest, ButtonsKeysAndTheEchoDialog) {
