@@ -260,6 +260,9 @@ TEST_F(MixerDriveTest, MuteAndSoloDecideWhatThePlayedVipSounds) {
   // Track 2 muted, then track 1 soloed with track 0 beside it.
   QTest::mouseClick(Button(kStripIds[2].mute), Qt::LeftButton);
   const std::vector<int16_t> muted = PlayOnce();
+  // The window's meters followed what played.
+  EXPECT_GT(MixerMeters[0].lm_PeakHold, 0);
+  EXPECT_GT(MixerMeters[8].lm_PeakHold, 0);
   QTest::mouseClick(Button(kStripIds[1].solo), Qt::LeftButton);
   QTest::mouseClick(Button(kStripIds[0].solo), Qt::LeftButton);
   EXPECT_TRUE(GetTrack(vip, 2)->si_Mix.mt_Flags & MT_MUTE);
