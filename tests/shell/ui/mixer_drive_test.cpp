@@ -370,6 +370,17 @@ TEST_F(MixerDriveTest, ButtonsKeysAndTheEchoDialog) {
   EXPECT_NE(MixStrips[0]->mt_Echo.echo_Buffer, nullptr);
   // A mixer change marks the VIP, so closing it asks first.
   EXPECT_GT(vip->pi_Changes, 0);
+  User user;
+  user.presses.push_back("Don\xC2\xB4t save");
+  CMainFrame::WindowOf(vip)->close();
+  QApplication::processEvents();
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_NE(user.questions[0].find("NEW.VIP"), std::string::npos) << user.questions[0];
+  EXPECT_TRUE(frame->ProjektWindows().empty());
+  vip = nullptr;
+  // The strips show scratch records again; the window works on.
+  EXPECT_EQ(MixerProjekt(), nullptr);
+  SetValue(TheMixerDlg->Control(424), 30);
 }
 
 }  // namespace
