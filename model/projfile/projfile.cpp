@@ -471,8 +471,10 @@ void WriteProjektInfoChunk(ProjektInfo* p, ChunkBuilder& b, uint32_t writeTime) 
   b.Put32(writeTime);
   b.PutI32(p->pi_DitherMode);
   b.PutI32(p->pi_CardMode);
-  b.PutZeros(4);
   const MixMaster& m = p->pi_MixMaster;
+  // The master's stereo width, plus one so that the zero of older files
+  // stands for "not stored".
+  b.PutI32(m.mm_Width >= 0 && m.mm_Width <= 200 ? m.mm_Width + 1 : 0);
   b.Put32(m.mm_Flags);
   for (float v : {m.mm_GainL, m.mm_GainR, m.mm_FaderL, m.mm_FaderR, m.mm_Aux1Return, m.mm_Aux2Return,
                   m.mm_Aux1ReturnDb, m.mm_Aux2ReturnDb})
@@ -547,6 +549,8 @@ int ReadProjektInfoChunk(ProjektInfo* p, const uint8_t* data, size_t size) {
     p->pi_CardMode = VIPCARDS_SINGLE;
   }
   MixMaster& m = p->pi_MixMaster;
+  const int32_t width = r.I32(496, 0);
+  m.mm_Width = width >= 1 && width <= 201 ? width - 1 : 100;
   m.mm_Flags = r.U32(500, m.mm_Flags);
   float* words[] = {&m.mm_GainL,       &m.mm_GainR,       &m.mm_FaderL,        &m.mm_FaderR,
                     &m.mm_Aux1Return,  &m.mm_Aux2Return,  &m.mm_Aux1ReturnDb,  &m.mm_Aux2ReturnDb};

@@ -299,12 +299,41 @@ TEST_F(MalformedFiles, EachRowLoadsOrFailsWithItsMessage) {
          proi[8 + 488] = 9;
          return RiffVurl(Cat({m.Head(), proi}));
        }, kNone, true, [](ProjektInfo* p) { EXPECT_EQ(p->pi_DitherMode, 0); }},
+      {"the master's width from its stored word", [](MalformedFiles& m) {
+         Blob proi = m.Proi();
+         proi[8 + 496] = 141;
+         return RiffVurl(Cat({m.Head(), proi}));
+       }, kNone, true, [](ProjektInfo* p) { EXPECT_EQ(p->pi_MixMaster.mm_Width, 140); }},
+      {"no stored width (older files) reads as 100", [](MalformedFiles& m) {
+         Blob proi = m.Proi();
+         std::memset(&proi[8 + 496], 0, 4);
+         return RiffVurl(Cat({m.Head(), proi}));
+       }, kNone, true, [](ProjektInfo* p) { EXPECT_EQ(p->pi_MixMaster.mm_Width, 100); }},
+      {"a width word past 201 reads as 100", [](MalformedFiles& m) {
+         Blob proi = m.Proi();
+         proi[8 + 496] = 202;
+         return RiffVurl(Cat({m.Head(), proi}));
+       }, kNone, true, [](ProjektInfo* p) { EXPECT_EQ(p->pi_MixMaster.mm_Width, 100); }},
       {"more track lists than tracks", [](MalformedFiles& m) {
          Blob trck = List(kTrck, Fixed(kTrci, Blob(92, 0)));
          return RiffVurl(Cat({m.Head(), List(kTrks, Cat({trck, trck, trck, trck})), m.Proi()}));
        }, kNone, true, nullptr},
   };
   LoadEachRow(rows);
+}
+
+// The width is kept in a word older readers skip: width + 1, 0 for none.
+TEST_F(ProjfileTest, TheMastersWidthIsWrittenWhereOlderReadersSkip) {
+  for (int32_t width : {0, 140, 200, 250}) {
+    ProjektInfo* vip = CreateNewVIP(3);
+    vip->pi_MixMaster.mm_Width = width;
+    ChunkBuilder b;
+    WriteProjektInfoChunk(vip, b, 0);
+    DeleteProjekt(vip);
+    int32_t word = 0;
+    std::memcpy(&word, b.Bytes().data() + 8 + 496, 4);
+    EXPECT_EQ(word, width <= 200 ? width + 1 : 0) << width;
+  }
 }
 
 TEST_F(ProjfileTest, ChainBlobChecks) {
