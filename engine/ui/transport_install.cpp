@@ -5,6 +5,7 @@
 #include "engine/transport/transport.h"
 #include "engine/ui/transport_windows.h"
 #include "engine/ui/transport_windows_internal.h"
+#include "mixer/services/oscillograph.h"
 #include "shell/services/oscillograph.h"
 #include "shell/services/playback_caps.h"
 #include "shell/services/transport.h"
@@ -44,6 +45,10 @@ struct OscillographForShell final : ShellOscillograph {
   bool IsOscillographOpen() override { return OscillographWindow() != nullptr; }
 };
 
+struct OscillographForMixer final : MixerOscillograph {
+  void OpenMixerOscillograph() override { OpenOscillographWindowNow(); }
+};
+
 struct PlaybackCapsForShell final : ShellPlaybackCaps {
   void ShowPlaybackCaps() override { RunPlaybackCapabilitiesDialog(QApplication::activeWindow()); }
 };
@@ -58,11 +63,13 @@ void InstallTransportWindows() {
   static PlayParametersForViews views;
   static OscillographForEngine osciEngine;
   static OscillographForShell osciShell;
+  static OscillographForMixer osciMixer;
   static PlaybackCapsForShell caps;
   Service<EngineTransport>::Install(&engine);
   Service<ShellTransport>::Install(&shell);
   Service<ViewPlayParameters>::Install(&views);
   Service<EngineOscillograph>::Install(&osciEngine);
   Service<ShellOscillograph>::Install(&osciShell);
+  Service<MixerOscillograph>::Install(&osciMixer);
   Service<ShellPlaybackCaps>::Install(&caps);
 }
