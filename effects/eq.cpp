@@ -36,7 +36,7 @@ void MeasureBand(EQBandEntry& b, int32_t rate) {
   if (!(b.eb_Level == b.eb_Level)) b.eb_Level = 0;
   b.eb_Level = std::clamp(b.eb_Level, -kEQLevelLimit, kEQLevelLimit);
   if (!(b.eb_Freq < rate / 2.0f)) b.eb_Freq = kEQTopShare * static_cast<float>(rate);
-  if (!(b.eb_Width > 0)) b.eb_Width = b.eb_Freq / kEQLeastQ;
+  if (!(b.eb_Width > 0) || std::isinf(b.eb_Width)) b.eb_Width = b.eb_Freq / kEQLeastQ;
   b.eb_Mix = 1.0f / (std::pow(10.0f, b.eb_Level * 0.05f) + 1.0f);
   b.eb_Cos = -std::cos(b.eb_Freq / rate * kTwoPi);
   b.eb_Pole = std::exp(-kTwoPi * b.eb_Width / rate);
