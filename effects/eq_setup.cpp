@@ -139,8 +139,8 @@ int QToFader(double q) { return static_cast<int>(std::log10(std::max(q, 1e-6)) *
 float FaderToQ(int v) { return static_cast<float>(std::pow(10.0, (v + 0.5 - 100) * 0.01)); }
 int LevelToFader(double db) { return static_cast<int>(db * 10 + 200); }
 float FaderToLevel(int v) { return static_cast<float>((v - 200) * 0.1); }
-int VolumeToFader(int db) { return db + 20; }
-int FaderToVolume(int v) { return v - 20; }
+int EQVolumeToFader(int db) { return db + 20; }
+int EQFaderToVolume(int v) { return v - 20; }
 
 uint32_t ParaEQFreqFromEdit(int32_t typed) { return typed <= 0 ? 10u : static_cast<uint32_t>(typed); }
 float ParaEQQFromEdit(double typed) {

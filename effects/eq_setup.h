@@ -80,8 +80,8 @@ int QToFader(double q);
 float FaderToQ(int v);
 int LevelToFader(double db);
 float FaderToLevel(int v);
-int VolumeToFader(int db);
-int FaderToVolume(int v);
+int EQVolumeToFader(int db);
+int EQFaderToVolume(int v);
 // What dialog 153's edits hold their texts to: a frequency of 0 is 10 Hz, a
 // Q 0.1..10.
 uint32_t ParaEQFreqFromEdit(int32_t typed);
