@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +30,7 @@
 #include "model/project/projekt.h"
 #include "model/store/mixrecords.h"
 #include "model/store/sample.h"
+#include "platform/file/file.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/service.h"
@@ -40,7 +40,7 @@
 namespace {
 
 constexpr int kRangeMessage = 61713;
-constexpr const char* kSetupTitle = "Name for Effect Setup File...";
+constexpr int kSetupTitle = 203;
 const QColor kGrid(0, 128, 0);
 const QColor kCurve(0, 255, 0);
 const QColor kBand(192, 192, 192);
@@ -103,13 +103,16 @@ double RealOf(const QLineEdit* e) {
 }
 QString Fixed(double v) { return QString::asprintf("%f", v); }
 
-QString SetupFile(QWidget* parent, bool save, const char* ext) {
-  const QString filter = QString("(*.%1) (*.%1);;(*.*) (*)").arg(ext);
-  const QString dir = QString::fromStdString(DataDirectory());
-  const QString name = save ? QFileDialog::getSaveFileName(parent, kSetupTitle, dir, filter)
-                            : QFileDialog::getOpenFileName(parent, kSetupTitle, dir, filter);
-  if (name.isEmpty() || !save) return name;
-  return QString::fromStdString(effects::SetupFileName(name.toStdString(), ext));
+// The setup file chosen in the program's file dialog (title 203), starting
+// in the data folder; a name to save gets the extension when it has none.
+QString SetupFile(QWidget*, bool save, const char* ext) {
+  std::string dir = DataDirectory();
+  std::string name = std::string("*.") + ext;
+  const std::string filter = std::string("(*.") + ext + ")|*." + ext + "|(*.*)|*.*||";
+  if (!ChooseFileFilter(kSetupTitle, dir, &name, filter)) return {};
+  std::string path = FileDialogPath;
+  if (save) path = effects::SetupFileName(path, ext);
+  return QString::fromStdString(path);
 }
 
 int32_t RateOf(ProjektInfo* p) {

@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "effects/dynamics_table.h"
+#include "effects/eq_setup.h"
+#include "effects/services/dialogs.h"
 #include "engine/playunit.h"
 #include "model/base/samplebase.h"
+#include "model/project/reserved_projekts.h"
 #include "model/store/vpointer.h"
 #include "shell/long_action.h"
 #include "tests/effects/effect_fixture.h"
@@ -415,6 +418,53 @@ TEST_F(DynamicsTest, SetupFilesRoundTripAndHoldBadValues) {
   }
   EXPECT_FALSE(LoadDynamicsSetup(path, back));
   EXPECT_EQ(ui->CountText(path + " is too large for a setup file."), 1);
+}
+
+}  // namespace
+
+namespace {
+
+struct DynamicsDialogYes final : EffectEQDialogs {
+  bool RunParaEQ(ParaEQDialogRecord&) override { return false; }
+  bool RunGrafEQ(GrafEQDialogRecord&) override { return false; }
+  bool RunDynamics(DynamicsDialogRecord& r) override {
+    r.createCopy = copy;
+    return true;
+  }
+  bool copy = false;
+};
+
+TEST_F(DynamicsTest, AnHDProjectLargerThanTheCacheEqualsItsRAMCopyAndAnAbortRestores) {
+  const int32_t limit = TheSampleBase->sb_PageLimit;
+  const int32_t frames = 8192 * (limit + limit / 2 + 1);
+  const Floats in = Bursts(2 * frames, 32767, 6);
+  Floats result[2];
+  for (bool hd : {false, true}) {
+    ProjektInfo* p = Build(hd ? "Big.HDP" : "Big.RAP", 16, true, frames, 1, hd);
+    FillF(GetTrack(p, 0), in);
+    DynamicsParams& d = TheDynamicsParams();
+    SetDynamicsPreset(d, DYN_COMPRESSOR);
+    d.dp_Threshold = -20;
+    d.dp_Ratio = 4;
+    ASSERT_EQ(RunDynamics(p, &d, 100, frames - 200, 100), 1);
+    EXPECT_LE(TheSampleBase->sb_Pages.count, limit);
+    result[hd] = ReadF(GetTrack(p, 0));
+    DeleteAllProjekts();
+  }
+  EXPECT_TRUE(result[0] == result[1]);
+
+  // Through the dispatcher in place, aborted at a page: the data as it was.
+  DynamicsDialogYes yes;
+  Service<EffectEQDialogs>::Install(&yes);
+  ProjektInfo* p = Build("Abort.RAP", 16, true, 4 * 8192);
+  FillF(GetTrack(p, 0), Bursts(8 * 8192, 32767, 7));
+  Select(p, 0, 4 * 8192);
+  const Floats before = ReadF(GetTrack(p, 0));
+  keys->abortAt = keys->looks + 2;
+  EXPECT_EQ(ApplyEffect(p, FX_DYNAMICS), 0);
+  ProjektInfo* now = FindProjekt("Abort.RAP", 1);
+  ASSERT_NE(now, nullptr);
+  EXPECT_TRUE(ReadF(GetTrack(now, 0)) == before);
 }
 
 }  // namespace

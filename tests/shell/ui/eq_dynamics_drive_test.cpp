@@ -23,6 +23,8 @@
 #include "model/project/reserved_projekts.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
+#include "model/projfile/session.h"
+#include "model/soundfile/openfile.h"
 #include "model/store/vpointer.h"
 #include "platform/sys/service.h"
 #include "shell/ui/app.h"
