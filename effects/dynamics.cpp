@@ -228,7 +228,8 @@ int ProcessTyped(DynamicsParams& p, SampleInfo* track, SampleInfo* partner, int3
   const BlockEntry* page = (a.out ? a.out : a.work)->vp_Block;
   bool aborted = false;
   while (toProcess > 0) {
-    if (!ContinueAction) {
+    // A play buffer is filled whole whatever a long operation's abort left.
+    if (!toBuffer && !ContinueAction) {
       aborted = true;
       break;
     }

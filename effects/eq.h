@@ -52,6 +52,12 @@ struct EQEngine {
   int32_t readCount = 0;      // values to produce
 };
 extern EQEngine& TheEQEngine;
+// The engine's words under the names the dialogs and the test use.
+extern float& EQVolumeFactor;
+extern int32_t& EQPlotVolume;
+extern int32_t& EQBypass;
+extern int32_t& EQReadPos;
+extern int32_t& EQReadCount;
 
 // A band at or above half the rate works at this share of the rate, and a
 // Q at or below 0 (or not a number) as the least Q the dialogs offer.

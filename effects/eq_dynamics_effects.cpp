@@ -37,7 +37,7 @@ ProjektInfo* EffectTestProjekt(ProjektInfo* p) {
 }
 
 int RunParaEQDialog(ProjektInfo* p) {
-  TheEQEngine.bypass = 0;
+  EQBypass = 0;
   ParaEQDialogRecord r;
   r.projekt = p;
   OpenEQSetups(r.settings, true);
@@ -52,7 +52,7 @@ int RunParaEQDialog(ProjektInfo* p) {
 }
 
 int RunGrafEQDialog(ProjektInfo* p) {
-  TheEQEngine.bypass = 0;
+  EQBypass = 0;
   GrafEQDialogRecord r;
   r.projekt = p;
   r.settings.createCopy = GetCreateCopyBit(FX_GRAFEQ);

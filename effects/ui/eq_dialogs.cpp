@@ -304,7 +304,7 @@ CParaEQDlg::CParaEQDlg(ParaEQDialogRecord& record, QWidget* parent)
     Changed();
   });
   bypass_ = Check(this, 310, "Bypass", 430, 150);
-  connect(bypass_, &QCheckBox::toggled, this, [](bool on) { TheEQEngine.bypass = on ? 1 : 0; });
+  connect(bypass_, &QCheckBox::toggled, this, [](bool on) { EQBypass = on ? 1 : 0; });
   copy_ = Check(this, 302, "Create Copy", 430, 174);
   copy_->setChecked(s_.createCopy);
   for (int i = 0; i < 3; ++i) {
@@ -372,7 +372,7 @@ void CParaEQDlg::OnFilter() {
   if (updating_) return;
   ApplyParaEQ(record_, Rate());
   // The strips' computation leaves their bands' response; no volume there.
-  if (record_.MixerUse()) TheEQEngine.plotVolume = 0;
+  if (record_.MixerUse()) EQPlotVolume = 0;
   plot_.fill(palette().window().color());
   DrawEQResponse(plot_, Rate());
   update();
@@ -462,7 +462,7 @@ CGrafEQDlg::CGrafEQDlg(GrafEQDialogRecord& record, QWidget* parent)
     OnFilter();
   });
   bypass_ = Check(this, 301, "Bypass", 10, 180);
-  connect(bypass_, &QCheckBox::toggled, this, [](bool on) { TheEQEngine.bypass = on ? 1 : 0; });
+  connect(bypass_, &QCheckBox::toggled, this, [](bool on) { EQBypass = on ? 1 : 0; });
   copy_ = Check(this, 308, "Create Copy", 100, 180);
   copy_->setChecked(s_.createCopy);
   auto* fft = Button(this, "FFT", "FFT", 230, 180, 50);
