@@ -1,10 +1,15 @@
 #include "effects/block_convolution.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "model/project/projekt.h"
+#include "model/state/state.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
+#include "platform/ui/messages.h"
 #include "shell/long_action.h"
 #include "spectral/fft/fft.h"
 
@@ -13,6 +18,10 @@ namespace effects {
 namespace {
 
 constexpr const char* kFile = "Convolve";
+
+std::set<std::pair<int, std::string>> gWarned;
+void ResetWarned() { gWarned.clear(); }
+const bool kRegistered = RegisterStateReset(&ResetWarned);
 
 enum class Layout { Mono1, Mono2, Stereo1, Other };
 
@@ -36,6 +45,13 @@ void SkipOthers(VPointer* vp, int stride) {
 }
 
 }  // namespace
+
+void WarnImpulseCutOnce(int messageId, const ProjektInfo* impulse) {
+  if (!impulse || !gWarned.emplace(messageId, impulse->pi_Name).second) return;
+  MessageBoxId(messageId, MB_OK);
+}
+
+void ForgetImpulseCutWarnings() { gWarned.clear(); }
 
 std::vector<ChannelPair> ConvolutionPairs(const ProjektInfo* target, const ProjektInfo* impulse) {
   if (!target || !impulse) return {};

@@ -39,6 +39,12 @@ std::vector<ChannelPair> ConvolutionPairs(const ProjektInfo* target, const Proje
 // The message for a layout outside the table.
 constexpr const char* kLayoutRefused = "These track layouts cannot be convolved.";
 
+// The warning that an impulse is cut (313, 314), given once per impulse
+// while its dialog is open: the previews and the run of its OK do not
+// repeat it. The dialogs forget what was warned of when they open.
+void WarnImpulseCutOnce(int messageId, const ProjektInfo* impulse);
+void ForgetImpulseCutWarnings();
+
 // Frames of the project's first track (0 when it has none).
 int32_t ProjektFrames(ProjektInfo* p);
 

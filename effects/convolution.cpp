@@ -67,7 +67,7 @@ int ConvolveProjekt(ProjektInfo* projekt, ProjektInfo* impulse, int32_t start, i
   if (!projekt || !CheckConvolution(projekt, impulse)) return 0;
   if (end < start) std::swap(start, end);
   const int32_t frames = effects::ProjektFrames(impulse);
-  if (frames > kMaxConvolutionImpulse) MessageBoxId(kTooLong, MB_OK);
+  if (frames > kMaxConvolutionImpulse) effects::WarnImpulseCutOnce(kTooLong, impulse);
   StartLongAction();
   bool whole = true;
   for (const effects::ChannelPair& c : effects::ConvolutionPairs(projekt, impulse)) {

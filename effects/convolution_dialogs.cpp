@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "effects/block_convolution.h"
 #include "effects/convolution_setup.h"
 #include "effects/effect_types.h"
 #include "effects/preview.h"
 #include "effects/services/dialogs.h"
+#include "engine/playcontrol.h"
 #include "model/state/state.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
@@ -50,6 +52,13 @@ const std::string& ConvolutionImpulseName() { return gConvolutionName; }
 
 void InvalidateRoomSnapshot() { gSnapshot.valid = false; }
 
+void RestoreRoomSnapshot(RoomSimDialogRecord& r) {
+  const int drawMode = r.settings.rsm_DrawMode;
+  r.settings = gSnapshot.valid ? gSnapshot.settings : TheRoomSimSettings();
+  r.settings.rsm_DrawMode = drawMode;
+  if (gSnapshot.valid) r.selected = gSnapshot.selected;
+}
+
 RoomSimDialogRecord OpenRoomSimRecord(ProjektInfo* projekt) {
   effects::OpenRoomImpulses(ProgramDataDirectory());
   RoomSimDialogRecord r;
@@ -58,6 +67,7 @@ RoomSimDialogRecord OpenRoomSimRecord(ProjektInfo* projekt) {
   r.entries = effects::ImpulseEntries(projekt, gRoomName, true);
   r.createCopy = GetCreateCopyBit(FX_ROOMSIM);
   InvalidateRoomSnapshot();
+  effects::ForgetImpulseCutWarnings();
   return r;
 }
 
@@ -67,6 +77,7 @@ ConvolutionDialogRecord OpenConvolutionRecord(ProjektInfo* projekt) {
   r.settings = TheConvolutionSettings();
   r.entries = effects::ImpulseEntries(projekt, gConvolutionName, false);
   r.createCopy = GetCreateCopyBit(FX_CONVOLUTION);
+  effects::ForgetImpulseCutWarnings();
   return r;
 }
 
@@ -100,6 +111,12 @@ void PreviewConvolution(const ConvolutionDialogRecord& r) {
   if (!impulse) return;
   TheConvolutionSettings() = effects::HeldConvolutionSettings(r.settings);
   PreviewEffect(r.projekt, FX_CONVOLUTION, impulse);
+}
+
+void PlayRoomOriginal(const RoomSimDialogRecord& r) { TogglePlayProjekt(EffectSourceProjekt(r.projekt), 0); }
+
+void PlayRoomImpulse(const RoomSimDialogRecord& r) {
+  if (ProjektInfo* p = effects::ImpulseOfEntry(Entry(r))) TogglePlayProjekt(p, 1);
 }
 
 ProjektInfo* RunRoomSimDialog(ProjektInfo* projekt) {

@@ -46,6 +46,14 @@ ProjektInfo* ChooseConvolutionImpulse(const ConvolutionDialogRecord& r);
 // and choice are those it was made with.
 void PreviewRoomSim(const RoomSimDialogRecord& r);
 void PreviewConvolution(const ConvolutionDialogRecord& r);
+// "Play Original" (the project, for a VIP the source project of its first
+// selected object) and "Play" (the impulse chosen): each starts or stops.
+void PlayRoomOriginal(const RoomSimDialogRecord& r);
+void PlayRoomImpulse(const RoomSimDialogRecord& r);
+// What a room Preview whose fields fail their checks shows again: the
+// values of the last preview (the stored settings before one), the list
+// choice of it too; the draw mode is kept.
+void RestoreRoomSnapshot(RoomSimDialogRecord& r);
 // Forgets the room's preview snapshot (the dialog opening).
 void InvalidateRoomSnapshot();
 

@@ -7,6 +7,7 @@
 #include "effects/dsp7.h"
 #include "effects/dynamics.h"
 #include "effects/eq_filter.h"
+#include "effects/preview.h"
 #include "engine/playunit.h"
 #include "engine/services/effects.h"
 #include "model/project/projekt.h"
@@ -46,27 +47,27 @@ struct EffectTests final : EngineEffectTests {
 
 }  // namespace
 
-bool BeginDsp7Test(ProjektInfo* p) {
+ProjektInfo* BeginDsp7Test(ProjektInfo* projekt) {
   EndDsp7Test();
+  int32_t l = 0, r = 0;
+  ProjektInfo* p = EffectSourceProjekt(projekt, &l, &r);
   SampleInfo* t = p ? GetTrack(p, 0) : nullptr;
-  if (!t || t->si_BytesPerSample != 2 || t->si_Length <= 0) return false;
+  if (!t || t->si_BytesPerSample != 2 || t->si_Length <= 0) return nullptr;
   const int ch = std::max(t->si_Channels, 1);
   const int32_t frames = t->si_Length / ch;
-  int32_t l = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
-  int32_t r = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
   if (l == r) {
     l = 0;
     r = frames;
   }
   l = std::clamp(l, 0, frames);
   r = std::clamp(r, 0, frames);
-  if (l >= r) return false;
+  if (l >= r) return nullptr;
   auto state = std::make_unique<Dsp7State>(Dsp7LinesFor(TheDsp7Settings()));
   // The lines start from what lies before the span, silence before the track.
   const int32_t before = std::min(state->Longest(), l);
   for (int32_t i = before; i < state->Longest(); ++i) state->Prime(0.0f);
   VPointer* in = CreateVPointer(t, (l - before) * ch, VP_READ, 2, kFile, __LINE__, 0);
-  if (!in) return false;
+  if (!in) return nullptr;
   for (int32_t i = 0; i < before; ++i) {
     state->Prime(ReadSample(in));
     for (int k = 1; k < ch; ++k) SkipSample(in);
@@ -78,7 +79,7 @@ bool BeginDsp7Test(ProjektInfo* p) {
   gTest.left = l;
   gTest.right = r;
   gTest.position = l;
-  return true;
+  return p;
 }
 
 void EndDsp7Test() {

@@ -1,16 +1,18 @@
 #pragma once
 // DSP 7 on the buffers of a test playback: the first channel of the first
 // track of the project, from the selection's start (the project's without
-// one), through lines allocated when the test begins and kept across its
+// one; for a VIP the source span of its first selected object, in its
+// source project), through lines allocated when the test begins and kept across its
 // buffers, back to the selection's start at its end. Each output buffer is
 // written whole, the value in every channel of its frame.
 // ui thread.
 struct PlayUnit;
 struct ProjektInfo;
 
-// Allocates the lines and places the reading at the selection's start; false
-// (nothing kept) when the project has no 16-bit first track.
-bool BeginDsp7Test(ProjektInfo* projekt);
+// Allocates the lines and places the reading at the span's start; the
+// project whose data is read (the one to test-play), or null (nothing kept)
+// when it has no 16-bit first track or a VIP no selected object.
+ProjektInfo* BeginDsp7Test(ProjektInfo* projekt);
 void EndDsp7Test();
 bool Dsp7TestRunning();
 // The engine's hook for a buffer of play-unit source mode 31: refills the

@@ -3,11 +3,28 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/file/file.h"
 #include "platform/profile/profile.h"
+#include "platform/sys/folders.h"
+#include "platform/ui/messages.h"
+#include "res/text.h"
 
 namespace {
 
 constexpr const char* kSection = "ECHO";
+constexpr int kSetupTitle = 203;
+constexpr int kCannotOpen = 61223;
+constexpr const char* kSetupFilter = "(*.ech)|*.ech|(*.*)|*.*||";
+
+// The file dialog over the data folder; the path chosen, empty on Cancel.
+std::string ChooseEchoSetup() {
+  std::string dir = DataDirectory();
+  // The dialog starts where the files are kept, even before the first one.
+  EnsureDirectory(dir);
+  std::string name = "*.ech";
+  if (!ChooseFileFilter(kSetupTitle, dir, &name, kSetupFilter)) return {};
+  return FileDialogPath;
+}
 
 }  // namespace
 
@@ -28,6 +45,21 @@ bool SaveEchoSetup(const std::string& path, const EchoSetup& s) {
 
 std::string EchoSetupName(const std::string& chosen) {
   return std::filesystem::path(chosen).replace_extension("ech").string();
+}
+
+std::optional<EchoSetup> ChooseAndLoadEchoSetup(bool withRecord) {
+  const std::string path = ChooseEchoSetup();
+  if (path.empty()) return std::nullopt;
+  return LoadEchoSetup(path, withRecord);
+}
+
+bool ChooseAndSaveEchoSetup(const EchoSetup& setup) {
+  const std::string chosen = ChooseEchoSetup();
+  if (chosen.empty()) return false;
+  const std::string path = EchoSetupName(chosen);
+  if (SaveEchoSetup(path, setup)) return true;
+  MessageBoxText(FillResText(kCannotOpen, {path}));
+  return false;
 }
 
 int32_t EchoDelayFromBpm(double bpm) {

@@ -3,6 +3,7 @@
 // BPM edit, the diagram of the echo train and the echo setup files (".ech",
 // INI section "ECHO"). ui thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ EchoSetup LoadEchoSetup(const std::string& path, bool withRecord);
 bool SaveEchoSetup(const std::string& path, const EchoSetup& setup);
 // The name with the extension "ech" (forced).
 std::string EchoSetupName(const std::string& chosen);
+
+// The Load and Save Setup buttons: the program's file dialog (title 203,
+// "*.ech") in the data folder, where the other effects keep their setup
+// files. Load: the setup of the file chosen, nothing on Cancel. Save: the
+// name chosen with the extension "ech"; false on Cancel, or after 61223
+// when the file cannot be written.
+std::optional<EchoSetup> ChooseAndLoadEchoSetup(bool withRecord);
+bool ChooseAndSaveEchoSetup(const EchoSetup& setup);
 
 // The delay the BPM edit gives: 60000 / max(bpm, 1) ms, truncated.
 int32_t EchoDelayFromBpm(double bpm);

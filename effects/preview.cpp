@@ -121,6 +121,25 @@ void PreviewEffect(ProjektInfo* projekt, int type, ProjektInfo* object) {
   PlayPreview(p);
 }
 
+ProjektInfo* EffectSourceProjekt(ProjektInfo* projekt, int32_t* left, int32_t* right) {
+  if (!projekt) return nullptr;
+  int32_t l = 0, r = 0;
+  ProjektInfo* s = projekt;
+  if (projekt->pi_Kind == PROJEKT_VIRTUAL) {
+    PlayListEntry* o = FindFirstSelectedObject(projekt);
+    if (!o || !o->ple_Projekt || o->ple_Projekt->pi_Kind != PROJEKT_PHYSICAL) return nullptr;
+    s = o->ple_Projekt;
+    l = std::min(o->ple_StartSample, o->ple_EndSample);
+    r = std::max(o->ple_StartSample, o->ple_EndSample);
+  } else {
+    l = std::min(projekt->pi_RangeInfo.ri_Left, projekt->pi_RangeInfo.ri_Right);
+    r = std::max(projekt->pi_RangeInfo.ri_Left, projekt->pi_RangeInfo.ri_Right);
+  }
+  if (left) *left = l;
+  if (right) *right = r;
+  return s;
+}
+
 void ReplayPreview(int) {
   if (gMaking) return;
   if (IsPlaybackRunning()) {

@@ -14,6 +14,10 @@ struct ProjektInfo;
 // null; the "Preview" project itself is never taken as one, since making a
 // new preview closes it.
 void PreviewEffect(ProjektInfo* projekt, int type, ProjektInfo* object);
+// The project whose data an effect of the project reads: a physical project
+// itself, for a VIP the source of its first selected object (null without
+// one). With span, the frames: the selection, or the object's source span.
+ProjektInfo* EffectSourceProjekt(ProjektInfo* projekt, int32_t* left = nullptr, int32_t* right = nullptr);
 // Plays the last preview again (the type is not read); stops playback
 // instead while anything plays.
 void ReplayPreview(int type);

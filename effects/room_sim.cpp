@@ -115,7 +115,7 @@ int RoomSimProcess(ProjektInfo* projekt, ProjektInfo* impulse, int32_t start, in
   if (end < start) std::swap(start, end);
   const int32_t frames = effects::ProjektFrames(impulse);
   if (gSettings.rsm_Length * static_cast<double>(frames) * kHundredth > kMaxRoomImpulse)
-    MessageBoxId(kTooLong, MB_OK);
+    effects::WarnImpulseCutOnce(kTooLong, impulse);
   StartLongAction();
   bool whole = true;
   for (const effects::ChannelPair& c : effects::ConvolutionPairs(projekt, impulse)) {

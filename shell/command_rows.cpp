@@ -77,6 +77,7 @@ std::vector<CommandAreaGroup> BuildGroups() {
            {32954, 32954, "transport"},     // Window > Playback Control
            {33158, 33158, "transport"},     // Window > Transport Control
            {33275, 33275, "oscillograph"},  // Window > Osci / Correlation
+           {33271, 33271, "mixer window"},  // Window > Tessaroven Mixer
            {149, 153, kNothing},
            {157, 157, kNothing},
            // The outside recording hardware's items.

@@ -271,7 +271,7 @@ int RightClickTrackHeader(ProjektInfo* p, int32_t x, int32_t y) {
       return 1;
     }
     if (HitHeaderControl(B[HB_INFO], x, y)) {
-      RunAutomationSettingsDialog(p, t);
+      RunTrackAutomationDialog(p, t);
       RedrawProjekt(p);
       return 1;
     }

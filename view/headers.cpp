@@ -155,7 +155,8 @@ void FormatVolumeText(ProjektInfo*, SampleInfo* t) {
 void FormatPanText(ProjektInfo*, SampleInfo* t) {
   if (!t) return;
   const double p = t->si_Pan;
-  const double a = p < -32767 ? 90.0 : p < 0 ? 20.0 * std::log10(32768.0 / (p + 32768.0))
+  // +32768 is the word of a pan knob turned fully right.
+  const double a = p < -32767 || p > 32767 ? 90.0 : p < 0 ? 20.0 * std::log10(32768.0 / (p + 32768.0))
                                               : 20.0 * std::log10(32768.0 / (32768.0 - p));
   std::snprintf(t->si_PanSlider.hs_Text, sizeof t->si_PanSlider.hs_Text, "P %ld dB", Attenuation(a));
 }

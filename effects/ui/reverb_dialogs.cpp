@@ -1,9 +1,9 @@
 #include "effects/ui/reverb_dialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "edit/services/sample_dialogs.h"
@@ -25,6 +26,7 @@
 #include "engine/playunit.h"
 #include "effects/reverb_filter.h"
 #include "effects/services/dialogs.h"
+#include "mixer/services/echo_dialog.h"
 #include "mixer/strips.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
@@ -254,11 +256,12 @@ void CDsp7Dlg::StopTest() {
 void CDsp7Dlg::Test() {
   if (testing_) return StopTest();
   if (IsPlaying) return StopTestPlay();
-  if (!projekt_ || projekt_->pi_Kind != PROJEKT_PHYSICAL) return;
   Store();
-  if (!BeginDsp7Test(projekt_)) return;
-  projekt_->pi_PlayOptions &= ~0x40u;
-  if (StartTestPlay(projekt_, reinterpret_cast<MsgWindow>(window_), PU_TEST_DSP7, 1)) {
+  // A VIP's test plays the source of its first selected object.
+  ProjektInfo* source = BeginDsp7Test(projekt_);
+  if (!source) return;
+  source->pi_PlayOptions &= ~0x40u;
+  if (StartTestPlay(source, reinterpret_cast<MsgWindow>(window_), PU_TEST_DSP7, 1)) {
     testing_ = true;
   } else {
     EndDsp7Test();
@@ -293,8 +296,13 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
   setWindowTitle("Echo / Delay Effect");
   delay = TheSettings.EchoDelay;
   decay = TheSettings.EchoDecay;
-  mode = first ? 0 : kEchoModeFeedback;
-  if (first) mode = std::clamp(first->echo_Mode, 0, 3);
+  mode = kEchoModeFeedback;
+  if (first) {
+    // A strip's echo opens as it plays.
+    delay = first->echo_Delay;
+    decay = first->echo_Decay * 100 / 16384;
+    mode = first->echo_Mode >= 0 && first->echo_Mode <= 3 ? first->echo_Mode : 0;
+  }
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
   delayEdit_ = MakeFaded(this, 177, 178, 2000, delay, [this] {
@@ -348,27 +356,29 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
   auto* load = Button(this, 190, "Load Setup...");
   auto* save = Button(this, 191, "Save Setup...");
   connect(load, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getOpenFileName(this, "Name for Effect Setup File...", QString(),
-                                                      "(*.ech) (*.ech);;(*.*) (*)");
-    if (name.isEmpty()) return;
-    const EchoSetup s = LoadEchoSetup(name.toStdString(), records_[0] != nullptr);
+    const std::optional<EchoSetup> s = ChooseAndLoadEchoSetup(records_[0] != nullptr);
+    if (!s) return;
     updating_ = true;
-    delay = s.delayMs;
-    decay = s.decayPercent;
+    delay = s->delayMs;
+    decay = s->decayPercent;
     delayEdit_.edit->setText(QString::number(delay));
     decayEdit_.edit->setText(QString::number(decay));
     updating_ = false;
-    modes_[s.mode]->setChecked(true);
-    mode = s.mode;
+    modes_[s->mode]->setChecked(true);
+    mode = s->mode;
     Redraw();
   });
-  connect(save, &QPushButton::clicked, this, [this] {
-    const QString name = QFileDialog::getSaveFileName(this, "Name for Effect Setup File...", QString(),
-                                                      "(*.ech) (*.ech);;(*.*) (*)");
-    if (name.isEmpty()) return;
-    SaveEchoSetup(EchoSetupName(name.toStdString()), {delay, decay, mode});
-  });
+  connect(save, &QPushButton::clicked, this, [this] { ChooseAndSaveEchoSetup({delay, decay, mode}); });
   layout->addLayout(ClosingRow(this, {load, save}));
+  if (first) {
+    // A mixer echo is heard while it is edited: the space bar plays and
+    // stops the current project, as in its window. An edit keeps its blank.
+    auto* play = new QAction(this);
+    play->setObjectName("3");
+    play->setShortcut(Qt::Key_Space);
+    connect(play, &QAction::triggered, this, [] { TogglePlay(CurrentProjekt, 0); });
+    addAction(play);
+  }
   updating_ = false;
   Redraw();
 }
@@ -460,6 +470,12 @@ struct EchoForEditing final : EditEchoDialog {
   }
 };
 
+struct EchoForMixer final : MixerEchoDialog {
+  bool RunMixerEchoDialog(EchoRecord* record, EchoRecord* partner) override {
+    return RunEchoDelayDialog(record, partner);
+  }
+};
+
 }  // namespace
 
 void InstallReverbDialogs() {
@@ -467,4 +483,6 @@ void InstallReverbDialogs() {
   Service<EffectReverbDialogs>::Install(&dialogs);
   static EchoForEditing echo;
   Service<EditEchoDialog>::Install(&echo);
+  static EchoForMixer mixerEcho;
+  Service<MixerEchoDialog>::Install(&mixerEcho);
 }

@@ -75,8 +75,9 @@ class CDsp7Dlg : public QDialog {
 
 // Dialog 111 with zero, one or two echo records: delay (177, fader 178),
 // BPM (188), decay (183, fader 184), modes (429..432), setup files (190,
-// 191). Each change is written into the records; the diagram is drawn into
-// a back buffer (the label 1111).
+// 191) through the program's file dialog. Each change is written into the
+// records; the diagram is drawn into a back buffer (the label 1111). With
+// records, the action 3 (the space bar) plays and stops the current project.
 class CEchoDelayDlg : public QDialog {
  public:
   CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* parent = nullptr);
@@ -98,10 +99,11 @@ class CEchoDelayDlg : public QDialog {
   bool updating_ = true;
 };
 
-// The records' dialog for the mixer's strips: true on OK (delay, decay and
-// mode left in the records).
+// The records' dialog for the mixer's strips (their MixerEchoDialog): it
+// opens at the first record's delay, decay and mode; true on OK (delay,
+// decay and mode left in the records).
 bool RunEchoDelayDialog(EchoRecord* first, EchoRecord* second);
 
-// Installs 117, 118, 1562 for the effects and 111 for Effects > Echo; part
-// of InstallEffectDialogs.
+// Installs 117, 118, 1562 for the effects and 111 for Effects > Echo and
+// the mixer's strips; part of InstallEffectDialogs.
 void InstallReverbDialogs();

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFont>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,20 +18,25 @@
 
 #include "effects/block_convolution.h"
 #include "effects/convolution_setup.h"
+#include "effects/room_graph.h"
 #include "effects/services/dialogs.h"
-#include "engine/playcontrol.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
 #include "platform/file/file.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/service.h"
+#include "shell/dialog_exchange.h"
 
 namespace {
 
 constexpr int kSetupTitle = 203;
-constexpr int kGraphWidth = 400;
-constexpr int kGraphHeight = 200;
-constexpr int kEnvelopePoints = 2048;
+// The plot inside the graph's back buffer, with room for the labels.
+constexpr int kGraphLeft = 40;
+constexpr int kGraphTop = 16;
+constexpr int kImageWidth = kGraphLeft + kRoomGraphWidth + 24;
+constexpr int kImageHeight = kGraphTop + kRoomGraphHeight + 16;
+const QColor kEnvelopeColour(0, 0, 160);
+const QColor kPeakColour(160, 0, 0);
 
 QPushButton* Button(QWidget* parent, int id, const char* text) {
   auto* b = new QPushButton(text, parent);
@@ -78,9 +84,9 @@ FaderEdit AddField(QDialog* d, QGridLayout* grid, int row, const char* label, in
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
     if (!ok) return;
-    get() = std::clamp(v, lo, hi);
+    get() = v;
     const QSignalBlocker block(fader);
-    fader->setValue(get() - lo);
+    fader->setValue(std::clamp(v, lo, hi) - lo);
     changed();
   });
   QObject::connect(fader, &QScrollBar::valueChanged, d, [=](int pos) {
@@ -90,6 +96,28 @@ FaderEdit AddField(QDialog* d, QGridLayout* grid, int row, const char* label, in
     changed();
   });
   return f;
+}
+
+// The fields read and checked as the dialog's OK does: the first whose text
+// is no whole number (61712) or lies outside its range (61714 with the
+// bounds) gets the focus and false comes back; else every value is set.
+bool ValidateFields(const std::vector<FaderEdit>& fields) {
+  for (const FaderEdit& f : fields) {
+    int32_t v = 0;
+    bool ok = ExchangeInt(f.edit->text().toStdString(), &v);
+    if (ok && f.capHigh && v > f.hi) {
+      v = f.hi;
+      f.edit->setText(QString::number(v));
+    }
+    if (ok) ok = ValidateIntRange(v, f.lo, f.hi);
+    if (!ok) {
+      f.edit->setFocus();
+      f.edit->selectAll();
+      return false;
+    }
+    f.value() = v;
+  }
+  return true;
 }
 
 void ShowField(const FaderEdit& f) {
@@ -138,6 +166,7 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
   fields_.push_back(AddField(this, grid, 2, "Late Reverb.", 251, 305, 0, 100, [&s]() -> int& { return s.rsm_Late; }, changed));
   fields_.push_back(AddField(this, grid, 3, "Early Reflect.", 303, 253, 0, 100, [&s]() -> int& { return s.rsm_Early; }, changed));
   fields_.push_back(AddField(this, grid, 4, "Length: %", 304, 256, 5, 100, [&s]() -> int& { return s.rsm_Length; }, changed));
+  fields_.back().capHigh = true;
   fields_.push_back(AddField(this, grid, 5, "High Freq. %", 254, 255, 0, 100, [&s]() -> int& { return s.rsm_HighDamp; }, changed));
   fields_.push_back(AddField(this, grid, 6, "Low Freq. %", 258, 257, 0, 100, [&s]() -> int& { return s.rsm_LowDamp; }, changed));
   layout->addLayout(grid);
@@ -178,7 +207,7 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
   frame_ = new QLabel(this);
   frame_->setObjectName("331");
   frame_->setToolTip("Impulse Response Envelope");
-  frame_->setFixedSize(kGraphWidth, kGraphHeight);
+  frame_->setFixedSize(kImageWidth, kImageHeight);
   layout->addWidget(frame_);
 
   auto* actions = new QHBoxLayout;
@@ -204,14 +233,22 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
     const std::string path = SetupPath("*.rms", true, "rms");
     if (!path.empty()) effects::SaveRoomSimSetup(path, record_.settings);
   });
-  connect(preview, &QPushButton::clicked, this, [this] { PreviewRoomSim(record_); });
-  connect(original, &QPushButton::clicked, this, [this] {
-    if (record_.projekt) TogglePlayProjekt(record_.projekt, 0);
+  connect(preview, &QPushButton::clicked, this, [this] {
+    if (!ValidateFields(fields_)) {
+      RestoreRoomSnapshot(record_);
+      const QSignalBlocker block(list_);
+      list_->setCurrentIndex(record_.selected);
+      Show();
+      return;
+    }
+    Changed();
+    record_.selected = list_->currentIndex();
+    PreviewRoomSim(record_);
   });
+  connect(original, &QPushButton::clicked, this, [this] { PlayRoomOriginal(record_); });
   connect(play, &QPushButton::clicked, this, [this] {
-    RoomSimDialogRecord r = record_;
-    if (ProjektInfo* p = effects::ImpulseOfEntry(r.entries.empty() ? " " : r.entries[list_->currentIndex()]))
-      TogglePlayProjekt(p, 1);
+    record_.selected = list_->currentIndex();
+    PlayRoomImpulse(record_);
   });
   layout->addLayout(actions);
   layout->addLayout(ClosingRow(this));
@@ -240,7 +277,7 @@ void CRoomSimDlg::Show() {
 
 void CRoomSimDlg::Changed() {
   if (showing_) return;
-  record_.settings.rsm_Db = static_cast<int16_t>(db_);
+  record_.settings.rsm_Db = static_cast<int16_t>(std::clamp(db_, -32768, 32767));
   record_.settings.rsm_Preset = effects::MatchRoomSimPreset(record_.settings);
   const int pressed = effects::RoomSimPresetButton(record_.settings.rsm_Preset);
   for (int id : {316, 317, 318, 325, 327, 328})
@@ -249,33 +286,69 @@ void CRoomSimDlg::Changed() {
 }
 
 void CRoomSimDlg::DrawGraph() {
-  graph_ = QImage(kGraphWidth, kGraphHeight, QImage::Format_RGB32);
+  graph_ = QImage(kImageWidth, kImageHeight, QImage::Format_RGB32);
   graph_.fill(Qt::white);
   QPainter p(&graph_);
-  p.setPen(QColor(200, 200, 200));
-  for (int i = 1; i < 8; ++i) {
-    p.drawLine(i * kGraphWidth / 8, 0, i * kGraphWidth / 8, kGraphHeight);
-    p.drawLine(0, i * kGraphHeight / 8, kGraphWidth, i * kGraphHeight / 8);
-  }
   ProjektInfo* impulse = effects::ImpulseOfEntry(
       record_.entries.empty() ? " " : record_.entries[std::clamp(record_.selected, 0, int(record_.entries.size()) - 1)]);
   const int32_t frames = impulse ? effects::ProjektFrames(impulse) : 0;
-  const RoomSimSizes z = RoomSimSizesFor(frames > 0 ? frames : 1000, record_.settings.rsm_Length, 2);
+  // A value typed outside its range is drawn at the range's end.
+  const RoomSimSettings held = effects::HeldRoomSimSettings(record_.settings);
+  const RoomSimSizes z = RoomSimSizesFor(frames > 0 ? frames : 1000, held.rsm_Length, 2);
+  const int mode = held.rsm_DrawMode;
+  const RoomGraphAxes axes = RoomGraphAxesFor(z.used, impulse ? GetProjektRate(impulse) : 44100, mode);
+
+  QFont font = p.font();
+  font.setPixelSize(9);
+  p.setFont(font);
+  for (size_t i = 0; i < axes.rows.size(); ++i) {
+    const int y = kGraphTop + axes.rows[i];
+    p.setPen(QColor(200, 200, 200));
+    p.drawLine(kGraphLeft, y, kGraphLeft + kRoomGraphWidth - 1, y);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, y - 6, kGraphLeft - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
+               QString::fromStdString(axes.dbLabels[i]));
+  }
+  for (size_t j = 0; j < axes.columns.size(); ++j) {
+    const int x = kGraphLeft + std::min(axes.columns[j], kRoomGraphWidth - 1);
+    p.setPen(QColor(200, 200, 200));
+    p.drawLine(x, kGraphTop, x, kGraphTop + kRoomGraphHeight - 1);
+    p.setPen(Qt::black);
+    p.drawText(QRect(x - 24, kGraphTop + kRoomGraphHeight + 2, 48, 12), Qt::AlignHCenter | Qt::AlignTop,
+               QString::fromStdString(axes.timeLabels[j]));
+  }
+  p.drawText(QRect(0, 0, kGraphLeft - 4, 12), Qt::AlignRight | Qt::AlignTop, "dB");
+
   const RoomSimSettings saved = TheRoomSimSettings();
-  TheRoomSimSettings() = record_.settings;
-  const bool log = record_.settings.rsm_DrawMode == 2;
-  const auto y = [&](double g) {
-    const double v = log ? 283 - 38 * std::log10(g * 2.5e7 + 1) : 193 - 192 * g;
-    return std::clamp(static_cast<int>(v), 0, kGraphHeight - 1);
-  };
-  p.setPen(QColor(0, 0, 160));
-  QPoint last(0, y(RoomEnvelope(kEnvelopePoints, 0, z.early, z.used)));
-  for (int k = 1; k < kEnvelopePoints; ++k) {
-    const QPoint at(k * kGraphWidth / kEnvelopePoints, y(RoomEnvelope(kEnvelopePoints, k, z.early, z.used)));
+  TheRoomSimSettings() = held;
+  std::vector<double> envelope(kRoomGraphPoints);
+  for (int k = 0; k < kRoomGraphPoints; ++k) envelope[k] = RoomEnvelope(kRoomGraphPoints, k, z.early, z.used);
+  TheRoomSimSettings() = saved;
+
+  // The impulse's own peaks, shaped by the envelope, one bar per column.
+  if (impulse != peaksOf_ || z.used != peaksUsed_ || frames != peaksFrames_) {
+    peaks_ = frames > 0 ? RoomImpulsePeaks(impulse, z.used) : std::vector<double>{};
+    peaksOf_ = impulse;
+    peaksUsed_ = z.used;
+    peaksFrames_ = frames;
+  }
+  if (!peaks_.empty()) {
+    p.setPen(kPeakColour);
+    const int floor = kGraphTop + RoomGraphY(0.0, mode);
+    for (int x = 0; x < kRoomGraphWidth; ++x) {
+      double g = 0.0;
+      const int k1 = std::max((x + 1) * kRoomGraphPoints / kRoomGraphWidth, x * kRoomGraphPoints / kRoomGraphWidth + 1);
+      for (int k = x * kRoomGraphPoints / kRoomGraphWidth; k < k1; ++k) g = std::max(g, peaks_[k] * envelope[k]);
+      if (g > 0.0) p.drawLine(kGraphLeft + x, floor, kGraphLeft + x, kGraphTop + RoomGraphY(g, mode));
+    }
+  }
+  p.setPen(kEnvelopeColour);
+  QPoint last(kGraphLeft, kGraphTop + RoomGraphY(envelope[0], mode));
+  for (int k = 1; k < kRoomGraphPoints; ++k) {
+    const QPoint at(kGraphLeft + k * kRoomGraphWidth / kRoomGraphPoints, kGraphTop + RoomGraphY(envelope[k], mode));
     p.drawLine(last, at);
     last = at;
   }
-  TheRoomSimSettings() = saved;
   p.end();
   frame_->setPixmap(QPixmap::fromImage(graph_));
   update();
@@ -284,6 +357,7 @@ void CRoomSimDlg::DrawGraph() {
 void CRoomSimDlg::paintEvent(QPaintEvent* e) { QDialog::paintEvent(e); }
 
 void CRoomSimDlg::accept() {
+  if (!ValidateFields(fields_)) return;
   Changed();
   record_.selected = list_->currentIndex();
   record_.createCopy = copy_->isChecked();
@@ -346,6 +420,8 @@ CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* paren
   QPushButton* save = Button(this, 191, "&Save Setup...");
   for (QPushButton* b : {preview, load, save}) actions->addWidget(b);
   connect(preview, &QPushButton::clicked, this, [this] {
+    // What plays is what the fields show, or nothing.
+    if (!ValidateFields(fields_)) return;
     Changed();
     record_.selected = list_->currentIndex();
     PreviewConvolution(record_);
@@ -376,7 +452,7 @@ void CConvolutionDlg::Show() {
 
 void CConvolutionDlg::Changed() {
   if (showing_) return;
-  record_.settings.cv_Db = static_cast<int16_t>(db_);
+  record_.settings.cv_Db = static_cast<int16_t>(std::clamp(db_, -32768, 32767));
   record_.settings.cv_Preset = effects::MatchConvolutionPreset(record_.settings);
   const int pressed = effects::ConvolutionPresetButton(record_.settings.cv_Preset);
   for (int id : {316, 317, 318, 325, 327, 328})
@@ -384,6 +460,7 @@ void CConvolutionDlg::Changed() {
 }
 
 void CConvolutionDlg::accept() {
+  if (!ValidateFields(fields_)) return;
   Changed();
   record_.selected = list_->currentIndex();
   record_.createCopy = copy_->isChecked();

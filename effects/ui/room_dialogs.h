@@ -6,6 +6,7 @@
 // buffer. Every control carries its dialog id as object name. ui thread.
 #include <QDialog>
 #include <QImage>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -17,14 +18,18 @@ class QScrollBar;
 class QCheckBox;
 class QLabel;
 class QGridLayout;
+struct ProjektInfo;
 
 // One edit with its fader: the value as the fader shows it is value - base.
+// A typed value is kept as typed (the fader stops at its end) until OK or
+// Preview check it against lo..hi; with capHigh one above hi is hi.
 struct FaderEdit {
   QLineEdit* edit = nullptr;
   QScrollBar* fader = nullptr;
   int base = 0;
   int lo = 0;
   int hi = 100;
+  bool capHigh = false;
   std::function<int&()> value;
 };
 
@@ -48,6 +53,11 @@ class CRoomSimDlg : public QDialog {
   QCheckBox* copy_;
   QLabel* frame_;
   QImage graph_;
+  // The block peaks of the impulse last drawn, kept while it and its used
+  // length stay.
+  std::vector<double> peaks_;
+  ProjektInfo* peaksOf_ = nullptr;
+  int32_t peaksUsed_ = -1, peaksFrames_ = -1;
   int db_ = 0;  // the level as its field edits it
   bool showing_ = false;
 };

@@ -32,3 +32,28 @@ inline int IsMixerWindowOpen() { return Service<MixerWindowView>::Get().IsMixerW
 inline void RebuildMixerWindow() { Service<MixerWindowView>::Get().RebuildMixerWindow(); }
 inline void ShowStripFader(int strip, int position) { Service<MixerWindowView>::Get().ShowStripFader(strip, position); }
 inline void ShowStripPanKnob(int strip, int value) { Service<MixerWindowView>::Get().ShowStripPanKnob(strip, value); }
+
+// The window that shows a console being opened (mixer/console.h): made by
+// the mixer window's toolkit side, which the console owns from then on.
+// Without it the console runs headless.
+struct MixerConsole;
+struct MixerSurface;
+struct DefaultMixerSurfaces;
+struct MixerSurfaces {
+  static constexpr const char* kArea = "mixer window";
+  static constexpr const char* kName = "MixerSurfaces";
+  using Default = DefaultMixerSurfaces;
+  virtual ~MixerSurfaces() = default;
+  virtual MixerSurface* MakeMixerSurface(MixerConsole* console) = 0;
+};
+
+struct DefaultMixerSurfaces final : MixerSurfaces {
+  MixerSurface* MakeMixerSurface(MixerConsole*) override {
+    TESS_DEFAULT_REACHED();
+    return nullptr;
+  }
+};
+
+inline MixerSurface* MakeMixerSurface(MixerConsole* console) {
+  return Service<MixerSurfaces>::Get().MakeMixerSurface(console);
+}

@@ -1,6 +1,6 @@
 #pragma once
 // The mixer's automation settings of one track, which the Track Info dialog
-// opens. Nothing opens until the mixer window installs it; the button that
+// opens. Nothing opens until the controller map installs it; the button that
 // asks for it is greyed meanwhile. ui thread.
 #include "platform/sys/service.h"
 
@@ -9,7 +9,7 @@ struct SampleInfo;
 
 struct DefaultShellAutomationDialog;
 struct ShellAutomationDialog {
-  static constexpr const char* kArea = "mixer window";
+  static constexpr const char* kArea = "controller map";
   static constexpr const char* kName = "ShellAutomationDialog";
   using Default = DefaultShellAutomationDialog;
   virtual ~ShellAutomationDialog() = default;

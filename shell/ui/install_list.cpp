@@ -15,6 +15,7 @@
 #include "engine/vip/install.h"
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
+#include "mixer/ui/window_install.h"
 #include "shell/dither.h"
 #include "shell/install.h"
 #include "shell/ui/external_program_dialog.h"
@@ -56,6 +57,7 @@ void InstallProgramServices() {
   InstallEngineDialogs();
   InstallRecordDialogs();
   InstallTransportWindows();
+  InstallMixerWindow();
   InstallEditDialogs();
   InstallVipEditorDialogs();
   InstallEffectDialogs();

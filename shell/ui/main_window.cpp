@@ -360,6 +360,7 @@ void CMainFrame::FillFrameCommands() {
   t.On(33057, [](int) { RunSystemInformation(); });
   t.On(33232, [](int) { RunTipOfTheDay(); });
   t.On(290, [](int) { ShowPlaybackCaps(); });
+  t.On(33271, [](int) { ToggleMixerWindow(); }, [](CmdUI& ui) { ui.SetCheck(IsMixerOpen(0) != 0 ? 1 : 0); });
   // Window > Iconise all / Hide all physical Projects: the VIPs stay in view.
   const auto physicalWindows = [](auto act) {
     if (!TheSampleBase) return;

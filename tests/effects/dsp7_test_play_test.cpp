@@ -4,6 +4,9 @@
 #include "effects/dsp7_test_play.h"
 
 #include "effects/dsp7.h"
+#include "model/base/pools.h"
+#include "model/project/objects.h"
+#include "model/project/viptypes.h"
 #include "tests/engine/play_fixture.h"
 
 namespace {
@@ -14,6 +17,34 @@ class Dsp7TestPlayTest : public PlayTest {
     PlayTest::SetUp();
     InstallEffectTests();
   }
+  // The capture of 300 ms of a test begun on `tested`, which plays `source`.
+  std::vector<int16_t> RunTest(ProjektInfo* tested, ProjektInfo* source) {
+    static int returned;
+    returned = 0;
+    MsgWindow dialog = RegisterMsgWindow([](const Message& m) {
+      if (m.msg != MM_WOM_DONE) return;
+      ++returned;
+      WomData(m);
+    });
+    EXPECT_EQ(BeginDsp7Test(tested), source);
+    EXPECT_EQ(StartTestPlay(source, dialog, PU_TEST_DSP7, 1), 1);
+    AdvanceSimulatedClockMs(300);
+    StopTestPlay();
+    RunUntilClosed();
+    EndDsp7Test();
+    UnregisterMsgWindow(dialog);
+    EXPECT_GE(returned, 4);
+    return Captured();
+  }
+  // The stream the lines give over frames [l, r) of track 0: primed with
+  // what lies before the span, then the span over and over.
+  static std::vector<int16_t> Stream(int32_t l, int32_t r, size_t count) {
+    Dsp7State s(Dsp7LinesFor(TheDsp7Settings()));
+    for (int32_t i = l - s.Longest(); i < l; ++i) s.Prime(i < 0 ? 0.0f : Value(0, i));
+    std::vector<int16_t> want;
+    for (size_t k = 0; k < count; ++k) want.push_back(s.Step(Value(0, l + static_cast<int32_t>(k) % (r - l))));
+    return want;
+  }
 };
 
 TEST_F(Dsp7TestPlayTest, CaptureIsTheOfflinePassOverAndOverAgain) {
@@ -23,37 +54,38 @@ TEST_F(Dsp7TestPlayTest, CaptureIsTheOfflinePassOverAndOverAgain) {
   Select(p, l, r);
   TheDsp7Settings().dsp7_Delay = 120;
   TheDsp7Settings().dsp7_Algorithm = 2;
-  static int returned;
-  returned = 0;
-  MsgWindow dialog = RegisterMsgWindow([](const Message& m) {
-    if (m.msg != MM_WOM_DONE) return;
-    ++returned;
-    WomData(m);
-  });
-  ASSERT_TRUE(BeginDsp7Test(p));
-  ASSERT_EQ(StartTestPlay(p, dialog, PU_TEST_DSP7, 1), 1);
-  AdvanceSimulatedClockMs(300);
-  StopTestPlay();
-  RunUntilClosed();
-  EndDsp7Test();
-  UnregisterMsgWindow(dialog);
-  const std::vector<int16_t> got = Captured();
+  const std::vector<int16_t> got = RunTest(p, p);
   ASSERT_GE(got.size(), static_cast<size_t>(3 * (r - l)));
-  EXPECT_GE(returned, 4);
-
-  // The stream the lines give: primed with what lies before the span, then
-  // the span over and over.
-  Dsp7State s(Dsp7LinesFor(TheDsp7Settings()));
-  for (int32_t i = l - s.Longest(); i < l; ++i) s.Prime(i < 0 ? 0.0f : Value(0, i));
-  std::vector<int16_t> want;
-  for (size_t k = 0; k < got.size(); ++k) want.push_back(s.Step(Value(0, l + static_cast<int32_t>(k) % (r - l))));
-  EXPECT_EQ(got, want);
+  EXPECT_EQ(got, Stream(l, r, got.size()));
 
   // Its first pass is the offline pass over the span.
   ASSERT_EQ(ApplyDSP7Reverb(p), 1);
   VPointer* vp = CreateVPointer(GetTrack(p, 0), l, VP_READ, 2, "TEST", __LINE__, 0);
   for (int32_t i = 0; i < r - l; ++i) ASSERT_EQ(static_cast<int16_t>(ReadSample(vp)), got[static_cast<size_t>(i)]) << i;
   FreeVPointer(vp, "TEST", __LINE__);
+}
+
+// On a VIP the test plays the source span of its first selected object;
+// without one nothing is begun.
+TEST_F(Dsp7TestPlayTest, AVipTestsTheSourceSpanOfItsFirstSelectedObject) {
+  ProjektInfo* p = MakeRamp(1, 8000);
+  ProjektInfo* vip = CreateNewVIP(1, 2);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_Rate = 44100;
+  EXPECT_EQ(BeginDsp7Test(vip), nullptr);
+  Select(p, 0, 8000);
+  PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+  o->ple_Projekt = p;
+  o->ple_Sample = LockSample(GetTrack(p, 0));
+  o->ple_StartSample = 3000;
+  o->ple_EndSample = 4500;
+  o->ple_Position = 100;
+  o->ple_EndPosition = 1600;
+  o->ple_Flags = PLE_SELECTED;
+  InsertObjectSorted(o, GetTrack(vip, 1));
+  const std::vector<int16_t> got = RunTest(vip, p);
+  ASSERT_GE(got.size(), 3000u);
+  EXPECT_EQ(got, Stream(3000, 4500, got.size()));
 }
 
 TEST_F(Dsp7TestPlayTest, WithoutABegunTestTheBuffersAreSilent) {

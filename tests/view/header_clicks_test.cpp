@@ -27,7 +27,6 @@ struct MixerRecorder final : ViewMixerStrips {
   void SetMixVolumeFromTrack(ProjektInfo*, SampleInfo*, int) override { volumes++; }
   void SetMixPanFromTrack(ProjektInfo*, SampleInfo*, int) override { pans++; }
   void RebuildMixerWindow(ProjektInfo*) override { rebuilds++; }
-  void RunAutomationSettingsDialog(ProjektInfo*, SampleInfo*) override {}
 };
 
 class HeaderClicksTest : public ViewTest {

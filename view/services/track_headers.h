@@ -42,13 +42,11 @@ struct ViewMixerStrips {
   virtual void SetMixVolumeFromTrack(ProjektInfo* projekt, SampleInfo* track, int index) = 0;
   virtual void SetMixPanFromTrack(ProjektInfo* projekt, SampleInfo* track, int index) = 0;
   virtual void RebuildMixerWindow(ProjektInfo* projekt) = 0;
-  virtual void RunAutomationSettingsDialog(ProjektInfo* projekt, SampleInfo* track) = 0;
 };
 struct DefaultViewMixerStrips final : ViewMixerStrips {
   void SetMixVolumeFromTrack(ProjektInfo*, SampleInfo*, int) override { TESS_DEFAULT_REACHED(); }
   void SetMixPanFromTrack(ProjektInfo*, SampleInfo*, int) override { TESS_DEFAULT_REACHED(); }
   void RebuildMixerWindow(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
-  void RunAutomationSettingsDialog(ProjektInfo*, SampleInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 inline void SetMixVolumeFromTrack(ProjektInfo* p, SampleInfo* t, int i) {
   Service<ViewMixerStrips>::Get().SetMixVolumeFromTrack(p, t, i);
@@ -57,8 +55,22 @@ inline void SetMixPanFromTrack(ProjektInfo* p, SampleInfo* t, int i) {
   Service<ViewMixerStrips>::Get().SetMixPanFromTrack(p, t, i);
 }
 inline void RebuildMixerWindow(ProjektInfo* p) { Service<ViewMixerStrips>::Get().RebuildMixerWindow(p); }
-inline void RunAutomationSettingsDialog(ProjektInfo* p, SampleInfo* t) {
-  Service<ViewMixerStrips>::Get().RunAutomationSettingsDialog(p, t);
+
+// The automation settings of a track (its header's info button), which the
+// controller map installs.
+struct DefaultViewAutomationDialog;
+struct ViewAutomationDialog {
+  static constexpr const char* kArea = "controller map";
+  static constexpr const char* kName = "ViewAutomationDialog";
+  using Default = DefaultViewAutomationDialog;
+  virtual ~ViewAutomationDialog() = default;
+  virtual void RunAutomationSettingsDialog(ProjektInfo* projekt, SampleInfo* track) = 0;
+};
+struct DefaultViewAutomationDialog final : ViewAutomationDialog {
+  void RunAutomationSettingsDialog(ProjektInfo*, SampleInfo*) override { TESS_DEFAULT_REACHED(); }
+};
+inline void RunTrackAutomationDialog(ProjektInfo* p, SampleInfo* t) {
+  Service<ViewAutomationDialog>::Get().RunAutomationSettingsDialog(p, t);
 }
 
 // Curve 0 is the volume curve, 1 the pan curve.

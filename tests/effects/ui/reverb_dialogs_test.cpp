@@ -4,6 +4,7 @@
 // range refusal and the records written on each change.
 #include "effects/ui/reverb_dialogs.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,10 +21,13 @@
 
 #include "edit/services/sample_dialogs.h"
 #include "effects/services/dialogs.h"
+#include "mixer/services/echo_dialog.h"
 #include "mixer/strips.h"
 #include "model/base/settings.h"
 #include "model/store/mixrecords.h"
+#include "platform/sys/folders.h"
 #include "tests/effects/ui/dialog_steps.h"
+#include "tests/engine/play_fixture.h"
 #include "tests/support/core_fixture.h"
 
 namespace {
@@ -134,11 +139,18 @@ TEST_F(ReverbDialogsTest, EchoFromTheMenu) {
   EXPECT_EQ(TheSettings.EchoDecay, 100);
 }
 
+// The mixer's strips reach it through their service: it opens at the first
+// record's delay, decay and mode, and writes both records on each change.
 TEST_F(ReverbDialogsTest, EchoRecordsWrittenOnEachChange) {
   EchoRecord a{}, b{};
   a.echo_Mode = 2;
+  a.echo_Delay = 700;
+  a.echo_Decay = 12288;  // 75 %
   WhenUp("111", {[&](QDialog* d) {
            EXPECT_TRUE(Child<QRadioButton>(d, 431)->isChecked());
+           EXPECT_EQ(Child<QLineEdit>(d, 177)->text(), "700");
+           EXPECT_EQ(Child<QLineEdit>(d, 183)->text(), "75");
+           EXPECT_EQ(b.echo_Delay, 700);
            Type(d, 177, "250");
            EXPECT_EQ(a.echo_Delay, 250);
            EXPECT_EQ(b.echo_Delay, 250);
@@ -149,10 +161,96 @@ TEST_F(ReverbDialogsTest, EchoRecordsWrittenOnEachChange) {
            EXPECT_EQ(b.echo_Decay, 16384);
            Press(d, 2);
          }});
-  EXPECT_FALSE(RunEchoDelayDialog(&a, &b));
+  EXPECT_FALSE(RunMixerEchoDialog(&a, &b));
   EXPECT_EQ(a.echo_Delay, 250);
   SetEchoDelay(&a, 0);
   SetEchoDelay(&b, 0);
+}
+
+// Load and Save Setup go through the program's file dialog in the data
+// folder; the name saved gets ".ech"; a loaded setup is shown and written
+// into the records; Cancel keeps what is shown; from Effects > Echo the
+// mode of a file stays "Feedback".
+TEST_F(ReverbDialogsTest, EchoSetupFilesThroughTheProgramsFileDialog) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tess-echo-dlg-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "hall").string();
+  EchoRecord a{};
+  WhenUp("111", {[&](QDialog* d) {
+           Type(d, 177, "1234");
+           Type(d, 183, "95");
+           Child<QRadioButton>(d, 431)->click();
+           ui->AnswerFile(FileDialogResult{file});
+           Press(d, 191);
+           Type(d, 177, "300");
+           Type(d, 183, "20");
+           Child<QRadioButton>(d, 429)->click();
+           ui->AnswerFile(std::nullopt);
+           Press(d, 190);  // cancelled: nothing read
+           EXPECT_EQ(Child<QLineEdit>(d, 177)->text(), "300");
+           ui->AnswerFile(FileDialogResult{file + ".ech"});
+           Press(d, 190);
+           EXPECT_EQ(Child<QLineEdit>(d, 177)->text(), "1234");
+           EXPECT_EQ(Child<QLineEdit>(d, 183)->text(), "95");
+           EXPECT_TRUE(Child<QRadioButton>(d, 431)->isChecked());
+           EXPECT_EQ(a.echo_Delay, 1234);
+           EXPECT_EQ(a.echo_Mode, 2);
+           Press(d, 2);
+         }});
+  EXPECT_FALSE(RunEchoDelayDialog(&a, nullptr));
+  ASSERT_TRUE(std::filesystem::exists(file + ".ech"));
+  ASSERT_EQ(ui->fileRequests.size(), 3u);
+  EXPECT_EQ(ui->fileRequests[0].title, "Name for Effect Setup File...");
+  const std::string data = DataDirectory();
+  EXPECT_EQ(ui->fileRequests[0].initialPath.rfind(data.substr(0, data.size() - 1), 0), 0u)
+      << ui->fileRequests[0].initialPath;
+  EXPECT_NE(ui->fileRequests[0].filter.find("*.ech"), std::string::npos);
+
+  int32_t delay = 300, decay = 80;
+  WhenUp("111", {[&](QDialog* d) {
+           ui->AnswerFile(FileDialogResult{file + ".ech"});
+           Press(d, 190);
+           EXPECT_TRUE(Child<QRadioButton>(d, 430)->isChecked());
+           EXPECT_EQ(d->findChild<QAction*>("3"), nullptr);  // no mixer echo to hear
+           Press(d, 1);
+         }});
+  EXPECT_TRUE(Service<EditEchoDialog>::Get().RunEchoDialog(delay, decay));
+  EXPECT_EQ(delay, 1234);
+  EXPECT_EQ(decay, 95);
+  SetEchoDelay(&a, 0);
+  std::filesystem::remove_all(dir);
+}
+
+class EchoPlayTest : public PlayTest {
+ protected:
+  void SetUp() override {
+    EnsureQtApp();
+    PlayTest::SetUp();
+    InstallReverbDialogs();
+  }
+};
+
+// Opened for a mixer echo, command 3 plays and stops the current project.
+TEST_F(EchoPlayTest, MixerEchoDialogTogglesPlayback) {
+  CurrentProjekt = MakeRamp(1, 44100);
+  ASSERT_NE(CurrentProjekt, nullptr);
+  EchoRecord a{};
+  int started = -1, stopped = -1;
+  WhenUp("111", {[&](QDialog* d) {
+           auto* play = d->findChild<QAction*>("3");
+           ASSERT_NE(play, nullptr);
+           play->trigger();
+           started = IsPlaying;
+           play->trigger();
+           stopped = IsPlaying;
+           Press(d, 2);
+         }});
+  RunEchoDelayDialog(&a, nullptr);
+  RunUntilClosed();
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(stopped, 0);
+  SetEchoDelay(&a, 0);
 }
 
 }  // namespace

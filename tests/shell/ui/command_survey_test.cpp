@@ -302,7 +302,7 @@ const std::map<int, std::string> kWaitingFor = {
     {33241, "spectral"}, {33309, "spectral"}, {226, "spectral"},
     {33368, "plugins"},
     // The mixer's windows: track bouncing, the mixer itself.
-    {32960, "mixer window"}, {33271, "mixer window"},
+    {32960, "mixer window"},
     // The engine's windows and the messages between programs.
     {32996, "oscillograph"},
     {33007, "sync"}, {33355, "control"}, {33356, "control"}, {33060, "control"},

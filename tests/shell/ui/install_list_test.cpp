@@ -63,6 +63,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "equalizer dialogs",
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps",
+                                              // the mixer window
+                                              "mixer window",
                                               // CD mastering
                                               "cd", "cd messages", "cd dialogs"};
 
@@ -74,9 +76,9 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"sync", "the engine's MIDI and SMPTE synchronisation"},
     {"video", "the engine's video link"},
     {"take info", "the recorder's take information"},
-    {"mixer window", "the mixer's windows"},
+    {"controller map", "the mixer's controller map and automation settings"},
+    {"equalizer dialogs", "the equalizer and dynamics dialogs of the mixer's strips"},
     {"mixer automation", "the mixer's automation while playing"},
-    {"controller map", "the mixer's MIDI controller map"},
     {"midi", "the mixer's MIDI controller input"},
     {"plugins", "the plug-in host"},
     {"cursors", "CD mastering's cursor commands"},
