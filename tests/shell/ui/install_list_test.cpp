@@ -77,7 +77,6 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"video", "the engine's video link"},
     {"take info", "the recorder's take information"},
     {"controller map", "the mixer's controller map and automation settings"},
-    {"equalizer dialogs", "the equalizer and dynamics dialogs of the mixer's strips"},
     {"mixer automation", "the mixer's automation while playing"},
     {"midi", "the mixer's MIDI controller input"},
     {"plugins", "the plug-in host"},
