@@ -90,8 +90,9 @@ TEST_F(EQSetupTest, FilesReadAsAnIniReaderSeesThemAndHoldBadValues) {
   {
     std::ofstream py(script);
     py << "import configparser,sys\n"
-          "c=configparser.ConfigParser(); c.optionxform=str; c.read(sys.argv[1])\n"
-          "for s in c.sections():\n  print(s, ','.join(k+'='+v for k,v in c[s].items()))\n";
+          "for f in sys.argv[1:]:\n"
+          " c=configparser.ConfigParser(); c.optionxform=str; c.read(f)\n"
+          " for s in c.sections():\n  print(s, ','.join(k+'='+v for k,v in c[s].items()))\n";
   }
   const auto run = [&](const std::string& file) {
     FILE* p = popen(("python3 " + script + " " + file).c_str(), "r");
@@ -101,11 +102,14 @@ TEST_F(EQSetupTest, FilesReadAsAnIniReaderSeesThemAndHoldBadValues) {
     if (p) pclose(p);
     return out;
   };
-  EXPECT_EQ(run(peq),
+  // One interpreter for both files: the first line is the ".peq".
+  const std::string both = run(peq + " " + geq);
+  const std::string para = both.substr(0, both.find('\n') + 1);
+  EXPECT_EQ(para,
             "Para-EQ Freq_1=250,Q_1=2.500000,Level_1=-7.500000,Freq_2=1000,Q_2=1.000000,Level_2=0.000000,"
             "Freq_3=16000,Q_3=1.000000,Level_3=0.000000,Volume=3\n");
-  EXPECT_NE(run(geq).find("Graf-EQ Freq_1=100,Q_1=1.000000,Level_1=0.000000,Freq_2=300"), std::string::npos);
-  EXPECT_NE(run(geq).find("Q_3=20.000000"), std::string::npos);
+  EXPECT_NE(both.find("Graf-EQ Freq_1=100,Q_1=1.000000,Level_1=0.000000,Freq_2=300"), std::string::npos);
+  EXPECT_NE(both.find("Q_3=20.000000"), std::string::npos);
   ParaEQSettings back;
   ASSERT_TRUE(LoadParaEQSetup(peq, back));
   EXPECT_EQ(back.freq[0], 250u);
