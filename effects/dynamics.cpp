@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <type_traits>
 
 #include "effects/dynamics_table.h"
 #include "engine/playunit.h"

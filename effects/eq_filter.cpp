@@ -82,10 +82,9 @@ void CascadeAny(int count, EQWorkBand* bands, int channels, int& phase, const S*
 template <typename S>
 int IntoBuffer(SampleInfo* src, int16_t* out, float v, float lo, float hi) {
   EQEngine& e = TheEQEngine;
-  const int32_t count = std::min<int64_t>(e.readCount, int64_t{src->si_Length} - e.readPos) > 0
-                            ? static_cast<int32_t>(std::min<int64_t>(e.readCount, int64_t{src->si_Length} - e.readPos))
-                            : 0;
-  if (count <= 0 || e.readPos < 0) return 1;
+  if (e.readPos < 0) return 1;
+  const int32_t count = static_cast<int32_t>(std::min<int64_t>(e.readCount, int64_t{src->si_Length} - e.readPos));
+  if (count <= 0) return 1;
   const int channels = std::max(src->si_Channels, 1);
   const bool bypass = e.bypass != 0;
   if (e.bandCount <= 0) {
