@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "effects/dsp7.h"
+#include "effects/dynamics.h"
+#include "effects/eq_filter.h"
 #include "effects/preview.h"
 #include "engine/playunit.h"
 #include "engine/services/effects.h"
@@ -37,14 +39,9 @@ int16_t* UnitBuffer(PlayUnit* unit, int32_t* values) {
   return unit->pu_Buffers[unit->pu_RingIndex];
 }
 
-void Silence(PlayUnit* unit) {
-  int32_t n = 0;
-  if (int16_t* out = UnitBuffer(unit, &n)) std::memset(out, 0, static_cast<size_t>(n) * 2);
-}
-
 struct EffectTests final : EngineEffectTests {
-  void SendOneBufferEQTest(PlayUnit* unit) override { Silence(unit); }
-  void SendOneBufferDynamicsTest(PlayUnit* unit) override { Silence(unit); }
+  void SendOneBufferEQTest(PlayUnit* unit) override { SendOneBufferEQ(unit); }
+  void SendOneBufferDynamicsTest(PlayUnit* unit) override { SendOneBufferDynamics(unit); }
   void SendOneBufferDSP7Test(PlayUnit* unit) override { FillDsp7TestBuffer(unit); }
 };
 

@@ -4,8 +4,7 @@
 // one; for a VIP the source span of its first selected object, in its
 // source project), through lines allocated when the test begins and kept across its
 // buffers, back to the selection's start at its end. Each output buffer is
-// written whole, the value in every channel of its frame. Also the silent
-// refill of the equalizer's and dynamics' tests until their dialogs come.
+// written whole, the value in every channel of its frame.
 // ui thread.
 struct PlayUnit;
 struct ProjektInfo;

@@ -55,6 +55,11 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   Effect(t, p, 33260, FX_DECLIP, true, false, EffectsSpectral::kArea);
   Effect(t, p, 33197, FX_DCOFFSET, false, false);
   Effect(t, p, 33257, FX_SWITCHCHANNELS, false, false);
+  // The equalizers (the parametric one gives the window the focus back) and
+  // the dynamics.
+  Effect(t, p, 32998, FX_PARAEQ, true, false, EffectEQDialogs::kArea);
+  Effect(t, p, 33005, FX_GRAFEQ, false, false, EffectEQDialogs::kArea);
+  Effect(t, p, 33053, FX_DYNAMICS, false, false, EffectEQDialogs::kArea);
   Effect(t, p, 33280, FX_AMPLIMOD, false, true, EffectAmpliModDialogs::kArea);
   // Convolution and Room Simulator (the latter gives the window the focus back).
   Effect(t, p, 33276, FX_CONVOLUTION, false, false, EffectRoomDialogs::kArea);

@@ -31,6 +31,12 @@ void ProbeBand(const EQBandEntry& b, double* out) {
 }
 
 void MeasureBand(EQBandEntry& b, int32_t rate) {
+  // Past half the rate the cosine mirrors the band down; a level beyond
+  // what the dialogs offer (or none) would take the response off the plot.
+  if (!(b.eb_Level == b.eb_Level)) b.eb_Level = 0;
+  b.eb_Level = std::clamp(b.eb_Level, -kEQLevelLimit, kEQLevelLimit);
+  if (!(b.eb_Freq < rate / 2.0f)) b.eb_Freq = kEQTopShare * static_cast<float>(rate);
+  if (!(b.eb_Width > 0) || std::isinf(b.eb_Width)) b.eb_Width = b.eb_Freq / kEQLeastQ;
   b.eb_Mix = 1.0f / (std::pow(10.0f, b.eb_Level * 0.05f) + 1.0f);
   b.eb_Cos = -std::cos(b.eb_Freq / rate * kTwoPi);
   b.eb_Pole = std::exp(-kTwoPi * b.eb_Width / rate);
@@ -52,7 +58,8 @@ EQBandEntry TableBand(const EQBand& band) {
   EQBandEntry e{};
   e.eb_Freq = band.eqb_Freq;
   e.eb_Level = band.eqb_Level;
-  e.eb_Width = band.eqb_Level > 0 ? band.eqb_Freq / band.eqb_Q : 2 * band.eqb_Freq / band.eqb_Q;
+  const float q = band.eqb_Q > 0 ? band.eqb_Q : kEQLeastQ;
+  e.eb_Width = band.eqb_Level > 0 ? band.eqb_Freq / q : 2 * band.eqb_Freq / q;
   return e;
 }
 
@@ -102,7 +109,17 @@ void PrepareEQ(int reset) {
     w.wb_PoleCos = (1 + b.eb_Pole) * b.eb_Cos;
     w.wb_Mix = b.eb_Mix;
     w.wb_MixInv = 1 - b.eb_Mix;
-    if (reset) std::fill(std::begin(w.wb_State), std::end(w.wb_State), 0.0f);
+    EQWorkBand& v = e.work[i];
+    v.norm = w.wb_Norm;
+    v.c = w.wb_Cos;
+    v.d = w.wb_Pole;
+    v.dc = w.wb_PoleCos;
+    v.k = w.wb_Mix;
+    v.k1 = w.wb_MixInv;
+    if (reset) {
+      std::fill(std::begin(w.wb_State), std::end(w.wb_State), 0.0f);
+      for (int ch = 0; ch < 2; ch++) v.x1[ch] = v.x2[ch] = v.y1[ch] = v.y2[ch] = 0.0f;
+    }
   }
 }
 

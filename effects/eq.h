@@ -31,13 +31,39 @@ struct EQWorkBlock {
   float wb_State[8];
 };
 
+// The processor's copy of a band: its coefficients and the filter state of
+// two channels side by side (previous input, input before, previous output,
+// output before).
+struct EQWorkBand {
+  float norm, c, d, dc, k, k1;
+  float x1[2], x2[2], y1[2], y2[2];
+};
+
 struct EQEngine {
   EQBandEntry bands[kMaxEQBands] = {};
   int32_t bandCount = 0;
   EQWorkBlock blocks[kMaxEQBands] = {};
+  EQWorkBand work[kMaxEQBands] = {};
   double response[kEQResponseBins] = {};  // summed dB response, bins 0..256
+  float volumeFactor = 1.0f;  // 10^(volume / 20)
+  int32_t plotVolume = 0;     // dB the plotted response is shifted by
+  int32_t bypass = 0;         // the input passes with factor 1
+  int32_t readPos = 0;        // a buffer's reading: value address in the track
+  int32_t readCount = 0;      // values to produce
 };
 extern EQEngine& TheEQEngine;
+// The engine's words under the names the dialogs and the test use.
+extern float& EQVolumeFactor;
+extern int32_t& EQPlotVolume;
+extern int32_t& EQBypass;
+extern int32_t& EQReadPos;
+extern int32_t& EQReadCount;
+
+// A band at or above half the rate works at this share of the rate, and a
+// Q at or below 0 (or not a number) as the least Q the dialogs offer.
+constexpr float kEQTopShare = 0.48f;
+constexpr float kEQLeastQ = 0.1f;
+constexpr float kEQLevelLimit = 30.0f;
 
 // The band law's constants and measured norm of every band in use, and the
 // summed response (drawn only by the dialogs, which pass their window).

@@ -6,6 +6,7 @@
 #include "effects/convolution_dialogs.h"
 #include "effects/effect_commands.h"
 #include "effects/effect_types.h"
+#include "effects/eq_dynamics_effects.h"
 #include "effects/normalize.h"
 #include "effects/range_height.h"
 #include "model/project/projekt.h"
@@ -103,6 +104,8 @@ void effects::InstallEffectRows() {
   conv.previewCopiesFirst = true;
   conv.preview = [](EffectCall& c) { return ConvolveProjekt(c.projekt, c.object, 0, c.end); };
   SetEffectRow(FX_CONVOLUTION, std::move(conv));
+
+  InstallEQDynamicsRows();
 }
 
 void InstallEffects() {

@@ -8,6 +8,7 @@ struct ProjektInfo;
 
 namespace effects {
 // Upper and lower bound become plus and minus 10^(dB / 20) of the first
-// track's full scale; the selection as it was is kept as the previous one.
+// track's full scale (truncated, at most full scale), shown at once; the
+// selection so set is also the previous one.
 void SetRangeHeight(ProjektInfo* projekt, int dB);
 }  // namespace effects

@@ -10,6 +10,11 @@ const bool kRegistered = RegisterStateReset(&ResetEffectsState);
 }  // namespace
 
 EQEngine& TheEQEngine = TheEQEngineRecord;
+float& EQVolumeFactor = TheEQEngineRecord.volumeFactor;
+int32_t& EQPlotVolume = TheEQEngineRecord.plotVolume;
+int32_t& EQBypass = TheEQEngineRecord.bypass;
+int32_t& EQReadPos = TheEQEngineRecord.readPos;
+int32_t& EQReadCount = TheEQEngineRecord.readCount;
 
 namespace {
 int16_t TheFFTFilterBuffersAllocated = 0;

@@ -2,7 +2,7 @@
 // Faders: vertical scroll bars used upside down, so the value grows as the
 // thumb moves up. The caller keeps the value (0..max); the thumb sits at
 // max - value. These are the rules of one scroll notification, free of any
-// window toolkit (shell/ui/fader_scroll.h applies them to a scroll bar).
+// window toolkit (widgets/fader_scroll.h applies them to a scroll bar).
 
 // The scroll codes of a vertical scroll notification.
 enum FaderScrollCode {

@@ -116,3 +116,38 @@ struct DefaultEffectReverbDialogs final : EffectReverbDialogs {
     return false;
   }
 };
+
+// --- Parametric Equalizer (153), 5 Band Equalizer (1538), Compressor /
+// Expander (169) ------------------------------------------------------------
+
+struct ParaEQDialogRecord;
+struct GrafEQDialogRecord;
+struct DynamicsDialogRecord;
+struct DefaultEffectEQDialogs;
+struct EffectEQDialogs {
+  static constexpr const char* kArea = "equalizer dialogs";
+  static constexpr const char* kName = "EffectEQDialogs";
+  using Default = DefaultEffectEQDialogs;
+  virtual ~EffectEQDialogs() = default;
+  // Dialog 153 on the record; true on OK (the values as left).
+  virtual bool RunParaEQ(ParaEQDialogRecord& record) = 0;
+  // Dialog 1538 on the record; true on OK.
+  virtual bool RunGrafEQ(GrafEQDialogRecord& record) = 0;
+  // Dialog 169 on CurrentDynamicsParams (and the record's mixer records);
+  // true on OK.
+  virtual bool RunDynamics(DynamicsDialogRecord& record) = 0;
+};
+struct DefaultEffectEQDialogs final : EffectEQDialogs {
+  bool RunParaEQ(ParaEQDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunGrafEQ(GrafEQDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunDynamics(DynamicsDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+};

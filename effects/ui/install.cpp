@@ -6,6 +6,7 @@
 #include "effects/fade.h"
 #include "effects/services/dialogs.h"
 #include "effects/ui/amplimod_dialogs.h"
+#include "effects/ui/eq_dialogs.h"
 #include "effects/ui/fade_dialog.h"
 #include "effects/ui/normalize_dialog.h"
 #include "effects/ui/room_dialogs.h"
@@ -46,5 +47,6 @@ void InstallEffectDialogs() {
   InstallAmpliModDialogs();
   InstallRoomDialogs();
   InstallReverbDialogs();
+  InstallEQDialogs();
   InstallEffectTests();
 }

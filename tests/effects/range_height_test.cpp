@@ -10,7 +10,7 @@ namespace {
 
 using RangeHeightTest = ProjektTest;
 
-TEST_F(RangeHeightTest, TheSelectionShowsTheLevelAndKeepsThePreviousOne) {
+TEST_F(RangeHeightTest, TheSelectionShowsTheTruncatedLevelAndIsThePreviousOne) {
   InstallEffects();
   ProjektInfo* p = MakePhysical("H.RAP", 1, 1000);
   ASSERT_NE(p, nullptr);
@@ -22,14 +22,13 @@ TEST_F(RangeHeightTest, TheSelectionShowsTheLevelAndKeepsThePreviousOne) {
     int dB;
     int32_t bound;
   };
-  for (const Row& r : {Row{-6, 16422}, Row{0, 32767}, Row{-60, 33}, Row{6, 32767}}) {
+  for (const Row& r : {Row{-6, 16422}, Row{0, 32767}, Row{-60, 32}, Row{6, 32767}}) {
     SCOPED_TRACE(r.dB);
-    const RangeInfo before = p->pi_RangeInfo;
     SetRangeHeightFromDB(p, r.dB);
     EXPECT_EQ(p->pi_RangeInfo.ri_Upper, r.bound);
     EXPECT_EQ(p->pi_RangeInfo.ri_Lower, -r.bound);
     EXPECT_EQ(p->pi_RangeInfo.ri_Left, 10);
-    EXPECT_EQ(p->pi_PrevRangeInfo.ri_Upper, before.ri_Upper);
+    EXPECT_EQ(p->pi_PrevRangeInfo.ri_Upper, r.bound);
   }
 }
 

@@ -59,6 +59,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "spectral dialogs", "room dialogs",
                                               // the reverbs' and the echo's dialogs
                                               "reverb dialogs", "echo dialog", "effect tests",
+                                              // the equalizers' and the dynamics' dialogs
+                                              "equalizer dialogs",
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps",
                                               // the mixer window
@@ -75,7 +77,6 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"video", "the engine's video link"},
     {"take info", "the recorder's take information"},
     {"controller map", "the mixer's controller map and automation settings"},
-    {"equalizer dialogs", "the equalizer and dynamics dialogs of the mixer's strips"},
     {"mixer automation", "the mixer's automation while playing"},
     {"midi", "the mixer's MIDI controller input"},
     {"plugins", "the plug-in host"},

@@ -1,0 +1,114 @@
+// The equalizer (three bands) and the dynamics (a -20 dB / 4 compressor)
+// over 10 minutes of 44.1 kHz 16-bit stereo held in a RAM project, in place,
+// beside sox on a wave file of the same length in the system's cache:
+// `sox -D in out equalizer 100 1q 6 equalizer 1000 2q -6 equalizer 8000 1q 3`
+// and `sox -D in out compand 0.001,1 -90,-90,-20,-20,0,-15 0 -90`.
+// "realtime" is how many times faster than 44.1 kHz one core works through
+// the ten minutes (one run of sox reads, works and writes: wall time of the
+// child process).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_projekts.h"
+#include "bench/bench_support.h"
+#include "bench/ramp_wave.h"
+#include "effects/dynamics.h"
+#include "effects/eq.h"
+#include "effects/eq_filter.h"
+#include "model/base/samplebase.h"
+#include "model/project/corestate.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+#include "shell/long_action.h"
+
+namespace {
+
+constexpr int64_t kSeconds = 600;
+constexpr int32_t kFrames = static_cast<int32_t>(44100 * kSeconds);
+
+ProjektInfo* Project() {
+  static ProjektInfo* p = nullptr;
+  if (p) return p;
+  InitSampleBase();
+  p = bench::MakeRamProjekt("BENCHEQ.RAP", "/tmp/", kFrames, true);
+  if (!p) return nullptr;
+  bench::FillNoise(GetTrack(p, 0), VP_WRITE);
+  return p;
+}
+
+void Report(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.counters["realtime"] =
+      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+
+void BM_ProcessEQ3(benchmark::State& state) {
+  ProjektInfo* p = Project();
+  if (!p) return state.SkipWithError("no project");
+  SampleInfo* t = GetTrack(p, 0);
+  EQEngine& e = TheEQEngine;
+  const float bands[3][3] = {{100, 1, 6}, {1000, 2, -6}, {8000, 1, 3}};
+  e.bandCount = 3;
+  for (int i = 0; i < 3; ++i) {
+    e.bands[i] = EQBandEntry{};
+    e.bands[i].eb_Freq = bands[i][0];
+    e.bands[i].eb_Level = bands[i][2];
+    e.bands[i].eb_Width = bands[i][2] > 0 ? bands[i][0] / bands[i][1] : 2 * bands[i][0] / bands[i][1];
+  }
+  CalcEQResponse(44100);
+  for (auto _ : state) {
+    StartLongAction();
+    if (ProcessEQ(t, t, 0, t->si_Length, 0, 0, 1, nullptr, 1) != 1) return state.SkipWithError("eq failed");
+    EndLongAction();
+  }
+  Report(state);
+}
+
+void BM_ProcessDynamics(benchmark::State& state) {
+  ProjektInfo* p = Project();
+  if (!p) return state.SkipWithError("no project");
+  SampleInfo* t = GetTrack(p, 0);
+  DynamicsParams d;
+  SetDynamicsPreset(d, DYN_COMPRESSOR);
+  d.dp_Threshold = -20;
+  d.dp_Ratio = 4;
+  for (auto _ : state) {
+    StartLongAction();
+    d.dp_FirstBlock = 1;
+    if (ProcessDynamics(&d, t, nullptr, 0, kFrames, 0, nullptr) != 1) return state.SkipWithError("dynamics failed");
+    EndLongAction();
+  }
+  Report(state);
+}
+
+void Sox(benchmark::State& state, std::vector<std::string> effect) {
+  const std::string program = bench::FindProgram("sox");
+  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string dir = bench::Dir() + "/tess-eq-dynamics/";
+  std::filesystem::create_directories(dir);
+  const std::string in = bench::RampWave(dir + "in.wav", kSeconds);
+  std::vector<std::string> args = {"sox", "-D", in, dir + "out.wav"};
+  args.insert(args.end(), effect.begin(), effect.end());
+  for (auto _ : state)
+    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError("sox failed");
+  Report(state);
+}
+
+void BM_SoxEqualizer3(benchmark::State& state) {
+  Sox(state, {"equalizer", "100", "1q", "6", "equalizer", "1000", "2q", "-6", "equalizer", "8000", "1q", "3"});
+}
+void BM_SoxCompand(benchmark::State& state) {
+  Sox(state, {"compand", "0.001,1", "-90,-90,-20,-20,0,-15", "0", "-90"});
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProcessEQ3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SoxEqualizer3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ProcessDynamics)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SoxCompand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,0 +1,171 @@
+// The equalizers and the compressor as a user runs them on the real main
+// window: a stereo wave opened, a range selected, the dialog changed (its
+// setup saved and loaded back, its Test played and stopped) and confirmed;
+// in place the range changes and Edit > Undo brings it back, into a copy
+// the project grows by the range and keeps its data.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/playunit.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/project/viptypes.h"
+#include "model/projfile/openprojekt.h"
+#include "model/projfile/session.h"
+#include "model/soundfile/openfile.h"
+#include "model/store/vpointer.h"
+#include "platform/sys/service.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+std::vector<int16_t> Frames(ProjektInfo* p, int32_t from, int32_t to) {
+  std::vector<int16_t> v(static_cast<size_t>(to - from) * 2);
+  VPointer* vp = CreateVPointer(GetTrack(p, 0), from * 2, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
+  FreeVPointer(vp, "TEST", __LINE__);
+  return v;
+}
+
+// A button of the dialog clicked once its modal loop runs again (a file
+// dialog it opens is answered by the user meanwhile).
+void ClickLater(QDialog* d, const QString& name) {
+  QTimer::singleShot(0, d, [d, name] {
+    if (auto* b = d->findChild<QAbstractButton*>(name)) b->click();
+  });
+}
+
+void Set(QDialog* d, const char* id, const char* text) {
+  auto* e = d->findChild<QLineEdit*>(id);
+  ASSERT_NE(e, nullptr) << id;
+  e->setText(text);
+}
+
+void SetCopy(QDialog* d, const char* id, bool on) {
+  auto* c = d->findChild<QCheckBox*>(id);
+  ASSERT_NE(c, nullptr) << id;
+  c->setChecked(on);
+}
+
+// Test on: the project plays through the effect; and off.
+void TestPlays(QDialog* d, const char* id) {
+  auto* t = d->findChild<QPushButton*>(id);
+  ASSERT_NE(t, nullptr);
+  t->click();
+  EXPECT_EQ(IsPlaying, 1);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  t->click();
+  EXPECT_EQ(IsPlaying, 0);
+}
+
+struct Road {
+  const char* name;
+  int command;
+  const char* dialog;
+  bool copy;
+  // One step per look at the dialog; the last presses OK.
+  std::vector<std::function<void(QDialog*)>> steps;
+};
+
+TEST(EQDynamicsDriveTest, EachDialogThroughItsCommandThenUndoOrTheCopy) {
+  RunningProgram program("eq_dynamics_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  if (!service::IsInstalled("equalizer dialogs")) GTEST_SKIP() << "the equalizer dialogs are not there";
+  const int32_t frames = 40000;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
+  CMainFrame* f = app.Frame();
+  User user;
+  const std::string setup = program.Home().Work() + "bands.peq";
+  const std::vector<Road> roads = {
+      {"Effects > Parametric Equalizer, setup saved and loaded", 32998, "153", false,
+       {[&](QDialog* d) {
+          Set(d, "1005", "6");
+          SetCopy(d, "302", false);
+          user.names.push_back(setup);
+          ClickLater(d, "191");  // Save Setup...
+        },
+        [&](QDialog* d) {
+          Set(d, "1005", "0");
+          user.names.push_back(setup);
+          ClickLater(d, "190");  // Load Setup...
+        },
+        [](QDialog* d) {
+          EXPECT_EQ(d->findChild<QLineEdit*>("1005")->text().toDouble(), 6.0);
+          TestPlays(d, "Test");
+        }}},
+      {"Effects > Graphic Equalizer into a copy", 33005, "1538", true,
+       {[](QDialog* d) {
+         Set(d, "1000", "6");
+         SetCopy(d, "308", true);
+         TestPlays(d, "Test");
+       }}},
+      {"Effects > Compressor / Expander", 33053, "169", false,
+       {[](QDialog* d) {
+         d->findChild<QRadioButton*>("265")->click();
+         Set(d, "271", "-30");
+         SetCopy(d, "302", false);
+         TestPlays(d, "189");
+       }}},
+  };
+  for (const Road& r : roads) {
+    SCOPED_TRACE(r.name);
+    p->pi_RangeInfo.ri_Left = 2000;
+    p->pi_RangeInfo.ri_Right = 30000;
+    size_t step = 0;
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != r.dialog) return false;
+      if (step < r.steps.size()) r.steps[step](d);
+      if (++step >= r.steps.size()) ClickLater(d, "1");
+      return true;
+    };
+    const std::vector<int16_t> before = Frames(p, 0, frames);
+    const int32_t size = p->pi_Size;
+    ASSERT_TRUE(f->QueryCommandState(r.command).Enabled());
+    ASSERT_TRUE(f->ExecuteCommand(r.command));
+    EXPECT_GE(step, r.steps.size());
+    const std::vector<int16_t> after = Frames(p, 0, frames);
+    if (r.copy) {
+      EXPECT_EQ(p->pi_Size, size + 28000);
+      EXPECT_EQ(after, before);
+      EXPECT_NE(Frames(p, size, size + 28000), std::vector<int16_t>(before.begin() + 4000, before.begin() + 60000));
+      continue;
+    }
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(std::equal(after.begin(), after.begin() + 2 * 2000, before.begin()));
+    EXPECT_TRUE(std::equal(after.begin() + 2 * 30000, after.end(), before.begin() + 2 * 30000));
+    ASSERT_TRUE(f->QueryCommandState(32968).Enabled());
+    const std::string name = p->pi_Name;
+    ASSERT_TRUE(f->ExecuteCommand(32968));  // Edit > Undo
+    p = FindProjekt(name.c_str(), 1);
+    ASSERT_NE(p, nullptr);
+    if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) app.Frame()->MdiArea()->setActiveSubWindow(w);
+    QApplication::processEvents();
+    EXPECT_EQ(Frames(p, 0, frames), before);
+  }
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+}  // namespace
