@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "shell/ui/fader_scroll.h"
+#include "widgets/fader_scroll.h"
 
 // The log drawn with the window's offsets: white, then each visible line.
 class CResult::Canvas : public QWidget {

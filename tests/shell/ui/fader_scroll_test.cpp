@@ -1,4 +1,4 @@
-#include "shell/ui/fader_scroll.h"
+#include "widgets/fader_scroll.h"
 
 #include <QScrollBar>
 #include <gtest/gtest.h>
