@@ -399,8 +399,10 @@ PlotScene FFTDisplay::Draw(int spanL, int spanR) {
     const bool result = ((nf == 3 || nf == 2) && (em == 2 || em == 3)) || (nf == 1 && em == 3);
     const bool curve = (nf == 3 && (em == 2 || em == 3)) || ((nf == 2 || nf == 1) && em == 2);
     const bool bars = st.Drawmode == 2;
-    if (spectrum) Curve(s.spectrum[m].data(), false, bars, PlotColour::Spectrum, spanL, spanR, &scene);
+    // The spectrum over the result: where the filter leaves a bin as it is
+    // the analysed spectrum shows, the filtered one only where they part.
     if (result) Curve(s.result[m].data(), false, bars, PlotColour::Result, spanL, spanR, &scene);
+    if (spectrum) Curve(s.spectrum[m].data(), false, bars, PlotColour::Spectrum, spanL, spanR, &scene);
     if (curve) Curve(s.filterCurve[m].data(), true, false, PlotColour::Filter, spanL, spanR, &scene);
   }
   Snapshot();
