@@ -194,3 +194,33 @@ TEST_F(FFTDriversTest, TheTestHookFillsTheUnitsBufferWithTheLoopedFilter) {
 }
 
 }  // namespace
+
+#include "model/base/samplebase.h"
+#include "model/store/pagecache.h"
+#include "tests/model/soundfile_tools.h"
+
+namespace {
+
+TEST_F(FFTDriversTest, AnHdProjectThroughASmallPageCacheFiltersAsItsRamCopy) {
+  soundfile_test::TempDir dir;
+  // 24 pages of 8192 stereo frames, four of which the cache holds.
+  constexpr int32_t kFrames = 24 * 8192;
+  const std::vector<float> in = Noise(2 * kFrames, 9000.0f, 5);
+  ProjektInfo* ram = MakeProject(Interleaved, kFrames);
+  ProjektInfo* hd = MakeProject(Interleaved, kFrames, 16, true, dir.path().string() + "/");
+  Fill(GetTrack(ram, 0), in);
+  Fill(GetTrack(hd, 0), in);
+  WriteAllPagesForPI(hd);
+  FreeAllPagesForSI(GetTrack(hd, 0));
+  TheSampleBase->sb_PageLimit = 4;
+  FFTSettings.Resolution = 2048;
+  AllocFFTFilterBuffers();
+  for (int32_t k = 0; k < 1024; ++k) FFTStore.filterCurve[1][k] = k < 300 ? 1.0f : 0.02f;
+  ASSERT_EQ(ApplyFFTFilter(ram, ram, 3000, kFrames - 2000, 1), 1);
+  ASSERT_EQ(ApplyFFTFilter(hd, hd, 3000, kFrames - 2000, 1), 1);
+  WriteAllPagesForPI(hd);
+  FreeAllPagesForSI(GetTrack(hd, 0));
+  EXPECT_EQ(Read(GetTrack(hd, 0)), Read(GetTrack(ram, 0)));
+}
+
+}  // namespace

@@ -380,3 +380,30 @@ TEST_F(FFTFilterDialogTest, SetupFilesByEditMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FFTFilterDialogTest, ACurveChangedDuringATestChangesTheLaterBuffers) {
+  ProjektInfo* p = Noisy();
+  auto d = OpenDialog(p);
+  d->Command(FFTFilterDialog::kLeft);
+  ASSERT_EQ(IsPlaying, 1);
+  AdvanceSimulatedClockMs(1500);
+  // Everything filtered out while it plays.
+  for (int32_t k = 0; k < 1024; ++k) FFTStore.filterCurve[1][k] = 0.0f;
+  AdvanceSimulatedClockMs(2500);
+  d->Command(FFTFilterDialog::kLeft);
+  RunUntilClosed();
+  const std::vector<int16_t> got = Captured();
+  ASSERT_GE(got.size(), size_t(30000));
+  auto peak = [&](size_t from, size_t to) {
+    int m = 0;
+    for (size_t i = from; i < to; ++i) m = std::max(m, std::abs(int(got[i])));
+    return m;
+  };
+  EXPECT_GT(peak(3000, 9000), 2000);
+  // Only the Nyquist bin, which no curve weights, is left.
+  EXPECT_LT(peak(got.size() - 6000, got.size()), 200);
+}
+
+}  // namespace
