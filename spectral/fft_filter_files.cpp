@@ -113,8 +113,9 @@ void ReadFFTFilterKeys(const IniFile& ini, const std::string& path, FFTFilterSet
   const std::string oldText = ini.Get(kSection, "Volold").value_or("1.0");
   const std::optional<double> old = ScanProfileDouble(oldText.substr(0, 100));
   const float held = old ? static_cast<float>(*old) : 0.0f;
-  // The curves are divided by it: it must be a gain.
-  *volold = std::isfinite(held) && held > 0.0f ? held : static_cast<float>(std::pow(10.0, s->Vol / 20.0));
+  // The curves are divided by it: it must be a gain, and one that six
+  // decimals still hold when it is written back.
+  *volold = std::isfinite(held) && held >= 1e-6f ? held : static_cast<float>(std::pow(10.0, s->Vol / 20.0));
 }
 
 bool SaveFFTFilterKeys(const std::string& path, const FFTFilterSettings& s, float volold) {
