@@ -326,11 +326,9 @@ void FFTDisplay::Curve(const float* values, bool filter, bool bars, PlotColour c
     b = std::clamp(b, 0, half);
     return filter ? GainToY(values[b]) : LevelToY(values[b]);
   };
-  double prevE = 0;
-  bool havePrev = false;
-  for (int i = 0; i <= extent + 3; ++i) {
+  // The x offset of the i-th bin drawn.
+  auto offset = [&](int i) {
     const int b = f0 + i;
-    const double y0 = level(b - 1), y1 = level(b);
     double e;
     if (!log_) {
       e = extent > 0 ? i / extent * w : 0;
@@ -343,6 +341,23 @@ void FFTDisplay::Curve(const float* values, bool filter, bool bars, PlotColour c
         if (b > static_cast<int>(std::trunc(last_ + 1))) e = w;
       }
     }
+    return e;
+  };
+  // Only the bins whose segments can reach the span are visited.
+  const int last = static_cast<int>(std::floor(extent + 3));
+  int from = 0, to = last;
+  if (spanL > left_ || spanR < right_) {
+    const double b0 = BinAtPixel(spanL - 26), b1 = BinAtPixel(spanR + 1);
+    if (std::isfinite(b0)) from = std::max(0, static_cast<int>(std::floor(b0)) - f0 - 2);
+    if (std::isfinite(b1)) to = std::min(last, static_cast<int>(std::ceil(b1)) - f0 + 2);
+  }
+  double prevE = from > 0 ? offset(from - 1) : 0;
+  bool havePrev = from > 0;
+  double y0 = level(f0 + from - 1);
+  for (int i = from; i <= to; ++i) {
+    const int b = f0 + i;
+    const double y1 = level(b);
+    const double e = offset(i);
     const double x1 = left_ + e;
     if (bars && !filter) {
       if (x1 >= spanL && x1 <= spanR)
@@ -354,8 +369,8 @@ void FFTDisplay::Curve(const float* values, bool filter, bool bars, PlotColour c
         scene->lines.push_back({float(x0), float(y0), float(x1), float(y1), colour});
     }
     prevE = e;
+    y0 = y1;
     havePrev = true;
-    if (i > 4 * half + 8) break;
   }
 }
 
