@@ -64,8 +64,15 @@ int AnalyseFFTSpectrum(ProjektInfo* projekt, ProjektInfo* other, float seconds) 
   SampleInfo* t0 = GetTrack(p, 0);
   if (!t0) return 0;
   const int tracks = TrackCount(p);
-  if (tracks == 1 && t0->si_Channels != 2)
-    return ProcessFFTFilter(0, t0, t0, start, length, analysed, bound, 0, 1, 1, 1, 0, 0);
+  if (tracks == 1 && t0->si_Channels != 2) {
+    // One channel is all there is, whatever Channels asks: "both" would add
+    // to the last analysis and halve the mean.
+    const int16_t asked = FFTSettings.Channels;
+    FFTSettings.Channels = 1;
+    const int result = ProcessFFTFilter(0, t0, t0, start, length, analysed, bound, 0, 1, 1, 1, 0, 0);
+    FFTSettings.Channels = asked;
+    return result;
+  }
   const int channels = FFTSettings.Channels;
   int result = 1;
   SampleInfo* t1 = tracks >= 2 ? GetTrack(p, 1) : t0;

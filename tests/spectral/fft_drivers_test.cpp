@@ -97,6 +97,22 @@ TEST_F(FFTDriversTest, AnalysisReadsTheChannelsTheSettingNames) {
   }
 }
 
+TEST_F(FFTDriversTest, AMonoSourceAnalysedTwiceGivesTheSameSpectrum) {
+  ProjektInfo* p = MakeProject(Mono, 16000);
+  Fill(GetTrack(p, 0), Noise(16000, 3000));
+  Select(p, 0, 16000);
+  FFTSettings.Channels = 3;
+  ASSERT_EQ(AnalyseFFTSpectrum(p, p, 1.0f), 1);
+  const float once = FFTStore.spectrum[1][77];
+  ASSERT_EQ(AnalyseFFTSpectrum(p, p, 1.0f), 1);
+  EXPECT_EQ(FFTStore.spectrum[1][77], once);
+  EXPECT_EQ(FFTSettings.Channels, 3);
+  // The mean of one channel, not half of it.
+  FFTSettings.Channels = 1;
+  ASSERT_EQ(AnalyseFFTSpectrum(p, p, 1.0f), 1);
+  EXPECT_EQ(FFTStore.spectrum[1][77], once);
+}
+
 TEST_F(FFTDriversTest, ModeThreeAnalysesTheEndOfTheSelection) {
   // 1 kHz in the first half, 3 kHz in the second.
   const int32_t frames = 32000;

@@ -11,6 +11,9 @@
 #include <fstream>
 
 #include "effects/install.h"
+#include "model/base/prim.h"
+#include "model/project/objects.h"
+#include "model/project/viptypes.h"
 #include "effects/services/fft_processing.h"
 #include "model/project/reserved_projekts.h"
 #include "spectral/curve_store.h"
@@ -404,6 +407,65 @@ TEST_F(FFTFilterDialogTest, ACurveChangedDuringATestChangesTheLaterBuffers) {
   EXPECT_GT(peak(3000, 9000), 2000);
   // Only the Nyquist bin, which no curve weights, is left.
   EXPECT_LT(peak(got.size() - 6000, got.size()), 200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FFTFilterDialogTest, AVipAnalysesAndTestsItsFirstSelectedObjectsSourceSpan) {
+  ProjektInfo* s = Noisy(1, 30000);
+  Select(s, 3000, 21000);  // as the dispatcher selects the object's span
+  ProjektInfo* vip = CreateNewVIP(1, 2);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_Rate = 8000;  // the analysis times are the VIP's seconds
+  PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+  o->ple_Projekt = s;
+  o->ple_Sample = LockSample(GetTrack(s, 0));
+  o->ple_StartSample = 3000;
+  o->ple_EndSample = 21000;
+  o->ple_Position = 0;
+  o->ple_EndPosition = 18000;
+  o->ple_Flags = PLE_SELECTED;
+  InsertObjectSorted(o, GetTrack(vip, 0));
+  auto d = OpenDialog(vip);
+  const std::vector<float> viaVip(FFTStore.spectrum[3].data(), FFTStore.spectrum[3].data() + 1024);
+  FFTSettings.Mode = 3;
+  ASSERT_EQ(AnalyseFFTSpectrum(s, s, 0.5f), 1);
+  for (int32_t k = 1; k < 1024; k += 97) EXPECT_EQ(FFTStore.spectrum[3][k], viaVip[size_t(k)]) << k;
+  FFTSettings.Mode = 1;
+  d->Command(FFTFilterDialog::kTestMono);
+  ASSERT_EQ(IsPlaying, 1);
+  EXPECT_EQ(PlayUnits[0].pu_Projekt, s);
+  d->Command(FFTFilterDialog::kTestMono);
+  RunUntilClosed();
+  d->Command(FFTFilterDialog::kPlayOrig);
+  EXPECT_EQ(IsPlaying, 1);
+  StopTestPlay();
+  RunUntilClosed();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FFTFilterDialogTest, WithoutMemoryForTheCurvesTheDialogStaysUsableAndDrawsNothing) {
+  ProjektInfo* p = Noisy();
+  MemoryLimits[MEMTYPE_TEMP] = MemoryTotals[MEMTYPE_TEMP] + 4096;
+  auto d = OpenDialog(p);
+  EXPECT_EQ(FFTStore.buffersReady, 0);
+  for (int id : {FFTFilterDialog::kAnalyzeAll, FFTFilterDialog::kAnalyzeToFilter, FFTFilterDialog::kReset,
+                 FFTFilterDialog::kInvert, FFTFilterDialog::kPrevClip, FFTFilterDialog::kZoomIn,
+                 FFTFilterDialog::kDynamicEnd, FFTFilterDialog::kMatch})
+    d->Command(id);
+  d->Scroll(FFTFilterDialog::kVol, 50);
+  d->ButtonDown(300, 100);
+  d->MouseMove(350, 120);
+  d->ButtonUp(350, 120);
+  EXPECT_TRUE(d->TakeRepaints().empty());
+  for (const PlotLine& l : d->plot().Draw(65, 635).lines) EXPECT_EQ(l.colour, PlotColour::Grid);
+  MemoryLimits[MEMTYPE_TEMP] = 0;
+  EXPECT_TRUE(d->Cancel());
 }
 
 }  // namespace
