@@ -469,3 +469,42 @@ TEST_F(FFTFilterDialogTest, WithoutMemoryForTheCurvesTheDialogStaysUsableAndDraw
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FFTFilterDialogTest, RightPlaysTheRightTrackFilteredInOneChannel) {
+  ProjektInfo* p = Noisy(2);
+  Select(p, 2000, 6000);
+  auto d = OpenDialog(p);
+  for (int32_t k = 0; k < 1024; ++k) FFTStore.filterCurve[1][k] = k < 300 ? 1.0f : 0.05f;
+  FFTSettings.Filter_Precision = FFTSettings.Filter_Precision_Realtime = 3;
+  d->Command(FFTFilterDialog::kRight);
+  ASSERT_EQ(IsPlaying, 1);
+  AdvanceSimulatedClockMs(3500);
+  d->Command(FFTFilterDialog::kRight);
+  RunUntilClosed();
+  const std::vector<int16_t> got = Captured();
+  // The right track's selection six times, filtered offline as one track.
+  ProjektInfo* ref = ProjektBuilder("REF.RAP").Length(24000).Rate(8000).Folder(dir.string() + "/").Make();
+  VPointer* in = CreateVPointer(GetTrack(p, 1), 2000, VP_READ, 2, "TEST", __LINE__, 0);
+  std::vector<float> v(4000);
+  for (float& x : v) x = ReadSample(in);
+  FreeVPointer(in, "TEST", __LINE__);
+  VPointer* out = CreateVPointer(GetTrack(ref, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+  for (int rep = 0; rep < 6; ++rep)
+    for (float x : v) WriteSample(out, x);
+  FreeVPointer(out, "TEST", __LINE__);
+  FFTRealtime = 0;
+  ASSERT_EQ(ApplyFFTFilter(ref, ref, 0, 24000, 1), 1);
+  ASSERT_GE(got.size(), size_t(24000));
+  VPointer* w = CreateVPointer(GetTrack(ref, 0), 0, VP_READ, 2, "TEST", __LINE__, 0);
+  int off = 0;
+  for (int32_t i = 0; i < 24000; ++i) {
+    const float want = ReadSample(w);
+    if (i >= 8200 && i < 15800) off += std::abs(got[size_t(i)] - int(want)) > 1;
+  }
+  FreeVPointer(w, "TEST", __LINE__);
+  EXPECT_EQ(off, 0);
+}
+
+}  // namespace
