@@ -122,12 +122,10 @@ int AnalyseSpectrum(SampleInfo* track, int32_t start, int32_t length, int32_t re
       break;
     }
     float* x = block.data();
-    for (int32_t j = 0; j < n; ++j) {
-      if (!reader.ReadOne(position + j, &x[j])) {
-        EndProgress();
-        EndSpectralAction(started);
-        return 0;
-      }
+    if (!reader.ReadOneBlock(position, x, n)) {
+      EndProgress();
+      EndSpectralAction(started);
+      return 0;
     }
     x[n] = x[n + 1] = 0.0f;
     if (hann)

@@ -1,5 +1,6 @@
 #include "spectral/engine.h"
 
+#include "effects/services/fft_processing.h"
 #include "spectral/abort_poll.h"
 #include "spectral/curve_store.h"
 #include "spectral/engine_words.h"
@@ -83,6 +84,7 @@ void spectral::FreeFFTFilterBuffers() {
   s.realtimeOutput.Free();
   s.buffersReady = 0;
   s.allocatedResolution = 0;
+  FFTFilterBuffersAllocated = 0;
   if (!FFTEngineBusy) {
     FreeFilterBankBuffers();
     FreeBlockFilterBuffers();

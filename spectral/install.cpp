@@ -9,6 +9,8 @@
 #include "spectral/declip.h"
 #include "spectral/declip_dialog.h"
 #include "spectral/engine.h"
+#include "spectral/fft_drivers.h"
+#include "spectral/fft_filter_dialog.h"
 #include "spectral/services/dialogs.h"
 
 namespace spectral {
@@ -24,6 +26,17 @@ bool DeclipEffectRow(EffectRow& row) {
   return true;
 }
 
+bool FFTFilterEffectRow(EffectRow& row) {
+  if (!service::IsInstalled(SpectralDialogs::kArea)) return false;
+  row = CodeRow(FX_FFTFILTER);
+  row.needs16Bit = true;
+  row.dialog = [](EffectCall& c) { return RunFFTFilterDialog(c.dialogProjekt ? c.dialogProjekt : c.projekt); };
+  row.inPlace = [](EffectCall& c) { return ApplyFFTFilter(c.projekt, c.projekt, c.left, c.right, 1); };
+  row.previewCopiesFirst = true;
+  row.preview = [](EffectCall& c) { return ApplyFFTFilter(c.projekt, c.projekt, 0, c.end, 1); };
+  return true;
+}
+
 }  // namespace spectral
 
 namespace {
@@ -31,6 +44,7 @@ namespace {
 struct SpectralForEffects final : EffectsSpectral {
   bool SpectralEffectRow(int type, EffectRow& row) override {
     if (type == FX_DECLIP) return spectral::DeclipEffectRow(row);
+    if (type == FX_FFTFILTER) return spectral::FFTFilterEffectRow(row);
     return false;
   }
   // Declipping keeps no buffers between runs; the FFT filter's go unless
@@ -40,10 +54,9 @@ struct SpectralForEffects final : EffectsSpectral {
   void FreeNRBuffers() override {}
 };
 
-// The FFT filter's and noise reduction's real-time tests play silence until
-// their dialogs run them.
+// The noise reduction's real-time test plays silence until its dialog runs it.
 struct SpectralTests final : EngineSpectralTests {
-  void SendOneBufferFFTFilterTest(PlayUnit* unit) override { Silence(unit); }
+  void SendOneBufferFFTFilterTest(PlayUnit* unit) override { FillFFTFilterTestBuffer(unit); }
   void SendOneBufferNoiseRedTest(PlayUnit* unit) override { Silence(unit); }
   static void Silence(PlayUnit* u) {
     if (u && u->pu_RingIndex >= 0 && u->pu_RingIndex < u->pu_BufferCount && u->pu_Buffers[u->pu_RingIndex])

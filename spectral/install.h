@@ -10,4 +10,8 @@ namespace spectral {
 // the span first for Create Copy), the preview on a copy of the span. False
 // while no window is installed for the dialog.
 bool DeclipEffectRow(EffectRow& row);
+// The row of FX_FFTFILTER: dialog 226 (16-bit sources only), ApplyFFTFilter
+// in place (the dispatcher copies the span first for Create Copy), the
+// preview on a copy of the span. False while no window is installed.
+bool FFTFilterEffectRow(EffectRow& row);
 }  // namespace spectral

@@ -1,5 +1,6 @@
 #include "spectral/sample_io.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/store/sample.h"
@@ -59,6 +60,51 @@ bool FrameReader::ReadOne(int64_t frame, float* value) {
     return false;
   }
   *value = layout_.offset == 1 ? r : l;
+  return true;
+}
+
+bool FrameReader::ReadOneBlock(int64_t frame, float* out, int32_t count) {
+  int32_t i = 0;
+  for (; i < count && frame + i < 0; ++i) out[i] = 0.0f;
+  const int64_t end = std::min<int64_t>(frame + count, layout_.bound);
+  const int bps = layout_.track[0] ? layout_.track[0]->si_BytesPerSample : 0;
+  // One track of 16-bit or float values: straight from the pages.
+  if (!failed_ && !layout_.track[1] && (bps == 2 || bps == 4) && frame + i < end) {
+    if (frame + i != next_ && !Seek(frame + i)) {
+      for (; i < count; ++i) out[i] = 0.0f;
+      return false;
+    }
+    VPointer* vp = vp_[0];
+    const int32_t stride = layout_.stride;
+    const int32_t want = stride == 2 ? layout_.offset : 0;
+    int64_t values = (end - (frame + i)) * stride;
+    int64_t k = 0;
+    while (values > 0) {
+      const int32_t run = static_cast<int32_t>(std::min<int64_t>(values, PointerRun(vp)));
+      if (run <= 0) {
+        // No page under the pointer: the rest one by one, from a new seek.
+        next_ = -1;
+        break;
+      }
+      int32_t j = static_cast<int32_t>(((want - k % stride) % stride + stride) % stride);
+      if (bps == 2) {
+        const auto* v = reinterpret_cast<const int16_t*>(vp->vp_Cursor);
+        for (; j < run; j += stride) out[i++] = v[j];
+      } else {
+        const auto* v = reinterpret_cast<const float*>(vp->vp_Cursor);
+        for (; j < run; j += stride) out[i++] = Scaled(v[j], layout_.floatTrack);
+      }
+      k += run;
+      values -= run;
+      PointerAdvance(vp, run);
+    }
+    if (values == 0) next_ = end;
+  }
+  for (; i < count; ++i)
+    if (!ReadOne(frame + i, &out[i])) {
+      for (; i < count; ++i) out[i] = 0.0f;
+      return false;
+    }
   return true;
 }
 

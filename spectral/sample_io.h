@@ -39,6 +39,9 @@ class FrameReader {
   bool Read(int64_t frame, float* left, float* right);
   // The value of the layout's offset channel only.
   bool ReadOne(int64_t frame, float* value);
+  // count values of the offset channel from frame on, read run by run from
+  // the pointer's pages (the analysis reads whole blocks).
+  bool ReadOneBlock(int64_t frame, float* out, int32_t count);
 
  private:
   bool Seek(int64_t frame);

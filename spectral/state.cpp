@@ -7,6 +7,7 @@ SpectralState TheSpectralState;
 FFTFilterSettings& FFTSettings = TheSpectralState.settings;
 float& Volold = TheSpectralState.volOld;
 FFTCurveStore& FFTStore = TheSpectralState.store;
+FFTFilterWords& FFTWords = TheSpectralState.filterWords;
 
 int32_t& FFTRealtime = TheSpectralState.words.realtime;
 int32_t& FFTEngineState = TheSpectralState.words.engineState;

@@ -9,6 +9,7 @@
 
 #include "spectral/curve_store.h"
 #include "spectral/engine_words.h"
+#include "spectral/fft_filter_words.h"
 #include "spectral/filter_bank_state.h"
 #include "spectral/settings.h"
 
@@ -19,6 +20,7 @@ struct SpectralState {
   FFTEngineWords words;
   FilterBankState bank;
   BlockFilterState blockFilter;
+  FFTFilterWords filterWords;
 };
 extern SpectralState TheSpectralState;
 

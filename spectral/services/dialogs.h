@@ -1,11 +1,13 @@
 #pragma once
 // What the spectral area asks of its windows: dialog 1561 "Declipping" over
-// the rules of spectral/declip_dialog.h. Until spectral/ui installs it the
+// the rules of spectral/declip_dialog.h, dialog 226 "FFT Analyzer / Filter"
+// over those of spectral/fft_filter_dialog.h. Until spectral/ui installs it the
 // default answers Cancel and Effects > Declipping... stays greyed. ui thread.
 #include "platform/sys/service.h"
 
 namespace spectral {
 class DeclipDialog;
+class FFTFilterDialog;
 }
 
 struct DefaultSpectralDialogs;
@@ -16,10 +18,16 @@ struct SpectralDialogs {
   virtual ~SpectralDialogs() = default;
   // Shows the dialog over its rules; true on OK.
   virtual bool RunDeclipDialog(spectral::DeclipDialog& rules) = 0;
+  // Dialog 226 "FFT Analyzer / Filter", modal; true on OK.
+  virtual bool RunFFTFilterDialog(spectral::FFTFilterDialog& rules) = 0;
 };
 
 struct DefaultSpectralDialogs final : SpectralDialogs {
   bool RunDeclipDialog(spectral::DeclipDialog&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunFFTFilterDialog(spectral::FFTFilterDialog&) override {
     TESS_DEFAULT_REACHED();
     return false;
   }

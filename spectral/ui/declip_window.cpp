@@ -14,6 +14,7 @@
 
 #include "spectral/declip_dialog.h"
 #include "spectral/services/dialogs.h"
+#include "spectral/ui/fft_filter_window.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ struct SpectralWindows final : SpectralDialogs {
     CDeclipDlg dialog(rules, QApplication::activeWindow());
     return dialog.exec() == QDialog::Accepted;
   }
+  bool RunFFTFilterDialog(spectral::FFTFilterDialog& rules) override { return RunFFTFilterWindow(rules); }
 };
 
 }  // namespace

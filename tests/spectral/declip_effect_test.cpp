@@ -62,6 +62,7 @@ struct OkDialog final : SpectralDialogs {
     rules.createCopy = createCopy;
     return true;
   }
+  bool RunFFTFilterDialog(spectral::FFTFilterDialog&) override { return false; }
 };
 
 // The abort command arrives at the run's first look at the keys.

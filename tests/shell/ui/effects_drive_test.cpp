@@ -69,14 +69,15 @@ TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakes
   // Effects whose rows are not there yet, and those waiting for their dialogs.
   p->pi_RangeInfo.ri_Left = 2000;
   p->pi_RangeInfo.ri_Right = 12000;
-  for (int id : {33309, 226, 33368, 32918}) EXPECT_FALSE(enabled(id)) << id << " has no row";
+  for (int id : {33309, 33368, 32918}) EXPECT_FALSE(enabled(id)) << id << " has no row";
   for (int id : {32998, 33005, 33053}) EXPECT_EQ(enabled(id), service::IsInstalled("equalizer dialogs")) << id;
   const bool dialogs = service::IsInstalled("effect dialogs");
   for (int id : {33280, 33279, 1564, 1565}) EXPECT_EQ(enabled(id), dialogs) << id;
   for (int id : {33276, 33277}) EXPECT_EQ(enabled(id), service::IsInstalled("room dialogs")) << id;
   EXPECT_EQ(enabled(32873), service::IsInstalled("normalize dialog"));
-  // Declipping's row comes with its own window.
+  // Declipping's and the FFT filter's rows come with their own windows.
   EXPECT_TRUE(enabled(33260));
+  EXPECT_TRUE(enabled(226));
 
   const std::vector<int16_t> before = Frames(p, 0, frames);
   const int32_t changes = p->pi_Changes;
