@@ -10,6 +10,7 @@
 #include "effects/ui/normalize_dialog.h"
 #include "effects/ui/room_dialogs.h"
 #include "effects/ui/reverb_dialogs.h"
+#include "effects/ui/resample_dialogs.h"
 #include "platform/sys/service.h"
 
 namespace {
@@ -46,5 +47,6 @@ void InstallEffectDialogs() {
   InstallAmpliModDialogs();
   InstallRoomDialogs();
   InstallReverbDialogs();
+  InstallResampleDialogs();
   InstallEffectTests();
 }
