@@ -81,10 +81,12 @@ void RunChangeSampleRate(ProjektInfo* p) {
   MakeResampledProjekt(p, TheSettings.ResaFaktor, name, directory, 0, taps, rate);
 }
 
-ProjektInfo* MakeDSP4Projekt(ProjektInfo* p, double factor, const std::string& name, int mode) {
+namespace {
+
+// One copy at the rate given.
+ProjektInfo* MakeDsp4Copy(ProjektInfo* p, double factor, const std::string& name, int mode, int32_t newRate) {
   if (!p || !GetTrack(p, 0) || !(factor > 0.0) || !std::isfinite(factor)) return nullptr;
   const int32_t rate = GetProjektRate(p);
-  const int32_t newRate = mode == 0 || mode == 2 ? static_cast<int32_t>(std::lround(factor * rate)) : rate;
   std::string fileName = name;
   Hd(p) ? SetExtHDP(fileName, true) : SetExtRAP(fileName, true);
   ProjektInfo* made = MakeProjektLike(p, ScaledFrames(p->pi_Size, factor), fileName, p->pi_Directory, newRate);
@@ -104,7 +106,19 @@ ProjektInfo* MakeDSP4Projekt(ProjektInfo* p, double factor, const std::string& n
     return nullptr;
   }
   FinishNewProjekt(p, made, factor, newRate);
-  if (mode == 2 && !MakeDSP4Projekt(made, 1.0 / factor, "PITCHSHF", 1)) {
+  return made;
+}
+
+}  // namespace
+
+ProjektInfo* MakeDSP4Projekt(ProjektInfo* p, double factor, const std::string& name, int mode) {
+  if (!p || !(factor > 0.0) || !std::isfinite(factor)) return nullptr;
+  const int32_t rate = GetProjektRate(p);
+  const int32_t newRate = mode == 0 || mode == 2 ? static_cast<int32_t>(std::lround(factor * rate)) : rate;
+  ProjektInfo* made = MakeDsp4Copy(p, factor, name, mode, newRate);
+  // The pitch-shifted copy plays at the project's own rate, so that it
+  // lasts as long as the original.
+  if (made && mode == 2 && !MakeDsp4Copy(made, 1.0 / factor, "PITCHSHF", 1, rate)) {
     DiscardNewProjekt(made);
     return nullptr;
   }
