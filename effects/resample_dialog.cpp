@@ -89,7 +89,7 @@ void ApplyEnabling(ResampleDialogRecord& r) {
 void Recompute(ResampleDialogRecord& r) {
   r.lengthNew = Trunc(static_cast<double>(r.lengthOld) * r.factor);
   if (r.mode == 0) {
-    r.rateNew = std::llround(static_cast<double>(r.rateOld) * r.factor);
+    r.rateNew = Trunc(static_cast<double>(r.rateOld) * r.factor);
     r.durationNew = r.durationOld;
   } else if (r.mode == 2) {
     r.rateNew = r.rateOld;
@@ -142,7 +142,7 @@ void UpdatePresets(ChangeRateDialogRecord& r) {
 void Dsp4Recompute(Dsp4DialogRecord& r) {
   r.lengthNew = Trunc(static_cast<double>(r.lengthOld) * r.factor);
   if (r.mode == 0) {
-    r.rateNew = std::llround(static_cast<double>(r.rateOld) * r.factor);
+    r.rateNew = Trunc(static_cast<double>(r.rateOld) * r.factor);
     r.durationNew = r.durationOld;
   } else if (r.mode == 2) {
     r.rateNew = r.rateOld;
