@@ -59,6 +59,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "spectral dialogs", "room dialogs",
                                               // the reverbs' and the echo's dialogs
                                               "reverb dialogs", "echo dialog", "effect tests",
+                                              // the time and pitch effects' dialogs
+                                              "resample dialogs",
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps",
                                               // CD mastering
