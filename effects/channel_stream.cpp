@@ -39,10 +39,15 @@ void ChannelReader::Load(int64_t k) {
       [&]<typename T>() {
         return WalkOne<T>(track_, static_cast<int32_t>(firstValue), values, VP_READ, 0,
                           [&](const T* data, int32_t n, int32_t done) {
+                            if (ch == 1) {
+                              for (int32_t i = 0; i < n; ++i) out[done + i] = static_cast<float>(data[i]);
+                              return;
+                            }
                             // A run may start on either channel of a frame.
                             int32_t i = 0;
                             while (i < n && (done + i) % ch != c) ++i;
-                            for (; i < n; i += ch) out[(done + i) / ch] = static_cast<float>(data[i]);
+                            float* o = out + (done + i) / ch;
+                            for (; i < n; i += ch) *o++ = static_cast<float>(data[i]);
                           });
       },
       Walk::Failed);
@@ -81,8 +86,8 @@ bool ChannelWriter::Flush() {
                           [&](T* data, int32_t count, int32_t done) {
                             int32_t i = 0;
                             while (i < count && (done + i) % ch != c) ++i;
-                            for (; i < count; i += ch)
-                              data[i] = static_cast<T>(StoredValue(in[(done + i) / ch], sizeof(T)));
+                            const float* v = in + (done + i) / ch;
+                            for (; i < count; i += ch) data[i] = static_cast<T>(StoredValue(*v++, sizeof(T)));
                           });
       },
       Walk::Failed);

@@ -40,7 +40,8 @@ struct VocoderFrameState {
   std::vector<float> analysis;   // N + 2
   std::vector<float> synthesis;  // N + 2
   std::vector<float> lastPhase;  // N / 2 + 1
-  std::vector<double> phaseSum;  // N / 2 + 1
+  std::vector<float> phaseSum;   // N / 2 + 1: the synthesis phase, d x the sum
+  std::vector<float> magnitude;  // N / 2 + 1: this frame's
 };
 void PhaseVocoderFrame(VocoderFrameState& s);
 
