@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <type_traits>
 #include <vector>
 
 #include "effects/channel_stream.h"
@@ -26,36 +27,34 @@ bool Usable(const KernelSpan& s) {
          s.source->si_BytesPerSample == s.target->si_BytesPerSample && Channels(s.source) == Channels(s.target);
 }
 
-// Linear interpolation between a and b at the 15-bit fraction of the
-// phase: in the integer arithmetic of the track, or in float.
-template <bool kInt>
-float Interpolate(float a, float b, uint32_t phase) {
-  if constexpr (kInt) {
-    const auto ai = static_cast<int32_t>(a), bi = static_cast<int32_t>(b);
-    return static_cast<float>(ai + (((bi - ai) * static_cast<int32_t>(phase >> 5)) >> 15));
-  } else {
-    return a + (b - a) * (static_cast<float>(phase >> 5) * (1.0f / 32768.0f));
-  }
-}
-
+// The pair (a, b) is held in the track's arithmetic: integers for 8-bit
+// and 16-bit tracks, floats for float tracks.
 template <bool kInt>
 bool LinearChannel(ChannelReader& in, ChannelWriter& out, int64_t m, double factor, KernelProgress& progress) {
+  using V = std::conditional_t<kInt, int32_t, float>;
   const auto step = static_cast<uint32_t>(1048576.0 / factor);
   uint32_t phase = 0;
   int64_t cursor = 0;
-  float a = in.At(0), b = in.At(1);
-  for (int64_t j = 0; j < m; ++j) {
-    phase += step;
-    if (phase >= kOne) {
-      uint32_t n = phase >> 20;
-      phase -= n << 20;
-      while (n--) {
-        a = b;
-        b = in.At(++cursor);
+  V a = static_cast<V>(in.At(0)), b = static_cast<V>(in.At(1));
+  for (int64_t j = 0; j < m;) {
+    // One chunk of output between looks at the progress and the abort.
+    const int64_t end = std::min(m, j + effects::kStreamChunk);
+    for (; j < end; ++j) {
+      phase += step;
+      if (phase >= kOne) {
+        uint32_t n = phase >> 20;
+        phase -= n << 20;
+        while (n--) {
+          a = b;
+          b = static_cast<V>(in.At(++cursor));
+        }
       }
+      if constexpr (kInt)
+        out.Put(static_cast<float>(a + (((b - a) * static_cast<int32_t>(phase >> 5)) >> 15)));
+      else
+        out.Put(a + (b - a) * (static_cast<float>(phase >> 5) * (1.0f / 32768.0f)));
     }
-    out.Put(Interpolate<kInt>(a, b, phase));
-    if ((j & (effects::kStreamChunk - 1)) == effects::kStreamChunk - 1 && !progress.Step(j)) return false;
+    if (j < m && !progress.Step(j)) return false;
   }
   return out.Flush() && !in.Failed();
 }
