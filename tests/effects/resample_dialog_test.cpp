@@ -130,6 +130,13 @@ TEST_F(ResampleDialogTest, ConversionsAndClamps) {
   EXPECT_EQ(r.text[164], "0.00");
 }
 
+// A selection longer than 48.7 s at 44.1 kHz: its duration in 64 bits.
+TEST_F(ResampleDialogTest, LongSelectionsKeepTheirDuration) {
+  ResampleDialogRecord r = Open(3000000);
+  EXPECT_EQ(r.text[169], "68027");
+  EXPECT_EQ(r.text[170], "74829");
+}
+
 // An empty project has no old values to convert from: the factor stays.
 TEST_F(ResampleDialogTest, NoOldValuesGiveNoFactor) {
   ResampleDialogRecord r = Open(0);

@@ -320,8 +320,12 @@ TEST_F(ResampleTest, ChangeSampleRate) {
     EXPECT_EQ(e.path().filename().string().find("Aborted"), std::string::npos) << e.path();
 }
 
-TEST_F(ResampleTest, NewProjectsRefusedPastTheLongestLength) {
+TEST_F(ResampleTest, NewProjectsRoundTheirRateAndRefuseTheLongestLength) {
   ProjektInfo* p = MakeWith({Signal(1000, 0.0f)});
+  Select(p, 0, 1000);
+  ProjektInfo* q = MakeResampledProjekt(p, 1001.0 / 44100, "ROUND.RAP", "/tmp/", 0, 0);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(GetProjektRate(q), 1001);
   Select(p, 0, 1 << 29);
   const int before = TheSampleBase->sb_Projekts.count;
   EXPECT_EQ(MakeResampledProjekt(p, 2.5, "BIG.RAP", "/tmp/", 0, 0), nullptr);
