@@ -164,6 +164,31 @@ TEST_F(ResampleTest, RowsWriteTheirCopies) {
   EXPECT_EQ(ui->Ids().back(), 61417);
 }
 
+// On a VIP the dialog reads the first selected object's span and its
+// source's rate; the object then plays the copy behind its source's end.
+TEST_F(ResampleTest, VipObjectPlaysTheCopy) {
+  const Signal tone = Tone(500, 22050, 8000);
+  ProjektInfo* source = MakeWith({tone}, 16, 22050);
+  ProjektInfo* vip = MakeVip();
+  ASSERT_TRUE(source && vip);
+  PlayListEntry* o = Place(vip, 0, source, 0, 1000, 2000, 6000);
+  int64_t lengthOld = 0, rateOld = 0;
+  dialogs.resample = [&](ResampleDialogRecord& r) {
+    lengthOld = r.lengthOld;
+    rateOld = r.rateOld;
+    return Choose(1, 1, false, "2.0")(r);
+  };
+  ASSERT_EQ(ApplyEffect(vip, FX_RESAMPLE), 1);
+  EXPECT_EQ(lengthOld, 4000);
+  EXPECT_EQ(rateOld, 22050);
+  EXPECT_EQ(source->pi_Size, 16000);
+  EXPECT_EQ(o->ple_StartSample, 8000);
+  EXPECT_EQ(o->ple_EndSample, 16000);
+  EXPECT_EQ(o->ple_EndPosition, 1000 + 8000);
+  EXPECT_EQ(resample_ref::Channel(GetTrack(source, 0), 0, 8000, 8000),
+            resample_ref::Linear(Signal(tone.begin() + 2000, tone.begin() + 6000), 8000, 2.0, 2));
+}
+
 // A float track is processed in float and unclipped; the vocoder stretches
 // a stereo track channel by channel, so a silent channel stays silent.
 TEST_F(ResampleTest, FloatAndStereoTracks) {
