@@ -27,6 +27,11 @@ class ChannelReader {
     if (k < lo_ || k >= hi_) Load(k);
     return buffer_[static_cast<size_t>(k - lo_)];
   }
+  // Frames k .. k + count - 1 (count up to kStreamChunk) as one array.
+  const float* Span(int64_t k, int32_t count) {
+    if (k < lo_ || k + count > hi_) Load(k);
+    return buffer_.data() + (k - lo_);
+  }
   int64_t Frames() const { return end_ - start_; }
   // A read that the track could not give or the user aborted.
   bool Failed() const { return failed_; }

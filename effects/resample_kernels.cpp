@@ -28,32 +28,38 @@ bool Usable(const KernelSpan& s) {
 }
 
 // The pair (a, b) is held in the track's arithmetic: integers for 8-bit
-// and 16-bit tracks, floats for float tracks.
+// and 16-bit tracks, floats for float tracks. The input is read through
+// windows of a chunk, each block of output limited to what one window
+// holds, and the pair is stepped without branches: after n advances a is
+// the value before the cursor (the old b for one), b the one under it.
 template <bool kInt>
 bool LinearChannel(ChannelReader& in, ChannelWriter& out, int64_t m, double factor, KernelProgress& progress) {
   using V = std::conditional_t<kInt, int32_t, float>;
+  constexpr int32_t kWindow = effects::kStreamChunk;
   const auto step = static_cast<uint32_t>(1048576.0 / factor);
+  const int64_t perBlock =
+      std::clamp<int64_t>((int64_t{kWindow - 4} << 20) / std::max<uint32_t>(step, 1), 1, kWindow);
   uint32_t phase = 0;
   int64_t cursor = 0;
   V a = static_cast<V>(in.At(0)), b = static_cast<V>(in.At(1));
   for (int64_t j = 0; j < m;) {
-    // One chunk of output between looks at the progress and the abort.
-    const int64_t end = std::min(m, j + effects::kStreamChunk);
+    const int64_t end = std::min(m, j + perBlock);
+    const float* window = in.Span(cursor, kWindow);
+    int64_t i = 0;
     for (; j < end; ++j) {
       phase += step;
-      if (phase >= kOne) {
-        uint32_t n = phase >> 20;
-        phase -= n << 20;
-        while (n--) {
-          a = b;
-          b = static_cast<V>(in.At(++cursor));
-        }
-      }
+      const uint32_t n = phase >> 20;
+      phase &= kOne - 1;
+      i += n;
+      const auto under = static_cast<V>(window[i]);
+      a = n == 0 ? a : n == 1 ? b : static_cast<V>(window[i - 1]);
+      b = n == 0 ? b : under;
       if constexpr (kInt)
         out.Put(static_cast<float>(a + (((b - a) * static_cast<int32_t>(phase >> 5)) >> 15)));
       else
         out.Put(a + (b - a) * (static_cast<float>(phase >> 5) * (1.0f / 32768.0f)));
     }
+    cursor += i;
     if (j < m && !progress.Step(j)) return false;
   }
   return out.Flush() && !in.Failed();
