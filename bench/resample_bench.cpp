@@ -99,6 +99,12 @@ void BM_Soxr(benchmark::State& state) {
   std::vector<float> out(static_cast<size_t>(kFrames * kUp + 16) * 2);
   const soxr_quality_spec_t q = soxr_quality_spec(static_cast<unsigned long>(state.range(0)), 0);
   const soxr_runtime_spec_t oneCore = soxr_runtime_spec(1);
+  // A first call outside the timing: the output's pages are touched once.
+  {
+    size_t done = 0, made = 0;
+    soxr_oneshot(44100, 48000, 2, in.data(), kFrames, &done, out.data(), out.size() / 2, &made, nullptr, &q,
+                 &oneCore);
+  }
   for (auto _ : state) {
     size_t done = 0, made = 0;
     if (soxr_oneshot(44100, 48000, 2, in.data(), kFrames, &done, out.data(), out.size() / 2, &made, nullptr, &q,
@@ -171,7 +177,7 @@ void BM_SoxStretch(benchmark::State& state) { Sox(state, {"stretch", "1.25"}); }
 
 BENCHMARK(BM_ResampleLinear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_ResampleSinc)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_Soxr)->Arg(SOXR_HQ)->Arg(SOXR_VHQ)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_Soxr)->Arg(SOXR_HQ)->Arg(SOXR_VHQ)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LibsamplerateBest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PhaseVocoder)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SoxTempo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

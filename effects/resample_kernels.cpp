@@ -79,12 +79,14 @@ class FirHistory {
   float Convolve() const {
     const float* x = hist_.data() + w_;
     const float* h = rev_.data();
-    float acc[4] = {0, 0, 0, 0};
+    // Eight partial sums: two vectors of four, so that the adds do not
+    // wait on each other.
+    float acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     int i = 0;
-    for (; i + 4 <= n_; i += 4)
-      for (int k = 0; k < 4; ++k) acc[k] += x[i + k] * h[i + k];
-    for (; i < n_; ++i) acc[0] += x[i] * h[i];
-    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    for (; i + 8 <= n_; i += 8)
+      for (int k = 0; k < 8; ++k) acc[k] += x[i + k] * h[i + k];
+    for (; i < n_; ++i) acc[i & 7] += x[i] * h[i];
+    return ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
   }
 
  private:
