@@ -5,6 +5,7 @@
 #include "effects/dsp_placeholders.h"
 #include "effects/generator.h"
 #include "effects/normalize.h"
+#include "effects/change_rate.h"
 #include "effects/reverb_filter.h"
 #include "effects/services/dialogs.h"
 #include "effects/services/fft_processing.h"
@@ -105,6 +106,24 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
     t.On(
         1562, [p](int) { RunDSP7Reverb(p); },
         [](CmdUI& ui) { ui.Enable(service::IsInstalled(EffectReverbDialogs::kArea)); });
+  }
+  // Resampling through the dispatcher; Change Sample Rate and DSP 4 write
+  // new projects.
+  Effect(t, p, 32918, FX_RESAMPLE, false, false, EffectResampleDialogs::kArea);
+  {
+    const bool dialogs = service::IsInstalled(EffectResampleDialogs::kArea);
+    t.On(
+        33310, [p](int) { RunChangeSampleRate(p); },
+        [p, dialogs](CmdUI& ui) {
+          if (!dialogs)
+            ui.Enable(false);
+          else
+            UpdatePhysicalWritable(p, ui);
+        });
+    t.On(
+        1559, [p](int) { RunTimestretchDSP4(p); }, [dialogs](CmdUI& ui) { ui.Enable(dialogs); });
+    t.On(
+        1563, [p](int) { RunChangeSampleRate(p); }, [dialogs](CmdUI& ui) { ui.Enable(dialogs); });
   }
   t.On(
       1564, [p](int) { RunDSP9Dialog(p); },

@@ -9,6 +9,9 @@
 #include "effects/eq_dynamics_effects.h"
 #include "effects/normalize.h"
 #include "effects/range_height.h"
+#include "effects/resample.h"
+#include "effects/resample_dialog.h"
+#include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
@@ -106,6 +109,35 @@ void effects::InstallEffectRows() {
   SetEffectRow(FX_CONVOLUTION, std::move(conv));
 
   InstallEQDynamicsRows();
+  // Time stretching, pitch shifting and resampling: one dialog whose mode
+  // chooses the type; always into a copy sized by the factor (pitch
+  // shifting works behind the copy and is cut back to the span's length).
+  using Processor = int (*)(ProjektInfo*, ProjektInfo*, int32_t, int32_t, int32_t);
+  const struct {
+    int type;
+    Processor run;
+  } resampling[] = {{FX_TIMESTRETCH, TimeStretchRange}, {FX_PITCHSHIFT, PitchShiftRange}, {FX_RESAMPLE, ResampleRange}};
+  for (const auto& r : resampling) {
+    EffectRow row = CodeRow(r.type);
+    row.needs16Bit = true;
+    row.dialog = [](EffectCall& c) {
+      const int chosen = RunResampleDialog(c.dialogProjekt);
+      if (chosen != FX_TIMESTRETCH && chosen != FX_PITCHSHIFT && chosen != FX_RESAMPLE) return 0;
+      c.type = chosen;
+      return 1;
+    };
+    const Processor run = r.run;
+    row.intoCopy = [run](EffectCall& c) { return run(c.projekt, c.projekt, c.left, c.right, c.target); };
+    row.preview = [run](EffectCall& c) { return run(c.projekt, c.source, c.left, c.right, 0); };
+    if (r.type == FX_PITCHSHIFT) {
+      row.length = EffectLength::RatioCutBack;
+      row.ratio = [] { return 1.0 / TheSettings.ResaFaktor + 1.0; };
+    } else {
+      row.length = EffectLength::Ratio;
+      row.ratio = [] { return TheSettings.ResaFaktor; };
+    }
+    SetEffectRow(r.type, std::move(row));
+  }
 }
 
 void InstallEffects() {

@@ -13,7 +13,7 @@ PACKAGES=(
   libtwolame-dev libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libfftw3-dev
   # cross-checks in tests
-  sox sndfile-programs libsndfile1-dev libsamplerate0-dev desktop-file-utils ffmpeg
+  sox sndfile-programs libsndfile1-dev libsamplerate0-dev libsoxr-dev desktop-file-utils ffmpeg
   twolame mpg123
   # the order of syncs and renames of a save
   strace

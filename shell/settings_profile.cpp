@@ -327,6 +327,9 @@ void ClampSizes(Settings& s) {
   s.CrossFadeLength = std::clamp(s.CrossFadeLength, 0, kMaxCrossFadeSamples);
   s.PreViewTime = std::clamp(s.PreViewTime, 1, 60);
   s.Spurenzahl = std::clamp(s.Spurenzahl, 0, kLastVipTypeIndex);
+  // The resampling factor sizes an effect's copy: held to what the
+  // Resampling dialog takes.
+  s.ResaFaktor = std::isnan(s.ResaFaktor) ? 1.0 : std::clamp(s.ResaFaktor, 0.1, 50.0);
 }
 
 int32_t ReadInt(const IniFile& ini, const std::string& section, const char* key, int32_t def) {

@@ -147,6 +147,35 @@ struct DefaultEffectEQDialogs final : EffectEQDialogs {
     return false;
   }
   bool RunDynamics(DynamicsDialogRecord&) override {
+// --- Resampling (110), Change Sample Rate (1563), DSP 4 (1559) --------------
+
+struct ResampleDialogRecord;
+struct ChangeRateDialogRecord;
+struct Dsp4DialogRecord;
+struct DefaultEffectResampleDialogs;
+struct EffectResampleDialogs {
+  static constexpr const char* kArea = "resample dialogs";
+  static constexpr const char* kName = "EffectResampleDialogs";
+  using Default = DefaultEffectResampleDialogs;
+  virtual ~EffectResampleDialogs() = default;
+  // Dialog 110 on the record (opened by OpenResampleDialog); the effect
+  // type the mode chose on OK, 0 on Cancel.
+  virtual int RunResample(ResampleDialogRecord& record) = 0;
+  // Dialog 1563; true on OK.
+  virtual bool RunChangeRate(ChangeRateDialogRecord& record) = 0;
+  // Dialog 1559; true on OK.
+  virtual bool RunDsp4(Dsp4DialogRecord& record) = 0;
+};
+struct DefaultEffectResampleDialogs final : EffectResampleDialogs {
+  int RunResample(ResampleDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return 0;
+  }
+  bool RunChangeRate(ChangeRateDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunDsp4(Dsp4DialogRecord&) override {
     TESS_DEFAULT_REACHED();
     return false;
   }

@@ -11,6 +11,7 @@
 #include "effects/ui/normalize_dialog.h"
 #include "effects/ui/room_dialogs.h"
 #include "effects/ui/reverb_dialogs.h"
+#include "effects/ui/resample_dialogs.h"
 #include "platform/sys/service.h"
 
 namespace {
@@ -48,5 +49,6 @@ void InstallEffectDialogs() {
   InstallRoomDialogs();
   InstallReverbDialogs();
   InstallEQDialogs();
+  InstallResampleDialogs();
   InstallEffectTests();
 }

@@ -298,6 +298,11 @@ TEST_F(SettingsProfileTest, ProfileTextsGiveTheExpectedValues) {
          EXPECT_EQ(s.NormFaktor, 100.0f);
          EXPECT_EQ(s.ResaFaktor, 0.25);
        }},
+      {"resampling factor held to the dialog's range", "[Factors]\nResaFaktor=1000\n",
+       [](const Settings& s) { EXPECT_EQ(s.ResaFaktor, 50.0); }},
+      {"resampling factor that is no number", "[Factors]\nResaFaktor=nan\n",
+       [](const Settings& s) { EXPECT_EQ(s.ResaFaktor, 1.0); }},
+      {"resampling factor of 0", "[Factors]\nResaFaktor=0\n", [](const Settings& s) { EXPECT_EQ(s.ResaFaktor, 0.1); }},
       {"numbers that do not scan keep the default", "[Factors]\nNormFaktor=x\nCrossFadeTime=\nEchoDelay=abc\n",
        [](const Settings& s) {
          EXPECT_EQ(s.NormFaktor, 100.0f);

@@ -294,9 +294,6 @@ const std::vector<int> kProjektCommands = {
 // the area that will do it. A command leaves the list when its area lands.
 const std::map<int, std::string> kWaitingFor = {
     // The effects' dialogs behind the effect dispatcher.
-    {32918, "effect dialogs"},
-    {33310, "effect dialogs"}, {1559, "effect dialogs"},
-    {1563, "effect dialogs"},
     // Spectral processing.
     {33241, "spectral"}, {33309, "spectral"},
     {33368, "plugins"},

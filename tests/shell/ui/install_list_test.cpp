@@ -61,6 +61,8 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               "reverb dialogs", "echo dialog", "effect tests",
                                               // the equalizers' and the dynamics' dialogs
                                               "equalizer dialogs",
+                                              // the time and pitch effects' dialogs
+                                              "resample dialogs",
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps",
                                               // the mixer window

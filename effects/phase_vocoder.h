@@ -1,0 +1,67 @@
+#pragma once
+// The smooth time stretch of one channel: a phase vocoder that folds a
+// windowed stretch of input (the window twice the FFT length) onto an FFT
+// every D input frames, scales each bin's frame-to-frame phase advance by
+// I / D, resynthesises with the inverse FFT and overlap-adds every I output
+// frames. Windows, rings and frames are made once per call; the input is
+// read and the output written chunk by chunk. ui thread.
+#include <cstdint>
+#include <vector>
+
+struct SampleInfo;
+
+// The set-up of one call: FFT length, window length (odd, centre M), the
+// overlap and the hops, and the ratio after its corrections.
+struct VocoderPlan {
+  int fftLength = 0;   // N (= N2)
+  int window = 0;      // W
+  int half = 0;        // M = (W - 1) / 2
+  float overlap = 0;   // o
+  float ratio = 0;     // r, corrected
+  int analysisHop = 0; // D
+  int synthesisHop = 0;// I
+};
+// Quality 1..5 (others are held to that range); the ratio is out / in.
+VocoderPlan PlanPhaseVocoder(int64_t inFrames, int64_t outFrames, int rate, int quality);
+
+// Writes 1 at centre[0] and 0.54 + 0.46 cos(i pi / m) at centre[i] and
+// centre[-i] for i = 1..m.
+void BuildHammingWindow(float* centre, int m);
+
+// The per-frame spectral step: the analysis frame (N + 2 floats, filled
+// with the folded input) is transformed, each bin's phase advance since the
+// last frame becomes its frequency, the synthesis phases advance by it, and
+// the synthesis frame is transformed back. c turns a phase advance into Hz,
+// d Hz into synthesis phase.
+struct VocoderFrameState {
+  int n = 0;
+  double c = 0;
+  double d = 0;
+  std::vector<float> analysis;   // N + 2
+  std::vector<float> synthesis;  // N + 2
+  std::vector<float> lastPhase;  // N / 2 + 1
+  std::vector<float> phaseSum;   // N / 2 + 1: the synthesis phase, d x the sum
+  std::vector<float> magnitude;  // N / 2 + 1: this frame's
+};
+void PhaseVocoderFrame(VocoderFrameState& s);
+
+// Stretches frames [sourceStart, sourceStart + inFrames) of one channel of
+// the source track into outFrames frames of the same channel of the target
+// from targetStart on (the other channel of a stereo track is left as it
+// is); frames past the input read as silence. Integer tracks are clipped,
+// float tracks not. 1 when done; 0 when a track is missing or unlike the
+// other, a read or write failed, or the user aborted.
+struct VocoderCall {
+  SampleInfo* source = nullptr;
+  SampleInfo* target = nullptr;
+  int trackIndex = 0;
+  int trackCount = 1;
+  int channel = 0;
+  int64_t inFrames = 0;
+  int64_t outFrames = 0;
+  int64_t sourceStart = 0;
+  int64_t targetStart = 0;
+  int rate = 44100;
+  int quality = 3;
+};
+int RunPhaseVocoder(const VocoderCall& call);

@@ -1,0 +1,250 @@
+#include "effects/resample.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "edit/document_objects.h"
+#include "effects/phase_vocoder.h"
+#include "effects/resample_kernels.h"
+#include "model/base/pools.h"
+#include "model/base/settings.h"
+#include "model/project/fixup.h"
+#include "model/project/projekt.h"
+#include "model/project/ranges.h"
+#include "model/project/undo.h"
+#include "model/project/viewsection.h"
+#include "model/services/views.h"
+#include "model/soundfile/openfile.h"
+#include "model/state/state.h"
+#include "model/store/sample.h"
+#include "platform/ui/messages.h"
+#include "shell/long_action.h"
+
+namespace {
+
+ResampleState TheResampleStateRecord;
+void ResetResampleState() { TheResampleStateRecord = ResampleState{}; }
+const bool kRegistered = RegisterStateReset(&ResetResampleState);
+
+bool Processed(const SampleInfo* t) { return t && (t->si_BytesPerSample == 2 || t->si_BytesPerSample == 4); }
+
+int Channels(const SampleInfo* t) { return std::max(t->si_Channels, 1); }
+
+bool UsableFactor(double f) { return f > 0.0 && std::isfinite(f); }
+
+// A stretch of one track: the splice stretcher, or the vocoder channel by
+// channel.
+int StretchTrack(const KernelSpan& span, double factor, int rate) {
+  if (ResampleSettings.rs_Algorithm != 2) return StretchSpliceRange(span, factor, TheSettings.ResaDelta);
+  for (int c = 0; c < Channels(span.source); ++c) {
+    VocoderCall v;
+    v.source = span.source;
+    v.target = span.target;
+    v.trackIndex = span.trackIndex;
+    v.trackCount = span.trackCount;
+    v.channel = c;
+    v.inFrames = span.end - span.start;
+    v.outFrames = span.outFrames;
+    v.sourceStart = span.start;
+    v.targetStart = span.dest;
+    v.rate = rate;
+    v.quality = ResampleSettings.rs_Smoothness + 1;
+    if (!RunPhaseVocoder(v)) return 0;
+  }
+  return 1;
+}
+
+int ResampleTrack(const KernelSpan& span, double factor) {
+  const int taps = ResampleSettings.rs_FilterTaps;
+  return taps != 0 ? ResampleSinc(span, factor, taps) : ResampleLinearRange(span, factor);
+}
+
+// Every processed track of source with its partner in target; the run's
+// bookkeeping around it.
+template <typename Work>
+int EachTrack(ProjektInfo* target, ProjektInfo* source, int32_t start, int32_t end, Work&& work) {
+  if (!target || !source || end < start || !UsableFactor(TheSettings.ResaFaktor)) return 0;
+  StartLongAction();
+  const int count = TrackCount(source);
+  int ok = 1;
+  for (int i = 0; i < count && ok; ++i) {
+    SampleInfo* s = GetTrack(source, i);
+    SampleInfo* t = GetTrack(target, i);
+    if (!Processed(s) || !t) continue;
+    KernelSpan span;
+    span.source = s;
+    span.target = t;
+    span.start = start;
+    span.end = end;
+    span.trackIndex = i;
+    span.trackCount = count;
+    ok = work(span) && ContinueAction ? 1 : 0;
+  }
+  EndLongAction();
+  SaveResampleSettings();
+  RefreshProjektOverview(target, 1);
+  return ok;
+}
+
+}  // namespace
+
+ResampleState& TheResampleState = TheResampleStateRecord;
+ResampleSettingsRecord& ResampleSettings = TheResampleStateRecord.settings;
+ResampleSettingsRecord& LastResampleSettings = TheResampleStateRecord.last;
+
+int ResampleSettingsUnchanged() { return ResampleSettings == LastResampleSettings ? 1 : 0; }
+
+void SaveResampleSettings() { LastResampleSettings = ResampleSettings; }
+
+int ResampleModeType(int mode) {
+  switch (mode) {
+    case 0:
+    case 1: return 17;
+    case 2: return 16;
+    case 3: return 15;
+    default: return 1;
+  }
+}
+
+int32_t GetSourceLength(ProjektInfo* p) {
+  if (!p) return 0;
+  if (p->pi_Kind == PROJEKT_VIRTUAL) {
+    const PlayListEntry* o = FindFirstSelectedObject(p);
+    return o ? o->ple_EndSample - o->ple_StartSample : 0;
+  }
+  return p->pi_RangeInfo.ri_Right - p->pi_RangeInfo.ri_Left;
+}
+
+int32_t GetSourceRate(ProjektInfo* p) {
+  if (!p) return 0;
+  if (p->pi_Kind == PROJEKT_VIRTUAL) {
+    const PlayListEntry* o = FindFirstSelectedObject(p);
+    return o && o->ple_Projekt ? GetProjektRate(o->ple_Projekt) : GetProjektRate(p);
+  }
+  return GetProjektRate(p);
+}
+
+int ResampleRange(ProjektInfo* target, ProjektInfo* source, int32_t start, int32_t end, int32_t dest) {
+  const double f = TheSettings.ResaFaktor;
+  return EachTrack(target, source, start, end, [&](KernelSpan& span) {
+    span.dest = dest;
+    span.outFrames = ScaledFrames(end - start, f);
+    return ResampleTrack(span, f);
+  });
+}
+
+int TimeStretchRange(ProjektInfo* target, ProjektInfo* source, int32_t start, int32_t end, int32_t dest) {
+  const double f = TheSettings.ResaFaktor;
+  const int rate = GetProjektRate(source);
+  return EachTrack(target, source, start, end, [&](KernelSpan& span) {
+    span.dest = dest;
+    span.outFrames = ScaledFrames(end - start, f);
+    return StretchTrack(span, f, rate);
+  });
+}
+
+int PitchShiftRange(ProjektInfo* target, ProjektInfo* source, int32_t start, int32_t end, int32_t dest) {
+  const double f = TheSettings.ResaFaktor;
+  const int rate = GetProjektRate(source);
+  const int64_t n = end - start;
+  const int64_t stretched = ScaledFrames(n, 1.0 / f);
+  const int64_t parked = int64_t{dest} + n;
+  return EachTrack(target, source, start, end, [&](KernelSpan& span) {
+    span.dest = parked;
+    span.outFrames = stretched;
+    if (!StretchTrack(span, 1.0 / f, rate)) return 0;
+    KernelSpan back = span;
+    back.source = span.target;
+    back.start = parked;
+    back.end = parked + stretched;
+    back.dest = dest;
+    back.outFrames = n;
+    return ResampleTrack(back, f);
+  });
+}
+
+ProjektInfo* MakeProjektLike(ProjektInfo* p, int64_t length, const std::string& name, const std::string& directory,
+                             int32_t rate) {
+  SampleInfo* first = GetTrack(p, 0);
+  if (!first) return nullptr;
+  if (length > kMaxNewProjektFrames || length < 0) {
+    MessageBoxId(183, MB_OK);
+    return nullptr;
+  }
+  NewProjekt request{};
+  request.np_Length = static_cast<int32_t>(length);
+  request.np_Bits = first->si_Bits;
+  request.np_Mode = first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT | MEM_EXISTING);
+  request.np_Tracks = TrackCount(p);
+  request.np_Name = name;
+  request.np_Directory = directory;
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Show = 1;
+  request.np_Rate = rate;
+  ProjektInfo* made = MakeProjekt(&request);
+  if (!made) {
+    MessageBoxId(61240, MB_OK);
+    return nullptr;
+  }
+  made->pi_Displays = p->pi_Displays;
+  made->pi_DisplayMode = p->pi_DisplayMode;
+  made->pi_ShowGrid = p->pi_ShowGrid;
+  made->pi_ActiveDisplay = 0;
+  SetProjektRate(made, rate);
+  MarkActiveSection(made);
+  ResetViewSections(made);
+  return made;
+}
+
+void DiscardNewProjekt(ProjektInfo* made) {
+  if (!made) return;
+  for (int n = 0; n < TrackCount(made); ++n) DeleteTrackFiles(made, n);
+  made->pi_Flags |= PIF_READONLY;
+  CloseProjektWindow(made);
+}
+
+void FinishNewProjekt(ProjektInfo* p, ProjektInfo* made, double factor, int32_t rate) {
+  CopyViewRecords(p, made);
+  UpdateGraphicData(made, 0, made->pi_Size);
+  CopyRangesInSpan(p, made, 0, p->pi_Size, EntryCopy::Exact);
+  CopyCursorsInSpan(p, made, 0, p->pi_Size, EntryCopy::Exact);
+  AdjustPositionsAfterEdit(made, made->pi_Size, 0, 0, EDITKIND_SCALE, factor, 1);
+  made->pi_Changes = std::max(p->pi_Changes + 1, 1);
+  SetProjektRate(made, rate);
+  UpdateProjektTitle(made, 1);
+}
+
+ProjektInfo* MakeResampledProjekt(ProjektInfo* p, double factor, const std::string& name,
+                                  const std::string& directory, int /*mode*/, int taps, int32_t rate) {
+  if (!p || !GetTrack(p, 0) || !UsableFactor(factor)) return nullptr;
+  const int64_t length = ScaledFrames(GetSourceLength(p), factor);
+  if (rate <= 0) rate = static_cast<int32_t>(std::lround(factor * GetProjektRate(p)));
+  ProjektInfo* made = MakeProjektLike(p, length, name, directory, rate);
+  if (!made) return nullptr;
+  StartLongAction();
+  int ok = 1;
+  const int count = TrackCount(p);
+  for (int i = 0; i < count && ok; ++i) {
+    SampleInfo* s = GetTrack(p, i);
+    SampleInfo* t = GetTrack(made, i);
+    if (!s || !t) continue;
+    KernelSpan span;
+    span.source = s;
+    span.target = t;
+    span.end = s->si_Length / Channels(s);
+    span.outFrames = ScaledFrames(span.end, factor);
+    span.trackIndex = i;
+    span.trackCount = count;
+    const bool sinc = taps != 0 || s->si_BytesPerSample == 4;
+    ok = (sinc ? ResampleSinc(span, factor, taps) : ResampleLinearRange(span, factor)) && ContinueAction;
+  }
+  EndLongAction();
+  if (!ok) {
+    DiscardNewProjekt(made);
+    MessageBoxId(62500, MB_OK);
+    return nullptr;
+  }
+  FinishNewProjekt(p, made, factor, rate);
+  SaveResampleSettings();
+  return made;
+}

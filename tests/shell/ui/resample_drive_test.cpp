@@ -1,0 +1,214 @@
+// Resampling, time stretching and pitch shifting as a user runs them on the
+// real main window: Effects > Resample / Timestretching... in each mode
+// (the copy behind the end, its cursor and selection; Preview, an
+// unchanged Preview replaying, Play Orig.), Effects > Change Sample Rate...
+// into a file the user names (Cancel leaving nothing), Tools > DSP >
+// Timestretching in mode 2 and Tools > DSP > DSP 8.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+#include <string>
+
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/projfile/openprojekt.h"
+#include "model/projfile/session.h"
+#include "model/store/sample.h"
+#include "platform/sys/service.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+void Press(QDialog* d, int id) {
+  auto* b = d->findChild<QAbstractButton*>(QString::number(id));
+  ASSERT_NE(b, nullptr) << id;
+  b->click();
+}
+
+// Typing into an edit and leaving it.
+void Type(QDialog* d, int id, const char* text) {
+  auto* e = d->findChild<QLineEdit*>(QString::number(id));
+  ASSERT_NE(e, nullptr) << id;
+  e->setText(text);
+  emit e->editingFinished();
+}
+
+ProjektInfo* Named(const std::string& prefix) {
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+    if (p->pi_Name.rfind(prefix, 0) == 0) return p;
+  return nullptr;
+}
+
+class ResampleDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = std::make_unique<RunningProgram>("resample_drive");
+    ASSERT_TRUE(program->Started());
+    if (!service::IsInstalled("resample dialogs")) GTEST_SKIP() << "the resampling dialogs are not there";
+    wave = WriteStereoWave16(program->Home().Work() + "take.wav", kFrames, [](int32_t i) {
+      const auto v = static_cast<int16_t>(8000 * std::sin(i * 0.06));
+      return std::pair{v, static_cast<int16_t>(v / 2)};
+    });
+    ASSERT_FALSE(wave.empty());
+    p = OpenProjektByName(wave, 0, 1);
+    ASSERT_NE(p, nullptr);
+    program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+    QApplication::processEvents();
+    frame = program->App().Frame();
+  }
+  static constexpr int32_t kFrames = 20000;
+  std::unique_ptr<RunningProgram> program;
+  std::string wave;
+  ProjektInfo* p = nullptr;
+  CMainFrame* frame = nullptr;
+};
+
+TEST_F(ResampleDriveTest, EachModeWritesItsCopy) {
+  User user;
+  const struct {
+    const char* name;
+    int radio, algorithm;
+    const char* factor;
+    int32_t copy;
+    const char* cursor;
+  } modes[] = {
+      {"change rate", 171, 462, "1.5", 15000, "Resam."},
+      {"length and pitch", 172, 462, "0.5", 5000, "Resam."},
+      {"pitch, smooth", 173, 463, "0.8", 10000, "Pitch."},
+      {"length, fast", 174, 462, "1.25", 12500, "Timestr."},
+  };
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.name);
+    const int32_t size = p->pi_Size;
+    p->pi_RangeInfo.ri_Left = 5000;
+    p->pi_RangeInfo.ri_Right = 15000;
+    bool shown = false;
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != "110") return false;
+      shown = true;
+      Press(d, m.radio);
+      Press(d, m.algorithm);
+      Type(d, 163, m.factor);
+      Press(d, 1);
+      return true;
+    };
+    ASSERT_TRUE(frame->QueryCommandState(32918).Enabled());
+    ASSERT_TRUE(frame->ExecuteCommand(32918));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(p->pi_Size, size + m.copy);
+    EXPECT_EQ(p->pi_RangeInfo.ri_Left, size);
+    EXPECT_EQ(p->pi_RangeInfo.ri_Right, size + m.copy);
+    bool marked = false;
+    for (auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); c; c = NextEntry(c))
+      marked |= c->ple_StartSample == size && std::string(c->ple_Name).rfind(m.cursor, 0) == 0;
+    EXPECT_TRUE(marked);
+  }
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+TEST_F(ResampleDriveTest, PreviewReplaysAndPlayOriginal) {
+  User user;
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = 10000;
+  ProjektInfo* first = nullptr;
+  bool replayed = false, original = false;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "110") return false;
+    Press(d, 174);
+    Press(d, 463);
+    Type(d, 163, "2.0");
+    Press(d, 3);
+    first = GetPreviewProjekt();
+    const bool played = IsPlaying == 1;
+    StopPlay();
+    // Nothing changed: the same preview plays again.
+    Press(d, 3);
+    replayed = played && IsPlaying == 1 && GetPreviewProjekt() == first;
+    StopPlay();
+    Press(d, 465);
+    original = IsPlaying == 1;
+    StopPlay();
+    Press(d, 2);
+    return true;
+  };
+  const int32_t size = p->pi_Size;
+  ASSERT_TRUE(frame->ExecuteCommand(32918));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->pi_Size, 20000);
+  EXPECT_TRUE(replayed);
+  EXPECT_TRUE(original);
+  EXPECT_EQ(p->pi_Size, size);
+}
+
+TEST_F(ResampleDriveTest, ChangeSampleRateIntoANamedFile) {
+  User user;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "1563") return false;
+    Press(d, 2);
+    return true;
+  };
+  const int before = TheSampleBase->sb_Projekts.count;
+  ASSERT_TRUE(frame->QueryCommandState(33310).Enabled());
+  ASSERT_TRUE(frame->ExecuteCommand(33310));
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, before);
+  for (int command : {33310, 1563}) {
+    const std::string name = command == 33310 ? "rate48" : "rate22";
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != "1563") return false;
+      EXPECT_FALSE(d->findChild<QPushButton*>("9")->isEnabled());
+      Press(d, command == 33310 ? 477 : 480);
+      Press(d, 473);
+      Press(d, 1);
+      return true;
+    };
+    user.names.push_back(program->Home().Work() + name);
+    // The new project's window took the focus: back to the wave.
+    frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->QueryCommandState(command).Enabled());
+    ASSERT_TRUE(frame->ExecuteCommand(command));
+    ProjektInfo* q = Named(name);
+    ASSERT_NE(q, nullptr) << name;
+    const int32_t rate = command == 33310 ? 48000 : 22050;
+    EXPECT_EQ(GetProjektRate(q), rate);
+    EXPECT_EQ(q->pi_Size, static_cast<int32_t>(kFrames * (static_cast<double>(rate) / 44100)));
+  }
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+TEST_F(ResampleDriveTest, Dsp4TimestretchingMode2) {
+  User user;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "1559") return false;
+    Press(d, 173);
+    auto* factor = d->findChild<QLineEdit*>("163");
+    factor->setText("1.5");
+    emit factor->textEdited("1.5");
+    Press(d, 1);
+    return true;
+  };
+  ASSERT_TRUE(frame->QueryCommandState(1559).Enabled());
+  ASSERT_TRUE(frame->ExecuteCommand(1559));
+  ProjektInfo* stretched = Named("RESAMPLE");
+  ProjektInfo* shifted = Named("PITCHSHF");
+  ASSERT_TRUE(stretched && shifted);
+  EXPECT_EQ(stretched->pi_Size, 30000);
+  EXPECT_EQ(GetProjektRate(stretched), 66150);
+  EXPECT_EQ(GetProjektRate(shifted), 44100);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+}  // namespace
