@@ -4,6 +4,7 @@
 
 #include "model/project/projekt.h"
 #include "platform/ui/messages.h"
+#include "plugins/blob.h"
 
 namespace plugins {
 namespace {
@@ -103,7 +104,8 @@ bool AppendPlugIn(PlugInChain* chain, const std::string& uri) {
   const lv2::PlugInInfo* info = lv2::FindPlugIn(uri);
   auto e = std::make_unique<PlugInEntry>();
   e->pie_Uri = uri;
-  e->pie_Name = info ? info->name : uri;
+  e->pie_Name = StoredName(info ? info->name : uri);
+  ClassIdOfUri(uri, e->pie_ClassId);
   const std::string reason = MakeInstances(chain, *e);
   if (!reason.empty()) {
     MessageBoxText(ReasonText(e->pie_Name, uri, reason));
