@@ -57,6 +57,15 @@ struct World {
       boundedF{LV2_BUF_SIZE__boundedBlockLength, nullptr};
   const LV2_Feature* features[5] = {};
 
+  ~World() {
+    for (LilvNode* node : {n.audio, n.control, n.atom, n.sequence, n.input, n.output, n.toggled, n.integer, n.preset,
+                           n.label, n.connOpt, n.bufferType})
+      lilv_node_free(node);
+    lilv_world_free(world);
+  }
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
   World() {
     world = lilv_world_new();
     lilv_world_load_all(world);
@@ -147,9 +156,24 @@ struct World {
   }
 };
 
+// Instances alive: the list is read anew for a changed LV2_PATH only when
+// no instance points into it.
+int gLiveInstances = 0;
+
+std::string PathSetting() {
+  const char* p = std::getenv("LV2_PATH");
+  return p ? p : "\x01";
+}
+
 World& TheWorld() {
-  static World w;
-  return w;
+  static std::unique_ptr<World> w;
+  static std::string path;
+  if (!w || (PathSetting() != path && gLiveInstances == 0)) {
+    w.reset();
+    path = PathSetting();
+    w = std::make_unique<World>();
+  }
+  return *w;
 }
 
 }  // namespace
@@ -171,7 +195,9 @@ struct Instance::Impl {
   LV2_URID sequenceType = 0, chunkType = 0;
   std::vector<float> dummy;
 
+  Impl() { gLiveInstances++; }
   ~Impl() {
+    gLiveInstances--;
     if (instance) {
       lilv_instance_deactivate(instance);
       lilv_instance_free(instance);

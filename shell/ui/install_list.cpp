@@ -15,6 +15,8 @@
 #include "engine/vip/install.h"
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
+#include "plugins/install.h"
+#include "plugins/ui/plugin_dialogs.h"
 #include "shell/dither.h"
 #include "shell/install.h"
 #include "shell/ui/external_program_dialog.h"
@@ -46,6 +48,8 @@ void InstallProgramServices() {
   InstallRecording();
   // CD mastering: markers, tables of contents, the CD messages.
   InstallCd();
+  // The plug-in host: the chains of the mixer, the engine and the files.
+  InstallPlugins();
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
@@ -68,4 +72,5 @@ void InstallProgramServices() {
   InstallExternalProgramDialog();
   InstallShortcuts();
   InstallCdDialogs();
+  InstallPlugInDialogs();
 }

@@ -62,7 +62,9 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps",
                                               // CD mastering
-                                              "cd", "cd messages", "cd dialogs"};
+                                              "cd", "cd messages", "cd dialogs",
+                                              // the plug-in host
+                                              "plugins", "plugin dialogs"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
@@ -76,7 +78,6 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"mixer automation", "the mixer's automation while playing"},
     {"controller map", "the mixer's MIDI controller map"},
     {"midi", "the mixer's MIDI controller input"},
-    {"plugins", "the plug-in host"},
     {"cursors", "CD mastering's cursor commands"},
 };
 
