@@ -150,6 +150,14 @@ static void run_spread(LV2_Handle h, uint32_t n) {
   }
 }
 
+/* many: 0..19 controls, 20 in, 21 out; out = in x control 0. */
+static void connect_many(LV2_Handle h, uint32_t port, void* data) {
+  Plug* p = (Plug*)h;
+  if (port == 0) p->ports_c[0] = (const float*)data;
+  if (port == 20) p->in[0] = (const float*)data;
+  if (port == 21) p->out[0] = (float*)data;
+}
+
 /* crash: 0 in, 1 out */
 static void connect_plain(LV2_Handle h, uint32_t port, void* data) {
   Plug* p = (Plug*)h;
@@ -176,6 +184,8 @@ static const LV2_Descriptor descriptors[] = {
     {URI_BASE "failinst", make_none, connect_plain, activate, run_plain, NULL, cleanup, no_extension},
     {URI_BASE "crash", make, connect_plain, activate, run_crash, NULL, cleanup, no_extension},
     {URI_BASE "spread", make, connect_spread, activate, run_spread, NULL, cleanup, no_extension},
+    {URI_BASE "many", make, connect_many, activate, run_gain, NULL, cleanup, no_extension},
+    {URI_BASE "twin", make, connect_gain, activate, run_gain, NULL, cleanup, no_extension},
 };
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
