@@ -300,7 +300,6 @@ const std::map<int, std::string> kWaitingFor = {
     {1563, "effect dialogs"},
     // Spectral processing.
     {33241, "spectral"}, {33309, "spectral"}, {226, "spectral"},
-    {33368, "plugins"},
     // The mixer's windows: track bouncing, the mixer itself.
     {32960, "mixer window"}, {33271, "mixer window"},
     // The engine's windows and the messages between programs.
