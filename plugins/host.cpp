@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "effects/sample_runs.h"
 #include "engine/playunit.h"
@@ -74,8 +77,49 @@ bool AuxActive(const MixMaster& m, int send) {
 template <typename T>
 T Saturate16(float v) {
   if (std::isnan(v)) return 0;
-  const float r = std::nearbyint(v * 32768.0f);
-  return static_cast<T>(std::clamp(r, -32768.0f, 32767.0f));
+  const float r = std::nearbyint(std::clamp(v * 32768.0f, -32768.0f, 32767.0f));
+  return static_cast<T>(r);
+}
+
+// 16-bit interleaved <-> planar floats of full scale 1.0: plain loops the
+// compiler vectorises on the way in, SSE2 on the way out (round to nearest
+// even as nearbyint, saturating, NaN 0).
+void Int16ToPlanar(const int16_t* b, int ch, int32_t n, float* l, float* r) {
+  constexpr float k = 1.0f / 32768.0f;
+  if (ch == 2) {
+    for (int32_t i = 0; i < n; i++) {
+      l[i] = b[2 * i] * k;
+      r[i] = b[2 * i + 1] * k;
+    }
+  } else {
+    for (int32_t i = 0; i < n; i++) l[i] = b[i] * k;
+  }
+}
+
+void PlanarToInt16(const float* l, const float* r, int ch, int32_t n, int16_t* b) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 scale = _mm_set1_ps(32768.0f), lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+  auto ints = [&](const float* p) {
+    __m128 x = _mm_mul_ps(_mm_loadu_ps(p), scale);
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(x, lo), hi));
+  };
+  if (ch == 2) {
+    for (; i + 4 <= n; i += 4) {
+      const __m128i a = ints(l + i), c = ints(r + i);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(b + 2 * i),
+                       _mm_packs_epi32(_mm_unpacklo_epi32(a, c), _mm_unpackhi_epi32(a, c)));
+    }
+  } else {
+    for (; i + 8 <= n; i += 8)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), _mm_packs_epi32(ints(l + i), ints(l + i + 4)));
+  }
+#endif
+  for (; i < n; i++) {
+    b[i * ch] = Saturate16<int16_t>(l[i]);
+    if (ch == 2) b[i * ch + 1] = Saturate16<int16_t>(r[i]);
+  }
 }
 
 }  // namespace
@@ -123,11 +167,9 @@ void ProcessChainBuffer16(int16_t* buffer, int32_t bytes, PlugInChain* chain) {
   for (int32_t done = 0; done < frames;) {
     const int32_t n = std::min<int32_t>(frames - done, static_cast<int32_t>(lv2::kMaxBlock));
     int16_t* b = buffer + static_cast<size_t>(done) * ch;
-    for (int32_t i = 0; i < n; i++)
-      for (int c = 0; c < ch; c++) work[c][i] = b[i * ch + c] * (1.0f / 32768.0f);
+    Int16ToPlanar(b, ch, n, work[0], work[1]);
     RunChain(chain, work, static_cast<uint32_t>(n));
-    for (int32_t i = 0; i < n; i++)
-      for (int c = 0; c < ch; c++) b[i * ch + c] = Saturate16<int16_t>(work[c][i]);
+    PlanarToInt16(work[0], work[1], ch, n, b);
     done += n;
   }
 }
