@@ -63,7 +63,7 @@ TEST_F(ChainTest, StereoBufferThroughGainAndStereoEqualsPlainReference) {
   plugins::FreeChain(chain);
 }
 
-TEST_F(ChainTest, MonoPlugInOnAPairIsFedTheMeanAndEmptyChainsPassExactly) {
+TEST_F(ChainTest, MonoPlugInOnAPairSaturationNaNAndEmptyChains) {
   PlugInChain* chain = plugins::NewChain(CHAIN_MIXER, CHAINKIND_AUX, nullptr, 2);
   ASSERT_TRUE(plugins::AppendPlugIn(chain, kSpread));
   EXPECT_EQ(chain->pc_PlugIns[0]->pie_Fit, PlugInFit::MonoToPair);
@@ -71,6 +71,26 @@ TEST_F(ChainTest, MonoPlugInOnAPairIsFedTheMeanAndEmptyChainsPassExactly) {
   plugins::ProcessChainBuffer16(pair.data(), 3 * 4, chain);
   EXPECT_EQ(pair, (std::vector<int16_t>{2000, -2000, -32768, 32767, 32767, -32767}));
   plugins::FreeChain(chain);
+
+  // Beyond full scale saturates; a NaN comes back as silence.
+  struct Row {
+    float gain;
+    int channels;
+    std::vector<int16_t> in, out;
+  } rows[] = {
+      {4.0f, 2, {20000, -20000, 100, -100, 8191, -8192, 8192, 1}, {32767, -32768, 400, -400, 32764, -32768, 32767, 4}},
+      {4.0f, 1, {20000, -20000, 100, -100, 8191, -8192, 8192, 1, 3}, {32767, -32768, 400, -400, 32764, -32768, 32767, 4, 12}},
+      {NAN, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Row& r : rows) {
+    PlugInChain* gain = plugins::NewChain(CHAIN_MIXER, CHAINKIND_TRACK, nullptr, r.channels);
+    ASSERT_TRUE(plugins::AppendPlugIn(gain, kGain));
+    SetControl(*gain->pc_PlugIns[0], "gain", r.gain);
+    std::vector<int16_t> b = r.in;
+    plugins::ProcessChainBuffer16(b.data(), static_cast<int32_t>(b.size() * 2), gain);
+    EXPECT_EQ(b, r.out) << r.gain << " " << r.channels;
+    plugins::FreeChain(gain);
+  }
 
   PlugInChain* empty = plugins::NewChain(CHAIN_MIXER, CHAINKIND_TRACK, nullptr, 1);
   std::vector<int16_t> buffer = Ramp(512), in = buffer;
