@@ -4,6 +4,7 @@
 #include "effects/services/plugins.h"
 #include "engine/services/plugins.h"
 #include "mixer/services/chains.h"
+#include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/services/plugins.h"
 #include "platform/ui/messages.h"
@@ -44,13 +45,16 @@ struct PlugInEffect final : EffectsPlugIns {
     if (type != FX_PLUGIN || !service::IsInstalled(PlugInDialogs::kArea)) return false;
     row = CodeRow(FX_PLUGIN);
     row.dialog = [](EffectCall& c) {
+      // The chain takes the format of the data it processes: a VIP's first
+      // selected object's source.
+      ProjektInfo* p = c.firstObject && c.firstObject->ple_Projekt ? c.firstObject->ple_Projekt : c.projekt;
       // Refused before the dialog: the chain takes one or two tracks.
-      if (plugins::ProjektChainChannels(c.projekt) == 0) {
+      if (plugins::ProjektChainChannels(p) == 0) {
         MessageBoxText(plugins::kTooManyTracks);
         return 0;
       }
-      plugins::NewOfflineChain(c.projekt);
-      return RunPlugInDialog(c.projekt);
+      plugins::NewOfflineChain(p);
+      return RunPlugInDialog(p);
     };
     row.inPlace = Process;
     row.intoCopy = Process;

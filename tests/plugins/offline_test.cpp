@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "effects/dispatcher.h"
+#include "model/project/undo.h"
 #include "plugins/offline.h"
 #include "shell/long_action.h"
 #include "tests/plugins/plugin_fixture.h"
@@ -138,6 +139,43 @@ TEST_F(OfflineTest, ThreeTracksAreRefusedBeforeTheDialog) {
   EXPECT_EQ(Shown(), std::string(plugins::kTooManyTracks) + "|");
   EXPECT_EQ(All(p), before);
   EXPECT_EQ(p->pi_Size, 2000);
+}
+
+TEST_F(OfflineTest, AVipObjectIsProcessedIntoACopyOfItsSourceAndUndoPointsItBack) {
+  ProjektInfo* s = Make("S.RAP", 1, 20000, true);
+  ProjektInfo* vip = MakeVip();
+  PlayListEntry* o = Place(vip, 0, s, 0, 300, 1000, 11000);
+  SetCreateCopyBit(FX_PLUGIN, true);
+  const Values before = Read(GetTrack(s, 0));
+  ProjektInfo* formatOf = nullptr;
+  dialogs.run = [&](ProjektInfo* p) {
+    formatOf = p;
+    PlugInChain* chain = plugins::OfflinePlugInChain();
+    if (!plugins::AppendPlugIn(chain, kGain)) return 0;
+    SetControl(*chain->pc_PlugIns[0], "gain", 0.5f);
+    return 1;
+  };
+  ASSERT_NE(CreateUndoProjekt(vip), nullptr);  // the state before
+  const int32_t levels = vip->pi_UndoList.count;
+  ASSERT_EQ(ApplyEffect(vip, FX_PLUGIN), 1);
+  // The chain took the source's format, not the VIP's.
+  EXPECT_EQ(formatOf, s);
+  EXPECT_EQ(plugins::OfflinePlugInChain()->pc_Channels, 2);
+  EXPECT_EQ(o->ple_StartSample, 20000);
+  EXPECT_EQ(o->ple_EndSample, 30000);
+  EXPECT_EQ(o->ple_EndPosition - o->ple_Position, 10000);
+  const Values after = Read(GetTrack(s, 0));
+  int wrong = 0;
+  for (int32_t i = 0; i < 2 * 10000; i++)
+    wrong += after[static_cast<size_t>(2 * 20000 + i)] != Halved(before[static_cast<size_t>(2 * 1000 + i)], 16);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Values(after.begin(), after.begin() + 2 * 20000), before);
+  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+  ASSERT_GE(EditUndo(vip), 1);
+  PlayListEntry* back = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->ple_StartSample, 1000);
+  EXPECT_EQ(back->ple_EndSample, 11000);
 }
 
 // The abort key goes down at the first look of the run.
