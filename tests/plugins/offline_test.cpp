@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "effects/dispatcher.h"
+#include "model/base/samplebase.h"
 #include "model/project/undo.h"
 #include "plugins/offline.h"
 #include "shell/long_action.h"
@@ -178,6 +179,27 @@ TEST_F(OfflineTest, AVipObjectIsProcessedIntoACopyOfItsSourceAndUndoPointsItBack
   EXPECT_EQ(back->ple_EndSample, 11000);
 }
 
+TEST_F(OfflineTest, AnHdProjectLargerThanTheCacheEqualsItsRamCopy) {
+  const int32_t frames = 200000;
+  ProjektInfo* hd = Make("H", 2, frames, false, 16, true);
+  ProjektInfo* ram = Make("R", 2, frames);
+  ASSERT_TRUE(hd && ram);
+  TheSampleBase->sb_PageLimit = 6;
+  for (ProjektInfo* p : {hd, ram}) {
+    SCOPED_TRACE(p->pi_Name);
+    Select(p, 333, frames - 77);
+    SetCreateCopyBit(FX_PLUGIN, p == hd);
+    DialogAppends({{kDelay, {}}, {kGain, {{"gain", 0.75f}}}});
+    ASSERT_EQ(ApplyEffect(p, FX_PLUGIN), 1);
+    EXPECT_LE(TheSampleBase->sb_Pages.count, 6 + 2);
+  }
+  // The copy behind the HD project's end equals the RAM project's span.
+  const int32_t n = frames - 77 - 333;
+  ASSERT_EQ(hd->pi_Size, frames + n);
+  for (int t = 0; t < 2; t++)
+    EXPECT_EQ(Read(GetTrack(hd, t), frames, n), Read(GetTrack(ram, t), 333, n)) << t;
+}
+
 // The abort key goes down at the first look of the run.
 class AbortingUi : public ScriptedUi {
  public:
@@ -188,19 +210,21 @@ class AbortingUi : public ScriptedUi {
 };
 
 TEST_F(OfflineTest, AnAbortedRunLeavesTheProjectAsItWas) {
-  TheSettings.UndoFlags = UNDO_VIP | UNDO_RAM;
-  for (bool copy : {false, true}) {
-    SCOPED_TRACE(copy);
-    ProjektInfo* p = Make(copy ? "abort copy" : "abort", 1, 30000, true);
+  TheSettings.UndoFlags = UNDO_VIP | UNDO_RAM | UNDO_HD;
+  for (int run = 0; run < 4; run++) {
+    const bool copy = run & 1, hd = run & 2;
+    SCOPED_TRACE(std::string(copy ? "copy " : "in place ") + (hd ? "HD" : "RAM"));
+    // An HD project's two channels are tracks of their own.
+    ProjektInfo* p = Make(std::string(copy ? "abort copy" : "abort") + (hd ? " hd" : ""), hd ? 2 : 1, 30000, !hd, 16, hd);
     Select(p, 0, 30000);
     SetCreateCopyBit(FX_PLUGIN, copy);
-    const Values before = Read(GetTrack(p, 0));
+    const Values before = All(p);
     DialogAppends({{kGain, {{"gain", 0.5f}}}});
     ui.reset();
     ui = std::make_unique<AbortingUi>();
     EXPECT_EQ(ApplyEffect(p, FX_PLUGIN), 0);
     EXPECT_EQ(p->pi_Size, 30000);
-    EXPECT_EQ(Read(GetTrack(p, 0)), before);
+    EXPECT_EQ(All(p), before);
   }
 }
 
