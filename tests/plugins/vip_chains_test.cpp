@@ -85,6 +85,11 @@ TEST_F(VipChainTest, ChainsPlayInTheStripsOnceTheyRun) {
   std::vector<int16_t> out = {1, 2, 3, 4};
   ProcessMasterChain(vip, out.data(), 2, 0, 1.0);
   EXPECT_EQ(out, (std::vector<int16_t>{2, 1, 4, 3}));
+  // Appended while the VIP plays: the next buffer goes through it.
+  ASSERT_TRUE(plugins::AppendPlugIn(master, kGain));
+  SetControl(*master->pc_PlugIns[1], "gain", 2.0f);
+  ProcessMasterChain(vip, out.data(), 2, 0, 1.0);
+  EXPECT_EQ(out, (std::vector<int16_t>{2, 4, 6, 8}));
   StopAllChains(vip);
   StopAllChains(vip);
 }
