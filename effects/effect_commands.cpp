@@ -9,6 +9,7 @@
 #include "effects/reverb_filter.h"
 #include "effects/services/dialogs.h"
 #include "effects/services/fft_processing.h"
+#include "effects/services/plugins.h"
 #include "effects/effect_types.h"
 #include "model/project/projekt.h"
 #include "shell/document.h"
@@ -66,6 +67,8 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   // Convolution and Room Simulator (the latter gives the window the focus back).
   Effect(t, p, 33276, FX_CONVOLUTION, false, false, EffectRoomDialogs::kArea);
   Effect(t, p, 33277, FX_ROOMSIM, true, false, EffectRoomDialogs::kArea);
+  // The plug-in host gives its row only while its dialog is there.
+  Effect(t, p, 33368, FX_PLUGIN, false, false, EffectsPlugIns::kArea);
   // Normalize Object (virt.): a VIP's objects get their volumes, a physical
   // project is normalized like Normalize File.
   if (FindEffectRow(FX_NORMALIZE))

@@ -7,6 +7,7 @@
 
 #include "effects/dynamics_table.h"
 #include "engine/playunit.h"
+#include "mixer/services/chains.h"
 #include "mixer/services/window.h"
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
@@ -142,6 +143,7 @@ void FreeMixTrackBuffers(MixTrack* m) {
 void MixerFreeTrackMixBuffers(SampleInfo* t) {
   if (!t) return;
   FreeMixTrackBuffers(&t->si_Mix);
+  if (t->si_Mix.mt_PlugInChain) DestroyTrackChain(&t->si_Mix.mt_PlugInChain);
   // A strip never shows a record that is going away.
   for (int i = 0; i < kMixStrips; i++)
     if (MixStrips[i] == &t->si_Mix) MixStrips[i] = &TheMixerState.scratchStrips[i];

@@ -12,9 +12,12 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev fonts-dejavu-core libgl-dev libmd-dev portaudio19-dev libasound2-dev libjack-jackd2-dev
   libtwolame-dev libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libfftw3-dev
+  liblilv-dev lv2-dev
   # cross-checks in tests
   sox sndfile-programs libsndfile1-dev libsamplerate0-dev libsoxr-dev desktop-file-utils ffmpeg
   twolame mpg123
+  # plug-in cross-checks and the peer of their benchmark
+  lilv-utils mda-lv2
   # the order of syncs and renames of a save
   strace
 )

@@ -17,15 +17,24 @@ struct MixerPlugInChains {
   virtual ~MixerPlugInChains() = default;
   // Runs the chain over bytes of 16-bit samples in place.
   virtual void ProcessChainBuffer(int16_t* buffer, int32_t bytes, PlugInChain* chain) = 0;
+  // A strip's plug-in button: makes the chain of the slot (a track's, the
+  // master's or an AUX send's) when it has none and opens its dialog.
+  virtual void ShowPlugInChain(PlugInChain** slot, int kind) = 0;
+  // The slot's chain goes with its track's mix buffers.
+  virtual void DestroyTrackChain(PlugInChain** slot) = 0;
 };
 
 struct DefaultMixerPlugInChains final : MixerPlugInChains {
   void ProcessChainBuffer(int16_t*, int32_t, PlugInChain*) override { TESS_DEFAULT_REACHED(); }
+  void ShowPlugInChain(PlugInChain**, int) override { TESS_DEFAULT_REACHED(); }
+  void DestroyTrackChain(PlugInChain**) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void ProcessChainBuffer(int16_t* buffer, int32_t bytes, PlugInChain* chain) {
   Service<MixerPlugInChains>::Get().ProcessChainBuffer(buffer, bytes, chain);
 }
+inline void ShowPlugInChain(PlugInChain** slot, int kind) { Service<MixerPlugInChains>::Get().ShowPlugInChain(slot, kind); }
+inline void DestroyTrackChain(PlugInChain** slot) { Service<MixerPlugInChains>::Get().DestroyTrackChain(slot); }
 
 struct DefaultMixerAuxSends;
 struct MixerAuxSends {

@@ -7,6 +7,7 @@
 #include "model/project/cdmarkers.h"
 #include "model/services/views.h"
 #include "model/services/mixer.h"
+#include "model/services/plugins.h"
 #include "model/project/objects.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
@@ -47,6 +48,8 @@ void CopyTrackSettings(const SampleInfo* from, SampleInfo* to) {
   to->si_Mix.mt_Echo.echo_BufferBytes = 0;
   to->si_Mix.mt_Dynamics.dyn_DistTable = nullptr;
   to->si_Mix.mt_PlugInChain = nullptr;
+  // The chain as stored: a track an undo brings back makes its chain anew.
+  to->si_ChainData = from->si_ChainData;
 }
 
 SampleInfo* NewCarrierTrack(ProjektInfo* owner, const SampleInfo* like, int n) {
@@ -107,6 +110,8 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* vip) {
     if (!oldest) break;
     DeleteUndoProjekt(oldest, vip);
   }
+  // The chains' present settings go into the level with their tracks.
+  if (service::IsInstalled(ModelPlugins::kArea)) StoreChains(vip);
   ProjektInfo* level = NewProjektRecord();
   if (!level) return nullptr;
   level->pi_Rate = vip->pi_Rate;

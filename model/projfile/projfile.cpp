@@ -15,6 +15,7 @@
 #include "model/services/video.h"
 #include "model/services/control.h"
 #include "model/services/mixer.h"
+#include "model/services/plugins.h"
 #include "model/soundfile/avivideo.h"
 #include "model/soundfile/filetype.h"
 #include "model/soundfile/openfile.h"
@@ -360,6 +361,8 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   // lengths.
   if (IsHD(p) && (!WriteAllPagesForPI(p) || !SyncProjektSampleFiles(p))) return 0;
 
+  // The chains' present settings, not those they were read with.
+  if (IsVIP(p) && service::IsInstalled(ModelPlugins::kArea)) StoreChains(p);
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
   ChunkBuilder head, rest;
   if (!BuildProjektBytes(p, head, rest, now)) return 0;
@@ -648,6 +651,7 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
   // read before it.
   model::RenumberCDMarkers(p);
   if (IsVIP(p)) InitProjektMixEffects(p);
+  if (IsVIP(p) && service::IsInstalled(ModelPlugins::kArea)) LoadChains(p);
   p->pi_HasFile = 1;
   p->pi_NewProjekt = 0;
   p->pi_Changes = 0;

@@ -16,6 +16,8 @@
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
 #include "mixer/ui/window_install.h"
+#include "plugins/install.h"
+#include "plugins/ui/plugin_dialogs.h"
 #include "shell/dither.h"
 #include "shell/install.h"
 #include "shell/ui/external_program_dialog.h"
@@ -47,6 +49,8 @@ void InstallProgramServices() {
   InstallRecording();
   // CD mastering: markers, tables of contents, the CD messages.
   InstallCd();
+  // The plug-in host: the chains of the mixer, the engine and the files.
+  InstallPlugins();
   // The window sides: the views' drawing hands the engine its hooks, so it
   // comes after the engine; the dialogs and commands hook into both.
   InstallViewDrawing();
@@ -70,4 +74,5 @@ void InstallProgramServices() {
   InstallExternalProgramDialog();
   InstallShortcuts();
   InstallCdDialogs();
+  InstallPlugInDialogs();
 }

@@ -21,6 +21,8 @@ namespace {
 struct CountingChains final : MixerPlugInChains {
   int64_t samples = 0;
   void ProcessChainBuffer(int16_t*, int32_t bytes, PlugInChain*) override { samples += bytes / 2; }
+  void ShowPlugInChain(PlugInChain**, int) override {}
+  void DestroyTrackChain(PlugInChain**) override {}
 };
 
 PlugInChain* FakeChain() {

@@ -296,7 +296,6 @@ const std::map<int, std::string> kWaitingFor = {
     // The effects' dialogs behind the effect dispatcher.
     // Spectral processing.
     {33241, "spectral"}, {33309, "spectral"},
-    {33368, "plugins"},
     // The mixer's windows: track bouncing, the mixer itself.
     {32960, "mixer window"},
     // The engine's windows and the messages between programs.

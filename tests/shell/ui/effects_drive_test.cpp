@@ -69,9 +69,10 @@ TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakes
   // Effects whose rows are not there yet, and those waiting for their dialogs.
   p->pi_RangeInfo.ri_Left = 2000;
   p->pi_RangeInfo.ri_Right = 12000;
-  for (int id : {33309, 33368}) EXPECT_FALSE(enabled(id)) << id << " has no row";
+  for (int id : {33309}) EXPECT_FALSE(enabled(id)) << id << " has no row";
   for (int id : {32998, 33005, 33053}) EXPECT_EQ(enabled(id), service::IsInstalled("equalizer dialogs")) << id;
   EXPECT_EQ(enabled(32918), service::IsInstalled("resample dialogs"));
+  EXPECT_EQ(enabled(33368), service::IsInstalled("plugin dialogs"));
   const bool dialogs = service::IsInstalled("effect dialogs");
   for (int id : {33280, 33279, 1564, 1565}) EXPECT_EQ(enabled(id), dialogs) << id;
   for (int id : {33276, 33277}) EXPECT_EQ(enabled(id), service::IsInstalled("room dialogs")) << id;

@@ -68,7 +68,9 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // the mixer window
                                               "mixer window",
                                               // CD mastering
-                                              "cd", "cd messages", "cd dialogs"};
+                                              "cd", "cd messages", "cd dialogs",
+                                              // the plug-in host
+                                              "plugins", "plugin dialogs"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
@@ -81,7 +83,6 @@ const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"controller map", "the mixer's controller map and automation settings"},
     {"mixer automation", "the mixer's automation while playing"},
     {"midi", "the mixer's MIDI controller input"},
-    {"plugins", "the plug-in host"},
     {"cursors", "CD mastering's cursor commands"},
 };
 

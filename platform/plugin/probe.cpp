@@ -1,0 +1,125 @@
+// The probe runs a plug-in in a helper process first, so that one which
+// crashes or hangs on its first blocks is refused instead of taking the
+// program down with it.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/plugin/lv2host.h"
+
+extern char** environ;
+
+namespace lv2 {
+namespace {
+
+enum ProbeExit { kOk = 0, kNotInstalled = 2, kNoInstance = 3, kNoState = 4, kBadArguments = 5 };
+
+std::map<std::string, std::string>& Verdicts() {
+  static std::map<std::string, std::string> v;
+  return v;
+}
+
+std::string ExitReason(int code) {
+  switch (code) {
+    case kNotInstalled: return "failed: not installed";
+    case kNoInstance: return "failed: no instance";
+    case kNoState: return "failed: state not restored";
+    default: return "failed: exit " + std::to_string(code);
+  }
+}
+
+int64_t NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+}
+
+std::string Spawn(const std::string& uri, double rate) {
+  const std::string program = ProbeProgramPath();
+  if (program.empty() || access(program.c_str(), X_OK) != 0) return "failed: no probe program";
+  const std::string rateText = std::to_string(rate);
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(uri.c_str()),
+                  const_cast<char*>(rateText.c_str()), nullptr};
+  // A crash must end the helper by its signal, not by a sanitizer's report.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "ASAN_OPTIONS=", 13) != 0) env.emplace_back(*e);
+  env.emplace_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_abort=0:detect_leaks=0");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return "failed: probe not started";
+  const int64_t deadline = NowMs() + 5000;
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return "failed: probe lost";
+    if (NowMs() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return "hangs: no end within 5 s";
+    }
+    usleep(2000);
+  }
+  if (WIFSIGNALED(status)) return "crashed: signal " + std::to_string(WTERMSIG(status));
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return ExitReason(WEXITSTATUS(status));
+  return "";
+}
+
+}  // namespace
+
+std::string ProbeProgramPath() {
+  if (const char* env = std::getenv("TESSAROVEN_LV2_PROBE"); env && *env) return env;
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return {};
+  std::string path(self, static_cast<size_t>(n));
+  const size_t slash = path.rfind('/');
+  return path.substr(0, slash + 1) + "tess_lv2_probe";
+}
+
+std::string ProbePlugIn(const std::string& uri, double rate) {
+  auto it = Verdicts().find(uri);
+  if (it != Verdicts().end()) return it->second;
+  std::string verdict = FindPlugIn(uri) ? Spawn(uri, rate) : "not installed";
+  Verdicts()[uri] = verdict;
+  return verdict;
+}
+
+void ForgetProbeVerdicts() { Verdicts().clear(); }
+
+int RunProbe(const std::string& uri, double rate) {
+  if (uri.empty() || !(rate > 0)) return kBadArguments;
+  if (!FindPlugIn(uri)) return kNotInstalled;
+  std::string error;
+  std::unique_ptr<Instance> inst = Instance::Make(uri, rate, &error);
+  if (!inst) return kNoInstance;
+  const int ins = inst->Info().audioIns;
+  for (int block = 0; block < 4; block++) {
+    for (int c = 0; c < ins; c++)
+      for (uint32_t i = 0; i < kMaxBlock; i++) inst->In(c)[i] = static_cast<float>((i * 7 + c) % 200) / 400.0f;
+    inst->Run(kMaxBlock);
+  }
+  const std::string state = inst->SaveState();
+  if (!state.empty() && !inst->RestoreState(state)) return kNoState;
+  inst->Run(kMaxBlock);
+  return kOk;
+}
+
+}  // namespace lv2

@@ -1,0 +1,193 @@
+// The plug-in host as a user meets it on the real main window: Effects >
+// LV2 PlugIns... on a stereo wave (a plug-in appended by double-click, its
+// page's preset and controls, a second one removed again, Test and Preview
+// played, Create Copy cleared, OK) halves the span and only it, and Edit >
+// Undo brings it back; a strip's chain dialog offers no Test, Preview or
+// Create Copy, shows its latency and goes with its last plug-in.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPushButton>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/playunit.h"
+#include "mixer/services/chains.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/project/viptypes.h"
+#include "model/projfile/session.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+#include "plugins/chain.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+constexpr int kPlugIns = 33368, kEditUndo = 32968;
+
+std::vector<int16_t> Values(SampleInfo* t, int32_t at, int32_t count) {
+  std::vector<int16_t> out(count);
+  VPointer* vp = CreateVPointer(t, at, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, out.data(), count);
+  FreeVPointer(vp, "TEST", __LINE__);
+  return out;
+}
+
+template <class T>
+T* Child(QWidget* d, const QString& name) {
+  return d->findChild<T*>(name);
+}
+template <class T>
+T* Child(QWidget* d, int id) {
+  return Child<T>(d, QString::number(id));
+}
+
+QListWidgetItem* Installed(QWidget* d, const char* name) {
+  auto* list = Child<QListWidget>(d, 1009);
+  const auto found = list->findItems(name, Qt::MatchExactly);
+  return found.isEmpty() ? nullptr : found.front();
+}
+
+class PlugInsDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LV2_PATH", TESS_TEST_LV2_PATH, 1);
+    setenv("TESSAROVEN_LV2_PROBE", TESS_LV2_PROBE, 1);
+    program = std::make_unique<RunningProgram>("plugins_drive");
+    ASSERT_TRUE(program->Started());
+    app = &program->App();
+  }
+  void TearDown() override { program.reset(); }
+
+  std::unique_ptr<RunningProgram> program;
+  CTev4App* app = nullptr;
+  User user;
+};
+
+TEST_F(PlugInsDriveTest, EffectOnAStereoWaveHalvesTheSpanAndUndoRestoresIt) {
+  const int32_t frames = 12000;
+  const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", frames, [](int32_t i) {
+    return std::pair<int16_t, int16_t>(static_cast<int16_t>(i % 3000 * 7 - 10000), static_cast<int16_t>(-(i % 2000) * 9));
+  });
+  ProjektInfo* take = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(take, nullptr);
+  app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(take));
+  QApplication::processEvents();
+  TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
+  TheSettings.UndoFunctionFlags = 0xFFFFFFFF;
+  take->pi_RangeInfo.ri_Left = 1000;
+  take->pi_RangeInfo.ri_Right = 5000;
+  ASSERT_TRUE(app->Frame()->QueryCommandState(kPlugIns).Enabled());
+  const std::vector<int16_t> before = Values(GetTrack(take, 0), 0, 2 * frames);
+
+  bool tested = false, previewed = false, pageOpened = false;
+  QString title;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "280") return false;
+    auto* entries = Child<QListWidget>(d, 1007);
+    QListWidgetItem* gain = Installed(d, "Test Gain");
+    EXPECT_NE(gain, nullptr);
+    emit Child<QListWidget>(d, 1009)->itemDoubleClicked(gain);
+    EXPECT_EQ(entries->count(), 1);
+    auto* page = Child<QDialog>(d, 282);
+    pageOpened = page && page->isVisible();
+    if (page) {
+      EXPECT_FALSE(Child<QPushButton>(page, 506)->isEnabled());  // one page only
+      EXPECT_FALSE(Child<QPushButton>(page, 114)->isEnabled());
+      auto* edit = Child<QLineEdit>(page, "edit_gain");
+      edit->setText("3");
+      emit edit->editingFinished();
+      QApplication::processEvents();
+      auto* presets = Child<QComboBox>(page, 471);
+      EXPECT_EQ(presets->itemText(0), "Half");
+      emit presets->activated(0);  // gain 0.5
+      QApplication::processEvents();
+      EXPECT_EQ(Child<QLineEdit>(page, "edit_gain")->text(), "0.5");
+    }
+    emit Child<QListWidget>(d, 1009)->itemDoubleClicked(Installed(d, "Test Stereo"));
+    EXPECT_EQ(entries->count(), 2);
+    title = d->windowTitle();
+    Child<QPushButton>(d, 1008)->click();  // the stereo plug-in goes again
+    EXPECT_EQ(entries->count(), 1);
+    Child<QPushButton>(d, 115)->click();   // Test: the range plays through the chain
+    tested = IsPlaying == 1;
+    Child<QPushButton>(d, 115)->click();
+    Child<QPushButton>(d, 3)->click();     // Preview
+    previewed = IsPlaying == 1;
+    Child<QPushButton>(d, 3)->click();
+    Child<QCheckBox>(d, 302)->setChecked(false);
+    Child<QPushButton>(d, 1)->click();
+    return true;
+  };
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kPlugIns));
+  EXPECT_TRUE(pageOpened);
+  EXPECT_TRUE(tested);
+  EXPECT_TRUE(previewed);
+  EXPECT_EQ(title, "LV2 Plug Ins - latency 0 samples (0.0 ms)");
+  EXPECT_EQ(take->pi_Size, frames);
+  const std::vector<int16_t> after = Values(GetTrack(take, 0), 0, 2 * frames);
+  int wrong = 0;
+  for (int32_t i = 0; i < 2 * frames; i++) {
+    const bool inside = i >= 2000 && i < 10000;
+    const int16_t expect = inside ? static_cast<int16_t>(std::nearbyint(before[i] * 0.5f)) : before[i];
+    wrong += after[i] != expect;
+  }
+  EXPECT_EQ(wrong, 0);
+
+  const std::string name = take->pi_Name;
+  app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(take));
+  QApplication::processEvents();
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kEditUndo));
+  ProjektInfo* restored = FindProjekt(name.c_str(), 1);
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(Values(GetTrack(restored, 0), 0, 2 * frames), before);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+TEST_F(PlugInsDriveTest, AStripsChainDialogShowsLatencyAndGoesWithItsLastPlugIn) {
+  ProjektInfo* vip = CreateNewVIP(3);
+  ASSERT_NE(vip, nullptr);
+  PlugInChain** slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
+  ShowPlugInChain(slot, 1);
+  QApplication::processEvents();
+  ASSERT_NE(*slot, nullptr);
+  auto* d = static_cast<QDialog*>((*slot)->pc_Window);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->isVisible());
+  for (int id : {115, 3}) EXPECT_FALSE(Child<QPushButton>(d, id)->isEnabled()) << id;
+  EXPECT_FALSE(Child<QCheckBox>(d, 302)->isEnabled());
+  // A plug-in without controls or presets has no page: said, no window.
+  const size_t messages = user.messages.size();
+  emit Child<QListWidget>(d, 1009)->itemDoubleClicked(Installed(d, "Test Delay"));
+  QApplication::processEvents();
+  ASSERT_EQ(user.messages.size(), messages + 1);
+  EXPECT_EQ(user.messages.back(), "No special property page available!");
+  EXPECT_EQ(Child<QDialog>(d, 282), nullptr);
+  EXPECT_TRUE(d->windowTitle().startsWith("LV2 Plug Ins - latency 64 samples")) << d->windowTitle().toStdString();
+  ASSERT_EQ((*slot)->pc_PlugIns.size(), 1u);
+  // OK with a plug-in only hides; the button shows it again.
+  Child<QPushButton>(d, 1)->click();
+  EXPECT_FALSE(d->isVisible());
+  ASSERT_NE(*slot, nullptr);
+  ShowPlugInChain(slot, 1);
+  EXPECT_TRUE(d->isVisible());
+  Child<QPushButton>(d, 1008)->click();
+  Child<QPushButton>(d, 1)->click();  // empty: the chain goes
+  EXPECT_EQ(*slot, nullptr);
+  QApplication::processEvents();
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+}  // namespace
