@@ -12,9 +12,12 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev fonts-dejavu-core libgl-dev libmd-dev portaudio19-dev libasound2-dev libjack-jackd2-dev
   libtwolame-dev libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libfftw3-dev
+  # CD writing and reading
+  libburn-dev libcdio-dev libcdio-paranoia-dev
   # cross-checks in tests
   sox sndfile-programs libsndfile1-dev libsamplerate0-dev desktop-file-utils ffmpeg
   twolame mpg123
+  cdrdao libcdio-utils cd-paranoia bchunk
   # the order of syncs and renames of a save
   strace
 )
