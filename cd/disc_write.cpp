@@ -141,6 +141,11 @@ class RaisedPriority {
 
 }  // namespace
 
+uint64_t CdWriteMinutes(uint64_t sectors, uint32_t speed) {
+  const uint64_t perMinute = 60 * uint64_t{std::max<uint32_t>(speed, 1)};
+  return (sectors + perMinute - 1) / perMinute;
+}
+
 bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar) {
   SetLine(bar, 8730, {});
   if (!layout) layout = std::make_unique<CDLayout>();
@@ -281,8 +286,7 @@ bool CTOC::WriteDisc(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar) 
   if (bar) {
     bar->Rules().SetRange(static_cast<int64_t>(total));
     // The write time at the chosen speed, in whole minutes up.
-    const uint64_t minutes = (total + 60 * uint64_t{speed} - 1) / (60 * uint64_t{speed});
-    bar->Rules().SetSecondLineMessage(8735, {FormatTocTime(minutes * 60 * 75).substr(0, 2)});
+    bar->Rules().SetSecondLineMessage(8735, {FormatTocTime(CdWriteMinutes(total, speed) * 60 * 75).substr(0, 2)});
     bar->Refresh();
     bar->PumpCDWriteMessages();
   }

@@ -1,6 +1,8 @@
 #pragma once
 // The state one CD write shares between Make CD, the CD-audio document and the
 // write pass. ui thread.
+#include <cstdint>
+
 struct ProjektInfo;
 class CdRenderSource;
 
@@ -12,3 +14,5 @@ extern bool CDWriteAgain;
 extern bool CDOnTheFly;
 // The render stream of CDWriteProjekt as the write pass reads it.
 CdRenderSource* CdRenderStream();
+// The time a write takes at speed (sectors per second), in whole minutes up.
+uint64_t CdWriteMinutes(uint64_t sectors, uint32_t speed);

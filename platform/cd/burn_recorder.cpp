@@ -70,7 +70,8 @@ struct Open {
   std::vector<std::unique_ptr<TrackFifo>> fifos;
   burn_disc* disc = nullptr;
   int track = 0;
-  uint64_t trackBytes = 0, headToDrop = 0;
+  uint64_t trackBytes = 0;
+  bool pauseFed = false;
 };
 
 std::map<CdHandle, Open>& Drives() {
@@ -271,7 +272,7 @@ class BurnBackend final : public CdBackend {
     if (!o->disc) return Fail(h, 7, "libburn refused the session: " + BurnMessages());
     o->track = 0;
     o->trackBytes = 0;
-    o->headToDrop = uint64_t{kCdMinFirstPause} * kCdSectorBytes;
+    o->pauseFed = false;
     o->started = false;
     o->writing = true;
     return 0;
@@ -290,11 +291,11 @@ class BurnBackend final : public CdBackend {
     if (!o->writing || last == 0) return 0;
     if (o->track >= o->layout.trackCount) return Fail(h, 8, "no track to close");
     const CdLayoutTrack& t = o->layout.tracks[o->track];
-    const uint64_t expected = uint64_t{t.pause} + t.extraPause + t.length + t.lastExtra;
-    if (o->trackBytes < expected * kCdSectorBytes && Put(h, nullptr, expected * kCdSectorBytes - o->trackBytes) < 0)
-      return -1;
+    const uint64_t expected = (uint64_t{t.length} + t.lastExtra) * kCdSectorBytes;
+    if ((!o->pauseFed || o->trackBytes < expected) && Put(h, nullptr, expected - o->trackBytes) < 0) return -1;
     o->fifos[static_cast<size_t>(o->track)]->Close();
     o->trackBytes = 0;
+    o->pauseFed = false;
     ++o->track;
     if (o->track == o->layout.trackCount) return WaitDone(h, *o);
     return 0;
@@ -370,19 +371,29 @@ class BurnBackend final : public CdBackend {
       Fail(h, 8, "data beyond the last track");
       return -1;
     }
+    const CdLayoutTrack& t = o->layout.tracks[o->track];
+    if (n > (uint64_t{t.length} + t.lastExtra) * kCdSectorBytes - o->trackBytes) {
+      Fail(h, 8, "more data than track " + std::to_string(o->track + 1) + " holds");
+      return -1;
+    }
     if (!o->started) Start(h, *o);
     const uint64_t all = n;
     o->trackBytes += n;
-    const uint64_t drop = std::min(n, o->headToDrop);
-    o->headToDrop -= drop;
-    if (data) data += drop;
-    n -= drop;
     TrackFifo& f = *o->fifos[static_cast<size_t>(o->track)];
     auto idle = [&] {
       PumpMessages();
       return burn_drive_get_status(o->drive, nullptr) != BURN_DRIVE_IDLE;
     };
-    const bool ok = n == 0 || (data ? f.Push(data, static_cast<size_t>(n), idle) : f.PushZeros(n, idle));
+    bool ok = true;
+    if (!o->pauseFed) {
+      // The pause goes ahead of the track's audio as zeros; libburn writes
+      // the first 150 sectors of track 1's itself.
+      uint64_t pause = uint64_t{t.pause} + t.extraPause;
+      if (o->track == 0) pause -= std::min<uint64_t>(pause, kCdMinFirstPause);
+      ok = f.PushZeros(pause * kCdSectorBytes, idle);
+      o->pauseFed = true;
+    }
+    if (ok && n) ok = data ? f.Push(data, static_cast<size_t>(n), idle) : f.PushZeros(n, idle);
     if (!ok) {
       if (!Failed(h, *o)) {
         const std::string why = BurnMessages();

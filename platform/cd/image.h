@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/cd/recorder.h"
+
 enum class CdImageDisc { Blank, None, Closed, Appendable };
 
 struct CdImageFaults {
@@ -31,3 +33,5 @@ std::string CdImageFolder();
 // (0 for none).
 std::string CdImagePath(int k, const char* extension);
 int CdImageLastDisc();
+// The layout the last session was written with (after the Red Book rules).
+const CDLayout& CdImageLastLayout();

@@ -21,8 +21,8 @@ struct ImageRecorder {
   uint32_t speedFactor = 4;
   CDLayout layout;
   int track = 0;                // the track the data goes to
-  uint64_t trackBytes = 0;      // received for it (pause included)
-  uint64_t headToDrop = 0;      // the first pause sectors not stored
+  uint64_t trackBytes = 0;      // received for it (its pause not counted)
+  bool pauseWritten = false;    // the track's pause, which the recorder writes itself
   uint64_t passed = 0;          // bytes through writes and skips
   bool binOpen = false;
   FileReplacement bin;
@@ -34,6 +34,7 @@ struct ImageState {
   CdImageFaults faults;
   std::map<CdHandle, ImageRecorder> open;
   CdHandle nextHandle = 1;
+  CDLayout last;
 };
 
 ImageState& State() {
@@ -180,11 +181,12 @@ class ImageBackend final : public CdBackend {
     CdDevConf c;
     DevGetConf(h, &c);
     r->layout.free = c.freeFrames;
+    State().last = r->layout;
     r->track = 0;
     r->trackBytes = 0;
     r->passed = 0;
     r->failed = false;
-    r->headToDrop = uint64_t{kCdMinFirstPause} * kCdSectorBytes;
+    r->pauseWritten = false;
     r->writing = true;
     return 0;
   }
@@ -202,11 +204,12 @@ class ImageBackend final : public CdBackend {
     if (last == 0) return 0;  // the end of a write state
     if (r->failed) return Fail(h, 10, "the write has failed");
     if (!r->writing || r->track >= r->layout.trackCount) return Fail(h, 8, "no track to close");
-    const uint64_t expected = TrackSectors(r->layout.tracks[r->track]) * kCdSectorBytes;
-    if (r->trackBytes < expected) {
+    const uint64_t expected = DataBytes(r->layout.tracks[r->track]);
+    if (!r->pauseWritten || r->trackBytes < expected) {
       if (Put(h, nullptr, expected - r->trackBytes) < 0) return -1;
     }
     r->trackBytes = 0;
+    r->pauseWritten = false;
     ++r->track;
     if (r->track == r->layout.trackCount && r->layout.discAtOnce) return Finish(h, *r);
     return 0;
@@ -233,6 +236,7 @@ class ImageBackend final : public CdBackend {
     r.binOpen = false;
     r.writing = false;
   }
+  static uint64_t DataBytes(const CdLayoutTrack& t) { return (uint64_t{t.length} + t.lastExtra) * kCdSectorBytes; }
   int64_t Put(CdHandle h, const uint8_t* data, uint64_t n) {
     ImageRecorder* r = Get(h);
     if (!r || !r->writing) {
@@ -250,34 +254,41 @@ class ImageBackend final : public CdBackend {
       Fail(h, 10, "write error: the recorder's buffer ran dry (buffer underrun)");
       return -1;
     }
-    const uint64_t room = TrackSectors(r->layout.tracks[r->track]) * kCdSectorBytes - r->trackBytes;
-    if (n > room) {
+    const CdLayoutTrack& t = r->layout.tracks[r->track];
+    if (n > DataBytes(t) - r->trackBytes) {
       Fail(h, 8, "more data than track " + std::to_string(r->track + 1) + " holds");
       return -1;
     }
+    if (!r->pauseWritten) {
+      // The pause before the track is ours to write; the image starts 150
+      // sectors into the first one.
+      uint64_t pause = uint64_t{t.pause} + t.extraPause;
+      if (r->track == 0) pause -= std::min<uint64_t>(pause, kCdMinFirstPause);
+      if (!Store(h, *r, nullptr, pause * kCdSectorBytes)) return -1;
+      r->pauseWritten = true;
+    }
     r->passed += n;
     r->trackBytes += n;
-    uint64_t drop = std::min(n, r->headToDrop);
-    r->headToDrop -= drop;
-    if (data) data += drop;
-    n -= drop;
-    if (n == 0 || r->simulate) return static_cast<int64_t>(n + drop);
-    if (!r->binOpen && !OpenBin(h, *r)) return -1;
+    if (!Store(h, *r, data, n)) return -1;
+    return static_cast<int64_t>(n);
+  }
+  bool Store(CdHandle h, ImageRecorder& r, const uint8_t* data, uint64_t n) {
+    if (n == 0 || r.simulate) return true;
+    if (!r.binOpen && !OpenBin(h, r)) return false;
     static const std::vector<uint8_t> zeros(65536, 0);
-    uint64_t left = n;
-    while (left) {
-      const uint64_t step = data ? left : std::min<uint64_t>(left, zeros.size());
+    while (n) {
+      const uint64_t step = data ? n : std::min<uint64_t>(n, zeros.size());
       const uint8_t* from = data ? data : zeros.data();
-      if (mmioWrite(r->bin.file, from, static_cast<int64_t>(step)) != static_cast<int64_t>(step)) {
-        r->failed = true;
-        Discard(*r);
-        Fail(h, 11, "cannot write the image " + CdImagePath(r->disc, "bin"));
-        return -1;
+      if (mmioWrite(r.bin.file, from, static_cast<int64_t>(step)) != static_cast<int64_t>(step)) {
+        r.failed = true;
+        Discard(r);
+        Fail(h, 11, "cannot write the image " + CdImagePath(r.disc, "bin"));
+        return false;
       }
       if (data) data += step;
-      left -= step;
+      n -= step;
     }
-    return static_cast<int64_t>(n + drop);
+    return true;
   }
   bool OpenBin(CdHandle h, ImageRecorder& r) {
     std::error_code ec;
@@ -317,6 +328,7 @@ class ImageBackend final : public CdBackend {
 }  // namespace
 
 CdImageFaults& CdImageTestFaults() { return State().faults; }
+const CDLayout& CdImageLastLayout() { return State().last; }
 
 void ResetCdImage() {
   for (auto& [h, r] : State().open)

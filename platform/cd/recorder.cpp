@@ -101,7 +101,11 @@ int DevPrintErrorMessage(CdHandle h, int type) {
   std::string text = DevGetErrorText(h);
   if (text.empty()) text = "unknown recorder error";
   text = "CD recorder: " + text;
+  // Into the job's messages (its log, or a box while there is none); a box
+  // of our own when it has none, or when the user is to choose.
+  const bool heard = MsgCallbackCount() > 0;
   MsgPrint(kMsgError, 8006, 1, {text});
+  if (heard && type != 5) return 0;
   MessageBoxRequest r;
   r.text = text;
   r.style = (type == 5 ? MB_RETRYCANCEL : MB_OK) | MB_ICONSTOP;

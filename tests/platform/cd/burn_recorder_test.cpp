@@ -45,8 +45,7 @@ TEST(BurnRecorder, APseudoDriveRefusesAudioAndWritesNothing) {
   ASSERT_EQ(DevReOpen(h, 2, &nh), 0);
   ASSERT_EQ(DevSetSession(h, OneTrack()), 0) << DevGetErrorText(h);
   std::vector<uint8_t> data(300 * 2352, 3);
-  int64_t r = DevLSeek(h, 150 * 2352);
-  if (r >= 0) r = DevWrite(h, data.data(), data.size());
+  int64_t r = DevWrite(h, data.data(), data.size());
   if (r >= 0) r = DevCloseTrack(h, 1);
   EXPECT_LT(r, 0);
   EXPECT_NE(DevGetErrorText(h).find("audio track prohibited"), std::string::npos) << DevGetErrorText(h);

@@ -128,15 +128,13 @@ TEST_F(ImageRecorder, WritesTheDiscAsBinAndCue) {
   const CDLayout back = Session(l);
   EXPECT_EQ(back.needed, 975u);
   EXPECT_EQ(back.free, 360000u);
-  // Track 2: its pause skipped, 10 sectors of a pattern, the rest padded at
-  // the close; track 3 given whole, its last sector short.
-  ASSERT_EQ(DevLSeek(h, 200 * 2352), 200 * 2352);
+  // Track 2: its pause the recorder's, 10 sectors of a pattern, the rest
+  // padded at the close; track 3 given whole, its last sector short.
   std::vector<uint8_t> pattern(10 * 2352);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + 1);
   ASSERT_EQ(DevWrite(h, pattern.data(), pattern.size()), static_cast<int64_t>(pattern.size()));
   ASSERT_EQ(DevCloseTrack(h, 1), 0);
   EXPECT_FALSE(fs::exists(dir / "disc-1.bin"));  // nothing shows before the disc is done
-  ASSERT_EQ(DevLSeek(h, 75 * 2352), 75 * 2352);
   std::vector<uint8_t> ones(300 * 2352 - 100, 0x11);
   ASSERT_EQ(DevWrite(h, ones.data(), ones.size()), static_cast<int64_t>(ones.size()));
   // More than the track holds is refused.
@@ -173,7 +171,7 @@ TEST_F(ImageRecorder, FaultsWriteNothing) {
   // A simulation takes everything and stores nothing.
   ASSERT_EQ(DevSetSpeed(h, 4, true), 0);
   Session(l);
-  ASSERT_EQ(DevLSeek(h, 550 * 2352), 550 * 2352);
+  ASSERT_EQ(DevLSeek(h, 400 * 2352), 400 * 2352);
   ASSERT_EQ(DevCloseTrack(h, 1), 0);
   EXPECT_FALSE(fs::exists(dir / "disc-1.bin"));
   EXPECT_FALSE(fs::exists(dir / "disc-1.cue"));
@@ -181,10 +179,9 @@ TEST_F(ImageRecorder, FaultsWriteNothing) {
   ASSERT_EQ(DevSetSpeed(h, 4, false), 0);
   CdHandle nh;
   ASSERT_EQ(DevReOpen(h, 0, &nh), 0);
-  CdImageTestFaults().failWriteAfter = 300 * 2352;
+  CdImageTestFaults().failWriteAfter = 150 * 2352;
   Session(l);
   std::vector<uint8_t> block(100 * 2352, 1);
-  ASSERT_EQ(DevLSeek(h, 150 * 2352), 150 * 2352);
   ASSERT_EQ(DevWrite(h, block.data(), block.size()), static_cast<int64_t>(block.size()));
   EXPECT_EQ(DevWrite(h, block.data(), block.size()), -1);
   EXPECT_NE(DevGetStatus(h), 0);
