@@ -49,6 +49,7 @@ class CdWriteTest : public TocTest {
   // A program's standard output, or nothing when it did not run.
   static std::string Run(const std::string& command);
 
+ public:
   struct Dialogs final : CdDialogs {
     bool RunMakeCd(MakeCdChoice& c, const MakeCdButtons& b) override;
     std::optional<int> RunStartOffset(int frames) override;
@@ -85,6 +86,8 @@ class CdWriteTest : public TocTest {
     std::vector<std::string> lines;
     int made = 0, destroyed = 0;
   };
+
+ protected:
   Dialogs dialogs;
   Windows windows;
   Results results;
