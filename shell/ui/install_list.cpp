@@ -17,6 +17,7 @@
 #include "mixer/ui/automation_draw.h"
 #include "shell/dither.h"
 #include "shell/install.h"
+#include "shell/ui/cd_results.h"
 #include "shell/ui/external_program_dialog.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
@@ -68,4 +69,5 @@ void InstallProgramServices() {
   InstallExternalProgramDialog();
   InstallShortcuts();
   InstallCdDialogs();
+  InstallCdResultsWindow();
 }

@@ -62,7 +62,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps",
                                               // CD mastering
-                                              "cd", "cd messages", "cd dialogs"};
+                                              "cd", "cd messages", "cd dialogs", "results window"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
