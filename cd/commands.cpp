@@ -1,6 +1,7 @@
 #include "cd/commands.h"
 
 #include "cd/cd_doc.h"
+#include "cd/cd_reading.h"
 #include "cd/make_cd.h"
 #include "cd/markers.h"
 #include "cd/toc_writers.h"
@@ -37,4 +38,5 @@ void cd::FillCdCommands(ProjektInfo* p, CommandTable& t) {
   always(33378, [](ProjektInfo*) { ShowCDRDriveInfo(); });
   always(33381, [](ProjektInfo* q) { RunCDDiscOptions(q); });
   always(33154, [](ProjektInfo* q) { RunTOCTextDialog(q); });
+  always(33236, [](ProjektInfo*) { LoadAudioCDTracks(); });
 }

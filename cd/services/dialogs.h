@@ -14,6 +14,26 @@
 #include "platform/sys/service.h"
 
 struct ProjektInfo;
+class CDriveListRules;
+class CTrackListRules;
+struct CdDriveInfo;
+
+// The window of one track's extraction ("Copying Audio Data...", 1669): a
+// modeless window with a progress bar, three lamps, a report list and
+// Cancel; its events are taken by Pump.
+class CdCopyWindow {
+ public:
+  virtual ~CdCopyWindow() = default;
+  virtual void Show(const std::string& title) = 0;
+  virtual void SetProgress(int percent, const std::string& text) = 0;
+  // 1034 reading, 1035 writing, 1036 synchronisation.
+  virtual void SetLamp(int id, bool on) = 0;
+  virtual void AddReport(const std::string& line) = 0;
+  virtual void Hide() = 0;
+  // One waiting event of the thread, Cancel among them.
+  virtual void Pump() = 0;
+  virtual bool Cancelled() const = 0;
+};
 
 // Make CD (199): the mode (0 on the fly, 1 original files, 2 one new file),
 // the outside program, the sealed (Unicode) TOC; Show TOC and Print TOC are
@@ -69,6 +89,13 @@ struct CdDialogs {
   virtual void RunRecorderInfo(const CdDevConf* conf) = 0;
   virtual void RunDiscInfo(const DiscInfoTexts& texts) = 0;
   virtual void RunTocText(const std::string& text) = 0;
+  // CD reading: the drive list (1671), one drive's configuration (1670: the
+  // values typed, applied by CDriveListRules::ApplyConfig), the track list
+  // (1672) and the window of an extraction (null when none can be made).
+  virtual void RunDriveList(CDriveListRules& rules) = 0;
+  virtual bool RunDriveConfig(CDriveListRules& rules, CdDriveInfo& record) = 0;
+  virtual void RunTrackList(CTrackListRules& rules) = 0;
+  virtual CdCopyWindow* CreateCopyWindow() = 0;
 };
 
 struct DefaultCdDialogs final : CdDialogs {
@@ -99,6 +126,16 @@ struct DefaultCdDialogs final : CdDialogs {
   void RunRecorderInfo(const CdDevConf*) override { TESS_DEFAULT_REACHED(); }
   void RunDiscInfo(const DiscInfoTexts&) override { TESS_DEFAULT_REACHED(); }
   void RunTocText(const std::string&) override { TESS_DEFAULT_REACHED(); }
+  void RunDriveList(CDriveListRules&) override { TESS_DEFAULT_REACHED(); }
+  bool RunDriveConfig(CDriveListRules&, CdDriveInfo&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  void RunTrackList(CTrackListRules&) override { TESS_DEFAULT_REACHED(); }
+  CdCopyWindow* CreateCopyWindow() override {
+    TESS_DEFAULT_REACHED();
+    return nullptr;
+  }
 };
 
 inline bool RunMakeCdDialog(MakeCdChoice& c, const MakeCdButtons& b) { return Service<CdDialogs>::Get().RunMakeCd(c, b); }
@@ -112,3 +149,7 @@ inline int RunSelectCdDrive(const std::vector<CdDriveEntry>& t) { return Service
 inline void RunRecorderInfoDialog(const CdDevConf* c) { Service<CdDialogs>::Get().RunRecorderInfo(c); }
 inline void RunDiscInfoDialog(const DiscInfoTexts& t) { Service<CdDialogs>::Get().RunDiscInfo(t); }
 inline void RunTocTextDialog(const std::string& text) { Service<CdDialogs>::Get().RunTocText(text); }
+inline void RunDriveListDialog(CDriveListRules& r) { Service<CdDialogs>::Get().RunDriveList(r); }
+inline bool RunDriveConfigDialog(CDriveListRules& r, CdDriveInfo& d) { return Service<CdDialogs>::Get().RunDriveConfig(r, d); }
+inline void RunTrackListDialog(CTrackListRules& r) { Service<CdDialogs>::Get().RunTrackList(r); }
+inline CdCopyWindow* CreateCdCopyWindow() { return Service<CdDialogs>::Get().CreateCopyWindow(); }

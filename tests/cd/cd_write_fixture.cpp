@@ -140,3 +140,44 @@ void CdWriteTest::Dialogs::RunTocText(const std::string& text) {
   ran.push_back("1553");
   tocText = text;
 }
+
+void CdWriteTest::Dialogs::RunDriveList(CDriveListRules& r) {
+  ran.push_back("1671");
+  if (onDriveList) onDriveList(r);
+}
+bool CdWriteTest::Dialogs::RunDriveConfig(CDriveListRules& r, CdDriveInfo& d) {
+  ran.push_back("1670");
+  if (!config) return false;
+  r.ApplyConfig(d, *config);
+  return true;
+}
+void CdWriteTest::Dialogs::RunTrackList(CTrackListRules& r) {
+  ran.push_back("1672");
+  r.Init();
+  if (onTrackList) onTrackList(r);
+}
+
+namespace {
+class RecordingCopyWindow final : public CdCopyWindow {
+ public:
+  RecordingCopyWindow(std::vector<std::string>* events, int cancelAfter) : events_(events), left_(cancelAfter) {}
+  void Show(const std::string& title) override { events_->push_back("show " + title); }
+  void SetProgress(int percent, const std::string& text) override {
+    if (percent == 100) events_->push_back("progress " + text);
+  }
+  void SetLamp(int, bool) override {}
+  void AddReport(const std::string& line) override { events_->push_back("report " + line); }
+  void Hide() override { events_->push_back("hide"); }
+  void Pump() override {
+    if (left_ > 0 && --left_ == 0) cancelled_ = true;
+  }
+  bool Cancelled() const override { return cancelled_; }
+
+ private:
+  std::vector<std::string>* events_;
+  int left_;
+  bool cancelled_ = false;
+};
+}  // namespace
+
+CdCopyWindow* CdWriteTest::Dialogs::CreateCopyWindow() { return new RecordingCopyWindow(&copyEvents, cancelCopyAfter); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cd/cd_reading.h"
 #include "cd/services/dialogs.h"
 #include "cd/services/results_window.h"
 #include "cd/services/status_window.h"
@@ -60,7 +61,16 @@ class CdWriteTest : public TocTest {
     void RunRecorderInfo(const CdDevConf* c) override;
     void RunDiscInfo(const DiscInfoTexts& t) override;
     void RunTocText(const std::string& text) override;
+    void RunDriveList(CDriveListRules& r) override;
+    bool RunDriveConfig(CDriveListRules& r, CdDriveInfo& d) override;
+    void RunTrackList(CTrackListRules& r) override;
+    CdCopyWindow* CreateCopyWindow() override;
     std::vector<std::string> ran;
+    std::function<void(CDriveListRules&)> onDriveList;
+    std::function<void(CTrackListRules&)> onTrackList;
+    std::optional<DriveConfigValues> config;  // typed into 1670; Cancel when unset
+    int cancelCopyAfter = 0;                  // pumps before Cancel is pressed (0: never)
+    std::vector<std::string> copyEvents;      // what the copy windows showed
     // Answers: Cancel where unset.
     std::optional<RecordingOptions> recording;
     std::optional<MakeCdChoice> makeCd;

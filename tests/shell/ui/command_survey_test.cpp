@@ -307,7 +307,7 @@ const std::map<int, std::string> kWaitingFor = {
     {32996, "oscillograph"},
     {33007, "sync"}, {33355, "control"}, {33356, "control"}, {33060, "control"},
     // CD mastering and reading.
-    {33236, "cd"}, {32978, "cursors"}, {32979, "cursors"},
+    {32978, "cursors"}, {32979, "cursors"},
 };
 
 TEST_F(CommandSurveyTest, EveryProjektCommandIsReachedOrWaitsForAnAreaNotInstalled) {
