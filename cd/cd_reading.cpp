@@ -456,6 +456,9 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
   if (!w || !first || first->si_Channels != 2) return;
   int32_t at = GetLastObjectEnd(play);
   if (at > 0) at += TheSettings.CDPauseInSamples;
+  // One undo level for the whole copy: the markers' own levels wait.
+  const uint32_t undo = TheSettings.UndoFlags;
+  TheSettings.UndoFlags &= ~UNDO_VIP;
   int32_t s = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     const int32_t f = frames[i];
@@ -477,6 +480,7 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
     InsertProjektObjects(play, at, 0, 0xC0C0C0, GetPaletteColor(2, static_cast<int>(i % 32)), 0, name.c_str());
     at += TheSettings.CDPauseInSamples + f;
   }
+  TheSettings.UndoFlags = undo;
   CreateUndoProjekt(play);
   Ui().ActivateProjektWindow(play);
   UpdateHDProjektFile(w);

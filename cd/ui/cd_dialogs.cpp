@@ -17,6 +17,7 @@
 
 #include "cd/cd_doc.h"
 #include "cd/make_cd.h"
+#include "cd/ui/cd_reading_dialogs.h"
 #include "cd/ui/status_window.h"
 #include "platform/ui/messages.h"
 
@@ -395,6 +396,21 @@ struct CdDialogsQt final : CdDialogs {
     CTOCTextDlg d(text, Parent());
     d.exec();
   }
+  void RunDriveList(CDriveListRules& rules) override {
+    CDriveListDlg d(rules, Parent());
+    d.exec();
+  }
+  bool RunDriveConfig(CDriveListRules& rules, CdDriveInfo& record) override {
+    CDriveConfigDlg d(record, Parent());
+    if (d.exec() != QDialog::Accepted) return false;
+    rules.ApplyConfig(record, d.Values());
+    return true;
+  }
+  void RunTrackList(CTrackListRules& rules) override {
+    CTrackListDlg d(rules, Parent());
+    d.exec();
+  }
+  CdCopyWindow* CreateCopyWindow() override { return new CCopyAudioDlg; }
 };
 
 }  // namespace

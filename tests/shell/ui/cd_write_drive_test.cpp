@@ -15,14 +15,19 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "cd/recorder.h"
+#include "platform/cd/reader.h"
+#include "model/project/objects.h"
+#include "model/store/sample.h"
 #include "cd/toc_writers.h"
 #include "model/base/pools.h"
 #include "model/base/settings.h"
@@ -260,6 +265,110 @@ TEST_F(CdWriteDriveTest, TheCdDialogsOfTheToolsMenu) {
   for (int i = 0; i < 300 && !fs::exists(argv); ++i) QTest::qWait(10);
   EXPECT_EQ(ReadAll(argv), script + "\n" + tocPath + "\n");
   EXPECT_EQ(answered, (std::vector<std::string>{"1666", "109", "1020", "109", "1019", "1553", "199", "1674"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Reading: File > Load Audio CD Track(s)... on a disc image of a noise track
+// and a tone track with a pause between them, copied into a stereo VIP.
+TEST_F(CdWriteDriveTest, AudioCdTracksIntoAStereoVip) {
+  User user;
+  user.failOnUnexpected = false;
+  const std::string work = program->Home().Work();
+  // The image: noise, 2 s of pause, a tone.
+  std::string bin;
+  uint32_t x = 12345;
+  for (int i = 0; i < 300 * 2352; ++i) {
+    x = x * 1664525u + 1013904223u;
+    bin += static_cast<char>(x >> 24);
+  }
+  bin += std::string(150 * 2352, '\0');
+  for (int i = 0; i < 300 * 588; ++i) {
+    const int16_t v = static_cast<int16_t>((i % 100) * 300 - 15000);
+    for (int c = 0; c < 2; ++c) {
+      bin += static_cast<char>(v & 0xFF);
+      bin += static_cast<char>((v >> 8) & 0xFF);
+    }
+  }
+  std::ofstream(work + "disc.bin", std::ios::binary) << bin;
+  std::ofstream(work + "disc.cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                      "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n";
+  setenv("TESSAROVEN_CD_DISC", (work + "disc.cue").c_str(), 1);
+  ResetCdReader();
+  // A stereo VIP with one object of 1 s; the CD tracks come after it.
+  const std::string wave = WriteStereoWave16(work + "one.wav", 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 500), static_cast<int16_t>(i % 300)};
+  });
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
+  program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  CurrentProjekt = vip;
+  TheSettings.CDPauseInSamples = 44100;
+  TheSettings.UndoFlags |= UNDO_VIP;
+  const int32_t end = GetLastObjectEnd(vip);
+  ASSERT_GT(end, 0);
+  int listSteps = 0, trackSteps = 0;
+  std::string summary;
+  user.answer = [&](QDialog* d) {
+    if (auto* files = qobject_cast<QFileDialog*>(d)) {
+      files->selectFile(QString::fromStdString(work + "cd.wav"));
+      static_cast<QDialog*>(files)->accept();
+      return true;
+    }
+    auto later = [d](int id) {
+      if (auto* b = Child<QPushButton>(d, id)) QTimer::singleShot(0, b, [b] { b->click(); });
+    };
+    if (d->objectName() == "1671") {
+      later(listSteps++ == 0 ? 1002 : 1);  // Track List, then OK
+      return true;
+    }
+    if (d->objectName() == "1672") {
+      if (trackSteps == 0) {
+        Child<QPushButton>(d, 1033)->click();  // Select all
+        summary = Child<QLabel>(d, 321)->text().toStdString();
+        later(1030);                           // Copy
+      } else {
+        later(1);
+      }
+      ++trackSteps;
+      return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(program->App().Frame()->QueryCommandState(33236).Enabled());
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33236));
+  EXPECT_EQ(summary, "Tracks selected: 2\nDuration:  0:010\nMemory: 1.777.781 Bytes");
+  const std::string wav = ReadAll(work + "cd.WAV");
+  ASSERT_EQ(wav.size(), 44 + bin.size()) << ::testing::PrintToString(user.seen);
+  std::string paranoia;
+  for (int n = 1; n <= 2; ++n) {
+    Shell("cd-paranoia -c -d " + work + "disc.cue -r " + std::to_string(n) + " " + work + "t.raw");
+    paranoia += ReadAll(work + "t.raw");
+  }
+  EXPECT_TRUE(wav.compare(44, std::string::npos, paranoia) == 0);
+  EXPECT_TRUE(wav.compare(44, std::string::npos, bin) == 0);
+  // Objects and track markers behind the VIP's object and a pause.
+  std::vector<std::string> objects, markers;
+  for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); o; o = NextEntry(o))
+    objects.push_back(std::string(o->ple_Name) + "@" + std::to_string(o->ple_Position));
+  for (auto* c = FirstEntry<PlayListEntry>(&vip->pi_Cursors.list); c; c = NextEntry(c))
+    if (IsCDTrackMarker(c)) markers.push_back(std::string(c->ple_Name) + "@" + std::to_string(c->ple_StartSample));
+  const int32_t first = end + 44100, second = first + 450 * 588 + 44100;
+  ASSERT_EQ(objects.size(), 3u) << ::testing::PrintToString(objects);
+  EXPECT_EQ(objects[1], "1. CD-Track@" + std::to_string(first));
+  EXPECT_EQ(objects[2], "2. CD-Track@" + std::to_string(second));
+  // The first track of a VIP starts at its start, as the marker rules have it.
+  EXPECT_EQ(markers, (std::vector<std::string>{"1. CD-Track@0", "2. CD-Track@" + std::to_string(second)}));
+  // Edit > Undo takes the copy out of the VIP.
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(32968));
+  size_t left = 0;
+  for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); o; o = NextEntry(o)) ++left;
+  EXPECT_EQ(left, 1u);
+  unsetenv("TESSAROVEN_CD_DISC");
+  TheSettings.CDPauseInSamples = 0;
 }
 
 }  // namespace
