@@ -152,21 +152,31 @@ void BM_CdParanoiaOfThatImage(benchmark::State& state) {
 }
 BENCHMARK(BM_CdParanoiaOfThatImage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The peak resident memory over a 74-minute pass, in MiB.
+long MaxRssKb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// The peak resident memory of the process over a 74-minute pass (BIN and CUE
+// written), and what it was before the pass, in MiB. Run it alone
+// (--benchmark_filter=PeakMemory) so that no other benchmark set the peak.
 void BM_PeakMemoryOf74Minutes(benchmark::State& state) {
   UiServices quiet;
   SetUiServices(&quiet);
   const std::string src = Source(74);
-  long peak = 0;
+  const long before = MaxRssKb();
   for (auto _ : state) {
+    fs::remove_all(Folder() + "/images");
+    fs::create_directories(Folder() + "/images");
     ResetCdImage();
     auto toc = Toc(src, 74);
-    if (!toc || !WriteDisc(*toc, true)) state.SkipWithError("the write failed");
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    peak = u.ru_maxrss;
+    if (!toc || !WriteDisc(*toc, false)) state.SkipWithError("the write failed");
+    if (!fs::exists(CdImagePath(1, "bin")) || fs::file_size(CdImagePath(1, "bin")) < uint64_t{74} * 60 * 176400)
+      state.SkipWithError("no whole disc written");
   }
-  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["before_MiB"] = static_cast<double>(before) / 1024.0;
+  state.counters["peak_MiB"] = static_cast<double>(MaxRssKb()) / 1024.0;
 }
 BENCHMARK(BM_PeakMemoryOf74Minutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

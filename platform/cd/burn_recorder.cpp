@@ -86,11 +86,6 @@ size_t FifoBytes() {
   return v > 0 ? static_cast<size_t>(v) * 1024 : size_t{4} << 20;
 }
 
-uint64_t SourceBytes(const CdLayoutTrack& t, bool first) {
-  const uint64_t pause = uint64_t{t.pause} + t.extraPause;
-  return ((first ? pause - std::min<uint64_t>(pause, kCdMinFirstPause) : pause) + t.length + t.lastExtra) *
-         kCdSectorBytes;
-}
 
 class BurnBackend final : public CdBackend {
  public:
