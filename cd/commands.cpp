@@ -1,5 +1,8 @@
 #include "cd/commands.h"
 
+#include "cd/cd_doc.h"
+#include "cd/cd_reading.h"
+#include "cd/make_cd.h"
 #include "cd/markers.h"
 #include "cd/toc_writers.h"
 #include "model/project/projekt.h"
@@ -29,4 +32,11 @@ void cd::FillCdCommands(ProjektInfo* p, CommandTable& t) {
   });
   always(33171, [](ProjektInfo* q) { SaveTOCFromObjects(q); });
   vipOnly(33153, [](ProjektInfo* q) { SaveTOCWithNewFile(q); });
+  always(33183, [](ProjektInfo* q) { MakeCD(q); });
+  always(33174, [](ProjektInfo*) { SetCDStartPause(); });
+  always(33377, [](ProjektInfo*) { ShowCDRDiscInfo(); });
+  always(33378, [](ProjektInfo*) { ShowCDRDriveInfo(); });
+  always(33381, [](ProjektInfo* q) { RunCDDiscOptions(q); });
+  always(33154, [](ProjektInfo* q) { RunTOCTextDialog(q); });
+  always(33236, [](ProjektInfo*) { LoadAudioCDTracks(); });
 }

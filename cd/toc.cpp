@@ -40,15 +40,9 @@ bool CTOCEntry::TransferGap() {
   if (next->address <= End()) return true;
   const uint64_t gap = next->address - End();
   if (!owner->SkipBytes(gap)) return false;
-  if (owner->onTheFly && owner->render) {
-    // The render runs on: what the gap covers is dropped from it too.
-    uint64_t left = gap;
-    while (left) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kTocTransferBuffer));
-      if (owner->render->Read(nullptr, n) == 0) return false;
-      left -= n;
-    }
-  }
+  // The render runs on: what the gap covers is dropped from it too, in one
+  // skip.
+  if (owner->onTheFly && owner->render && owner->render->Read(nullptr, static_cast<size_t>(gap)) == 0) return false;
   return true;
 }
 

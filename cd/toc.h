@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cd/recorder.h"
+
+class CCDRecorder;
+class CdStatusBar;
 class CTOCLineList;
 class CTOCStream;
 
@@ -161,6 +165,16 @@ class CTOC final : public CTOCEntry {
   bool SkipBytes(uint64_t n);
   bool CloseTrack();
   std::vector<uint8_t>& Buffer() { return buffer_; }
+
+  // The disc layout from the index chain, handed to the recorder: true when
+  // it took it (the root then holds its version); false after the message
+  // (the layout dropped). A layout the recorder changed moves the entries
+  // and sets CDWriteAgain.
+  bool BuildLayout(CCDRecorder& recorder, const CdDevConf& conf, CdStatusBar* bar);
+  // Every entry's audio to the recorder, the tracks and the disc closed: true
+  // when all went; the layout is dropped in every case.
+  bool WriteDisc(CCDRecorder& recorder, const CdDevConf& conf, CdStatusBar* bar);
+  std::unique_ptr<CDLayout> layout;
 
   uint16_t startIndex = 1;
   CTOCIndex* firstIndex = nullptr;

@@ -179,7 +179,7 @@ bool CTOCStream::Close() {
   closed_ = true;
   if (overflowed_) {
     // A disc written from a cut table would lack its last tracks.
-    MsgBoxById(0x2010, 3006, 8157, 1, {});
+    MsgBoxById(0x2010, 3006, 8134, 1, {});
     return false;
   }
   const std::vector<uint8_t> sealed = SealTocBytes(Utf8ToUtf16Le(text_));

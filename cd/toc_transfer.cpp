@@ -8,13 +8,11 @@
 
 namespace {
 
+// One skip of the whole stretch: the render stream passes over the first
+// skip after its start (the pause before the first track is not rendered),
+// so a stretch cut into pieces would lose all but its first piece.
 bool DropRendered(CdRenderSource* render, uint64_t n) {
-  while (n) {
-    const size_t step = static_cast<size_t>(std::min<uint64_t>(n, kTocTransferBuffer));
-    if (!render || render->Read(nullptr, step) == 0) return false;
-    n -= step;
-  }
-  return true;
+  return n == 0 || (render && render->Read(nullptr, static_cast<size_t>(n)) != 0);
 }
 
 void SwapSamples(uint8_t* data, size_t n) {

@@ -237,9 +237,18 @@ int SaveTOCWithNewFile(ProjektInfo* vip) {
   TheSettings.Flags = (TheSettings.Flags & ~(0x20u | 0x1000u)) | 0x10u;
   ProjektInfo* bounced = BounceProjekt(vip, 0, 0, 2, 1, 0);
   if (!bounced) return 0;
+  // The new file's markers come without their ISRCs, and its disc fields are
+  // the VIP's: both taken from the VIP, track by track.
+  std::vector<PlayListEntry*> ours, theirs;
+  for (auto* c = FirstEntry<PlayListEntry>(&vip->pi_Cursors.list); c; c = NextEntry(c))
+    if (IsCDTrackMarker(c)) ours.push_back(c);
+  for (auto* c = FirstEntry<PlayListEntry>(&bounced->pi_Cursors.list); c; c = NextEntry(c))
+    if (IsCDTrackMarker(c)) theirs.push_back(c);
+  for (size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+    std::memcpy(theirs[i]->ple_ISRC, ours[i]->ple_ISRC, sizeof theirs[i]->ple_ISRC);
   TocLines out(vip, SealedForm());
   if (!out.Open()) return 0;
-  if ((!out.Sealed() || Header(bounced, out)) &&
+  if ((!out.Sealed() || Header(vip, out)) &&
       out.Line(FileLine(out.Sealed(), LastBounceFilePath, TheSettings.StartPauseSamples, 0, bounced->pi_Size)))
     MarkerLines(bounced, out);
   return out.Close();

@@ -34,6 +34,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_generator.inc"
 #include "res/strings_declip.inc"
 #include "res/strings_cd.inc"
+#include "res/strings_cd_write.inc"
 #include "res/strings_room.inc"
 #include "res/strings_resample.inc"
 };

@@ -13,11 +13,14 @@ PACKAGES=(
   libtwolame-dev libmpg123-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libfftw3-dev
   liblilv-dev lv2-dev
+  # CD writing and reading
+  libburn-dev libcdio-dev libcdio-paranoia-dev
   # cross-checks in tests
   sox sndfile-programs libsndfile1-dev libsamplerate0-dev libsoxr-dev desktop-file-utils ffmpeg
   twolame mpg123
   # plug-in cross-checks and the peer of their benchmark
   lilv-utils mda-lv2
+  cdrdao libcdio-utils cd-paranoia bchunk
   # the order of syncs and renames of a save
   strace
 )

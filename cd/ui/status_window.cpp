@@ -137,4 +137,5 @@ struct CdStatusWindowsQt final : CdStatusWindows {
 void InstallCdDialogs() {
   static CdStatusWindowsQt windows;
   Service<CdStatusWindows>::Install(&windows);
+  InstallCdModalDialogs();
 }

@@ -38,5 +38,7 @@ class CdStatusWindow final : public QDialog, public CdStatusBar {
   int frame_ = 0;
 };
 
-// Installs the status windows for the CD area (CdStatusWindows).
+// Installs the status windows and the dialogs for the CD area
+// (CdStatusWindows, CdDialogs).
 void InstallCdDialogs();
+void InstallCdModalDialogs();

@@ -20,6 +20,7 @@
 #include "plugins/ui/plugin_dialogs.h"
 #include "shell/dither.h"
 #include "shell/install.h"
+#include "shell/ui/cd_results.h"
 #include "shell/ui/external_program_dialog.h"
 #include "shell/ui/play_commands.h"
 #include "shell/ui/preload_note.h"
@@ -75,4 +76,5 @@ void InstallProgramServices() {
   InstallShortcuts();
   InstallCdDialogs();
   InstallPlugInDialogs();
+  InstallCdResultsWindow();
 }

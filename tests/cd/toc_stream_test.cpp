@@ -116,7 +116,7 @@ TEST_F(TocStream, EmptyTextWritesNothingAndTooLongATextNoFile) {
   EXPECT_TRUE(s.Overflowed());
   EXPECT_FALSE(s.Close());
   EXPECT_TRUE(sink.bytes.empty());
-  EXPECT_EQ(ui->Ids(), std::vector<int>{8157});
+  EXPECT_EQ(ui->Ids(), std::vector<int>{8134});
 }
 
 TEST_F(TocStream, Utf8TextRoundTripsThroughUtf16) {

@@ -68,7 +68,7 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // the mixer window
                                               "mixer window",
                                               // CD mastering
-                                              "cd", "cd messages", "cd dialogs",
+                                              "cd", "cd messages", "cd dialogs", "results window",
                                               // the plug-in host
                                               "plugins", "plugin dialogs"};
 

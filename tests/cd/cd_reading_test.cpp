@@ -1,0 +1,248 @@
+// Reading audio CDs from the image drive: the drive list and its setup files,
+// the track list, the copy of tracks into one wave file and its failures.
+#include "cd/cd_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cd/cd_doc.h"
+#include "model/base/settings.h"
+#include "platform/cd/image.h"
+#include "platform/msg/msg.h"
+#include "platform/sys/sys.h"
+#include "tests/cd/cd_write_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kFive = 220500;
+constexpr uint64_t kSector = 2352;
+
+class CdReading : public CdWriteTest {
+ protected:
+  void SetUp() override {
+    CdWriteTest::SetUp();
+    ResetCdReader();
+    MakeAudio("a.raw", kFive, 1);
+    MakeAudio("b.raw", kFive, 2);
+    MakeAudio("c.raw", kFive, 3);
+    const std::string toc = SealToc("DISC.TCX",
+                                    "FILE a.raw AT 00:02:00\r\nFILE b.raw AT 00:09:00\r\nFILE c.raw AT 00:14:00\r\n"
+                                    "INDEX AT 00:02:00\r\nPAUSE AT 00:07:00\r\nINDEX AT 00:09:00\r\n"
+                                    "INDEX AT 00:14:00 COPYPROT\r\n");
+    ASSERT_EQ(WriteCDFromTOC(nullptr, toc), 1);
+    ASSERT_EQ(CdImageLastDisc(), 1);
+    ui->shown.clear();
+  }
+  void TearDown() override {
+    ResetCdReader();
+    SetFreeDiskBytesForTests(-1);
+    UseSimulatedClock(false);
+    unsetenv("TESSAROVEN_CD_DISC");
+    CdWriteTest::TearDown();
+  }
+  // The track list of the image drive, run through its dialog's rules.
+  void WithTrackList(std::function<void(CTrackListRules&)> steps) {
+    dialogs.onDriveList = [](CDriveListRules& r) { r.TrackList(-1); };
+    dialogs.onTrackList = std::move(steps);
+    LoadAudioCDTracks();
+  }
+  std::string Copy(const std::vector<int>& tracks) {
+    ui->AnswerFile(FileDialogResult{Path("copy.wav"), 1});
+    WithTrackList([&](CTrackListRules& r) { r.CopySelectedTracks(tracks); });
+    return Path("copy.WAV");  // the extension forced
+  }
+};
+
+TEST_F(CdReading, SelectedTracksBecomeOneWaveFileAsCdParanoiaReadsThem) {
+  std::vector<std::string> lines;
+  std::string status, summary;
+  WithTrackList([&](CTrackListRules& r) {
+    lines = r.Lines();
+    status = r.StatusText();
+    r.UpdateSelectionSummary({0, 1, 2});
+    summary = r.Summary();
+  });
+  EXPECT_EQ(status, "CD inserted");
+  EXPECT_EQ(lines, (std::vector<std::string>{"01\t 00:00 \t00:07 \tAudio\tNo\t", "02\t 00:07 \t00:05 \tAudio\tNo\t",
+                                             "03\t 00:12 \t00:05 \tAudio\tYes\t"}));
+  EXPECT_EQ(summary, "Tracks selected: 3\nDuration:  0:017\nMemory: 3.022.228 Bytes");
+  const std::string wav = ReadAll(Copy({0, 1, 2}));
+  ASSERT_EQ(wav.size(), 44 + (525 + 375 + 375) * kSector) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  std::string paranoia;
+  for (int n = 1; n <= 3; ++n) {
+    const std::string raw = Path("t" + std::to_string(n) + ".raw");
+    Run("cd-paranoia -c -d " + Image(1, "cue") + " -r " + std::to_string(n) + " " + raw);
+    paranoia += ReadAll(raw);
+  }
+  EXPECT_TRUE(wav.compare(44, std::string::npos, paranoia) == 0);
+  // Each track its source audio, then the next pause's silence.
+  EXPECT_TRUE(wav.compare(44, 375 * kSector, ReadAll(Path("a.raw"))) == 0);
+  EXPECT_EQ(wav.substr(44 + 375 * kSector, 150 * kSector), std::string(150 * kSector, '\0'));
+  EXPECT_TRUE(wav.compare(44 + 525 * kSector, 375 * kSector, ReadAll(Path("b.raw"))) == 0);
+  EXPECT_TRUE(wav.compare(44 + 900 * kSector, 375 * kSector, ReadAll(Path("c.raw"))) == 0);
+  EXPECT_EQ(dialogs.copyEvents.front(), "show Copying Track # 1");
+  EXPECT_NE(std::find(dialogs.copyEvents.begin(), dialogs.copyEvents.end(), "progress 100 %"),
+            dialogs.copyEvents.end());
+  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+TEST_F(CdReading, ExtractionErrorsAreReportedAndEndTheCopy) {
+  const struct {
+    int code, id;
+  } rows[] = {{1, 270},  {2, 271},  {3, 272},   {6, 273},   {8, 274},   {11, 275},  {12, 276},
+              {14, 277}, {15, 278}, {256, 279}, {257, 280}, {258, 281}, {259, 282}, {260, 283}};
+  for (const auto& r : rows) {
+    ui->shown.clear();
+    CdReaderTestFaults().extractError = r.code;
+    const std::string wav = ReadAll(Copy({0, 1}));
+    EXPECT_EQ(ui->Ids(), std::vector<int>{r.id}) << r.code;
+    EXPECT_EQ(wav.size(), 44u) << r.code;  // nothing copied
+  }
+  ui->shown.clear();
+  CdReaderTestFaults().extractError = 99;
+  Copy({0});
+  EXPECT_TRUE(ui->Ids().empty());
+}
+
+TEST_F(CdReading, CancelDataTracksAndTooLittleSpace) {
+  // Cancel in the progress window ends the track with 283; the tracks copied
+  // before it stay.
+  dialogs.cancelCopyAfter = 3;
+  std::string wav = ReadAll(Copy({0, 1}));
+  EXPECT_EQ(ui->Ids(), std::vector<int>{283});
+  EXPECT_LT(wav.size(), 44 + 525 * kSector);
+  // Too little space: asked, and Cancel copies nothing.
+  dialogs.cancelCopyAfter = 0;
+  ui->shown.clear();
+  fs::remove(Path("copy.WAV"));
+  SetFreeDiskBytesForTests(1000000);
+  ui->Answer(UiAnswer::Button2);
+  Copy({0});
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("is\n1.000.000 Bytes, but the project needs\n1.244.446 Bytes"), std::string::npos)
+      << BoxTexts()[0];
+  EXPECT_FALSE(fs::exists(Path("copy.WAV")));
+  SetFreeDiskBytesForTests(-1);
+  // A data track (MODE1/2352) in the list: said, and nothing is copied.
+  ui->shown.clear();
+  {
+    std::ofstream cue(Path("data.cue"));
+    cue << "FILE \"data.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+        << "  TRACK 02 AUDIO\n    INDEX 01 00:07:00\n";
+  }
+  fs::create_symlink(Image(1, "bin"), Path("data.bin"));  // libcdio finds the BIN by the CUE's name
+  setenv("TESSAROVEN_CD_DISC", Path("data.cue").c_str(), 1);
+  std::string summary;
+  ui->AnswerFile(FileDialogResult{Path("copy.wav"), 1});
+  WithTrackList([&](CTrackListRules& r) {
+    r.UpdateSelectionSummary({0});
+    summary = r.Summary();
+    r.Play({0});
+    r.CopySelectedTracks({0});
+  });
+  EXPECT_NE(summary.find("Tracks selected: 0"), std::string::npos) << summary;
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{255, 255}));
+  EXPECT_EQ(ReadAll(Path("copy.WAV")).size(), 44u);
+}
+
+TEST_F(CdReading, TheTimerSeesTheTrayOpenAndClose) {
+  UseSimulatedClock(true);
+  std::vector<std::string> seen;
+  WithTrackList([&](CTrackListRules& r) {
+    r.OpenTray();
+    AdvanceSimulatedClockMs(499);
+    seen.push_back(r.StatusText() + ":" + std::to_string(r.Lines().size()));
+    AdvanceSimulatedClockMs(1);
+    seen.push_back(r.StatusText() + ":" + std::to_string(r.Lines().size()));
+    r.CloseTray();
+    AdvanceSimulatedClockMs(500);
+    seen.push_back(r.StatusText() + ":" + std::to_string(r.Lines().size()));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"CD inserted:3", "No CD inserted:0", "CD inserted:3"}));
+  EXPECT_EQ(MsUntilNextDue(), -1);  // the timer went with the dialog
+}
+
+TEST_F(CdReading, DriveListConfigurationAndSetupFiles) {
+  CDriveListRules rules;
+  EXPECT_EQ(rules.Lines(), std::vector<std::string>{"Image drive\t00\t00\t00\tGeneric SCSI-3 (MMC)"});
+  // Sectors per read at least twice the sync sectors.
+  const struct {
+    int32_t perRead, sync;
+    bool taken;
+  } rows[] = {{10, 5, true}, {9, 5, false}};
+  for (const auto& r : rows) {
+    ui->shown.clear();
+    CdDriveInfo d;
+    DriveConfigValues v = CDriveListRules::ValuesOf(d);
+    v.sectorsPerRead = r.perRead;
+    v.syncSectors = r.sync;
+    v.name = "Mine";
+    rules.ApplyConfig(d, v);
+    EXPECT_EQ(d.sectorsPerRead, r.taken ? r.perRead : 27);
+    EXPECT_EQ(ui->Ids(), r.taken ? std::vector<int>{} : std::vector<int>{252});
+  }
+  // Add Drive with refused values appends the new drive as it was.
+  DriveConfigValues bad;
+  bad.sectorsPerRead = 4;
+  bad.syncSectors = 3;
+  dialogs.config = bad;
+  rules.AddDrive();
+  ASSERT_EQ(rules.Table().GetMaxDrives(), 2);
+  EXPECT_EQ(rules.Table().GetInfo(1).name, "<New Drive>");
+  EXPECT_EQ(rules.Table().GetInfo(1).sectorsPerRead, 27);
+  EXPECT_EQ(rules.Table().GetInfo(1).syncSectors, 3);
+  // Save and load round trip; bad files refused with 251, the table kept.
+  rules.Table().GetInfo(1).copyMode = 2;
+  rules.Table().GetInfo(1).type = 7;
+  ui->AnswerFile(FileDialogResult{Path("drives"), 1});
+  rules.SaveSetup();
+  ASSERT_TRUE(fs::exists(Path("drives.cfg")));
+  rules.Delete(0);
+  rules.Delete(0);
+  EXPECT_EQ(rules.Table().GetMaxDrives(), 0);
+  rules.TrackList(-1);  // nothing with an empty table
+  rules.Configure(-1);
+  rules.Delete(-1);
+  ui->AnswerFile(FileDialogResult{Path("drives.cfg"), 1});
+  rules.LoadSetup();
+  ASSERT_EQ(rules.Table().GetMaxDrives(), 2);
+  EXPECT_EQ(rules.Table().GetInfo(1).copyMode, 2);
+  EXPECT_EQ(rules.Table().GetInfo(1).type, 7);
+  const struct {
+    const char* text;
+  } bad_files[] = {{"[Drives]\nCount=2\n[Drive0]\nName=x\nHostAdapter=0\nTarget=0\nLun=0\nType=0\nSectorsPerRead=27\n"
+                    "SyncSectors=3\nCopyMode=0\n"},
+                   {"[Drives]\nCount=x\n"},
+                   {"not an ini file at all"},
+                   {"[Drives]\nCount=1\n[Drive0]\nName=x\nHostAdapter=0\nTarget=0\nLun=0\nType=0\nSectorsPerRead=27\n"
+                    "SyncSectors=3\nCopyMode=0\n[Drive1]\nName=y\n"}};
+  for (const auto& b : bad_files) {
+    ui->shown.clear();
+    std::ofstream(Path("bad.cfg")) << b.text;
+    ui->AnswerFile(FileDialogResult{Path("bad.cfg"), 1});
+    rules.LoadSetup();
+    EXPECT_EQ(ui->Ids(), std::vector<int>{251}) << b.text;
+    EXPECT_EQ(rules.Table().GetMaxDrives(), 2);
+  }
+  // Values beyond the dialog's ranges are clamped.
+  std::ofstream(Path("wide.cfg")) << "[Drives]\nCount=1\n[Drive0]\nName=a name longer than sixteen\nHostAdapter=9\n"
+                                     "Target=-1\nLun=3\nType=40\nSectorsPerRead=5000\nSyncSectors=0\nCopyMode=7\n";
+  ASSERT_TRUE(rules.Table().Read(Path("wide.cfg")));
+  const CdDriveInfo& w = rules.Table().GetInfo(0);
+  EXPECT_EQ(w.name, "a name longer th");
+  EXPECT_EQ((std::vector<int32_t>{w.hostAdapter, w.target, w.lun, w.type, w.sectorsPerRead, w.syncSectors, w.copyMode}),
+            (std::vector<int32_t>{7, 0, 3, 19, 999, 1, 2}));
+}
+
+TEST(CdSummary, BytesOfWholeSecondsAndTheirHundredTwentyEighth) {
+  EXPECT_EQ(CdSummaryBytes(2 * 60 * 75), 21333375);
+  EXPECT_EQ(CdSummaryBytes(74), 0);
+  EXPECT_EQ(CdSummaryBytes(75), 176400 + 1378);
+}
+
+}  // namespace

@@ -1,0 +1,374 @@
+// CD writing as a user does it on the real main window, with the image
+// recorder: a stereo VIP of three objects with track, subindex and pause
+// markers, an ISRC, copy protection and a catalog number written by Tools >
+// CD > Make CD... in each of its modes, two copies, and the CD dialogs of the
+// Tools > CD menu.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cd/recorder.h"
+#include "platform/cd/reader.h"
+#include "model/project/objects.h"
+#include "model/store/sample.h"
+#include "cd/toc_writers.h"
+#include "model/base/pools.h"
+#include "model/base/settings.h"
+#include "model/project/cdmarkers.h"
+#include "model/project/projekt.h"
+#include "model/project/vipinsert.h"
+#include "model/project/viptypes.h"
+#include "model/projfile/openprojekt.h"
+#include "platform/cd/image.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+template <class T>
+T* Child(QDialog* d, int id) {
+  return d->findChild<T*>(QString::number(id));
+}
+
+class CdWriteDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = std::make_unique<RunningProgram>("cd_write");
+    ASSERT_TRUE(program->Started());
+    images = (program->Home().Dir() / "images").string();
+    setenv("TESSAROVEN_CD", "image", 1);
+    setenv("TESSAROVEN_CD_IMAGES", images.c_str(), 1);
+    ResetCdImage();
+    ResetCdDeviceList();
+  }
+  void TearDown() override {
+    ResetCdImage();
+    unsetenv("TESSAROVEN_CD");
+    unsetenv("TESSAROVEN_CD_IMAGES");
+    TheSettings.Flags &= ~kFlagsSealedToc;
+    program.reset();
+  }
+  // Three waves of 5 s in a stereo VIP, one after another, a track marker
+  // at each, a subindex 2 s into the first, a 2 s pause before the third;
+  // the second track copy protected with an ISRC.
+  ProjektInfo* ThreeObjects() {
+    const std::string work = program->Home().Work();
+    for (int k = 0; k < 3; ++k)
+      waves.push_back(WriteStereoWave16(work + "take" + std::to_string(k) + ".wav", 5 * 44100, [k](int32_t i) {
+        return std::pair{static_cast<int16_t>((i * (k + 3)) % 20000 - 10000), static_cast<int16_t>((i * 7 + k) % 9000)};
+      }));
+    ProjektInfo* vip = CreateNewVIP(4, 2);
+    for (const std::string& w : waves) OpenPhysProjektFile(w, 1, OPEN_SAMPLEFILE, 1, vip);
+    fs::create_directories(vip->pi_Directory);
+    program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+    QApplication::processEvents();
+    CMainFrame* frame = program->App().Frame();
+    EXPECT_TRUE(frame->ExecuteCommand(33156));  // Set Track Indices on Object Edges
+    auto at = [&](int32_t pos) { vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = pos; };
+    at(2 * 44100);
+    EXPECT_TRUE(frame->ExecuteCommand(33151));
+    for (auto* c = FirstEntry<PlayListEntry>(&vip->pi_Cursors.list); c; c = NextEntry(c))
+      if (IsCDTrackMarker(c) && c->ple_StartSample > 0 && c->ple_StartSample < 400000) {
+        c->ple_Flags |= 0x800000;
+        std::snprintf(c->ple_ISRC, sizeof c->ple_ISRC, "DEA129900001");
+      }
+    return vip;
+  }
+  // The user's answers to the CD dialogs; 199 gets the mode's radio.
+  void Answer(User& user, int modeRadio, bool external = false) {
+    user.answer = [this, modeRadio, external](QDialog* d) {
+      const QString n = d->objectName();
+      if (auto* files = qobject_cast<QFileDialog*>(d)) {
+        files->selectFile(QString::fromStdString(program->Home().Work() + "DISC" + std::to_string(++bounces) + ".HDP"));
+        static_cast<QDialog*>(files)->accept();
+        return true;
+      }
+      if (n == "199") {
+        Child<QRadioButton>(d, modeRadio)->setChecked(true);
+        Child<QRadioButton>(d, 327)->setChecked(true);
+        Child<QCheckBox>(d, 318)->setChecked(external);
+      } else if (n == "107") {
+        Child<QLineEdit>(d, 1043)->setText(QString::number(copies));
+      } else if (n == "301") {
+        Child<QLineEdit>(d, 489)->setText("0123456789012");
+      } else if (n == "1666") {
+        Child<QLineEdit>(d, 205)->setText("150");
+      } else if (n == "109") {
+        Child<QListWidget>(d, 4029)->setCurrentRow(1);
+      } else if (n == "1674") {
+        Child<QLineEdit>(d, 101)->setText(QString::fromStdString(script));
+      } else if (n == "1553") {
+        tocText = Child<QPlainTextEdit>(d, 101)->toPlainText().toStdString();
+      } else if (n == "1020" || n == "1019") {
+        for (QLabel* l : d->findChildren<QLabel*>()) shownTexts += l->text().toStdString() + "|";
+      } else {
+        return false;
+      }
+      answered.push_back(n.toStdString());
+      d->accept();
+      return true;
+    };
+  }
+  std::string Cdrdao(int k) { return Shell("cd " + images + " && cdrdao show-toc disc-" + std::to_string(k) + ".cue"); }
+
+  std::unique_ptr<RunningProgram> program;
+  std::string images, script, tocText, shownTexts;
+  std::vector<std::string> waves, answered;
+  int copies = 1;
+  int bounces = 0;
+};
+
+TEST_F(CdWriteDriveTest, MakeCdInEachModeWritesTheDisc) {
+  User user;
+  user.failOnUnexpected = false;
+  ProjektInfo* vip = ThreeObjects();
+  CMainFrame* frame = program->App().Frame();
+  Answer(user, 299);
+  // Tools > CD > CD Disc Options...: the catalog number of the next TOCs.
+  ASSERT_TRUE(frame->QueryCommandState(33381).Enabled());
+  ASSERT_TRUE(frame->ExecuteCommand(33381));
+  EXPECT_EQ(vip->pi_CDCatalog, "0123456789012");
+
+  // Mode 2: one new file for the whole CD, named by the user.
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  EXPECT_EQ(answered, (std::vector<std::string>{"301", "199", "107"})) << ::testing::PrintToString(user.seen);
+  ASSERT_EQ(CdImageLastDisc(), 1) << ::testing::PrintToString(user.messages);
+  ASSERT_GE(user.messages.size(), 2u);
+  EXPECT_TRUE(Has(user.messages[user.messages.size() - 2], "1 CDs successfully completed."));
+  EXPECT_TRUE(Has(user.messages.back(), "Writing or simulating CDR finished!"));
+  const std::string toc = Cdrdao(1);
+  for (const char* part : {"CATALOG NUMBER: 0123456789012", "TRACK  3", "INDEX  2", "ISRC DE A12 99 00001",
+                           "COPY NOT PERMITTED", "START  00:05:00(   375)"})
+    EXPECT_TRUE(Has(toc, part)) << part << "\n" << toc;
+  const std::string info = Shell("cd-info --no-header --no-device-info --cue-file " + CdImagePath(1, "cue"));
+  EXPECT_TRUE(Has(info, "Media Catalog Number (MCN): 0123456789012")) << info;
+  EXPECT_TRUE(Has(info, "  2: 00:07:00  000375 audio  false  no")) << info;
+
+  // Mode 0, on the fly: the same audio rendered while it is written.
+  Answer(user, 297);
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  ASSERT_EQ(CdImageLastDisc(), 2) << ::testing::PrintToString(user.messages);
+  EXPECT_EQ(ReadAll(CdImagePath(1, "bin")) == ReadAll(CdImagePath(2, "bin")), true);
+
+  // Mode 1 after CD > Make CD (no calculations): the objects' own files.
+  ASSERT_TRUE(frame->ExecuteCommand(33171));
+  Answer(user, 298);
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  ASSERT_EQ(CdImageLastDisc(), 3) << ::testing::PrintToString(user.messages);
+  const std::string bin = ReadAll(CdImagePath(3, "bin"));
+  // The first object's wave from the image's start: the source, sample for sample.
+  const std::string first = ReadAll(waves[0]).substr(44);
+  EXPECT_EQ(bin.compare(0, first.size(), first), 0);
+  EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
+}
+
+TEST_F(CdWriteDriveTest, TwoCopiesOfAnHdProject) {
+  User user;
+  user.failOnUnexpected = false;
+  const std::string wave = WriteStereoWave16(program->Home().Work() + "hd.wav", 6 * 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 1000), static_cast<int16_t>(-(i % 777))};
+  });
+  ProjektInfo* hd = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, nullptr);
+  ASSERT_NE(hd, nullptr);
+  program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(hd));
+  QApplication::processEvents();
+  copies = 2;
+  Answer(user, 297);
+  user.presses.push_back("Continue");
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33183));
+  ASSERT_EQ(CdImageLastDisc(), 2) << ::testing::PrintToString(user.messages);
+  EXPECT_EQ(ReadAll(CdImagePath(1, "bin")), ReadAll(CdImagePath(2, "bin")));
+  ASSERT_FALSE(user.questions.empty());
+  EXPECT_TRUE(Has(user.questions[0], "Recording CDR 1 finished.")) << user.questions[0];
+  // The HD project's wave from the disc's start.
+  const std::string audio = ReadAll(wave).substr(44);
+  const std::string bin = ReadAll(CdImagePath(1, "bin"));
+  size_t i = 0;
+  while (i < audio.size() && i < bin.size() && audio[i] == bin[i]) ++i;
+  EXPECT_EQ(i, audio.size()) << ::testing::PrintToString(bin.substr(i - i % 4, 16)) << " "
+                             << ::testing::PrintToString(audio.substr(i - i % 4, 16));
+}
+
+TEST_F(CdWriteDriveTest, TheCdDialogsOfTheToolsMenu) {
+  User user;
+  user.failOnUnexpected = false;
+  ProjektInfo* vip = ThreeObjects();
+  CMainFrame* frame = program->App().Frame();
+  Answer(user, 299);
+  // Set Start Pause Time: 150 frames.
+  TheSettings.StartPauseSamples = 0;
+  ASSERT_TRUE(frame->ExecuteCommand(33174));
+  EXPECT_EQ(TheSettings.StartPauseSamples, 88200);
+  // Recorder and disc information, with two recorders to choose from.
+  CdImageTestFaults().recorders = 2;
+  ASSERT_TRUE(frame->ExecuteCommand(33378));
+  ASSERT_TRUE(frame->ExecuteCommand(33377));
+  EXPECT_TRUE(Has(shownTexts, "TESSAROV|IMAGE RECORDER|1.0|4194304 Bytes|")) << shownTexts;
+  EXPECT_TRUE(Has(shownTexts, "Information about compact disc in drive 'B:'")) << shownTexts;
+  // CD > Edit TOC shows the TOC beside the VIP.
+  TheSettings.Flags |= kFlagsSealedToc;
+  ASSERT_TRUE(frame->ExecuteCommand(33171));
+  ASSERT_TRUE(frame->ExecuteCommand(33154));
+  EXPECT_TRUE(Has(tocText, "TESSAROVEN CD MASTERING")) << tocText;
+  // The outside program gets the TOC as its one argument.
+  script = program->Home().Work() + "burner.sh";
+  const std::string argv = program->Home().Work() + "argv.txt";
+  {
+    std::ofstream f(script);
+    f << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do echo \"$a\"; done > " << argv << ".part && mv " << argv
+      << ".part " << argv << "\n";
+  }
+  chmod(script.c_str(), 0755);
+  const std::string tocPath = TocPathOf(vip, true);
+  Answer(user, 298, true);
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  for (int i = 0; i < 300 && !fs::exists(argv); ++i) QTest::qWait(10);
+  EXPECT_EQ(ReadAll(argv), script + "\n" + tocPath + "\n");
+  EXPECT_EQ(answered, (std::vector<std::string>{"1666", "109", "1020", "109", "1019", "1553", "199", "1674"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Reading: File > Load Audio CD Track(s)... on a disc image of a noise track
+// and a tone track with a pause between them, copied into a stereo VIP.
+TEST_F(CdWriteDriveTest, AudioCdTracksIntoAStereoVip) {
+  User user;
+  user.failOnUnexpected = false;
+  const std::string work = program->Home().Work();
+  // The image: noise, 2 s of pause, a tone.
+  std::string bin;
+  uint32_t x = 12345;
+  for (int i = 0; i < 300 * 2352; ++i) {
+    x = x * 1664525u + 1013904223u;
+    bin += static_cast<char>(x >> 24);
+  }
+  bin += std::string(150 * 2352, '\0');
+  for (int i = 0; i < 300 * 588; ++i) {
+    const int16_t v = static_cast<int16_t>((i % 100) * 300 - 15000);
+    for (int c = 0; c < 2; ++c) {
+      bin += static_cast<char>(v & 0xFF);
+      bin += static_cast<char>((v >> 8) & 0xFF);
+    }
+  }
+  std::ofstream(work + "disc.bin", std::ios::binary) << bin;
+  std::ofstream(work + "disc.cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                      "  TRACK 02 AUDIO\n    INDEX 00 00:04:00\n    INDEX 01 00:06:00\n";
+  setenv("TESSAROVEN_CD_DISC", (work + "disc.cue").c_str(), 1);
+  ResetCdReader();
+  // A stereo VIP with one object of 1 s; the CD tracks come after it.
+  const std::string wave = WriteStereoWave16(work + "one.wav", 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 500), static_cast<int16_t>(i % 300)};
+  });
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
+  program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  CurrentProjekt = vip;
+  TheSettings.CDPauseInSamples = 44100;
+  TheSettings.UndoFlags |= UNDO_VIP;
+  const int32_t end = GetLastObjectEnd(vip);
+  ASSERT_GT(end, 0);
+  int listSteps = 0, trackSteps = 0;
+  std::string summary;
+  user.answer = [&](QDialog* d) {
+    if (auto* files = qobject_cast<QFileDialog*>(d)) {
+      files->selectFile(QString::fromStdString(work + "cd.wav"));
+      static_cast<QDialog*>(files)->accept();
+      return true;
+    }
+    auto later = [d](int id) {
+      if (auto* b = Child<QPushButton>(d, id)) QTimer::singleShot(0, b, [b] { b->click(); });
+    };
+    if (d->objectName() == "1671") {
+      later(listSteps++ == 0 ? 1002 : 1);  // Track List, then OK
+      return true;
+    }
+    if (d->objectName() == "1672") {
+      if (trackSteps == 0) {
+        Child<QPushButton>(d, 1033)->click();  // Select all
+        summary = Child<QLabel>(d, 321)->text().toStdString();
+        later(1030);                           // Copy
+      } else {
+        later(1);
+      }
+      ++trackSteps;
+      return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(program->App().Frame()->QueryCommandState(33236).Enabled());
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33236));
+  EXPECT_EQ(summary, "Tracks selected: 2\nDuration:  0:010\nMemory: 1.777.781 Bytes");
+  const std::string wav = ReadAll(work + "cd.WAV");
+  ASSERT_EQ(wav.size(), 44 + bin.size()) << ::testing::PrintToString(user.seen);
+  std::string paranoia;
+  for (int n = 1; n <= 2; ++n) {
+    Shell("cd-paranoia -c -d " + work + "disc.cue -r " + std::to_string(n) + " " + work + "t.raw");
+    paranoia += ReadAll(work + "t.raw");
+  }
+  EXPECT_TRUE(wav.compare(44, std::string::npos, paranoia) == 0);
+  EXPECT_TRUE(wav.compare(44, std::string::npos, bin) == 0);
+  // Objects and track markers behind the VIP's object and a pause.
+  std::vector<std::string> objects, markers;
+  for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); o; o = NextEntry(o))
+    objects.push_back(std::string(o->ple_Name) + "@" + std::to_string(o->ple_Position));
+  for (auto* c = FirstEntry<PlayListEntry>(&vip->pi_Cursors.list); c; c = NextEntry(c))
+    if (IsCDTrackMarker(c)) markers.push_back(std::string(c->ple_Name) + "@" + std::to_string(c->ple_StartSample));
+  const int32_t first = end + 44100, second = first + 450 * 588 + 44100;
+  ASSERT_EQ(objects.size(), 3u) << ::testing::PrintToString(objects);
+  EXPECT_EQ(objects[1], "1. CD-Track@" + std::to_string(first));
+  EXPECT_EQ(objects[2], "2. CD-Track@" + std::to_string(second));
+  // The first track of a VIP starts at its start, as the marker rules have it.
+  EXPECT_EQ(markers, (std::vector<std::string>{"1. CD-Track@0", "2. CD-Track@" + std::to_string(second)}));
+  // Edit > Undo takes the copy out of the VIP.
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(32968));
+  size_t left = 0;
+  for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); o; o = NextEntry(o)) ++left;
+  EXPECT_EQ(left, 1u);
+  unsetenv("TESSAROVEN_CD_DISC");
+  TheSettings.CDPauseInSamples = 0;
+}
+
+}  // namespace
