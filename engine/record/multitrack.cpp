@@ -20,6 +20,7 @@
 #include "model/services/engine.h"
 #include "model/store/sample.h"
 #include "platform/audio/wavein.h"
+#include "platform/midi/midi.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"

@@ -13,6 +13,7 @@
 #include "model/project/vipinsert.h"
 #include "model/store/sample.h"
 #include "platform/audio/wavein.h"
+#include "platform/midi/midi.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/text.h"
