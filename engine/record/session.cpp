@@ -133,6 +133,7 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
     if (TheSettings.Flags & FLAGS_RECORD_PRELOAD) RunPreloadDialog();
     CmSendStart();
     started = StartAIU(u, 1);
+    if (started) SyncOutputStarted();
   }
   if (!started) {
     // Nothing was recorded: the target keeps its length, the unit closes.
