@@ -11,6 +11,8 @@
 #include "engine/record/record_frontend.h"
 #include "engine/ui/preroll_dialog.h"
 #include "engine/ui/record_dialogs.h"
+#include "engine/ui/sync_dialogs.h"
+#include "engine/sync/install.h"
 #include "engine/ui/transport_windows.h"
 #include "engine/vip/install.h"
 #include "mixer/install.h"
@@ -44,6 +46,7 @@ void InstallProgramServices() {
   InstallDither();
   InstallVipPlay();
   InstallRecording();
+  InstallSync();
   // CD mastering: markers, tables of contents, the CD messages.
   InstallCd();
   // The window sides: the views' drawing hands the engine its hooks, so it
@@ -56,6 +59,7 @@ void InstallProgramServices() {
   InstallEngineDialogs();
   InstallRecordDialogs();
   InstallTransportWindows();
+  InstallSyncDialogs();
   InstallEditDialogs();
   InstallVipEditorDialogs();
   InstallEffectDialogs();

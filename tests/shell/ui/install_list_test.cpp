@@ -62,20 +62,20 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // the transport area's windows
                                               "transport", "oscillograph", "playback caps",
                                               // CD mastering
-                                              "cd", "cd messages", "cd dialogs"};
+                                              "cd", "cd messages", "cd dialogs",
+                                              // MIDI: synchronisation and the sample dump
+                                              "sync", "midi"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
 // when the whole program is built.
 const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"control", "the engine's control messages between programs"},
-    {"sync", "the engine's MIDI and SMPTE synchronisation"},
     {"video", "the engine's video link"},
     {"take info", "the recorder's take information"},
     {"mixer window", "the mixer's windows"},
     {"mixer automation", "the mixer's automation while playing"},
     {"controller map", "the mixer's MIDI controller map"},
-    {"midi", "the mixer's MIDI controller input"},
     {"plugins", "the plug-in host"},
     {"cursors", "CD mastering's cursor commands"},
 };
