@@ -10,3 +10,6 @@ void InstallSync();
 // MIDI Sample Dump dialog.
 void SetSyncDialogWindow(void (*run)(ProjektInfo*));
 void SetMidiSampleDumpWindow(void (*run)(ProjektInfo*));
+// The control messages between programs: installs EngineControl,
+// ShellControl, ModelControl and ViewControl.
+void InstallControl();

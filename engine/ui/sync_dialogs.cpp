@@ -13,8 +13,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMainWindow>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include "engine/sync/control.h"
 #include "engine/sync/install.h"
 #include "engine/sync/sample_dump.h"
 #include "engine/sync/sync_dialog.h"
@@ -243,7 +246,28 @@ void RunMidiSampleDumpWindow(QWidget* parent, ProjektInfo* projekt) {
   dialog.exec();
 }
 
+namespace {
+
+// The main frame at the top edge given, as wide as the screen, down to its
+// foot or to the middle of it; gives its lower edge.
+int32_t PlaceFrame(int32_t top, bool upperHalf) {
+  QWidget* frame = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) frame = w;
+  if (!frame) return 0;
+  const QRect screen = frame->screen()->availableGeometry();
+  const int32_t bottom = upperHalf ? screen.height() / 2 : screen.height();
+  if (upperHalf) top = 0;
+  frame->showNormal();
+  frame->setGeometry(screen.left(), screen.top() + top, screen.width(), std::max(1, bottom - top));
+  frame->activateWindow();
+  return bottom;
+}
+
+}  // namespace
+
 void InstallSyncDialogs() {
+  control::SetFramePlacer(&PlaceFrame);
   SetSyncDialogWindow([](ProjektInfo* p) { RunSyncDialogWindow(QApplication::activeWindow(), p); });
   SetMidiSampleDumpWindow([](ProjektInfo* p) { RunMidiSampleDumpWindow(QApplication::activeWindow(), p); });
 }

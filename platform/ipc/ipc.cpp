@@ -196,7 +196,9 @@ int IpcEndpoint::Connect(uint64_t peer) {
 
 void IpcEndpoint::Drop(int fd) {
   close(fd);
+  const size_t before = accepted_.size();
   accepted_.erase(std::remove(accepted_.begin(), accepted_.end(), fd), accepted_.end());
+  if (accepted_.size() != before && changed_) changed_();
   outgoing_.erase(std::remove_if(outgoing_.begin(), outgoing_.end(), [fd](auto& e) { return e.second == fd; }),
                   outgoing_.end());
 }
@@ -297,6 +299,7 @@ int IpcEndpoint::Dispatch() {
       continue;
     }
     accepted_.push_back(fd);
+    if (changed_) changed_();
   }
   int handled = 0;
   // A handler may send, and a send dispatches: work on a copy.
@@ -356,7 +359,6 @@ void Watch() {
         auto& p = P();
         if (p.endpoint) p.endpoint->Dispatch();
         std::lock_guard lock(p.mutex);
-        if (p.endpoint) p.fds = p.endpoint->WaitDescriptors();
         p.posted = false;
         p.drained.notify_all();
       });
@@ -374,6 +376,12 @@ bool StartProgramIpc(IpcEndpoint::Handler handler, std::string* error) {
   if (!endpoint->Start(folder, error)) return false;
   endpoint->SetHandler(std::move(handler));
   auto& p = P();
+  IpcEndpoint* e = endpoint.get();
+  endpoint->SetDescriptorsChanged([e] {
+    auto& p = P();
+    std::lock_guard lock(p.mutex);
+    p.fds = e->WaitDescriptors();
+  });
   p.fds = endpoint->WaitDescriptors();
   p.endpoint = std::move(endpoint);
   p.stop = false;

@@ -70,6 +70,8 @@ class IpcEndpoint {
   std::vector<int> WaitDescriptors() const;
   // Packets refused by the checks so far.
   int Refused() const { return refused_; }
+  // Called whenever WaitDescriptors changes (a connection came or went).
+  void SetDescriptorsChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
  private:
   int Connect(uint64_t peer);
@@ -84,6 +86,7 @@ class IpcEndpoint {
   uint32_t sequence_ = 0;
   int refused_ = 0;
   Handler handler_;
+  std::function<void()> changed_;
 };
 
 // The program's endpoint, whose requests reach the ui thread through

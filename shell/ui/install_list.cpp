@@ -47,6 +47,7 @@ void InstallProgramServices() {
   InstallVipPlay();
   InstallRecording();
   InstallSync();
+  InstallControl();
   // CD mastering: markers, tables of contents, the CD messages.
   InstallCd();
   // The window sides: the views' drawing hands the engine its hooks, so it

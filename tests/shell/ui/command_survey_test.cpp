@@ -305,7 +305,7 @@ const std::map<int, std::string> kWaitingFor = {
     {32960, "mixer window"}, {33271, "mixer window"},
     // The engine's windows and the messages between programs.
     {32996, "oscillograph"},
-    {33007, "sync"}, {33355, "control"}, {33356, "control"}, {33060, "control"},
+    {33355, "mixer automation"}, {33356, "mixer automation"},
     // CD mastering and reading.
     {33236, "cd"}, {33174, "cd"}, {33183, "cd"}, {33154, "cd"},
     {33377, "cd"}, {33378, "cd"}, {33381, "cd"}, {32978, "cursors"}, {32979, "cursors"},

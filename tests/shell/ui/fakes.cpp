@@ -50,6 +50,7 @@ struct FakeControl final : ShellControl {
   }
   void CmSendClose() override { fakes.log.push_back("CmSendClose"); }
   bool HandleCmMessage(const Message&) override { return false; }
+  void SetHalfHeightWindow() override {}
 };
 
 struct FakeShortcuts final : ShellShortcuts {

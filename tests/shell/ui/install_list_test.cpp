@@ -64,13 +64,14 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // CD mastering
                                               "cd", "cd messages", "cd dialogs",
                                               // MIDI: synchronisation and the sample dump
-                                              "sync", "midi"};
+                                              "sync", "midi",
+                                              // messages between programs
+                                              "control"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
 // when the whole program is built.
 const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
-    {"control", "the engine's control messages between programs"},
     {"video", "the engine's video link"},
     {"take info", "the recorder's take information"},
     {"mixer window", "the mixer's windows"},

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -144,6 +145,30 @@ TEST_F(SyncDriveTest, MidiSampleDumpOnlyForPhysicalProjectsKeepsItsChannelForThe
   ASSERT_EQ(dialogs, 2);
   EXPECT_EQ(channels, (std::vector<QString>{"0", "7"}));
   EXPECT_EQ(TheSettings.MidiOutDevice, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControlDriveTest, HalfHeightPutsTheFrameInTheUpperHalfOfTheScreen) {
+  RunningProgram program("half_height");
+  ASSERT_TRUE(program.Started());
+  if (!service::IsInstalled("control")) GTEST_SKIP() << "the control area is not there";
+  CMainFrame* f = program.App().Frame();
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "half.wav", 1000,
+                                             [](int32_t i) { return std::pair{int16_t(i), int16_t(-i)}; });
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  QApplication::processEvents();
+  ASSERT_TRUE(f->QueryCommandState(33060).Enabled());
+  ASSERT_TRUE(f->ExecuteCommand(33060));
+  QApplication::processEvents();
+  const QRect screen = f->screen()->availableGeometry();
+  // Within what the platform's frame decoration takes.
+  EXPECT_NEAR(f->geometry().top(), screen.top(), 4);
+  EXPECT_NEAR(f->geometry().width(), screen.width(), 4);
+  EXPECT_NEAR(f->geometry().bottom() + 1, screen.top() + screen.height() / 2, 4);
 }
 
 }  // namespace
