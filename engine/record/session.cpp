@@ -63,7 +63,7 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
   if (IsRecording) return 0;
   RecordUnit* u = &RecordUnits[0];
   u->ru_DialogProjekt = setup.projekt;
-  ClosePlayUnits();
+  if (!setup.synced) ClosePlayUnits();
   if (IsMonitoring) {
     StopMonitorUnit0();
     MonitorWanted = 1;
@@ -106,7 +106,7 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
     return failed();
   }
   if (!QueueRecordBuffers(u, RU_BUFFER_RECORD)) return failed();
-  if (PlayAlong() && setup.projekt && !PreparePlay(setup.projekt)) {
+  if (!setup.synced && PlayAlong() && setup.projekt && !PreparePlay(setup.projekt)) {
     ClosePlayUnits();
     StopRecordUnit(u);
     CloseRecordUnit(u);
@@ -118,6 +118,11 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
   }
   u->ru_SingleRecording = 1;
   IsRecording = 1;
+  if (setup.synced) {
+    if (!PlayAlong() && setup.rate > 0)
+      CmSendPreload(static_cast<int32_t>(int64_t{u->ru_VipPosition} * 1000 / setup.rate));
+    return 1;
+  }
   ProjektInfo* target = (TheSettings.Flags & FLAGS_CREATE_VIP_OBJECT) && u->ru_Vip ? u->ru_Vip : u->ru_Projekt;
   int started;
   if (PlayAlong() && setup.projekt) {

@@ -77,6 +77,9 @@ void SynchronisedStart(bool linkedVideoOnly) {
   const bool recording = InRecordModeNow() && WaitingForSync();
   if (recording && IsRecording && TheRecordUiState.multiDialogOpen && MultiTrackVip())
     StartTrackRecordUnits(MultiTrackVip(), PlayWhileRecord() ? 0 : 1);
+  RecordUnit* single = &RecordUnits[0];
+  if (recording && IsRecording && single->ru_SingleRecording && single->ru_State != RU_STATE_RECORDING)
+    StartAIU(single, PlayWhileRecord() ? 0 : 1);
   if (IsPlaying && PlayProjekt) {
     ShowTransportPlayState(PlayProjekt);
     if (PlayMode == PLAYMODE_SINGLE)
