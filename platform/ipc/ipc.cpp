@@ -333,6 +333,12 @@ struct Program {
   std::condition_variable drained;
   bool posted = false;
   std::vector<int> fds;
+  // A program that ends without its close message still ends cleanly.
+  ~Program() {
+    stop = true;
+    drained.notify_all();
+    if (watcher.joinable()) watcher.join();
+  }
 };
 
 Program& P() {
