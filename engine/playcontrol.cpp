@@ -7,6 +7,7 @@
 #include "engine/physrender.h"
 #include "engine/playunit.h"
 #include "engine/services/control.h"
+#include "engine/services/sync.h"
 #include "engine/services/recording.h"
 #include "engine/services/transport.h"
 #include "engine/services/video.h"
@@ -169,6 +170,7 @@ int StartPlay(ProjektInfo* p) {
   ShowTransportPlayState(p);
   if (HasVideoLink(p)) PlayVideo(p);
   CmSendStart();
+  SyncOutputStarted();
   if (PlayMode == PLAYMODE_SINGLE) return StartAOU(&PlayUnits[0]);
   return StartAllPlayUnits(p);
 }

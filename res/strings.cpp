@@ -37,6 +37,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_cd_write.inc"
 #include "res/strings_room.inc"
 #include "res/strings_resample.inc"
+#include "res/strings_midi.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;

@@ -4,13 +4,12 @@
 // programs), the remote wind, and Delete HD-Project. ui thread.
 #include <cstdint>
 
+#include "platform/midi/midi.h"
 #include "platform/msg/msg.h"
 
 constexpr uint32_t IDT_FRAME = 1;
 constexpr uint32_t kFrameTimerMs = 20;
 constexpr uint32_t kFrameWindTimerMs = 10;
-constexpr uint32_t WM_SMPTE_FRAME = 0x5158;
-constexpr uint32_t WM_SMPTE_STOPPED = 0x515A;
 constexpr int32_t WIND_REWIND = 16;
 constexpr int32_t WIND_FORWARD = 18;
 

@@ -25,7 +25,10 @@
 #include "shell/external_program.h"
 #include "shell/save_complete_vip.h"
 #include "shell/services/info_dialogs.h"
+#include "shell/services/control.h"
+#include "shell/services/midi.h"
 #include "shell/services/oscillograph.h"
+#include "shell/services/sync.h"
 #include "shell/services/time_display.h"
 #include "shell/services/transport.h"
 #include "shell/services/vip_projekts.h"
@@ -157,6 +160,11 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32914, [p](int) {
     if (CheckPhysicalWritable(p)) ChangeBitResolution(p);
   }, [p](CmdUI& ui) { UpdatePhysicalWritable(p, ui); });
+  // File > Preferences > Synchronization, Tools > MIDI Sample Dump.
+  t.On(33007, [p](int) { RunSyncDialog(p); });
+  t.On(32971, [p](int) { RunMidiSampleDumpDialog(p); });
+  // Window > Half Height: the frame above, a peer that follows below.
+  t.On(33060, [](int) { SetHalfHeightWindow(); });
   t.On(33140, [](int) { OpenTimeDisplay(); }, [](CmdUI& ui) { ui.SetCheck(StoreTimeDisplayPos(0) != 0 ? 1 : 0); });
   // Window > Transport Control, Osci / Correlation.
   t.On(33158, [](int) { OpenTransportWindow(); }, [](CmdUI& ui) { ui.SetCheck(IsTransportOpen(0) != 0 ? 1 : 0); });

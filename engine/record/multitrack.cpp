@@ -11,6 +11,7 @@
 #include "engine/record/takes.h"
 #include "engine/record/record_tracks.h"
 #include "engine/record/record_ui_state.h"
+#include "engine/services/sync.h"
 #include "model/base/list.h"
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
@@ -20,6 +21,7 @@
 #include "model/services/engine.h"
 #include "model/store/sample.h"
 #include "platform/audio/wavein.h"
+#include "platform/midi/midi.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
@@ -282,6 +284,7 @@ void record::StartMultiTrackRecording(ProjektInfo* vip, int32_t rate, int noDial
     DLLSendRWPStatus(0);
     if (TheSettings.Flags & FLAGS_RECORD_PRELOAD) RunPreloadDialog();
     StartTrackRecordUnits(vip, 1);
+    SyncOutputStarted();
   }
   if (!noDialog && TheRecordUiState.multiHooks.runRecord) {
     TheRecordUiState.multiHooks.runRecord(vip);

@@ -442,6 +442,7 @@ int RecordParameterRules::StartSyncedRecording() {
   setup.storage = m_Storage;
   setup.waveFormat = m_WaveFormat;
   setup.callback = PlayCallbackWindow();
+  setup.synced = true;
   return StartSingleRecording(setup);
 }
 

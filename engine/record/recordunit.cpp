@@ -249,9 +249,10 @@ const char* RecordDeviceName(int32_t index) {
   return names[static_cast<size_t>(index)].c_str();
 }
 
-void SetCardPitch(RecordUnit* unit, double factor) {
-  if (!unit || !unit->ru_Handle) return;
-  waveInMessage(unit->ru_Handle, kCardPitchMessage, static_cast<uintptr_t>(static_cast<int64_t>(factor * 65536.0)), 0);
+bool SetCardPitch(RecordUnit* unit, double factor) {
+  if (!unit || !unit->ru_Handle) return false;
+  return waveInMessage(unit->ru_Handle, kCardPitchMessage, static_cast<uintptr_t>(static_cast<int64_t>(factor * 65536.0)),
+                       0) == MMSYSERR_NOERROR;
 }
 
 void SetCardInputMonitor(RecordUnit* unit, int inside) {

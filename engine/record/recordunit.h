@@ -200,7 +200,9 @@ RecordUnit* RecordUnitOfDevice(int32_t device);
 RecordUnit* GetRecordUnitOfProjekt(ProjektInfo* projekt);
 // Free bytes of the file system that holds path (-1 when the query fails).
 int64_t GetDiskFreeBytes(const char* path);
-void SetCardPitch(RecordUnit* unit, double factor);
+// True when the card took the pitch (16.16 fixed point); no Linux backend
+// does.
+bool SetCardPitch(RecordUnit* unit, double factor);
 void SetCardInputMonitor(RecordUnit* unit, int inside);
 
 // --- filled buffers

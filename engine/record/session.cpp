@@ -13,6 +13,7 @@
 #include "model/project/vipinsert.h"
 #include "model/store/sample.h"
 #include "platform/audio/wavein.h"
+#include "platform/midi/midi.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/text.h"
@@ -62,7 +63,7 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
   if (IsRecording) return 0;
   RecordUnit* u = &RecordUnits[0];
   u->ru_DialogProjekt = setup.projekt;
-  ClosePlayUnits();
+  if (!setup.synced) ClosePlayUnits();
   if (IsMonitoring) {
     StopMonitorUnit0();
     MonitorWanted = 1;
@@ -105,7 +106,7 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
     return failed();
   }
   if (!QueueRecordBuffers(u, RU_BUFFER_RECORD)) return failed();
-  if (PlayAlong() && setup.projekt && !PreparePlay(setup.projekt)) {
+  if (!setup.synced && PlayAlong() && setup.projekt && !PreparePlay(setup.projekt)) {
     ClosePlayUnits();
     StopRecordUnit(u);
     CloseRecordUnit(u);
@@ -117,6 +118,11 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
   }
   u->ru_SingleRecording = 1;
   IsRecording = 1;
+  if (setup.synced) {
+    if (!PlayAlong() && setup.rate > 0)
+      CmSendPreload(static_cast<int32_t>(int64_t{u->ru_VipPosition} * 1000 / setup.rate));
+    return 1;
+  }
   ProjektInfo* target = (TheSettings.Flags & FLAGS_CREATE_VIP_OBJECT) && u->ru_Vip ? u->ru_Vip : u->ru_Projekt;
   int started;
   if (PlayAlong() && setup.projekt) {
@@ -132,6 +138,7 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
     if (TheSettings.Flags & FLAGS_RECORD_PRELOAD) RunPreloadDialog();
     CmSendStart();
     started = StartAIU(u, 1);
+    if (started) SyncOutputStarted();
   }
   if (!started) {
     // Nothing was recorded: the target keeps its length, the unit closes.

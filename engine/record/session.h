@@ -16,6 +16,10 @@ struct SingleRecordSetup {
   int32_t storage = 0;             // 0 HD, 1 RAM
   bool waveFormat = false;
   MsgWindow callback = 0;          // the main frame's queue window
+  // Waits for an external start: queued, not started (the synchronisation
+  // starts unit 0 when the master reaches the start), playback left as the
+  // synchronisation preloaded it.
+  bool synced = false;
 };
 
 // Record: stops monitoring, opens unit 0, makes or chooses the record

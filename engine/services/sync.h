@@ -16,6 +16,9 @@ struct EngineSync {
   virtual ~EngineSync() = default;
   virtual int SyncStartOutput(ProjektInfo* projekt, int32_t position) = 0;
   virtual void SyncStopClockOutput() = 0;
+  // Playback or a recording has just started: the clock or time code goes
+  // out from now.
+  virtual void SyncOutputStarted() = 0;
 };
 
 struct DefaultEngineSync final : EngineSync {
@@ -25,9 +28,11 @@ struct DefaultEngineSync final : EngineSync {
     return position;
   }
   void SyncStopClockOutput() override { TESS_DEFAULT_REACHED(); }
+  void SyncOutputStarted() override { TESS_DEFAULT_REACHED(); }
 };
 
 inline int SyncStartOutput(ProjektInfo* p, int32_t position) {
   return Service<EngineSync>::Get().SyncStartOutput(p, position);
 }
 inline void SyncStopClockOutput() { Service<EngineSync>::Get().SyncStopClockOutput(); }
+inline void SyncOutputStarted() { Service<EngineSync>::Get().SyncOutputStarted(); }

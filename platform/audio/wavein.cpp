@@ -139,4 +139,3 @@ MMRESULT DLLwaveInClose(void*, HWAVEIN device) {
   return MMSYSERR_NOERROR;
 }
 
-void DLLSendRWPStatus(int32_t) {}

@@ -81,5 +81,3 @@ MMRESULT DLLwaveInReset(void* unit, HWAVEIN device);
 // WAVERR_STILLPLAYING while buffers are queued; the handle is dead after
 // success.
 MMRESULT DLLwaveInClose(void* unit, HWAVEIN device);
-// Tells the library whether playback runs with the recording (unread).
-void DLLSendRWPStatus(int32_t playWhileRecord);

@@ -18,6 +18,9 @@ struct ShellControl {
   virtual void CmSendClose() = 0;
   // False for a message that is none of the four control messages.
   virtual bool HandleCmMessage(const Message& m) = 0;
+  // Window > Half Height: the frame in the upper half of the screen, the
+  // peers told where its lower edge is.
+  virtual void SetHalfHeightWindow() = 0;
 };
 
 struct DefaultShellControl final : ShellControl {
@@ -30,8 +33,10 @@ struct DefaultShellControl final : ShellControl {
     TESS_DEFAULT_REACHED();
     return false;
   }
+  void SetHalfHeightWindow() override { TESS_DEFAULT_REACHED(); }
 };
 
 inline int RegisterCmMessages() { return Service<ShellControl>::Get().RegisterCmMessages(); }
 inline void CmSendClose() { Service<ShellControl>::Get().CmSendClose(); }
 inline bool HandleCmMessage(const Message& m) { return Service<ShellControl>::Get().HandleCmMessage(m); }
+inline void SetHalfHeightWindow() { Service<ShellControl>::Get().SetHalfHeightWindow(); }

@@ -26,7 +26,7 @@
 #include "shell/services/control.h"
 #include "shell/services/dialogs.h"
 #include "shell/services/dither.h"
-#include "shell/services/midi.h"
+#include "shell/services/controller_map.h"
 #include "shell/services/mixer_window.h"
 #include "shell/services/recording.h"
 #include "shell/services/shortcuts.h"

@@ -11,6 +11,8 @@
 #include "engine/record/record_frontend.h"
 #include "engine/ui/preroll_dialog.h"
 #include "engine/ui/record_dialogs.h"
+#include "engine/ui/sync_dialogs.h"
+#include "engine/sync/install.h"
 #include "engine/ui/transport_windows.h"
 #include "engine/vip/install.h"
 #include "mixer/install.h"
@@ -48,6 +50,8 @@ void InstallProgramServices() {
   InstallDither();
   InstallVipPlay();
   InstallRecording();
+  InstallSync();
+  InstallControl();
   // CD mastering: markers, tables of contents, the CD messages.
   InstallCd();
   // The plug-in host: the chains of the mixer, the engine and the files.
@@ -63,6 +67,7 @@ void InstallProgramServices() {
   InstallRecordDialogs();
   InstallTransportWindows();
   InstallMixerWindow();
+  InstallSyncDialogs();
   InstallEditDialogs();
   InstallVipEditorDialogs();
   InstallEffectDialogs();

@@ -300,7 +300,7 @@ const std::map<int, std::string> kWaitingFor = {
     {32960, "mixer window"},
     // The engine's windows and the messages between programs.
     {32996, "oscillograph"},
-    {33007, "sync"}, {33355, "control"}, {33356, "control"}, {33060, "control"},
+    {33355, "mixer automation"}, {33356, "mixer automation"},
     // CD mastering and reading.
     {32978, "cursors"}, {32979, "cursors"},
 };

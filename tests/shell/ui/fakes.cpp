@@ -10,6 +10,7 @@
 #include "shell/services/dialogs.h"
 #include "shell/services/dither.h"
 #include "shell/services/edit.h"
+#include "shell/services/controller_map.h"
 #include "shell/services/midi.h"
 #include "shell/services/mixer_window.h"
 #include "shell/services/recording.h"
@@ -49,6 +50,7 @@ struct FakeControl final : ShellControl {
   }
   void CmSendClose() override { fakes.log.push_back("CmSendClose"); }
   bool HandleCmMessage(const Message&) override { return false; }
+  void SetHalfHeightWindow() override {}
 };
 
 struct FakeShortcuts final : ShellShortcuts {
@@ -59,14 +61,19 @@ struct FakeShortcuts final : ShellShortcuts {
 };
 
 struct FakeMidi final : ShellMidi {
-  void LoadControllerMap(const char*) override { fakes.log.push_back("LoadControllerMap"); }
   void MidiInData(const Message&) override {}
+  void RunMidiSampleDumpDialog(ProjektInfo*) override {}
+};
+
+struct FakeControllerMap final : ShellControllerMap {
+  void LoadControllerMap(const char*) override { fakes.log.push_back("LoadControllerMap"); }
 };
 
 struct FakeSync final : ShellSync {
   void CloseMidiSyncPorts() override { fakes.log.push_back("CloseMidiSyncPorts"); }
   void SmpteFrame(const Message&) override {}
   void SmpteStopped(const Message&) override {}
+  void RunSyncDialog(ProjektInfo*) override {}
 };
 
 struct FakePlayback final : ShellPlayback {
@@ -177,6 +184,8 @@ void InstallFakes() {
   Service<ShellControl>::Install(&control);
   Service<ShellShortcuts>::Install(&shortcuts);
   Service<ShellMidi>::Install(&midi);
+  static FakeControllerMap controllerMap;
+  Service<ShellControllerMap>::Install(&controllerMap);
   Service<ShellSync>::Install(&sync);
   Service<ShellPlayback>::Install(&playback);
   Service<ShellRecording>::Install(&recording);

@@ -70,19 +70,20 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // CD mastering
                                               "cd", "cd messages", "cd dialogs", "results window",
                                               // the plug-in host
-                                              "plugins", "plugin dialogs"};
+                                              "plugins", "plugin dialogs",
+                                              // MIDI: synchronisation and the sample dump
+                                              "sync", "midi",
+                                              // messages between programs
+                                              "control"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
 // when the whole program is built.
 const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
-    {"control", "the engine's control messages between programs"},
-    {"sync", "the engine's MIDI and SMPTE synchronisation"},
     {"video", "the engine's video link"},
     {"take info", "the recorder's take information"},
     {"controller map", "the mixer's controller map and automation settings"},
     {"mixer automation", "the mixer's automation while playing"},
-    {"midi", "the mixer's MIDI controller input"},
     {"cursors", "CD mastering's cursor commands"},
 };
 

@@ -1,0 +1,114 @@
+// Time code from a master: frames arm a preload two seconds and the play
+// buffers ahead; the start code's frame starts playback; wrong rates,
+// jumps and silence stop it.
+#include "tests/engine/sync/sync_fixture.h"
+
+namespace {
+
+constexpr int64_t kMs = 1000000;
+
+int32_t Code(int h, int m, int s, int f) { return PackTimeCode({h, m, s, f}); }
+
+TEST_F(SyncTest, TimeCodeArmsAheadStartsAtTheStartCodeAndStopsWithTheMaster) {
+  ProjektInfo* p = Current(20);
+  TheSettings.SyncSMPTEType = 4;
+  TheSettings.SyncPreRollFrames = 0;
+  TheSettings.SyncSMPTEOffset = 3600000;
+  ASSERT_TRUE(Confirm(p, {kSyncCheckSmpteIn}));
+  EXPECT_EQ(p->pi_Unit, UNIT_SMPTE);
+  EXPECT_EQ(SmpteFrameRate, 25);
+
+  // The master runs from 01:00:02:00 at 25 fps, looped in through the
+  // null MIDI's output (quarter frames at their times).
+  ASSERT_EQ(DLLMidiOutOpen(0, MIDI_PORT_MTC), 0);
+  DLLSetSyncParameters(SYNC_MODE_MTC_OUT, kRate, 120, 2, 3602000, 0);
+  const int64_t masterStart = Now() + 5 * kMs;
+  MidiSyncOutputStart(masterStart);
+  AdvanceSimulatedClockMs(10);
+  // The full frame arms at once (pre-roll 0): 2 s of buffers + 2 s ahead.
+  EXPECT_EQ(TheSyncState.preloadTime, 4000);
+  EXPECT_EQ(TheSyncState.startCode, Code(1, 0, 6, 0));
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 6 * kRate);
+  EXPECT_TRUE(TheSettings.SyncFlags & SYNC_SMPTE_ARMED);
+  EXPECT_EQ(IsPlaying, 1);
+  // Playback waits for 01:00:06:00, four seconds on.
+  const int64_t start = masterStart + 4000 * kMs;
+  AdvanceSimulatedClock(start - kMs - Now());
+  EXPECT_FALSE(TheSettings.SyncFlags & SYNC_SMPTE_RUNNING);
+  EXPECT_EQ(GetNullAudioStats().buffersPlayed, 0);
+  const int64_t bufferNs = int64_t{22050} * 1000000000 / kRate;
+  AdvanceSimulatedClock(bufferNs);
+  EXPECT_TRUE(TheSettings.SyncFlags & SYNC_SMPTE_RUNNING);
+  EXPECT_EQ(Status(0), "SMPTE started");
+  AdvanceSimulatedClock(2 * kMs);
+  EXPECT_EQ(GetNullAudioStats().buffersPlayed, 1);
+  EXPECT_TRUE(EverShown(1, "SMPTE 01:00:06:00 "));
+
+  // The master stops: four silent frames later playback stops.
+  MidiSyncOutputStop();
+  AdvanceSimulatedClockMs(200);
+  EXPECT_EQ(IsPlaying, 0);
+  EXPECT_EQ(Status(0), "SMPTE stopped");
+  EXPECT_FALSE(TheSettings.SyncFlags & (SYNC_SMPTE_RUNNING | SYNC_SMPTE_ARMED));
+  EXPECT_EQ(TheSyncState.startCode, 0);
+}
+
+TEST_F(SyncTest, TimeCodeFramesOfTheWrongRateJumpsPreRollAndLateMasters) {
+  ProjektInfo* p = Current(20);
+  TheSettings.SyncSMPTEType = 5;  // 24 fps
+  TheSettings.SyncPreRollFrames = 3;
+  ASSERT_TRUE(Confirm(p, {kSyncCheckSmpteIn}));
+  TheSettings.SyncSMPTEType = 5;
+  TheSettings.SyncPreRollFrames = 3;
+  // 25 fps frames while the setting is 24: every one refused.
+  for (int f = 0; f < 3; ++f) {
+    ui->shown.clear();
+    midisync::OnSmpteFrame(4, Code(0, 0, 1, f));
+    EXPECT_EQ(Status(0), "Wrong SMPTE-Format!");
+  }
+  EXPECT_EQ(TheSyncState.frameCounter, 0);
+  // The first frame after the start lies above the preload (0 before any
+  // dialog's arming): "SMPTE jumped", then the pre-roll counts.
+  TheSyncState.preloadTime = 0;
+  midisync::OnSmpteFrame(5, Code(1, 0, 0, 0));
+  EXPECT_EQ(Status(0), "SMPTE jumped");
+  EXPECT_EQ(TheSyncState.frameCounter, 1);
+  EXPECT_EQ(TheSyncState.startCode, 0);
+  midisync::OnSmpteFrame(5, Code(1, 0, 0, 1));
+  EXPECT_EQ(TheSyncState.startCode, 0) << "armed within the pre-roll";
+  midisync::OnSmpteFrame(5, Code(0, 0, 1, 2));  // back in time: a jump
+  EXPECT_EQ(Status(0), "SMPTE jumped");
+  for (int f = 3; f < 6; ++f) midisync::OnSmpteFrame(5, Code(0, 0, 1, f));
+  // Third frame after the jump: armed at 1 s + 2 s + 2 s of buffers.
+  EXPECT_EQ(TheSyncState.startCode, Code(0, 0, 5, 0));
+  EXPECT_TRUE(TheSettings.SyncFlags & SYNC_SMPTE_ARMED);
+  EXPECT_EQ(IsPlaying, 1);
+  // A master already past the start: the arming is given up, and taken up
+  // again by the next frames.
+  midisync::OnSmpteFrame(5, Code(0, 0, 5, 3));
+  EXPECT_EQ(Status(0), "Not enough Preload Time!");
+  EXPECT_FALSE(TheSettings.SyncFlags & SYNC_SMPTE_ARMED);
+  EXPECT_EQ(TheSyncState.startCode, 0);
+}
+
+TEST_F(SyncTest, TimeCodeBeforeTheOffsetLocatesAtZeroAndPastTheEndArmsNothing) {
+  ProjektInfo* p = Current(5);
+  TheSettings.SyncSMPTEType = 4;
+  TheSettings.SyncSMPTEOffset = 3600000;
+  ASSERT_TRUE(Confirm(p, {kSyncCheckSmpteIn}));
+  // 00:59:50 + 4 s lies before the offset: locate 0, start at the offset.
+  midisync::OnSmpteFrame(4, Code(0, 59, 50, 0));
+  midisync::OnSmpteFrame(4, Code(0, 59, 50, 1));
+  EXPECT_EQ(TheSyncState.startCode, Code(1, 0, 0, 0));
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 0);
+  midisync::OnSmpteStopped();
+  EXPECT_EQ(IsPlaying, 0);
+  // 01:00:10 + 4 s lies past the 5 s project.
+  TheSyncState.preloadTime = 4000;
+  midisync::OnSmpteFrame(4, Code(1, 0, 10, 0));
+  EXPECT_EQ(TheSyncState.startCode, 0);
+  EXPECT_FALSE(TheSettings.SyncFlags & SYNC_SMPTE_ARMED);
+  EXPECT_EQ(IsPlaying, 0);
+}
+
+}  // namespace
