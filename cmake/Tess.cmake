@@ -31,6 +31,56 @@ function(tess_test name)
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/ui$")
     set(label ui)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label})
+  tess_register_test(${name} ${label})
+endfunction()
+
+# tess_register_test(<target> <label>): CTest runs each GoogleTest suite of the
+# binary in a process of its own. A process of a sanitized test binary takes
+# most of a second to start (relocations, the sanitizers' own set-up, the
+# static initialisers of every library), which one process per test paid some
+# 1700 times over; a suite's tests share a process and still run alone in the
+# shuffled runs of scripts/test.sh. Each suite writes its tests' times for
+# scripts/test_budget.py.
+function(tess_register_test name label)
+  # Not position independent: the loader then has no relative relocations to
+  # apply to the binary at each start.
+  target_link_options(${name} PRIVATE -no-pie)
+  # The headers nearly every test parses, parsed once per binary.
+  set(headers <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <fstream>
+      <functional> <memory> <string> <vector>)
+  # Tests that link Qt Widgets (directly, through the program or a window
+  # library) parse its headers too.
+  get_target_property(libs ${name} LINK_LIBRARIES)
+  set(widgets FALSE)
+  foreach(lib IN LISTS libs)
+    if(lib MATCHES "^(Qt6::Widgets|Qt6::Test|tess_program|tess_.*_ui)$"
+       AND NOT lib MATCHES "^tess_platform_")
+      set(widgets TRUE)
+    endif()
+  endforeach()
+  if(widgets)
+    list(APPEND headers <QApplication> <QCheckBox> <QDialog> <QLabel> <QLineEdit>
+         <QPushButton> <QTest> <QTimer>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D OUT=${suites_file}
+            -D NAME=${name} -D LABEL=${label} -D XML_DIR=${CMAKE_BINARY_DIR}/test-times
+            -D WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake
+    BYPRODUCTS ${suites_file} VERBATIM)
+  file(WRITE ${include_file}
+    "if(EXISTS [==[${suites_file}]==])
+"
+    "  include([==[${suites_file}]==])
+"
+    "else()
+"
+    "  add_test([==[${name}_NOT_BUILT]==] [==[${name}_NOT_BUILT]==])
+"
+    "endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

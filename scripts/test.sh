@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything once with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test (window tests offscreen):
-# each test alone under CTest, each test binary once more whole with its tests
-# shuffled, and the fuzz harnesses for a bounded time.
+# each test suite in its own process under CTest, each test binary once more
+# whole with its tests shuffled, and the fuzz harnesses for a bounded time.
 #
 #   scripts/test.sh           everything (what .ci/run runs)
 #   scripts/test.sh --quick   a developer's loop: no window tests (CTest label
@@ -48,21 +48,22 @@ phase build
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# The leak check at the end of a process costs half a second of the about one
-# second each test's own process takes: the tests alone leave it to the
-# shuffled runs, which run every test again in one process per binary and end
-# each with the leak check. The quick loop, which has no shuffled runs, keeps it.
+# The leak check at the end of a process costs about half a second: the
+# suites under CTest leave it to the shuffled runs, which run every test again
+# in one process per binary and end each with the leak check. The quick loop,
+# which has no shuffled runs, keeps it.
 label=()
 leaks=0
 if [ "$quick" -eq 1 ]; then label=(-LE ui); leaks=1; fi
 status=0
+# Each suite writes its tests' times here (cmake/TestSuites.cmake).
+rm -rf "$build/test-times"
 ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 \
-  ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" "${label[@]}" \
-  --output-junit ctest.xml || status=$?
+  ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" "${label[@]}" || status=$?
 phase ctest
 # Tests past the time budget are named (see ARCHITECTURE.md, "Test budget");
 # one past three times the budget fails the run.
-python3 scripts/test_budget.py "$build/ctest.xml" || status=1
+python3 scripts/test_budget.py "$build/test-times" || status=1
 if [ "$quick" -eq 1 ] || [ "$status" -ne 0 ]; then exit "$status"; fi
 
 # Each test binary once more whole, its tests shuffled: a test that passes only

@@ -3,33 +3,48 @@
 
 A test may take TESS_TEST_BUDGET seconds (default 30) under the sanitizers:
 one over it is named, so that it is cut down before it grows; one over three
-times the budget fails the run. Reads the JUnit file of `ctest --output-junit`.
+times the budget fails the run. Reads the GoogleTest XML files the suites of
+the run wrote into one folder (one file per suite), so each test is timed on
+its own although a suite's tests share a process.
 """
 import os
 import sys
 import xml.etree.ElementTree as ET
+from pathlib import Path
+
+
+def read_times(folder):
+    times = []
+    for path in sorted(Path(folder).glob("*.xml")):
+        try:
+            root = ET.parse(path).getroot()
+        except (OSError, ET.ParseError) as e:
+            print(f"test budget: cannot read {path}: {e}", file=sys.stderr)
+            continue
+        for case in root.iter("testcase"):
+            if case.get("result", "completed") == "suppressed":
+                continue
+            try:
+                seconds = float(case.get("time", "0"))
+            except ValueError:
+                continue
+            times.append((seconds, f"{case.get('classname', '?')}.{case.get('name', '?')}"))
+    return times
 
 
 def main(argv):
     if len(argv) != 2:
-        print("usage: test_budget.py CTEST_JUNIT_XML", file=sys.stderr)
+        print("usage: test_budget.py FOLDER_OF_GTEST_XML", file=sys.stderr)
         return 2
     budget = float(os.environ.get("TESS_TEST_BUDGET", "30"))
-    try:
-        root = ET.parse(argv[1]).getroot()
-    except (OSError, ET.ParseError) as e:
-        print(f"test budget: cannot read {argv[1]}: {e}", file=sys.stderr)
+    if not Path(argv[1]).is_dir():
+        print(f"test budget: no test times in {argv[1]}", file=sys.stderr)
         return 1
-    times = []
-    for case in root.iter("testcase"):
-        try:
-            times.append((float(case.get("time", "0")), case.get("name", "?")))
-        except ValueError:
-            continue
+    times = read_times(argv[1])
     times.sort(reverse=True)
     total = sum(t for t, _ in times)
     print(f"== {len(times)} tests, {total:.0f} s of test time; the slowest:")
-    for t, name in times[:10]:
+    for t, name in times[:20]:
         print(f"   {t:7.1f} s  {name}")
     over = [(t, n) for t, n in times if t > budget]
     far = [(t, n) for t, n in over if t > 3 * budget]
