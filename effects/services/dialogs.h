@@ -147,6 +147,11 @@ struct DefaultEffectEQDialogs final : EffectEQDialogs {
     return false;
   }
   bool RunDynamics(DynamicsDialogRecord&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+};
+
 // --- Resampling (110), Change Sample Rate (1563), DSP 4 (1559) --------------
 
 struct ResampleDialogRecord;
