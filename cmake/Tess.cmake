@@ -45,24 +45,6 @@ function(tess_register_test name label)
   # Not position independent: the loader then has no relative relocations to
   # apply to the binary at each start.
   target_link_options(${name} PRIVATE -no-pie)
-  # The headers nearly every test parses, parsed once per binary.
-  set(headers <gtest/gtest.h> <algorithm> <cstdint> <cstring> <filesystem> <fstream>
-      <functional> <memory> <string> <vector>)
-  # Tests that link Qt Widgets (directly, through the program or a window
-  # library) parse its headers too.
-  get_target_property(libs ${name} LINK_LIBRARIES)
-  set(widgets FALSE)
-  foreach(lib IN LISTS libs)
-    if(lib MATCHES "^(Qt6::Widgets|Qt6::Test|tess_program|tess_.*_ui)$"
-       AND NOT lib MATCHES "^tess_platform_")
-      set(widgets TRUE)
-    endif()
-  endforeach()
-  if(widgets)
-    list(APPEND headers <QApplication> <QCheckBox> <QDialog> <QLabel> <QLineEdit>
-         <QPushButton> <QTest> <QTimer>)
-  endif()
-  target_precompile_headers(${name} PRIVATE ${headers})
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   add_custom_command(TARGET ${name} POST_BUILD
