@@ -35,6 +35,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_declip.inc"
 #include "res/strings_cd.inc"
 #include "res/strings_room.inc"
+#include "res/strings_noise_reduction.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;

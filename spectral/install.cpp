@@ -11,6 +11,7 @@
 #include "spectral/engine.h"
 #include "spectral/fft_drivers.h"
 #include "spectral/fft_filter_dialog.h"
+#include "spectral/noise_reduction.h"
 #include "spectral/services/dialogs.h"
 
 namespace spectral {
@@ -51,13 +52,15 @@ struct SpectralForEffects final : EffectsSpectral {
   // its dialog keeps them.
   void FreeFFTFilterBuffers() override { spectral::FreeFFTFilterBuffers(); }
   void DeleteNRDisplayObjects() override {}
-  void FreeNRBuffers() override {}
+  void FreeNRBuffers() override { spectral::FreeNRBuffers(); }
 };
 
-// The noise reduction's real-time test plays silence until its dialog runs it.
+// The noise reduction's real-time test plays silence until a test runs.
 struct SpectralTests final : EngineSpectralTests {
   void SendOneBufferFFTFilterTest(PlayUnit* unit) override { FillFFTFilterTestBuffer(unit); }
-  void SendOneBufferNoiseRedTest(PlayUnit* unit) override { Silence(unit); }
+  void SendOneBufferNoiseRedTest(PlayUnit* unit) override {
+    if (!FillNoiseRedTestBuffer(unit)) Silence(unit);
+  }
   static void Silence(PlayUnit* u) {
     if (u && u->pu_RingIndex >= 0 && u->pu_RingIndex < u->pu_BufferCount && u->pu_Buffers[u->pu_RingIndex])
       std::memset(u->pu_Buffers[u->pu_RingIndex], 0, static_cast<size_t>(u->pu_BufferBytes));
