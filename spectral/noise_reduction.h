@@ -69,6 +69,7 @@ struct NRState {
   int32_t buffersReady = 0;
   int32_t estimations = 0;  // profiles estimated (one per channel) since the reset
   std::string noiseSampleName = "NoiseSample";  // NRNoiseSampleName
+  float spectrumMin = 1.0f, spectrumMax = 1.0f;  // the display's range
 };
 extern NRState TheNRState;
 extern FFTFilterSettings& NRSettings;
