@@ -8,6 +8,8 @@
 #include "engine/services/effects.h"
 #include "spectral/declip.h"
 #include "spectral/declip_dialog.h"
+#include "spectral/denoise.h"
+#include "spectral/denoise_dialog.h"
 #include "spectral/engine.h"
 #include "spectral/fft_drivers.h"
 #include "spectral/fft_filter_dialog.h"
@@ -38,6 +40,20 @@ bool FFTFilterEffectRow(EffectRow& row) {
   return true;
 }
 
+bool SubtractionEffectRow(EffectRow& row) {
+  if (!service::IsInstalled(SpectralDialogs::kArea)) return false;
+  row = CodeRow(FX_NOISERED_DSP2);
+  row.needs16Bit = true;
+  row.dialog = [](EffectCall& c) {
+    c.object = RunDSP2NoiseReduction(c.dialogProjekt ? c.dialogProjekt : c.projekt);
+    return c.object ? 1 : 0;
+  };
+  row.inPlace = [](EffectCall& c) { return ApplyDSP2NoiseReduction(c.projekt, c.object, c.left, c.right); };
+  row.previewCopiesFirst = true;
+  row.preview = [](EffectCall& c) { return ApplyDSP2NoiseReduction(c.projekt, c.object, 0, c.end); };
+  return true;
+}
+
 }  // namespace spectral
 
 namespace {
@@ -46,6 +62,7 @@ struct SpectralForEffects final : EffectsSpectral {
   bool SpectralEffectRow(int type, EffectRow& row) override {
     if (type == FX_DECLIP) return spectral::DeclipEffectRow(row);
     if (type == FX_FFTFILTER) return spectral::FFTFilterEffectRow(row);
+    if (type == FX_NOISERED_DSP2) return spectral::SubtractionEffectRow(row);
     return false;
   }
   // Declipping keeps no buffers between runs; the FFT filter's go unless

@@ -299,7 +299,7 @@ const std::map<int, std::string> kWaitingFor = {
     {33310, "effect dialogs"}, {1559, "effect dialogs"},
     {1563, "effect dialogs"},
     // Spectral processing.
-    {33241, "spectral"}, {33309, "spectral"},
+    {33309, "spectral"},
     {33368, "plugins"},
     // The mixer's windows: track bouncing, the mixer itself.
     {32960, "mixer window"}, {33271, "mixer window"},
