@@ -3,7 +3,7 @@
 // sample with Effects > Get Noise Sample, dialog 1557 answered control by
 // control (the sample listed first, presets and the strength they show, a
 // strength out of range refused, a setup saved and loaded, the preview
-// rendered once and replayed), OK running the reduction in place over the undo
+// rendered once and replayed), OK reducing the noise in place over the undo
 // copy; then a blank choice that runs nothing.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <functional>
@@ -82,7 +83,7 @@ class Script {
   bool busy_ = false;
 };
 
-TEST(DenoiseDriveTest, TheDialogRunsInPlaceOverTheUndoCopy) {
+TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
   RunningProgram program("denoise_drive");
   ASSERT_TRUE(program.Started());
   CTev4App& app = program.App();
@@ -117,6 +118,10 @@ TEST(DenoiseDriveTest, TheDialogRunsInPlaceOverTheUndoCopy) {
   p->pi_RangeInfo.ri_Left = noiseFrames;
   p->pi_RangeInfo.ri_Right = frames;
   const std::vector<int16_t> before = TrackValues(GetTrack(p, 0));
+  // Both channels of the selection's frames.
+  const std::vector<int16_t> noiseValues = TrackValues(GetTrack(noise, 0));
+  ASSERT_EQ(noiseValues.size(), size_t{2} * noiseFrames);
+  EXPECT_TRUE(std::equal(noiseValues.begin(), noiseValues.end(), before.begin()));
   ASSERT_TRUE(app.Frame()->QueryCommandState(33241).Enabled());
 
   User user;
@@ -188,11 +193,19 @@ TEST(DenoiseDriveTest, TheDialogRunsInPlaceOverTheUndoCopy) {
   EXPECT_TRUE(script.steps.empty());
   EXPECT_EQ(user.dialogs.size(), size_t{2});
 
-  // The span changed in place; the noise stretch before it is untouched.
+  // The tone stretch lost most of its hiss; the noise stretch is untouched.
   const std::vector<int16_t> after = TrackValues(GetTrack(p, 0));
   EXPECT_EQ(p->pi_Size, frames);
   for (int32_t k = 0; k < 2 * noiseFrames; k += 1001) ASSERT_EQ(after[k], before[k]) << k;
-  EXPECT_NE(after, before);
+  double err0 = 0, err1 = 0;
+  for (int32_t f = noiseFrames + 4096; f < frames - 4096; ++f) {
+    const double tone = static_cast<int>(8000 * std::sin(2 * M_PI * 1000.0 * f / rate));
+    for (int c = 0; c < 2; ++c) {
+      err0 += (before[2 * f + c] - tone) * (before[2 * f + c] - tone);
+      err1 += (after[2 * f + c] - tone) * (after[2 * f + c] - tone);
+    }
+  }
+  EXPECT_LT(err1, err0 / 4);
   ASSERT_NE(GetUndoBackup(), nullptr);
   EXPECT_EQ(TrackValues(GetTrack(GetUndoBackup(), 0)), before);
   // OK's run frees the learned noise.
