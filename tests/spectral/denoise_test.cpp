@@ -227,3 +227,33 @@ TEST_F(DenoiseTest, EachPrecisionTakesNoiseOutOfATone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user stops the run between two blocks: 0, so that the dispatcher puts
+// the span back; Continue lets it finish.
+TEST_F(DenoiseTest, EscapeBetweenBlocksStopsTheRun) {
+  const struct {
+    const char* name;
+    int escapeAt, abortAt;
+    UiAnswer answer;
+    int result;
+  } rows[] = {{"Escape, Cancel", 3, -1, UiAnswer::Button2, 0},
+              {"Escape, Continue", 3, -1, UiAnswer::Button1, 1},
+              {"abort command", -1, 4, UiAnswer::Button2, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    StoppingUi* s = UseStoppingUi();
+    s->escapeAt = r.escapeAt;
+    s->abortAt = r.abortAt;
+    s->Answer(r.answer);
+    ProjektInfo* noise = NoiseProject(9000, 500.0f);
+    ProjektInfo* target = MakeProject(Mono, 30000);
+    Fill(GetTrack(target, 0), Noise(30000, 3000.0f, 4));
+    d.blockSize = 2048;
+    d.precision = 1;
+    EXPECT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, 30000), r.result);
+  }
+}
+
+}  // namespace
