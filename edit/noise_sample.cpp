@@ -26,7 +26,11 @@ int CopyProjektSamples(ProjektInfo* from, ProjektInfo* to, int32_t start, int32_
   SampleInfo* target = FirstEntry<SampleInfo>(&to->pi_Tracks.list);
   for (auto* s = FirstEntry<SampleInfo>(&from->pi_Tracks.list); s && target;
        s = NextEntry(s), target = NextEntry(target))
-    ok &= CopySampleData(s, target, start, 0, length, kCreatingNoiseSample);
+  {
+    // Positions are frames; an interleaved track holds two values a frame.
+    const int32_t ch = s->si_Channels == 2 ? 2 : 1;
+    ok &= CopySampleData(s, target, start * ch, 0, length * ch, kCreatingNoiseSample);
+  }
   return ok;
 }
 

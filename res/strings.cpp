@@ -38,6 +38,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_room.inc"
 #include "res/strings_resample.inc"
 #include "res/strings_midi.inc"
+#include "res/strings_noise_reduction.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;

@@ -8,9 +8,12 @@
 #include "engine/services/effects.h"
 #include "spectral/declip.h"
 #include "spectral/declip_dialog.h"
+#include "spectral/denoise.h"
+#include "spectral/denoise_dialog.h"
 #include "spectral/engine.h"
 #include "spectral/fft_drivers.h"
 #include "spectral/fft_filter_dialog.h"
+#include "spectral/noise_reduction.h"
 #include "spectral/services/dialogs.h"
 
 namespace spectral {
@@ -37,6 +40,20 @@ bool FFTFilterEffectRow(EffectRow& row) {
   return true;
 }
 
+bool SubtractionEffectRow(EffectRow& row) {
+  if (!service::IsInstalled(SpectralDialogs::kArea)) return false;
+  row = CodeRow(FX_NOISERED_DSP2);
+  row.needs16Bit = true;
+  row.dialog = [](EffectCall& c) {
+    c.object = RunDSP2NoiseReduction(c.dialogProjekt ? c.dialogProjekt : c.projekt);
+    return c.object ? 1 : 0;
+  };
+  row.inPlace = [](EffectCall& c) { return ApplyDSP2NoiseReduction(c.projekt, c.object, c.left, c.right); };
+  row.previewCopiesFirst = true;
+  row.preview = [](EffectCall& c) { return ApplyDSP2NoiseReduction(c.projekt, c.object, 0, c.end); };
+  return true;
+}
+
 }  // namespace spectral
 
 namespace {
@@ -45,19 +62,22 @@ struct SpectralForEffects final : EffectsSpectral {
   bool SpectralEffectRow(int type, EffectRow& row) override {
     if (type == FX_DECLIP) return spectral::DeclipEffectRow(row);
     if (type == FX_FFTFILTER) return spectral::FFTFilterEffectRow(row);
+    if (type == FX_NOISERED_DSP2) return spectral::SubtractionEffectRow(row);
     return false;
   }
   // Declipping keeps no buffers between runs; the FFT filter's go unless
   // its dialog keeps them.
   void FreeFFTFilterBuffers() override { spectral::FreeFFTFilterBuffers(); }
   void DeleteNRDisplayObjects() override {}
-  void FreeNRBuffers() override {}
+  void FreeNRBuffers() override { spectral::FreeNRBuffers(); }
 };
 
-// The noise reduction's real-time test plays silence until its dialog runs it.
+// The noise reduction's real-time test plays silence until a test runs.
 struct SpectralTests final : EngineSpectralTests {
   void SendOneBufferFFTFilterTest(PlayUnit* unit) override { FillFFTFilterTestBuffer(unit); }
-  void SendOneBufferNoiseRedTest(PlayUnit* unit) override { Silence(unit); }
+  void SendOneBufferNoiseRedTest(PlayUnit* unit) override {
+    if (!FillNoiseRedTestBuffer(unit)) Silence(unit);
+  }
   static void Silence(PlayUnit* u) {
     if (u && u->pu_RingIndex >= 0 && u->pu_RingIndex < u->pu_BufferCount && u->pu_Buffers[u->pu_RingIndex])
       std::memset(u->pu_Buffers[u->pu_RingIndex], 0, static_cast<size_t>(u->pu_BufferBytes));

@@ -8,6 +8,7 @@
 namespace spectral {
 class DeclipDialog;
 class FFTFilterDialog;
+class SubtractionDialog;
 }
 
 struct DefaultSpectralDialogs;
@@ -20,6 +21,8 @@ struct SpectralDialogs {
   virtual bool RunDeclipDialog(spectral::DeclipDialog& rules) = 0;
   // Dialog 226 "FFT Analyzer / Filter", modal; true on OK.
   virtual bool RunFFTFilterDialog(spectral::FFTFilterDialog& rules) = 0;
+  // Dialog 1557 "Noise Reduction" (spectral subtraction), modal; true on OK.
+  virtual bool RunSubtractionDialog(spectral::SubtractionDialog& rules) = 0;
 };
 
 struct DefaultSpectralDialogs final : SpectralDialogs {
@@ -28,6 +31,10 @@ struct DefaultSpectralDialogs final : SpectralDialogs {
     return false;
   }
   bool RunFFTFilterDialog(spectral::FFTFilterDialog&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunSubtractionDialog(spectral::SubtractionDialog&) override {
     TESS_DEFAULT_REACHED();
     return false;
   }

@@ -14,6 +14,7 @@
 
 #include "spectral/declip_dialog.h"
 #include "spectral/services/dialogs.h"
+#include "spectral/ui/denoise_window.h"
 #include "spectral/ui/fft_filter_window.h"
 
 namespace {
@@ -128,6 +129,7 @@ struct SpectralWindows final : SpectralDialogs {
     return dialog.exec() == QDialog::Accepted;
   }
   bool RunFFTFilterDialog(spectral::FFTFilterDialog& rules) override { return RunFFTFilterWindow(rules); }
+  bool RunSubtractionDialog(spectral::SubtractionDialog& rules) override { return RunSubtractionWindow(rules); }
 };
 
 }  // namespace

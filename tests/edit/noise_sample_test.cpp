@@ -10,6 +10,7 @@
 #include "model/store/vpointer.h"
 #include "shell/commands.h"
 #include "tests/edit/edit_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 namespace {
 
@@ -134,6 +135,29 @@ TEST_F(NoiseSampleTest, EnabledForASelectionWithWhatItNeeds) {
   EXPECT_FALSE(enabled(vip));
   TheSettings.Flags &= ~FLAGS_DISABLE_UNAVAILABLE;
   EXPECT_TRUE(enabled(vip));
+}
+
+}  // namespace
+
+namespace {
+
+// An interleaved stereo track: both values of every frame of the selection.
+TEST_F(NoiseSampleTest, AStereoTrackGivesBothChannelsOfTheSelectedFrames) {
+  ProjektInfo* stereo = ProjektBuilder("STEREO.RAP").Length(3000).Stereo().Make();
+  ASSERT_NE(stereo, nullptr);
+  SampleInfo* t = GetTrack(stereo, 0);
+  VPointer* vp = CreateVPointer(t, 0, VP_WRITE, t->si_BytesPerSample, "TEST", __LINE__, 0);
+  for (int32_t i = 0; i < t->si_Length; ++i) WriteSample(vp, static_cast<float>(i % 30000));
+  FreeVPointer(vp, "TEST", __LINE__);
+  stereo->pi_RangeInfo.ri_Left = 1000;
+  stereo->pi_RangeInfo.ri_Right = 1600;
+  ASSERT_EQ(GetNoiseSample(stereo), 1);
+  ProjektInfo* noise = GetNoiseSampleProjekt();
+  ASSERT_NE(noise, nullptr);
+  EXPECT_EQ(noise->pi_Size, 600);
+  Values want(1200);
+  std::iota(want.begin(), want.end(), 2000);
+  EXPECT_EQ(Read(GetTrack(noise, 0)), want);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ struct OkDialog final : SpectralDialogs {
     return true;
   }
   bool RunFFTFilterDialog(spectral::FFTFilterDialog&) override { return false; }
+  bool RunSubtractionDialog(spectral::SubtractionDialog&) override { return false; }
 };
 
 // The abort command arrives at the run's first look at the keys.

@@ -37,6 +37,7 @@ constexpr int kTop = 40, kBottom = 328;
 struct NoWindows final : SpectralDialogs {
   bool RunDeclipDialog(spectral::DeclipDialog&) override { return false; }
   bool RunFFTFilterDialog(FFTFilterDialog&) override { return false; }
+  bool RunSubtractionDialog(spectral::SubtractionDialog&) override { return false; }
 };
 
 class FFTFilterDialogTest : public PlayTest {

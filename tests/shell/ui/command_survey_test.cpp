@@ -295,7 +295,7 @@ const std::vector<int> kProjektCommands = {
 const std::map<int, std::string> kWaitingFor = {
     // The effects' dialogs behind the effect dispatcher.
     // Spectral processing.
-    {33241, "spectral"}, {33309, "spectral"},
+    {33309, "spectral"},
     // The mixer's windows: track bouncing, the mixer itself.
     {32960, "mixer window"},
     // The engine's windows and the messages between programs.

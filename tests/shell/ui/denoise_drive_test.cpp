@@ -1,0 +1,231 @@
+// Edit > Noise Reduction... as a user meets it on the real main window: a
+// stereo wave of hiss and then a tone in hiss, the hiss taken as the noise
+// sample with Effects > Get Noise Sample, dialog 1557 answered control by
+// control (the sample listed first, presets and the strength they show, a
+// strength out of range refused, a setup saved and loaded, the preview
+// rendered once and replayed), OK reducing the noise in place over the undo
+// copy; then a blank choice that runs nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/projfile/openprojekt.h"
+#include "model/projfile/session.h"
+#include "model/soundfile/openfile.h"
+#include "model/store/vpointer.h"
+#include "platform/sys/folders.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "spectral/denoise.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+std::vector<int16_t> TrackValues(SampleInfo* t) {
+  std::vector<int16_t> out(static_cast<size_t>(t->si_Length));
+  VPointer* vp = CreateVPointer(t, 0, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, out.data(), t->si_Length);
+  FreeVPointer(vp, "TEST", __LINE__);
+  return out;
+}
+
+template <class T>
+T* Control(QDialog* d, int id) {
+  T* c = d->findChild<T*>(QString::number(id));
+  EXPECT_NE(c, nullptr) << id;
+  return c;
+}
+
+void Type(QLineEdit* field, const char* text) {
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, text);
+}
+
+class Script {
+ public:
+  std::deque<std::function<void(QDialog*)>> steps;
+  QDialog* dialog = nullptr;
+  Script() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (busy_ || !dialog || QApplication::activeModalWidget() != dialog || steps.empty()) return;
+      busy_ = true;
+      auto step = std::move(steps.front());
+      steps.pop_front();
+      step(dialog);
+      busy_ = false;
+    });
+    timer_.start(5);
+  }
+
+ private:
+  QTimer timer_;
+  bool busy_ = false;
+};
+
+TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
+  RunningProgram program("denoise_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  const int32_t rate = 44100, noiseFrames = 2 * rate, frames = 4 * rate;
+  // White hiss of +-2048 from a hash of the value's place.
+  auto hiss = [](uint32_t at) {
+    at = (at ^ 61u) ^ (at >> 16);
+    at *= 9u;
+    at ^= at >> 4;
+    at *= 0x27d4eb2du;
+    at ^= at >> 15;
+    return static_cast<int>(at >> 20) - 2048;
+  };
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "hiss.wav", frames, [&](int32_t k) {
+    const int tone = k >= noiseFrames ? static_cast<int>(8000 * std::sin(2 * M_PI * 1000.0 * k / rate)) : 0;
+    return std::pair<int16_t, int16_t>{static_cast<int16_t>(tone + hiss(2 * k)), static_cast<int16_t>(tone + hiss(2 * k + 1))};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  TheSettings.UndoFlags |= UNDO_RAM | UNDO_HD;
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = noiseFrames;
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(33234));  // Effects > Get Noise Sample
+  ProjektInfo* noise = GetNoiseSampleProjekt();
+  ASSERT_NE(noise, nullptr);
+  EXPECT_EQ(noise->pi_Size, noiseFrames);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = noiseFrames;
+  p->pi_RangeInfo.ri_Right = frames;
+  const std::vector<int16_t> before = TrackValues(GetTrack(p, 0));
+  // Both channels of the selection's frames.
+  const std::vector<int16_t> noiseValues = TrackValues(GetTrack(noise, 0));
+  ASSERT_EQ(noiseValues.size(), size_t{2} * noiseFrames);
+  EXPECT_TRUE(std::equal(noiseValues.begin(), noiseValues.end(), before.begin()));
+  ASSERT_TRUE(app.Frame()->QueryCommandState(33241).Enabled());
+
+  User user;
+  Script script;
+  bool saw = false;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "1557") return false;
+    saw = true;
+    script.dialog = d;
+    return true;
+  };
+  DenoiseState& d = TheDenoiseState;
+  // The noise sample first; the first opening's settings.
+  script.steps.push_back([](QDialog* w) {
+    EXPECT_EQ(Control<QComboBox>(w, 251)->itemText(0), "NoiseSample");
+    EXPECT_TRUE(Control<QRadioButton>(w, 308)->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(w, 300)->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(w, 310)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(w, 318)->isChecked());
+  });
+  // The presets check their values; fine +20 and -20 with Medium.
+  script.steps.push_back([&d](QDialog* w) {
+    Control<QRadioButton>(w, 313)->click();
+    EXPECT_TRUE(Control<QRadioButton>(w, 307)->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(w, 298)->isChecked());
+    EXPECT_EQ(d.blockSize, 2048);
+    Control<QRadioButton>(w, 316)->click();
+    EXPECT_TRUE(Control<QRadioButton>(w, 317)->isChecked());
+    QScrollBar* fader = Control<QScrollBar>(w, 249);
+    fader->triggerAction(QAbstractSlider::SliderToMinimum);  // the top: fine +20
+    EXPECT_EQ(Control<QLineEdit>(w, 248)->text(), "7.003003");
+    EXPECT_FALSE(Control<QRadioButton>(w, 316)->isChecked());
+    fader->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(Control<QLineEdit>(w, 248)->text(), "2.377940");
+    Control<QRadioButton>(w, 315)->click();
+    EXPECT_EQ(Control<QLineEdit>(w, 248)->text(), "4.000000");
+  });
+  // A strength beyond 40 is refused by OK.
+  script.steps.push_back([&user](QDialog* w) {
+    Type(Control<QLineEdit>(w, 248), "41");
+    QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+    Type(Control<QLineEdit>(w, 248), "4");
+    user.names.push_back("hiss");
+    QTest::mouseClick(Control<QPushButton>(w, 191), Qt::LeftButton);
+  });
+  // Load Setup after a change gives the saved settings back.
+  script.steps.push_back([&user](QDialog* w) {
+    Control<QRadioButton>(w, 317)->click();
+    user.names.push_back("hiss.eff");
+    QTest::mouseClick(Control<QPushButton>(w, 190), Qt::LeftButton);
+  });
+  int analysedAfterPreview = 0;
+  script.steps.push_back([&](QDialog* w) {
+    EXPECT_TRUE(Control<QRadioButton>(w, 308)->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(w, 315)->isChecked());
+    // Preview renders once; the second press replays it, nothing learned again.
+    QTest::mouseClick(Control<QPushButton>(w, 3), Qt::LeftButton);
+    EXPECT_NE(GetPreviewProjekt(), nullptr);
+    analysedAfterPreview = d.analyses;
+    EXPECT_EQ(analysedAfterPreview, 2);
+    QTest::mouseClick(Control<QPushButton>(w, 3), Qt::LeftButton);
+    EXPECT_EQ(d.analyses, analysedAfterPreview);
+    Control<QCheckBox>(w, 302)->setChecked(false);
+    QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
+  });
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(33241));
+  EXPECT_TRUE(saw);
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_EQ(user.dialogs.size(), size_t{2});
+
+  // The tone stretch lost most of its hiss; the noise stretch is untouched.
+  const std::vector<int16_t> after = TrackValues(GetTrack(p, 0));
+  EXPECT_EQ(p->pi_Size, frames);
+  for (int32_t k = 0; k < 2 * noiseFrames; k += 1001) ASSERT_EQ(after[k], before[k]) << k;
+  double err0 = 0, err1 = 0;
+  for (int32_t f = noiseFrames + 4096; f < frames - 4096; ++f) {
+    const double tone = static_cast<int>(8000 * std::sin(2 * M_PI * 1000.0 * f / rate));
+    for (int c = 0; c < 2; ++c) {
+      err0 += (before[2 * f + c] - tone) * (before[2 * f + c] - tone);
+      err1 += (after[2 * f + c] - tone) * (after[2 * f + c] - tone);
+    }
+  }
+  EXPECT_LT(err1, err0 / 4);
+  ASSERT_NE(GetUndoBackup(), nullptr);
+  EXPECT_EQ(TrackValues(GetTrack(GetUndoBackup(), 0)), before);
+  // OK's run frees the learned noise.
+  EXPECT_TRUE(d.noise[0].empty());
+
+  // A blank choice: 207, nothing processed.
+  noise->pi_Name = "Elsewhere";
+  script.steps.push_back([](QDialog* w) {
+    EXPECT_EQ(Control<QComboBox>(w, 251)->itemText(0), " ");
+    QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
+  });
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  const std::vector<int16_t> reduced = TrackValues(GetTrack(p, 0));
+  app.Frame()->ExecuteCommand(33241);
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_EQ(TrackValues(GetTrack(p, 0)), reduced);
+  ASSERT_FALSE(user.messages.empty());
+  EXPECT_EQ(user.messages.back(), "There is no noise sample selected!");
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// Noise reduction by spectral subtraction: each precision passes a signal
+// through unchanged when nothing is subtracted, precision 0 against a plain
+// reference, the noise learned once and again only when it must be, the
+// messages that refuse a run, the fades at the project's edges, both
+// channels of a stereo track over the selection alone, and the noise taken
+// out of a tone at every precision.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "spectral/denoise.h"
+#include "tests/spectral/spectral_fixture.h"
+
+namespace {
+
+class DenoiseTest : public SpectralTest {
+ protected:
+  DenoiseState& d = TheDenoiseState;
+  ProjektInfo* NoiseProject(int32_t frames, float amplitude, uint32_t seed = 77) {
+    ProjektInfo* p = MakeProject(Mono, frames);
+    Fill(GetTrack(p, 0), Noise(frames, amplitude, seed));
+    return p;
+  }
+};
+
+// Factor 0 subtracts nothing: each precision gives the span back (the filter
+// bank's two windows together have unit gain) and leaves the rest alone.
+TEST_F(DenoiseTest, NothingSubtractedGivesTheSignalBack) {
+  const int32_t length = 20000;
+  const std::vector<float> x = Noise(length, 6000.0f, 4);
+  ProjektInfo* noise = NoiseProject(9000, 100.0f);
+  ProjektInfo* target = MakeProject(Mono, length);
+  d.blockSize = 2048;
+  d.factor = 0.0f;
+  d.fade = 0;
+  for (int16_t precision : {0, 1, 2}) {
+    SCOPED_TRACE(precision);
+    d.precision = precision;
+    Fill(GetTrack(target, 0), x);
+    ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 3000, 15000), 1);
+    const std::vector<float> got = Read(GetTrack(target, 0));
+    for (int32_t i = 0; i < length; ++i) {
+      const float tolerance = i >= 3000 && i < 15000 ? (precision == 0 ? 1.0f : 0.02f * 6000) : 0.0f;
+      ASSERT_NEAR(got[i], x[i], tolerance) << i;
+    }
+  }
+}
+
+// Precision 0: each block of N through the forward transform, the power
+// subtraction with the phase kept, the inverse; computed plainly.
+TEST_F(DenoiseTest, PlainBlocksMatchAPerSampleReference) {
+  const int32_t n = 2048, length = 3 * n + 500;
+  const std::vector<float> x = Noise(length, 6000.0f, 8);
+  ProjektInfo* noise = NoiseProject(2 * n, 1500.0f);
+  ProjektInfo* target = MakeProject(Mono, length);
+  Fill(GetTrack(target, 0), x);
+  d.precision = 0;
+  d.blockSize = n;
+  d.factor = 1.0f;
+  d.fade = 0;
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, length), 1);
+  const std::vector<float> got = Read(GetTrack(target, 0));
+  // The learned noise: two Hann-windowed blocks, their mean power.
+  const std::vector<float> z = Noise(2 * n, 1500.0f, 77);
+  auto dft = [&](const std::vector<double>& v) {
+    std::vector<std::complex<double>> b(n / 2 + 1);
+    for (int32_t k = 0; k <= n / 2; ++k)
+      for (int32_t t = 0; t < n; ++t) b[k] += v[t] * std::polar(1.0, -2 * M_PI * k * t / n);
+    return b;
+  };
+  std::vector<double> q(n / 2 + 1, 0.0);
+  for (int blk = 0; blk < 2; ++blk) {
+    std::vector<double> v(n);
+    for (int32_t j = 0; j < n; ++j)
+      v[j] = z[blk * n + j] * (1 - std::cos(2 * M_PI * j / (n - 1))) / 2;
+    const auto b = dft(v);
+    for (int32_t k = 0; k <= n / 2; ++k) q[k] += std::norm(b[k]) / 2;
+  }
+  // Check the first block and the partial last one.
+  for (int32_t start : {0, 3 * n}) {
+    std::vector<double> v(n, 0.0);
+    for (int32_t j = 0; j < n && start + j < length; ++j) v[j] = x[start + j];
+    auto b = dft(v);
+    for (int32_t k = 0; k <= n / 2; ++k) {
+      const double p = std::norm(b[k]), dd = p - 2.5 * q[k];
+      b[k] *= dd > 0 ? std::sqrt(dd / p) : 0.0;
+    }
+    for (int32_t t = 0; t < n && start + t < length; t += 7) {
+      double y = b[0].real() + b[n / 2].real() * (t % 2 ? -1 : 1);
+      for (int32_t k = 1; k < n / 2; ++k) y += 2 * (b[k] * std::polar(1.0, 2 * M_PI * k * t / n)).real();
+      y /= n;
+      ASSERT_NEAR(got[start + t], std::clamp(std::round(y), -32768.0, 32767.0), 1.0) << start + t;
+    }
+  }
+}
+
+// The noise is learned on the first run, kept while only the strength
+// changes, learned again for another precision or another sample.
+TEST_F(DenoiseTest, NoiseIsLearnedOnlyWhenItMust) {
+  ProjektInfo* noise = NoiseProject(12000, 1000.0f, 1);
+  ProjektInfo* other = NoiseProject(12000, 1000.0f, 2);
+  ProjektInfo* target = MakeProject(Mono, 10000);
+  Fill(GetTrack(target, 0), Noise(10000, 3000.0f, 3));
+  d.blockSize = 2048;
+  d.precision = 1;
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, 10000), 1);
+  EXPECT_EQ(d.analyses, 1);
+  d.factor = 2.0f;
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, 10000), 1);
+  EXPECT_EQ(d.analyses, 1);
+  d.precision = 2;
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, 10000), 1);
+  EXPECT_EQ(d.analyses, 2);
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, other, 0, 10000), 1);
+  EXPECT_EQ(d.analyses, 3);
+  d.finalRun = true;
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, other, 0, 10000), 1);
+  EXPECT_EQ(d.noiseFreed, 1);
+  EXPECT_TRUE(d.noise[0].empty());
+}
+
+struct RefusalCase {
+  int32_t noiseFrames, blockSize, precision, noiseBits, message;
+};
+
+TEST_F(DenoiseTest, RefusedRunsLeaveTheSpan) {
+  const RefusalCase cases[] = {{1500, 2048, 1, 16, 201},
+                               {1500, 8192, 1, 16, 200},
+                               {1000, 2048, 2, 16, 201},
+                               {9000, 2048, 1, 8, 288}};
+  const std::vector<float> x = Noise(5000, 2000.0f, 5);
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    ProjektInfo* noise = MakeProject(Mono, c.noiseFrames, c.noiseBits);
+    ProjektInfo* target = MakeProject(Mono, 5000);
+    Fill(GetTrack(target, 0), x);
+    d.blockSize = c.blockSize;
+    d.precision = static_cast<int16_t>(c.precision);
+    EXPECT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, 5000), 0);
+    ASSERT_FALSE(ui->shown.empty());
+    EXPECT_EQ(ui->shown.back().id, c.message);
+    EXPECT_EQ(Read(GetTrack(target, 0)), x);
+  }
+}
+
+// Precision 0 with noise of 3/4 of a block: one block, divided by one.
+TEST_F(DenoiseTest, ShortestNoiseAtTheLowestPrecisionIsOneBlock) {
+  ProjektInfo* noise = NoiseProject(1800, 1000.0f);
+  ProjektInfo* target = MakeProject(Mono, 6000);
+  Fill(GetTrack(target, 0), Noise(6000, 4000.0f, 6));
+  d.blockSize = 2048;
+  d.precision = 0;
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, 6000), 1);
+  const std::vector<float> got = Read(GetTrack(target, 0));
+  double energy = 0;
+  for (float v : got) energy += double(v) * v;
+  EXPECT_GT(energy, 0.0);
+  for (int32_t k = 0; k <= 1024; ++k) ASSERT_TRUE(std::isfinite(d.noise[0][k]));
+}
+
+// A span that ends at the project's end fades out over its last frames; one
+// in the middle keeps its level.
+TEST_F(DenoiseTest, FadesOnlyAtTheProjectEdges) {
+  const int32_t length = 30000;
+  ProjektInfo* noise = NoiseProject(9000, 10.0f);
+  ProjektInfo* target = MakeProject(Mono, length);
+  d.blockSize = 2048;
+  d.precision = 0;
+  d.factor = 0.0f;
+  d.fade = 1;
+  const std::vector<float> x(length, 10000.0f);
+  Fill(GetTrack(target, 0), x);
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 10000, length), 1);
+  std::vector<float> got = Read(GetTrack(target, 0));
+  EXPECT_NEAR(got[length - 1500], 10000.0f, 1.0f);
+  EXPECT_LT(got[length - 2], 100.0f);
+  Fill(GetTrack(target, 0), x);
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 10000, 20000), 1);
+  got = Read(GetTrack(target, 0));
+  for (int32_t i = 10000; i < 20000; i += 97) ASSERT_NEAR(got[i], 10000.0f, 1.0f) << i;
+}
+
+// Both channels of an interleaved track over the selection's frames: the
+// frame after it is untouched.
+TEST_F(DenoiseTest, StereoTrackChangesOnlyTheSelection) {
+  const int32_t frames = 12000;
+  ProjektInfo* noise = MakeProject(Interleaved, 9000);
+  Fill(GetTrack(noise, 0), Noise(18000, 2000.0f, 2));
+  ProjektInfo* target = MakeProject(Interleaved, frames);
+  const std::vector<float> x = Noise(2 * frames, 3000.0f, 3);
+  Fill(GetTrack(target, 0), x);
+  d.blockSize = 2048;
+  d.precision = 1;
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 4000, 8000), 1);
+  const std::vector<float> got = Read(GetTrack(target, 0));
+  for (int32_t f : {3999, 8000, 8001}) {
+    EXPECT_EQ(got[2 * f], x[2 * f]) << f;
+    EXPECT_EQ(got[2 * f + 1], x[2 * f + 1]) << f;
+  }
+  EXPECT_NE(got[2 * 7999 + 1], x[2 * 7999 + 1]);
+  EXPECT_NE(got[2 * 4000], x[2 * 4000]);
+}
+
+// A tone under white noise comes out cleaner at every precision.
+TEST_F(DenoiseTest, EachPrecisionTakesNoiseOutOfATone) {
+  const int32_t length = 44100;
+  const std::vector<float> clean = Sine(length, 1000.0, 44100.0, 8000.0f);
+  const std::vector<float> hiss = Noise(length, 4000.0f, 5);
+  std::vector<float> noisy(clean);
+  for (size_t i = 0; i < noisy.size(); ++i) noisy[i] += hiss[i];
+  ProjektInfo* noise = NoiseProject(44100, 4000.0f);
+  ProjektInfo* target = MakeProject(Mono, length);
+  d.blockSize = 2048;
+  d.fade = 0;
+  for (int16_t precision : {0, 1, 2}) {
+    SCOPED_TRACE(precision);
+    d.precision = precision;
+    Fill(GetTrack(target, 0), noisy);
+    ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, length), 1);
+    const std::vector<float> out = Read(GetTrack(target, 0));
+    // The unwindowed blocks of the test precision leave edges behind.
+    const double gain = Snr(clean, out, 4096, length - 4096) - Snr(clean, noisy, 4096, length - 4096);
+    EXPECT_GT(gain, precision == 0 ? 3.0 : 6.0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The user stops the run between two blocks: 0, so that the dispatcher puts
+// the span back; Continue lets it finish.
+TEST_F(DenoiseTest, EscapeBetweenBlocksStopsTheRun) {
+  const struct {
+    const char* name;
+    int escapeAt, abortAt;
+    UiAnswer answer;
+    int result;
+  } rows[] = {{"Escape, Cancel", 3, -1, UiAnswer::Button2, 0},
+              {"Escape, Continue", 3, -1, UiAnswer::Button1, 1},
+              {"abort command", -1, 4, UiAnswer::Button2, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    StoppingUi* s = UseStoppingUi();
+    s->escapeAt = r.escapeAt;
+    s->abortAt = r.abortAt;
+    s->Answer(r.answer);
+    ProjektInfo* noise = NoiseProject(9000, 500.0f);
+    ProjektInfo* target = MakeProject(Mono, 30000);
+    Fill(GetTrack(target, 0), Noise(30000, 3000.0f, 4));
+    d.blockSize = 2048;
+    d.precision = 1;
+    EXPECT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, 30000), r.result);
+  }
+}
+
+}  // namespace
