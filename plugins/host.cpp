@@ -122,6 +122,12 @@ void PlanarToInt16(const float* l, const float* r, int ch, int32_t n, int16_t* b
   }
 }
 
+int FirstVipVolumeStep() {
+  SampleBase* sb = TheSampleBase;
+  const ProjektInfo* vip = sb ? FirstEntry<ProjektInfo>(&sb->sb_PLProjekts.list) : nullptr;
+  return vip ? vip->pi_MixHeadroom : 0;
+}
+
 }  // namespace
 
 ProjektInfo* SlotOwner(PlugInChain** slot, int* channels) {
@@ -271,6 +277,9 @@ void FillPlugInTestBuffer(PlayUnit* unit) {
   auto& t = gHost.test;
   PlugInChain* chain = gHost.offline;
   if (!out) return;
+  // A physical project plays at the output-volume step of the first open
+  // VIP: the tested project keeps a copy of it (0 without a VIP).
+  if (ProjektInfo* tested = t.projekt ? t.projekt : unit->pu_Projekt) tested->pi_MixHeadroom = FirstVipVolumeStep();
   if (!t.projekt || !chain) {
     std::memset(out, 0, static_cast<size_t>(values) * 2);
     return;

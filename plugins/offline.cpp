@@ -9,12 +9,17 @@
 #include "model/project/reserved_projekts.h"
 #include "model/services/views.h"
 #include "model/store/sample.h"
+#include "model/store/vpointer.h"
 #include "plugins/chain.h"
 #include "shell/document.h"
 #include "shell/long_action.h"
 
 namespace plugins {
 namespace {
+
+// "Calculating LV2 Plug-In..." in the status bar while a run goes block by
+// block.
+constexpr int kCalculatingText = 619;
 
 // Stored value <-> float: 8-bit /128, 16-bit /32768, float tracks /2^23.
 template <typename T>
@@ -104,6 +109,7 @@ int Run(PlugInChain* chain, const Layout& l, int32_t start, int32_t length, int3
   float* ch[2] = {chain->pc_Work[0].data(), chain->pc_Work[1].data()};
   const int32_t block = static_cast<int32_t>(lv2::kMaxBlock);
   for (int64_t pos = 0; pos < total; pos += block) {
+    SetProgress(static_cast<int32_t>(pos / block));
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(block, total - pos));
     const int32_t fromStretch = static_cast<int32_t>(std::clamp<int64_t>(length - pos, 0, n));
     for (int c = 0; c < l.channels; c++) std::fill(ch[c] + fromStretch, ch[c] + n, 0.0f);
@@ -151,6 +157,8 @@ int ApplyChainToProjekt(PlugInChain* chain, ProjektInfo* p, int32_t start, int32
   RebuildChainIfNeeded(chain, p->pi_Rate, l.channels);
   ResetChain(chain);
   StartLongAction();
+  const int64_t blocks = (int64_t{length} + ChainLatency(chain) + lv2::kMaxBlock - 1) / lv2::kMaxBlock;
+  StartProgress(0, static_cast<int32_t>(blocks - 1), kCalculatingText);
   int done = 0;
   switch (l.track[0]->si_BytesPerSample) {
     case 1: done = Run<int8_t>(chain, l, start, length, target); break;
@@ -158,6 +166,7 @@ int ApplyChainToProjekt(PlugInChain* chain, ProjektInfo* p, int32_t start, int32
     case 4: done = Run<float>(chain, l, start, length, target); break;
     default: break;
   }
+  EndProgress();
   EndLongAction();
   RefreshProjektOverview(p, 1);
   RedrawProjekt(p);

@@ -131,6 +131,29 @@ TEST_F(OfflineTest, ReportedLatencyIsCompensatedAndAnEmptyChainChangesNothing) {
   }
 }
 
+// The status bar counts the blocks of the run, those the latency adds too.
+TEST_F(OfflineTest, TheRunShowsItsBlocksInTheStatusBar) {
+  struct ProgressUi : ScriptedUi {
+    void StartProgress(const std::string& text) override { log.push_back(text); }
+    void DrawPointerProgress(int64_t start, int64_t end, int64_t at) override {
+      log.push_back(std::to_string(start) + ".." + std::to_string(end) + " " + std::to_string(at));
+    }
+    void EndProgress() override { log.push_back("end"); }
+    std::vector<std::string> log;
+  };
+  ui.reset();
+  auto owned = std::make_unique<ProgressUi>();
+  ProgressUi& progress = *owned;
+  ui = std::move(owned);
+  ProjektInfo* p = Make("progress", 1, 20000, true);
+  Select(p, 1000, 1000 + 2 * 8192 - 32);  // two blocks, and the delay's 64 frames a third
+  DialogAppends({{kDelay, {}}});
+  ASSERT_EQ(ApplyEffect(p, FX_PLUGIN), 1);
+  progress.log.resize(std::min<size_t>(progress.log.size(), 5));  // the overview's own follows
+  EXPECT_EQ(progress.log,
+            (std::vector<std::string>{"Calculating LV2 Plug-In...", "0..2 0", "0..2 1", "0..2 2", "end"}));
+}
+
 TEST_F(OfflineTest, ThreeTracksAreRefusedBeforeTheDialog) {
   ProjektInfo* p = Make("three", 3, 2000);
   Select(p, 0, 1000);

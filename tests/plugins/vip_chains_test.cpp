@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "edit/vip_range.h"
+#include "engine/dither.h"
+#include "engine/install.h"
 #include "engine/playunit.h"
+#include "engine/render_file.h"
+#include "engine/vip/install.h"
+#include "engine/vip/objmix.h"
 #include "mixer/chain.h"
 #include "model/base/settings.h"
 #include "model/project/undo.h"
@@ -13,6 +18,9 @@
 #include "engine/services/plugins.h"
 #include "mixer/services/chains.h"
 #include "model/services/plugins.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/null_device.h"
+#include "platform/audio/wavfile.h"
 #include "platform/file/file.h"
 #include "plugins/blob.h"
 #include "tests/plugins/plugin_fixture.h"
@@ -92,6 +100,75 @@ TEST_F(VipChainTest, ChainsPlayInTheStripsOnceTheyRun) {
   EXPECT_EQ(out, (std::vector<int16_t>{2, 4, 6, 8}));
   StopAllChains(vip);
   StopAllChains(vip);
+}
+
+// Rendered offline as a bounce and Mix to File render it, a VIP with chains
+// on a track, the master and AUX 1 is its plain stems through the same
+// plug-ins by hand: the track's gain before its AUX send, the master's delay
+// (latency left in, as it plays), the AUX chain's swap on the return.
+TEST_F(VipChainTest, ARenderedVipIsItsStemsThroughTheChains) {
+  InstallEngine();
+  InstallVipPlay();
+  // The render's unit checks its format against the null device.
+  setenv("TESSAROVEN_AUDIO", "null", 1);
+  struct NullAudio {
+    NullAudio() { ShutdownAudio(), ResetNullAudio(), InitPlayUnits(); }
+    ~NullAudio() { ClosePlayUnits(), ShutdownAudio(), ResetNullAudio(); }
+  } audio;
+  TheSettings.PlayDevice = 0;
+  InternalPrecision = PRECISION_INT16;
+  const int32_t frames = 30000;  // several render buffers and chain blocks
+  ProjektInfo* source = Make("STEMS.RAP", 2, frames, true);
+  ProjektInfo* vip = MakeVip(2);
+  ASSERT_TRUE(source && vip);
+  Place(vip, 0, source, 0, 0, 0, frames);
+  Place(vip, 1, source, 1, 0, 0, frames);
+  vip->pi_Size = frames;
+  vip->pi_MixHeadroom = 0;
+  SampleInfo* dry = GetTrack(vip, 0);
+  SampleInfo* sent = GetTrack(vip, 1);
+  SetControl(*Chain(&sent->si_Mix.mt_PlugInChain, CHAINKIND_TRACK, {kGain})->pc_PlugIns[0], "gain", 0.5f);
+  Chain(&vip->pi_MixMaster.mm_PlugInChain, CHAINKIND_MASTER, {kDelay});
+  PlugInEntry& swap = *Chain(&vip->pi_MixMaster.mm_Aux1Chain, CHAINKIND_AUX, {kStereo})->pc_PlugIns[0];
+  sent->si_Mix.mt_Aux1Send = 1.0f;
+  vip->pi_MixMaster.mm_Aux1Return = 1.0f;
+  const std::string path = TempDir() + "stems.wav";
+  // The render with the chains switched on or off (the AUX chain passes
+  // through), a track muted, the send returned, the sending track heard.
+  auto render = [&](bool chains, SampleInfo* muted, bool aux, bool sentHeard) {
+    sent->si_Mix.mt_Flags = (sent->si_Mix.mt_Flags & ~(MT_PLUGINS | MT_AUDIBLE)) | (chains ? MT_PLUGINS : 0) |
+                            (sentHeard ? MT_AUDIBLE : 0);
+    MixMaster& m = vip->pi_MixMaster;
+    m.mm_Flags = (m.mm_Flags & ~(MM_PLUGINS | MM_AUX1SEND | MM_AUX1RETURN)) | (chains ? MM_PLUGINS : 0) |
+                 (aux ? MM_AUX1SEND | MM_AUX1RETURN : 0);
+    SetControl(swap, "swap", chains ? 1.0f : 0.0f);
+    for (SampleInfo* t : {dry, sent}) t->si_TrackFlags = (t->si_TrackFlags & ~TRK_MUTE) | (t == muted ? TRK_MUTE : 0);
+    EXPECT_EQ(engine::RenderProjektToWaveFile(vip, path, frames), 1);
+    WavContents w;
+    std::string error;
+    EXPECT_TRUE(ReadWavFile(path, &w, &error)) << error;
+    std::vector<int16_t> s = WavSamples16(w);
+    EXPECT_EQ(s.size(), static_cast<size_t>(2 * frames));
+    s.resize(static_cast<size_t>(2 * frames));
+    return s;
+  };
+  const std::vector<int16_t> dryStem = render(false, sent, false, true);
+  const std::vector<int16_t> sentStem = render(false, dry, false, true);
+  const std::vector<int16_t> auxStem = render(false, dry, true, false);
+  const std::vector<int16_t> got = render(true, nullptr, true, true);
+  const int32_t latency = 64;  // the delay's report
+  auto sat = [](int v) { return std::clamp(v, -32768, 32767); };
+  int wrong = 0, heardAux = 0;
+  for (int32_t i = 0; i < frames; i++)
+    for (int c = 0; c < 2; c++) {
+      const size_t k = static_cast<size_t>(2 * i + c), back = static_cast<size_t>(2 * (i - latency) + c);
+      const int direct = i < latency ? 0 : sat(dryStem[back] + Gained(sentStem[back], 0.5f));
+      const int fromAux = Gained(auxStem[static_cast<size_t>(2 * i + 1 - c)], 0.5f);
+      wrong += std::abs(got[k] - sat(direct + fromAux)) > 1;
+      heardAux += fromAux != 0;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(heardAux, frames);  // the send carried the track
 }
 
 TEST_F(VipChainTest, ChainsGoWithTheirTrackAndVipAndComeBackFromUndo) {
@@ -187,9 +264,14 @@ TEST_F(VipChainTest, TestPlayRepeatsTheRangeThroughTheOfflineChain) {
   unit.pu_BufferBytes = 2 * 512 * 2;
   unit.pu_Channels = 2;
   unit.pu_Projekt = p;
+  p->pi_MixHeadroom = 2;
   for (int i = 0; i < 2; i++) {
+    // The tested project takes the first VIP's output-volume step, 0 while
+    // there is none.
+    if (i == 1) MakeVip(1)->pi_MixHeadroom = 3;
     unit.pu_RingIndex = i;
     SendOneBufferPlugInTest(&unit);
+    EXPECT_EQ(p->pi_MixHeadroom, i == 0 ? 0 : 3);
   }
   const effect_test::Values in = effect_test::Read(GetTrack(p, 0));
   int wrong = 0;
