@@ -49,6 +49,11 @@ void Pump(CdStatusBar* bar) {
   if (bar) bar->PumpCDWriteMessages();
 }
 bool Cancelled(CdStatusBar* bar) { return bar && bar->Rules().Cancelled(); }
+void OfferCancel(CdStatusBar* bar, bool offer) {
+  if (!bar) return;
+  bar->Rules().EnableCancel(offer);
+  bar->Refresh();
+}
 void Line(CdStatusBar* bar, int id, std::initializer_list<MsgArg> args, bool pane) {
   if (pane) Ui().ShowStatusText(0, MsgFormat(id, 1, args));
   if (!bar) return;
@@ -195,9 +200,12 @@ void CCDaudioDoc::OnWriteCDR() {
           MsgPrint(kMsgNotice, 8952, 1, {std::to_string(d + 1)});
         }
         if (!Cancelled(b)) {
+          // A stopped pass would leave a spoilt disc: no Cancel while it runs.
+          OfferCancel(b, false);
           b->StartAnimation();
           if (toc_->WriteDisc(*rec, wconf, b)) ++written;
           b->StopAnimation();
+          OfferCancel(b, true);
         }
       } else if (d == 0) {
         modified_ = true;
@@ -259,6 +267,7 @@ int RunCDRSelftest() {
   }
   if (MsgBoxById(MB_OKCANCEL | MB_ICONQUESTION, 8030, 8031, 1, {}) != IDOK) return 1;
   Line(bar.get(), 8039, {}, false);
+  OfferCancel(bar.get(), false);
   const bool ok = rec->Selftest();
   MsgBoxById(ok ? MB_ICONINFORMATION : MB_ICONSTOP, 8030, ok ? 8033 : 8035, 1, {});
   return 1;

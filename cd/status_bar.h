@@ -22,12 +22,20 @@ class MsgBarRules {
   int StripWidth() const { return stripWidth_; }
   int StripHeight() const { return stripWidth_ * 10 / 170; }
 
-  // Cancel pressed: the flag is set (the window greys the button).
-  void Cancel() { cancelled_ = true; }
-  // Cancel offered again (flag: also forget an earlier press).
-  void EnableCancel(bool clear) {
-    if (clear) cancelled_ = false;
+  // Cancel pressed: the flag is set and the button greyed. A greyed button
+  // cannot be pressed, so a press then changes nothing.
+  void Cancel() {
+    if (!cancelEnabled_) return;
+    cancelled_ = true;
+    cancelEnabled_ = false;
   }
+  // Greys Cancel (false), or offers it again (true), forgetting an earlier
+  // press.
+  void EnableCancel(bool enable) {
+    cancelEnabled_ = enable;
+    if (enable) cancelled_ = false;
+  }
+  bool CancelEnabled() const { return cancelEnabled_; }
   bool Cancelled() const { return cancelled_; }
 
   // A total of 0 is ignored; the position goes back to 0.
@@ -58,6 +66,7 @@ class MsgBarRules {
  private:
   bool withProgress_;
   bool cancelled_ = false;
+  bool cancelEnabled_ = true;
   int stripWidth_ = 0;
   int64_t total_ = 1, position_ = 0;
   int painted_ = 0, repaintFrom_ = 0;

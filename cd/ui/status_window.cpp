@@ -88,8 +88,8 @@ CdStatusWindow::CdStatusWindow(bool withProgress, QWidget* parent)
   cancel_->setObjectName("2");
   layout->addWidget(cancel_, 0, Qt::AlignHCenter);
   connect(cancel_, &QPushButton::clicked, this, [this] {
-    cancel_->setEnabled(false);
     rules_.Cancel();
+    cancel_->setEnabled(rules_.CancelEnabled());
   });
   if (parent) {
     parentWasEnabled_ = parent->isEnabled();
@@ -108,7 +108,7 @@ CdStatusWindow::~CdStatusWindow() {
 }
 
 void CdStatusWindow::Refresh() {
-  if (rules_.Cancelled() == cancel_->isEnabled()) cancel_->setEnabled(!rules_.Cancelled());
+  if (rules_.CancelEnabled() != cancel_->isEnabled()) cancel_->setEnabled(rules_.CancelEnabled());
   line_->setText(QString::fromStdString(rules_.ShownLine(MsgClockNowMs())));
   if (second_) second_->setText(QString::fromStdString(rules_.SecondLine()));
   if (strip_) strip_->update();

@@ -9,10 +9,16 @@
 
 #include "cd/cd_doc.h"
 #include "model/base/settings.h"
+#include "model/project/cdmarkers.h"
+#include "model/project/objects.h"
+#include "model/project/projekt.h"
+#include "model/project/viptypes.h"
+#include "model/store/sample.h"
 #include "platform/cd/image.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/sys.h"
 #include "tests/cd/cd_write_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 namespace {
 
@@ -38,6 +44,7 @@ class CdReading : public CdWriteTest {
     ui->shown.clear();
   }
   void TearDown() override {
+    DeleteAllProjekts();
     ResetCdReader();
     SetFreeDiskBytesForTests(-1);
     UseSimulatedClock(false);
@@ -88,6 +95,50 @@ TEST_F(CdReading, SelectedTracksBecomeOneWaveFileAsCdParanoiaReadsThem) {
   EXPECT_EQ(dialogs.copyEvents.front(), "show Copying Track # 1");
   EXPECT_NE(std::find(dialogs.copyEvents.begin(), dialogs.copyEvents.end(), "progress 100 %"),
             dialogs.copyEvents.end());
+  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// Objects on all tracks of a project, and its CD track markers.
+std::pair<size_t, size_t> Placed(ProjektInfo* p) {
+  size_t objects = 0, markers = 0;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    objects += t->si_Objects.count;
+  for (auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); c; c = NextEntry(c)) markers += IsCDTrackMarker(c);
+  return {objects, markers};
+}
+
+TEST_F(CdReading, OnlyAStereoVipTakesTheTracksAndItsCopiesAreCounted) {
+  TheSettings.HDDirectory = Path("") + "/";
+  ProjektInfo* hd = ProjektBuilder("HD.HDP").Hd().Stereo().Folder(Path("") + "/").Make();
+  ProjektInfo* mono = CreateNewVIP(0);
+  ProjektInfo* stereo = CreateNewVIP(4, 2);
+  ASSERT_TRUE(hd && mono && stereo);
+  mono->pi_Name = "MONO.VIP";
+  stereo->pi_Name = "STEREO.VIP";
+  const struct {
+    ProjektInfo* play;
+    const char* offered;  // the default name
+    const char* chosen;
+    std::pair<size_t, size_t> placed;  // objects and markers after the copy
+  } rows[] = {
+      {hd, "HD0.WAV", "p.wav", {0, 0}},
+      {mono, "MONO0.WAV", "m.wav", {0, 0}},
+      {stereo, "STEREO0.WAV", "s.wav", {1, 1}},
+      {stereo, "STEREO1.WAV", "t.wav", {2, 2}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.chosen);
+    CurrentProjekt = r.play;
+    ui->fileRequests.clear();
+    ui->AnswerFile(FileDialogResult{Path(r.chosen), 1});
+    WithTrackList([](CTrackListRules& t) { t.CopySelectedTracks({1}); });
+    ASSERT_EQ(ui->fileRequests.size(), 1u);
+    EXPECT_EQ(fs::path(ui->fileRequests[0].initialPath).filename(), r.offered);
+    std::string wave = Path(r.chosen);
+    wave.replace(wave.size() - 3, 3, "WAV");
+    EXPECT_EQ(ReadAll(wave).size(), 44 + 375 * kSector);
+    EXPECT_EQ(Placed(r.play), r.placed);
+  }
   EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
 }
 

@@ -2,6 +2,7 @@
 // A CD write without windows: the image recorder in a test's folder, status
 // windows, dialogs and a results window that record what they were asked,
 // and tables of contents sealed into files.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,22 +14,27 @@
 
 class RecordingBar final : public CdStatusBar {
  public:
-  explicit RecordingBar(bool progress, std::vector<std::string>* lines, int* cancelAfter)
-      : rules_(progress), lines_(lines), cancelAfter_(cancelAfter) {}
+  // Called at each pump with the rules and whether the animation plays.
+  using PumpHook = std::function<void(MsgBarRules&, bool)>;
+  explicit RecordingBar(bool progress, std::vector<std::string>* lines, int* cancelAfter, PumpHook* onPump)
+      : rules_(progress), lines_(lines), cancelAfter_(cancelAfter), onPump_(onPump) {}
   MsgBarRules& Rules() override { return rules_; }
   void Refresh() override {
     if (lines_->empty() || lines_->back() != rules_.LineText()) lines_->push_back(rules_.LineText());
   }
   void PumpCDWriteMessages() override {
     if (*cancelAfter_ > 0 && --*cancelAfter_ == 0) rules_.Cancel();
+    if (*onPump_) (*onPump_)(rules_, animating_);
   }
-  void StartAnimation() override {}
-  void StopAnimation() override {}
+  void StartAnimation() override { animating_ = true; }
+  void StopAnimation() override { animating_ = false; }
 
  private:
   MsgBarRules rules_;
+  bool animating_ = false;
   std::vector<std::string>* lines_;
   int* cancelAfter_;
+  PumpHook* onPump_;
 };
 
 class CdWriteTest : public TocTest {
@@ -85,9 +91,10 @@ class CdWriteTest : public TocTest {
     std::vector<CdDriveEntry> table;
   };
   struct Windows final : CdStatusWindows {
-    CdStatusBar* MsgBarCreate(bool p) override { return new RecordingBar(p, &lines, &cancelAfter); }
+    CdStatusBar* MsgBarCreate(bool p) override { return new RecordingBar(p, &lines, &cancelAfter, &onPump); }
     std::vector<std::string> lines;
     int cancelAfter = 0;
+    RecordingBar::PumpHook onPump;  // what the user does at each pump
   };
   struct Results final : CdResultsWindow {
     bool CreateResultsWindow() override { return ++made, true; }

@@ -3,6 +3,7 @@
 // outside tools read from the discs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "cd/cd_doc.h"
@@ -181,6 +182,27 @@ TEST_F(DiscWrite, TwoCopiesAreTwoEqualDiscs) {
   second.replace(second.find("disc-2.bin"), 10, "disc-1.bin");
   EXPECT_EQ(ReadAll(Image(1, "cue")), second);
   EXPECT_TRUE(Has(BoxTexts()[1], "2 CDs successfully completed.")) << BoxTexts()[1];
+}
+
+TEST_F(DiscWrite, CancelIsGreyedWhileADiscIsWritten) {
+  dialogs.recording->copies = 2;
+  ui->Answer(UiAnswer::Button1);  // 624: the next disc is in
+  // The user presses Cancel at every chance while a disc is written (the
+  // animation plays then).
+  std::vector<bool> offeredInPass, offeredBetween;
+  windows.onPump = [&](MsgBarRules& r, bool inPass) {
+    (inPass ? offeredInPass : offeredBetween).push_back(r.CancelEnabled());
+    if (inPass) r.Cancel();
+  };
+  ASSERT_EQ(WriteCDFromTOC(nullptr, ThreeTracks()), 1);
+  // The presses changed nothing: both discs written.
+  EXPECT_EQ(CdImageLastDisc(), 2);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{0, 8752, 579}));
+  ASSERT_FALSE(offeredInPass.empty());
+  EXPECT_EQ(std::count(offeredInPass.begin(), offeredInPass.end(), true), 0);
+  // Offered again between the discs.
+  ASSERT_FALSE(offeredBetween.empty());
+  EXPECT_TRUE(offeredBetween.back());
 }
 
 TEST_F(DiscWrite, FailuresEndTheWriteWithTheirMessages) {

@@ -31,12 +31,21 @@ TEST_F(StatusBar, RangePositionAndPaintedWidth) {
 
 TEST_F(StatusBar, CancelFlag) {
   MsgBarRules bar(false);
+  EXPECT_TRUE(bar.CancelEnabled());
   bar.Cancel();
   EXPECT_TRUE(bar.Cancelled());
+  EXPECT_FALSE(bar.CancelEnabled());  // greyed once pressed
   bar.EnableCancel(false);
   EXPECT_TRUE(bar.Cancelled());
   bar.EnableCancel(true);
   EXPECT_FALSE(bar.Cancelled());
+  // Greyed, a press does nothing; offered again, it counts.
+  bar.EnableCancel(false);
+  bar.Cancel();
+  EXPECT_FALSE(bar.Cancelled());
+  bar.EnableCancel(true);
+  bar.Cancel();
+  EXPECT_TRUE(bar.Cancelled());
 }
 
 TEST_F(StatusBar, TextsIn64CharactersAndTheBlink) {

@@ -76,9 +76,18 @@ TEST_F(StatusWindowTest, ProgressStripCancelAndTheFrameDisabled) {
   bar->PumpCDWriteMessages();
   EXPECT_GT(window->AnimationFrame(), before);
   bar->StopAnimation();
-  // Cancel: the flag set and the button greyed until Cancel is offered again.
+  // Greyed while a disc is written: a click does nothing.
   auto* cancel = window->findChild<QPushButton*>("2");
   ASSERT_TRUE(cancel);
+  bar->Rules().EnableCancel(false);
+  bar->Refresh();
+  EXPECT_FALSE(cancel->isEnabled());
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_FALSE(bar->Rules().Cancelled());
+  bar->Rules().EnableCancel(true);
+  bar->Refresh();
+  EXPECT_TRUE(cancel->isEnabled());
+  // Cancel: the flag set and the button greyed until Cancel is offered again.
   QTest::mouseClick(cancel, Qt::LeftButton);
   EXPECT_TRUE(bar->Rules().Cancelled());
   EXPECT_FALSE(cancel->isEnabled());

@@ -202,6 +202,27 @@ TEST_F(CdWriteDriveTest, MakeCdInEachModeWritesTheDisc) {
   EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
 }
 
+TEST_F(CdWriteDriveTest, AVipAt48000HzIsConvertedInModeTwo) {
+  User user;
+  user.failOnUnexpected = false;
+  ProjektInfo* vip = ThreeObjects();
+  vip->pi_Rate = 48000;
+  const double toCd = 44100.0 / 48000;
+  const double frames = GetLastObjectEnd(vip) * toCd;
+  Answer(user, 299);
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33183));
+  ASSERT_EQ(CdImageLastDisc(), 1) << ::testing::PrintToString(user.messages);
+  // The disc holds the VIP's audio at 44100 Hz, each track rounded to whole
+  // sectors, and its tracks start where the markers lie in CD time.
+  EXPECT_NEAR(static_cast<double>(fs::file_size(CdImagePath(1, "bin"))) / 4, frames, 3 * 588.0);
+  const std::string cue = ReadAll(CdImagePath(1, "cue"));
+  // 2 s, 5 s and 10 s of the VIP (88200, 220500 and 441000 samples) are
+  // 137.8, 344.5 and 689.1 sectors at 44100 Hz.
+  for (const char* part : {"INDEX 02 00:01:62", "TRACK 02 AUDIO\n    ISRC DEA129900001\n    INDEX 01 00:04:44",
+                           "TRACK 03 AUDIO\n    FLAGS DCP\n    INDEX 01 00:09:14"})
+    EXPECT_TRUE(Has(cue, part)) << part << "\n" << cue;
+}
+
 TEST_F(CdWriteDriveTest, TwoCopiesOfAnHdProject) {
   User user;
   user.failOnUnexpected = false;
