@@ -16,12 +16,29 @@
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/unfinished_edit.h"
+#include "model/state/state.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 
 namespace {
 
 constexpr const char* kIntern = "INTERN";
+
+// The levels still empty, each with its VIP: few, as VIPs load one by one.
+struct PendingLevel {
+  ProjektInfo* level;
+  ProjektInfo* vip;
+};
+std::vector<PendingLevel>& Pending() {
+  static std::vector<PendingLevel> pending;
+  return pending;
+}
+const bool kRegistered = RegisterStateReset([] { Pending().clear(); });
+
+void ForgetPending(const ProjektInfo* level) {
+  auto& v = Pending();
+  v.erase(std::remove_if(v.begin(), v.end(), [&](const PendingLevel& p) { return p.level == level; }), v.end());
+}
 constexpr uint32_t kLayoutFlags = MEM_STEREO | MEM_MONO | MEM_LEFT | MEM_RIGHT;
 
 // The settings of a track that an undo level keeps beside its objects and
@@ -64,6 +81,29 @@ ProjektInfo* UndoLevelAt(ProjektInfo* vip, int index) {
   return l;
 }
 
+int FillUndoLevel(ProjektInfo* vip, ProjektInfo* level);
+
+// Room for `room` new levels under the limit: the oldest go. 1 when any fits.
+int TrimUndoLevels(ProjektInfo* vip, int room) {
+  const int limit = std::max(1, static_cast<int>(TheSettings.UndoLevels));
+  while (vip->pi_UndoList.count > limit - room) {
+    auto* oldest = LastEntry<ProjektInfo>(&vip->pi_UndoList.list);
+    if (!oldest) break;
+    DeleteUndoProjekt(oldest, vip);
+  }
+  return 1;
+}
+
+// The VIP changed while its level was still empty: the state it should hold
+// is gone, so the level goes too.
+void DropEmptyLevels(ProjektInfo* vip) {
+  for (size_t i = 0; i < Pending().size();)
+    if (Pending()[i].vip == vip)
+      DeleteUndoProjekt(Pending()[i].level, vip);
+    else
+      ++i;
+}
+
 void FreeLevelContents(ProjektInfo* level) {
   while (ListNode* n = RemoveHead(&level->pi_Tracks.list)) {
     level->pi_Tracks.count--;
@@ -101,14 +141,43 @@ void CopyViewRecords(ProjektInfo* from, ProjektInfo* to) {
 
 ProjektInfo* CreateUndoProjekt(ProjektInfo* vip) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || !(TheSettings.UndoFlags & UNDO_VIP)) return nullptr;
-  const int limit = std::max(1, static_cast<int>(TheSettings.UndoLevels));
-  while (vip->pi_UndoList.count >= limit) {
-    auto* oldest = LastEntry<ProjektInfo>(&vip->pi_UndoList.list);
-    if (!oldest) break;
-    DeleteUndoProjekt(oldest, vip);
-  }
+  DropEmptyLevels(vip);
+  TrimUndoLevels(vip, 1);
   ProjektInfo* level = NewProjektRecord();
   if (!level) return nullptr;
+  AddHead(&vip->pi_UndoList.list, level);
+  vip->pi_UndoList.count++;
+  if (!FillUndoLevel(vip, level)) return nullptr;
+  vip->pi_UndoPosition = 0;
+  return level;
+}
+
+void DeferUndoProjekt(ProjektInfo* vip) {
+  if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || !(TheSettings.UndoFlags & UNDO_VIP)) return;
+  DropEmptyLevels(vip);
+  if (!TrimUndoLevels(vip, 1)) return;
+  ProjektInfo* level = NewProjektRecord();
+  if (!level) return;
+  AddHead(&vip->pi_UndoList.list, level);
+  vip->pi_UndoList.count++;
+  vip->pi_UndoPosition = 0;
+  Pending().push_back({level, vip});
+}
+
+bool HasPendingUndoLevels() { return !Pending().empty(); }
+
+void MakePendingUndoLevels() {
+  // Filling may drop a level (memory ran out), which edits the list.
+  while (!Pending().empty()) {
+    const PendingLevel p = Pending().back();
+    Pending().pop_back();
+    FillUndoLevel(p.vip, p.level);
+  }
+}
+
+namespace {
+
+int FillUndoLevel(ProjektInfo* vip, ProjektInfo* level) {
   level->pi_Rate = vip->pi_Rate;
   level->pi_Kind = vip->pi_Kind;
   level->pi_Displays = vip->pi_Displays;
@@ -126,15 +195,13 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* vip) {
     level->pi_VisibleEndChannels[d] = vip->pi_VisibleEndChannels[d];
   }
   level->pi_MixerStartTrack = vip->pi_MixerStartTrack;
-  AddHead(&vip->pi_UndoList.list, level);
-  vip->pi_UndoList.count++;
 
   int n = 0;
   for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t), n++) {
     SampleInfo* c = NewCarrierTrack(level, t, n);
     if (!c) {
       DeleteUndoProjekt(level, vip);
-      return nullptr;
+      return 0;
     }
     AddTail(&level->pi_Tracks.list, c);
     level->pi_Tracks.count++;
@@ -149,12 +216,14 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* vip) {
   CopyRangesInSpan(vip, level, 0, vip->pi_Size, EntryCopy::Exact);
   CopyCursorsInSpan(vip, level, 0, vip->pi_Size, EntryCopy::Exact);
   CopyAutomationSpan(vip, level, 0, INT32_MAX, 0, 0, vip->pi_Tracks.count);
-  vip->pi_UndoPosition = 0;
-  return level;
+  return 1;
 }
+
+}  // namespace
 
 int RestoreUndoProjekt(ProjektInfo* vip) {
   if (!vip) return 0;
+  MakePendingUndoLevels();
   ProjektInfo* level = UndoLevelAt(vip, vip->pi_UndoPosition);
   if (!level) return 0;
   int changed = vip->pi_Displays != level->pi_Displays;
@@ -304,6 +373,7 @@ void DeleteUndoProjekt(ProjektInfo* level, ProjektInfo* vip) {
     InternalError("No ProjektInfo in DeleteUndoProjekt", kIntern, __LINE__);
     return;
   }
+  ForgetPending(level);
   FreeLevelContents(level);
   RemoveNode(level);
   if (vip && vip->pi_UndoList.count > 0) vip->pi_UndoList.count--;
