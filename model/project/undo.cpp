@@ -16,7 +16,6 @@
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/unfinished_edit.h"
-#include "model/state/state.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 
@@ -24,21 +23,20 @@ namespace {
 
 constexpr const char* kIntern = "INTERN";
 
-// The levels still empty, each with its VIP: few, as VIPs load one by one.
-struct PendingLevel {
-  ProjektInfo* level;
-  ProjektInfo* vip;
-};
-std::vector<PendingLevel>& Pending() {
-  static std::vector<PendingLevel> pending;
-  return pending;
+// The VIPs whose newest level is still empty: VIPs are few, and a level is
+// only ever left empty at the head of its list.
+template <typename F>
+void ForEachPendingVip(F&& f) {
+  if (!TheSampleBase) return;
+  for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
+    for (auto* p = FirstEntry<ProjektInfo>(&l->list); p;) {
+      auto* next = NextEntry(p);
+      auto* head = FirstEntry<ProjektInfo>(&p->pi_UndoList.list);
+      if (head && head->pi_UndoPending && f(p, head)) return;
+      p = next;
+    }
 }
-const bool kRegistered = RegisterStateReset([] { Pending().clear(); });
 
-void ForgetPending(const ProjektInfo* level) {
-  auto& v = Pending();
-  v.erase(std::remove_if(v.begin(), v.end(), [&](const PendingLevel& p) { return p.level == level; }), v.end());
-}
 constexpr uint32_t kLayoutFlags = MEM_STEREO | MEM_MONO | MEM_LEFT | MEM_RIGHT;
 
 // The settings of a track that an undo level keeps beside its objects and
@@ -97,11 +95,8 @@ int TrimUndoLevels(ProjektInfo* vip, int room) {
 // The VIP changed while its level was still empty: the state it should hold
 // is gone, so the level goes too.
 void DropEmptyLevels(ProjektInfo* vip) {
-  for (size_t i = 0; i < Pending().size();)
-    if (Pending()[i].vip == vip)
-      DeleteUndoProjekt(Pending()[i].level, vip);
-    else
-      ++i;
+  auto* head = FirstEntry<ProjektInfo>(&vip->pi_UndoList.list);
+  if (head && head->pi_UndoPending) DeleteUndoProjekt(head, vip);
 }
 
 void FreeLevelContents(ProjektInfo* level) {
@@ -161,18 +156,21 @@ void DeferUndoProjekt(ProjektInfo* vip) {
   AddHead(&vip->pi_UndoList.list, level);
   vip->pi_UndoList.count++;
   vip->pi_UndoPosition = 0;
-  Pending().push_back({level, vip});
+  level->pi_UndoPending = 1;
 }
 
-bool HasPendingUndoLevels() { return !Pending().empty(); }
+bool HasPendingUndoLevels() {
+  bool any = false;
+  ForEachPendingVip([&](ProjektInfo*, ProjektInfo*) { return any = true; });
+  return any;
+}
 
 void MakePendingUndoLevels() {
-  // Filling may drop a level (memory ran out), which edits the list.
-  while (!Pending().empty()) {
-    const PendingLevel p = Pending().back();
-    Pending().pop_back();
-    FillUndoLevel(p.vip, p.level);
-  }
+  ForEachPendingVip([](ProjektInfo* vip, ProjektInfo* level) {
+    level->pi_UndoPending = 0;
+    FillUndoLevel(vip, level);
+    return false;
+  });
 }
 
 namespace {
@@ -373,7 +371,6 @@ void DeleteUndoProjekt(ProjektInfo* level, ProjektInfo* vip) {
     InternalError("No ProjektInfo in DeleteUndoProjekt", kIntern, __LINE__);
     return;
   }
-  ForgetPending(level);
   FreeLevelContents(level);
   RemoveNode(level);
   if (vip && vip->pi_UndoList.count > 0) vip->pi_UndoList.count--;
