@@ -1,10 +1,12 @@
 // MPEG export and import of 10 minutes of stereo at 44100 Hz, each beside the
-// command-line coder that does the same work: the export (Layer II at
-// 192 kbit/s) beside `twolame`, the import (decoding into a 16-bit wave)
+// command-line coder that does the same work: the export (Layer II, the
+// channels of the first track at the rate the coder gives them) beside
+// `twolame` set to the same channels and rate, the import (decoding into a 16-bit wave)
 // beside `mpg123 -w`. Needs sox to make the input and the two commands for
 // their figures; the figures are wall time per whole file.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +15,7 @@
 #include "model/base/settings.h"
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
+#include "model/store/sample.h"
 #include "model/soundfile/mpegfile.h"
 #include "model/projfile/openprojekt.h"
 #include "model/soundfile/openfile.h"
@@ -86,16 +89,58 @@ void BM_ExportMpeg(benchmark::State& state) {
   for (auto _ : state)
     if (WriteMpegFile(p, Folder() + "out.mpg") != 1) return state.SkipWithError("export failed");
   state.SetBytesProcessed(state.iterations() * InputBytes());
+  state.counters["channels"] = GetTrack(p, 0)->si_Channels == 2 ? 2 : 1;
   DeleteProjekt(p);
 }
 
+// What our export makes of the input: the channels of the project's first
+// track (the one it codes) and the bit rate, from the size of its stream.
+struct ExportFormat {
+  int channels = 0;
+  int kbps = 0;
+};
+const ExportFormat& OurFormat() {
+  static const ExportFormat format = [] {
+    ExportFormat f;
+    if (!MakeInput()) return f;
+    StartCore();
+    ProjektInfo* p = OpenInput();
+    if (!p) return f;
+    f.channels = GetTrack(p, 0)->si_Channels == 2 ? 2 : 1;
+    if (WriteMpegFile(p, Folder() + "format.mpg") == 1) {
+      const double kbps = static_cast<double>(fs::file_size(Folder() + "format.mpg")) * 8 / 600 / 1000;
+      // The Layer II rate nearest to what the stream holds.
+      int best = 0;
+      for (int r : {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384})
+        if (best == 0 || std::abs(r - kbps) < std::abs(best - kbps)) best = r;
+      f.kbps = best;
+    }
+    DeleteProjekt(p);
+    return f;
+  }();
+  return format;
+}
+
+// twolame coding what our export codes: the same channels (a mono export
+// codes the first channel, so twolame gets that channel alone) at the same
+// bit rate.
 void BM_TwolameCommand(benchmark::State& state) {
-  if (!MakeInput()) return state.SkipWithError("sox is needed to make the input file");
-  const std::string command =
-      "twolame -b 192 -m s '" + Folder() + "in.wav' '" + Folder() + "twolame.mp2'";
+  const ExportFormat& f = OurFormat();
+  if (f.kbps == 0) return state.SkipWithError("sox is needed to make the input file");
+  std::string input = Folder() + "in.wav";
+  if (f.channels == 1) {
+    const std::string left = Folder() + "left.wav";
+    if (!fs::exists(left) && !Run("sox '" + input + "' '" + left + "' remix 1"))
+      return state.SkipWithError("sox failed");
+    input = left;
+  }
+  const std::string command = "twolame -b " + std::to_string(f.kbps) + (f.channels == 2 ? " -m s '" : " -m m '") +
+                              input + "' '" + Folder() + "twolame.mp2'";
   for (auto _ : state)
     if (!Run(command)) return state.SkipWithError("twolame failed");
   state.SetBytesProcessed(state.iterations() * InputBytes());
+  state.counters["channels"] = f.channels;
+  state.counters["kbps"] = f.kbps;
 }
 
 bool MakeCoded() {

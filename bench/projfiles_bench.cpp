@@ -6,10 +6,13 @@
 // dropped from the system's cache, so the load opens its sources from disk.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "model/services/mixer.h"
 #include "model/project/objects.h"
@@ -151,5 +154,41 @@ void BM_LoadBigVip(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(f.objects);
 }
 BENCHMARK(BM_LoadBigVip)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The load as a user meets it: a fresh process (vipload_child, beside this
+// program) with every file dropped from the system's cache. The time is the
+// child's own from opening the file to the loaded VIP; whole_process_ms is
+// from its start to its exit, start-up included. The second argument 1 adds
+// the undo level the frame makes when it next idles after the load.
+void BM_LoadBigVipFreshProcess(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  SaveVIP(f.vip);
+  const std::string path = f.dir + "BIG.VIP";
+  const std::string child =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vipload_child").string();
+  const std::string timeFile = bench::Dir() + "/vipload.ns";
+  std::vector<std::string> args = {child, f.dir, path, std::to_string(f.objects), timeFile};
+  if (state.range(1)) args.push_back("idle");
+  double whole = 0;
+  for (auto _ : state) {
+    for (const auto& e : std::filesystem::directory_iterator(f.dir)) bench::Evict(e.path().string());
+    const auto start = std::chrono::steady_clock::now();
+    if (bench::RunQuiet(child, args) != 0) {
+      state.SkipWithError("the child's load failed");
+      break;
+    }
+    whole += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    long long ns = 0;
+    if (FILE* in = std::fopen(timeFile.c_str(), "r")) {
+      if (std::fscanf(in, "%lld", &ns) != 1) ns = 0;
+      std::fclose(in);
+    }
+    state.SetIterationTime(static_cast<double>(ns) / 1e9);
+  }
+  state.counters["whole_process_ms"] = whole / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["objects"] = static_cast<double>(f.objects);
+}
+BENCHMARK(BM_LoadBigVipFreshProcess)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

@@ -5,6 +5,8 @@
 // (`sox -D -m -v 1 ...`) into a WAVE file, in one run.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -84,21 +86,36 @@ Fixture& Setup() {
   return f;
 }
 
-void Frames(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * kLength);
+void Frames(benchmark::State& state, int32_t frames = kLength) {
+  state.SetItemsProcessed(state.iterations() * frames);
   state.counters["realtime"] =
-      benchmark::Counter(static_cast<double>(kLength) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+      benchmark::Counter(static_cast<double>(frames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The peak resident size of the process so far, in MB.
+double PeakRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// The argument is the seconds rendered (the peak meters on, as the settings
+// start); rss_growth_MB is how far the render raised the process's peak
+// resident size: flat for any length when the render keeps nothing per
+// buffer.
 void BM_RenderProjektToWaveFile(benchmark::State& state) {
   Fixture& f = Setup();
+  TheSettings.ObjectDef1 |= 0x200;
+  const int32_t frames = static_cast<int32_t>(state.range(0)) * kRate;
   const std::string out = bench::Dir() + "/vipmix.wav";
+  const double before = PeakRssMb();
   for (auto _ : state)
-    if (!engine::RenderProjektToWaveFile(f.vip, out, kLength)) state.SkipWithError("the render failed");
-  Frames(state);
+    if (!engine::RenderProjektToWaveFile(f.vip, out, frames)) state.SkipWithError("the render failed");
+  state.counters["rss_growth_MB"] = PeakRssMb() - before;
+  Frames(state, frames);
 }
-BENCHMARK(BM_RenderProjektToWaveFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
-    ->ComputeStatistics("min", Least);
+BENCHMARK(BM_RenderProjektToWaveFile)->Arg(60)->Arg(600)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->Iterations(1)->Repetitions(3)->ComputeStatistics("min", Least);
 
 void BM_SoxMix(benchmark::State& state) {
   Fixture& f = Setup();

@@ -137,6 +137,9 @@ extern PlayUnit (&PlayUnits)[kPlayUnitCount];
 // Engine globals.
 extern int32_t& IsPlaying;        // 1 from StartAOU until EndPlay
 extern int32_t& StopRequest;      // no further buffer is rendered
+// 1 while a VIP renders without a device (a file, the stream, a bounce):
+// no window drains meter entries then, so none are made.
+extern int32_t& OfflineRender;
 extern double& PlaySpeed;         // 1.0 normal; negative plays backwards
 extern int32_t& ScrubActive;
 extern int32_t& ScrubMouseSample;

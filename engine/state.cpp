@@ -10,6 +10,7 @@ PlayUnit (&PlayUnits)[kPlayUnitCount] = TheEngineState.playUnits;
 PlayBase& ThePlayBase = TheEngineState.playBase;
 int32_t& IsPlaying = TheEngineState.isPlaying;
 int32_t& StopRequest = TheEngineState.stopRequest;
+int32_t& OfflineRender = TheEngineState.offlineRender;
 double& PlaySpeed = TheEngineState.playSpeed;
 int32_t& ScrubActive = TheEngineState.scrubActive;
 int32_t& ScrubMouseSample = TheEngineState.scrubMouseSample;

@@ -22,6 +22,7 @@ struct EngineState {
   int32_t jogSpeedActive = 0;
   int32_t spaceToggleState = 0;
   int32_t spaceReleased = 0;
+  int32_t offlineRender = 0;
   std::vector<std::string> outputNames;  // counted by InitPlayUnits
   // physical render
   double effectiveSpeed = 1.0;

@@ -2,6 +2,8 @@
 
 #include "shell/command_rows.h"
 
+#include "model/project/undo.h"
+
 void CommandTable::On(int id, CmdHandler handler, CmdUpdate update) {
   OnRange(id, id, std::move(handler), std::move(update));
 }
@@ -64,6 +66,8 @@ bool RouteCommand(const CommandChain& chain, int id) {
   if (!QueryCommand(chain, id).Enabled()) return false;
   const CommandTable* owner = CommandOwner(chain, id);
   if (!owner) return false;
+  // A VIP's first undo level is filled before a command may edit it.
+  MakePendingUndoLevels();
   // Copy: a handler may close the window whose table holds it.
   CmdHandler handler = *owner->FindHandler(id);
   handler(id);

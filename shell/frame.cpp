@@ -9,6 +9,7 @@
 #include "model/base/prim.h"
 #include "model/soundfile/openfile.h"
 #include "model/project/projekt.h"
+#include "model/project/undo.h"
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"
 #include "platform/file/file.h"
@@ -27,6 +28,9 @@ uint32_t& g_period = TheShellState.framePeriod;
 std::deque<Message>& g_held = TheShellState.frameHeld;
 
 void Deliver(const Message& m) {
+  // A message may edit a VIP (a recording ends into takes): a VIP just loaded
+  // gets its first undo level before.
+  MakePendingUndoLevels();
   switch (m.msg) {
     case WM_TIMER:
       FrameTimerTick();
@@ -134,6 +138,8 @@ uint32_t FrameTimerPeriodMs() { return g_period; }
 void RouteFrameMessage(const Message& m) { Deliver(m); }
 
 void FrameTimerTick() {
+  // A VIP just loaded gets its first undo level while the ui idles.
+  MakePendingUndoLevels();
   if (EngineArePlayUnitsIdle()) CloseAllPlayUnits();
   if (EngineIsPlaybackRunning()) {
     if (!CurrentProjekt) return;

@@ -320,10 +320,12 @@ PlayUnit* PrepareVipRender(ProjektInfo* p) {
     return nullptr;
   }
   RunAllChains(p);
+  OfflineRender = 1;
   return master;
 }
 
 void EndVipRender(ProjektInfo* p) {
+  OfflineRender = 0;
   if (!p) return;
   StopAllChains(p);
   for (int i : {0, kInternalAux1, kInternalAux1 + 1}) ClosePlayUnit(&PlayUnits[i]);

@@ -239,7 +239,7 @@ struct Render {
   // side shows 33000, both sides clipped one entry without a scan.
   void Meters(const void* buffer, int32_t frames, int32_t track, int32_t offset) {
     const bool cl = ClipCountLeft != 0, cr = ClipCountRight != 0;
-    if (PeakMeters()) {
+    if (PeakMeters() && !OfflineRender) {
       if (cl && cr) {
         AddMeterEntry(ThePlayBase.sb_OutClock + offset, 33000, 33000, track);
       } else {

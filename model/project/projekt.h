@@ -59,6 +59,7 @@ struct ProjektInfo : ListNode {
   PlayListEntry* pi_CurrentCursor;
   CountedList pi_UndoList;   // undo levels (ProjektInfo), newest first
   int32_t pi_UndoPosition;   // level last restored; 0 after every new level
+  int32_t pi_UndoPending;    // a level: not filled yet (DeferUndoProjekt)
 
   int32_t pi_VisibleStartChannels[kDisplays];  // [start, end) per display
   int32_t pi_VisibleEndChannels[kDisplays];

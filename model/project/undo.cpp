@@ -23,6 +23,21 @@
 namespace {
 
 constexpr const char* kIntern = "INTERN";
+
+// The VIPs whose newest level is still empty: VIPs are few, and a level is
+// only ever left empty at the head of its list.
+template <typename F>
+void ForEachPendingVip(F&& f) {
+  if (!TheSampleBase) return;
+  for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
+    for (auto* p = FirstEntry<ProjektInfo>(&l->list); p;) {
+      auto* next = NextEntry(p);
+      auto* head = FirstEntry<ProjektInfo>(&p->pi_UndoList.list);
+      if (head && head->pi_UndoPending && f(p, head)) return;
+      p = next;
+    }
+}
+
 constexpr uint32_t kLayoutFlags = MEM_STEREO | MEM_MONO | MEM_LEFT | MEM_RIGHT;
 
 // The settings of a track that an undo level keeps beside its objects and
@@ -67,6 +82,26 @@ ProjektInfo* UndoLevelAt(ProjektInfo* vip, int index) {
   return l;
 }
 
+int FillUndoLevel(ProjektInfo* vip, ProjektInfo* level);
+
+// Room for `room` new levels under the limit: the oldest go. 1 when any fits.
+int TrimUndoLevels(ProjektInfo* vip, int room) {
+  const int limit = std::max(1, static_cast<int>(TheSettings.UndoLevels));
+  while (vip->pi_UndoList.count > limit - room) {
+    auto* oldest = LastEntry<ProjektInfo>(&vip->pi_UndoList.list);
+    if (!oldest) break;
+    DeleteUndoProjekt(oldest, vip);
+  }
+  return 1;
+}
+
+// The VIP changed while its level was still empty: the state it should hold
+// is gone, so the level goes too.
+void DropEmptyLevels(ProjektInfo* vip) {
+  auto* head = FirstEntry<ProjektInfo>(&vip->pi_UndoList.list);
+  if (head && head->pi_UndoPending) DeleteUndoProjekt(head, vip);
+}
+
 void FreeLevelContents(ProjektInfo* level) {
   while (ListNode* n = RemoveHead(&level->pi_Tracks.list)) {
     level->pi_Tracks.count--;
@@ -104,16 +139,48 @@ void CopyViewRecords(ProjektInfo* from, ProjektInfo* to) {
 
 ProjektInfo* CreateUndoProjekt(ProjektInfo* vip) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || !(TheSettings.UndoFlags & UNDO_VIP)) return nullptr;
-  const int limit = std::max(1, static_cast<int>(TheSettings.UndoLevels));
-  while (vip->pi_UndoList.count >= limit) {
-    auto* oldest = LastEntry<ProjektInfo>(&vip->pi_UndoList.list);
-    if (!oldest) break;
-    DeleteUndoProjekt(oldest, vip);
-  }
-  // The chains' present settings go into the level with their tracks.
-  if (service::IsInstalled(ModelPlugins::kArea)) StoreChains(vip);
+  DropEmptyLevels(vip);
+  TrimUndoLevels(vip, 1);
   ProjektInfo* level = NewProjektRecord();
   if (!level) return nullptr;
+  AddHead(&vip->pi_UndoList.list, level);
+  vip->pi_UndoList.count++;
+  if (!FillUndoLevel(vip, level)) return nullptr;
+  vip->pi_UndoPosition = 0;
+  return level;
+}
+
+void DeferUndoProjekt(ProjektInfo* vip) {
+  if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || !(TheSettings.UndoFlags & UNDO_VIP)) return;
+  DropEmptyLevels(vip);
+  if (!TrimUndoLevels(vip, 1)) return;
+  ProjektInfo* level = NewProjektRecord();
+  if (!level) return;
+  AddHead(&vip->pi_UndoList.list, level);
+  vip->pi_UndoList.count++;
+  vip->pi_UndoPosition = 0;
+  level->pi_UndoPending = 1;
+}
+
+bool HasPendingUndoLevels() {
+  bool any = false;
+  ForEachPendingVip([&](ProjektInfo*, ProjektInfo*) { return any = true; });
+  return any;
+}
+
+void MakePendingUndoLevels() {
+  ForEachPendingVip([](ProjektInfo* vip, ProjektInfo* level) {
+    level->pi_UndoPending = 0;
+    FillUndoLevel(vip, level);
+    return false;
+  });
+}
+
+namespace {
+
+int FillUndoLevel(ProjektInfo* vip, ProjektInfo* level) {
+  // The chains' present settings go into the level with their tracks.
+  if (service::IsInstalled(ModelPlugins::kArea)) StoreChains(vip);
   level->pi_Rate = vip->pi_Rate;
   level->pi_Kind = vip->pi_Kind;
   level->pi_Displays = vip->pi_Displays;
@@ -131,15 +198,13 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* vip) {
     level->pi_VisibleEndChannels[d] = vip->pi_VisibleEndChannels[d];
   }
   level->pi_MixerStartTrack = vip->pi_MixerStartTrack;
-  AddHead(&vip->pi_UndoList.list, level);
-  vip->pi_UndoList.count++;
 
   int n = 0;
   for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t), n++) {
     SampleInfo* c = NewCarrierTrack(level, t, n);
     if (!c) {
       DeleteUndoProjekt(level, vip);
-      return nullptr;
+      return 0;
     }
     AddTail(&level->pi_Tracks.list, c);
     level->pi_Tracks.count++;
@@ -154,12 +219,14 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* vip) {
   CopyRangesInSpan(vip, level, 0, vip->pi_Size, EntryCopy::Exact);
   CopyCursorsInSpan(vip, level, 0, vip->pi_Size, EntryCopy::Exact);
   CopyAutomationSpan(vip, level, 0, INT32_MAX, 0, 0, vip->pi_Tracks.count);
-  vip->pi_UndoPosition = 0;
-  return level;
+  return 1;
 }
+
+}  // namespace
 
 int RestoreUndoProjekt(ProjektInfo* vip) {
   if (!vip) return 0;
+  MakePendingUndoLevels();
   ProjektInfo* level = UndoLevelAt(vip, vip->pi_UndoPosition);
   if (!level) return 0;
   int changed = vip->pi_Displays != level->pi_Displays;

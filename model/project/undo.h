@@ -13,6 +13,15 @@ struct ProjektInfo;
 // memory runs out (the undo list is then as before, less a level dropped at
 // the limit).
 ProjektInfo* CreateUndoProjekt(ProjektInfo* vip);
+// A VIP just loaded gets its first level without the copy: an empty level
+// that MakePendingUndoLevels fills from the VIP's state. The frame calls that
+// before any input or command reaches a window and when the ui idles, so the
+// level holds the state before the first edit while a load costs no copy.
+// An edit reaching CreateUndoProjekt while its level is still empty (a road
+// that bypassed the frame) drops that level rather than keep a wrong one.
+void DeferUndoProjekt(ProjektInfo* vip);
+void MakePendingUndoLevels();
+bool HasPendingUndoLevels();
 // Restores the VIP from the level at its undo position; non-zero when the
 // section count, a section's visible tracks or the track count changed.
 int RestoreUndoProjekt(ProjektInfo* vip);

@@ -302,7 +302,7 @@ int ApplyProjektInfo(ProjektLoad& load, const ChunkView& ck) {
     SetTrackFlagAll(p, TRK_READONLY);
   }
   p->ProjektSaved = 1;
-  if (IsVIP(p)) CreateUndoProjekt(p);
+  if (IsVIP(p)) DeferUndoProjekt(p);
   ActivateProjektWindow(p);
   return 1;
 }

@@ -23,6 +23,7 @@
 
 #include "model/projfile/edl.h"
 #include "model/project/projekt.h"
+#include "model/project/undo.h"
 #include "model/projfile/session.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -675,6 +676,18 @@ bool CMainFrame::ForwardWheel(QObject* watched, QEvent* e) {
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::Drop:
+    case QEvent::Wheel:
+      // Input may edit a VIP: its first undo level is filled before.
+      MakePendingUndoLevels();
+      break;
+    default:
+      break;
+  }
   switch (e->type()) {
     case QEvent::KeyPress: {
       // Accelerators come before the widget with the focus, as keys of the

@@ -4,9 +4,11 @@
 
 #include "platform/file/file.h"
 #include "model/project/projekt.h"
+#include "model/project/undo.h"
 #include "model/base/samplebase.h"
 #include "model/store/sample.h"
 #include "model/project/viewsection.h"
+#include "shell/commands.h"
 #include "shell/playback.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
@@ -101,6 +103,33 @@ TEST_F(FrameTimerTest, RemoteWindGrowsItsStepAndKeepsTheCursorVisible) {
   FrameTimerTick();
   EXPECT_EQ(WindStep, step);
   EXPECT_EQ(WindDirection, WIND_REWIND);
+}
+
+// A VIP loaded without its undo copy gets it on whichever comes first: the
+// idle tick, a routed command, a message of the frame's queue. The command's
+// handler sees the level filled already.
+TEST_F(FrameTimerTest, EveryRoadFillsThePendingUndoLevelFirst) {
+  CommandTable table("t");
+  int filledAtCommand = -1;
+  ProjektInfo* vip = nullptr;
+  table.On(1, [&](int) { filledAtCommand = FirstEntry<ProjektInfo>(&vip->pi_UndoList.list)->pi_Tracks.count; });
+  const std::function<void()> roads[] = {
+      [] { FrameTimerTick(); },
+      [&] { ASSERT_TRUE(RouteCommand({&table}, 1)); },
+      [] { RouteFrameMessage(Message{}); },
+  };
+  for (const auto& road : roads) {
+    DeleteAllProjekts();
+    vip = ProjektBuilder("L.VIP").Vip(9).Tracks(3).Length(1000).Make();
+    ASSERT_NE(vip, nullptr);
+    DeferUndoProjekt(vip);
+    ASSERT_TRUE(HasPendingUndoLevels());
+    road();
+    EXPECT_FALSE(HasPendingUndoLevels());
+    ASSERT_EQ(vip->pi_UndoList.count, 1);
+    EXPECT_EQ(FirstEntry<ProjektInfo>(&vip->pi_UndoList.list)->pi_Tracks.count, 3);
+  }
+  EXPECT_EQ(filledAtCommand, 3);
 }
 
 TEST_F(FrameTimerTest, DeleteHDProjectCancelledDoesNothing) {

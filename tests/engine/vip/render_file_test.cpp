@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/resource.h>
+
 #include "engine/dither.h"
+#include "engine/physrender.h"
 #include "engine/render_file.h"
 #include "engine/vip/bounce.h"
 #include "engine/vip/install.h"
@@ -273,6 +276,59 @@ TEST_F(RenderFileTest, DiskFullLeavesTheOldFile) {
   for (const auto& e : std::filesystem::directory_iterator(dir))
     EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
   EXPECT_EQ(PlayUnits[0].pu_State, 0) << "the render unit is closed";
+}
+
+// Ten minutes rendered offline with the peak meters on keep no meter entries
+// (nothing drains them while nothing plays): memory stays flat for any
+// length. Playback afterwards feeds the meters again.
+TEST_F(RenderFileTest, TenMinutesOfflineKeepMemoryFlat) {
+  TheSettings.ObjectDef1 |= 0x200;
+  const int32_t second = 44100, length = 600 * second;
+  ProjektInfo* src = MakeRamp(2, second);
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(src, nullptr);
+  ASSERT_NE(vip, nullptr);
+  vip->pi_Size = length;
+  vip->pi_Rate = second;
+  for (int k = 0; k < 2; ++k) {
+    SampleInfo* t = GetTrack(vip, k);
+    t->si_TrackFlags &= ~TRK_RECORD;
+    for (int32_t at = 0; at < length; at += second) {
+      PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+      o->ple_Projekt = src;
+      o->ple_Sample = LockSample(GetTrack(src, k));
+      o->ple_StartSample = 0;
+      o->ple_EndSample = second;
+      o->ple_Position = at;
+      o->ple_EndPosition = at + second;
+      InsertObjectSorted(o, t);
+    }
+  }
+  auto maxRss = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<int64_t>(u.ru_maxrss) * 1024;
+  };
+  const int64_t rssBefore = maxRss();
+  ASSERT_EQ(StartRenderStream(vip), 1);
+  int32_t peakEntries = 0;
+  const int64_t block = static_cast<int64_t>(kStreamBlockFrames) * 4;
+  std::vector<uint8_t> chunk(static_cast<size_t>(block));
+  for (int64_t at = 0; at < static_cast<int64_t>(length) * 4; at += block) {
+    ASSERT_EQ(ReadRenderStream(chunk.data(), block), block);
+    peakEntries = std::max(peakEntries, TheSampleBase->sb_PlayMeters.count);
+  }
+  EXPECT_EQ(EndRenderStream(), 1);
+  EXPECT_EQ(peakEntries, 0);
+  EXPECT_LT(maxRss() - rssBefore, int64_t{64} << 20);
+
+  PlayUnit* u = &PlayUnits[0];
+  u->pu_Master = 1;
+  ASSERT_TRUE(SetupProjektPlayUnit(u, vip, -1, 0));
+  u->pu_RenderPos = 0;
+  ASSERT_EQ(FillOutputBuffer(u, 1, 0, 0), 1);
+  EXPECT_EQ(TheSampleBase->sb_PlayMeters.count, 48) << "sixteen per track and master";
+  ClosePlayUnit(u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "model/store/pagecache.h"
 #include "model/project/corestate.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/undo.h"
 #include "model/projfile/openprojekt.h"
 #include "tests/model/projfile_describe.h"
 #include "model/state/state.h"
@@ -335,6 +336,51 @@ TEST_F(ProjfileTest, AVipSavedBeforeAKillRelinksItsWaveSource) {
     EXPECT_EQ(all[at] | all[at + 1] << 8, o->ple_StartSample + 1);
   }
   std::filesystem::remove_all(folder);
+}
+
+// A VIP loads without an undo copy: its first level stays empty until the
+// frame fills it, before any input or command. Undo of the first edit then
+// brings back exactly the loaded VIP; an edit that came before the level was
+// filled leaves nothing to undo rather than a wrong state.
+TEST_F(ProjfileTest, UndoOfTheFirstEditAfterALoadRestoresTheLoadedVip) {
+  ProjektInfo* src = MakeSource("SRC.RAP", 1, 1000, MEM_RAM);
+  ProjektInfo* vip = MakeVip(2, "UNDO.VIP");
+  ASSERT_NE(src, nullptr);
+  ASSERT_NE(vip, nullptr);
+  AddObject(vip, 0, src, 0, 0, 100, 0);
+  AddObject(vip, 0, src, 0, 100, 400, 700);
+  AddObject(vip, 1, src, 0, 200, 900, 5000);
+  AddRange(vip, 10, 2000, "R");
+  AddCursor(vip, 300, "C");
+  ASSERT_EQ(SaveVIP(vip), 1);
+  const std::string path = PathOf(vip);
+  for (const bool filled : {true, false}) {
+    SCOPED_TRACE(filled);
+    CloseAll();
+    ui->shown.clear();
+    ProjektInfo* back = Load(path);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->pi_UndoList.count, 1);
+    EXPECT_EQ(FirstEntry<ProjektInfo>(&back->pi_UndoList.list)->pi_Tracks.count, 0) << "no copy at load";
+    const std::vector<std::string> loaded = Describe(back);
+    if (filled) MakePendingUndoLevels();
+    SampleInfo* t = GetTrack(back, 0);
+    DeleteObject(t, FirstEntry<PlayListEntry>(&t->si_Objects.list));
+    FirstEntry<PlayListEntry>(&back->pi_Cursors.list)->ple_StartSample = 900;
+    AddRange(back, 3000, 4000, "New");
+    ASSERT_NE(CreateUndoProjekt(back), nullptr);
+    ASSERT_NE(Describe(back), loaded);
+    if (filled) {
+      ASSERT_GE(EditUndo(back), 1);
+      EXPECT_EQ(Describe(back), loaded);
+      ASSERT_GE(EditRedo(back), 1);
+      EXPECT_EQ(GetTrack(back, 0)->si_Objects.count, 1);
+    } else {
+      EXPECT_EQ(back->pi_UndoList.count, 1);
+      EXPECT_EQ(EditUndo(back), 0);
+      EXPECT_EQ(ui->Ids(), std::vector<int>{61284});
+    }
+  }
 }
 
 // Where a VIP finds its source again: an open project of that name, the

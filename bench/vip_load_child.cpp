@@ -1,0 +1,61 @@
+// The program side of a cold VIP load: a fresh process that starts the model,
+// loads one VIP file (its sources opened from disk) and exits. The project
+// file benchmark runs it as a child with the files dropped from the system's
+// cache, as a user meets an open right after starting the program.
+// Arguments: the folder, the VIP file, the objects it must hold, the file
+// that receives the load's nanoseconds (from before the file is opened to
+// after the load, the process's start-up left out), and "idle" to also make
+// the undo level the frame makes when it next idles.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "mixer/install.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/corestate.h"
+#include "model/project/projekt.h"
+#include "model/project/undo.h"
+#include "model/projfile/projfile.h"
+#include "model/store/sample.h"
+#include "platform/file/file.h"
+#include "platform/ui/services.h"
+
+namespace {
+
+class Quiet : public UiServices {
+ public:
+  UiAnswer ShowMessageBox(const MessageBoxRequest& r) override {
+    std::fprintf(stderr, "vipload: %s\n", r.text.c_str());
+    return UiAnswer::Closed;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 5) return 2;
+  static Quiet quiet;
+  SetUiServices(&quiet);
+  InstallMixer();
+  InitSampleBase();
+  TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = argv[1];
+  const auto start = std::chrono::steady_clock::now();
+  std::string name = argv[2];
+  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+  if (!file) return 3;
+  ProjektInfo* p = LoadProjektFile(argv[2], file, 0);
+  Close(file);
+  if (!p) return 4;
+  if (argc > 5 && std::string(argv[5]) == "idle") MakePendingUndoLevels();
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  if (FILE* out = std::fopen(argv[4], "w")) {
+    std::fprintf(out, "%lld\n", static_cast<long long>(ns.count()));
+    std::fclose(out);
+  }
+  int objects = 0;
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) objects += t->si_Objects.count;
+  // No clean-up: the process ends, as the program's would not either.
+  std::_Exit(objects == std::atoi(argv[3]) ? 0 : 5);
+}
