@@ -370,6 +370,7 @@ struct Dialogs final : PlugInDialogs {
     if (!d) return;
     d->CloseEntryWindows();
     chain->pc_Window = nullptr;
+    d->ForgetChain();
     // Not deleted inside its own handlers: the event loop does it.
     d->hide();
     d->deleteLater();

@@ -55,6 +55,8 @@ class CPlugInDialog : public QDialog {
   void UpdateTitle();
   // The entries' property windows close with the chain.
   void CloseEntryWindows();
+  // The chain is going away; the dialog, deleted later, must not touch it.
+  void ForgetChain() { chain_ = nullptr; }
   void done(int result) override;
 
  private:

@@ -187,6 +187,9 @@ TEST_F(PlugInsDriveTest, AStripsChainDialogShowsLatencyAndGoesWithItsLastPlugIn)
   Child<QPushButton>(d, 1)->click();  // empty: the chain goes
   EXPECT_EQ(*slot, nullptr);
   QApplication::processEvents();
+  // The dialog is deleted by the event loop after its chain went: its end
+  // must not touch the chain.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
