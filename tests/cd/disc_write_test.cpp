@@ -242,7 +242,7 @@ TEST_F(DiscWrite, FailuresEndTheWriteWithTheirMessages) {
     r.set(*this);
     EXPECT_EQ(WriteCDFromTOC(nullptr, toc), 1);
     EXPECT_EQ(ui->Ids(), r.ids);
-    if (r.said) EXPECT_TRUE(Has(Log(), r.said) || Boxed(r.said)) << r.said;
+    if (r.said) { EXPECT_TRUE(Has(Log(), r.said) || Boxed(r.said)) << r.said; }
     EXPECT_EQ(CdImageLastDisc(), 0);
     EXPECT_TRUE(!fs::exists(images) || fs::is_empty(images));
   }
@@ -307,7 +307,7 @@ TEST_F(DiscWrite, LayoutLimitsAndRefusals) {
       }
     EXPECT_EQ(Layout(*toc), r.ok);
     EXPECT_EQ(BoxTexts().size(), r.said.empty() ? 0u : 1u) << ::testing::PrintToString(BoxTexts());
-    if (!r.said.empty()) EXPECT_TRUE(Boxed(r.said)) << ::testing::PrintToString(BoxTexts());
+    if (!r.said.empty()) { EXPECT_TRUE(Boxed(r.said)) << ::testing::PrintToString(BoxTexts()); }
     EXPECT_EQ(toc->layout != nullptr, r.ok);
   }
 }

@@ -126,8 +126,8 @@ TEST_F(TocModel, RefusedLinesNameTheirLineAndToken) {
     ui->shown.clear();
     EXPECT_EQ(Parse(r.text), nullptr) << r.text;
     EXPECT_EQ(ui->Ids(), r.ids) << r.text;
-    if (!r.message.empty() && !ui->shown.empty()) EXPECT_EQ(ui->shown[0].text, r.message);
-    if (!ui->shown.empty() && ui->shown[0].id > 8000) EXPECT_EQ(ui->shown[0].caption, "ERROR");
+    if (!r.message.empty() && !ui->shown.empty()) { EXPECT_EQ(ui->shown[0].text, r.message); }
+    if (!ui->shown.empty() && ui->shown[0].id > 8000) { EXPECT_EQ(ui->shown[0].caption, "ERROR"); }
   }
 }
 

@@ -97,7 +97,7 @@ TEST_F(ClipTest, PhysicalCommandsMoveTheDataTheyName) {
     EXPECT_EQ(Read(GetTrack(p, 0)), r.track0);
     EXPECT_EQ(p->pi_Size, static_cast<int32_t>(r.track0.size()));
     EXPECT_EQ(GetTrack(p, 1)->si_Length, p->pi_Size);
-    if (!r.clip0.empty()) EXPECT_EQ(Read(GetTrack(GetClipProjekt(PROJEKT_PHYSICAL), 0)), r.clip0);
+    if (!r.clip0.empty()) { EXPECT_EQ(Read(GetTrack(GetClipProjekt(PROJEKT_PHYSICAL), 0)), r.clip0); }
     CloseProjektWindow(p);
   }
 }
@@ -276,7 +276,7 @@ TEST_F(ClipTest, VipCommandsOnObjects) {
     EXPECT_EQ(vip->pi_Size, r.size);
     EXPECT_EQ(Spans(GetTrack(vip, 0)), r.track0);
     EXPECT_EQ(Spans(GetTrack(vip, 1)), r.track1);
-    if (!r.clip0.empty()) EXPECT_EQ(Spans(GetTrack(GetClipProjekt(PROJEKT_VIRTUAL), 0)), r.clip0);
+    if (!r.clip0.empty()) { EXPECT_EQ(Spans(GetTrack(GetClipProjekt(PROJEKT_VIRTUAL), 0)), r.clip0); }
     EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
     EXPECT_EQ(CheckObjectInvariants(), "");
   }

@@ -121,7 +121,7 @@ TEST_F(DispatcherTest, EachKindOfRowPutsItsOutputWhereItsTypeSays) {
     // Pitch shifting wrote 1500 frames, of which the first 1000 are kept.
     for (int32_t j = 5000, m = c.type == FX_PITCHSHIFT ? 1500 : c.size - 5000; j < c.size; ++j)
       ASSERT_EQ(after[j], before[1000 + static_cast<int64_t>(j - 5000) * 1000 / m] + kPlus) << j;
-    if (c.type == FX_PITCHSHIFT) EXPECT_EQ(sizeWhileProcessing, 6500);
+    if (c.type == FX_PITCHSHIFT) { EXPECT_EQ(sizeWhileProcessing, 6500); }
     auto* cursor = FirstEntry<PlayListEntry>(&p->pi_Cursors.list);
     if (c.cursor.empty()) {
       EXPECT_EQ(cursor, nullptr);

@@ -196,7 +196,7 @@ TEST_F(DynamicsTest, BlocksRampAsPlainPerSampleCode) {
     d.dp_Gain = 0.5f;
     d.dp_LastPeak = 1000;
     d.dp_Distortion = r.distortion;
-    if (r.distortion) ASSERT_EQ(BuildDynamicsTable(d.dp_Distortion, d.dp_DistDB, &d.dp_ShapeTable), 1);
+    if (r.distortion) { ASSERT_EQ(BuildDynamicsTable(d.dp_Distortion, d.dp_DistDB, &d.dp_ShapeTable), 1); }
     const int32_t dest = r.intoCopy ? r.start + r.length + 40 : r.start;
     // Expected: the span read before anything is written.
     const int32_t end = std::min(r.start + r.length, a->si_Length / c);
@@ -212,7 +212,7 @@ TEST_F(DynamicsTest, BlocksRampAsPlainPerSampleCode) {
     if (b) std::copy(outB.begin(), outB.end(), wantB.begin() + dest * c);
     ASSERT_EQ(ProcessDynamics(&d, a, b, r.start, r.length, dest, nullptr), 1);
     EXPECT_TRUE(ReadF(a) == wantA);
-    if (b) EXPECT_TRUE(ReadF(b) == wantB);
+    if (b) { EXPECT_TRUE(ReadF(b) == wantB); }
     EXPECT_EQ(d.dp_FirstBlock, 0);
     FreeDynamicsTable(&d.dp_ShapeTable);
     DeleteAllProjekts();

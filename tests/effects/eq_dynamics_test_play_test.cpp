@@ -40,8 +40,8 @@ class EQDynamicsTestPlayTest : public PlayTest {
   static void Bands() {
     EQEngine& e = TheEQEngine;
     e.bandCount = 2;
-    e.bands[0] = EQBandEntry{1000, 1000, 12};
-    e.bands[1] = EQBandEntry{5000, 5000, -6};
+    e.bands[0] = EQBandEntry{1000, 1000, 12, 0, 0, 0, 0};
+    e.bands[1] = EQBandEntry{5000, 5000, -6, 0, 0, 0, 0};
     EQVolumeFactor = 1.5f;
     CalcEQResponse(44100);
   }
@@ -82,7 +82,7 @@ TEST_F(EQDynamicsTestPlayTest, EqualizerCaptureIsTheCascadeOverTheRangeRepeated)
       EQReadCount = static_cast<int32_t>(got.size());
       ASSERT_EQ(ProcessEQ(GetTrack(rep, 0), nullptr, 0, 0, 0, 0, 1, want.data(), 1), 1);
       EXPECT_EQ(got, want);
-      if (bypass) EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
+      if (bypass) { EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin())); }
     }
     EQBypass = 0;
   }

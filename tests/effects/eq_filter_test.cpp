@@ -229,7 +229,7 @@ TEST_F(EQFilterTest, CentreGainIsTheLevelAndTheResponseThatOfTheCoefficients) {
         SetBands({{f, q, level}}, 0, 44100);
         EXPECT_NEAR(MeasuredGain(f, 44100), level, 0.05);
         for (double at : {f / 2.0, f * 2.0, f * 1.3})
-          if (at < 20000) EXPECT_NEAR(MeasuredGain(at, 44100), CoefficientGain(at, 44100), 0.05) << at;
+          if (at < 20000) { EXPECT_NEAR(MeasuredGain(at, 44100), CoefficientGain(at, 44100), 0.05) << at; }
       }
   // A cut is twice as wide as the boost at the same Q; a +6 dB band at Q 1
   // gives about 2.8 dB an octave below.

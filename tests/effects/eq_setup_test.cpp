@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "effects/dynamics.h"
 #include "effects/eq.h"
@@ -18,13 +17,6 @@
 namespace {
 
 using EQSetupTest = EffectTest;
-
-std::string FileText(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 TEST_F(EQSetupTest, FaderLawsAndEditLimits) {
   struct Row {

@@ -123,7 +123,7 @@ TEST_F(FadeTest, EveryWidthFollowsTheRampLawValueByValue) {
     const Values got = Read(t);
     for (size_t i = 0; i < got.size(); ++i)
       ASSERT_NEAR(got[i], want[i], r.bits == 24 ? std::fabs(want[i]) * 1e-6 : 0.0) << i;
-    if (r.bits == 24) EXPECT_GT(*std::max_element(got.begin(), got.end()), 8388607.0);
+    if (r.bits == 24) { EXPECT_GT(*std::max_element(got.begin(), got.end()), 8388607.0); }
     DeleteAllProjekts();
   }
 }

@@ -108,8 +108,9 @@ TEST_F(PreviewTest, ThePreviewHoldsTheFirstSecondsOfTheSpanAtTheRowsRatio) {
     EXPECT_EQ(IsPlaying, 1);
     const Values got = Read(GetTrack(p, 0), 0, 3);
     const Values src = Read(GetTrack(s, 0), c.left, 3);
-    if (c.ratio == 1.0)
+    if (c.ratio == 1.0) {
       EXPECT_EQ(got, (Values{src[0] + 7, src[1] + 7, src[2] + 7}));
+    }
     StopPlay();
     RunUntilClosed();
   }

@@ -138,7 +138,7 @@ TEST_F(ResampleKernelsTest, EachKernelEqualsItsStepsWithinOneStep) {
     // Nothing outside the output changed.
     const std::vector<float> after = resample_ref::ReadValues(t, 0, t->si_Length);
     for (int64_t i = 0; i < t->si_Length; ++i)
-      if (i < dest * ch || i >= (dest + m) * ch) ASSERT_EQ(after[i], before[i]) << "value " << i;
+      if (i < dest * ch || i >= (dest + m) * ch) { ASSERT_EQ(after[i], before[i]) << "value " << i; }
   }
 }
 

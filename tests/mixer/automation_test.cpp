@@ -41,7 +41,7 @@ TEST_F(AutomationTest, APointIsMadeOnlyOnACurveThatExistsAndIsActiveUnlessForced
     const int before = row.n >= 0 && row.n < kAutomationSlots ? t->si_Automation[row.n].as_Points.count : 0;
     PlayListEntry* e = MixerInsertAutomationPoint(t, 100, 7, 0, row.n, row.force);
     EXPECT_EQ(e != nullptr, row.made);
-    if (row.made) EXPECT_EQ(t->si_Automation[row.n].as_Points.count, before + 1);
+    if (row.made) { EXPECT_EQ(t->si_Automation[row.n].as_Points.count, before + 1); }
   }
 }
 

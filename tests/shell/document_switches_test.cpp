@@ -122,8 +122,9 @@ TEST_F(DocumentSwitchesTest, ModeItemsSetTheirValueAndCheckOnlyTheirOwn) {
     ASSERT_TRUE(Run(ramTable, item.id)) << item.id;
     EXPECT_EQ(*item.setting, item.value) << item.id;
     for (const auto& other : items)
-      if (other.setting == item.setting)
+      if (other.setting == item.setting) {
         EXPECT_EQ(State(ramTable, other.id).Check(), other.id == item.id ? 1 : 0) << item.id << "/" << other.id;
+      }
   }
   // The video heights and grid styles repaint every project window, physical ones first.
   ASSERT_GE(painter.windows.size(), 2u);

@@ -25,10 +25,10 @@ TEST_F(OptionDialogsTest, IntegerEditsRefuseBadTextAndOutOfRangeWithTheirMessage
     ui->shown.clear();
     int32_t v = 0;
     EXPECT_EQ(ExchangeIntInRange(c.text, 2, 9, &v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) { EXPECT_EQ(v, c.value) << c.text; }
     ASSERT_EQ(ui->shown.size(), c.message ? 1u : 0u) << c.text;
-    if (c.message == 61714) EXPECT_EQ(ui->shown[0].text, "Please enter an integer between 2 and 9.");
-    if (c.message == 61712) EXPECT_EQ(ui->shown[0].id, 61712);
+    if (c.message == 61714) { EXPECT_EQ(ui->shown[0].text, "Please enter an integer between 2 and 9."); }
+    if (c.message == 61712) { EXPECT_EQ(ui->shown[0].id, 61712); }
   }
 }
 

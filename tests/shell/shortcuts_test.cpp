@@ -275,7 +275,7 @@ TEST(ShortcutMenuTest, EveryCommandOfTheProjectMenuHasOneItemAndOneLineOfTheEdit
   for (const auto& [id, count] : items) {
     EXPECT_EQ(count, 1) << id;
     EXPECT_EQ(lines[id], IsListedMenuCommand(id) ? 1 : 0) << id;
-    if (IsListedMenuCommand(id)) EXPECT_FALSE(FindMenuPath(TreeOf(ProjektMenu()), id).empty()) << id;
+    if (IsListedMenuCommand(id)) { EXPECT_FALSE(FindMenuPath(TreeOf(ProjektMenu()), id).empty()) << id; }
   }
   EXPECT_EQ(FindMenuPath(TreeOf(ProjektMenu()), 33311), "File -> Preferences -> Edit Keyboard Shortcuts...");
 }

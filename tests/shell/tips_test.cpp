@@ -92,8 +92,10 @@ TEST_F(TipsTest, MissingFileEmptyFileAndReadErrorsEndQuietlyOrWithOneMessage) {
   WriteTips("tip\n");
   TipReader::SetReadForTest([](char*, int, std::FILE* f) -> char* {
     // A device that fails every read: the error flag set, as a failed read leaves it.
-    char c;
-    (void)!std::fwrite(&c, 1, 1, f);
+    // A write to this read-only stream fails and sets it.
+    const char byte = 'x';
+    EXPECT_EQ(std::fwrite(&byte, 1, 1, f), 0u);
+    EXPECT_NE(std::ferror(f), 0);
     return nullptr;
   });
   {

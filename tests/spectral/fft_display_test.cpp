@@ -208,7 +208,7 @@ TEST_F(FFTDisplayTest, CurvesDrawnByCurveNumbersAndEditMode) {
   EXPECT_FALSE(part.full);
   EXPECT_TRUE(part.texts.empty());
   for (const PlotLine& l : part.lines)
-    if (l.colour != PlotColour::Grid) EXPECT_TRUE(l.x1 >= 300 && l.x1 <= 340);
+    if (l.colour != PlotColour::Grid) { EXPECT_TRUE(l.x1 >= 300 && l.x1 <= 340); }
 }
 
 TEST_F(FFTDisplayTest, SettingsChangedComparesTheSnapshot) {

@@ -92,7 +92,7 @@ TEST_F(FFTDriversTest, AnalysisReadsTheChannelsTheSettingNames) {
     const float floor = s[100];
     EXPECT_EQ(s[binL] > 100 * floor, r.seesLeft);
     EXPECT_EQ(s[binR] > 100 * floor, r.seesRight);
-    if (r.seesLeft && r.seesRight) EXPECT_NEAR(s[binL] / s[binR], 1.0, 0.05);
+    if (r.seesLeft && r.seesRight) { EXPECT_NEAR(s[binL] / s[binR], 1.0, 0.05); }
     DeleteAllProjekts();
   }
 }

@@ -84,7 +84,7 @@ TEST_F(FFTFilterFilesTest, TwinsHoldThreeBlocksOfLittleEndianFloats) {
         "h = len(b) // 12\n"
         "v = struct.unpack(\"<%df\" % (3 * h), b)\n"
         "print(len(b), v[1], v[h + 1], v[2 * h + 1], v[2 * h + 5])\n");
-    if (out != "no python") EXPECT_EQ(out, std::to_string(3 * n * 2) + " 0.5 1.0 1.5 1.0\n");
+    if (out != "no python") { EXPECT_EQ(out, std::to_string(3 * n * 2) + " 0.5 1.0 1.5 1.0\n"); }
     ASSERT_TRUE(WriteCurveTwin(twin, TwinCurves::Results, 1));
     EXPECT_EQ(Slurp(twin).substr(size_t(n) * 2, 4), std::string("\0\0\xe0\x40", 4));
     ASSERT_TRUE(WriteCurveTwin(twin, TwinCurves::None, 1));

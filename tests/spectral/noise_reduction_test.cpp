@@ -78,7 +78,7 @@ TEST_F(NoiseReductionTest, KernelGainRuleAndMixMatchAPlainReference) {
       const std::complex<double> want = c.mix == 40 ? g * x : q * dry[k] + (1 - q) * g * x;
       ASSERT_NEAR(std::abs(got[k] - want), 0.0, 2e-4 * peak) << "bin " << k;
     }
-    if (c.mix == 40 && !c.attack && !c.smooth) EXPECT_NEAR(std::abs(got[5]), 0.0, 1e-6 * peak);
+    if (c.mix == 40 && !c.attack && !c.smooth) { EXPECT_NEAR(std::abs(got[5]), 0.0, 1e-6 * peak); }
   }
 }
 

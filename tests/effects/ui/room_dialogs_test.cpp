@@ -152,7 +152,7 @@ TEST_F(RoomDialogsTest, TypedValuesOutsideTheirRangesAreRefused) {
       Press(d, 1);
       ASSERT_EQ(ui->shown.size(), 1u) << c.text;
       EXPECT_EQ(ui->shown[0].helpContext ? ui->shown[0].helpContext : ui->shown[0].id, c.message) << c.text;
-      if (c.shown) EXPECT_EQ(ui->shown[0].text, c.shown);
+      if (c.shown) { EXPECT_EQ(ui->shown[0].text, c.shown); }
       EXPECT_TRUE(d->isVisible());
       Type(d, c.edit, c.edit == 304 ? "20" : "0");
     });

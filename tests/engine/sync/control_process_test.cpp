@@ -106,7 +106,7 @@ TEST_F(SyncTest, ControlMessagesBothWaysBetweenTwoProcesses) {
     for (const auto& c : cases) {
       peer.Say(c.say);
       EXPECT_EQ(peer.Await("answer"), c.answer) << c.say;
-      if (std::string(c.say) == "send 3 100 2000") EXPECT_EQ(p->pi_RangeInfo.ri_Left, 2 * kRate);
+      if (std::string(c.say) == "send 3 100 2000") { EXPECT_EQ(p->pi_RangeInfo.ri_Left, 2 * kRate); }
     }
     // Program to peer: each sender's sub-command arrives.
     control::CmSendStart();

@@ -78,7 +78,9 @@ TEST_F(OscillographTest, LayoutRows) {
   const std::vector<Row> rows = {
       {400, 300, true, 390, 38, 200, 344, 290, 24, 170, 546},
       {30, 70, true, 20, 1, 15, 13107, 60, 1, 55, 13107},
-      {25, 300, false}, {29, 300, false}, {400, 65, false}, {400, 69, false}, {0, 0, false}, {-5, -5, false},
+      {25, 300, false, 0, 0, 0, 0, 0, 0, 0, 0},  {29, 300, false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {400, 65, false, 0, 0, 0, 0, 0, 0, 0, 0},  {400, 69, false, 0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, false, 0, 0, 0, 0, 0, 0, 0, 0},     {-5, -5, false, 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.w << " x " << r.h);
@@ -99,8 +101,8 @@ TEST_F(OscillographTest, LayoutRows) {
       PaintOscillograph(c, w, h);
       DrawOscillographBuffer(c, wave.data(), 8000, 2048);
       DrawOscillographBuffer(c, wave.data(), 8000, 2048);
-      if (w == 5000 && !phase) EXPECT_EQ(Osci.traceCount, 4980);
-      if (!Osci.drawable) EXPECT_EQ(c.fills + static_cast<int>(c.lines.size()), 0);
+      if (w == 5000 && !phase) { EXPECT_EQ(Osci.traceCount, 4980); }
+      if (!Osci.drawable) { EXPECT_EQ(c.fills + static_cast<int>(c.lines.size()), 0); }
     }
   }
 }

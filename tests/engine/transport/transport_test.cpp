@@ -112,16 +112,16 @@ TEST_F(TransportTest, DownsAndUpsOfEveryButton) {
     Down(r.button);
     Up();
     EXPECT_EQ(IsPlaying != 0, r.playing);
-    if (r.cursor >= 0) EXPECT_EQ(p->pi_RangeInfo.ri_Left, r.cursor);
-    if (r.cursor == -1 && r.button == 4) EXPECT_EQ(p->pi_RangeInfo.ri_Left, renderPos);
-    if (r.cursor == -1 && r.button != 4 && r.button != 2) EXPECT_EQ(p->pi_RangeInfo.ri_Left, playPos);
-    if (r.cursor == -2 && r.s != kNoProjekt) EXPECT_EQ(p->pi_RangeInfo.ri_Left, 5000);
+    if (r.cursor >= 0) { EXPECT_EQ(p->pi_RangeInfo.ri_Left, r.cursor); }
+    if (r.cursor == -1 && r.button == 4) { EXPECT_EQ(p->pi_RangeInfo.ri_Left, renderPos); }
+    if (r.cursor == -1 && r.button != 4 && r.button != 2) { EXPECT_EQ(p->pi_RangeInfo.ri_Left, playPos); }
+    if (r.cursor == -2 && r.s != kNoProjekt) { EXPECT_EQ(p->pi_RangeInfo.ri_Left, 5000); }
     EXPECT_EQ(PressedButton(), r.pressed);
     EXPECT_EQ(recording.dialogs - dialogs, r.button == 6 ? 1 : 0);
     EXPECT_EQ(multi.starts - starts, r.s == kVipRecordMode ? 1 : 0);
     EXPECT_FALSE(rules->TimerRunning());
-    if (r.button == 2) EXPECT_LT(PlaySpeed, 0);
-    if (r.button == 4 && r.s != kNoProjekt) EXPECT_GT(PlaySpeed, 0);
+    if (r.button == 2) { EXPECT_LT(PlaySpeed, 0); }
+    if (r.button == 4 && r.s != kNoProjekt) { EXPECT_GT(PlaySpeed, 0); }
     StopPlay();
     RunUntilClosed();
     PlaySpeed = 1.0;

@@ -178,7 +178,7 @@ TEST_P(VipRenderTest, FadeCurvesFollowTheQuadraticLaw) {
       }
       ASSERT_NEAR(got[2 * t], 16000 * g, 2.0) << t;
     }
-    if (curve == 100) EXPECT_NEAR(got[2 * 1250], 16000 * 0.75, 2.0);
+    if (curve == 100) { EXPECT_NEAR(got[2 * 1250], 16000 * 0.75, 2.0); }
     ClosePlayUnits();
     DeleteProjekt(vip);
   }

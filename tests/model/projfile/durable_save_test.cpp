@@ -432,7 +432,7 @@ TEST_P(SaveKinds, ThroughALinkTheTargetIsWrittenKeepingItsModeAndTheLinkStays) {
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  if (GetParam() != Save::Session) EXPECT_NE(Bytes(target), before);
+  if (GetParam() != Save::Session) { EXPECT_NE(Bytes(target), before); }
   for (const std::string& name : Names(TempDir() + "real")) EXPECT_FALSE(IsTemporary(name)) << name;
 }
 

@@ -197,7 +197,7 @@ TEST_F(OldFormatsTest, AnOlderHDFileAsksAndIsOpenedRenamedReadOnlyOrNotAtAll) {
     EXPECT_EQ(p != nullptr, c.opens);
     EXPECT_EQ(fs::exists(TempDir() + "OLD.HDO"), c.renamed);
     EXPECT_EQ(fs::exists(path), !c.renamed);
-    if (!c.renamed) EXPECT_EQ(Bytes(path), before) << "the file stays as it was";
+    if (!c.renamed) { EXPECT_EQ(Bytes(path), before) << "the file stays as it was"; }
     if (p) {
       EXPECT_EQ(TrackSamples(GetTrack(p, 0), 3000), Ramp(3000, 7));
       ExpectTrailer(p);

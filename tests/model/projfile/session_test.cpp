@@ -261,7 +261,7 @@ TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsImportsSoundFilesAndRefuse
 TEST_F(SessionTest, ASessionThatIsNoRegularFileIsRefusedAtOnce) {
   const std::string pipe = TempDir() + "pipe.tev";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string path : {std::string("/dev/zero"), pipe}) {
+  for (const std::string& path : {std::string("/dev/zero"), pipe}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(ReadSession(path, 1, 1), 0);
     EXPECT_EQ(TheSampleBase->sb_PLProjekts.count + TheSampleBase->sb_Projekts.count, 0);

@@ -346,7 +346,7 @@ TEST_F(OpenFile, OlderFileTypesOffWayOrDamagedAreRefused) {
 TEST_F(OpenFile, AnImportThatIsNoRegularFileIsRefusedAtOnceNamingIt) {
   const std::string pipe = TempDir() + "pipe.wav";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string path : {std::string("/dev/zero"), pipe}) {
+  for (const std::string& path : {std::string("/dev/zero"), pipe}) {
     SCOPED_TRACE(path);
     ui->shown.clear();
     EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);

@@ -246,7 +246,7 @@ TEST_F(WavChunks, AFileOpenedInPlaceIsWrittenOnlyWhereItChanged) {
         ASSERT_EQ(after.size(), original.size());
         EXPECT_TRUE(std::equal(after.begin(), after.begin() + 44, original.begin()));
         EXPECT_TRUE(std::equal(after.begin() + dataEnd, after.end(), original.begin() + dataEnd));
-        if (tools) EXPECT_EQ(SoxSamples(path, row.bits, TempDir()), values);
+        if (tools) { EXPECT_EQ(SoxSamples(path, row.bits, TempDir()), values); }
         continue;
       }
       ASSERT_GE(after.size(), 36u);
@@ -259,7 +259,7 @@ TEST_F(WavChunks, AFileOpenedInPlaceIsWrittenOnlyWhereItChanged) {
       if (tools && !row.blockAlign) {
         EXPECT_EQ(SoxSamples(path, row.bits, TempDir()), values);
         const std::string listing = Capture("sndfile-info '" + path + "'");
-        for (const std::string line :
+        for (const std::string& line :
              {"RIFF : " + std::to_string(after.size() - 8) + "\n", std::string("Count : 2"),
               std::string("Pos :    10"), std::string("Pos :    40"), std::string("labl : 1 : One"),
               std::string("labl : 2 : Two"), std::string("INAM : A title"),

@@ -80,7 +80,9 @@ class NullInputTest : public ::testing::Test {
 };
 
 TEST_F(NullInputTest, ListsInputsWithTheirFormats) {
-  SetNullAudioConfig(NullAudioConfig{.inputDevices = 40});
+  NullAudioConfig config;
+  config.inputDevices = 40;
+  SetNullAudioConfig(config);
   EXPECT_EQ(waveInGetNumDevs(), 32u);
   WAVEINCAPS caps;
   ASSERT_EQ(waveInGetDevCapsA(0, &caps), MMSYSERR_NOERROR);

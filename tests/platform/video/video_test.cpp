@@ -86,7 +86,7 @@ TEST_F(VideoFrames, EachFrameMatchesTheReferenceDecoderAndNoNeighbour) {
     for (int other : {n - 1, n + 1}) {
       if (other < 0) continue;
       const auto near = FrameOf(all, other);
-      if (!near.empty()) EXPECT_LT(Psnr(copy.data(), near), own - 3) << other;
+      if (!near.empty()) { EXPECT_LT(Psnr(copy.data(), near), own - 3) << other; }
     }
   }
   EXPECT_EQ(decoder->Frame(75), nullptr);  // past the end (75 frames: 0..74)

@@ -59,7 +59,7 @@ TEST_F(DialogsDriveTest, HelpAndSetupCommandsOpenTheirDialogsOnTheRealWindow) {
     if (auto* system = dynamic_cast<CSystemDlg*>(&d)) {
       system->Ctl<QLineEdit>(146)->setText("12");
     }
-    if (auto* about = dynamic_cast<CAboutBoxDlg*>(&d)) EXPECT_TRUE(about->Logo()->isVisible());
+    if (auto* about = dynamic_cast<CAboutBoxDlg*>(&d)) { EXPECT_TRUE(about->Logo()->isVisible()); }
     static_cast<SmallDialog&>(d).Press(kIdOk);
   });
   EXPECT_TRUE(app.Frame()->ExecuteCommand(33057));  // Help > System Information

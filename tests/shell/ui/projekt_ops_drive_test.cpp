@@ -403,7 +403,7 @@ TEST_F(ProjektOpsDriveTest, AFullDiskOnOneSourceLeavesOutOnlyThatOne) {
     EXPECT_EQ(result, 0);
     ASSERT_FALSE(user.messages.empty());
     EXPECT_NE(user.messages.back().find(elsewhere + row.failing), std::string::npos);
-    for (const std::string& name : {"A.HDP", "B.HDP", "RAM.RAP"})
+    for (const std::string name : {"A.HDP", "B.HDP", "RAM.RAP"})
       EXPECT_EQ(fs::exists(target + name), name != row.failing) << name;
     EXPECT_FALSE(fs::exists(target + row.failSuffix));
     EXPECT_EQ(ram->pi_Directory, row.failing == "RAM.RAP" ? elsewhere : target);

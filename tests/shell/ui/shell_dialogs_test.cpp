@@ -174,7 +174,7 @@ TEST_F(ShellDialogsTest, DiagnosticDialogsShowTheirFieldsAndHideTasksAndResource
       auto* drives = d.Ctl<QListWidget>(226);
       ASSERT_GE(drives->count(), 1);
       EXPECT_TRUE(drives->item(0)->text().startsWith("/: "));
-      if (!survey) EXPECT_EQ(d.Ctl<QLabel>(223)->text().size(), 24);
+      if (!survey) { EXPECT_EQ(d.Ctl<QLabel>(223)->text().size(), 24); }
       d.Press(kIdOk);
     });
     if (survey) {
@@ -199,7 +199,7 @@ TEST_F(ShellDialogsTest, TrackInfoKeepsImmediateChangesOnCancelAndCutsTheName) {
     QStringList expected;
     for (const std::string& name : RecordDeviceNames()) expected << QString::fromStdString(name);
     EXPECT_EQ(inputs, expected);
-    if (rec->count() > 1) EXPECT_EQ(rec->currentIndex(), 1);
+    if (rec->count() > 1) { EXPECT_EQ(rec->currentIndex(), 1); }
     EXPECT_FALSE(d.Ctl<QCheckBox>(251)->isVisible());  // a mono track
     EXPECT_FALSE(d.Ctl<QPushButton>(610)->isEnabled());
     Type(d.Ctl<QLineEdit>(243), QString(40, 'n'));

@@ -106,7 +106,7 @@ class ShortcutsDriveTest : public ::testing::Test {
     const auto& table = DefaultAccelerators();
     for (size_t i = 0; i < table.size(); ++i)
       if (table[i].cmd == 33038) {
-        char key[16];
+        char key[32];
         std::snprintf(key, sizeof key, "Acc%03zu", i);
         return key;
       }

@@ -254,7 +254,7 @@ TEST_F(WindowDriveTest, AMaximisedWindowStaysMaximisedWhenAnIconOpensBesideIt) {
   EXPECT_EQ(vip->geometry(), vipPlace);
   const QRect workArea(QPoint(0, 0), vip->mdiArea()->viewport()->size());
   for (CTevMDIChildWnd* w : Frame()->ProjektWindows())
-    if (!w->isMinimized()) EXPECT_TRUE(workArea.contains(w->geometry())) << w->Doc()->Projekt()->pi_Name;
+    if (!w->isMinimized()) { EXPECT_TRUE(workArea.contains(w->geometry())) << w->Doc()->Projekt()->pi_Name; }
   // A place a session stored on a larger screen is moved into the work area,
   // its title bar to be grabbed.
   WindowPlacement far{};
