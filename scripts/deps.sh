@@ -19,7 +19,7 @@ PACKAGES=(
   sox sndfile-programs libsndfile1-dev libsamplerate0-dev libsoxr-dev desktop-file-utils ffmpeg
   twolame mpg123
   # plug-in cross-checks and the peer of their benchmark
-  lilv-utils mda-lv2
+  lilv-utils mda-lv2 lv2file swh-lv2 x42-plugins
   cdrdao libcdio-utils cd-paranoia bchunk
   # the order of syncs and renames of a save
   strace
