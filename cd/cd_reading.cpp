@@ -278,7 +278,7 @@ int64_t CTrackListRules::UpdateSelectionSummary(const std::vector<int>& selected
       frames += tracks_[static_cast<size_t>(i)].length;
     }
   const int64_t bytes = CdSummaryBytes(frames);
-  char minutes[16], seconds[16];
+  char minutes[24], seconds[16];
   std::snprintf(minutes, sizeof minutes, "%2ld", static_cast<long>(frames / 4500));
   std::snprintf(seconds, sizeof seconds, "%03d", static_cast<int>(frames % 4500 / 75));
   std::string text(ResText(268));
