@@ -14,6 +14,10 @@
 void CdWriteTest::SetUp() {
   TocTest::SetUp();
   images = Path("images");
+  // The recording log lives in the data folder: each test keeps its own, so
+  // tests running side by side never share or remove another's log.
+  if (const char* old = std::getenv("XDG_DATA_HOME")) dataHome_ = old;
+  setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
   setenv("TESSAROVEN_CD", "image", 1);
   setenv("TESSAROVEN_CD_IMAGES", images.c_str(), 1);
   ResetCdImage();
@@ -33,6 +37,8 @@ void CdWriteTest::TearDown() {
   unsetenv("TESSAROVEN_CD");
   unsetenv("TESSAROVEN_CD_IMAGES");
   std::remove(cd::CdLogPath().c_str());
+  if (dataHome_) setenv("XDG_DATA_HOME", dataHome_->c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
   TocTest::TearDown();
 }
 

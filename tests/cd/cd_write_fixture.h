@@ -3,6 +3,7 @@
 // windows, dialogs and a results window that record what they were asked,
 // and tables of contents sealed into files.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,4 +110,6 @@ class CdWriteTest : public TocTest {
   Windows windows;
   Results results;
   std::string images;
+  // The user's data folder as it was: the writes' log goes into the test's own.
+  std::optional<std::string> dataHome_;
 };
