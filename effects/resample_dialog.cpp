@@ -86,7 +86,10 @@ void ApplyEnabling(ResampleDialogRecord& r) {
   r.text[464] = ResampleDialogRecord::kSmoothness[std::clamp(ResampleSettings.rs_Smoothness, 0, 4)];
 }
 
-void Recompute(ResampleDialogRecord& r) {
+// The new length, rate, duration and tempo both dialogs show for a factor
+// in a mode (0 rate, 1 stretch, 2 pitch).
+template <typename Record>
+void RecomputeNewValues(Record& r) {
   r.lengthNew = Trunc(static_cast<double>(r.lengthOld) * r.factor);
   if (r.mode == 0) {
     r.rateNew = Trunc(static_cast<double>(r.rateOld) * r.factor);
@@ -101,9 +104,13 @@ void Recompute(ResampleDialogRecord& r) {
   }
   r.bpmNew = r.bpmOld / r.factor;
   r.text[178] = FormatNumber("%3.3f", r.bpmNew);
+  r.text[166] = Long(r.lengthNew);
   r.text[168] = Long(r.rateNew);
   r.text[170] = Long(r.durationNew);
-  r.text[166] = Long(r.lengthNew);
+}
+
+void Recompute(ResampleDialogRecord& r) {
+  RecomputeNewValues(r);
   r.halfSteps = (r.mode == 1 || r.mode == 2) ? -12.0 * std::log2(r.factor) : 0.0;
   r.text[164] = FormatNumber("%#.2f", r.halfSteps);
 }
@@ -139,25 +146,7 @@ void UpdatePresets(ChangeRateDialogRecord& r) {
 
 // --- 1559
 
-void Dsp4Recompute(Dsp4DialogRecord& r) {
-  r.lengthNew = Trunc(static_cast<double>(r.lengthOld) * r.factor);
-  if (r.mode == 0) {
-    r.rateNew = Trunc(static_cast<double>(r.rateOld) * r.factor);
-    r.durationNew = r.durationOld;
-  } else if (r.mode == 2) {
-    r.rateNew = r.rateOld;
-    r.durationNew = r.durationOld;
-    r.lengthNew = r.lengthOld;
-  } else {
-    r.rateNew = r.rateOld;
-    r.durationNew = Trunc(static_cast<double>(r.durationOld) * r.factor);
-  }
-  r.bpmNew = r.bpmOld / r.factor;
-  r.text[178] = FormatNumber("%3.3f", r.bpmNew);
-  r.text[166] = Long(r.lengthNew);
-  r.text[168] = Long(r.rateNew);
-  r.text[170] = Long(r.durationNew);
-}
+void Dsp4Recompute(Dsp4DialogRecord& r) { RecomputeNewValues(r); }
 
 void Dsp4Factor(Dsp4DialogRecord& r, double factor) {
   if (!std::isfinite(factor) || factor <= 0.0) return;

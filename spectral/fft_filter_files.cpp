@@ -38,14 +38,7 @@ bool IsPrecisionValue(int32_t v) { return (v >= 0 && v <= 5) || v == 7 || v == 8
 
 }  // namespace
 
-int FFTResolutionIndexOf(int32_t resolution) {
-  for (int i = 0; i < 10; ++i)
-    if (resolution == (256 << i)) return i;
-  return -1;
-}
-
-void SetFFTFilterKeys(IniFile& ini, const FFTFilterSettings& s, float volold) {
-  auto put = [&](const char* key, double v) { ini.Set(kSection, key, Long(v)); };
+void ForEachFFTSettingKey(const FFTFilterSettings& s, const std::function<void(const char*, double)>& put) {
   put("Resolution", s.Resolution);
   put("Mode", s.Mode);
   put("Analyse_Precision", s.Analyse_Precision);
@@ -70,6 +63,17 @@ void SetFFTFilterKeys(IniFile& ini, const FFTFilterSettings& s, float volold) {
   put("Zoomy", s.Zoomy);
   put("Zoomy_Filter", s.Zoomy_Filter);
   put("Anal_Frames", s.Anal_Frames);
+}
+
+int FFTResolutionIndexOf(int32_t resolution) {
+  for (int i = 0; i < 10; ++i)
+    if (resolution == (256 << i)) return i;
+  return -1;
+}
+
+void SetFFTFilterKeys(IniFile& ini, const FFTFilterSettings& s, float volold) {
+  auto put = [&](const char* key, double v) { ini.Set(kSection, key, Long(v)); };
+  ForEachFFTSettingKey(s, put);
   put("Vol", s.Vol);
   ini.Set(kSection, "Volold", FormatProfileDouble(volold));
 }

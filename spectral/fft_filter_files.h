@@ -5,12 +5,16 @@
 // curve twin (the name followed by "x"): three blocks, Static, Dynamic
 // Start, Dynamic End, of Resolution / 2 little-endian floats each. ui thread.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "spectral/settings.h"
 
 class IniFile;
 
+// The filter's settings keys in the order files write them ("Vol" and
+// "Volold" aside), each with its value.
+void ForEachFFTSettingKey(const FFTFilterSettings& s, const std::function<void(const char*, double)>& put);
 // The 26 keys into one file, in the writers' order: "%ld" (floats
 // truncated), "Volold" "%lf".
 void SetFFTFilterKeys(IniFile& ini, const FFTFilterSettings& s, float volold);

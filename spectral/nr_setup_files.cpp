@@ -126,30 +126,7 @@ int SaveNREffSetup(const std::string& path) {
   auto put = [&](const char* key, double v) {
     ok &= Put(ini, kParameters, key, static_cast<int32_t>(std::trunc(v)));
   };
-  put("Resolution", s.Resolution);
-  put("Mode", s.Mode);
-  put("Analyse_Precision", s.Analyse_Precision);
-  put("Morph_Mode", s.Morph_Mode);
-  put("Drawmode", s.Drawmode);
-  put("Notes_vs_kHz", s.Notes_vs_kHz);
-  put("Threshold", s.Threshold);
-  put("Freq_lin_vs_log", s.Freq_lin_vs_log);
-  put("dB_lin_vs_log", s.dB_lin_vs_log);
-  put("Edit_Mode", s.Edit_Mode);
-  put("Max_Range", s.Max_Range);
-  put("Min_Range", s.Min_Range);
-  put("Channels", s.Channels);
-  put("Gitter", s.Gitter);
-  put("Number_Figures", s.Number_Figures);
-  put("Filter_Precision", s.Filter_Precision);
-  put("Filter_Precision_Realtime", s.Filter_Precision_Realtime);
-  put("Analyse_Accuracy", s.Analyse_Accuracy);
-  put("Scrollx", s.Scrollx);
-  put("Scrolly", s.Scrolly);
-  put("Zoomx", s.Zoomx);
-  put("Zoomy", s.Zoomy);
-  put("Zoomy_Filter", s.Zoomy_Filter);
-  put("Anal_Frames", s.Anal_Frames);
+  ForEachFFTSettingKey(s, put);
   return ok && ini.Save(path) ? 1 : 0;
 }
 
