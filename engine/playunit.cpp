@@ -738,7 +738,12 @@ void WomData(uint64_t, WAVEHDR* header) {
     } else {
       if (IsOscillographOpen()) FeedOscillograph(wi->wi_Data, unit->pu_BufferBytes / 4);
       UpdatePlayDisplay(GetMasterPlayUnit(p));
-      if (unit->pu_Master) FollowMixerAutomation(unit, unit->pu_SamplesPerBuffer + unit->pu_RenderPos);
+      // The mixer follows what is heard: the position the display took, not
+      // the render position, which runs a whole ring ahead of the sound.
+      if (unit->pu_Master) {
+        PlayUnit* master = GetMasterPlayUnit(p);
+        if (master && master->pu_PlayPos >= 0) FollowMixerAutomation(unit, master->pu_PlayPos);
+      }
       if (PlayMode == PLAYMODE_AUX || (PlayMode == PLAYMODE_MULTIDEVICE && RefillsInLockstep()))
         SendAuxBuffers(wi->wi_Index);
       else

@@ -13,6 +13,8 @@
 #include "mixer/fader_law.h"
 #include "mixer/services/linked_track.h"
 #include "mixer/services/oscillograph.h"
+#include "mixer/services/play_parameters.h"
+#include "mixer/setup_file.h"
 #include "mixer/strips.h"
 #include "model/project/projekt.h"
 #include "model/project/undo.h"
@@ -261,12 +263,32 @@ void MixerConsole::OnButton(int id, bool checked) {
       if (p) RepaintConsoleMeters(p, 1);
       break;
     case kIdAuxDevices: RunAuxDevicesDialog(); break;
+    case 190:
+      // Rebuilds the console: nothing of this one may be touched after it.
+      LoadMixSetup();
+      return;
+    case 191:
+      SaveMixSetup();
+      FocusPlayStop();
+      return;
+    case 458:
+      OpenMixerPlayParameters();
+      FocusPlayStop();
+      return;
+    case 467: OnMixFileName(); return;
+    case 469: OnMixToFile(checked); return;
+    case kIdMasterF:
+    case kIdAux1F:
+    case kIdAux2F: OnPlugIns(id, checked); return;
     case kIdAux1Out: AuxOut(0, checked); NoteMixChange(); return;
     case kIdAux2Out: AuxOut(1, checked); NoteMixChange(); return;
     default:
       if (auto it = std::find(std::begin(kMixLevelIds), std::end(kMixLevelIds), id); it != std::end(kMixLevelIds)) {
         if (p) p->pi_MixHeadroom = static_cast<int32_t>(it - std::begin(kMixLevelIds));
         UpdateMixerButtons();
+      } else if (StripOf(&StripIds::plugIns, id) >= 0) {
+        OnPlugIns(id, checked);
+        return;
       } else if ((s = StripOf(&StripIds::mute, id)) >= 0) {
         ToggleStripFlag(s, checked, MT_MUTE);
       } else if ((s = StripOf(&StripIds::solo, id)) >= 0) {

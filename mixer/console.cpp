@@ -154,16 +154,17 @@ void MixerConsole::InitDialog() {
   init(kIdAux2Return, kKnobMax, 100, kColourAux, PercentKnobOf(mm.mm_Aux2Return));
   init(kIdMasterFaderL, kFaderMax, 90, kColourEq, Nearest(mm.mm_FaderL));
   init(kIdMasterFaderR, kFaderMax, 90, kColourEq, Nearest(mm.mm_FaderR));
-  // The plug-in chains' "F" buttons, the setup files, Mix to File and the
-  // help buttons wait for the areas that handle them.
-  for (const StripIds& ids : kStripIds) Enable(ids.plugIns, false);
-  for (int id : {kIdMasterF, kIdAux1F, kIdAux2F, 190, 191, 458, 467, 469, 9}) Enable(id, false);
+  // The plug-in chains' "F" buttons and the play parameters wait for the
+  // areas that handle them; there is no help.
+  EnableFileButtons();
+  Enable(9, false);
   texts[kIdMasterLabel] = "0 dB";
   texts[360] = "Ratio";
   texts[361] = "Thresh.";
 }
 
 void MixerConsole::OnShowWindow() {
+  ShowMixToFile();
   ProjektInfo* p = MixerProjekt();
   if (!p) return;
   const int32_t count = TrackCount(p);

@@ -102,6 +102,8 @@ struct MixerConsole {
   void OnControl(int id, int value, int previous, int rightClick);
   // Buttons: the check state of a box is the state it shows after the click.
   void OnButton(int id, bool checked);
+  // A right click on an "F" button: its chain made and opened, the button down.
+  void OnRightButton(int id);
   void OnHScroll(int code, int thumb);
   void OnShowWindow();
   // The window's set-up: the records copied from the tracks, the buttons
@@ -115,6 +117,12 @@ struct MixerConsole {
   void ResetAux();
   void ResetPairs(bool stereo);
   void AuxOut(int which, bool on);
+  // The "F" buttons, Mix to File and its target, the play parameters.
+  void OnPlugIns(int id, bool pressed);
+  void OnMixToFile(bool on);
+  void OnMixFileName();
+  void ShowMixToFile();
+  void EnableFileButtons();
   void SetText(int id, const std::string& text);
   void SetCheck(int id, bool on);
   void Enable(int id, bool on);

@@ -26,6 +26,10 @@ struct MixerState {
   int32_t echoParameterThird = 0;
   // automation
   int32_t dragCurve = -1;  // the curve whose point was picked last
+  // automation while playing
+  int32_t lastWritePos = 0;          // where the automation was last followed or written
+  uint32_t automationLinkFlags = 1;  // AUTOLINK_SEND from the start
+  ProjektInfo* changeRaisedFor = nullptr;  // the VIP whose counter this run raised
 };
 
 extern MixerState TheMixerState;

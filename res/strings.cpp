@@ -40,6 +40,7 @@ const ResEntry kEntries[] = {
 #include "res/strings_midi.inc"
 #include "res/strings_noise_reduction.inc"
 #include "res/strings_plugins.inc"
+#include "res/strings_mixer.inc"
 };
 
 using Table = std::unordered_map<int, std::string>;

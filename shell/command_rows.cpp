@@ -34,7 +34,7 @@ std::vector<CommandAreaGroup> BuildGroups() {
            {32971, 32971, "midi"},       // Tools > MIDI Sample Dump...
            {33060, 33060, "control"},    // Window > Half Height
            // The automation link's Send and Receive switches: the mixer's word.
-           {33355, 33356, "mixer automation"},
+           {33355, 33356, "controller map"},
            {33311, 33311, "shortcuts"},  // Edit Keyboard Shortcuts...
            {33268, 33268, kNothing},     // Export Sample > AIFF...
            {33270, 33270, kNothing},     // Export Sample > Import AVI...
@@ -57,6 +57,7 @@ std::vector<CommandAreaGroup> BuildGroups() {
            {33357, 33357, "recording"},
            {33396, 33396, "recording"},
            {33398, 33399, "recording"},
+           {32960, 32960, "track bouncing"},  // Tools > Track Bouncing...
        }},
       {"cd, window and help",
        {

@@ -26,10 +26,12 @@
 #include "shell/save_complete_vip.h"
 #include "shell/services/info_dialogs.h"
 #include "shell/services/control.h"
+#include "shell/services/controller_map.h"
 #include "shell/services/midi.h"
 #include "shell/services/oscillograph.h"
 #include "shell/services/sync.h"
 #include "shell/services/time_display.h"
+#include "shell/services/track_bouncing.h"
 #include "shell/services/transport.h"
 #include "shell/services/vip_projekts.h"
 #include "view/redraw.h"
@@ -170,6 +172,15 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   t.On(33158, [](int) { OpenTransportWindow(); }, [](CmdUI& ui) { ui.SetCheck(IsTransportOpen(0) != 0 ? 1 : 0); });
   t.On(33275, [](int) { OpenOscillographWindow(); },
        [](CmdUI& ui) { ui.SetCheck(IsOscillographWindowOpen() ? 1 : 0); });
+  // Tools > Track Bouncing...: a VIP into a new HD project.
+  t.On(32960, [p](int) {
+    if (CheckVirtualProjekt(p)) RunTrackBouncingDialog(p);
+  }, [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL); });
+  // The automation link's Send (33355) and Receive (33356) switches.
+  for (const auto& [id, bit] : {std::pair{33355, 1u}, std::pair{33356, 2u}})
+    t.On(id, [bit = bit](int) { ToggleShellAutomationLink(bit); }, [bit = bit](CmdUI& ui) {
+      ui.SetCheck(service::IsInstalled(ShellControllerMap::kArea) && (ShellAutomationLinkFlags() & bit) ? 1 : 0);
+    });
   t.On(33195, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName1); });
   t.On(33204, [p](int) { SendToExternalProgram(p, TheSettings.ExternalProgramName2); });
 }

@@ -1,6 +1,7 @@
 #include "engine/services/control.h"
 #include "engine/sync/control.h"
 #include "engine/sync/install.h"
+#include "mixer/services/control.h"
 #include "model/services/control.h"
 #include "platform/sys/service.h"
 
@@ -32,9 +33,19 @@ struct ControlForModel final : ModelControl {
   void CmSendFileLoad(const std::string& path) override { control::CmSendFileLoad(path); }
 };
 
+struct ControlForMixer final : MixerControlMessages {
+  void CmSendTime(int32_t ms) override { control::CmSendTime(ms); }
+  void CmSendParameter(int32_t channel, int32_t paramId, int32_t value) override {
+    control::CmSendParameter(channel, paramId, value);
+  }
+  void CmSendSync(uint32_t sub, int32_t value) override { control::CmSendSync(sub, value); }
+};
+
 }  // namespace
 
 void InstallControl() {
+  static ControlForMixer mixer;
+  Service<MixerControlMessages>::Install(&mixer);
   static ControlForEngine engine;
   static ControlForShell shell;
   static ControlForModel model;

@@ -6,6 +6,7 @@
 #include "engine/ui/transport_windows.h"
 #include "engine/ui/transport_windows_internal.h"
 #include "mixer/services/oscillograph.h"
+#include "mixer/services/play_parameters.h"
 #include "shell/services/oscillograph.h"
 #include "shell/services/playback_caps.h"
 #include "shell/services/transport.h"
@@ -49,6 +50,10 @@ struct OscillographForMixer final : MixerOscillograph {
   void OpenMixerOscillograph() override { OpenOscillographWindowNow(); }
 };
 
+struct PlayParametersForMixer final : MixerPlayParameters {
+  void OpenPlayParameterDialog() override { OpenPlayParameterWindow(); }
+};
+
 struct PlaybackCapsForShell final : ShellPlaybackCaps {
   void ShowPlaybackCaps() override { RunPlaybackCapabilitiesDialog(QApplication::activeWindow()); }
 };
@@ -65,6 +70,8 @@ void InstallTransportWindows() {
   static OscillographForShell osciShell;
   static OscillographForMixer osciMixer;
   static PlaybackCapsForShell caps;
+  static PlayParametersForMixer mixerPlayParameters;
+  Service<MixerPlayParameters>::Install(&mixerPlayParameters);
   Service<EngineTransport>::Install(&engine);
   Service<ShellTransport>::Install(&shell);
   Service<ViewPlayParameters>::Install(&views);

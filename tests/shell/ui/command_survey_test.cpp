@@ -296,11 +296,8 @@ const std::map<int, std::string> kWaitingFor = {
     // The effects' dialogs behind the effect dispatcher.
     // Spectral processing.
     {33309, "spectral"},
-    // The mixer's windows: track bouncing, the mixer itself.
-    {32960, "mixer window"},
     // The engine's windows and the messages between programs.
     {32996, "oscillograph"},
-    {33355, "mixer automation"}, {33356, "mixer automation"},
     // CD mastering and reading.
     {32978, "cursors"}, {32979, "cursors"},
 };

@@ -67,6 +67,8 @@ struct FakeMidi final : ShellMidi {
 
 struct FakeControllerMap final : ShellControllerMap {
   void LoadControllerMap(const char*) override { fakes.log.push_back("LoadControllerMap"); }
+  void ToggleAutomationLink(uint32_t) override {}
+  uint32_t AutomationLinkFlags() override { return 0; }
 };
 
 struct FakeSync final : ShellSync {

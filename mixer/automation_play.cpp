@@ -1,0 +1,182 @@
+#include "mixer/automation_play.h"
+
+#include <algorithm>
+
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
+#include "mixer/automation.h"
+#include "mixer/console.h"
+#include "mixer/fader_law.h"
+#include "mixer/services/control.h"
+#include "mixer/state.h"
+#include "mixer/strips.h"
+#include "model/base/list.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+
+uint32_t& AutomationLinkFlags = TheMixerState.automationLinkFlags;
+int32_t& LastWritePos = TheMixerState.lastWritePos;
+
+namespace {
+
+bool IsVip(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_VIRTUAL; }
+
+AutomationSlot& Slot(SampleInfo* t, int n) { return t->si_Automation[n]; }
+
+// A run of playback raises the VIP's change counter once for what it wrote.
+void NoteWritten(ProjektInfo* p) {
+  if (TheMixerState.changeRaisedFor == p) return;
+  TheMixerState.changeRaisedFor = p;
+  p->pi_Changes++;
+}
+
+// The points in (from, to]: the stretch the last buffer played over.
+void DeletePointsAfter(SampleInfo* t, int n, int32_t from, int32_t to) {
+  AutomationSlot& slot = Slot(t, n);
+  for (auto* e = FirstEntry<PlayListEntry>(&slot.as_Points.list); e;) {
+    PlayListEntry* next = NextEntry(e);
+    if (e->ple_Position > from && e->ple_Position <= to) {
+      RemoveNode(e);
+      slot.as_Points.count--;
+      FreePlayListEntry(e);
+    }
+    e = next;
+  }
+}
+
+bool Within(int32_t x, int32_t lo, int32_t hi) { return x >= lo && x <= hi; }
+
+// The fader and pan knob of a shown strip in the open console.
+MixerControl* StripFader(int strip) {
+  return TheMixerDlg && strip >= 0 && strip < 8 ? TheMixerDlg->Control(kStripIds[strip].fader) : nullptr;
+}
+MixerControl* StripPanKnob(int strip) {
+  return TheMixerDlg && strip >= 0 && strip < 8 ? TheMixerDlg->Control(kStripIds[strip].pan) : nullptr;
+}
+
+// What a curve holds: the pan curve the negated pan word (+32768 is full
+// left), the others 16-bit values.
+int32_t HoldToCurve(int curve, int32_t value) { return std::clamp<int32_t>(value, -32768, curve == 1 ? 32768 : 32767); }
+
+}  // namespace
+
+void RemoveRedundantAutomationPoint(SampleInfo* t, PlayListEntry* e, int n) {
+  if (!t || !e || n < 0 || n >= kAutomationSlots) return;
+  PlayListEntry* before = PrevEntry(e);
+  PlayListEntry* first = before ? PrevEntry(before) : nullptr;
+  if (!first) return;
+  if (before->ple_LevelHigh != e->ple_LevelHigh || first->ple_LevelHigh != e->ple_LevelHigh) return;
+  AutomationSlot& slot = Slot(t, n);
+  RemoveNode(before);
+  slot.as_Points.count--;
+  FreePlayListEntry(before);
+}
+
+bool WriteAutomationPoint(PlayUnit* unit, ProjektInfo* p, SampleInfo* t, int32_t value, int32_t p0, int32_t p1,
+                          int n) {
+  if (!unit || !IsVip(p) || !t || !IsCurveActive(t, n)) return false;
+  const int64_t b = unit->pu_SamplesPerBuffer;
+  if (p0 + b * 0.5 < p1 && p1 < p0 + 2 * b) {
+    DeletePointsAfter(t, n, p0, p1);
+  } else if (PlaySpeed > 0.5 && Within(p1, unit->pu_WindowStart, unit->pu_WindowEnd) &&
+             p0 - b >= unit->pu_WindowStart && p0 - b <= unit->pu_WindowEnd) {
+    DeleteAutomationSpan(p, t, unit->pu_WindowStart, p1, n);
+    if (PlayListEntry* start = MixerInsertAutomationPoint(t, unit->pu_WindowStart, value, 0, n, 0))
+      RemoveRedundantAutomationPoint(t, start, n);
+  } else {
+    return false;
+  }
+  PlayListEntry* e = MixerInsertAutomationPoint(t, p1, value, 0, n, 0);
+  if (!e) return false;
+  RemoveRedundantAutomationPoint(t, e, n);
+  NoteWritten(p);
+  return true;
+}
+
+void FollowAutomation(PlayUnit* unit, int32_t x) {
+  if (!unit || !TheMixerDlg || x < 0) return;
+  ProjektInfo* p = unit->pu_Projekt;
+  if (!IsVip(p) || MixerProjekt() != p) return;
+  const int32_t p0 = LastWritePos;
+  const int32_t count = TrackCount(p);
+  for (int i = 0; i < 8; i++) {
+    const int32_t index = p->pi_MixerStartTrack + i;
+    if (index < 0 || index >= count) break;
+    SampleInfo* t = GetTrack(p, index);
+    const bool odd = index % 2 != 0;
+    SampleInfo* even = odd ? GetTrack(p, index - 1) : t;
+    const bool ganged = even && (even->si_Mix.mt_Flags & MT_LINK);
+    const int partnerStrip = odd ? i - 1 : i + 1;
+    const int32_t partnerIndex = odd ? index - 1 : index + 1;
+    SampleInfo* partner = ganged && partnerIndex >= 0 && partnerIndex < count ? GetTrack(p, partnerIndex) : nullptr;
+    MixerControl* partnerFader = ganged && partnerStrip >= 0 && partnerStrip < 8 ? StripFader(partnerStrip) : nullptr;
+    MixerControl* partnerKnob = ganged && partnerStrip >= 0 && partnerStrip < 8 ? StripPanKnob(partnerStrip) : nullptr;
+    if (!(t->si_Mix.mt_Flags & MT_AUTOREAD)) continue;
+
+    MixerControl* fader = StripFader(i);
+    if (fader && (t->si_TrackFlags & TRK_SHOWVOLUME)) {
+      const bool held = HeldStripFader == fader;
+      if (!held && !(partnerFader && HeldStripFader == partnerFader)) {
+        ShowValue(fader, VolumeToFader(EvalVolumeCurve(p, t, x)));
+      } else if (held) {
+        WriteAutomationPoint(unit, p, t, FaderToVolume(fader->m_Value), p0, x, 0);
+        if (partner && partnerFader) WriteAutomationPoint(unit, p, partner, FaderToVolume(partnerFader->m_Value), p0, x, 0);
+      }
+    }
+    MixerControl* knob = StripPanKnob(i);
+    if (knob && (t->si_TrackFlags & TRK_SHOWPAN)) {
+      const bool held = HeldMixerKnob == knob;
+      if (!held && !(partnerKnob && HeldMixerKnob == partnerKnob)) {
+        ShowValue(knob, std::clamp<int32_t>(PanValueToPercent(EvalPanCurve(p, t, x)), 0, kKnobMax));
+      } else if (held) {
+        WriteAutomationPoint(unit, p, t, PanPercentToValue(knob->m_Value), p0, x, 1);
+        if (partner && partnerKnob) WriteAutomationPoint(unit, p, partner, PanPercentToValue(partnerKnob->m_Value), p0, x, 1);
+      }
+    }
+  }
+  LastWritePos = x;
+}
+
+void MixerResetAutomationSendState(ProjektInfo* p) {
+  TheMixerState.changeRaisedFor = nullptr;
+  if (!IsVip(p)) return;
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t))
+    for (int n = 2; n < kAutomationSlots; n++) Slot(t, n).as_LastSent = GetCurveAnchor(t, n);
+}
+
+void MixerSendAutomationValues(ProjektInfo* p, int32_t position, int32_t ms) {
+  if (!(AutomationLinkFlags & AUTOLINK_SEND) || !IsVip(p)) return;
+  bool changed = false;
+  for (SampleInfo* t = GetTrack(p, 0); t && !changed; t = NextEntry(t))
+    for (int n = 2; n < kAutomationSlots && !changed; n++)
+      changed = IsCurveActive(t, n) && EvalCurve(p, t, position, n) != Slot(t, n).as_LastSent;
+  if (!changed) return;
+  CmSendTime(ms);
+  int32_t i = 0;
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t), i++) {
+    const int32_t channels = t->si_Channels == 2 ? 2 : 1;
+    for (int n = 2; n < kAutomationSlots; n++) {
+      if (!IsCurveActive(t, n)) continue;
+      AutomationSlot& slot = Slot(t, n);
+      const int32_t c = EvalCurve(p, t, position, n);
+      if (c == slot.as_LastSent) continue;
+      slot.as_LastSent = c;
+      CmSendParameter(i * channels, slot.as_ParamId, c + 32768);
+      if (channels == 2) CmSendParameter(i * 2 + 1, slot.as_ParamId, c + 32768);
+    }
+  }
+}
+
+void MixerReceiveAutomationValue(int32_t track, int32_t paramId, int32_t value, int32_t time, int32_t previousTime) {
+  if (!(AutomationLinkFlags & AUTOLINK_RECEIVE)) return;
+  ProjektInfo* p = CurrentProjekt;
+  if (!IsVip(p) || track < 0 || track >= TrackCount(p)) return;
+  if (!Within(time, 0, p->pi_Size) || !Within(previousTime, 0, p->pi_Size)) return;
+  SampleInfo* t = GetTrack(p, track);
+  for (int n = 0; n < kAutomationSlots; n++)
+    if (Slot(t, n).as_ParamId == paramId) {
+      WriteAutomationPoint(GetMasterPlayUnit(p), p, t, HoldToCurve(n, value), previousTime, time, n);
+      return;
+    }
+}
