@@ -112,8 +112,7 @@ const std::array<ControllerEntry, ControllerCount>& ProgramTable() {
 }
 
 std::array<ControllerEntry, ControllerCount> g_table = ProgramTable();
-void ResetControllerTable() { g_table = ProgramTable(); }
-const bool kRegistered = RegisterStateReset(&ResetControllerTable);
+const bool kRegistered = RegisterStateReset(&ResetControllerNames);
 
 std::string KeyOf(int32_t i) {
   char key[16];
@@ -126,6 +125,8 @@ void SetLinkBit(uint32_t bit, bool on) { AutomationLinkFlags = on ? AutomationLi
 }  // namespace
 
 std::array<ControllerEntry, ControllerCount>& ControllerTable = g_table;
+
+void ResetControllerNames() { g_table = ProgramTable(); }
 
 int32_t ControllerIdAt(int32_t n) {
   if (n < 0) return -1;

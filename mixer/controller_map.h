@@ -23,6 +23,8 @@ constexpr int32_t ControllerCount = 719;
 // The table as it stands (names edited by the map and the dialog); back to
 // the program's own names with the state reset.
 extern std::array<ControllerEntry, ControllerCount>& ControllerTable;
+// The program's own names back (as at start).
+void ResetControllerNames();
 
 // The ctl_Id of the n-th automatable row (from 0); -1 when none.
 int32_t ControllerIdAt(int32_t n);
