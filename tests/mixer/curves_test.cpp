@@ -213,7 +213,9 @@ TEST_F(CurvesTest, TheColourDialogSetsTheVolumeOrPanColour) {
   EXPECT_EQ(TheSettings.PanoramaRubberBands, 16776960u);
   EXPECT_EQ(GetCurveColor(t, 0), 0x00FF00u);
   EXPECT_EQ(GetCurveColor(t, 1), 16776960u);
-  EXPECT_EQ(GetCurveColor(t, 4), GetCurveColor(t, 7));  // one colour until the controller map
+  // Controller curves take their controller's colour: an EQ level, a ratio.
+  EXPECT_EQ(GetCurveColor(t, 4), 0xFF0000u);
+  EXPECT_EQ(GetCurveColor(t, 7), 0x800080u);
 }
 
 }  // namespace
