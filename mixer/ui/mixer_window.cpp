@@ -172,7 +172,14 @@ QAbstractButton* CMixerDlg::AddButton(int id, const char* text, int x, int y, in
   if (kind == 'c') b = new QCheckBox(QString::fromUtf8(text), this);
   else if (kind == 'r') b = new QRadioButton(QString::fromUtf8(text), this);
   else b = new QPushButton(QString::fromUtf8(text), this);
-  if (kind == 'f') b->setCheckable(true);
+  if (kind == 'f') {
+    b->setCheckable(true);
+    // A right click opens the chain.
+    b->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(b, &QWidget::customContextMenuRequested, this, [this, id](const QPoint&) {
+      if (console_) console_->OnRightButton(id);
+    });
+  }
   b->setObjectName(QString::number(id));
   b->setGeometry(Pixels(x, y, w, h));
   b->setFocusPolicy(id == kIdPlayStop ? Qt::StrongFocus : Qt::NoFocus);

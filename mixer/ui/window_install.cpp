@@ -7,7 +7,10 @@
 #include "mixer/fader_law.h"
 #include "mixer/services/window.h"
 #include "mixer/strips.h"
+#include "mixer/ui/mixer_dialogs.h"
 #include "mixer/ui/mixer_window.h"
+#include "shell/services/automation_dialog.h"
+#include "shell/services/track_bouncing.h"
 #include "shell/services/mixer_window.h"
 #include "view/services/mixer_meters.h"
 #include "view/services/track_headers.h"
@@ -71,9 +74,27 @@ struct Surfaces final : MixerSurfaces {
   }
 };
 
+struct BouncingForShell final : ShellTrackBouncing {
+  void RunTrackBouncingDialog(ProjektInfo* p) override { RunTrackBouncingWindow(p); }
+};
+
+struct AutomationDialogForShell final : ShellAutomationDialog {
+  void RunAutomationSettingsDialog(ProjektInfo* p, SampleInfo* t) override { RunAutomationSettingsWindow(p, t); }
+};
+
+struct AutomationDialogForViews final : ViewAutomationDialog {
+  void RunAutomationSettingsDialog(ProjektInfo* p, SampleInfo* t) override { RunAutomationSettingsWindow(p, t); }
+};
+
 }  // namespace
 
 void InstallMixerWindow() {
+  static BouncingForShell bouncing;
+  static AutomationDialogForShell shellAutomation;
+  static AutomationDialogForViews viewAutomation;
+  Service<ShellTrackBouncing>::Install(&bouncing);
+  Service<ShellAutomationDialog>::Install(&shellAutomation);
+  Service<ViewAutomationDialog>::Install(&viewAutomation);
   static WindowForShell shell;
   static WindowForMixer mixer;
   static MetersForViews meters;

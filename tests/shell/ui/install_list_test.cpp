@@ -74,7 +74,9 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // MIDI: synchronisation and the sample dump
                                               "sync", "midi",
                                               // messages between programs
-                                              "control"};
+                                              "control",
+                                              // the mixer's automation, controller map and bouncing
+                                              "mixer automation", "controller map", "track bouncing"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
@@ -82,8 +84,6 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
 const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
     {"video", "the engine's video link"},
     {"take info", "the recorder's take information"},
-    {"controller map", "the mixer's controller map and automation settings"},
-    {"mixer automation", "the mixer's automation while playing"},
     {"cursors", "CD mastering's cursor commands"},
 };
 

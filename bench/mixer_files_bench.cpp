@@ -1,0 +1,240 @@
+// The mixer's files and automation: Track Bouncing's road (the dialog's OK
+// into BounceProjekt) over a ten-minute eight-track VIP of HD wave files
+// beside sox mixing the same files (`sox -D -m -v 1 ...`), in one run; the
+// automation's work per output buffer (SendAutomationValues over 64 tracks
+// with six active curves each and the follow of eight strips), as a share of
+// one 8000-frame buffer's duration at 44.1 kHz; and a 999-track mixer setup
+// saved and loaded.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "engine/playunit.h"
+#include "engine/vip/bounce.h"
+#include "engine/vip/install.h"
+#include "mixer/automation.h"
+#include "mixer/automation_play.h"
+#include "mixer/console.h"
+#include "mixer/install.h"
+#include "mixer/setup_file.h"
+#include "mixer/strips.h"
+#include "mixer/window_rules.h"
+#include "model/base/pools.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/corestate.h"
+#include "model/project/objects.h"
+#include "model/project/projekt.h"
+#include "model/project/viptypes.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+#include "platform/profile/profile.h"
+#include "platform/ui/services.h"
+
+namespace {
+
+constexpr int kTracks = 8;
+constexpr int kRate = 44100;
+constexpr int32_t kLength = 10 * 60 * kRate;
+constexpr int32_t kBuffer = 8000;
+
+double Least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// The bounce's file dialog answered with the name of this run.
+struct BenchUi final : UiServices {
+  std::string path;
+  std::optional<FileDialogResult> ChooseFile(const FileDialogRequest&) override { return FileDialogResult{path, 1}; }
+};
+BenchUi g_ui;
+
+struct Fixture {
+  ProjektInfo* vip = nullptr;
+  std::vector<std::string> files;
+};
+
+Fixture& Setup() {
+  static Fixture f;
+  if (f.vip) return f;
+  InitSampleBase();
+  InitVIPTypeTable();
+  InstallVipPlay();
+  InstallMixer();
+  SetUiServices(&g_ui);
+  TheSettings.StudioBuffer = kBuffer;
+  f.vip = CreateNewVIP(9, kTracks);
+  f.vip->pi_Size = kLength;
+  f.vip->pi_Rate = kRate;
+  f.vip->pi_MixHeadroom = 0;  // the plain sum, as sox mixes
+  std::vector<int16_t> v(static_cast<size_t>(kLength));
+  for (int k = 0; k < kTracks; ++k) {
+    NewProjekt r{};
+    r.np_Length = kLength;
+    r.np_Bits = 16;
+    r.np_Mode = MEM_HD | MEM_WAVE;
+    r.np_Tracks = 1;
+    r.np_Name = "BSRC" + std::to_string(k) + ".HDP";
+    r.np_Directory = bench::Dir() + "/";
+    r.np_Kind = PROJEKT_PHYSICAL;
+    r.np_Rate = kRate;
+    ProjektInfo* src = MakeProjekt(&r);
+    SampleInfo* s = GetTrack(src, 0);
+    uint32_t seed = static_cast<uint32_t>(k + 1);
+    for (auto& x : v) {
+      seed = seed * 1664525u + 1013904223u;
+      x = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % 7001 - 3500);
+    }
+    VPointer* vp = CreateSamplePointer(s, 0, VP_WRITE, "BENCH", __LINE__, 0);
+    WriteSamples(vp, v.data(), kLength);
+    FreeSamplePointer(vp, "BENCH", __LINE__);
+    WriteAllPagesForPI(src);
+    f.files.push_back(s->si_Extension->se_Path);
+    SampleInfo* t = GetTrack(f.vip, k);
+    t->si_TrackFlags &= ~TRK_RECORD;
+    PlayListEntry* o = CreatePlayListEntry("BENCH", __LINE__);
+    o->ple_Projekt = src;
+    o->ple_Sample = LockSample(s);
+    o->ple_StartSample = 0;
+    o->ple_EndSample = kLength;
+    o->ple_Position = 0;
+    o->ple_EndPosition = kLength;
+    InsertObjectSorted(o, t);
+  }
+  return f;
+}
+
+void Frames(benchmark::State& state) {
+  state.SetItemsProcessed(state.iterations() * kLength);
+  state.counters["realtime"] =
+      benchmark::Counter(static_cast<double>(kLength) / kRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// "Complete Project", one stereo file: the dialog's OK as 32960 runs it.
+void BM_TrackBouncing(benchmark::State& state) {
+  Fixture& f = Setup();
+  TheSettings.Flags &= ~FLAGS_BOUNCE_MAXAMP;
+  TrackBounceChoice c = OpenTrackBounce(f.vip);
+  c.tb_Range = 1;
+  c.tb_TwoMono = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    g_ui.path = bench::Dir() + "/BOUNCE.HDP";
+    state.ResumeTiming();
+    if (!AcceptTrackBounce(f.vip, c)) state.SkipWithError("nothing to bounce");
+    ProjektInfo* out = BounceProjekt(f.vip, 1, 0, 1, 0, 0);
+    if (!out) state.SkipWithError("the bounce failed");
+    state.PauseTiming();
+    if (out) DeleteProjekt(out);
+    std::filesystem::remove_all(bench::Dir() + "/BOUNCE.HDP");
+    for (const auto& e : std::filesystem::directory_iterator(bench::Dir()))
+      if (e.path().filename().string().rfind("BOUNCE", 0) == 0) std::filesystem::remove(e.path());
+    state.ResumeTiming();
+  }
+  Frames(state);
+}
+BENCHMARK(BM_TrackBouncing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
+    ->ComputeStatistics("min", Least);
+
+void BM_SoxMix(benchmark::State& state) {
+  Fixture& f = Setup();
+  const std::string sox = bench::FindProgram("sox");
+  if (sox.empty()) {
+    state.SkipWithError("sox is not installed");
+    return;
+  }
+  std::vector<std::string> args = {"sox", "-D", "-m"};
+  for (const std::string& file : f.files) {
+    args.push_back("-v");
+    args.push_back("1");
+    args.push_back(file);
+  }
+  args.push_back(bench::Dir() + "/soxmix.wav");
+  for (auto _ : state)
+    if (bench::RunQuiet(sox, args) != 0) state.SkipWithError("sox failed");
+  Frames(state);
+}
+BENCHMARK(BM_SoxMix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
+    ->ComputeStatistics("min", Least);
+
+// --- automation per buffer
+
+
+ProjektInfo* AutomationVip() {
+  static ProjektInfo* vip = nullptr;
+  if (vip) return vip;
+  Setup();
+  vip = CreateNewVIP(9, 64);
+  vip->pi_Size = kLength;
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t)) {
+    t->si_TrackFlags |= TRK_SHOWVOLUME | TRK_SHOWPAN;
+    t->si_Mix.mt_Flags |= MT_AUTOREAD;
+    for (int n = 0; n < kAutomationSlots; n++) {
+      if (n >= 2) t->si_Automation[n].as_Flags = AS_SHOWN | AS_ACTIVE;
+      // A point every ten seconds: sixty along the curve.
+      for (int32_t x = 0; x < kLength; x += 10 * kRate)
+        MixerInsertAutomationPoint(t, x, (x / kRate * 97 + n * 1000) % 30000 - 15000, 0, n, 1);
+    }
+  }
+  return vip;
+}
+
+void BM_AutomationPerBuffer(benchmark::State& state) {
+  ProjektInfo* vip = AutomationVip();
+  AutomationLinkFlags = AUTOLINK_SEND;
+  MixerSetMixerProjekt(vip);
+  if (!TheMixerDlg) MixerToggleWindow();
+  PlayUnit unit{};
+  unit.pu_Projekt = vip;
+  unit.pu_Master = 1;
+  unit.pu_SamplesPerBuffer = kBuffer;
+  unit.pu_WindowEnd = kLength;
+  MixerResetAutomationSendState(vip);
+  int32_t position = 0;
+  for (auto _ : state) {
+    MixerSendAutomationValues(vip, position, position / 44);
+    FollowAutomation(&unit, position);
+    position = (position + kBuffer) % kLength;
+  }
+  state.counters["buffer_share_%"] = benchmark::Counter(
+      100.0 * static_cast<double>(kRate) / kBuffer, benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AutomationPerBuffer)->Unit(benchmark::kMicrosecond);
+
+// --- a 999-track setup
+
+ProjektInfo* BigVip() {
+  static ProjektInfo* vip = nullptr;
+  if (vip) return vip;
+  Setup();
+  vip = CreateNewVIP(4, 999);
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t)) t->si_Mix.mt_FaderPos = 77;
+  return vip;
+}
+
+void BM_SaveSetup999(benchmark::State& state) {
+  ProjektInfo* vip = BigVip();
+  if (TheMixerDlg) CloseMixerWindow();
+  MixerSetMixerProjekt(vip);
+  const std::string path = bench::Dir() + "/big.mix";
+  for (auto _ : state)
+    if (!SaveMixSetupTo(path)) state.SkipWithError("not saved");
+}
+BENCHMARK(BM_SaveSetup999)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadSetup999(benchmark::State& state) {
+  ProjektInfo* vip = BigVip();
+  if (TheMixerDlg) CloseMixerWindow();
+  MixerSetMixerProjekt(vip);
+  const std::string path = bench::Dir() + "/big.mix";
+  if (!std::filesystem::exists(path)) SaveMixSetupTo(path);
+  for (auto _ : state)
+    if (!LoadMixSetupFrom(path)) state.SkipWithError("not loaded");
+}
+BENCHMARK(BM_LoadSetup999)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

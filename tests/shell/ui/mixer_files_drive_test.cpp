@@ -1,0 +1,439 @@
+// The mixer's files and dialogs as a user meets them on the real main
+// window with its Qt services, on the null device: Tools > Track Bouncing...
+// against sox's mix, the setup files through the mixer's buttons, the
+// automation settings from the Track Info dialog and the track header, Mix to
+// File's target.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QAction>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
+#include "engine/vip/bounce.h"
+#include "mixer/console.h"
+#include "mixer/controller_map.h"
+#include "mixer/strips.h"
+#include "mixer/ui/mixer_window.h"
+#include "model/base/pools.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/objects.h"
+#include "model/project/projekt.h"
+#include "model/project/viptypes.h"
+#include "model/store/pagecache.h"
+#include "model/store/sample.h"
+#include "platform/audio/null_device.h"
+#include "platform/audio/wavfile.h"
+#include "platform/file/file.h"
+#include "platform/msg/msg.h"
+#include "shell/app.h"
+#include "shell/playback.h"
+#include "shell/services/automation_dialog.h"
+#include "shell/ui/install_list.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/qt_services.h"
+#include "tests/shell/ui/drive_support.h"
+#include "tests/support/core_fixture.h"
+#include "view/services/track_headers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMixer = 33271;
+constexpr int kBounce = 32960;
+
+template <typename T>
+T* Child(QWidget* w, const char* name) {
+  return w->findChild<T*>(QString::fromUtf8(name));
+}
+
+void PressOk(QDialog* d) {
+  for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+    if (b->text() == "OK" || b->text() == "&OK") {
+      b->click();
+      return;
+    }
+  d->accept();
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[512];
+    while (fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+  }
+  return out;
+}
+
+class MixerFilesDriveTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    home = std::make_unique<ProgramHome>("mixer_files_drive");
+    dir = home->Dir();
+    CaptureNullAudioIn(*home);
+    InstallProgramServices();
+    TheSettings.PlayDevice = 0;
+    TheSettings.StudioBuffer = 1000;
+    TheSettings.BufferNumber = 4;
+    TheSettings.HDDirectory = dir.string() + "/";
+    frame = new CMainFrame;
+    services = std::make_unique<QtUiServices>(frame);
+    SetUiServices(services.get());
+    EngineInitPlayListLock();
+    frame->resize(900, 600);
+    frame->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override {
+    if (vip)
+      for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
+        while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
+    StopPlay();
+    ClosePlayUnits();
+    CloseMixerWindow();
+    QApplication::processEvents();
+    delete frame;
+    SetUiServices(ui.get());
+    services.reset();
+    InitPlayUnits();
+    ReleaseProgramHooks();
+    CoreTest::TearDown();
+    home.reset();
+  }
+
+  std::string Wave(const char* name, int32_t frames, int step, int offset) {
+    return WriteStereoWave16((dir / name).string(), frames, [=](int32_t i) {
+      return std::pair{static_cast<int16_t>((i * step + offset) % 14000 - 7000),
+                       static_cast<int16_t>(6000 - (i * (step + 3) + offset) % 12000)};
+    });
+  }
+  // A VIP of the type with one object per source, each over its whole length.
+  ProjektInfo* MakeVip(int type, const std::vector<ProjektInfo*>& sources, int32_t frames) {
+    vip = CreateNewVIP(type, static_cast<int>(std::max<size_t>(sources.size(), 1)));
+    if (!vip) return nullptr;
+    for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t)) t->si_TrackFlags &= ~TRK_RECORD;
+    for (size_t k = 0; k < sources.size(); k++) {
+      PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+      o->ple_Projekt = sources[k];
+      o->ple_Sample = LockSample(GetTrack(sources[k], 0));
+      o->ple_StartSample = 0;
+      o->ple_EndSample = frames;
+      o->ple_Position = 0;
+      o->ple_EndPosition = frames;
+      InsertObjectSorted(o, GetTrack(vip, static_cast<int>(k)));
+    }
+    vip->pi_Size = frames;
+    vip->pi_MixHeadroom = 0;
+    Activate();
+    return vip;
+  }
+  void Activate() {
+    CurrentProjekt = vip;
+    if (CMainFrame::WindowOf(vip)) frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+    QApplication::processEvents();
+    MixerSetMixerProjekt(vip);
+  }
+  // Tools > Track Bouncing... with the dialog answered by the test; the file
+  // chosen is name (none: the dialog is expected to end without one).
+  ProjektInfo* Bounce(std::function<void(QDialog*)> set, const std::string& name) {
+    bool seen = false;
+    const std::string file = name.empty() ? std::string() : (dir / name).string();
+    user.answer = [&](QDialog* d) {
+      // The bounce's own file dialog saves: its button says so.
+      if (auto* f = qobject_cast<QFileDialog*>(d)) {
+        if (file.empty()) return false;
+        f->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file));
+        for (QAbstractButton* b : f->findChild<QDialogButtonBox*>("buttonBox")->buttons())
+          if (f->findChild<QDialogButtonBox*>("buttonBox")->buttonRole(b) == QDialogButtonBox::AcceptRole) {
+            b->click();
+            return true;
+          }
+        return false;
+      }
+      if (d->objectName() != "129") return false;
+      seen = true;
+      set(d);
+      PressOk(d);
+      return true;
+    };
+    LastBounceFilePath.clear();
+    Activate();
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(frame->QueryCommandState(kBounce).Enabled());
+    EXPECT_TRUE(frame->ExecuteCommand(kBounce));
+    QApplication::processEvents();
+    EXPECT_TRUE(seen);
+    user.answer = nullptr;
+    for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+      if (!name.empty() && p->pi_Name == name) return p;
+    return nullptr;
+  }
+  // The VIP's window active, the work bar's Play Once clicked, the clock run
+  // until playback ended.
+  void PlayOnce() {
+    Activate();
+    vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+    frame->UpdateCommandUI();
+    QWidget* play = nullptr;
+    for (QAction* a : frame->Bar(59392)->actions())
+      if (a->data().toInt() == 102) play = frame->Bar(59392)->widgetForAction(a);
+    ASSERT_NE(play, nullptr);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_EQ(IsPlaying, 1);
+    for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
+    ASSERT_EQ(IsPlaying, 0);
+  }
+  static std::vector<int16_t> Samples(ProjektInfo* p, int track) {
+    SampleInfo* t = GetTrack(p, track);
+    std::vector<int16_t> s(static_cast<size_t>(t->si_Length));  // samples, both channels
+    EXPECT_EQ(ReadPosition(t, s.data(), static_cast<int64_t>(s.size()) * 2, 0), 1);
+    return s;
+  }
+  static std::vector<int16_t> WavFile(const std::string& path) {
+    WavContents wav;
+    std::string error;
+    EXPECT_TRUE(ReadWavFile(path, &wav, &error)) << error;
+    return WavSamples16(wav);
+  }
+  // What sox mixes of the sources at unit volume, without dither.
+  std::vector<int16_t> SoxMix(const std::vector<std::string>& files) {
+    std::string command = "sox -D -m";
+    for (const std::string& f : files) command += " -v 1 '" + f + "'";
+    const std::string out = (dir / "sox.wav").string();
+    command += " '" + out + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return WavFile(out);
+  }
+
+  CMainFrame* frame = nullptr;
+  ProjektInfo* vip = nullptr;
+  std::unique_ptr<QtUiServices> services;
+  std::unique_ptr<ProgramHome> home;
+  fs::path dir;
+  User user;
+};
+
+TEST_F(MixerFilesDriveTest, TrackBouncingOfANeutralTwoTrackVipEqualsSoxsMix) {
+  const int32_t frames = 9000;
+  const std::string a = Wave("a.wav", frames, 7, 0), b = Wave("b.wav", frames, 13, 500);
+  ProjektInfo* pa = OpenDocumentFile(a);
+  ProjektInfo* pb = OpenDocumentFile(b);
+  ASSERT_TRUE(pa && pb);
+  ASSERT_NE(MakeVip(5, {pa, pb}, frames), nullptr);
+  TheSettings.Flags &= ~(FLAGS_BOUNCE_COMPLETE | FLAGS_BOUNCE_MAXAMP);
+  ProjektInfo* out = Bounce([](QDialog* d) {
+    Child<QRadioButton>(d, "tb_Range1")->setChecked(true);
+    EXPECT_FALSE(Child<QCheckBox>(d, "tb_TwoMono")->isEnabled());  // one stereo pair of tracks: no
+  }, "mix.hdp");
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(TheSettings.Flags & FLAGS_BOUNCE_COMPLETE);
+  EXPECT_EQ(TrackCount(out), 1);
+  EXPECT_EQ(Samples(out, 0), SoxMix({a, b}));
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+TEST_F(MixerFilesDriveTest, APairVipsTwoMonoFilesAreTheStereoBouncesChannelsAndItsPeakIsSoxs) {
+  const int32_t frames = 6000;
+  const std::string a = Wave("l.wav", frames, 5, 0), b = Wave("r.wav", frames, 11, 900);
+  ProjektInfo* pa = OpenDocumentFile(a);
+  ProjektInfo* pb = OpenDocumentFile(b);
+  ASSERT_TRUE(pa && pb);
+  ASSERT_NE(MakeVip(1, {pa, pb}, frames), nullptr);
+  ProjektInfo* stereo = Bounce([](QDialog* d) {
+    Child<QRadioButton>(d, "tb_Range1")->setChecked(true);
+    EXPECT_TRUE(Child<QCheckBox>(d, "tb_TwoMono")->isEnabled());
+    Child<QCheckBox>(d, "tb_TwoMono")->setChecked(false);
+    Child<QCheckBox>(d, "tb_MaxAmplitude")->setChecked(true);
+  }, "stereo.hdp");
+  ASSERT_NE(stereo, nullptr);
+  ASSERT_EQ(TrackCount(stereo), 1);
+  const std::vector<int16_t> mix = Samples(stereo, 0);
+  // The peak said in the box is the one sox measures.
+  ASSERT_FALSE(user.messages.empty());
+  double said = 0;
+  ASSERT_EQ(std::sscanf(user.messages.back().c_str(), "Maximum amplitude is %lf dB.", &said), 1) << user.messages.back();
+  const std::string wav = (dir / "stereo_copy.wav").string();
+  ASSERT_FALSE(WriteStereoWave16(wav, static_cast<int32_t>(mix.size() / 2), [&](int32_t i) {
+    return std::pair{mix[2 * i], mix[2 * i + 1]};
+  }).empty());
+  const std::string stats = Shell("sox '" + wav + "' -n stats 2>&1");
+  const size_t at = stats.find("Pk lev dB");
+  ASSERT_NE(at, std::string::npos) << stats;
+  double peak = 0;
+  ASSERT_EQ(std::sscanf(stats.c_str() + at + 9, "%lf", &peak), 1);
+  EXPECT_NEAR(said, peak, 0.01);
+
+  ProjektInfo* mono = Bounce([](QDialog* d) {
+    EXPECT_TRUE(Child<QCheckBox>(d, "tb_MaxAmplitude")->isChecked());  // kept from the last OK
+    Child<QCheckBox>(d, "tb_MaxAmplitude")->setChecked(false);
+    Child<QCheckBox>(d, "tb_TwoMono")->setChecked(true);
+  }, "mono.hdp");
+  ASSERT_NE(mono, nullptr);
+  ASSERT_EQ(TrackCount(mono), 2);
+  const std::vector<int16_t> left = Samples(mono, 0), right = Samples(mono, 1);
+  ASSERT_EQ(left.size() * 2, mix.size());
+  for (size_t i = 0; i < left.size(); i++) {
+    ASSERT_EQ(left[i], mix[2 * i]) << i;
+    ASSERT_EQ(right[i], mix[2 * i + 1]) << i;
+  }
+  EXPECT_TRUE(TheSettings.Flags & FLAGS_BOUNCE_TWOMONO);
+}
+
+TEST_F(MixerFilesDriveTest, AnEmptyRangeIsSaidAMonoVipKeepsItsBitAndAFullDiskIsNeverSilent) {
+  const int32_t frames = 3000;
+  const std::string a = Wave("m.wav", frames, 3, 0);
+  ProjektInfo* pa = OpenDocumentFile(a);
+  ASSERT_NE(pa, nullptr);
+  ASSERT_NE(MakeVip(4, {pa}, frames), nullptr);
+  TheSettings.Flags |= FLAGS_BOUNCE_TWOMONO | FLAGS_BOUNCE_COMPLETE;
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 100;
+  const size_t before = user.messages.size();
+  EXPECT_EQ(Bounce([](QDialog* d) {
+    EXPECT_FALSE(Child<QCheckBox>(d, "tb_TwoMono")->isEnabled());
+    EXPECT_FALSE(Child<QCheckBox>(d, "tb_TwoMono")->isChecked());
+    Child<QRadioButton>(d, "tb_Range0")->setChecked(true);
+    Child<QCheckBox>(d, "tb_MaxAmplitude")->setChecked(true);
+  }, ""), nullptr);
+  ASSERT_EQ(user.messages.size(), before + 1);
+  EXPECT_EQ(user.messages.back(), "No range marked!");
+  EXPECT_FALSE(TheSettings.Flags & FLAGS_BOUNCE_COMPLETE);
+  EXPECT_TRUE(TheSettings.Flags & FLAGS_BOUNCE_MAXAMP);
+  EXPECT_TRUE(TheSettings.Flags & FLAGS_BOUNCE_TWOMONO);  // not this type's to change
+  EXPECT_TRUE(LastBounceFilePath.empty());
+
+  // A disk that takes nothing more: a message, no silent end.
+  FileInstrumentation full;
+  full.failWritesAfterBytes = 2048;
+  SetFileInstrumentation(&full);
+  const size_t said = user.messages.size();
+  Bounce([](QDialog* d) {
+    Child<QRadioButton>(d, "tb_Range1")->setChecked(true);
+    Child<QCheckBox>(d, "tb_MaxAmplitude")->setChecked(false);
+  }, "full.hdp");
+  SetFileInstrumentation(nullptr);
+  EXPECT_GT(user.messages.size(), said);
+}
+
+TEST_F(MixerFilesDriveTest, SaveSetupAndLoadSetupGiveTheMixBack) {
+  vip = CreateNewVIP(3);
+  ASSERT_NE(vip, nullptr);
+  Activate();
+  frame->ExecuteCommand(kMixer);
+  QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  for (int id : {190, 191, 467, 469}) EXPECT_TRUE(MixerWindow()->Button(id)->isEnabled()) << id;
+  SetValue(TheMixerDlg->Control(kStripIds[2].fader), 57);
+  SetValue(TheMixerDlg->Control(kStripIds[2].pan), 57);
+  SetValue(TheMixerDlg->Control(kIdWidth), 140);
+  const std::string path = (dir / "desk").string();
+  user.names.push_back(path);
+  MixerWindow()->Button(191)->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(fs::exists(path + ".mix"));
+  ASSERT_FALSE(user.dialogs.empty());
+  EXPECT_EQ(user.dialogs.back().title, "Name for Effect Setup File...");
+
+  SetValue(TheMixerDlg->Control(kStripIds[2].fader), 90);
+  SetValue(TheMixerDlg->Control(kStripIds[2].pan), 100);
+  SetValue(TheMixerDlg->Control(kIdWidth), 100);
+  user.names.push_back(path + ".mix");
+  MixerWindow()->Button(190)->click();
+  QApplication::processEvents();
+  ASSERT_NE(TheMixerDlg, nullptr);
+  EXPECT_EQ(GetTrack(vip, 2)->si_Mix.mt_FaderPos, 57.0f);
+  EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].fader)->m_Value, 57);
+  EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].pan)->m_Value, 57);
+  EXPECT_EQ(CurrentMixMaster->mm_Width, 140);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings) {
+  vip = CreateNewVIP(3);
+  ASSERT_NE(vip, nullptr);
+  Activate();
+  SampleInfo* t = GetTrack(vip, 1);
+  int opened = 0;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "291") return false;
+    opened++;
+    auto* combo = Child<QComboBox>(d, "611");
+    EXPECT_EQ(combo->count(), 50);
+    EXPECT_EQ(combo->currentIndex(), ControllerPosition(opened == 1 ? 4000 : 20000));
+    combo->setCurrentIndex(ControllerPosition(20000));
+    emit combo->activated(ControllerPosition(20000));
+    Child<QCheckBox>(d, "613")->setChecked(true);
+    PressOk(d);
+    return true;
+  };
+  ASSERT_TRUE(Service<ShellAutomationDialog>::Installed());
+  RunAutomationSettingsDialog(vip, t);  // Track Info's button
+  QApplication::processEvents();
+  EXPECT_EQ(t->si_Automation[3].as_ParamId, 20000);
+  EXPECT_TRUE(t->si_Automation[3].as_Flags & AS_ACTIVE);
+  RunTrackAutomationDialog(vip, t);  // the track header's
+  QApplication::processEvents();
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
+  const int32_t frames = 5000;
+  const std::string a = Wave("src.wav", frames, 9, 0);
+  ProjektInfo* pa = OpenDocumentFile(a);
+  ASSERT_NE(pa, nullptr);
+  ASSERT_NE(MakeVip(4, {pa}, frames), nullptr);
+  frame->ExecuteCommand(kMixer);
+  QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  const std::string target = (dir / "take.wav").string();
+  user.names.push_back(target);
+  MixerWindow()->Button(467)->click();
+  QApplication::processEvents();
+  ASSERT_FALSE(user.dialogs.empty());
+  EXPECT_EQ(user.dialogs.back().title, "Name for recording project...");
+  EXPECT_EQ(TheSettings.OutputProjectName, "take.wav");
+  // The static shows the path the target gets.
+  EXPECT_EQ(MixerWindow()->Label(kIdStatus)->text().toStdString(), target);
+  MixerWindow()->Button(469)->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(vip->pi_Flags & PIF_MIXTOFILE);
+
+  ASSERT_NO_FATAL_FAILURE(PlayOnce());
+  ProjektInfo* got = nullptr;
+  for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+    if (p->pi_Name == "take.wav") got = p;
+  ASSERT_NE(got, nullptr);
+  const std::vector<int16_t> capture = WavFile(NullAudioCapturePath(0));
+  const std::vector<int16_t> mixed = Samples(got, 0);
+  ASSERT_FALSE(mixed.empty());
+  ASSERT_LE(mixed.size(), capture.size());
+  EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), capture.begin()));
+}
+
+}  // namespace
