@@ -33,7 +33,10 @@
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "engine/vip/bounce.h"
+#include "mixer/automation.h"
+#include "mixer/automation_play.h"
 #include "mixer/console.h"
+#include "mixer/fader_law.h"
 #include "mixer/controller_map.h"
 #include "mixer/strips.h"
 #include "mixer/ui/mixer_window.h"
@@ -197,6 +200,11 @@ class MixerFilesDriveTest : public CoreTest {
   // The VIP's window active, the work bar's Play Once clicked, the clock run
   // until playback ended.
   void PlayOnce() {
+    ASSERT_NO_FATAL_FAILURE(ClickPlayOnce());
+    for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
+    ASSERT_EQ(IsPlaying, 0);
+  }
+  void ClickPlayOnce() {
     Activate();
     vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
     frame->UpdateCommandUI();
@@ -206,8 +214,6 @@ class MixerFilesDriveTest : public CoreTest {
     ASSERT_NE(play, nullptr);
     QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_EQ(IsPlaying, 1);
-    for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
-    ASSERT_EQ(IsPlaying, 0);
   }
   static std::vector<int16_t> Samples(ProjektInfo* p, int track) {
     SampleInfo* t = GetTrack(p, track);
@@ -434,6 +440,64 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   ASSERT_FALSE(mixed.empty());
   ASSERT_LE(mixed.size(), capture.size());
   EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), capture.begin()));
+}
+
+TEST_F(MixerFilesDriveTest, AFaderHeldWhilePlayingIsWrittenWhereItWasHeardAndHeardThereNextTime) {
+  const int32_t frames = 24000, b = TheSettings.StudioBuffer;
+  const std::string wave = WriteStereoWave16((dir / "level.wav").string(), frames, [](int32_t) {
+    return std::pair{int16_t{8000}, int16_t{8000}};
+  });
+  ProjektInfo* src = OpenDocumentFile(wave);
+  ASSERT_NE(src, nullptr);
+  ASSERT_NE(MakeVip(4, {src}, frames), nullptr);
+  SampleInfo* t = GetTrack(vip, 0);
+  t->si_TrackFlags |= TRK_SHOWVOLUME;
+  t->si_Mix.mt_Flags |= MT_AUTOREAD;
+  frame->ExecuteCommand(kMixer);
+  QApplication::processEvents();
+  ASSERT_NE(TheMixerDlg, nullptr);
+  MixerControl* fader = TheMixerDlg->Control(kStripIds[0].fader);
+
+  // Play; the user grabs the fader once 8000 frames have been heard.
+  ASSERT_NO_FATAL_FAILURE(ClickPlayOnce());
+  int32_t heard = -1;
+  for (int ms = 0; ms < 10000 && IsPlaying && heard < 8000; ms += 5) {
+    AdvanceSimulatedClockMs(5);
+    heard = PlayUnits[0].pu_PlayPos;
+  }
+  ASSERT_GE(heard, 8000);
+  HeldStripFader = fader;
+  fader->m_Value = 60;
+  for (int ms = 0; ms < 100 && IsPlaying; ms += 5) AdvanceSimulatedClockMs(5);
+  HeldStripFader = nullptr;
+  for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
+  ASSERT_EQ(IsPlaying, 0);
+  const auto* first = FirstEntry<PlayListEntry>(&t->si_Automation[0].as_Points.list);
+  ASSERT_NE(first, nullptr);
+  EXPECT_GE(first->ple_Position, heard);
+  EXPECT_LE(first->ple_Position, heard + b);
+  EXPECT_EQ(first->ple_LevelHigh, FaderToVolume(60));
+
+  // The next pass: the fader shows the curve where it is heard, and the
+  // level heard there is the one written.
+  ASSERT_NO_FATAL_FAILURE(ClickPlayOnce());
+  int checked = 0;
+  for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) {
+    AdvanceSimulatedClockMs(10);
+    const int32_t at = PlayUnits[0].pu_PlayPos;
+    if (IsPlaying && at > 0 && LastWritePos == at) {
+      EXPECT_EQ(fader->m_Value, VolumeToFader(EvalVolumeCurve(vip, t, at))) << at;
+      checked++;
+    }
+  }
+  EXPECT_GT(checked, 3);
+  ASSERT_EQ(IsPlaying, 0);
+  ClosePlayUnits();  // the capture of this pass complete
+  const std::vector<int16_t> capture = WavFile(NullAudioCapturePath(0));
+  const size_t at = 2 * static_cast<size_t>(first->ple_Position);
+  ASSERT_LT(at + 1, capture.size());
+  EXPECT_NEAR(capture[at], 8000 * std::pow(10.0, -10 / 20.0), 40);
+  EXPECT_NEAR(capture[2], 8000, 40);
 }
 
 }  // namespace
