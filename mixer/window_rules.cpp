@@ -45,6 +45,10 @@ AuxButton AuxOf(int id) {
 
 void MixerConsole::OnPlugIns(int id, bool pressed) {
   MixMaster* mm = CurrentMixMaster;
+  // The window shows the button as clicked (and the AUX box as its flag
+  // says): what the records decide below is shown against that.
+  checks[id] = pressed;
+  if (id == kIdAux1F || id == kIdAux2F) checks[AuxOf(id).box] = (mm->mm_Flags & AuxOf(id).out) != 0;
   const int strip = StripOfPlugIns(id);
   if (strip >= 0) {
     MixTrack* m = MixStrips[strip];
@@ -75,6 +79,7 @@ void MixerConsole::OnPlugIns(int id, bool pressed) {
 void MixerConsole::OnRightButton(int id) {
   ProjektInfo* p = MixerProjekt();
   MixMaster* mm = CurrentMixMaster;
+  if (id == kIdAux1F || id == kIdAux2F) checks[AuxOf(id).box] = (mm->mm_Flags & AuxOf(id).out) != 0;
   const int strip = StripOfPlugIns(id);
   if (strip >= 0) {
     ShowPlugInChain(&MixStrips[strip]->mt_PlugInChain, 1);

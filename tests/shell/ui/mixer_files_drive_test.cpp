@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -96,6 +97,8 @@ std::string Shell(const std::string& command) {
 class MixerFilesDriveTest : public CoreTest {
  protected:
   void SetUp() override {
+    setenv("LV2_PATH", TESS_TEST_LV2_PATH, 1);
+    setenv("TESSAROVEN_LV2_PROBE", TESS_LV2_PROBE, 1);
     CoreTest::SetUp();
     home = std::make_unique<ProgramHome>("mixer_files_drive");
     dir = home->Dir();
@@ -498,6 +501,57 @@ TEST_F(MixerFilesDriveTest, AFaderHeldWhilePlayingIsWrittenWhereItWasHeardAndHea
   ASSERT_LT(at + 1, capture.size());
   EXPECT_NEAR(capture[at], 8000 * std::pow(10.0, -10 / 20.0), 40);
   EXPECT_NEAR(capture[2], 8000, 40);
+}
+
+TEST_F(MixerFilesDriveTest, FButtonsSwitchAndOpenThePlugInChainsAndTheAuxReturnExcludesItsOutput) {
+  vip = CreateNewVIP(5, 2);
+  ASSERT_NE(vip, nullptr);
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t)) t->si_TrackFlags &= ~TRK_RECORD;
+  Activate();
+  frame->ExecuteCommand(kMixer);
+  QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  auto rightClick = [&](int id) {
+    QAbstractButton* b = MixerWindow()->Button(id);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(2, 2), b->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(b, &e);
+    QApplication::processEvents();
+  };
+  const int f1 = kStripIds[0].plugIns;
+  MixTrack& m = GetTrack(vip, 0)->si_Mix;
+  ASSERT_TRUE(MixerWindow()->Button(f1)->isEnabled());
+  // No chain yet: the button stays up.
+  MixerWindow()->Button(f1)->click();
+  EXPECT_FALSE(MixerWindow()->Button(f1)->isChecked());
+  EXPECT_FALSE(m.mt_Flags & MT_PLUGINS);
+  // A right click makes the chain and opens it; the button is down.
+  rightClick(f1);
+  ASSERT_NE(m.mt_PlugInChain, nullptr);
+  EXPECT_TRUE(m.mt_Flags & MT_PLUGINS);
+  EXPECT_TRUE(MixerWindow()->Button(f1)->isChecked());
+  MixerWindow()->Button(f1)->click();  // up again: the chain stays, unused
+  EXPECT_FALSE(m.mt_Flags & MT_PLUGINS);
+  EXPECT_NE(m.mt_PlugInChain, nullptr);
+
+  rightClick(kIdMasterF);
+  EXPECT_TRUE(CurrentMixMaster->mm_Flags & MM_PLUGINS);
+
+  // AUX 1: its return through plug-ins and its external output exclude
+  // each other.
+  uint32_t& mm = CurrentMixMaster->mm_Flags;
+  rightClick(kIdAux1F);
+  ASSERT_NE(CurrentMixMaster->mm_Aux1Chain, nullptr);
+  EXPECT_EQ(mm & (MM_AUX1RETURN | MM_AUX1SEND), MM_AUX1RETURN | MM_AUX1SEND);
+  MixerWindow()->Button(kIdAux1F)->click();
+  EXPECT_EQ(mm & (MM_AUX1RETURN | MM_AUX1SEND), 0u);
+  MixerWindow()->Button(kIdAux1Out)->click();
+  ASSERT_TRUE(mm & MM_AUX1OUT);
+  MixerWindow()->Button(kIdAux1F)->click();
+  EXPECT_FALSE(mm & MM_AUX1OUT);
+  EXPECT_FALSE(MixerWindow()->Button(kIdAux1Out)->isChecked());
+  EXPECT_EQ(mm & (MM_AUX1RETURN | MM_AUX1SEND), MM_AUX1RETURN | MM_AUX1SEND);
+  EXPECT_TRUE(MixerWindow()->Button(kIdAux1F)->isChecked());
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 }  // namespace
