@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -194,14 +195,16 @@ void BM_AutomationPerBuffer(benchmark::State& state) {
   unit.pu_WindowEnd = kLength;
   MixerResetAutomationSendState(vip);
   int32_t position = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     MixerSendAutomationValues(vip, position, position / 44);
     FollowAutomation(&unit, position);
     position = (position + kBuffer) % kLength;
   }
-  state.counters["buffer_share_%"] = benchmark::Counter(
-      100.0 * static_cast<double>(kRate) / kBuffer, benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The share of one buffer's playing time the work takes (goal: under 1 %).
+  state.counters["buffer_share_%"] =
+      100.0 * seconds / static_cast<double>(state.iterations()) / (static_cast<double>(kBuffer) / kRate);
 }
 BENCHMARK(BM_AutomationPerBuffer)->Unit(benchmark::kMicrosecond);
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "effects/eq.h"
@@ -26,29 +28,36 @@ constexpr int kMsgSetupMissing = 62600;
 constexpr int kMsgSetupNotText = 62601;
 constexpr int kMsgSetupNotWritten = 62602;
 
-int32_t ReadInt(const IniFile& ini, std::string_view section, std::string_view key, int32_t def, int32_t lo,
+std::optional<std::string> Get(const MixSetupValues& ini, std::string_view section, std::string_view key) {
+  auto it = ini.find(IniFile::LookupName(section, key));
+  if (it == ini.end()) return std::nullopt;
+  return it->second;
+}
+
+int32_t ReadInt(const MixSetupValues& ini, std::string_view section, std::string_view key, int32_t def, int32_t lo,
                 int32_t hi) {
-  const auto v = ini.Get(section, key);
+  const auto v = Get(ini, section, key);
   const int32_t value = v ? ScanProfileLong(*v).value_or(def) : def;
   return std::clamp(value, lo, hi);
 }
 
-uint32_t ReadWord(const IniFile& ini, std::string_view section, std::string_view key) {
-  const auto v = ini.Get(section, key);
+uint32_t ReadWord(const MixSetupValues& ini, std::string_view section, std::string_view key) {
+  const auto v = Get(ini, section, key);
   return static_cast<uint32_t>(v ? ScanProfileLong(*v).value_or(0) : 0);
 }
 
-float ReadFloat(const IniFile& ini, std::string_view section, std::string_view key, double def, double lo, double hi) {
-  const auto v = ini.Get(section, key);
+float ReadFloat(const MixSetupValues& ini, std::string_view section, std::string_view key, double def, double lo,
+                double hi) {
+  const auto v = Get(ini, section, key);
   const double value = v ? ScanProfileDouble(v->substr(0, 99)).value_or(def) : def;
   return static_cast<float>(std::clamp(value, lo, hi));
 }
 
-void SetInt(IniFile& ini, std::string_view section, std::string_view key, int32_t v) {
-  ini.Set(section, key, FormatProfileLong(v));
+void SetInt(MixSetupEntries& ini, std::string_view section, std::string_view key, int32_t v) {
+  ini.push_back({std::string(section), std::string(key), FormatProfileLong(v)});
 }
-void SetFloat(IniFile& ini, std::string_view section, std::string_view key, double v) {
-  ini.Set(section, key, FormatProfileDouble(std::isfinite(v) ? v : 0.0));
+void SetFloat(MixSetupEntries& ini, std::string_view section, std::string_view key, double v) {
+  ini.push_back({std::string(section), std::string(key), FormatProfileDouble(std::isfinite(v) ? v : 0.0)});
 }
 
 // A record's setting as the whole knob or fader value it stands for.
@@ -82,7 +91,7 @@ int32_t MasterValue(int id) {
 
 }  // namespace
 
-void ReadMixEQ(const IniFile& ini, std::string_view section, EQBand eq[3]) {
+void ReadMixEQ(const MixSetupValues& ini, std::string_view section, EQBand eq[3]) {
   static const char* const kFreqs[3] = {"100", "1000", "10000"};
   for (int b = 0; b < 3; b++) {
     const std::string n = std::to_string(b + 1);
@@ -92,7 +101,7 @@ void ReadMixEQ(const IniFile& ini, std::string_view section, EQBand eq[3]) {
   }
 }
 
-void WriteMixEQ(IniFile& ini, std::string_view section, const EQBand eq[3]) {
+void WriteMixEQ(MixSetupEntries& ini, std::string_view section, const EQBand eq[3]) {
   for (int b = 0; b < 3; b++) {
     const std::string n = std::to_string(b + 1);
     SetFloat(ini, section, "Freq_" + n, eq[b].eqb_Freq);
@@ -101,7 +110,7 @@ void WriteMixEQ(IniFile& ini, std::string_view section, const EQBand eq[3]) {
   }
 }
 
-void ReadMixDynamics(const IniFile& ini, std::string_view section, DynamicsRecord* d) {
+void ReadMixDynamics(const MixSetupValues& ini, std::string_view section, DynamicsRecord* d) {
   d->dyn_Attack = ReadFloat(ini, section, "Attack", 50, 0, 500);
   d->dyn_Release = ReadFloat(ini, section, "Release", 150, 0, 2000);
   d->dyn_Thres = ReadFloat(ini, section, "Thres", -10, -60, 0);
@@ -112,7 +121,7 @@ void ReadMixDynamics(const IniFile& ini, std::string_view section, DynamicsRecor
   d->dyn_Typ = ReadInt(ini, section, "Typ", 1, 1, 6);
 }
 
-void WriteMixDynamics(IniFile& ini, std::string_view section, const DynamicsRecord& d) {
+void WriteMixDynamics(MixSetupEntries& ini, std::string_view section, const DynamicsRecord& d) {
   SetFloat(ini, section, "Attack", d.dyn_Attack);
   SetFloat(ini, section, "Release", d.dyn_Release);
   SetFloat(ini, section, "Thres", d.dyn_Thres);
@@ -123,20 +132,27 @@ void WriteMixDynamics(IniFile& ini, std::string_view section, const DynamicsReco
   SetInt(ini, section, "Typ", d.dyn_Typ);
 }
 
-void ReadMixEcho(const IniFile& ini, std::string_view section, EchoRecord* e) {
+void ReadMixEcho(const MixSetupValues& ini, std::string_view section, EchoRecord* e) {
   e->echo_Delay = ReadInt(ini, section, "Delay", 250, 0, 10000);
   e->echo_Decay = ReadInt(ini, section, "Decay", 0, 0, 32768);
   e->echo_Mode = ReadInt(ini, section, "Feedback", 1, 0, 3);
   SetEchoDelay(e, e->echo_Decay / 16384.0);
 }
 
-void WriteMixEcho(IniFile& ini, std::string_view section, const EchoRecord& e) {
+void WriteMixEcho(MixSetupEntries& ini, std::string_view section, const EchoRecord& e) {
   SetInt(ini, section, "Delay", e.echo_Delay);
   SetInt(ini, section, "Decay", e.echo_Decay);
   SetInt(ini, section, "Feedback", e.echo_Mode);
 }
 
-void StoreMixSetup(IniFile& ini) {
+void StoreMixSetup(IniFile& file) {
+  MixSetupEntries ini;
+  ini.reserve(32 + 40 * 1000);
+  StoreMixSetupEntries(ini);
+  file.SetAll(ini);
+}
+
+void StoreMixSetupEntries(MixSetupEntries& ini) {
   SetInt(ini, "MIXER", "MASTER_VOL_L", MasterValue(kIdMasterFaderL));
   SetInt(ini, "MIXER", "MASTER_VOL_R", MasterValue(kIdMasterFaderR));
   SetInt(ini, "MIXER", "MASTER_PAN", MasterValue(kIdWidth));
@@ -148,11 +164,10 @@ void StoreMixSetup(IniFile& ini) {
   WriteMixDynamics(ini, "MASTER_COMP", mm.mm_Dynamics);
   ProjektInfo* p = MixerProjekt();
   if (!p) return;
-  const int32_t count = TrackCount(p);
-  for (int32_t i = 0; i < count; i++) {
-    const MixTrack* m = GetMixTrackPtr(p, i);
-    if (!m) continue;
-    const int n = i + 1;
+  int n = 0;
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) {
+    const MixTrack* m = &t->si_Mix;
+    n++;
     const std::string mix = Numbered("MIX_TRACK_", n);
     // Whole knob values: a setting read back is the knob it was written from.
     SetInt(ini, mix, "VOL", Round(m->mt_FaderPos));
@@ -166,7 +181,8 @@ void StoreMixSetup(IniFile& ini) {
   }
 }
 
-void ApplyMixSetup(const IniFile& ini) {
+void ApplyMixSetup(const IniFile& file) {
+  const MixSetupValues ini = file.Values();
   ReportMaster(kIdMasterFaderL, ReadInt(ini, "MIXER", "MASTER_VOL_L", 90, 0, kFaderMax));
   ReportMaster(kIdMasterFaderR, ReadInt(ini, "MIXER", "MASTER_VOL_R", 90, 0, kFaderMax));
   ReportMaster(kIdWidth, ReadInt(ini, "MIXER", "MASTER_PAN", 100, 0, kKnobMax));
@@ -181,10 +197,9 @@ void ApplyMixSetup(const IniFile& ini) {
   ReportMaster(kIdMasterThreshold, std::clamp(ThresholdKnobOf(mm.mm_Dynamics.dyn_Thres), 0, 200));
   SetupDynamics(&mm.mm_Dynamics);
   if (ProjektInfo* p = MixerProjekt()) {
-    const int32_t count = TrackCount(p);
-    for (int32_t i = 0; i < count; i++) {
-      SampleInfo* t = GetTrack(p, i);
-      if (!t) continue;
+    int32_t i = -1;
+    for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) {
+      i++;
       MixTrack& m = t->si_Mix;
       const int n = i + 1;
       const std::string mix = Numbered("MIX_TRACK_", n);
@@ -217,6 +232,9 @@ bool ReadMixSetupText(const std::string& path, bool mustExist, std::string* text
     return false;
   }
   bool ok = true;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<size_t>(st.st_size) <= kMixSetupMaxBytes)
+    text->reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);

@@ -10,25 +10,29 @@
 #include <string_view>
 
 #include "model/store/mixrecords.h"
+#include "platform/profile/profile.h"
 
-class IniFile;
+// A setup's keys as read (IniFile::Values) and as they are to be written.
+using MixSetupValues = std::unordered_map<std::string, std::string>;
+using MixSetupEntries = std::vector<IniFile::Entry>;
 
 // The largest setup file read.
 constexpr size_t kMixSetupMaxBytes = 4u << 20;
 
 // One section each, as listed in the file's format; values read are held to
 // the ranges the controls and the channel dialogs give.
-void ReadMixEQ(const IniFile& ini, std::string_view section, EQBand eq[3]);
-void ReadMixDynamics(const IniFile& ini, std::string_view section, DynamicsRecord* dynamics);
+void ReadMixEQ(const MixSetupValues& ini, std::string_view section, EQBand eq[3]);
+void ReadMixDynamics(const MixSetupValues& ini, std::string_view section, DynamicsRecord* dynamics);
 // Also sets the echo line up again (freed at decay 0).
-void ReadMixEcho(const IniFile& ini, std::string_view section, EchoRecord* echo);
-void WriteMixEQ(IniFile& ini, std::string_view section, const EQBand eq[3]);
-void WriteMixDynamics(IniFile& ini, std::string_view section, const DynamicsRecord& dynamics);
-void WriteMixEcho(IniFile& ini, std::string_view section, const EchoRecord& echo);
+void ReadMixEcho(const MixSetupValues& ini, std::string_view section, EchoRecord* echo);
+void WriteMixEQ(MixSetupEntries& ini, std::string_view section, const EQBand eq[3]);
+void WriteMixDynamics(MixSetupEntries& ini, std::string_view section, const DynamicsRecord& dynamics);
+void WriteMixEcho(MixSetupEntries& ini, std::string_view section, const EchoRecord& echo);
 
 // The mixer's state into the text (the open window's master controls, else
 // the master record's values) and the text's settings into the mixer.
 void StoreMixSetup(IniFile& ini);
+void StoreMixSetupEntries(MixSetupEntries& entries);
 void ApplyMixSetup(const IniFile& ini);
 
 // The file's text, or false after the message that says why (missing only

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -147,6 +149,7 @@ void IniFile::Parse(std::string_view text) {
   lines_.clear();
   bom_ = text.substr(0, kBom.size()) == kBom;
   if (bom_) text.remove_prefix(kBom.size());
+  lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t nl = text.find('\n', pos);
@@ -272,6 +275,112 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   lines_.push_back(ParseLine(std::move(head), eol));
   lines_.push_back(ParseLine(std::move(entry), eol));
   return true;
+}
+
+std::string IniFile::LookupName(std::string_view section, std::string_view key) {
+  std::string name;
+  section = Trim(section);
+  key = Trim(key);
+  name.reserve(section.size() + key.size() + 1);
+  for (char c : section) name += Lower(c);
+  name += '\n';
+  for (char c : key) name += Lower(c);
+  return name;
+}
+
+std::unordered_map<std::string, std::string> IniFile::Values() const {
+  std::unordered_map<std::string, std::string> values;
+  const std::string* section = nullptr;
+  for (const Line& l : lines_) {
+    if (l.kind == Line::Section) section = &l.name;
+    else if (section && l.kind == Line::Key)
+      values.try_emplace(LookupName(*section, l.name),
+                         Unquote(Trim(std::string_view(l.text).substr(l.valueStart))));
+  }
+  return values;
+}
+
+void IniFile::SetAll(const std::vector<Entry>& entries) {
+  // Where each key and section stands now: the first entry of a key in any
+  // appearance of its section, a section's first header and the last key
+  // of that first appearance (new keys go after it).
+  std::unordered_map<std::string, size_t> keys;
+  struct Place {
+    size_t last;
+    std::vector<std::string> added;  // new lines after it, in order
+  };
+  std::unordered_map<std::string, Place> sections;
+  std::string current;
+  bool first = false;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Line& l = lines_[i];
+    if (l.kind == Line::Section) {
+      current = LookupName(l.name, "");
+      first = sections.try_emplace(current, Place{i, {}}).second;
+    } else if (l.kind == Line::Key && !current.empty()) {
+      keys.try_emplace(current + LookupName("", l.name).substr(1), i);
+      if (first) sections[current].last = i;
+    }
+  }
+  struct NewSection {
+    std::string name;
+    std::vector<std::string> lines;
+  };
+  std::deque<NewSection> created;  // stable while it grows
+  std::unordered_map<std::string, NewSection*> createdByName;
+  // New keys of this call: the list and place of their line.
+  std::unordered_map<std::string, std::pair<std::vector<std::string>*, size_t>> pending;
+  for (const Entry& e : entries) {
+    const std::string_view section = Trim(e.section), key = Trim(e.key);
+    if (!ValidSectionName(section) || !ValidKeyName(key) || HasLineBreak(e.value)) continue;
+    const std::string v = QuoteIfNeeded(e.value);
+    const std::string sectionName = LookupName(section, "");
+    const std::string name = LookupName(section, key);
+    std::string entry(key);
+    entry += '=';
+    entry += v;
+    if (auto k = keys.find(name); k != keys.end()) {
+      Line& l = lines_[k->second];
+      l.text.replace(l.valueStart, std::string::npos, v);
+      continue;
+    }
+    if (auto p = pending.find(name); p != pending.end()) {
+      (*p->second.first)[p->second.second] = std::move(entry);
+      continue;
+    }
+    std::vector<std::string>* list = nullptr;
+    if (auto sec = sections.find(sectionName); sec != sections.end()) {
+      list = &sec->second.added;
+    } else {
+      NewSection*& n = createdByName[sectionName];
+      if (!n) n = &created.emplace_back(NewSection{std::string(section), {}});
+      list = &n->lines;
+    }
+    list->push_back(std::move(entry));
+    pending[name] = {list, list->size() - 1};
+  }
+  const std::string eol = NewLineEnding();
+  std::vector<std::vector<std::string>*> after(lines_.size(), nullptr);
+  for (auto& [name, place] : sections)
+    if (!place.added.empty()) after[place.last] = &place.added;
+  std::vector<Line> out;
+  out.reserve(lines_.size() + entries.size() + 2 * created.size());
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    out.push_back(std::move(lines_[i]));
+    if (after[i]) {
+      if (out.back().eol.empty()) out.back().eol = eol;
+      for (std::string& l : *after[i]) out.push_back(ParseLine(std::move(l), eol));
+    }
+  }
+  for (NewSection& n : created) {
+    if (!out.empty()) {
+      if (out.back().eol.empty()) out.back().eol = eol;
+      if (out.back().kind != Line::Blank) out.push_back(ParseLine("", eol));
+    }
+    out.push_back(ParseLine("[" + n.name + "]", eol));
+    for (std::string& l : n.lines) out.push_back(ParseLine(std::move(l), eol));
+  }
+  lines_ = std::move(out);
 }
 
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {

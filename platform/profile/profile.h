@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // One INI file held in memory, line by line as it was read.
@@ -45,6 +46,17 @@ class IniFile {
   // that it reads back unchanged. False (nothing changed) for a section or key
   // name that a file cannot hold, or a text with a line break.
   bool Set(std::string_view section, std::string_view key, std::string_view value);
+  // Many keys set at once, as Set sets them one after the other (invalid
+  // entries skipped), in one pass over the file: for files of many sections.
+  struct Entry {
+    std::string section, key, value;
+  };
+  void SetAll(const std::vector<Entry>& entries);
+  // Every key's value as Get gives it, by LookupName(section, key): for many
+  // look-ups in a large file.
+  std::unordered_map<std::string, std::string> Values() const;
+  static std::string LookupName(std::string_view section, std::string_view key);
+
   // Removes every entry of the key in every section of that name; true when
   // there was one.
   bool DeleteKey(std::string_view section, std::string_view key);

@@ -153,6 +153,32 @@ TEST(IniFile, DeletesKeysAndSections) {
   EXPECT_EQ(ini.Get("A", "x"), std::nullopt);
 }
 
+// Many keys at once give the file that setting them one by one gives, and
+// the table of values what Get reads.
+TEST(IniFile, SetAllIsSetOneAfterTheOtherAndValuesIsGet) {
+  const std::string start =
+      "; head\r\n[One]\r\na=1\r\n; lead into two\r\n\r\n[Two]\r\nb = \"q\"\r\n[one]\r\nc=3\r\nA=dup\r\n[Three]";
+  const std::vector<IniFile::Entry> entries = {
+      {"one", "A", "10"},     {"One", "new", "n1"},   {"Four", "x", " padded "}, {"Two", "b", "2"},
+      {"Four", "y", "y"},     {"One", "new", "n2"},   {"Three", "t", "t"},       {"Bad]", "k", "v"},
+      {"One", "bad=", "v"},   {"One", "v", "a\nb"},   {"Four", "x", "again"},    {"Five", "z", "\"z\""},
+      {" One ", " last ", "l"},
+  };
+  IniFile one(start), all(start);
+  for (const auto& e : entries) one.Set(e.section, e.key, e.value);
+  all.SetAll(entries);
+  EXPECT_EQ(all.Text(), one.Text());
+  const auto values = all.Values();
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.section + "/" + e.key);
+    const auto got = all.Get(e.section, e.key);
+    const auto it = values.find(IniFile::LookupName(e.section, e.key));
+    EXPECT_EQ(got.has_value(), it != values.end());
+    if (got && it != values.end()) EXPECT_EQ(*got, it->second);
+  }
+  EXPECT_EQ(values.at(IniFile::LookupName("ONE", "c")), "3");
+}
+
 TEST(ProfileNumbers, ScanAsLongAndDouble) {
   const struct {
     const char* text;
