@@ -267,6 +267,24 @@ TEST_F(MixerFilesDriveTest, TrackBouncingOfANeutralTwoTrackVipEqualsSoxsMix) {
   EXPECT_TRUE(user.unexpected.empty());
 }
 
+// The sources far larger than the page cache: the bounce reads them page
+// after page and still mixes what sox mixes.
+TEST_F(MixerFilesDriveTest, TrackBouncingOfSourcesLargerThanThePageCacheEqualsSoxsMix) {
+  const int32_t frames = 60000;  // 240000 bytes each, the cache 4 pages of 32768
+  TheSampleBase->sb_PageLimit = 4;
+  const std::string a = Wave("a.wav", frames, 7, 0), b = Wave("b.wav", frames, 13, 500);
+  ProjektInfo* pa = OpenDocumentFile(a);
+  ProjektInfo* pb = OpenDocumentFile(b);
+  ASSERT_TRUE(pa && pb);
+  ASSERT_NE(MakeVip(5, {pa, pb}, frames), nullptr);
+  ProjektInfo* out = Bounce([](QDialog* d) {
+    Child<QRadioButton>(d, "tb_Range1")->setChecked(true);
+    Child<QCheckBox>(d, "tb_MaxAmplitude")->setChecked(false);
+  }, "big.hdp");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(Samples(out, 0), SoxMix({a, b}));
+}
+
 TEST_F(MixerFilesDriveTest, APairVipsTwoMonoFilesAreTheStereoBouncesChannelsAndItsPeakIsSoxs) {
   const int32_t frames = 6000;
   const std::string a = Wave("l.wav", frames, 5, 0), b = Wave("r.wav", frames, 11, 900);
