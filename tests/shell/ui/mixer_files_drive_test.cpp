@@ -418,9 +418,25 @@ TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings)
     PressOk(d);
     return true;
   };
-  ASSERT_TRUE(Service<ShellAutomationDialog>::Installed());
-  RunAutomationSettingsDialog(vip, t);  // Track Info's button
+  // The mixer's strip caption opens Track Info, whose automation button
+  // opens the settings.
+  DialogSteps steps;
+  auto answer291 = user.answer;
+  user.answer = [&](QDialog* d) {
+    if (d->windowTitle() != "Track Info") return answer291(d);
+    steps.dialog = d;
+    return true;
+  };
+  steps.steps.push_back([](QDialog* d) { Child<QAbstractButton>(d, "id610")->click(); });
+  steps.steps.push_back([](QDialog* d) { Child<QAbstractButton>(d, "id1")->click(); });
+  vip->pi_MixerStartTrack = 0;
+  frame->ExecuteCommand(kMixer);
   QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  MixerWindow()->Button(kStripIds[1].name)->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(steps.steps.empty());
+  EXPECT_EQ(opened, 1);
   EXPECT_EQ(t->si_Automation[3].as_ParamId, 20000);
   EXPECT_TRUE(t->si_Automation[3].as_Flags & AS_ACTIVE);
   RunTrackAutomationDialog(vip, t);  // the track header's
