@@ -167,8 +167,10 @@ TEST_F(MixerDriveTest, WindowItemAndMOpenTheMixerInBothSizesAtTheirPlaces) {
   EXPECT_EQ(w->size(), QSize(693, 500));
   EXPECT_EQ(w->pos(), QPoint(120, 80));
   EXPECT_EQ(w->ControlCount(), 82);
-  // What other areas handle is greyed until they are there.
-  for (int id : {346, 354, 345, 633, 190, 191, 469}) EXPECT_FALSE(Button(id)->isEnabled()) << id;
+  // The plug-in chains, the setup files, Mix to File and the play
+  // parameters are there; there is no help.
+  for (int id : {346, 354, 345, 633, 190, 191, 458, 467, 469}) EXPECT_TRUE(Button(id)->isEnabled()) << id;
+  EXPECT_FALSE(Button(9)->isEnabled());
   EXPECT_TRUE(Button(kIdResetStereo)->isEnabled());
   // Escape leaves it open.
   QTest::keyClick(w, Qt::Key_Escape);
