@@ -224,10 +224,19 @@ void BM_SaveSetup999(benchmark::State& state) {
   if (TheMixerDlg) CloseMixerWindow();
   MixerSetMixerProjekt(vip);
   const std::string path = bench::Dir() + "/big.mix";
-  for (auto _ : state)
+  // Argument 1: a new file each time; 0: saved over the last one.
+  const bool fresh = state.range(0) == 1;
+  SaveMixSetupTo(path);
+  for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      std::filesystem::remove(path);
+      state.ResumeTiming();
+    }
     if (!SaveMixSetupTo(path)) state.SkipWithError("not saved");
+  }
 }
-BENCHMARK(BM_SaveSetup999)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveSetup999)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadSetup999(benchmark::State& state) {
   ProjektInfo* vip = BigVip();
