@@ -354,6 +354,7 @@ int ApplyDSP1NoiseReduction(ProjektInfo* projekt, ProjektInfo* noise, int32_t st
   SetFFTFilterType(3, &NoiseReductionKernel);
   ApplyFFTFilter(projekt, projekt, start, end, 3);
   if (!realtime) {
+    ++s.runs;
     NRSmoothing& sm = NRSmooth;
     sm.ns_LastAttack = sm.ns_Attack;
     sm.ns_LastRelease = sm.ns_Release;

@@ -9,6 +9,7 @@ namespace spectral {
 class DeclipDialog;
 class FFTFilterDialog;
 class SubtractionDialog;
+class NoiseReductionDialog;
 }
 
 struct DefaultSpectralDialogs;
@@ -23,6 +24,8 @@ struct SpectralDialogs {
   virtual bool RunFFTFilterDialog(spectral::FFTFilterDialog& rules) = 0;
   // Dialog 1557 "Noise Reduction" (spectral subtraction), modal; true on OK.
   virtual bool RunSubtractionDialog(spectral::SubtractionDialog& rules) = 0;
+  // Dialog 200 "Noise Reduction" (spectral), modal; true on OK.
+  virtual bool RunNoiseReductionDialog(spectral::NoiseReductionDialog& rules) = 0;
 };
 
 struct DefaultSpectralDialogs final : SpectralDialogs {
@@ -35,6 +38,10 @@ struct DefaultSpectralDialogs final : SpectralDialogs {
     return false;
   }
   bool RunSubtractionDialog(spectral::SubtractionDialog&) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
+  bool RunNoiseReductionDialog(spectral::NoiseReductionDialog&) override {
     TESS_DEFAULT_REACHED();
     return false;
   }
