@@ -394,14 +394,16 @@ void NoiseReductionDialog::Test(int id) {
       FFTInputChannel = 1;
       FFTOneChannel = 1;
       break;
+    // The engine reads channel 1 as the right one: Left tests the left
+    // channel with the left profile, Right the right.
     case kLeft:
       FFTInputRouting = 0;
-      FFTInputChannel = 1;
-      FFTOneChannel = 0;
+      FFTInputChannel = 0;
+      FFTOneChannel = 1;
       break;
     default:
       FFTInputRouting = 0;
-      FFTInputChannel = 0;
+      FFTInputChannel = 1;
       FFTOneChannel = 1;
       break;
   }
