@@ -29,7 +29,7 @@ class NoiseReductionDialog {
                        kDbLin = 488, kDbLog = 489, kCreateCopy = 302, kLoadSetup = 483,
                        kSaveSetup = 389, kPreview = 189, kPlayOrig = 494, kTestMono = 490,
                        kTestStereo = 491, kLeft = 492, kRight = 493, kSettings = 474,
-                       kAnalyseAll = 472, kLevelBar = 464;
+                       kAnalyseAll = 472, kPrevClip = 473, kLevelBar = 464;
 
   // An old preview closed first (61398 and nothing opens when it stays).
   explicit NoiseReductionDialog(ProjektInfo* projekt);

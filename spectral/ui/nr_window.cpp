@@ -188,6 +188,8 @@ CNoiseReductionDlg::CNoiseReductionDlg(NoiseReductionDialog& rules, QWidget* par
   command(D::kLeft, "Left", 620, 318, 44);
   command(D::kRight, "Right", 666, 318, 44);
   command(D::kAnalyseAll, "Analyse All", 250, kPlotBottom + 76);
+  // Scaling the adjusted curve against clipping has no use here.
+  Button(this, D::kPrevClip, "Prev. Clipp.", 250, kPlotBottom + 132)->hide();
   QPushButton* settings = Button(this, D::kSettings, " Settings...", 250, kPlotBottom + 104);
   connect(settings, &QPushButton::clicked, this, [this] {
     if (advanced_) return;

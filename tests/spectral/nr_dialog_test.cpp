@@ -117,6 +117,25 @@ TEST_F(NRDialogTest, FirstOpeningAppliesTheSongsPresetAndListsTheNoiseSampleFirs
   EXPECT_EQ(TheNRState.buffersReady, 0);
 }
 
+// A preview whose window will not close keeps the dialog shut (61398):
+// nothing is allocated, no noise sample comes back.
+TEST_F(NRDialogTest, AnOldPreviewThatStaysKeepsTheDialogShut) {
+  ProjektInfo* p = Make("SONG.RAP", 1, 24000, 99);
+  NoiseSample();
+  ProjektInfo* preview = NewPreviewProjekt(p, 100);
+  ASSERT_NE(preview, nullptr);
+  int window = 0;
+  preview->pi_Frame = &window;  // a window, which the scripted services keep open
+  ui->shown.clear();
+  EXPECT_EQ(spectral::RunDSP1NoiseReduction(p), nullptr);
+  preview->pi_Frame = nullptr;
+  EXPECT_EQ(ui->closeRequests.size(), size_t{1});
+  ASSERT_FALSE(ui->shown.empty());
+  EXPECT_EQ(ui->shown.back().id, 61398);
+  EXPECT_EQ(TheNRState.buffersReady, 0);
+  EXPECT_EQ(spectral::NRDisplay(), nullptr);
+}
+
 TEST_F(NRDialogTest, PresetsStrengthAndSmoothingHoldTheirRanges) {
   ProjektInfo* p = Make("SONG.RAP", 1, 24000, 99);
   NoiseSample();
