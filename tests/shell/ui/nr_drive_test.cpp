@@ -34,6 +34,8 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/objects.h"
+#include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/session.h"
 #include "model/soundfile/openfile.h"
@@ -327,6 +329,79 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
   EXPECT_EQ(TheNRState.buffersReady, 0);
   ASSERT_FALSE(user.messages.empty());
   EXPECT_EQ(user.messages.back(), "There is no noise sample selected!");
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// On a VIP: the noise sample taken under the selected object keeps the
+// source's stereo layout; the object's span reduced into a copy behind the
+// source's end, the object moved onto it, and Edit > Undo moves it back.
+TEST(NRDriveTest, AVipObjectGivesTheNoiseAndIsReducedIntoACopy) {
+  RunningProgram program("nr_vip_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  const int32_t rate = 44100, noiseFrames = 2 * rate, frames = 4 * rate;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [&](int32_t k) {
+    uint32_t at = static_cast<uint32_t>(2 * k) * 2654435761u;
+    const int hiss = static_cast<int>((at >> 20) & 4095) - 2048;
+    const int tone = k >= noiseFrames ? static_cast<int>(8000 * std::sin(2 * M_PI * 1000.0 * k / rate)) : 0;
+    return std::pair<int16_t, int16_t>{static_cast<int16_t>(tone + hiss), static_cast<int16_t>(tone - hiss)};
+  });
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_NE(source, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  o->ple_Flags |= PLE_SELECTED;
+  const int32_t start = o->ple_StartSample;
+  vip->pi_RangeInfo.ri_Left = o->ple_Position;
+  vip->pi_RangeInfo.ri_Right = o->ple_Position + noiseFrames;
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(33234));  // Effects > Get Noise Sample
+  ProjektInfo* noise = GetNoiseSampleProjekt();
+  ASSERT_NE(noise, nullptr);
+  EXPECT_EQ(noise->pi_Size, noiseFrames);
+  EXPECT_EQ(GetTrack(noise, 0)->si_Channels, 2);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  ASSERT_TRUE(app.Frame()->QueryCommandState(33309).Enabled());
+
+  User user;
+  Script script;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "200") return false;
+    script.dialog = d;
+    return true;
+  };
+  script.steps.push_back([](QDialog* w) {
+    EXPECT_EQ(Control<QComboBox>(w, 251)->itemText(0), "NoiseSample");
+    // Both profiles from the stereo sample.
+    Control<QRadioButton>(w, 381)->click();
+    for (int id : {256, 258, 259}) {
+      QLineEdit* e = Control<QLineEdit>(w, id);
+      e->selectAll();
+      QTest::keyClick(e, Qt::Key_Delete);
+      QTest::keyClicks(e, "0");
+    }
+    Control<QCheckBox>(w, 302)->setChecked(true);
+    Click(w, 1);
+  });
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(33309));
+  EXPECT_TRUE(script.steps.empty());
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->ple_StartSample, frames);
+  EXPECT_EQ(source->pi_Size, 2 * frames);
+  const std::vector<int16_t> all = TrackValues(GetTrack(source, 0));
+  EXPECT_LT(ToneError(all, noiseFrames + 4096, frames - 4096, frames, rate),
+            ToneError(all, noiseFrames + 4096, frames - 4096, 0, rate) / 4);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(32968));  // Edit > Undo
+  o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->ple_StartSample, start);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
