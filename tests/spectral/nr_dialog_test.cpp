@@ -279,6 +279,16 @@ TEST_F(NRDialogTest, PreviewRendersOnceThenReplaysAndABlankChoiceIsRefused) {
   EXPECT_EQ(TheNRState.runs, runs + 2);
   StopTestPlay();
   RunUntilClosed();
+  // After Cancel the next opening estimates the noise again.
+  const int32_t estimated = TheNRState.estimations;
+  EXPECT_TRUE(d->Cancel());
+  d.reset();
+  auto next = OpenDialog(p);
+  next->Command(D::kPreview);
+  EXPECT_EQ(TheNRState.estimations, estimated + 1);
+  StopTestPlay();
+  RunUntilClosed();
+  EXPECT_TRUE(next->Cancel());
   // A blank entry: 207 on Preview, a Test button and OK, which still closes.
   FindProjekt("NoiseSample", 1)->pi_Name = "Elsewhere";
   auto blank = OpenDialog(p);
