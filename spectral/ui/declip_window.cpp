@@ -15,8 +15,8 @@
 #include "spectral/declip_dialog.h"
 #include "spectral/services/dialogs.h"
 #include "spectral/ui/denoise_window.h"
-#include "spectral/ui/nr_window.h"
 #include "spectral/ui/fft_filter_window.h"
+#include "spectral/ui/nr_window.h"
 
 namespace {
 
