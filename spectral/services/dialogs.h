@@ -1,7 +1,9 @@
 #pragma once
 // What the spectral area asks of its windows: dialog 1561 "Declipping" over
 // the rules of spectral/declip_dialog.h, dialog 226 "FFT Analyzer / Filter"
-// over those of spectral/fft_filter_dialog.h. Until spectral/ui installs it the
+// over those of spectral/fft_filter_dialog.h, the noise reductions' 1557 and
+// 200 over spectral/denoise_dialog.h and spectral/nr_dialog.h. Until
+// spectral/ui installs it the
 // default answers Cancel and Effects > Declipping... stays greyed. ui thread.
 #include "platform/sys/service.h"
 
