@@ -3,8 +3,8 @@
 // the rules of spectral/declip_dialog.h, dialog 226 "FFT Analyzer / Filter"
 // over those of spectral/fft_filter_dialog.h, the noise reductions' 1557 and
 // 200 over spectral/denoise_dialog.h and spectral/nr_dialog.h. Until
-// spectral/ui installs it the
-// default answers Cancel and Effects > Declipping... stays greyed. ui thread.
+// spectral/ui installs it the default answers Cancel and the commands stay
+// greyed. ui thread.
 #include "platform/sys/service.h"
 
 namespace spectral {
