@@ -57,6 +57,7 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   Effect(t, p, 33260, FX_DECLIP, true, false, EffectsSpectral::kArea);
   Effect(t, p, 226, FX_FFTFILTER, false, false, EffectsSpectral::kArea);
   Effect(t, p, 33241, FX_NOISERED_DSP2, true, false, EffectsSpectral::kArea);
+  Effect(t, p, 33309, FX_NOISERED_DSP1, false, false, EffectsSpectral::kArea);
   Effect(t, p, 33197, FX_DCOFFSET, false, false);
   Effect(t, p, 33257, FX_SWITCHCHANNELS, false, false);
   // The equalizers (the parametric one gives the window the focus back) and

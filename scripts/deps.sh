@@ -16,7 +16,7 @@ PACKAGES=(
   # CD writing and reading
   libburn-dev libcdio-dev libcdio-paranoia-dev
   # cross-checks in tests
-  sox sndfile-programs libsndfile1-dev libsamplerate0-dev libsoxr-dev desktop-file-utils ffmpeg
+  sox espeak-ng sndfile-programs libsndfile1-dev libsamplerate0-dev libsoxr-dev desktop-file-utils ffmpeg
   twolame mpg123
   # plug-in cross-checks and the peer of their benchmark
   lilv-utils mda-lv2 lv2file swh-lv2 x42-plugins

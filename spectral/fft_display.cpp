@@ -59,8 +59,8 @@ std::string NoteNameOfSemitone(double n) {
 FFTDisplay::FFTDisplay(const FFTDisplaySources& sources) : sources_(sources) {}
 
 void FFTDisplay::Setup(int top, int bottom) {
-  left_ = kLeft;
-  right_ = kRight;
+  left_ = sources_.noiseReduction ? kNRLeft : kLeft;
+  right_ = sources_.noiseReduction ? kNRRight : kRight;
   top_ = top;
   bottom_ = bottom;
   shotValid_ = false;
@@ -69,7 +69,10 @@ void FFTDisplay::Setup(int top, int bottom) {
   FFTEngineState = 2;
 }
 
-int FFTDisplay::frequencyLabelCount() const { return sources_.settings->Notes_vs_kHz == 2 ? 12 : 6; }
+int FFTDisplay::frequencyLabelCount() const {
+  if (sources_.settings->Notes_vs_kHz == 2) return 12;
+  return sources_.noiseReduction ? 5 : 6;
+}
 
 bool FFTDisplay::Ready() const {
   const FFTCurveStore& s = *sources_.store;
@@ -223,12 +226,13 @@ std::vector<PlotText> FFTDisplay::FrequencyLabels(std::vector<PlotLine>* grid) c
   };
   const int y = top_ - 16;
   if (st.Notes_vs_kHz != 2) {
-    const double step = w / 6.0;
-    for (int i = 0; i <= 6; ++i) {
+    const int count = frequencyLabelCount();
+    const double step = w / count;
+    for (int i = 0; i <= count; ++i) {
       const double x = left_ + i * step;
       const double f = BinAtPixel(x) * rate / n;
       std::string text = f == 0.0 ? "0" : (f < 1000.0 ? Format("%#.1f", f) : FormatInt(long(std::trunc(f))));
-      const int tx = i == 0 ? left_ : static_cast<int>(left_ / 2 + i * step + (i == 6 ? 0 : 10));
+      const int tx = i == 0 ? left_ : static_cast<int>(left_ / 2 + i * step + (i == count ? 0 : 10));
       out.push_back({tx, y, text, PlotColour::LeftText});
       gridAt(x);
     }
@@ -272,17 +276,19 @@ std::vector<PlotText> FFTDisplay::LevelLabels(std::vector<PlotLine>* grid) const
   const FFTFilterSettings& st = *sources_.settings;
   std::vector<PlotText> out;
   const double h = bottom_ - top_;
-  for (int i = 0; i <= 6; ++i) {
-    const double yi = top_ + i * h / 6.0;
+  const int count = leftLabelCount();
+  for (int i = 0; i <= count; ++i) {
+    const double yi = top_ + i * h / count;
     const double v = 20.0 * std::log10(YToLevel(yi)) - 120.0;
     const std::string text = v > -100.0 ? Format("%.1f", v) : FormatInt(long(std::trunc(v)));
     int o = std::fabs(v) >= 10.0 ? 29 : (v == 0.0 ? 22 : 23);
     if (v >= 0.0) o -= 3;
-    const int y = static_cast<int>(i == 0 ? yi : (i == 6 ? yi - 15 : yi - 5));
+    const int y = static_cast<int>(i == 0 ? yi : (i == count ? yi - 15 : yi - 5));
     out.push_back({left_ - o, y, text, PlotColour::LeftText});
     if (st.Gitter == 2 && (st.Edit_Mode == 1 || st.Edit_Mode == 3) && grid)
       grid->push_back({float(left_), float(yi), float(right_), float(yi), PlotColour::Grid});
   }
+  if (sources_.noiseReduction) return out;  // no filter scale
   const int p = static_cast<int>(std::floor(-h / 8.0 + 0.5));
   for (int k = -38; k <= 38 && p != 0; ++k) {
     const int y = y0_ + k * p;
@@ -380,11 +386,19 @@ PlotScene FFTDisplay::Draw(int spanL, int spanR) {
   scene.full = spanL <= left_ && spanR >= right_;
   spanL = std::clamp(spanL, left_, right_);
   spanR = std::clamp(spanR, left_, right_);
+  const bool nr = sources_.noiseReduction;
   if (scene.full) {
     scene.clipLeft = 0;
     scene.clipTop = 0;
     scene.clipRight = 1 << 20;
     scene.clipBottom = 1 << 20;
+  }
+  if (scene.full && nr) {
+    scene.fills.push_back({5, top_ - 20, 325, top_ + 20, PlotColour::Surround});
+    scene.fills.push_back({5, top_ - 30, 35, bottom_ + 5, PlotColour::Surround});
+    scene.fills.push_back({324, top_ - 30, 355, bottom_ + 5, PlotColour::Surround});
+    scene.fills.push_back({left_, top_, right_, bottom_, PlotColour::Background});
+  } else if (scene.full) {
     scene.fills.push_back({25, top_ - 20, 635, top_ + 20, PlotColour::Surround});
     scene.fills.push_back({650, bottom_, 695, bottom_ + 35, PlotColour::Surround});
     scene.fills.push_back({25, top_ - 30, 65, bottom_ + 5, PlotColour::Surround});
@@ -403,7 +417,8 @@ PlotScene FFTDisplay::Draw(int spanL, int spanR) {
   std::vector<PlotLine> grid;
   std::vector<PlotText> texts = FrequencyLabels(&grid);
   for (PlotText& t : LevelLabels(&grid)) texts.push_back(std::move(t));
-  for (PlotText& t : VolumeLabel()) texts.push_back(std::move(t));
+  if (!nr)
+    for (PlotText& t : VolumeLabel()) texts.push_back(std::move(t));
   scene.lines = std::move(grid);
   if (scene.full) scene.texts = std::move(texts);
   if (Ready()) {
@@ -416,9 +431,25 @@ PlotScene FFTDisplay::Draw(int spanL, int spanR) {
     const bool bars = st.Drawmode == 2;
     // The spectrum over the result: where the filter leaves a bin as it is
     // the analysed spectrum shows, the filtered one only where they part.
-    if (result) Curve(s.result[m].data(), false, bars, PlotColour::Result, spanL, spanR, &scene);
-    if (spectrum) Curve(s.spectrum[m].data(), false, bars, PlotColour::Spectrum, spanL, spanR, &scene);
-    if (curve) Curve(s.filterCurve[m].data(), true, false, PlotColour::Filter, spanL, spanR, &scene);
+    if (nr) {
+      // The adjusted curve under the noise when it reaches above it, else
+      // over it; each named by its legend.
+      const bool above = sources_.strength && *sources_.strength > 1.0f;
+      if (above && result) Curve(s.result[m].data(), false, bars, PlotColour::Result, spanL, spanR, &scene);
+      if (spectrum) Curve(s.spectrum[m].data(), false, bars, PlotColour::Spectrum, spanL, spanR, &scene);
+      if (!above && result) Curve(s.result[m].data(), false, bars, PlotColour::Result, spanL, spanR, &scene);
+      if (scene.full && m == 1) {
+        const float x0 = float(left_ - 18), x1 = float(left_ + 50);
+        scene.lines.push_back({x0, float(bottom_ + 48), x1, float(bottom_ + 48), PlotColour::Result});
+        scene.lines.push_back({x0, float(bottom_ + 62), x1, float(bottom_ + 62), PlotColour::Spectrum});
+        scene.texts.push_back({left_ + 56, bottom_ + 41, "Adjusted Spectrum of the Noisesample", PlotColour::VolumeText});
+        scene.texts.push_back({left_ + 56, bottom_ + 55, "Original Spectrum of the Noisesample", PlotColour::VolumeText});
+      }
+    } else {
+      if (result) Curve(s.result[m].data(), false, bars, PlotColour::Result, spanL, spanR, &scene);
+      if (spectrum) Curve(s.spectrum[m].data(), false, bars, PlotColour::Spectrum, spanL, spanR, &scene);
+      if (curve) Curve(s.filterCurve[m].data(), true, false, PlotColour::Filter, spanL, spanR, &scene);
+    }
   }
   Snapshot();
   firstBinDrawn_ = first_;

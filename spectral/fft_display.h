@@ -58,6 +58,11 @@ struct FFTDisplaySources {
   const float* spectrumMax = nullptr;
   const float* spectrumMin = nullptr;
   int32_t* changed = nullptr;
+  // The noise reduction's plot: its own place and label counts, no filter
+  // scale, volume or filter curve, the curves ordered by the strength and
+  // named by legends below the plot.
+  bool noiseReduction = false;
+  const float* strength = nullptr;
 };
 // The FFT filter's own: its live settings, curve store and words.
 FFTDisplaySources FFTFilterDisplaySources();
@@ -67,6 +72,8 @@ class FFTDisplay {
   static constexpr int kLeft = 65;
   static constexpr int kRight = 635;
   static constexpr int kDrawnPixels = 1000;
+  static constexpr int kNRLeft = 35;
+  static constexpr int kNRRight = 325;
 
   explicit FFTDisplay(const FFTDisplaySources& sources);
 
@@ -77,7 +84,7 @@ class FFTDisplay {
   int top() const { return top_; }
   int bottom() const { return bottom_; }
   int frequencyLabelCount() const;
-  int leftLabelCount() const { return 6; }
+  int leftLabelCount() const { return sources_.noiseReduction ? 4 : 6; }
   int rightLabelCount() const { return 8; }
 
   // Mappings.

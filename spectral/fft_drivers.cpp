@@ -111,19 +111,25 @@ int ApplyFFTFilter(ProjektInfo* source, ProjektInfo* destination, int32_t start,
   }
   AllocFFTFilterBuffers();
   SampleInfo* t0 = GetTrack(source, 0);
+  int done = 1;
   if (FFTStore.buffersReady && t0 && length > 0) {
     const int32_t dSize = destination->pi_Size, sSize = source->pi_Size;
     const int tracks = TrackCount(source);
     if (t0->si_Channels == 2) {
-      ProcessFFTFilter(1, t0, GetTrack(destination, 0), start, length, dSize, sSize, 0, tracks, 2,
-                       2, 0, 0);
+      done = ProcessFFTFilter(1, t0, GetTrack(destination, 0), start, length, dSize, sSize, 0, tracks, 2,
+                              2, 0, 0);
     } else if (tracks == 2 && TrackCount(destination) == 2) {
-      ProcessFFTFilter(1, t0, GetTrack(source, 1), start, length, dSize, sSize, 0, 2, 1, 1, 0, 0);
+      done = ProcessFFTFilter(1, t0, GetTrack(source, 1), start, length, dSize, sSize, 0, 2, 1, 1, 0, 0);
     } else {
-      ProcessFFTFilter(1, t0, t0, start, length, dSize, sSize, 0, 1, 1, 1, 0, 0);
+      done = ProcessFFTFilter(1, t0, t0, start, length, dSize, sSize, 0, 1, 1, 1, 0, 0);
     }
   }
   if (realtime) return 1;
+  // A stopped pass has put its span back: the dispatcher takes the run back.
+  if (!done) {
+    RedrawProjekt(source);
+    return 0;
+  }
   UpdateGraphicData(source, start, length);
   RedrawProjekt(source);
   FFTAppliedWith& a = FFTWords.lastApplied;

@@ -30,7 +30,8 @@ void FFTAnalysisStretch(const FFTAnalysisSource& s, int mode, float seconds, int
 // The filter pass over [start, end) of source into destination (the same
 // project: in place), kind 1 FFT filter, 3 the noise reduction. In real time
 // (FFTRealtime 1) one play buffer of the looped selection into the real-time
-// output. Returns 1.
+// output. Returns 1, or 0 when the user stopped the pass (its span then
+// reads as before).
 int ApplyFFTFilter(ProjektInfo* source, ProjektInfo* destination, int32_t start, int32_t end,
                    int32_t kind);
 

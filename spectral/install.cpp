@@ -14,6 +14,8 @@
 #include "spectral/fft_drivers.h"
 #include "spectral/fft_filter_dialog.h"
 #include "spectral/noise_reduction.h"
+#include "spectral/nr_dialog.h"
+#include "spectral/nr_display.h"
 #include "spectral/services/dialogs.h"
 
 namespace spectral {
@@ -54,6 +56,20 @@ bool SubtractionEffectRow(EffectRow& row) {
   return true;
 }
 
+bool NoiseReductionEffectRow(EffectRow& row) {
+  if (!service::IsInstalled(SpectralDialogs::kArea)) return false;
+  row = CodeRow(FX_NOISERED_DSP1);
+  row.needs16Bit = true;
+  row.dialog = [](EffectCall& c) {
+    c.object = RunDSP1NoiseReduction(c.dialogProjekt ? c.dialogProjekt : c.projekt);
+    return c.object ? 1 : 0;
+  };
+  row.inPlace = [](EffectCall& c) { return ApplyDSP1NoiseReduction(c.projekt, c.object, c.left, c.right); };
+  row.previewCopiesFirst = true;
+  row.preview = [](EffectCall& c) { return ApplyDSP1NoiseReduction(c.projekt, c.object, 0, c.end); };
+  return true;
+}
+
 }  // namespace spectral
 
 namespace {
@@ -63,12 +79,13 @@ struct SpectralForEffects final : EffectsSpectral {
     if (type == FX_DECLIP) return spectral::DeclipEffectRow(row);
     if (type == FX_FFTFILTER) return spectral::FFTFilterEffectRow(row);
     if (type == FX_NOISERED_DSP2) return spectral::SubtractionEffectRow(row);
+    if (type == FX_NOISERED_DSP1) return spectral::NoiseReductionEffectRow(row);
     return false;
   }
   // Declipping keeps no buffers between runs; the FFT filter's go unless
   // its dialog keeps them.
   void FreeFFTFilterBuffers() override { spectral::FreeFFTFilterBuffers(); }
-  void DeleteNRDisplayObjects() override {}
+  void DeleteNRDisplayObjects() override { spectral::DeleteNRDisplayObjects(); }
   void FreeNRBuffers() override { spectral::FreeNRBuffers(); }
 };
 

@@ -252,7 +252,12 @@ int PrepareProfiles(ProjektInfo* noise) {
     std::copy(s.noiseMono.data(), s.noiseMono.data() + kNRBufferFloats, s.noiseLeft.data());
     std::copy(s.noiseMono.data(), s.noiseMono.data() + kNRBufferFloats, s.noiseRight.data());
   }
-  if (!ok) p.nf_Changed = 1;  // a stopped estimation is made again next time
+  // A stopped estimation left a partial profile: the next run makes it
+  // again, whatever else stayed the same.
+  if (!ok) {
+    p.nf_Changed = 1;
+    p.nf_FFTSize = -100;
+  }
   return ok;
 }
 
@@ -352,8 +357,10 @@ int ApplyDSP1NoiseReduction(ProjektInfo* projekt, ProjektInfo* noise, int32_t st
   if (noise && !PrepareProfiles(noise)) return 0;
   NRParams.nf_Strength = NRStrength(NRParams.nf_StrengthBase, NRParams.nf_StrengthFine);
   SetFFTFilterType(3, &NoiseReductionKernel);
-  ApplyFFTFilter(projekt, projekt, start, end, 3);
+  const int done = ApplyFFTFilter(projekt, projekt, start, end, 3);
+  if (!done) return 0;
   if (!realtime) {
+    ++s.runs;
     NRSmoothing& sm = NRSmooth;
     sm.ns_LastAttack = sm.ns_Attack;
     sm.ns_LastRelease = sm.ns_Release;

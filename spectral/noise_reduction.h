@@ -68,6 +68,8 @@ struct NRState {
   TempFloats previousGains[2];
   int32_t buffersReady = 0;
   int32_t estimations = 0;  // profiles estimated (one per channel) since the reset
+  int32_t runs = 0;         // offline and preview runs since the reset
+  int32_t firstOpen = 1;    // 1 until dialog 200 has opened once
   std::string noiseSampleName = "NoiseSample";  // NRNoiseSampleName
   float spectrumMin = 1.0f, spectrumMax = 1.0f;  // the display's range
 };

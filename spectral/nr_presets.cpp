@@ -63,7 +63,9 @@ void SetNRFirstOpenDefaults() {
   s.Scrolly = 50.0f;
   s.Zoomy_Filter = 0.0f;
   s.Zoomx = 0;
-  s.Zoomy = 50;
+  // As the level bar starts (at 500): 50 would zoom the noise curve past
+  // the plot's top.
+  s.Zoomy = 500;
   s.Notes_vs_kHz = 1;
   s.Threshold = -120;
   s.Edit_Mode = 3;

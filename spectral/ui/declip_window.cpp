@@ -16,6 +16,7 @@
 #include "spectral/services/dialogs.h"
 #include "spectral/ui/denoise_window.h"
 #include "spectral/ui/fft_filter_window.h"
+#include "spectral/ui/nr_window.h"
 
 namespace {
 
@@ -130,6 +131,9 @@ struct SpectralWindows final : SpectralDialogs {
   }
   bool RunFFTFilterDialog(spectral::FFTFilterDialog& rules) override { return RunFFTFilterWindow(rules); }
   bool RunSubtractionDialog(spectral::SubtractionDialog& rules) override { return RunSubtractionWindow(rules); }
+  bool RunNoiseReductionDialog(spectral::NoiseReductionDialog& rules) override {
+    return RunNoiseReductionWindow(rules);
+  }
 };
 
 }  // namespace

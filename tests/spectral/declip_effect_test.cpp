@@ -64,6 +64,7 @@ struct OkDialog final : SpectralDialogs {
   }
   bool RunFFTFilterDialog(spectral::FFTFilterDialog&) override { return false; }
   bool RunSubtractionDialog(spectral::SubtractionDialog&) override { return false; }
+  bool RunNoiseReductionDialog(spectral::NoiseReductionDialog&) override { return false; }
 };
 
 // The abort command arrives at the run's first look at the keys.

@@ -38,6 +38,7 @@ struct NoWindows final : SpectralDialogs {
   bool RunDeclipDialog(spectral::DeclipDialog&) override { return false; }
   bool RunFFTFilterDialog(FFTFilterDialog&) override { return false; }
   bool RunSubtractionDialog(spectral::SubtractionDialog&) override { return false; }
+  bool RunNoiseReductionDialog(spectral::NoiseReductionDialog&) override { return false; }
 };
 
 class FFTFilterDialogTest : public PlayTest {

@@ -6,6 +6,17 @@
 #include "model/base/samplebase.h"
 #include "model/store/pagecache.h"
 #include "tests/model/soundfile_tools.h"
+#include "effects/dispatcher.h"
+#include "effects/effect_types.h"
+#include "effects/install.h"
+#include "model/base/settings.h"
+#include "spectral/denoise.h"
+#include "spectral/denoise_dialog.h"
+#include "spectral/install.h"
+#include "spectral/nr_dialog.h"
+#include "spectral/services/dialogs.h"
+#include "spectral/noise_reduction.h"
+#include "spectral/nr_presets.h"
 #include "tests/spectral/spectral_fixture.h"
 
 namespace {
@@ -49,6 +60,96 @@ TEST_F(HdFilterTest, HdEqualsRamAndAStopLeavesTheFile) {
   const std::vector<float> want = Read(GetTrack(ram, 0));
   EXPECT_NE(want, in);
   EXPECT_EQ(Read(GetTrack(hd, 0)), want);
+}
+
+}  // namespace
+
+namespace {
+
+// The dialogs answered as a user pressing OK at once.
+struct OkWindows final : SpectralDialogs {
+  bool RunDeclipDialog(spectral::DeclipDialog&) override { return false; }
+  bool RunFFTFilterDialog(spectral::FFTFilterDialog&) override { return false; }
+  bool RunSubtractionDialog(spectral::SubtractionDialog& rules) override { return rules.Ok(); }
+  bool RunNoiseReductionDialog(spectral::NoiseReductionDialog& rules) override {
+    rules.Open(40, 250, 0);
+    NRSettings.Resolution = FFTSettings.Resolution = 2048;
+    NRParams.nf_Resolution = 1;
+    return rules.Ok();
+  }
+};
+
+// Both noise reductions in place over an HD project through a cache of four
+// pages: what a RAM copy gives; Escape with Cancel or the abort command
+// leaves the file byte-equal.
+class HdNoiseReductionTest : public SpectralTest {
+ protected:
+  void SetUp() override {
+    SpectralTest::SetUp();
+    InstallEffects();
+    InstallSpectral();
+    Service<SpectralDialogs>::Install(&windows_);
+    TheSampleBase->sb_PageLimit = 4;
+    TheSettings.UndoFlags |= UNDO_RAM | UNDO_HD;
+    SetCreateCopyBit(FX_NOISERED_DSP1, false);
+    SetCreateCopyBit(FX_NOISERED_DSP2, false);
+  }
+  OkWindows windows_;
+  soundfile_test::TempDir dir;
+};
+
+TEST_F(HdNoiseReductionTest, HdEqualsRamAndAStopLeavesTheFile) {
+  constexpr int32_t kFrames = 30 * 8192, kStart = 5000, kEnd = kFrames - 4000;
+  std::vector<float> in = Noise(2 * kFrames, 3000.0f);
+  const std::vector<float> tone = Sine(2 * kFrames, 440.0, 88200.0, 8000.0f);
+  for (size_t i = 0; i < in.size(); ++i) in[i] += tone[i];
+  ProjektInfo* noise = MakeProject(Mono, 40000);
+  noise->pi_Name = "NoiseSample";
+  Fill(GetTrack(noise, 0), Noise(40000, 3000.0f, 77));
+  ProjektInfo* ram = MakeProject(Interleaved, kFrames);
+  ProjektInfo* hd = MakeProject(Interleaved, kFrames, 16, true, dir.path().string() + "/");
+  ASSERT_NE(ram, nullptr);
+  ASSERT_NE(hd, nullptr);
+  auto reset = [&](ProjektInfo* p) {
+    Fill(GetTrack(p, 0), in);
+    p->pi_RangeInfo.ri_Left = kStart;
+    p->pi_RangeInfo.ri_Right = kEnd;
+    if (p == hd) {
+      WriteAllPagesForPI(hd);
+      FreeAllPagesForSI(GetTrack(hd, 0));
+    }
+  };
+  auto contents = [&](ProjektInfo* p) {
+    if (p == hd) {
+      WriteAllPagesForPI(hd);
+      FreeAllPagesForSI(GetTrack(hd, 0));
+    }
+    return Read(GetTrack(p, 0));
+  };
+  for (int type : {FX_NOISERED_DSP1, FX_NOISERED_DSP2}) {
+    SCOPED_TRACE(type);
+    TheNRState.noiseSampleName = "NoiseSample";
+    TheDenoiseState.sampleName = "NoiseSample";
+    reset(hd);
+    // Stopped half way by Escape and Cancel, then by the abort command.
+    StoppingUi* s = UseStoppingUi();
+    s->escapeAt = 60;
+    s->Answer(UiAnswer::Button2);
+    EXPECT_EQ(ApplyEffect(hd, type), 0);
+    EXPECT_EQ(contents(hd), in);
+    s = UseStoppingUi();
+    s->abortAt = 60;
+    EXPECT_EQ(ApplyEffect(hd, type), 0);
+    EXPECT_EQ(contents(hd), in);
+
+    UseStoppingUi();
+    reset(ram);
+    ASSERT_EQ(ApplyEffect(ram, type), 1);
+    ASSERT_EQ(ApplyEffect(hd, type), 1);
+    const std::vector<float> want = contents(ram);
+    EXPECT_NE(want, in);
+    EXPECT_EQ(contents(hd), want);
+  }
 }
 
 }  // namespace

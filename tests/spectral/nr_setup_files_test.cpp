@@ -4,6 +4,7 @@
 // with its curve twin, also a twin of a larger resolution than the store.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,6 +60,25 @@ TEST_F(NRSetupFilesTest, NrdRoundTripInWriterOrder) {
                                                   "StrengthFine", "Strength", "Stren", "Res", "Attack",
                                                   "Release", "Smooth", "MixTev50", "Histo", "Scalex",
                                                   "Scaley"}));
+  // Another INI reader sees the same section, keys, order and values.
+  if (std::system("python3 -c 'import configparser' >/dev/null 2>&1") == 0) {
+    const std::string out = Path("keys.txt");
+    const std::string cmd = "python3 -c \"import configparser,sys\n"
+                            "c = configparser.ConfigParser()\n"
+                            "c.optionxform = str\n"
+                            "c.read(sys.argv[1])\n"
+                            "print(' '.join(c.sections()))\n"
+                            "for k, v in c['Denoising'].items(): print(k + '=' + v)\" " +
+                            path + " > " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Denoising", "Presaudio=4", "Presnoise=6", "PrecisionRT=10",
+                                               "Precision=4", "StrengthFine=-7", "Strength=9", "Stren=3", "Res=1",
+                                               "Attack=33", "Release=44", "Smooth=5", "MixTev50=100", "Histo=2",
+                                               "Scalex=2", "Scaley=1"}));
+  }
   const NRFilterParams saved = NRParams;
   const NRSmoothing smooth = NRSmooth;
   SetNRFirstOpenDefaults();

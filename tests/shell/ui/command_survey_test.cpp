@@ -294,8 +294,6 @@ const std::vector<int> kProjektCommands = {
 // the area that will do it. A command leaves the list when its area lands.
 const std::map<int, std::string> kWaitingFor = {
     // The effects' dialogs behind the effect dispatcher.
-    // Spectral processing.
-    {33309, "spectral"},
     // The engine's windows and the messages between programs.
     {32996, "oscillograph"},
     // CD mastering and reading.

@@ -66,10 +66,10 @@ TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakes
   p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
   EXPECT_FALSE(enabled(33197));
   EXPECT_FALSE(enabled(33257));
-  // Effects whose rows are not there yet, and those waiting for their dialogs.
+  // Effects waiting for their dialogs.
   p->pi_RangeInfo.ri_Left = 2000;
   p->pi_RangeInfo.ri_Right = 12000;
-  for (int id : {33309}) EXPECT_FALSE(enabled(id)) << id << " has no row";
+  EXPECT_EQ(enabled(33309), service::IsInstalled("spectral dialogs"));
   for (int id : {32998, 33005, 33053}) EXPECT_EQ(enabled(id), service::IsInstalled("equalizer dialogs")) << id;
   EXPECT_EQ(enabled(32918), service::IsInstalled("resample dialogs"));
   EXPECT_EQ(enabled(33368), service::IsInstalled("plugin dialogs"));

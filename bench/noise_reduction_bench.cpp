@@ -1,0 +1,244 @@
+// The noise reductions. Offline: a 10-minute 44.1 kHz 16-bit stereo wave of
+// two tones in white noise opened in place as an HD project and reduced
+// whole with a 5-second noise sample in memory, the spectral noise
+// reduction at its first opening's preset and the spectral subtraction at
+// its defaults, every page written back; beside `sox -D in out noisered
+// n.prof 0.21` on the same file (the profile made beforehand, outside the
+// timing). All start cold; x_realtime is the audio's length over the wall
+// time. Real time: one refill of 8192 stereo frames at N 8192 and the High
+// real-time precision; pct_of_play is a refill's time as a share of the
+// buffer's play time.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "model/base/byteorder.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
+#include "model/project/corestate.h"
+#include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
+#include "model/state/state.h"
+#include "model/store/pagecache.h"
+#include "model/store/vpointer.h"
+#include "spectral/denoise.h"
+#include "spectral/denoise_presets.h"
+#include "spectral/engine_words.h"
+#include "spectral/noise_reduction.h"
+#include "spectral/nr_presets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kSeconds = 600;
+constexpr int64_t kNoiseSeconds = 5;
+constexpr double kRate = 44100.0;
+
+std::string Folder() {
+  static const std::string folder = [] {
+    fs::path dir = fs::path(bench::Dir()) / "tess-noisered";
+    fs::create_directories(dir);
+    return dir.string() + "/";
+  }();
+  return folder;
+}
+
+uint32_t Next(uint32_t& s) {
+  s = s * 1664525u + 1013904223u;
+  return s;
+}
+float White(uint32_t& s) { return (static_cast<float>(Next(s) >> 8) / 16777216.0f * 2.0f - 1.0f) * 2000.0f; }
+
+// Tones in noise (tone false: the noise alone), written once.
+std::string Wave(const std::string& name, int64_t seconds, bool tone) {
+  const std::string path = Folder() + name;
+  const int64_t frames = static_cast<int64_t>(kRate) * seconds;
+  const int64_t bytes = 44 + frames * 4;
+  std::error_code ec;
+  if (fs::exists(path, ec) && static_cast<int64_t>(fs::file_size(path, ec)) == bytes) return path;
+  std::ofstream out(path, std::ios::binary);
+  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
+  PutLE32(header + 4, static_cast<uint32_t>(bytes - 8));
+  PutLE16(header + 20, 1);
+  PutLE16(header + 22, 2);
+  PutLE32(header + 24, 44100);
+  PutLE32(header + 28, 44100 * 4);
+  PutLE16(header + 32, 4);
+  PutLE16(header + 34, 16);
+  std::memcpy(header + 36, "data", 4);
+  PutLE32(header + 40, static_cast<uint32_t>(frames * 4));
+  out.write(reinterpret_cast<const char*>(header), 44);
+  std::vector<int16_t> chunk(2 * 65536);
+  uint32_t s = tone ? 17u : 99u;
+  for (int64_t f = 0; f < frames;) {
+    const int64_t n = std::min<int64_t>(65536, frames - f);
+    for (int64_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(f + i) / kRate;
+      for (int c = 0; c < 2; ++c) {
+        const double v = (tone ? 8000.0 * std::sin(2 * M_PI * (c ? 660.0 : 440.0) * t) : 0.0) + White(s);
+        chunk[size_t(2 * i + c)] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+      }
+    }
+    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n * 4));
+    f += n;
+  }
+  return path;
+}
+
+std::string Input() { return Wave("in.wav", kSeconds, true); }
+std::string NoiseWave() { return Wave("noise.wav", kNoiseSeconds, false); }
+
+void ClearOutputs() {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Folder(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name != "in.wav" && name != "noise.wav" && name != "n.prof") fs::remove_all(e.path(), ec);
+  }
+}
+
+// The noise sample in memory: the noise wave's frames in a stereo project.
+ProjektInfo* NoiseSample() {
+  NewProjekt request{};
+  request.np_Length = static_cast<int32_t>(kRate * kNoiseSeconds);
+  request.np_Bits = 16;
+  request.np_Mode = MEM_RAM | MEM_STEREO;
+  request.np_Tracks = 1;
+  request.np_Name = "NoiseSample";
+  request.np_Directory = Folder();
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Rate = 44100;
+  ProjektInfo* p = MakeProjekt(&request);
+  if (!p) return nullptr;
+  std::ifstream in(NoiseWave(), std::ios::binary);
+  in.seekg(44);
+  std::vector<int16_t> values(static_cast<size_t>(request.np_Length) * 2);
+  in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * 2));
+  VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "BENCH", __LINE__, 0);
+  for (int16_t v : values) WriteSample(vp, v);
+  FreeVPointer(vp, "BENCH", __LINE__);
+  return p;
+}
+
+enum class Engine { Spectral, Subtraction };
+
+void RunTenMinutes(benchmark::State& state, Engine engine) {
+  const std::string in = Input();
+  const std::string work = Folder() + "work.wav";
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetAllState();
+    InitSampleBase();
+    TheSampleBase->sb_PageLimit = 2048;
+    TheSettings.MaxBlockNumber = 2048;
+    TheSettings.UndoFlags = 0;
+    ProjektInfo* noise = NoiseSample();
+    fs::copy_file(in, work, fs::copy_options::overwrite_existing);
+    ProjektInfo* p = OpenPhysProjektFile(work, 0, OPEN_SAMPLEFILE, 1);
+    if (!p || !noise) return state.SkipWithError("open failed");
+    WriteAllPagesForPI(p);
+    for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
+    if (engine == Engine::Spectral) {
+      spectral::SetNRFirstOpenDefaults();
+      spectral::ResetNROpening();
+      spectral::ApplyNRPreset();
+      spectral::AllocNRBuffers();
+    } else {
+      spectral::OpenDenoiseDialog();
+      TheDenoiseState.finalRun = true;
+    }
+    state.ResumeTiming();
+    const int done = engine == Engine::Spectral ? ApplyDSP1NoiseReduction(p, noise, 0, p->pi_Size)
+                                                : ApplyDSP2NoiseReduction(p, noise, 0, p->pi_Size);
+    if (done != 1) return state.SkipWithError("reduction failed");
+    WriteAllPagesForPI(p);
+    state.PauseTiming();
+    DeleteProjekt(p);
+    ResetAllState();
+    ClearOutputs();
+    state.ResumeTiming();
+  }
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_SpectralNoiseReductionTenMinutesStereoHd(benchmark::State& state) { RunTenMinutes(state, Engine::Spectral); }
+void BM_SubtractionTenMinutesStereoHd(benchmark::State& state) { RunTenMinutes(state, Engine::Subtraction); }
+
+void BM_SoxNoiseredTenMinutesStereo(benchmark::State& state) {
+  const std::string program = bench::FindProgram("sox");
+  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string in = Input();
+  const std::string prof = Folder() + "n.prof";
+  if (bench::RunQuiet(program, {"sox", NoiseWave(), "-n", "noiseprof", prof}) != 0)
+    return state.SkipWithError("sox noiseprof failed");
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench::Evict(in);
+    state.ResumeTiming();
+    if (bench::RunQuiet(program, {"sox", "-D", in, Folder() + "sox-out.wav", "noisered", prof, "0.21"}) != 0)
+      return state.SkipWithError("sox failed");
+    state.PauseTiming();
+    ClearOutputs();
+    state.ResumeTiming();
+  }
+  state.counters["x_realtime"] = benchmark::Counter(
+      static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// One real-time refill of 8192 stereo frames at N 8192, High.
+void BM_NoiseReductionRealtimeRefill(benchmark::State& state) {
+  constexpr int32_t kFrames = 8192;
+  ResetAllState();
+  InitSampleBase();
+  ProjektInfo* noise = NoiseSample();
+  NewProjekt request{};
+  request.np_Length = 2 * 44100;
+  request.np_Bits = 16;
+  request.np_Mode = MEM_RAM | MEM_STEREO;
+  request.np_Tracks = 1;
+  request.np_Name = "RT.RAP";
+  request.np_Directory = Folder();
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Rate = 44100;
+  ProjektInfo* p = MakeProjekt(&request);
+  if (!p || !noise) return state.SkipWithError("no project");
+  SampleInfo* t = GetTrack(p, 0);
+  VPointer* vp = CreateVPointer(t, 0, VP_WRITE, 2, "BENCH", __LINE__, 0);
+  uint32_t s = 1;
+  for (int32_t i = 0; i < t->si_Length; ++i) WriteSample(vp, White(s) + 6000.0f * std::sin(i * 0.05f));
+  FreeVPointer(vp, "BENCH", __LINE__);
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = p->pi_Size;
+  spectral::SetNRFirstOpenDefaults();
+  spectral::ResetNROpening();
+  spectral::SetNRResolution(3);
+  spectral::SetNRRealtimePrecision(4);
+  spectral::AllocNRBuffers();
+  FFTRealtime = 1;
+  FFTEngineState = 1;
+  FFTInputRouting = 2;
+  FFTLoopPosition = 0;
+  FFTBlockLength = 2 * kFrames;
+  auto refill = [&] { return ApplyDSP1NoiseReduction(p, noise, 1, 1); };
+  refill();  // the first call estimates the profile and builds the bank
+  for (auto _ : state) benchmark::DoNotOptimize(refill());
+  const double play = kFrames / kRate;
+  state.counters["pct_of_play"] = benchmark::Counter(static_cast<double>(state.iterations()) * play / 100.0,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ResetAllState();
+}
+
+}  // namespace
+
+BENCHMARK(BM_SpectralNoiseReductionTenMinutesStereoHd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SubtractionTenMinutesStereoHd)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SoxNoiseredTenMinutesStereo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_NoiseReductionRealtimeRefill)->Unit(benchmark::kMillisecond);
