@@ -403,9 +403,9 @@ TEST_F(NRDialogTest, AdvancedSettingsSetBothRecordsAndKeepTheEffFile) {
                 {A::kRtTest, -1, 10}, {A::kRtLow, -1, 8},    {A::kRtNormal, -1, 3}, {A::kRtHigh, -1, 4}};
   for (const auto& r : radios) {
     a.Radio(r.id);
-    if (r.precision > 0) EXPECT_EQ(FFTSettings.Filter_Precision, r.precision);
-    if (r.realtime > 0) EXPECT_EQ(FFTSettings.Filter_Precision_Realtime, r.realtime);
-    if (r.realtime > 0) EXPECT_EQ(NRSettings.Filter_Precision_Realtime, r.realtime);
+    if (r.precision > 0) { EXPECT_EQ(FFTSettings.Filter_Precision, r.precision); }
+    if (r.realtime > 0) { EXPECT_EQ(FFTSettings.Filter_Precision_Realtime, r.realtime); }
+    if (r.realtime > 0) { EXPECT_EQ(NRSettings.Filter_Precision_Realtime, r.realtime); }
     const std::vector<int> on = a.CheckedRadios();
     EXPECT_NE(std::find(on.begin(), on.end(), r.id), on.end()) << r.id;
   }

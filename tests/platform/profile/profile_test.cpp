@@ -174,7 +174,7 @@ TEST(IniFile, SetAllIsSetOneAfterTheOtherAndValuesIsGet) {
     const auto got = all.Get(e.section, e.key);
     const auto it = values.find(IniFile::LookupName(e.section, e.key));
     EXPECT_EQ(got.has_value(), it != values.end());
-    if (got && it != values.end()) EXPECT_EQ(*got, it->second);
+    if (got && it != values.end()) { EXPECT_EQ(*got, it->second); }
   }
   EXPECT_EQ(values.at(IniFile::LookupName("ONE", "c")), "3");
 }
