@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/store/peaks.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 
@@ -18,37 +19,20 @@ struct PeakAccumulator {
   void Add(const uint8_t* data, int32_t n) {
     switch (bps) {
       case 1: {
-        auto* v = reinterpret_cast<const int8_t*>(data);
-        int32_t h = hi, l = lo;
-        for (int32_t i = 0; i < n; ++i) {
-          h = std::max<int32_t>(h, v[i]);
-          l = std::min<int32_t>(l, v[i]);
-        }
+        auto h = static_cast<int8_t>(hi), l = static_cast<int8_t>(lo);
+        MinMax8(reinterpret_cast<const int8_t*>(data), n, &l, &h);
         hi = h, lo = l;
         break;
       }
       case 2: {
-        int16_t h = static_cast<int16_t>(hi), l = static_cast<int16_t>(lo);
-        for (int32_t i = 0; i < n; ++i) {
-          int16_t x;
-          std::memcpy(&x, data + 2 * i, 2);
-          h = std::max(h, x);
-          l = std::min(l, x);
-        }
+        auto h = static_cast<int16_t>(hi), l = static_cast<int16_t>(lo);
+        MinMax16(reinterpret_cast<const int16_t*>(data), n, &l, &h);
         hi = h, lo = l;
         break;
       }
-      case 4: {
-        float h = fhi, l = flo;
-        for (int32_t i = 0; i < n; ++i) {
-          float x;
-          std::memcpy(&x, data + 4 * i, 4);
-          h = std::max(h, x);
-          l = std::min(l, x);
-        }
-        fhi = h, flo = l;
+      case 4:
+        MinMaxF(reinterpret_cast<const float*>(data), n, &flo, &fhi);
         break;
-      }
       default:
         break;
     }
@@ -75,6 +59,20 @@ void WritePeaks(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, V
 }
 
 int32_t PeaksOf(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, float* out) {
+  if (bps == 2) {
+    // Whole runs of groups at a time through the group kernel.
+    constexpr int32_t kRun = 256;
+    int32_t peaks[kRun];
+    const auto* v = reinterpret_cast<const int16_t*>(data);
+    int32_t n = 0;
+    for (int32_t at = 0; at < count; at += kRun * OVERVIEW_FACTOR) {
+      const int32_t values = std::min(count - at, kRun * OVERVIEW_FACTOR);
+      GroupPeaks16(v + at, values, peaks);
+      const int32_t groups = (values + OVERVIEW_FACTOR - 1) / OVERVIEW_FACTOR;
+      for (int32_t g = 0; g < groups; ++g) out[n++] = static_cast<float>(peaks[g]);
+    }
+    return n;
+  }
   int32_t n = 0;
   for (int32_t at = 0; at < count; at += OVERVIEW_FACTOR) {
     PeakAccumulator acc{bps, maxBelow};
