@@ -5,7 +5,9 @@
 //   HD import (tracks and overviews handed to the system) against `cp`;
 //   RAM import against `sox in.wav -n` (the file read and decoded, kept
 //   nowhere);
-//   RAM import + wave export against `sox in.wav out.wav`.
+//   RAM import + wave export against `sox in.wav out.wav`;
+//   opening the wave in place with its overview computed (and written)
+//   against `dd` reading the file in 1 MiB blocks.
 // Neither side syncs; every written file is synced and removed between runs,
 // outside the timing. ours_ms is the whole process, start-up included;
 // work_ms the child's own time from opening the file to its exit; ratio and
@@ -81,8 +83,10 @@ std::string MakeWave(int seconds) {
   return path;
 }
 
-// Flushes and removes whatever the last run wrote.
+// Flushes and removes whatever the last run wrote (beside the waves too).
 void ClearOut() {
+  for (const auto& e : fs::directory_iterator(InFolder()))
+    if (e.path().extension() != ".wav") fs::remove(e.path());
   for (const auto& e : fs::directory_iterator(OutFolder())) {
     bench::Evict(e.path().string());
     fs::remove(e.path());
@@ -155,9 +159,16 @@ void BM_ImportRamExportWavColdVsSox(benchmark::State& state) {
   });
 }
 
+void BM_OpenInPlaceColdVsDd(benchmark::State& state) {
+  Pairs(state, "open", "dd", [](const std::string& in) {
+    return std::vector<std::string>{"dd", "if=" + in, "of=/dev/null", "bs=1M"};
+  });
+}
+
 #define SIZES ->Arg(600)->Arg(3600)->Arg(10800)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ImportHdColdVsCp) SIZES;
 BENCHMARK(BM_ImportRamColdVsSox) SIZES;
 BENCHMARK(BM_ImportRamExportWavColdVsSox) SIZES;
+BENCHMARK(BM_OpenInPlaceColdVsDd) SIZES;
 
 }  // namespace

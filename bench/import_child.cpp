@@ -3,7 +3,9 @@
 // writes the project out as a wave file) and exits. bench_import runs it as
 // a child with the files dropped from the system's cache, as a user meets an
 // import of a file not read for a while.
-// Arguments: hd|ram|ramwav, the wave file, the folder for the project (and
+// "open" opens the wave in place instead, its overview computed (no
+// overview file of it may exist yet).
+// Arguments: hd|ram|ramwav|open, the wave file, the folder for the project (and
 // the written wave file), the file that receives the work's nanoseconds (from
 // before the file is opened to the data handed to the system, start-up left
 // out).
@@ -17,6 +19,7 @@
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
 #include "model/projfile/openprojekt.h"
+#include "model/soundfile/openfile.h"
 #include "model/soundfile/wavchunks.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
@@ -51,7 +54,8 @@ int main(int argc, char** argv) {
   InitSampleBase();
   TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.ImportDirectory = answers.folder;
   const auto start = std::chrono::steady_clock::now();
-  ProjektInfo* p = ImportSample(argv[2], answers.folder, 1, 0);
+  ProjektInfo* p = mode == "open" ? OpenPhysProjektFile(argv[2], 0, OPEN_SAMPLEFILE, 1)
+                                  : ImportSample(argv[2], answers.folder, 1, 0);
   if (!p) return 3;
   // An HD import is done when its tracks and overviews are in their files.
   for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t))
