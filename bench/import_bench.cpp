@@ -11,13 +11,18 @@
 // Neither side syncs; every written file is synced and removed between runs,
 // outside the timing. ours_ms is the whole process, start-up included;
 // work_ms the child's own time from opening the file to its exit; ratio and
-// work_ratio are these over the peer's whole process.
+// work_ratio are these over the peer's whole process; ours_cpu_ms and
+// peer_cpu_ms the processes' processor time (user and system).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -98,10 +103,30 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double RunTimed(const std::string& program, const std::vector<std::string>& args, bool* ok) {
+// Runs a program with its output thrown away: its wall time in ms; *cpu gets
+// its processor time (user and system) in ms, the figure a busy machine
+// disturbs least.
+double RunTimed(const std::string& program, std::vector<std::string> args, bool* ok, double* cpu) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  *ok = bench::RunQuiet(program, args) == 0 && *ok;
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  while (rc == 0 && ::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  *ok = *ok && rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  *cpu = ms(usage.ru_utime) + ms(usage.ru_stime);
+  return wall;
 }
 
 // Interleaved pairs of ours and the peer; the order within a pair alternates.
@@ -112,7 +137,8 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
   if (in.empty() || peerPath.empty()) return state.SkipWithError("no input file or no peer program");
   const std::string child = (fs::read_symlink("/proc/self/exe").parent_path() / "import_child").string();
   const std::string timeFile = bench::Dir() + "/import.ns";
-  std::vector<double> ours, work, theirs;
+  std::vector<double> ours, work, theirs, oursCpu, theirsCpu;
+  double cpu = 0;
   bool ok = true;
   for (auto _ : state) {
     for (int pair = 0; pair < kPairs && ok; ++pair) {
@@ -120,7 +146,8 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
         ClearOut();
         bench::Evict(in);
         if ((side + pair) % 2 == 0) {
-          ours.push_back(RunTimed(child, {child, mode, in, OutFolder(), timeFile}, &ok));
+          ours.push_back(RunTimed(child, {child, mode, in, OutFolder(), timeFile}, &ok, &cpu));
+          oursCpu.push_back(cpu);
           long long ns = 0;
           if (FILE* f = std::fopen(timeFile.c_str(), "r")) {
             if (std::fscanf(f, "%lld", &ns) != 1) ns = 0;
@@ -128,7 +155,8 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
           }
           work.push_back(static_cast<double>(ns) / 1e6);
         } else {
-          theirs.push_back(RunTimed(peerPath, peerArgs(in), &ok));
+          theirs.push_back(RunTimed(peerPath, peerArgs(in), &ok, &cpu));
+          theirsCpu.push_back(cpu);
         }
       }
     }
@@ -141,6 +169,8 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
   state.counters["peer_ms"] = Median(theirs);
   state.counters["ratio"] = Median(ours) / Median(theirs);
   state.counters["work_ratio"] = Median(work) / Median(theirs);
+  state.counters["ours_cpu_ms"] = Median(oursCpu);
+  state.counters["peer_cpu_ms"] = Median(theirsCpu);
 }
 
 void BM_ImportHdColdVsCp(benchmark::State& state) {

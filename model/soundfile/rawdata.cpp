@@ -143,11 +143,19 @@ bool WriteInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::
   if (!TwoTracks(projekt, a, b)) return false;
   const int width = mode == DUMP_STEREO16 || mode == DUMP_STEREO16BE ? 2 : 1;
   if (a->si_BytesPerSample != width) return false;
-  TempBuffer buffer(2 * int64_t{kBlockSize});
+  // Interleaved a chunk of blocks at a time, written in one piece.
+  constexpr int32_t kWriteBlocks = 32;
+  TempBuffer buffer(2 * int64_t{kWriteBlocks} * kBlockSize);
   if (!buffer.p) return false;
   Pointer pa(a, VP_READ), pb(b, VP_READ);
   Progress progress(a->si_Blocks.count, 61318);
   int32_t n = 0;
+  int64_t filled = 0;
+  auto flush = [&] {
+    const bool ok = filled == 0 || CheckedWrite(file, buffer.p, filled, path, 1) == filled;
+    filled = 0;
+    return ok;
+  };
   for (BlockEntry* block = FirstEntry<BlockEntry>(&a->si_Blocks.list); block;
        block = NextEntry(block), ++n) {
     SetProgress(n);
@@ -155,21 +163,23 @@ bool WriteInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::
     const uint8_t* db = pb.At(block);
     if (!da || !db) return false;
     const int64_t bytes = block->be_Size;
+    uint8_t* out = buffer.p + filled;
     if (width == 2) {
       // Block memory holds aligned native 16-bit samples.
       const auto* l = reinterpret_cast<const int16_t*>(da);
       const auto* r = reinterpret_cast<const int16_t*>(db);
       const int64_t words = bytes;  // 16-bit words of the stereo stream
-      if (mode == DUMP_STEREO16BE) InterleaveStereoBE16(l, r, buffer.p, words);
-      else InterleaveStereoLE16(l, r, buffer.p, words);
+      if (mode == DUMP_STEREO16BE) InterleaveStereoBE16(l, r, out, words);
+      else InterleaveStereoLE16(l, r, out, words);
     } else {
       // The file gets signed (12) or unsigned (16) bytes.
-      if (mode == DUMP_STEREO8U) InterleaveBytesToggled(da, db, buffer.p, bytes);
-      else InterleaveBytes(da, db, buffer.p, bytes);
+      if (mode == DUMP_STEREO8U) InterleaveBytesToggled(da, db, out, bytes);
+      else InterleaveBytes(da, db, out, bytes);
     }
-    if (CheckedWrite(file, buffer.p, 2 * bytes, path, 1) != 2 * bytes) return false;
+    filled += 2 * bytes;
+    if ((n + 1) % kWriteBlocks == 0 && !flush()) return false;
   }
-  return true;
+  return flush();
 }
 
 // The blocks read together: a chunk of up to kChunkBlocks blocks per track

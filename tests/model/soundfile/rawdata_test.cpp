@@ -98,7 +98,8 @@ TEST_F(RawData, EveryDumpModeWritesItsLayoutAndReadsBack) {
 }
 
 // The readers take the source in chunks of many blocks and write an HD
-// track's file a chunk at a time: over several chunks, an odd length and a
+// track's file a chunk at a time (the writers write a chunk at a time too):
+// over several chunks, an odd length and a
 // file that ends early (the rest silence), every layout gives the values of
 // the source on HD as on RAM, and the overview built on the way is the one a
 // pass over the finished tracks computes.
@@ -157,6 +158,12 @@ TEST_F(RawData, LongReadsGiveTheSourceValuesAndOverviewOnHdAsOnRam) {
           overviews[side].push_back(TrackValues(level1->si_Overview));
         }
         UpdateGraphicData(p, 0, p->pi_Size);
+        if (!shortFile) {
+          // Written back a chunk at a time, the dump is the source again.
+          const std::string back = TempDir() + "back.raw";
+          ASSERT_EQ(WriteDumpFile(back, p, row.mode), 1);
+          EXPECT_TRUE(ReadAll(back) == bytes);
+        }
         for (int t = 0; t < row.tracks; ++t) {
           ASSERT_EQ(TrackValues(GetTrack(p, t)), expected[t]);
           SampleInfo* level1 = GetTrack(p, t)->si_Overview;
