@@ -113,10 +113,11 @@ TEST_F(RawData, LongReadsGiveTheSourceValuesAndOverviewOnHdAsOnRam) {
     bool interleaved;
   };
   const Row rows[] = {
-      {DUMP_STEREO16, 2, 16, false, false, true},  {DUMP_STEREO16BE, 2, 16, true, false, true},
-      {DUMP_STEREO8U, 2, 8, false, true, true},    {DUMP_STEREO8S, 2, 8, false, false, true},
-      {DUMP_MONO16, 1, 16, false, false, false},   {DUMP_MONO16BE, 1, 16, true, false, false},
-      {DUMP_MONO8U, 1, 8, false, true, false},     {DUMP_MONO8S, 1, 8, false, false, false},
+      // (the signed 8-bit and mono big-endian forms take the same roads as
+      // these; the short test above covers them)
+      {DUMP_STEREO16, 2, 16, false, false, true}, {DUMP_STEREO16BE, 2, 16, true, false, true},
+      {DUMP_STEREO8U, 2, 8, false, true, true},   {DUMP_MONO16, 1, 16, false, false, false},
+      {DUMP_MONO8U, 1, 8, false, true, false},
   };
   for (const Row& row : rows) {
     // Past two chunks of either width, ending inside a group of 128.
