@@ -143,8 +143,9 @@ bool WriteInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::
   if (!TwoTracks(projekt, a, b)) return false;
   const int width = mode == DUMP_STEREO16 || mode == DUMP_STEREO16BE ? 2 : 1;
   if (a->si_BytesPerSample != width) return false;
-  // Interleaved a chunk of blocks at a time, written in one piece.
-  constexpr int32_t kWriteBlocks = 32;
+  // Interleaved two blocks at a time, written in one piece of 128 KiB (see
+  // kWriteBytes below).
+  constexpr int32_t kWriteBlocks = 2;
   TempBuffer buffer(2 * int64_t{kWriteBlocks} * kBlockSize);
   if (!buffer.p) return false;
   Pointer pa(a, VP_READ), pb(b, VP_READ);
@@ -183,8 +184,13 @@ bool WriteInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::
 }
 
 // The blocks read together: a chunk of up to kChunkBlocks blocks per track
-// takes one read of the source, and on an HD track one write of its file.
+// takes one read of the source, and on an HD track a few writes of its file.
 constexpr int32_t kChunkBlocks = 32;
+// The bytes of one write into a file: writes of 256 KiB and more into two
+// files by turns (a stereo pair's tracks) were several times slower per byte
+// than those of 128 KiB on the systems measured (the kernel's large
+// page-cache folios); smaller ones cost more calls.
+constexpr int64_t kWriteBytes = 4 * int64_t{kBlockSize};
 
 // The blocks from first on that one chunk covers, and their bytes.
 int32_t ChunkOf(BlockEntry* first, int64_t* bytes) {
@@ -199,7 +205,9 @@ int32_t ChunkOf(BlockEntry* first, int64_t* bytes) {
 // pages, so the chunk goes to the file in one write.
 bool WriteChunk(SampleInfo* track, uint8_t* data, int64_t bytes, int64_t at) {
   if (track->si_BytesPerSample == 1) FlipSignOfBytes(data, bytes);
-  return WritePosition(track, data, bytes, at) != 0;
+  for (int64_t done = 0; done < bytes; done += kWriteBytes)
+    if (!WritePosition(track, data + done, std::min(kWriteBytes, bytes - done), at + done)) return false;
+  return true;
 }
 
 bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::string& path) {
