@@ -11,6 +11,7 @@
 
 #include "mixer/strips.h"
 #include "model/store/mixrecords.h"
+#include "model/store/peaks.h"
 
 namespace {
 
@@ -398,6 +399,13 @@ void ScanStereoPeaks(const int16_t* buffer, int32_t frames, int32_t* left, int32
                      int32_t frameStrideLess2) {
   const int32_t stride = (frameStrideLess2 + 2) / 2;
   int32_t l = *left, r = *right;
+  if (stride == 2 && frames > 0) {
+    int16_t lo[2] = {buffer[0], buffer[1]}, hi[2] = {buffer[0], buffer[1]};
+    MinMaxStereo16(buffer + 2, frames - 1, lo, hi);
+    *left = std::max(l, Magnitude16(lo[0], hi[0]));
+    *right = std::max(r, Magnitude16(lo[1], hi[1]));
+    return;
+  }
   for (int32_t i = 0; i < frames; i++) {
     const int16_t* f = buffer + static_cast<int64_t>(i) * stride;
     l = std::max(l, std::min(std::abs(static_cast<int32_t>(f[0])), 32767));

@@ -14,6 +14,7 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/store/pagecache.h"
+#include "model/store/peaks.h"
 #include "model/store/sample.h"
 #include "model/store/samplebuf.h"
 #include "platform/ui/messages.h"
@@ -140,22 +141,15 @@ bool WriteTrack(SampleInfo* track, const void* data, int64_t bytes, int64_t at) 
   return true;
 }
 
-// The peak magnitude of n values (-32768 counts as 32767): plain min and
-// max loops the compiler vectorises.
+// The peak magnitude of n values (-32768 counts as 32767).
 int32_t GroupPeak16(const int16_t* v, int32_t n) {
   int16_t hi = 0, lo = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    hi = std::max(hi, v[i]);
-    lo = std::min(lo, v[i]);
-  }
-  return std::max<int32_t>(hi, -std::max<int32_t>(lo, -32767));
+  MinMax16(v, n, &lo, &hi);
+  return Magnitude16(lo, hi);
 }
 int32_t GroupPeakF(const float* v, int32_t n) {
   float hi = 0, lo = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    hi = std::max(hi, v[i]);
-    lo = std::min(lo, v[i]);
-  }
+  MinMaxF(v, n, &lo, &hi);
   return static_cast<int32_t>(std::max(hi, -lo));
 }
 
@@ -175,7 +169,32 @@ bool WriteOverview(RecordUnit* u, int side, SampleInfo* track, const void* data,
     if (lbps == 4) outF[values++] = static_cast<float>(value);
     else out16[values++] = static_cast<int16_t>(value);
   };
-  for (int32_t i = 0; i < count;) {
+  int32_t i = 0;
+  if (!u->ru_FloatTrack) {
+    // The group left open by the last buffer first, then whole groups at a
+    // time through the group kernel.
+    const auto* v = static_cast<const int16_t*>(data);
+    if (inGroup > 0 && count > 0) {
+      const int32_t take = std::min(count, OVERVIEW_FACTOR - inGroup);
+      peak = std::max(peak, GroupPeak16(v, take));
+      inGroup += take;
+      i = take;
+      if (inGroup == OVERVIEW_FACTOR) {
+        emit(peak);
+        peak = 0;
+        inGroup = 0;
+      }
+    }
+    constexpr int32_t kRun = 64;
+    int32_t peaks[kRun];
+    while (inGroup == 0 && count - i >= OVERVIEW_FACTOR) {
+      const int32_t groups = std::min(kRun, (count - i) / OVERVIEW_FACTOR);
+      GroupPeaks16(v + i, int64_t{groups} * OVERVIEW_FACTOR, peaks);
+      for (int32_t g = 0; g < groups; ++g) emit(peaks[g]);
+      i += groups * OVERVIEW_FACTOR;
+    }
+  }
+  for (; i < count;) {
     const int32_t take = std::min(count - i, OVERVIEW_FACTOR - inGroup);
     const int32_t a = u->ru_FloatTrack ? GroupPeakF(static_cast<const float*>(data) + i, take)
                                        : GroupPeak16(static_cast<const int16_t*>(data) + i, take);

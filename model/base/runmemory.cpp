@@ -19,6 +19,7 @@ struct Run {
   uint8_t* base;
   int type;
   uint64_t used;  // bit i: piece i is handed out
+  uint64_t dealt; // bit i: piece i has been handed out since the run was mapped
   bool listed;    // on the type's list of runs with room
 };
 
@@ -53,7 +54,7 @@ uint8_t* MapAligned() {
 
 }  // namespace
 
-uint8_t* TakeRunPiece(int type) {
+uint8_t* TakeRunPiece(int type, bool* zeroed) {
   if (!ChargeGlobalMemory(kRunPieceBytes, type)) return nullptr;
   Runs& all = All();
   std::vector<Run*>& room = all.withRoom[type];
@@ -64,13 +65,15 @@ uint8_t* TakeRunPiece(int type) {
       MessageBoxText("No global memory in MyAllocGlobalPtr");
       return nullptr;
     }
-    auto* run = new Run{base, type, 0, true};
+    auto* run = new Run{base, type, 0, 0, true};
     all.byBase[reinterpret_cast<uintptr_t>(base)] = run;
     room.push_back(run);
   }
   Run* run = room.back();
   const int slot = std::countr_one(run->used);
   run->used |= uint64_t{1} << slot;
+  if (zeroed) *zeroed = !(run->dealt & (uint64_t{1} << slot));
+  run->dealt |= uint64_t{1} << slot;
   if (run->used == ~uint64_t{0}) {
     room.pop_back();
     run->listed = false;

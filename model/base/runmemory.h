@@ -12,7 +12,10 @@ constexpr int64_t kRunPieceBytes = 32768;
 
 // One piece of kRunPieceBytes, counted as type, or null (the type's limit is
 // reached, with the allocation's message, or the system has no memory).
-uint8_t* TakeRunPiece(int type);
+// *zeroed (when given) tells whether the piece has not been handed out since
+// its run was mapped: the system's fresh pages are zeros, so such a piece
+// need not be cleared (nor touched twice).
+uint8_t* TakeRunPiece(int type, bool* zeroed = nullptr);
 // Gives a piece back when it came from a run (true); false for any other
 // memory, which the caller frees its own way.
 bool ReturnRunPiece(uint8_t* memory);

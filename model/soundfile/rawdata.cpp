@@ -7,6 +7,7 @@
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
 #include "model/store/overview.h"
+#include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "platform/file/file.h"
@@ -42,7 +43,7 @@ bool ReadFill(MioFile* file, uint8_t* data, int64_t n, const std::string& path, 
 struct Pointer {
   VPointer* vp = nullptr;
   Pointer(SampleInfo* track, uint32_t mode) {
-    vp = CreateVPointer(track, 0, mode, track->si_BytesPerSample, kRaw, __LINE__, 0);
+    if (track) vp = CreateVPointer(track, 0, mode, track->si_BytesPerSample, kRaw, __LINE__, 0);
   }
   ~Pointer() {
     if (vp) FreeVPointer(vp, kRaw, __LINE__);
@@ -142,11 +143,20 @@ bool WriteInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::
   if (!TwoTracks(projekt, a, b)) return false;
   const int width = mode == DUMP_STEREO16 || mode == DUMP_STEREO16BE ? 2 : 1;
   if (a->si_BytesPerSample != width) return false;
-  TempBuffer buffer(2 * int64_t{kBlockSize});
+  // Interleaved two blocks at a time, written in one piece of 128 KiB (see
+  // kWriteBytes below).
+  constexpr int32_t kWriteBlocks = 2;
+  TempBuffer buffer(2 * int64_t{kWriteBlocks} * kBlockSize);
   if (!buffer.p) return false;
   Pointer pa(a, VP_READ), pb(b, VP_READ);
   Progress progress(a->si_Blocks.count, 61318);
   int32_t n = 0;
+  int64_t filled = 0;
+  auto flush = [&] {
+    const bool ok = filled == 0 || CheckedWrite(file, buffer.p, filled, path, 1) == filled;
+    filled = 0;
+    return ok;
+  };
   for (BlockEntry* block = FirstEntry<BlockEntry>(&a->si_Blocks.list); block;
        block = NextEntry(block), ++n) {
     SetProgress(n);
@@ -154,20 +164,49 @@ bool WriteInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::
     const uint8_t* db = pb.At(block);
     if (!da || !db) return false;
     const int64_t bytes = block->be_Size;
+    uint8_t* out = buffer.p + filled;
     if (width == 2) {
       // Block memory holds aligned native 16-bit samples.
       const auto* l = reinterpret_cast<const int16_t*>(da);
       const auto* r = reinterpret_cast<const int16_t*>(db);
       const int64_t words = bytes;  // 16-bit words of the stereo stream
-      if (mode == DUMP_STEREO16BE) InterleaveStereoBE16(l, r, buffer.p, words);
-      else InterleaveStereoLE16(l, r, buffer.p, words);
+      if (mode == DUMP_STEREO16BE) InterleaveStereoBE16(l, r, out, words);
+      else InterleaveStereoLE16(l, r, out, words);
     } else {
       // The file gets signed (12) or unsigned (16) bytes.
-      if (mode == DUMP_STEREO8U) InterleaveBytesToggled(da, db, buffer.p, bytes);
-      else InterleaveBytes(da, db, buffer.p, bytes);
+      if (mode == DUMP_STEREO8U) InterleaveBytesToggled(da, db, out, bytes);
+      else InterleaveBytes(da, db, out, bytes);
     }
-    if (CheckedWrite(file, buffer.p, 2 * bytes, path, 1) != 2 * bytes) return false;
+    filled += 2 * bytes;
+    if ((n + 1) % kWriteBlocks == 0 && !flush()) return false;
   }
+  return flush();
+}
+
+// The blocks read together: a chunk of up to kChunkBlocks blocks per track
+// takes one read of the source, and on an HD track a few writes of its file.
+constexpr int32_t kChunkBlocks = 32;
+// The bytes of one write into a file: writes of 256 KiB and more into two
+// files by turns (a stereo pair's tracks) were several times slower per byte
+// than those of 128 KiB on the systems measured (the kernel's large
+// page-cache folios); smaller ones cost more calls.
+constexpr int64_t kWriteBytes = 4 * int64_t{kBlockSize};
+
+// The blocks from first on that one chunk covers, and their bytes.
+int32_t ChunkOf(BlockEntry* first, int64_t* bytes) {
+  int32_t n = 0;
+  *bytes = 0;
+  for (BlockEntry* b = first; b && n < kChunkBlocks; b = NextEntry(b), ++n) *bytes += b->be_Size;
+  return n;
+}
+
+// An HD track's chunk, in memory form, into its file (8-bit samples go back
+// to the file's unsigned form first). The blocks of a fresh track have no
+// pages, so the chunk goes to the file in one write.
+bool WriteChunk(SampleInfo* track, uint8_t* data, int64_t bytes, int64_t at) {
+  if (track->si_BytesPerSample == 1) FlipSignOfBytes(data, bytes);
+  for (int64_t done = 0; done < bytes; done += kWriteBytes)
+    if (!WritePosition(track, data + done, std::min(kWriteBytes, bytes - done), at + done)) return false;
   return true;
 }
 
@@ -176,33 +215,52 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
   if (!TwoTracks(projekt, a, b)) return false;
   const int width = mode == DUMP_STEREO16 || mode == DUMP_STEREO16BE ? 2 : 1;
   if (a->si_BytesPerSample != width) return false;
-  TempBuffer buffer(2 * int64_t{kBlockSize});
+  const int64_t chunk = int64_t{kChunkBlocks} * kBlockSize;
+  TempBuffer buffer(2 * chunk);
   if (!buffer.p) return false;
+  // HD tracks are split into a staging chunk each and written from there;
+  // RAM tracks straight into their blocks.
+  const bool hd = (a->si_Flags & MEM_HD) && (b->si_Flags & MEM_HD);
+  TempBuffer stageA(hd ? chunk : 0), stageB(hd ? chunk : 0);
+  if (hd && (!stageA.p || !stageB.p)) return false;
   FreshTrack fa(a), fb(b);
-  Pointer pa(a, VP_WRITE), pb(b, VP_WRITE);
+  Pointer pa(hd ? nullptr : a, VP_WRITE), pb(hd ? nullptr : b, VP_WRITE);
   Progress progress(a->si_Blocks.count, 61319);
-  int32_t n = 0;
-  for (BlockEntry* block = FirstEntry<BlockEntry>(&a->si_Blocks.list); block;
-       block = NextEntry(block), ++n) {
-    SetProgress(n);
-    const int64_t bytes = block->be_Size;
-    // Silence in the file's own form, so that both tracks get their silence.
-    const uint8_t silence = width == 1 && mode == DUMP_STEREO8U ? 0x80 : 0x00;
-    if (!ReadFill(file, buffer.p, 2 * bytes, path, silence)) return false;
-    uint8_t* da = pa.At(block);
-    uint8_t* db = pb.At(block);
-    if (!da || !db) return false;
+  // Silence in the file's own form, so that both tracks get their silence.
+  const uint8_t silence = width == 1 && mode == DUMP_STEREO8U ? 0x80 : 0x00;
+  auto split = [&](const uint8_t* from, uint8_t* da, uint8_t* db, int64_t bytes) {
     if (width == 2) {
       auto* l = reinterpret_cast<int16_t*>(da);
       auto* r = reinterpret_cast<int16_t*>(db);
-      if (mode == DUMP_STEREO16BE) SplitStereoBE16(buffer.p, l, r, bytes);
-      else SplitStereoLE16(buffer.p, l, r, bytes);
+      if (mode == DUMP_STEREO16BE) SplitStereoBE16(from, l, r, bytes);
+      else SplitStereoLE16(from, l, r, bytes);
     } else {
-      if (mode == DUMP_STEREO8U) SplitBytesToggled(buffer.p, da, db, bytes);
-      else SplitBytes(buffer.p, da, db, bytes);
+      if (mode == DUMP_STEREO8U) SplitBytesToggled(from, da, db, bytes);
+      else SplitBytes(from, da, db, bytes);
     }
-    fa.BlockFilled(block, da);
-    fb.BlockFilled(block, db);
+  };
+  int32_t n = 0;
+  for (BlockEntry* first = FirstEntry<BlockEntry>(&a->si_Blocks.list); first;) {
+    SetProgress(n);
+    int64_t bytes = 0;
+    const int32_t blocks = ChunkOf(first, &bytes);
+    if (!ReadFill(file, buffer.p, 2 * bytes, path, silence)) return false;
+    BlockEntry* block = first;
+    int64_t off = 0;
+    for (int32_t k = 0; k < blocks; ++k, block = NextEntry(block)) {
+      uint8_t* da = hd ? stageA.p + off : pa.At(block);
+      uint8_t* db = hd ? stageB.p + off : pb.At(block);
+      if (!da || !db) return false;
+      split(buffer.p + 2 * off, da, db, block->be_Size);
+      fa.BlockFilled(block, da);
+      fb.BlockFilled(block, db);
+      off += block->be_Size;
+    }
+    if (hd && (!WriteChunk(a, stageA.p, bytes, first->be_PhysStart) ||
+               !WriteChunk(b, stageB.p, bytes, first->be_PhysStart)))
+      return false;
+    first = block;
+    n += blocks;
   }
   fa.Finish();
   fb.Finish();
@@ -214,22 +272,36 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
 bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, int layout) {
   if (!track || !file) return false;
   FreshTrack fresh(track);
-  Pointer vp(track, VP_WRITE);
-  if (!vp.vp && track->si_Length > 0) return false;
+  // An HD track is read a chunk at a time into a staging buffer and written
+  // from there; a RAM track straight into its blocks.
+  const bool hd = (track->si_Flags & MEM_HD) != 0;
+  TempBuffer stage(hd ? int64_t{kChunkBlocks} * kBlockSize : 0);
+  if (hd && !stage.p) return false;
+  Pointer vp(hd ? nullptr : track, VP_WRITE);
+  if (!hd && !vp.vp && track->si_Length > 0) return false;
   Progress progress(track->si_Blocks.count, 61317);
   int32_t n = 0;
-  for (BlockEntry* block = FirstEntry<BlockEntry>(&track->si_Blocks.list); block;
-       block = NextEntry(block), ++n) {
+  for (BlockEntry* first = FirstEntry<BlockEntry>(&track->si_Blocks.list); first;) {
     SetProgress(n);
-    uint8_t* data = vp.At(block);
+    int64_t bytes = 0;
+    const int32_t blocks = hd ? ChunkOf(first, &bytes) : 1;
+    if (!hd) bytes = first->be_Size;
+    uint8_t* data = hd ? stage.p : vp.At(first);
     if (!data) return false;
-    // Straight into the block (or its cache page), converted in place.
-    int64_t got = CheckedRead(file, data, block->be_Size, path, 1);
+    // Converted in place; what the file does not hold is silence.
+    const int64_t got = CheckedRead(file, data, bytes, path, 1);
     if (got < 0) return false;
     ConvertForLayout(track, layout, data, got);
-    if (got < block->be_Size)
-      std::memset(data + got, 0, static_cast<size_t>(block->be_Size - got));  // silence
-    fresh.BlockFilled(block, data);
+    if (got < bytes) std::memset(data + got, 0, static_cast<size_t>(bytes - got));
+    BlockEntry* block = first;
+    int64_t off = 0;
+    for (int32_t k = 0; k < blocks; ++k, block = NextEntry(block)) {
+      fresh.BlockFilled(block, data + off);
+      off += block->be_Size;
+    }
+    if (hd && !WriteChunk(track, data, bytes, first->be_PhysStart)) return false;
+    first = block;
+    n += blocks;
   }
   fresh.Finish();
   return true;

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "model/store/pagecache.h"
+#include "model/store/peaks.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 
@@ -18,37 +22,20 @@ struct PeakAccumulator {
   void Add(const uint8_t* data, int32_t n) {
     switch (bps) {
       case 1: {
-        auto* v = reinterpret_cast<const int8_t*>(data);
-        int32_t h = hi, l = lo;
-        for (int32_t i = 0; i < n; ++i) {
-          h = std::max<int32_t>(h, v[i]);
-          l = std::min<int32_t>(l, v[i]);
-        }
+        auto h = static_cast<int8_t>(hi), l = static_cast<int8_t>(lo);
+        MinMax8(reinterpret_cast<const int8_t*>(data), n, &l, &h);
         hi = h, lo = l;
         break;
       }
       case 2: {
-        int16_t h = static_cast<int16_t>(hi), l = static_cast<int16_t>(lo);
-        for (int32_t i = 0; i < n; ++i) {
-          int16_t x;
-          std::memcpy(&x, data + 2 * i, 2);
-          h = std::max(h, x);
-          l = std::min(l, x);
-        }
+        auto h = static_cast<int16_t>(hi), l = static_cast<int16_t>(lo);
+        MinMax16(reinterpret_cast<const int16_t*>(data), n, &l, &h);
         hi = h, lo = l;
         break;
       }
-      case 4: {
-        float h = fhi, l = flo;
-        for (int32_t i = 0; i < n; ++i) {
-          float x;
-          std::memcpy(&x, data + 4 * i, 4);
-          h = std::max(h, x);
-          l = std::min(l, x);
-        }
-        fhi = h, flo = l;
+      case 4:
+        MinMaxF(reinterpret_cast<const float*>(data), n, &flo, &fhi);
         break;
-      }
       default:
         break;
     }
@@ -64,6 +51,37 @@ struct PeakAccumulator {
 
 bool OverviewWidth(int bps) { return bps == 1 || bps == 2 || bps == 4; }
 
+// The values [start, end) (start on a group) of an HD sample into its next
+// level, read from the file in long runs (what the cache holds comes from
+// there) instead of page by page through the cache. Gives where it stopped:
+// end, or the start of a run that could not be read, which the caller takes
+// on through its pointer.
+int32_t PeaksFromFile(SampleInfo* sample, SampleInfo* next, int32_t start, int32_t end) {
+  const int bps = sample->si_BytesPerSample;
+  // Blocks never written hold nothing in the file: the pointer gives their
+  // silence without reading.
+  for (BlockEntry* b = FindBlockEntry(sample, start); b && b->be_FirstSample < end; b = NextEntry(b))
+    if (b->be_Flags & BLOCK_NOREAD) return start;
+  constexpr int32_t kChunkValues = 1 << 19;  // whole groups
+  const int32_t chunk = std::min(kChunkValues, end - start);
+  std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(chunk) * bps]);
+  std::unique_ptr<float[]> peaks(new (std::nothrow) float[chunk / OVERVIEW_FACTOR + 1]);
+  if (!data || !peaks) return start;
+  VPointer* wr = CreateSamplePointer(next, start / OVERVIEW_FACTOR, VP_WRITE, "GAD", __LINE__, 0);
+  if (!wr) return start;
+  while (start < end) {
+    const int32_t n = std::min(chunk, end - start);
+    if (!ReadPosition(sample, data.get(), int64_t{n} * bps, int64_t{start} * bps)) break;
+    // The file's form of 8-bit samples is unsigned.
+    if (bps == 1) FlipSignOfBytes(data.get(), n);
+    const int32_t groups = PeaksOf(data.get(), n, bps, sample->si_Max, peaks.get());
+    for (int32_t g = 0; g < groups; ++g) WriteSample(wr, peaks[g]);
+    start += n;
+  }
+  FreeSamplePointer(wr, "GAD", __LINE__);
+  return start;
+}
+
 }  // namespace
 
 void WritePeaks(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, VPointer* wr) {
@@ -75,6 +93,20 @@ void WritePeaks(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, V
 }
 
 int32_t PeaksOf(const uint8_t* data, int32_t count, int bps, int32_t maxBelow, float* out) {
+  if (bps == 2) {
+    // Whole runs of groups at a time through the group kernel.
+    constexpr int32_t kRun = 256;
+    int32_t peaks[kRun];
+    const auto* v = reinterpret_cast<const int16_t*>(data);
+    int32_t n = 0;
+    for (int32_t at = 0; at < count; at += kRun * OVERVIEW_FACTOR) {
+      const int32_t values = std::min(count - at, kRun * OVERVIEW_FACTOR);
+      GroupPeaks16(v + at, values, peaks);
+      const int32_t groups = (values + OVERVIEW_FACTOR - 1) / OVERVIEW_FACTOR;
+      for (int32_t g = 0; g < groups; ++g) out[n++] = static_cast<float>(peaks[g]);
+    }
+    return n;
+  }
   int32_t n = 0;
   for (int32_t at = 0; at < count; at += OVERVIEW_FACTOR) {
     PeakAccumulator acc{bps, maxBelow};
@@ -99,6 +131,9 @@ void CalcGraphicData(SampleInfo* sample, int32_t start, int32_t length, int with
                           sample->si_Length);
   if (end <= start) return;
   const int bps = sample->si_BytesPerSample;
+  if (!withProgress && (sample->si_Flags & MEM_HD) && start < end)
+    start = PeaksFromFile(sample, next, start, static_cast<int32_t>(end));
+  if (start >= end) return;
   VPointer* rd = CreateSamplePointer(sample, start, VP_READ, "GAD", __LINE__, 0);
   if (!rd) return;
   VPointer* wr = CreateSamplePointer(next, start / OVERVIEW_FACTOR, VP_WRITE, "GAD", __LINE__, 0);

@@ -68,11 +68,13 @@ static_assert(kBlockSize == kRunPieceBytes, "a full block is one piece of a run"
 // is not tens of thousands of allocations); a shorter block has its own
 // allocation of exactly be_Size bytes.
 uint8_t* NewBlockMemory(int32_t size) {
-  auto* memory = size == kBlockSize ? TakeRunPiece(MEMTYPE_BLOCKS)
+  bool zeroed = false;
+  auto* memory = size == kBlockSize ? TakeRunPiece(MEMTYPE_BLOCKS, &zeroed)
                                     : static_cast<uint8_t*>(MyAllocGlobalPtr(size, MEMTYPE_BLOCKS));
   // A new block is silence until written: a run piece given back by a closed
-  // project, or the allocator, still holds someone's old bytes.
-  if (memory) std::memset(memory, 0, static_cast<size_t>(size));
+  // project, or the allocator, still holds someone's old bytes. A piece of a
+  // run just mapped is zeros already, and is left untouched until written.
+  if (memory && !zeroed) std::memset(memory, 0, static_cast<size_t>(size));
   return memory;
 }
 

@@ -4,33 +4,25 @@
 #include <cstring>
 
 #include "model/base/pools.h"
+#include "model/store/peaks.h"
 #include "model/store/sample.h"
 
 int16_t GetPeak16(const int16_t* buffer, int32_t count) {
   if (count <= 0) return 0;
-  int32_t hi = buffer[0], lo = buffer[0];
-  for (int32_t i = 1; i < count; ++i) {
-    hi = std::max<int32_t>(hi, buffer[i]);
-    lo = std::min<int32_t>(lo, buffer[i]);
-  }
-  const int32_t peak = std::max(hi, -lo);
-  return static_cast<int16_t>(std::min(peak, 32767));
+  int16_t hi = buffer[0], lo = buffer[0];
+  MinMax16(buffer + 1, count - 1, &lo, &hi);
+  return static_cast<int16_t>(Magnitude16(lo, hi));
 }
 
 void GetMinMaxStereo16(const int16_t* buffer, int32_t count, int16_t* maxLeft, int16_t* minLeft,
                        int16_t* maxRight, int16_t* minRight) {
   if (count < 2) return;
-  int16_t hl = buffer[0], ll = buffer[0], hr = buffer[1], lr = buffer[1];
-  for (int32_t i = 2; i + 1 < count; i += 2) {
-    hl = std::max(hl, buffer[i]);
-    ll = std::min(ll, buffer[i]);
-    hr = std::max(hr, buffer[i + 1]);
-    lr = std::min(lr, buffer[i + 1]);
-  }
-  *maxLeft = hl;
-  *minLeft = ll;
-  *maxRight = hr;
-  *minRight = lr;
+  int16_t lo[2] = {buffer[0], buffer[1]}, hi[2] = {buffer[0], buffer[1]};
+  MinMaxStereo16(buffer + 2, count / 2 - 1, lo, hi);
+  *maxLeft = hi[0];
+  *minLeft = lo[0];
+  *maxRight = hi[1];
+  *minRight = lo[1];
 }
 
 namespace {

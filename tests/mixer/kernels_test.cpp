@@ -213,6 +213,26 @@ TEST_F(KernelTest, TheShaperMirrorsNegativeValuesAndMapsFullScaleLikeItsNeighbou
   FreeDynamicsTable(&d.dyn_DistTable);
 }
 
+// The stereo meter scan over whole vectors and a tail gives what the plain
+// loop gives, from any starting peaks.
+TEST_F(KernelTest, StereoPeakScanMatchesThePlainLoop) {
+  std::vector<int16_t> b(2 * 203);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<int16_t>((i * 7919u) % 65536u);
+  b[150] = -32768;
+  for (int32_t frames : {1, 7, 8, 9, 33, 74, 203}) {
+    for (int32_t start : {0, 20000}) {
+      int32_t l = start, r = start, pl = start, pr = start;
+      ScanStereoPeaks(b.data(), frames, &l, &r, 2);
+      for (int32_t f = 0; f < frames; ++f) {
+        pl = std::max(pl, std::min(std::abs(static_cast<int32_t>(b[2 * f])), 32767));
+        pr = std::max(pr, std::min(std::abs(static_cast<int32_t>(b[2 * f + 1])), 32767));
+      }
+      EXPECT_EQ(l, pl) << frames;
+      EXPECT_EQ(r, pr) << frames;
+    }
+  }
+}
+
 TEST_F(KernelTest, PeaksChannelsAndMonoCopies) {
   int16_t b[6] = {-32768, 5, 100, -200, 7, 30};
   int32_t l = 10, r = 300;

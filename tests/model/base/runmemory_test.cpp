@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "model/base/prim.h"
 #include "model/store/sample.h"
 #include "tests/support/core_fixture.h"
@@ -51,6 +54,39 @@ TEST_F(RunMemory, RamSamplesTakeTheirFullBlocksFromRunsAndGiveThemBack) {
   DeleteSampleOf(s, false);
   EXPECT_EQ(MappedRuns(), runsBefore);
   EXPECT_EQ(MemoryTotals[MEMTYPE_BLOCKS], 0);
+}
+
+// A piece of a run just mapped is the system's zeros and is not cleared
+// again; a piece handed back and taken again holds old bytes, and a RAM block
+// made of it is cleared to silence.
+TEST_F(RunMemory, OnlyPiecesTakenBeforeAreClearedForNewBlocks) {
+  bool zeroed = false;
+  uint8_t* keep = TakeRunPiece(MEMTYPE_TEMP, &zeroed);  // keeps the run mapped
+  ASSERT_NE(keep, nullptr);
+  EXPECT_TRUE(zeroed);
+  uint8_t* p = TakeRunPiece(MEMTYPE_TEMP, &zeroed);
+  EXPECT_TRUE(zeroed);
+  EXPECT_EQ(p[100], 0);
+  p[100] = 7;
+  EXPECT_TRUE(ReturnRunPiece(p));
+  EXPECT_EQ(TakeRunPiece(MEMTYPE_TEMP, &zeroed), p);
+  EXPECT_FALSE(zeroed);
+  EXPECT_TRUE(ReturnRunPiece(p));
+  EXPECT_TRUE(ReturnRunPiece(keep));
+
+  constexpr int32_t kShorts = kBlockSize / 2;
+  SampleInfo* a = CreateSampleOf(4 * kShorts, 16, MEM_RAM | MEM_MONO, "", 1);
+  SampleInfo* b = CreateSampleOf(4 * kShorts, 16, MEM_RAM | MEM_MONO, "", 1);
+  ASSERT_TRUE(a && b);
+  for (BlockEntry* e = FirstEntry<BlockEntry>(&a->si_Blocks.list); e; e = NextEntry(e))
+    std::memset(e->be_Memory, 0x5A, static_cast<size_t>(e->be_Size));
+  DeleteSampleOf(a, false);  // b keeps the run, a's pieces come back to it
+  SampleInfo* c = CreateSampleOf(4 * kShorts, 16, MEM_RAM | MEM_MONO, "", 1);
+  ASSERT_NE(c, nullptr);
+  for (BlockEntry* e = FirstEntry<BlockEntry>(&c->si_Blocks.list); e; e = NextEntry(e))
+    EXPECT_EQ(std::count(e->be_Memory, e->be_Memory + e->be_Size, 0), e->be_Size);
+  DeleteSampleOf(c, false);
+  DeleteSampleOf(b, false);
 }
 
 }  // namespace

@@ -97,6 +97,90 @@ TEST_F(RawData, EveryDumpModeWritesItsLayoutAndReadsBack) {
   EXPECT_TRUE(ui->shown.empty());
 }
 
+// The readers take the source in chunks of many blocks and write an HD
+// track's file a chunk at a time (the writers write a chunk at a time too):
+// over several chunks, an odd length and a
+// file that ends early (the rest silence), every layout gives the values of
+// the source on HD as on RAM, and the overview built on the way is the one a
+// pass over the finished tracks computes.
+TEST_F(RawData, LongReadsGiveTheSourceValuesAndOverviewOnHdAsOnRam) {
+  struct Row {
+    int mode;
+    int tracks;
+    int bits;
+    bool bigEndian;
+    bool unsigned8;
+    bool interleaved;
+  };
+  const Row rows[] = {
+      // (the signed 8-bit and mono big-endian forms take the same roads as
+      // these; the short test above covers them)
+      {DUMP_STEREO16, 2, 16, false, false, true}, {DUMP_STEREO16BE, 2, 16, true, false, true},
+      {DUMP_STEREO8U, 2, 8, false, true, true},   {DUMP_MONO16, 1, 16, false, false, false},
+      {DUMP_MONO8U, 1, 8, false, true, false},
+  };
+  for (const Row& row : rows) {
+    // Past two chunks of either width, ending inside a group of 128.
+    const int32_t length = (row.bits == 8 ? 1048576 : 524288) + 1001;
+    std::vector<std::vector<int32_t>> channels(static_cast<size_t>(row.tracks));
+    for (int t = 0; t < row.tracks; ++t)
+      for (int32_t i = 0; i < length; ++i) {
+        const int32_t v = static_cast<int32_t>((static_cast<uint32_t>(i) * 2654435761u + 977u * t) >> 7);
+        channels[t].push_back(row.bits == 8 ? static_cast<int8_t>(v) : static_cast<int16_t>(v));
+      }
+    std::vector<int32_t> order = row.interleaved ? Interleave(channels) : channels[0];
+    std::vector<uint8_t> bytes = Encode(order, row.bits / 8, row.bigEndian, row.unsigned8);
+    std::vector<bool> cases = {false};
+    if (row.tracks == 2 && row.bits == 16) cases.push_back(true);
+    for (bool shortFile : cases) {
+      // A short file loses its last 5000 frames.
+      const size_t cut = shortFile ? static_cast<size_t>(5000 * row.tracks * row.bits / 8) : 0;
+      const std::string path = TempDir() + "long.raw";
+      WriteAll(path, std::vector<uint8_t>(bytes.begin(), bytes.end() - static_cast<ptrdiff_t>(cut)));
+      std::vector<std::vector<int32_t>> expected = channels;
+      if (shortFile)
+        for (auto& c : expected) std::fill(c.end() - 5000, c.end(), 0);
+      std::vector<std::vector<int32_t>> overviews[2];
+      int side = 0;
+      ui->shown.clear();
+      for (uint32_t storage : {MEM_HD, MEM_RAM}) {
+        SCOPED_TRACE("mode " + std::to_string(row.mode) + (storage == MEM_HD ? " HD" : " RAM") +
+                     (shortFile ? " short" : ""));
+        ProjektInfo* p = Make(row.tracks, row.bits, storage, length);
+        ASSERT_NE(p, nullptr);
+        std::string name = path;
+        HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+        ASSERT_EQ(ReadDumpData(p, file, row.mode, path), 1);
+        Close(file);
+        for (int t = 0; t < row.tracks; ++t) {
+          SampleInfo* level1 = GetTrack(p, t)->si_Overview;
+          ASSERT_NE(level1, nullptr);
+          overviews[side].push_back(TrackValues(level1));
+          overviews[side].push_back(TrackValues(level1->si_Overview));
+        }
+        UpdateGraphicData(p, 0, p->pi_Size);
+        if (!shortFile) {
+          // Written back a chunk at a time, the dump is the source again.
+          const std::string back = TempDir() + "back.raw";
+          ASSERT_EQ(WriteDumpFile(back, p, row.mode), 1);
+          EXPECT_TRUE(ReadAll(back) == bytes);
+        }
+        for (int t = 0; t < row.tracks; ++t) {
+          ASSERT_EQ(TrackValues(GetTrack(p, t)), expected[t]);
+          SampleInfo* level1 = GetTrack(p, t)->si_Overview;
+          EXPECT_EQ(TrackValues(level1), overviews[side][2 * t]);
+          EXPECT_EQ(TrackValues(level1->si_Overview), overviews[side][2 * t + 1]);
+        }
+        ++side;
+      }
+      EXPECT_EQ(overviews[0], overviews[1]);
+      // The short file is reported, and nothing else is.
+      EXPECT_EQ(ui->shown.size(), static_cast<size_t>(ui->CountText("Read error")));
+      EXPECT_EQ(ui->CountText("Read error") > 0, shortFile);
+    }
+  }
+}
+
 TEST_F(RawData, AReadErrorFailsInEveryLayout) {
   struct Row {
     int mode;

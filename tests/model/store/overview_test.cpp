@@ -132,3 +132,40 @@ TEST_F(OverviewTest, AStereoProjectCountsFramesAndRefreshRebuildsLevelTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// An HD sample's overview is read from its file in long runs: over several
+// runs and a short last group, with part of the data still in dirty cache
+// pages and part only in the file, level 1 is the plain peaks of the values,
+// for each width the files take.
+TEST_F(OverviewTest, AnHdSampleReadInLongRunsGivesThePlainPeaks) {
+  TheSampleBase->sb_PageLimit = 6;
+  for (int bits : {16, 8}) {
+    SCOPED_TRACE(bits);
+    const int bps = bits / 8;
+    const int32_t n = (bits == 8 ? 1100000 : 600000) + 77;
+    SampleInfo* s = Make(n, bits, MEM_HD, "long" + std::to_string(bits) + ".S0");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(CreateTrackOverview(s, Path("long" + std::to_string(bits) + ".H0"), 0), 1);
+    std::vector<uint8_t> data(static_cast<size_t>(n) * bps);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 2654435761u) >> 11);
+    data[1000 * bps] = 0x80;  // the most negative value
+    if (bps == 2) data[1000 * bps + 1] = 0x80;
+    WriteAll(s, data);
+    // A late change that stays in a dirty page.
+    const std::vector<uint8_t> change(static_cast<size_t>(300) * bps, 0x11);
+    WriteAll(s, change, n - 1000);
+    std::copy(change.begin(), change.end(), data.end() - 1000 * bps);
+    CalcGraphicData(s, 0, n, 0);
+    EXPECT_EQ(ReadAll(s->si_Overview), ModelLevel(data, bps, s->si_Max));
+    // A span in the middle of a run.
+    const std::vector<uint8_t> quiet(static_cast<size_t>(5000) * bps, 0);
+    WriteAll(s, quiet, 300000);
+    std::copy(quiet.begin(), quiet.end(), data.begin() + 300000 * bps);
+    CalcGraphicData(s, 300000, 5000, 0);
+    EXPECT_EQ(ReadAll(s->si_Overview), ModelLevel(data, bps, s->si_Max));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Cold import of a 44.1 kHz stereo 16-bit wave file of 10 minutes, 1 hour and
+// 3 hours, each run a fresh process (import_child, beside this program) with
+// the source dropped from the system's cache, in interleaved pairs with the
+// peer doing the same work as a program (medians of 5 pairs):
+//   HD import (tracks and overviews handed to the system) against `cp`;
+//   RAM import against `sox in.wav -n` (the file read and decoded, kept
+//   nowhere);
+//   RAM import + wave export against `sox in.wav out.wav`;
+//   opening the wave in place with its overview computed (and written)
+//   against `dd` reading the file in 1 MiB blocks.
+// Neither side syncs; every written file is synced and removed between runs,
+// outside the timing. ours_ms is the whole process, start-up included;
+// work_ms the child's own time from opening the file to its exit; ratio and
+// work_ratio are these over the peer's whole process; ours_cpu_ms and
+// peer_cpu_ms the processes' processor time (user and system).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+constexpr int kPairs = 5;
+
+std::string InFolder() {
+  const std::string d = bench::Dir() + "/import-in";
+  fs::create_directories(d);
+  return d;
+}
+std::string OutFolder() {
+  const std::string d = bench::Dir() + "/import-out";
+  fs::create_directories(d);
+  return d;
+}
+
+void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A stereo 16-bit wave of the given seconds: two tones whose loudness changes
+// every second, so that the overview has something to show.
+std::string MakeWave(int seconds) {
+  const std::string path = InFolder() + "/in" + std::to_string(seconds) + ".wav";
+  const uint64_t dataBytes = uint64_t{4} * kRate * static_cast<uint64_t>(seconds);
+  if (fs::exists(path) && fs::file_size(path) == dataBytes + 44) return path;
+  std::vector<uint8_t> head = {'R', 'I', 'F', 'F'};
+  PutLE(head, static_cast<uint32_t>(dataBytes + 36), 4);
+  for (char c : std::string("WAVEfmt ")) head.push_back(static_cast<uint8_t>(c));
+  PutLE(head, 16, 4);
+  PutLE(head, 1, 2);
+  PutLE(head, 2, 2);
+  PutLE(head, kRate, 4);
+  PutLE(head, kRate * 4, 4);
+  PutLE(head, 4, 2);
+  PutLE(head, 16, 2);
+  for (char c : std::string("data")) head.push_back(static_cast<uint8_t>(c));
+  PutLE(head, static_cast<uint32_t>(dataBytes), 4);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return {};
+  std::fwrite(head.data(), 1, head.size(), f);
+  std::vector<int16_t> second(2 * kRate);
+  for (int s = 0; s < seconds; ++s) {
+    const double gain = 0.2 + 0.75 * ((s * 7) % 11) / 10.0;
+    for (int i = 0; i < kRate; ++i) {
+      second[2 * i] = static_cast<int16_t>(gain * 32000 * std::sin(i * 2 * M_PI * 440 / kRate));
+      second[2 * i + 1] = static_cast<int16_t>(gain * 30000 * std::sin(i * 2 * M_PI * 660 / kRate));
+    }
+    std::fwrite(second.data(), 2, second.size(), f);
+  }
+  std::fclose(f);
+  return path;
+}
+
+// Flushes and removes whatever the last run wrote (beside the waves too).
+void ClearOut() {
+  for (const auto& e : fs::directory_iterator(InFolder()))
+    if (e.path().extension() != ".wav") fs::remove(e.path());
+  for (const auto& e : fs::directory_iterator(OutFolder())) {
+    bench::Evict(e.path().string());
+    fs::remove(e.path());
+  }
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Runs a program with its output thrown away: its wall time in ms; *cpu gets
+// its processor time (user and system) in ms, the figure a busy machine
+// disturbs least.
+double RunTimed(const std::string& program, std::vector<std::string> args, bool* ok, double* cpu) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  rusage usage{};
+  while (rc == 0 && ::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  *ok = *ok && rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  *cpu = ms(usage.ru_utime) + ms(usage.ru_stime);
+  return wall;
+}
+
+// Interleaved pairs of ours and the peer; the order within a pair alternates.
+void Pairs(benchmark::State& state, const std::string& mode, const std::string& peer,
+           std::vector<std::string> (*peerArgs)(const std::string& in)) {
+  const std::string in = MakeWave(static_cast<int>(state.range(0)));
+  const std::string peerPath = bench::FindProgram(peer);
+  if (in.empty() || peerPath.empty()) return state.SkipWithError("no input file or no peer program");
+  const std::string child = (fs::read_symlink("/proc/self/exe").parent_path() / "import_child").string();
+  const std::string timeFile = bench::Dir() + "/import.ns";
+  std::vector<double> ours, work, theirs, oursCpu, theirsCpu;
+  double cpu = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    for (int pair = 0; pair < kPairs && ok; ++pair) {
+      for (int side = 0; side < 2; ++side) {
+        ClearOut();
+        bench::Evict(in);
+        if ((side + pair) % 2 == 0) {
+          ours.push_back(RunTimed(child, {child, mode, in, OutFolder(), timeFile}, &ok, &cpu));
+          oursCpu.push_back(cpu);
+          long long ns = 0;
+          if (FILE* f = std::fopen(timeFile.c_str(), "r")) {
+            if (std::fscanf(f, "%lld", &ns) != 1) ns = 0;
+            std::fclose(f);
+          }
+          work.push_back(static_cast<double>(ns) / 1e6);
+        } else {
+          theirs.push_back(RunTimed(peerPath, peerArgs(in), &ok, &cpu));
+          theirsCpu.push_back(cpu);
+        }
+      }
+    }
+    ClearOut();
+    state.SetIterationTime(Median(ours) / 1e3);
+  }
+  if (!ok) return state.SkipWithError("a run failed");
+  state.counters["ours_ms"] = Median(ours);
+  state.counters["work_ms"] = Median(work);
+  state.counters["peer_ms"] = Median(theirs);
+  state.counters["ratio"] = Median(ours) / Median(theirs);
+  state.counters["work_ratio"] = Median(work) / Median(theirs);
+  state.counters["ours_cpu_ms"] = Median(oursCpu);
+  state.counters["peer_cpu_ms"] = Median(theirsCpu);
+}
+
+void BM_ImportHdColdVsCp(benchmark::State& state) {
+  Pairs(state, "hd", "cp", [](const std::string& in) {
+    return std::vector<std::string>{"cp", in, OutFolder() + "/copy.wav"};
+  });
+}
+void BM_ImportRamColdVsSox(benchmark::State& state) {
+  Pairs(state, "ram", "sox", [](const std::string& in) {
+    return std::vector<std::string>{"sox", in, "-n"};
+  });
+}
+void BM_ImportRamExportWavColdVsSox(benchmark::State& state) {
+  Pairs(state, "ramwav", "sox", [](const std::string& in) {
+    return std::vector<std::string>{"sox", in, OutFolder() + "/sox.wav"};
+  });
+}
+
+void BM_OpenInPlaceColdVsDd(benchmark::State& state) {
+  Pairs(state, "open", "dd", [](const std::string& in) {
+    return std::vector<std::string>{"dd", "if=" + in, "of=/dev/null", "bs=1M"};
+  });
+}
+
+#define SIZES ->Arg(600)->Arg(3600)->Arg(10800)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_ImportHdColdVsCp) SIZES;
+BENCHMARK(BM_ImportRamColdVsSox) SIZES;
+BENCHMARK(BM_ImportRamExportWavColdVsSox) SIZES;
+BENCHMARK(BM_OpenInPlaceColdVsDd) SIZES;
+
+}  // namespace
