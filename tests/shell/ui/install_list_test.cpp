@@ -74,13 +74,14 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // MIDI: synchronisation and the sample dump
                                               "sync", "midi",
                                               // messages between programs
-                                              "control"};
+                                              "control",
+                                              // the video link
+                                              "video"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
 // when the whole program is built.
 const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
-    {"video", "the engine's video link"},
     {"take info", "the recorder's take information"},
     {"controller map", "the mixer's controller map and automation settings"},
     {"mixer automation", "the mixer's automation while playing"},
