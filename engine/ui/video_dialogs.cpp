@@ -91,9 +91,13 @@ void ShowMediaWindow(uint32_t device, bool inFrame, const std::string& title) {
   if (inFrame)
     if (QMainWindow* frame = MainFrame()) area = frame->findChild<QMdiArea*>();
   if (area) {
+    // The project that plays keeps the focus: its stop and play keys go on
+    // working while the pictures show.
+    QMdiSubWindow* active = area->activeSubWindow();
     QMdiSubWindow* sub = area->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
+    if (active) area->setActiveSubWindow(active);
     Windows()[device] = sub;
   } else {
     window->setAttribute(Qt::WA_DeleteOnClose);
