@@ -1,7 +1,11 @@
 // Time code from a master: frames arm a preload two seconds and the play
 // buffers ahead; the start code's frame starts playback; wrong rates,
 // jumps and silence stop it.
+#include <algorithm>
+
+#include "shell/services/time_display.h"
 #include "tests/engine/sync/sync_fixture.h"
+#include "view/services/time_display.h"
 
 namespace {
 
@@ -109,6 +113,40 @@ TEST_F(SyncTest, TimeCodeBeforeTheOffsetLocatesAtZeroAndPastTheEndArmsNothing) {
   EXPECT_EQ(TheSyncState.startCode, 0);
   EXPECT_FALSE(TheSettings.SyncFlags & SYNC_SMPTE_ARMED);
   EXPECT_EQ(IsPlaying, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A Time Display that is open or closed as the test says and notes what it
+// was given.
+struct FakeTimeDisplay final : ShellTimeDisplay, ViewTimeDisplay {
+  bool open = false;
+  std::vector<int32_t> shown;
+  void OpenTimeDisplay() override { open = true; }
+  void ChooseTimeDisplayFont() override {}
+  int StoreTimeDisplayPos(int) override { return open ? 1 : 0; }
+  void UpdateTimeDisplay(ProjektInfo*, int32_t position) override { shown.push_back(position); }
+  void RefreshTimeDisplay() override {}
+};
+
+TEST_F(SyncTest, AFrameShowsInTheOpenTimeDisplayElseInStatusPaneOne) {
+  Current(20);
+  TheSettings.SyncSMPTEType = 4;
+  FakeTimeDisplay display;
+  Service<ShellTimeDisplay>::Install(&display);
+  Service<ViewTimeDisplay>::Install(&display);
+  // (The locate of the arming shows its own position.)
+  const int32_t frame = 2 * kRate + kRate / 5;
+  midisync::OnSmpteFrame(4, Code(0, 0, 2, 5));
+  EXPECT_EQ(std::count(display.shown.begin(), display.shown.end(), frame), 0);
+  EXPECT_EQ(Status(1), "SMPTE 00:00:02:05 ");
+  display.open = true;
+  midisync::OnSmpteFrame(4, Code(0, 0, 3, 0));
+  ASSERT_FALSE(display.shown.empty());
+  EXPECT_EQ(display.shown.back(), 3 * kRate);
+  EXPECT_EQ(Status(1), "SMPTE 00:00:02:05 ") << "pane 1 kept what it had";
 }
 
 }  // namespace
