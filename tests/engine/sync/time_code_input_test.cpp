@@ -150,3 +150,49 @@ TEST_F(SyncTest, AFrameShowsInTheOpenTimeDisplayElseInStatusPaneOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A master whose time code runs 1 % fast, followed for a minute by the
+// chase lock at velocity 100: the speed settles on the master's within 10 s
+// and what is heard stays within two frames of the master's time.
+TEST_F(SyncTest, ChaseLockFollowsAMasterRunningOnePercentFastForAMinute) {
+  ProjektInfo* p = MakeRamp(1, 80 * kRate);
+  CurrentProjekt = p;
+  TheSettings.SyncSMPTEType = 4;
+  TheSettings.SyncPreRollFrames = 0;
+  TheSettings.SyncSMPTEOffset = 0;
+  ASSERT_TRUE(Confirm(p, {kSyncCheckSmpteIn, kSyncCheckChase}, "100"));
+  SetNullMidiLoopback(false);
+
+  constexpr double kSpeed = 1.01;
+  const double quarterNs = 1e9 / (4 * 25) / kSpeed;
+  const TimeCode origin{0, 0, 5, 0};
+  const int64_t from = Now() + 1000000;
+  const double seconds = 75;
+  for (int64_t k = 0; k * quarterNs < seconds * 1e9; ++k) {
+    const TimeCode cycle = AdvanceTimeCode(origin, MtcRate::k25, 2 * (k / 8));
+    NullMidiInject(TheSettings.SyncSMPTEIn, from + static_cast<int64_t>(k * quarterNs),
+                   {0xF1, QuarterFramePiece(cycle, MtcRate::k25, static_cast<int>(k % 8))});
+  }
+  // The master's time at a clock time: its origin plus the time run since,
+  // 1 % fast.
+  auto masterMs = [&](int64_t ns) { return 5000.0 + (ns - from) / 1e6 * kSpeed; };
+
+  // Armed at the first frames, playing from the start code on.
+  AdvanceSimulatedClockMs(6000);
+  ASSERT_TRUE(TheSettings.SyncFlags & SYNC_SMPTE_RUNNING) << Status(0);
+  const int64_t playing = Now();
+  double worst = 0;
+  for (int second = 1; second <= 60; ++second) {
+    AdvanceSimulatedClock(playing + int64_t{second} * 1000000000 - Now());
+    ASSERT_EQ(IsPlaying, 1) << second;
+    const double heardMs = EngineGetPlayPosition(p) * 1000.0 / kRate;
+    worst = std::max(worst, std::abs(heardMs - masterMs(Now())));
+    if (second == 10) EXPECT_NEAR(PlaySpeed, kSpeed, 0.001);
+  }
+  EXPECT_LE(worst, 80.0) << "ms: two frames at 25 fps";
+  EXPECT_NEAR(PlaySpeed, kSpeed, 0.001);
+}
+
+}  // namespace
