@@ -6,6 +6,7 @@
 
 #include "engine/video/state.h"
 #include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "platform/media/media.h"
 #include "platform/ui/filled_messages.h"
@@ -74,6 +75,7 @@ int64_t LinkMs(double position, int32_t rate) {
 int OpenVideoDevice(const std::string& path, ProjektInfo* projekt) {
   Link l = LinkOf(projekt);
   std::string why;
+  SetMediaMidiOutDevice(TheSettings.MidiOutDevice);
   uint32_t device = MediaOpen(path, &why);
   if (!device) {
     // Another link may hold the file; it lets it go for this one.

@@ -80,6 +80,8 @@ bool MediaSend(uint32_t device, MediaCommand command, int64_t arg, std::string* 
   }
   Device& d = it->second;
   std::string why;
+  // Play starts from the clock where it stands.
+  if (command == MediaCommand::Play) arg = ClockOf(d);
   const bool ok = Backend().Command(device, command, arg, &why);
   if (command == MediaCommand::Close) {
     m.devices.erase(it);
@@ -121,6 +123,13 @@ const uint32_t* MediaPicture(uint32_t device, int* width, int* height) {
   auto it = M().devices.find(device);
   if (it == M().devices.end()) return nullptr;
   return Backend().Picture(device, ClockOf(it->second), width, height);
+}
+
+void SetMediaMidiOutDevice(int device) { MediaMidiOutDevice() = device; }
+
+int& MediaMidiOutDevice() {
+  static int device = 0;
+  return device;
 }
 
 void ShutdownMedia() {

@@ -4,7 +4,8 @@
 // command says whether it failed and why. The media clock runs in
 // milliseconds from the position last sought while a device plays, on
 // platform/msg's clock (simulated in tests). Backends by TESSAROVEN_MEDIA:
-// "ffmpeg" (the default: pictures of the file's first video stream) and
+// "ffmpeg" (the default: pictures of the file's first video stream; a
+// standard MIDI file's events sent to a MIDI output at their times) and
 // "null" (null_media.h). ui thread.
 #include <cstdint>
 #include <string>
@@ -27,5 +28,9 @@ bool MediaIsPlaying(uint32_t device);
 // The picture of the device at its media clock (0xFFRRGGBB, rows top to
 // bottom, valid until the next call), or null when the file shows none.
 const uint32_t* MediaPicture(uint32_t device, int* width, int* height);
+// The MIDI output a MIDI file plays on (its "Media Out" port), taken at the
+// file's open.
+void SetMediaMidiOutDevice(int device);
+int& MediaMidiOutDevice();
 // Every open device is closed; the next open chooses the backend afresh.
 void ShutdownMedia();

@@ -11,6 +11,9 @@
 #include <iterator>
 
 #include "platform/media/null_media.h"
+#include "platform/media/smf.h"
+#include "platform/midi/midi.h"
+#include "platform/midi/null_midi.h"
 #include "platform/msg/msg.h"
 
 namespace {
@@ -109,6 +112,95 @@ TEST_F(MediaTest, FfmpegDeviceShowsTheFrameFfmpegGivesAtTheMediaClock) {
       if (k % 4 != 3) worst = std::max(worst, std::abs(int(got[k]) - int(want[k])));
     EXPECT_LE(worst, 2) << "at " << t << " ms";
   }
+}
+
+// A format 1 file: a tempo track (120 bpm, then 60 bpm from beat 2) and a
+// track of notes, one every half beat, in running status; 96 ticks a beat.
+std::vector<uint8_t> TwoTrackSmf() {
+  auto be = [](std::vector<uint8_t>& v, uint32_t x, int n) {
+    for (int i = n - 1; i >= 0; --i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+  };
+  auto chunk = [&](std::vector<uint8_t>& out, const char* tag, const std::vector<uint8_t>& body) {
+    out.insert(out.end(), tag, tag + 4);
+    be(out, static_cast<uint32_t>(body.size()), 4);
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> f;
+  chunk(f, "MThd", {0, 1, 0, 2, 0, 96});
+  chunk(f, "MTrk", {0x00, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,       // 500000 µs a beat
+                    0x81, 0x40, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,  // at 192: 1000000
+                    0x00, 0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> notes;
+  for (int k = 0; k < 8; ++k) {
+    notes.push_back(k == 0 ? 0 : 48);
+    if (k == 0) notes.push_back(0x90);
+    notes.push_back(static_cast<uint8_t>(60 + k));
+    notes.push_back(100);
+  }
+  notes.insert(notes.end(), {0x00, 0xFF, 0x2F, 0x00});
+  chunk(f, "MTrk", notes);
+  return f;
+}
+
+TEST_F(MediaTest, MidiFileEventsGoToTheMediaPortAtTheirTimesFromWherePlayBegins) {
+  setenv("TESSAROVEN_MEDIA", "ffmpeg", 1);
+  setenv("TESSAROVEN_MIDI", "null", 1);
+  ShutdownMidi();
+  SetNullMidiLoopback(false);
+  const std::string mid = (dir / "notes.mid").string();
+  {
+    const std::vector<uint8_t> bytes = TwoTrackSmf();
+    std::ofstream(mid, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<SmfEvent> events;
+  std::string why;
+  ASSERT_TRUE(ReadStandardMidiFile(mid, &events, &why)) << why;
+  // Notes at 0, 250, 500, 750 ms, then from beat 2 at 60 bpm 1000, 1500,
+  // 2000, 2500.
+  const int64_t wantMs[] = {0, 250, 500, 750, 1000, 1500, 2000, 2500};
+  ASSERT_EQ(events.size(), 8u);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(events[k].us, wantMs[k] * 1000) << k;
+    EXPECT_EQ(events[k].bytes, (std::vector<uint8_t>{0x90, static_cast<uint8_t>(60 + k), 100})) << k;
+  }
+  {
+    const std::string cut = (dir / "cut.mid").string();
+    std::vector<uint8_t> bytes = TwoTrackSmf();
+    bytes.resize(bytes.size() - 6);
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(MediaOpen(cut, &why), 0u);
+    EXPECT_EQ(why, "A track of the MIDI file is cut short.");
+  }
+
+  SetMediaMidiOutDevice(1);
+  const uint32_t d = MediaOpen(mid, &why);
+  ASSERT_NE(d, 0u) << why;
+  EXPECT_EQ(MediaPicture(d, nullptr, nullptr), nullptr);
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Seek, 600, &why));
+  AdvanceSimulatedClockMs(3);
+  const int64_t start = MsgClockNowNs();
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Play, 0, &why));
+  AdvanceSimulatedClockMs(1800);  // to media time 2400: the notes from 750 on, the last ahead
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Stop, 0, &why));
+  const int64_t stopped = MsgClockNowNs();
+  AdvanceSimulatedClockMs(2000);
+  std::vector<NullMidiSend> notes, silence;
+  for (const NullMidiSend& s : NullMidiSends()) (s.bytes[0] == 0x90 ? notes : silence).push_back(s);
+  ASSERT_EQ(notes.size(), 5u);
+  for (size_t k = 0; k < notes.size(); ++k) {
+    EXPECT_EQ(notes[k].device, 1);
+    EXPECT_EQ(notes[k].port, MIDI_PORT_MEDIA);
+    EXPECT_EQ(notes[k].bytes[1], 63 + k);
+    EXPECT_NEAR(static_cast<double>(notes[k].dueNs - start), (wantMs[3 + k] - 600) * 1e6, 1e6) << k;
+  }
+  ASSERT_EQ(silence.size(), 16u) << "All Notes Off on every channel at the stop";
+  EXPECT_EQ(silence[0].dueNs, stopped);
+  EXPECT_EQ(silence[15].bytes, (std::vector<uint8_t>{0xBF, 123, 0}));
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Close, 0, &why));
+  ShutdownMidi();
+  unsetenv("TESSAROVEN_MIDI");
 }
 
 }  // namespace
