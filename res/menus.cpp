@@ -71,7 +71,8 @@ const std::vector<MenuEntry>& PopupMenu(const std::string& name) {
       "POPUP_VIDEO", {{"Video Height>25 Pixel", 33219},
                       {"Video Height>50 Pixel", 33220},
                       {"Video Height>100 Pixel", 33221},
-                      {"Video Height>200 Pixel", 33222}});
+                      {"Video Height>200 Pixel", 33222},
+                      {"MIDI/Video Link...", 32972}});
   static const std::vector<MenuEntry> none;
   if (name == "POPUPMENUV") return objects;
   if (name == "POPUP_VIDEO") return video;

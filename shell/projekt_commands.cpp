@@ -33,6 +33,7 @@
 #include "shell/services/time_display.h"
 #include "shell/services/track_bouncing.h"
 #include "shell/services/transport.h"
+#include "shell/services/video.h"
 #include "shell/services/vip_projekts.h"
 #include "view/redraw.h"
 
@@ -165,6 +166,11 @@ void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   // File > Preferences > Synchronization, Tools > MIDI Sample Dump.
   t.On(33007, [p](int) { RunSyncDialog(p); });
   t.On(32971, [p](int) { RunMidiSampleDumpDialog(p); });
+  // MIDI/Video Link...: the edited file name becomes the project's.
+  t.On(32972, [p](int) {
+    std::string path = p->pi_AviFileName;
+    if (RunAviMidiLinkDialog(p, p->pi_Rate, path)) p->pi_AviFileName = path;
+  });
   // Window > Half Height: the frame above, a peer that follows below.
   t.On(33060, [](int) { SetHalfHeightWindow(); });
   t.On(33140, [](int) { OpenTimeDisplay(); }, [](CmdUI& ui) { ui.SetCheck(StoreTimeDisplayPos(0) != 0 ? 1 : 0); });

@@ -12,6 +12,7 @@
 #include "engine/record/record_tracks.h"
 #include "engine/record/record_ui_state.h"
 #include "engine/services/sync.h"
+#include "engine/services/video.h"
 #include "model/base/list.h"
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
@@ -281,8 +282,15 @@ void record::StartMultiTrackRecording(ProjektInfo* vip, int32_t rate, int noDial
     StartTrackRecordUnits(vip, 0);
     StartPlay(vip);
   } else {
+    int32_t position = 0;
+    ForOwningTracks(vip, [&](SampleInfo*, RecordUnit* u, int) {
+      position = u->ru_VipPosition;
+      return false;
+    });
+    PrepareStandaloneVideo(rate, position);
     DLLSendRWPStatus(0);
     if (TheSettings.Flags & FLAGS_RECORD_PRELOAD) RunPreloadDialog();
+    if (HasVideoLink(nullptr)) PlayVideo(nullptr);
     StartTrackRecordUnits(vip, 1);
     SyncOutputStarted();
   }

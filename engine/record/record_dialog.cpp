@@ -13,6 +13,7 @@
 #include "engine/record/takes.h"
 #include "engine/record/record_tracks.h"
 #include "engine/record/record_ui_state.h"
+#include "engine/services/video.h"
 #include "model/base/list.h"
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
@@ -116,7 +117,10 @@ bool MayOpenRecordDialog(ProjektInfo* p) {
     MessageBoxId(61385, 0);
     return false;
   }
-  if (p) p->pi_RecordMark = 1;
+  if (p) {
+    p->pi_RecordMark = 1;
+    CopyVideoLinkFromProjekt(p);
+  }
   return true;
 }
 

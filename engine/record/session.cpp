@@ -8,6 +8,7 @@
 #include "engine/record/takes.h"
 #include "engine/services/control.h"
 #include "engine/services/sync.h"
+#include "engine/services/video.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/vipinsert.h"
@@ -119,8 +120,10 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
   u->ru_SingleRecording = 1;
   IsRecording = 1;
   if (setup.synced) {
-    if (!PlayAlong() && setup.rate > 0)
+    if (!PlayAlong() && setup.rate > 0) {
       CmSendPreload(static_cast<int32_t>(int64_t{u->ru_VipPosition} * 1000 / setup.rate));
+      PrepareStandaloneVideo(setup.rate, u->ru_VipPosition);
+    }
     return 1;
   }
   ProjektInfo* target = (TheSettings.Flags & FLAGS_CREATE_VIP_OBJECT) && u->ru_Vip ? u->ru_Vip : u->ru_Projekt;
@@ -128,14 +131,19 @@ int StartSingleRecording(const SingleRecordSetup& setup) {
   if (PlayAlong() && setup.projekt) {
     u->ru_VipPosition = SyncStartOutput(target, u->ru_VipPosition);
     if (TheSettings.Flags & FLAGS_RECORD_PRELOAD) RunPreloadDialog();
+    // The played project's video starts with its playback; a VIP that only
+    // takes the recording starts its own.
+    if (target != setup.projekt && target->pi_Kind == PROJEKT_VIRTUAL && HasVideoLink(target)) PlayVideo(target);
     DLLSendRWPStatus(1);
     started = StartAIU(u, 0);
     if (started) StartPlay(setup.projekt);
   } else {
     if (setup.rate > 0) CmSendPreload(static_cast<int32_t>(int64_t{u->ru_VipPosition} * 1000 / setup.rate));
     u->ru_VipPosition = SyncStartOutput(target, u->ru_VipPosition);
+    PrepareStandaloneVideo(setup.rate, u->ru_VipPosition);
     DLLSendRWPStatus(0);
     if (TheSettings.Flags & FLAGS_RECORD_PRELOAD) RunPreloadDialog();
+    if (HasVideoLink(nullptr)) PlayVideo(nullptr);
     CmSendStart();
     started = StartAIU(u, 1);
     if (started) SyncOutputStarted();

@@ -15,6 +15,7 @@
 #include "engine/record/state.h"
 #include "engine/services/control.h"
 #include "engine/services/sync.h"
+#include "engine/services/video.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/objects.h"
@@ -545,6 +546,10 @@ void FinishRecording(RecordUnit* u, int keep) {
     if (v < 0) v = 0;
   }
   if (!PlayAlong()) {
+    if (HasVideoLink(nullptr)) {
+      StopVideo(nullptr);
+      CloseStandaloneVideo();
+    }
     SyncStopClockOutput();
     CmSendStop();
   }
@@ -561,6 +566,7 @@ void FinishRecording(RecordUnit* u, int keep) {
   }
 
   ++KeptTakes;
+  if (HasVideoLink(nullptr)) CopyVideoLinkToProjekt(vip ? vip : p);
   u->ru_TakeNumber = std::max(FindHighestTakeNumber(p), FindHighestTakeNumber(vip));
   const int32_t o = PlayAlong() ? TheSettings.RecordWhilePlayOffset : 0;
   const int32_t n = ++u->ru_TakeNumber;

@@ -35,6 +35,7 @@ namespace {
 
 ControlState& S() { return TheControlState; }
 int32_t (*g_place)(int32_t, bool) = nullptr;
+void (*g_caption)(const std::string&) = nullptr;
 
 double SyncFXOrOne() {
   const double fx = TheSettings.SyncFX;
@@ -92,14 +93,17 @@ bool SameFile(const std::string& a, const std::string& b) { return strcasecmp(a.
 
 void LoadFile(const std::string& path) {
   if (path.empty()) return;
+  if (g_caption) g_caption("Receive: CM_LOAD_FILE '" + path + "'");
   std::string vip = path;
   const size_t slash = vip.rfind('/');
   const size_t dot = vip.rfind('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) vip.erase(dot);
   vip += ".vip";
+  // VIPs are listed apart from the physical projects.
   if (TheSampleBase)
-    for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
-      if (p->pi_Kind == PROJEKT_VIRTUAL && SameFile(p->pi_Directory + p->pi_Name, vip)) return;
+    for (CountedList* l : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+      for (auto* p = FirstEntry<ProjektInfo>(&l->list); p; p = NextEntry(p))
+        if (p->pi_Kind == PROJEKT_VIRTUAL && SameFile(p->pi_Directory + p->pi_Name, vip)) return;
   struct stat st{};
   if (stat(vip.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   TheSettings.VipDirectory = slash == std::string::npos ? std::string() : vip.substr(0, slash + 1);
@@ -359,6 +363,7 @@ bool IsTooSoonAfterRemoteStart() {
 void ClearRemoteStart() { S().remoteStart = false; }
 
 void SetFramePlacer(int32_t (*place)(int32_t, bool)) { g_place = place; }
+void SetFrameCaptioner(void (*caption)(const std::string&)) { g_caption = caption; }
 
 void SetHalfHeightWindow() {
   if (!g_place) return;

@@ -52,6 +52,9 @@ void ClearRemoteStart();
 // screen's foot for a peer's CM_WINDOW_TOP, or in the upper half of the
 // screen for Half Height; gives the frame's lower edge.
 void SetFramePlacer(int32_t (*place)(int32_t top, bool upperHalf));
+// The main frame's caption (the window side installs it): a peer's file
+// load names itself there.
+void SetFrameCaptioner(void (*caption)(const std::string& text));
 // Window > Half Height.
 void SetHalfHeightWindow();
 

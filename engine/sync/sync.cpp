@@ -23,6 +23,7 @@
 #include "platform/midi/midi.h"
 #include "platform/midi/timecode.h"
 #include "platform/ui/services.h"
+#include "shell/services/time_display.h"
 #include "view/services/time_display.h"
 
 namespace {
@@ -289,10 +290,13 @@ void OnSmpteFrame(int32_t type, int32_t code) {
   const int64_t second = ((int64_t{tc.hours} * 60 + tc.minutes) * 60 + tc.seconds) * 1000;
   const int64_t ms = second + int64_t{tc.frames} * frameLength;
   if (p) {
-    UpdateTimeDisplay(p, static_cast<int32_t>(SyncMsToSamples(p, ms)));
-    char text[64];
-    std::snprintf(text, sizeof text, "SMPTE %02d:%02d:%02d:%02d ", tc.hours, tc.minutes, tc.seconds, tc.frames);
-    Status(1, text);
+    if (StoreTimeDisplayPos(0)) {
+      UpdateTimeDisplay(p, static_cast<int32_t>(SyncMsToSamples(p, ms)));
+    } else {
+      char text[64];
+      std::snprintf(text, sizeof text, "SMPTE %02d:%02d:%02d:%02d ", tc.hours, tc.minutes, tc.seconds, tc.frames);
+      Status(1, text);
+    }
   }
   if (InRecordModeNow() && (TheSettings.Flags & FLAGS_VIP_RECORD_MODES)) TheRecordUiState.waitingForSync = 1;
   if (InRecordModeNow() && !WaitingForSync()) return;

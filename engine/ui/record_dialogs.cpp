@@ -25,6 +25,8 @@
 #include "engine/record/record_ui_state.h"
 #include "engine/ui/record_caps_dialog.h"
 #include "engine/ui/transport_windows.h"
+#include "engine/ui/video_dialogs.h"
+#include "engine/video/state.h"
 #include "model/base/settings.h"
 
 namespace {
@@ -236,10 +238,13 @@ class CRecordParameterDlg final : public QDialog {
     QObject::connect(recNew, &QPushButton::clicked, this, [this] { Act([&] { rules_.OnNewRecordFile(); }); });
     QObject::connect(vipNew, &QPushButton::clicked, this, [this] { Act([&] { rules_.OnNewVipFile(); }); });
     QObject::connect(media, &QPushButton::clicked, this, [this] {
-      // The media link lives with the video link; here only what stops for it.
+      // A recording made before its project exists plays the stand-alone
+      // link, which the recording hands to the project it makes.
       Act([&] {
         rules_.StopRecording();
         rules_.StopInputMonitor();
+        std::string path = TheVideoState.standalone.path;
+        if (RunAviMidiLinkWindow(this, nullptr, rules_.m_Rate, path)) TheVideoState.standalone.path = path;
         rules_.StartInputMonitor();
       });
     });

@@ -266,8 +266,14 @@ int32_t PlaceFrame(int32_t top, bool upperHalf) {
 
 }  // namespace
 
+static void SetFrameCaption(const std::string& text) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w)) w->setWindowTitle(QString::fromStdString(text));
+}
+
 void InstallSyncDialogs() {
   control::SetFramePlacer(&PlaceFrame);
+  control::SetFrameCaptioner(&SetFrameCaption);
   SetSyncDialogWindow([](ProjektInfo* p) { RunSyncDialogWindow(QApplication::activeWindow(), p); });
   SetMidiSampleDumpWindow([](ProjektInfo* p) { RunMidiSampleDumpWindow(QApplication::activeWindow(), p); });
 }

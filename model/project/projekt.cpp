@@ -161,6 +161,7 @@ ProjektInfo* CreateProjekt(NewProjekt* request) {
   p->pi_Tempo = 120.0;
   p->pi_TicksPerBeat = 96;
   p->pi_VideoFlags = 0x18;
+  p->pi_VideoFX = 1.0;
   p->pi_FirstRecordTrack = request->np_FirstRecordTrack;
   p->pi_CardMode = VIPCARDS_SINGLE;
   for (int d = 0; d < kDisplays; d++) {

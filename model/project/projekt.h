@@ -96,6 +96,7 @@ struct ProjektInfo : ListNode {
   void* pi_Frame;
 
   uint32_t pi_VideoFlags;    // 0x18 at creation
+  uint32_t pi_MciDevice = 0;  // the linked media's open device, 0 for none
   int32_t pi_FirstRecordTrack;  // VIP: tracks from this one on start muted
   int32_t pi_CardMode;       // VIPCARDS_*
   int32_t pi_PlayDevice;     // the three device words after the routing

@@ -14,6 +14,8 @@
 #include "engine/ui/sync_dialogs.h"
 #include "engine/sync/install.h"
 #include "engine/ui/transport_windows.h"
+#include "engine/ui/video_dialogs.h"
+#include "engine/video/install.h"
 #include "engine/vip/install.h"
 #include "mixer/install.h"
 #include "mixer/ui/automation_draw.h"
@@ -52,6 +54,7 @@ void InstallProgramServices() {
   InstallRecording();
   InstallSync();
   InstallControl();
+  InstallVideo();
   // CD mastering: markers, tables of contents, the CD messages.
   InstallCd();
   // The plug-in host: the chains of the mixer, the engine and the files.
@@ -68,6 +71,7 @@ void InstallProgramServices() {
   InstallTransportWindows();
   InstallMixerWindow();
   InstallSyncDialogs();
+  InstallVideoDialogs();
   InstallEditDialogs();
   InstallVipEditorDialogs();
   InstallEffectDialogs();

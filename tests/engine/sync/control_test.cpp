@@ -222,7 +222,11 @@ TEST_F(ControlTest, ReceivedCommandsAsMendedAndAHungPeerCostsOneWait) {
   EXPECT_EQ(IsPlaying, 0);
   // Tracks outside the project and missing files change nothing.
   FromPeer(CM_TRACK_RECORD, 1 << 16 | 40);
-  FromPeer(CM_LOAD_FILE, 0, (runtime / "nothing.vip").string());
+  static std::string caption;
+  control::SetFrameCaptioner([](const std::string& text) { caption = text; });
+  FromPeer(CM_LOAD_FILE, 0, (runtime / "nothing.csn").string());
+  EXPECT_EQ(caption, "Receive: CM_LOAD_FILE '" + (runtime / "nothing.csn").string() + "'");
+  control::SetFrameCaptioner(nullptr);
   // The play clock pair: samples of the project's rate.
   FromPeer(CM_TIME, 1000);
   FromPeer(CM_TIME, 2000);

@@ -1,7 +1,11 @@
 // Time code from a master: frames arm a preload two seconds and the play
 // buffers ahead; the start code's frame starts playback; wrong rates,
 // jumps and silence stop it.
+#include <algorithm>
+
+#include "shell/services/time_display.h"
 #include "tests/engine/sync/sync_fixture.h"
+#include "view/services/time_display.h"
 
 namespace {
 
@@ -109,6 +113,86 @@ TEST_F(SyncTest, TimeCodeBeforeTheOffsetLocatesAtZeroAndPastTheEndArmsNothing) {
   EXPECT_EQ(TheSyncState.startCode, 0);
   EXPECT_FALSE(TheSettings.SyncFlags & SYNC_SMPTE_ARMED);
   EXPECT_EQ(IsPlaying, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A Time Display that is open or closed as the test says and notes what it
+// was given.
+struct FakeTimeDisplay final : ShellTimeDisplay, ViewTimeDisplay {
+  bool open = false;
+  std::vector<int32_t> shown;
+  void OpenTimeDisplay() override { open = true; }
+  void ChooseTimeDisplayFont() override {}
+  int StoreTimeDisplayPos(int) override { return open ? 1 : 0; }
+  void UpdateTimeDisplay(ProjektInfo*, int32_t position) override { shown.push_back(position); }
+  void RefreshTimeDisplay() override {}
+};
+
+TEST_F(SyncTest, AFrameShowsInTheOpenTimeDisplayElseInStatusPaneOne) {
+  Current(20);
+  TheSettings.SyncSMPTEType = 4;
+  FakeTimeDisplay display;
+  Service<ShellTimeDisplay>::Install(&display);
+  Service<ViewTimeDisplay>::Install(&display);
+  // (The locate of the arming shows its own position.)
+  const int32_t frame = 2 * kRate + kRate / 5;
+  midisync::OnSmpteFrame(4, Code(0, 0, 2, 5));
+  EXPECT_EQ(std::count(display.shown.begin(), display.shown.end(), frame), 0);
+  EXPECT_EQ(Status(1), "SMPTE 00:00:02:05 ");
+  display.open = true;
+  midisync::OnSmpteFrame(4, Code(0, 0, 3, 0));
+  ASSERT_FALSE(display.shown.empty());
+  EXPECT_EQ(display.shown.back(), 3 * kRate);
+  EXPECT_EQ(Status(1), "SMPTE 00:00:02:05 ") << "pane 1 kept what it had";
+}
+
+}  // namespace
+
+namespace {
+
+// A master whose time code runs 1 % fast, followed for a minute by the
+// chase lock at velocity 100: the speed settles on the master's within 10 s
+// and what is heard stays within two frames of the master's time.
+TEST_F(SyncTest, ChaseLockFollowsAMasterRunningOnePercentFastForAMinute) {
+  ProjektInfo* p = MakeRamp(1, 80 * kRate);
+  CurrentProjekt = p;
+  TheSettings.SyncSMPTEType = 4;
+  TheSettings.SyncPreRollFrames = 0;
+  TheSettings.SyncSMPTEOffset = 0;
+  ASSERT_TRUE(Confirm(p, {kSyncCheckSmpteIn, kSyncCheckChase}, "100"));
+  SetNullMidiLoopback(false);
+
+  constexpr double kSpeed = 1.01;
+  const double quarterNs = 1e9 / (4 * 25) / kSpeed;
+  const TimeCode origin{0, 0, 5, 0};
+  const int64_t from = Now() + 1000000;
+  const double seconds = 75;
+  for (int64_t k = 0; k * quarterNs < seconds * 1e9; ++k) {
+    const TimeCode cycle = AdvanceTimeCode(origin, MtcRate::k25, 2 * (k / 8));
+    NullMidiInject(TheSettings.SyncSMPTEIn, from + static_cast<int64_t>(k * quarterNs),
+                   {0xF1, QuarterFramePiece(cycle, MtcRate::k25, static_cast<int>(k % 8))});
+  }
+  // The master's time at a clock time: its origin plus the time run since,
+  // 1 % fast.
+  auto masterMs = [&](int64_t ns) { return 5000.0 + (ns - from) / 1e6 * kSpeed; };
+
+  // Armed at the first frames, playing from the start code on.
+  AdvanceSimulatedClockMs(6000);
+  ASSERT_TRUE(TheSettings.SyncFlags & SYNC_SMPTE_RUNNING) << Status(0);
+  const int64_t playing = Now();
+  double worst = 0;
+  for (int second = 1; second <= 60; ++second) {
+    AdvanceSimulatedClock(playing + int64_t{second} * 1000000000 - Now());
+    ASSERT_EQ(IsPlaying, 1) << second;
+    const double heardMs = EngineGetPlayPosition(p) * 1000.0 / kRate;
+    worst = std::max(worst, std::abs(heardMs - masterMs(Now())));
+    if (second == 10) EXPECT_NEAR(PlaySpeed, kSpeed, 0.001);
+  }
+  EXPECT_LE(worst, 80.0) << "ms: two frames at 25 fps";
+  EXPECT_NEAR(PlaySpeed, kSpeed, 0.001);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ namespace {
 struct FakeVideo final : ShellVideo {
   void AVIFileInit() override { fakes.log.push_back("AVIFileInit"); }
   void AVIFileExit() override { fakes.log.push_back("AVIFileExit"); }
+  int RunAviMidiLinkDialog(ProjektInfo*, int32_t, std::string&) override { return 0; }
 };
 
 struct FakeControl final : ShellControl {

@@ -76,13 +76,14 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // messages between programs
                                               "control",
                                               // the mixer's automation, controller map and bouncing
-                                              "mixer automation", "controller map", "track bouncing"};
+                                              "mixer automation", "controller map", "track bouncing",
+                                              // the video link
+                                              "video"};
 
 // The areas nothing installs yet, each with the part of the program that
 // builds it. An area leaves the list when its owner lands; the list is empty
 // when the whole program is built.
 const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
-    {"video", "the engine's video link"},
     {"take info", "the recorder's take information"},
     {"cursors", "CD mastering's cursor commands"},
 };

@@ -1,0 +1,150 @@
+#include "platform/media/smf.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct Reader {
+  const std::vector<uint8_t>& b;
+  size_t at;
+  size_t end;
+  bool ok = true;
+  uint32_t Byte() {
+    if (at >= end) {
+      ok = false;
+      return 0;
+    }
+    return b[at++];
+  }
+  uint32_t Be(int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | Byte();
+    return v;
+  }
+  // A variable-length quantity of at most four bytes.
+  uint32_t Vlq() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t c = Byte();
+      v = v << 7 | (c & 0x7F);
+      if (!(c & 0x80)) return v;
+    }
+    ok = false;
+    return v;
+  }
+};
+
+struct TickEvent {
+  uint64_t tick;
+  int track;
+  size_t order;
+  uint32_t tempo;  // FF 51: µs per quarter; 0 for a message
+  std::vector<uint8_t> bytes;
+};
+
+int DataBytes(uint8_t status) {
+  switch (status & 0xF0) {
+    case 0xC0:
+    case 0xD0: return 1;
+    default: return 2;
+  }
+}
+
+}  // namespace
+
+bool IsStandardMidiFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[4] = {};
+  return in.read(head, 4) && std::string(head, 4) == "MThd";
+}
+
+bool ReadStandardMidiFile(const std::string& path, std::vector<SmfEvent>* events, std::string* why) {
+  auto fail = [&](const char* text) {
+    if (why) *why = text;
+    return false;
+  };
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("The file cannot be opened.");
+  const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Reader r{b, 0, b.size()};
+  if (r.Be(4) != 0x4D546864) return fail("The file is no standard MIDI file.");
+  const uint32_t headerLength = r.Be(4);
+  if (!r.ok || headerLength < 6 || headerLength > b.size() - r.at) return fail("The MIDI file's header is cut short.");
+  const uint32_t format = r.Be(2), tracks = r.Be(2), division = r.Be(2);
+  r.at += headerLength - 6;
+  if (format > 1) return fail("Only MIDI files of format 0 and 1 are played.");
+  if (division == 0) return fail("The MIDI file gives no time division.");
+  std::vector<TickEvent> all;
+  for (uint32_t t = 0; t < tracks; ++t) {
+    if (r.Be(4) != 0x4D54726B) return fail("A track of the MIDI file is damaged.");
+    const uint32_t length = r.Be(4);
+    if (!r.ok || length > b.size() - r.at) return fail("A track of the MIDI file is cut short.");
+    Reader tr{b, r.at, r.at + length};
+    r.at += length;
+    uint64_t tick = 0;
+    uint8_t running = 0;
+    while (tr.ok && tr.at < tr.end) {
+      tick += tr.Vlq();
+      uint32_t status = tr.Byte();
+      if (status == 0xFF) {
+        const uint32_t type = tr.Byte(), n = tr.Vlq();
+        if (!tr.ok || n > tr.end - tr.at) return fail("A meta event of the MIDI file is cut short.");
+        if (type == 0x51 && n == 3) all.push_back({tick, static_cast<int>(t), all.size(), (uint32_t(b[tr.at]) << 16) | (uint32_t(b[tr.at + 1]) << 8) | b[tr.at + 2], {}});
+        tr.at += n;
+        if (type == 0x2F) break;
+        continue;
+      }
+      if (status == 0xF0 || status == 0xF7) {
+        const uint32_t n = tr.Vlq();
+        if (!tr.ok || n > tr.end - tr.at) return fail("A system-exclusive event of the MIDI file is cut short.");
+        if (status == 0xF0) {
+          std::vector<uint8_t> bytes{0xF0};
+          bytes.insert(bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(tr.at),
+                       b.begin() + static_cast<std::ptrdiff_t>(tr.at + n));
+          all.push_back({tick, static_cast<int>(t), all.size(), 0, std::move(bytes)});
+        }
+        tr.at += n;
+        continue;
+      }
+      std::vector<uint8_t> bytes;
+      if (status & 0x80) {
+        running = static_cast<uint8_t>(status);
+        bytes.push_back(running);
+      } else {
+        if (!running) return fail("A MIDI file's event has no status.");
+        bytes.push_back(running);
+        bytes.push_back(static_cast<uint8_t>(status));
+      }
+      while (static_cast<int>(bytes.size()) < 1 + DataBytes(running)) bytes.push_back(static_cast<uint8_t>(tr.Byte()));
+      if (!tr.ok) return fail("An event of the MIDI file is cut short.");
+      all.push_back({tick, static_cast<int>(t), all.size(), 0, std::move(bytes)});
+    }
+    if (!tr.ok) return fail("A track of the MIDI file is cut short.");
+  }
+  // Tracks merged by time; within one time, a tempo first, then file order.
+  std::stable_sort(all.begin(), all.end(), [](const TickEvent& a, const TickEvent& c) {
+    if (a.tick != c.tick) return a.tick < c.tick;
+    return (a.tempo != 0) > (c.tempo != 0);
+  });
+  events->clear();
+  const bool smpte = division & 0x8000;
+  // SMPTE division: frames per second (negated) × ticks per frame.
+  const double smpteTicksPerSecond =
+      smpte ? static_cast<double>(256 - (division >> 8)) * static_cast<double>(division & 0xFF) : 0;
+  uint32_t tempo = 500000;
+  uint64_t lastTick = 0;
+  double us = 0;
+  for (TickEvent& e : all) {
+    const double dt = static_cast<double>(e.tick - lastTick);
+    us += smpte ? (smpteTicksPerSecond > 0 ? dt * 1e6 / smpteTicksPerSecond : 0) : dt * tempo / division;
+    lastTick = e.tick;
+    if (e.tempo) {
+      tempo = e.tempo;
+      continue;
+    }
+    events->push_back({static_cast<int64_t>(us), std::move(e.bytes)});
+  }
+  return true;
+}

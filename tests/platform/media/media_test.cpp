@@ -1,0 +1,206 @@
+// The media devices: the null device's log, clock and injected failures,
+// and the ffmpeg device's picture at its media clock against the frame
+// ffmpeg itself gives at that time.
+#include "platform/media/media.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/media/null_media.h"
+#include "platform/media/smf.h"
+#include "platform/midi/midi.h"
+#include "platform/midi/null_midi.h"
+#include "platform/msg/msg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+class MediaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tess-media-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+    UseSimulatedClock(true);
+    ShutdownMedia();
+  }
+  void TearDown() override {
+    ShutdownMedia();
+    UseSimulatedClock(false);
+    unsetenv("TESSAROVEN_MEDIA");
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST_F(MediaTest, NullDeviceLogsEachCommandAtItsClockTimeAndFailsWhereTold) {
+  setenv("TESSAROVEN_MEDIA", "null", 1);
+  std::string why;
+  EXPECT_EQ(MediaOpen((dir / "missing.avi").string(), &why), 0u);
+  EXPECT_EQ(why, "The specified file cannot be found.");
+  const std::string file = (dir / "a.avi").string();
+  std::ofstream(file) << "x";
+  const uint32_t d = MediaOpen(file, &why);
+  ASSERT_NE(d, 0u);
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Seek, 1001, &why));
+  AdvanceSimulatedClockMs(10);
+  const int64_t playedAt = MsgClockNowNs();
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Play, 0, &why));
+  AdvanceSimulatedClockMs(250);
+  EXPECT_TRUE(MediaIsPlaying(d));
+  EXPECT_EQ(MediaPosition(d), 1251);
+  NullMediaFailNext("MCI_STOP", "Busy.");
+  EXPECT_FALSE(MediaSend(d, MediaCommand::Stop, 0, &why));
+  EXPECT_EQ(why, "Busy.");
+  EXPECT_TRUE(MediaIsPlaying(d)) << "a stop that failed leaves it playing";
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Stop, 0, &why));
+  AdvanceSimulatedClockMs(100);
+  EXPECT_EQ(MediaPosition(d), 1251);
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Close, 0, &why));
+  EXPECT_EQ(MediaPosition(d), -1);
+  EXPECT_FALSE(MediaSend(d, MediaCommand::Play, 0, &why)) << "closed";
+
+  const auto& log = NullMediaLog();
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[1].path, file);
+  EXPECT_EQ(log[2].name, "MCI_SEEK");
+  EXPECT_EQ(log[2].arg, 1001);
+  EXPECT_EQ(log[3].name, "MCI_PLAY");
+  EXPECT_EQ(log[3].ns, playedAt);
+  EXPECT_EQ(log[6].name, "MCI_CLOSE");
+  EXPECT_STREQ(MediaCommandName(MediaCommand::SetAudioOff), "MCI_SET");
+}
+
+TEST_F(MediaTest, FfmpegDeviceShowsTheFrameFfmpegGivesAtTheMediaClock) {
+  if (!Shell("command -v ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  setenv("TESSAROVEN_MEDIA", "ffmpeg", 1);
+  const std::string avi = (dir / "clip.avi").string();
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:d=4 -c:v mpeg4 -q:v 2 -g 25 '" +
+                    avi + "'"));
+  std::string why;
+  EXPECT_EQ(MediaOpen((dir / "none.avi").string(), &why), 0u);
+  EXPECT_FALSE(why.empty());
+  const uint32_t d = MediaOpen(avi, &why);
+  ASSERT_NE(d, 0u) << why;
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Seek, 1001, &why));
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Play, 0, &why));
+  // Times in the first half of a frame: ffmpeg's -ss takes the nearest
+  // frame, the device the one showing.
+  for (int64_t step : {0, 1319, 610}) {
+    AdvanceSimulatedClockMs(step);
+    const int64_t t = MediaPosition(d);
+    int w = 0, h = 0;
+    const uint32_t* pixels = MediaPicture(d, &w, &h);
+    ASSERT_NE(pixels, nullptr) << t;
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 120);
+    const std::string ref = (dir / "ref.raw").string();
+    ASSERT_TRUE(Shell("ffmpeg -v error -y -i '" + avi + "' -ss " + std::to_string(t / 1000.0) +
+                      " -frames:v 1 -f rawvideo -pix_fmt bgra '" + ref + "'"));
+    std::ifstream in(ref, std::ios::binary);
+    const std::vector<uint8_t> want{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(want.size(), size_t{160} * 120 * 4);
+    const auto* got = reinterpret_cast<const uint8_t*>(pixels);
+    int worst = 0;
+    for (size_t k = 0; k < want.size(); ++k)
+      if (k % 4 != 3) worst = std::max(worst, std::abs(int(got[k]) - int(want[k])));
+    EXPECT_LE(worst, 2) << "at " << t << " ms";
+  }
+}
+
+// A format 1 file: a tempo track (120 bpm, then 60 bpm from beat 2) and a
+// track of notes, one every half beat, in running status; 96 ticks a beat.
+std::vector<uint8_t> TwoTrackSmf() {
+  auto be = [](std::vector<uint8_t>& v, uint32_t x, int n) {
+    for (int i = n - 1; i >= 0; --i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+  };
+  auto chunk = [&](std::vector<uint8_t>& out, const char* tag, const std::vector<uint8_t>& body) {
+    out.insert(out.end(), tag, tag + 4);
+    be(out, static_cast<uint32_t>(body.size()), 4);
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> f;
+  chunk(f, "MThd", {0, 1, 0, 2, 0, 96});
+  chunk(f, "MTrk", {0x00, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20,       // 500000 µs a beat
+                    0x81, 0x40, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,  // at 192: 1000000
+                    0x00, 0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> notes;
+  for (int k = 0; k < 8; ++k) {
+    notes.push_back(k == 0 ? 0 : 48);
+    if (k == 0) notes.push_back(0x90);
+    notes.push_back(static_cast<uint8_t>(60 + k));
+    notes.push_back(100);
+  }
+  notes.insert(notes.end(), {0x00, 0xFF, 0x2F, 0x00});
+  chunk(f, "MTrk", notes);
+  return f;
+}
+
+TEST_F(MediaTest, MidiFileEventsGoToTheMediaPortAtTheirTimesFromWherePlayBegins) {
+  setenv("TESSAROVEN_MEDIA", "ffmpeg", 1);
+  setenv("TESSAROVEN_MIDI", "null", 1);
+  ShutdownMidi();
+  SetNullMidiLoopback(false);
+  const std::string mid = (dir / "notes.mid").string();
+  {
+    const std::vector<uint8_t> bytes = TwoTrackSmf();
+    std::ofstream(mid, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  }
+  std::vector<SmfEvent> events;
+  std::string why;
+  ASSERT_TRUE(ReadStandardMidiFile(mid, &events, &why)) << why;
+  // Notes at 0, 250, 500, 750 ms, then from beat 2 at 60 bpm 1000, 1500,
+  // 2000, 2500.
+  const int64_t wantMs[] = {0, 250, 500, 750, 1000, 1500, 2000, 2500};
+  ASSERT_EQ(events.size(), 8u);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(events[k].us, wantMs[k] * 1000) << k;
+    EXPECT_EQ(events[k].bytes, (std::vector<uint8_t>{0x90, static_cast<uint8_t>(60 + k), 100})) << k;
+  }
+  {
+    const std::string cut = (dir / "cut.mid").string();
+    std::vector<uint8_t> bytes = TwoTrackSmf();
+    bytes.resize(bytes.size() - 6);
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(MediaOpen(cut, &why), 0u);
+    EXPECT_EQ(why, "A track of the MIDI file is cut short.");
+  }
+
+  SetMediaMidiOutDevice(1);
+  const uint32_t d = MediaOpen(mid, &why);
+  ASSERT_NE(d, 0u) << why;
+  EXPECT_EQ(MediaPicture(d, nullptr, nullptr), nullptr);
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Seek, 600, &why));
+  AdvanceSimulatedClockMs(3);
+  const int64_t start = MsgClockNowNs();
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Play, 0, &why));
+  AdvanceSimulatedClockMs(1800);  // to media time 2400: the notes from 750 on, the last ahead
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Stop, 0, &why));
+  const int64_t stopped = MsgClockNowNs();
+  AdvanceSimulatedClockMs(2000);
+  std::vector<NullMidiSend> notes, silence;
+  for (const NullMidiSend& s : NullMidiSends()) (s.bytes[0] == 0x90 ? notes : silence).push_back(s);
+  ASSERT_EQ(notes.size(), 5u);
+  for (size_t k = 0; k < notes.size(); ++k) {
+    EXPECT_EQ(notes[k].device, 1);
+    EXPECT_EQ(notes[k].port, MIDI_PORT_MEDIA);
+    EXPECT_EQ(notes[k].bytes[1], 63 + k);
+    EXPECT_NEAR(static_cast<double>(notes[k].dueNs - start), (wantMs[3 + k] - 600) * 1e6, 1e6) << k;
+  }
+  ASSERT_EQ(silence.size(), 16u) << "All Notes Off on every channel at the stop";
+  EXPECT_EQ(silence[0].dueNs, stopped);
+  EXPECT_EQ(silence[15].bytes, (std::vector<uint8_t>{0xBF, 123, 0}));
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Close, 0, &why));
+  ShutdownMidi();
+  unsetenv("TESSAROVEN_MIDI");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The video link as a user reaches it on the real main window: MIDI/Video
+// Link... picks a video with "?", OK shows its frames in the VIP's strip and
+// playback shows them in the media window inside the frame; the record
+// dialog's "Media..." links the stand-alone media, which a recording starts.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+
+#include "engine/playunit.h"
+#include "engine/record/recordunit.h"
+#include "engine/ui/video_dialogs.h"
+#include "engine/video/state.h"
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/soundfile/avivideo.h"
+#include "platform/media/media.h"
+#include "platform/media/null_media.h"
+#include "platform/msg/msg.h"
+#include "platform/sys/service.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+#include "tests/support/projekt_builder.h"
+#include "view/layout.h"
+#include "view/ui/draw.h"
+
+namespace {
+
+void Press(QWidget* d, const QString& name) {
+  auto* b = d->findChild<QPushButton*>(name);
+  ASSERT_NE(b, nullptr) << name.toStdString();
+  b->click();
+}
+
+void ClickOk(QDialog* d) { d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }
+
+bool Greenish(const QColor& c) { return c.green() > 100 && c.red() < 60 && c.blue() < 60; }
+
+TEST(VideoLinkDriveTest, LinkPicksAVideoItsStripShowsAndPlaybackShowsItInTheFrame) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  unsetenv("TESSAROVEN_MEDIA");
+  RunningProgram program("video_link");
+  ASSERT_TRUE(program.Started());
+  if (!service::IsInstalled("video")) GTEST_SKIP() << "the video link is not there";
+  ShutdownMedia();
+  CMainFrame* f = program.App().Frame();
+  const std::string avi = program.Home().Work() + "green.avi";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i color=c=green:size=160x120:rate=25:d=2 "
+                         "-c:v mpeg4 -q:v 2 '" + avi + "'").c_str()),
+            0);
+  ProjektInfo* vip = ProjektBuilder("LINK.VIP").Vip(9).Tracks(2).Length(44100).Rate(44100)
+                         .Folder(program.Home().Work()).Make();
+  ASSERT_NE(vip, nullptr);
+  f->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  ASSERT_TRUE(f->QueryCommandState(32972).Enabled());
+
+  User user;
+  user.acceptOpenButton = true;  // the open dialog's button says "Open"
+  DialogSteps steps;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "135") return false;
+    steps.dialog = d;
+    return true;
+  };
+  bool playAlwaysWasOff = false;
+  steps.steps.push_back([&](QDialog* d) {
+    playAlwaysWasOff = !d->findChild<QCheckBox*>("184")->isEnabled();
+    user.names.push_back(avi);
+    Press(d, "154");  // "?"
+  });
+  QString shownPath;
+  steps.steps.push_back([&](QDialog* d) {
+    shownPath = d->findChild<QLineEdit*>("123")->text();
+    EXPECT_TRUE(d->findChild<QCheckBox*>("184")->isChecked());
+    d->findChild<QCheckBox*>("191")->click();  // Show Video Track
+    ClickOk(d);
+  });
+  ASSERT_TRUE(f->ExecuteCommand(32972));
+  EXPECT_TRUE(steps.steps.empty());
+  EXPECT_TRUE(playAlwaysWasOff);
+  ASSERT_EQ(user.dialogs.size(), 1u);
+  EXPECT_EQ(user.dialogs[0].title, "Media filename... ");
+  EXPECT_EQ(shownPath.toStdString(), avi);
+  EXPECT_EQ(vip->pi_AviFileName, avi);
+  EXPECT_EQ(vip->pi_VideoFlags & 0x21u, 0x21u);
+  ASSERT_NE(vip->pi_Video, nullptr);
+  EXPECT_EQ(vip->pi_Video->firstVideoStream, 0);
+
+  QApplication::processEvents();
+  ASSERT_NE(CanvasOf(vip), nullptr);
+  const QImage& picture = CanvasOf(vip)->Image();
+  ViewLayout layout;
+  ASSERT_TRUE(LayoutProjektWindow(vip, picture.width(), picture.height(), &layout));
+  const ViewRect strip = layout.videoStrip;
+  ASSERT_GT(strip.bottom - strip.top, 0) << "no strip";
+  EXPECT_TRUE(Greenish(picture.pixelColor(strip.left + 10, (strip.top + strip.bottom) / 2)));
+
+  // Playback opens the media in a window inside the frame (bit 0x8 is on
+  // for a new project), where its picture shows.
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
+  ASSERT_TRUE(f->ExecuteCommand(102));  // Play Once
+  ASSERT_NE(vip->pi_MciDevice, 0u);
+  EXPECT_TRUE(MediaIsPlaying(vip->pi_MciDevice));
+  auto* window = qobject_cast<QMdiSubWindow*>(MediaWindowOf(vip->pi_MciDevice));
+  ASSERT_NE(window, nullptr) << "not inside the frame";
+  EXPECT_EQ(window->mdiArea(), f->MdiArea());
+  const QImage shown = MediaWindowPicture(vip->pi_MciDevice);
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_TRUE(Greenish(shown.pixelColor(80, 60)));
+  EXPECT_EQ(f->MdiArea()->activeSubWindow(), CMainFrame::WindowOf(vip)) << "the project keeps the focus";
+  ASSERT_TRUE(f->ExecuteCommand(32958));  // Stop
+  EXPECT_FALSE(MediaIsPlaying(vip->pi_MciDevice));
+  EXPECT_TRUE(user.unexpected.empty());
+  vip->pi_Changes = 0;
+}
+
+// Runs fn once on the modal window with the title when it shows.
+void WhenModal(const QString& title, std::function<void(QWidget*)> fn) {
+  QTimer::singleShot(10, [title, fn] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w->windowTitle() == title)
+      fn(w);
+    else
+      WhenModal(title, fn);
+  });
+}
+
+TEST(VideoLinkDriveTest, RecordDialogsMediaLinksTheStandaloneMediaThatARecordingStarts) {
+  setenv("TESSAROVEN_MEDIA", "null", 1);
+  RunningProgram program("video_record");
+  ASSERT_TRUE(program.Started());
+  if (!service::IsInstalled("video")) GTEST_SKIP() << "the video link is not there";
+  ShutdownMedia();
+  CaptureNullAudioIn(program.Home());
+  TheSettings.HDDirectory = program.Home().Work();
+  TheSettings.RecordBuffer = 4410;
+  TheSettings.Flags &= ~(FLAGS_CREATE_VIP_OBJECT | FLAGS_RECORD_FLOAT | FLAGS_RECORD_RESAMPLE | 0x20C);
+  TheSettings.RecordHD = 0;
+  const std::string mid = program.Home().Work() + "score.mid";
+  std::FILE* file = std::fopen(mid.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("MThd", file);
+  std::fclose(file);
+
+  CMainFrame* f = program.App().Frame();
+  bool linked = false, answered = false;
+  std::vector<std::string> whileRecording;
+  ProjektInfo* recorded = nullptr;
+  WhenModal("Record Parameter", [&](QWidget* dialog) {
+    WhenModal("AVI / MIDI Link", [&](QWidget* link) {
+      auto* path = link->findChild<QLineEdit*>("123");
+      path->setText(QString::fromStdString(mid));
+      emit path->textEdited(path->text());
+      link->findChild<QCheckBox*>("184")->click();
+      linked = link->findChild<QCheckBox*>("184")->isChecked();
+      ClickOk(static_cast<QDialog*>(link));
+    });
+    Press(dialog, "c185");  // Media...
+    EXPECT_EQ(TheVideoState.standalone.path, mid);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("c3"), Qt::LeftButton);  // &Record
+    EXPECT_EQ(IsRecording, 1);
+    for (const auto& c : NullMediaLog()) whileRecording.push_back(c.name);
+    for (int t = 0; t < 300; t += 10) AdvanceSimulatedClockMs(10);
+    recorded = RecordUnits[0].ru_Projekt;
+    QTimer::singleShot(20, [&answered] {
+      if (QWidget* w = QApplication::activeModalWidget())
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+          if (b->text() == "Yes") {
+            answered = true;
+            b->click();
+          }
+    });
+    QTest::mouseClick(dialog->findChild<QPushButton*>("c4"), Qt::LeftButton);  // &Stop
+    QTest::mouseClick(dialog->findChild<QPushButton*>("OK"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(f->ExecuteCommand(32903));  // File > Record...
+  EXPECT_TRUE(linked);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(whileRecording, (std::vector<std::string>{"MCI_OPEN", "MCI_SET", "MCI_SEEK", "MCI_CUE", "MCI_PLAY"}));
+  ASSERT_FALSE(NullMediaLog().empty());
+  EXPECT_EQ(NullMediaLog().back().name, "MCI_CLOSE") << "the end of the recording lets the media go";
+  EXPECT_EQ(TheVideoState.standalone.device, 0u);
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_EQ(recorded->pi_AviFileName, mid) << "the take's project keeps the link";
+  EXPECT_TRUE(recorded->pi_VideoFlags & 0x1);
+  unsetenv("TESSAROVEN_MEDIA");
+}
+
+}  // namespace
