@@ -7,6 +7,11 @@ function(tess_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  # The core libraries, which the fuzz harnesses link, carry the fuzzer's
+  # coverage; the window libraries, which no harness links, do not.
+  if(TESS_FUZZ_COVERAGE AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/(ui|widgets)$")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   if(ARG_PUBLIC_LIBS)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
   endif()

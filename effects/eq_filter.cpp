@@ -53,7 +53,7 @@ void Cascade(EQWorkBand* bands, int channels, int& phase, const S* in, int32_t n
       one(1);
       phase = 0;
     }
-    for (; j + 1 < n;) {
+    while (j + 1 < n) {
       one(0);
       one(1);
     }

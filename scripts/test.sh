@@ -37,6 +37,13 @@ trap report_phases EXIT
 
 scripts/deps.sh
 phase packages
+# clang makes the sanitized build when it is there (scripts/deps.sh installs
+# it): its build also links the fuzz harnesses, which with GCC would need a
+# second build of every library (scripts/fuzz.sh). A build folder keeps the
+# compiler it was first made with.
+if [ ! -f "$build/CMakeCache.txt" ] && command -v clang++ >/dev/null && command -v clang >/dev/null; then
+  export CC=clang CXX=clang++
+fi
 # Line tables (-g1) are all a sanitizer's report needs; full debug information
 # doubles the objects the linker reads for each of the many test programs.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTESS_SANITIZE=ON \

@@ -9,7 +9,7 @@
 
 bool CheckSampleDumpProjekt(ProjektInfo* p) { return p && CheckPhysicalProjekt(p); }
 
-SampleDumpRules::SampleDumpRules(ProjektInfo* projekt) : projekt_(projekt) {
+SampleDumpRules::SampleDumpRules(ProjektInfo* /*projekt*/) {
   for (int i = 0; i < midiInGetNumDevs(); ++i) inputs_.push_back(MidiInDeviceName(i));
   for (int i = 0; i < midiOutGetNumDevs(); ++i) outputs_.push_back(MidiOutDeviceName(i));
 }

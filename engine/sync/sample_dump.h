@@ -26,6 +26,5 @@ class SampleDumpRules {
   void OnKey(const std::string& text);
 
  private:
-  ProjektInfo* projekt_;
   std::vector<std::string> inputs_, outputs_;
 };

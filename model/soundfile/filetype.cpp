@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint16_t kTagPCM = 1;
 constexpr uint16_t kTagMPEG = 0x50;
 
 int ProjektFileCode(uint32_t head) {

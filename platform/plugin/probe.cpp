@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -42,6 +43,28 @@ int64_t NowMs() {
   return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
 }
 
+// The processor time a running child has spent so far, or -1 once it cannot
+// be read (the child has ended). Fields 14 and 15 of /proc/<pid>/stat, after
+// the command name in parentheses, which may itself hold spaces.
+int64_t ChildCpuMs(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* f = std::fopen(path, "r");
+  if (!f) return -1;
+  char line[1024];
+  const size_t n = std::fread(line, 1, sizeof line - 1, f);
+  std::fclose(f);
+  line[n] = 0;
+  const char* p = std::strrchr(line, ')');
+  if (!p) return -1;
+  unsigned long long ticks[2] = {};
+  // state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
+  if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ticks[0], &ticks[1]) != 2)
+    return -1;
+  const long hz = sysconf(_SC_CLK_TCK);
+  return hz > 0 ? static_cast<int64_t>((ticks[0] + ticks[1]) * 1000 / static_cast<unsigned long long>(hz)) : -1;
+}
+
 std::string Spawn(const std::string& uri, double rate) {
   const std::string program = ProbeProgramPath();
   if (program.empty() || access(program.c_str(), X_OK) != 0) return "failed: no probe program";
@@ -64,16 +87,23 @@ std::string Spawn(const std::string& uri, double rate) {
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return "failed: probe not started";
-  const int64_t deadline = NowMs() + 5000;
+  // A plug-in that loops is known by the processor time its helper spends,
+  // which a busy machine does not stretch as it stretches the clock (a probe
+  // takes about a second of it under the sanitizers, and ten on the clock on
+  // a loaded machine). One that waits forever spends none: the clock ends it,
+  // with room for a machine many times over-loaded.
+  const int64_t wallDeadline = NowMs() + 120000;
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (done < 0) return "failed: probe lost";
-    if (NowMs() > deadline) {
+    const int64_t cpu = ChildCpuMs(pid);
+    const bool loops = cpu > 5000;
+    if (loops || NowMs() > wallDeadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      return "hangs: no end within 5 s";
+      return loops ? "hangs: no end within 5 s of work" : "hangs: no end within 120 s";
     }
     usleep(2000);
   }

@@ -9,10 +9,12 @@
 
 #include "model/services/avijobs.h"
 
-CProgressDlg::CProgressDlg(QWidget* parent) : CProgressDlg(own_, parent) {}
+CProgressDlg::CProgressDlg(QWidget* parent) : CProgressDlg(nullptr, parent) {}
 
-CProgressDlg::CProgressDlg(CProgressState& shared, QWidget* parent)
-    : QDialog(parent), state_(shared) {
+CProgressDlg::CProgressDlg(CProgressState& shared, QWidget* parent) : CProgressDlg(&shared, parent) {}
+
+CProgressDlg::CProgressDlg(CProgressState* shared, QWidget* parent)
+    : QDialog(parent), state_(shared ? *shared : own_) {
   setModal(true);
   setWindowTitle("Dialog");
   bar_ = new QProgressBar(this);

@@ -35,6 +35,10 @@ class CProgressDlg : public QDialog {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // Both constructors end here: the dialog's own state may be named only once
+  // the dialog's construction has begun.
+  CProgressDlg(CProgressState* shared, QWidget* parent);
+
   QProgressBar* bar_;
   QPushButton* cancel_;
   QTimer* timer_;

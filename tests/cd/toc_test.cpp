@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint64_t kSecond = 44100 * 4;  // bytes of one second of CD audio
 constexpr uint32_t kTenSeconds = 441000;  // sample frames
 
 class TocModel : public TocTest {

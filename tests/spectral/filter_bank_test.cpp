@@ -54,11 +54,8 @@ TEST_F(FilterBankTest, WindowsSumToTwoAndGainIsPeriodicInTheHop) {
     ASSERT_TRUE(FilterBankConfigFor(precision, 2048, &c));
     ASSERT_TRUE(PrepareFilterBank(c));
     const int64_t taps = 2 * c.half + 1;
-    double a = 0, s = 0;
-    for (int64_t i = 0; i < taps; ++i) {
-      a += b.analysisWindow[i];
-      s += b.synthesisWindow[i];
-    }
+    double a = 0;
+    for (int64_t i = 0; i < taps; ++i) a += b.analysisWindow[i];
     EXPECT_NEAR(a, 2.0, 1e-4);
     EXPECT_NEAR(b.analysisWindow[c.half], 2.0 / b.windowSum, 1e-6);
     // The synthesis window is the same sinc at the hop, scaled by S / 2.

@@ -127,7 +127,7 @@ TEST_F(AmpliModDialogsTest, DSP9And10ShowTheirEmptyDialogs) {
   p->pi_RangeInfo.ri_Right = 20;
   for (const auto& [id, title] : {std::pair{1564, "DSP 9"}, std::pair{1565, "DSP 10"}}) {
     bool seen = false;
-    WhenUp(id == 1564 ? "1564" : "1565", {[&](QDialog* d) {
+    WhenUp(id == 1564 ? "1564" : "1565", {[&, title = title](QDialog* d) {
       seen = true;
       EXPECT_EQ(d->windowTitle(), title);
       Press(d, 1);

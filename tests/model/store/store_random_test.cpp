@@ -42,7 +42,7 @@ std::string Run(const std::string& command) {
 class RandomStore {
  public:
   RandomStore(std::string dir, const Format& f, int index, unsigned seed)
-      : dir_(std::move(dir)), f_(f), index_(index), rng_(seed) {
+      : dir_(std::move(dir)), f_(f), rng_(seed) {
     bps_ = f.bits == 8 ? 1 : f.bits == 16 ? 2 : 4;
     channels_ = f.stereo ? 2 : 1;
     flags_ = f.storage | (f.stereo ? MEM_STEREO : MEM_MONO);
@@ -246,7 +246,6 @@ class RandomStore {
   std::string PathOf(const std::string& name) const { return dir_ + "/" + name; }
   std::string dir_;
   Format f_;
-  int index_;
   std::mt19937 rng_;
   int bps_ = 2, channels_ = 1;
   uint32_t flags_ = 0;

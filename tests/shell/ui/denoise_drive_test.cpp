@@ -143,7 +143,7 @@ TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
     EXPECT_TRUE(Control<QCheckBox>(w, 318)->isChecked());
   });
   // The presets check their values; fine +20 and -20 with Medium.
-  script.steps.push_back([&d](QDialog* w) {
+  script.steps.push_back([&](QDialog* w) {
     Control<QRadioButton>(w, 313)->click();
     EXPECT_TRUE(Control<QRadioButton>(w, 307)->isChecked());
     EXPECT_TRUE(Control<QRadioButton>(w, 298)->isChecked());
