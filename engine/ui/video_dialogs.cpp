@@ -159,7 +159,7 @@ class AviMidiLinkDialog : public QDialog {
     for (auto [id, text] : boxes) {
       auto* box = new QCheckBox(text, this);
       box->setObjectName(QString::number(id));
-      QObject::connect(box, &QCheckBox::clicked, this, [this, id](bool on) {
+      QObject::connect(box, &QCheckBox::clicked, this, [this, id = id](bool on) {
         rules_.OnCheck(id, on);
         ShowBoxes();
       });

@@ -35,7 +35,7 @@ uint32_t BitOf(int control) {
 }  // namespace
 
 AviMidiLinkRules::AviMidiLinkRules(ProjektInfo* projekt, int32_t rate, std::string path)
-    : projekt_(projekt), rate_(rate), path_(std::move(path)), rateOnly_(std::make_unique<ProjektInfo>()) {
+    : projekt_(projekt), path_(std::move(path)), rateOnly_(std::make_unique<ProjektInfo>()) {
   rateOnly_->pi_Rate = rate;
 }
 

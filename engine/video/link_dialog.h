@@ -68,7 +68,6 @@ class AviMidiLinkRules {
   void StopPreview();
 
   ProjektInfo* projekt_;
-  int32_t rate_;
   std::string path_;
   bool playAlwaysEnabled_ = false;
   bool previewing_ = false;
