@@ -76,6 +76,7 @@ int OpenVideoDevice(const std::string& path, ProjektInfo* projekt) {
   Link l = LinkOf(projekt);
   std::string why;
   SetMediaMidiOutDevice(TheSettings.MidiOutDevice);
+  SetMediaPlayDevice(TheSettings.PlayDevice, projekt ? projekt->pi_Rate : 0);
   uint32_t device = MediaOpen(path, &why);
   if (!device) {
     // Another link may hold the file; it lets it go for this one.

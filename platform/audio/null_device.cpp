@@ -20,12 +20,28 @@ class NullOutDevice : public WaveOutDevice {
   NullOutDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback, bool bytes)
       : WaveOutDevice(id, format, callback), positionInBytes_(bytes) {}
   ~NullOutDevice() override {
+    Release();
     CancelEvent();
     for (auto& l : late_)
       if (l.event) CancelScheduled(l.event);
   }
 
   bool OpenCapture(const std::string& path) { return path.empty() || capture_.Open(path, format()); }
+
+  // The lowest instance number not held by another open output of the
+  // device, held until closed: it names the capture.
+  int HoldInstance() {
+    std::set<int>& held = G().openOutputs[deviceId()];
+    instance_ = 1;
+    while (held.count(instance_)) ++instance_;
+    held.insert(instance_);
+    return instance_;
+  }
+  void Release() {
+    if (instance_ == 0) return;
+    G().openOutputs[deviceId()].erase(instance_);
+    instance_ = 0;
+  }
 
   MMRESULT Write(WAVEHDR* h) override {
     auto& g = G();
@@ -103,6 +119,7 @@ class NullOutDevice : public WaveOutDevice {
     if (G().faults.refuseClose) return G().faults.refuseClose;
     CancelEvent();
     capture_.Close();
+    Release();
     return MMSYSERR_NOERROR;
   }
 
@@ -185,6 +202,7 @@ class NullOutDevice : public WaveOutDevice {
   }
 
   bool positionInBytes_;
+  int instance_ = 0;  // among the open outputs of its device (0: none held)
   NullHeaderRing queue_;
   std::vector<Late> late_;  // a fault path only
   WavCaptureWriter capture_;
@@ -221,7 +239,7 @@ class NullBackend : public AudioBackend {
                 std::unique_ptr<WaveOutDevice>* out) override {
     if (G().faults.refuseOpen) return G().faults.refuseOpen;
     auto d = std::make_unique<NullOutDevice>(device, format, callback, G().config.positionInBytes);
-    if (!d->OpenCapture(NullAudioCapturePath(device))) return MMSYSERR_ERROR;
+    if (!d->OpenCapture(NullAudioCapturePath(device, d->HoldInstance()))) return MMSYSERR_ERROR;
     *out = std::move(d);
     return MMSYSERR_NOERROR;
   }
@@ -275,11 +293,11 @@ NullShared& NullGlobals() {
   return g;
 }
 
-std::string NullAudioCapturePath(int32_t device) {
+std::string NullAudioCapturePath(int32_t device, int instance) {
   std::string dir = G().config.captureDirectory;
   if (dir.empty())
     if (const char* env = std::getenv("TESSAROVEN_AUDIO_CAPTURE")) dir = env;
   if (dir.empty()) return {};
   if (dir.back() != '/') dir += '/';
-  return dir + "nullout" + std::to_string(device) + ".wav";
+  return dir + "nullout" + std::to_string(device) + (instance > 1 ? "-" + std::to_string(instance) : "") + ".wav";
 }

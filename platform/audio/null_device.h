@@ -73,5 +73,7 @@ void SetNullAudioFaults(const NullAudioFaults& faults);
 NullAudioStats GetNullAudioStats();
 // Clears configuration, faults and statistics (tests).
 void ResetNullAudio();
-// The capture file of a device ("" without a capture directory).
-std::string NullAudioCapturePath(int32_t device);
+// The capture file of a device ("" without a capture directory). A device
+// opened again while open already (another program sharing the card) takes
+// the lowest instance number n not open and writes "nullout<device>-<n>.wav".
+std::string NullAudioCapturePath(int32_t device, int instance = 1);

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "platform/audio/backend.h"
 #include "platform/audio/null_device.h"
@@ -17,6 +19,7 @@ struct NullShared {
   int refusalsDone = 0;
   int finishedSinceFaults = 0;
   int inputsFilledSinceFaults = 0;
+  std::map<int32_t, std::set<int>> openOutputs;  // instances open now, by device
 };
 NullShared& NullGlobals();
 

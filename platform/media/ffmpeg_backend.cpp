@@ -1,5 +1,7 @@
 // The "ffmpeg" media backend: a file's pictures through the frame decoder of
-// its first video stream; a standard MIDI file's events sent to the MIDI
+// its first video stream; its first audio stream, resampled to the play
+// device's rate, queued on the play device from where play begins (unless
+// the sound is set off); a standard MIDI file's events sent to the MIDI
 // output's "Media Out" port at their times, a little ahead at a time so that
 // a stop leaves little queued; a file of sound only opens and keeps its
 // clock.
@@ -7,10 +9,12 @@
 #include <map>
 #include <memory>
 
+#include "platform/audio/audio.h"
 #include "platform/media/backend.h"
 #include "platform/media/smf.h"
 #include "platform/midi/midi.h"
 #include "platform/msg/msg.h"
+#include "platform/video/sound.h"
 #include "platform/video/video.h"
 
 namespace {
@@ -27,15 +31,36 @@ struct MidiPlay {
   bool playing = false;
 };
 
+constexpr int kSoundBuffers = 4;
+constexpr int kSoundChannels = 2;
+constexpr int kSoundBuffersPerSecond = 20;  // 50 ms each
+
+// The file's sound on the play device: a ring of buffers refilled as the
+// device hands them back. The device is open only while the sound plays.
+struct Sound {
+  std::unique_ptr<VideoSoundDecoder> decoder;
+  bool off = false;
+  HWAVEOUT out = nullptr;
+  MsgWindow window = 0;  // a fresh one per play: a stop's late returns find none
+  int frames = 0;        // per buffer
+  std::vector<int16_t> data;
+  WAVEHDR headers[kSoundBuffers] = {};
+  bool ended = false;
+};
+
 struct Media {
   std::unique_ptr<VideoFrameDecoder> decoder;
   std::unique_ptr<MidiPlay> midi;
+  std::unique_ptr<Sound> sound;
 };
 
 class FfmpegMediaBackend final : public MediaBackend {
  public:
   ~FfmpegMediaBackend() override {
-    for (auto& [id, m] : media_) StopMidi(m);
+    for (auto& [id, m] : media_) {
+      StopMidi(m);
+      StopSound(m);
+    }
     if (midiOpen_ > 0) DLLMidiOutClose(midiDevice_, MIDI_PORT_MEDIA);
   }
 
@@ -50,6 +75,15 @@ class FfmpegMediaBackend final : public MediaBackend {
     Media& m = media_[device];
     for (size_t i = 0; i < kinds.size() && !m.decoder; ++i)
       if (kinds[i] == VideoStreamKind::Video) m.decoder = VideoFrameDecoder::Open(path, static_cast<int>(i));
+    if (std::find(kinds.begin(), kinds.end(), VideoStreamKind::Audio) != kinds.end()) {
+      auto sound = std::make_unique<Sound>();
+      sound->decoder = VideoSoundDecoder::Open(path, MediaPlayRate(), kSoundChannels);
+      if (sound->decoder) {
+        sound->frames = std::max(1, MediaPlayRate() / kSoundBuffersPerSecond);
+        sound->data.assign(static_cast<size_t>(sound->frames) * kSoundChannels * kSoundBuffers, 0);
+        m.sound = std::move(sound);
+      }
+    }
     return true;
   }
 
@@ -63,13 +97,20 @@ class FfmpegMediaBackend final : public MediaBackend {
     switch (command) {
       case MediaCommand::Play:
         if (m.midi) PlayMidi(device, *m.midi, arg);
+        if (m.sound) return PlaySound(*m.sound, arg, error);
         break;
       case MediaCommand::Stop:
       case MediaCommand::Seek:
         StopMidi(m);
+        StopSound(m);
+        break;
+      case MediaCommand::SetAudioOff:
+        if (m.sound) m.sound->off = true;
+        StopSound(m);
         break;
       case MediaCommand::Close:
         StopMidi(m);
+        StopSound(m);
         if (m.midi && --midiOpen_ == 0) DLLMidiOutClose(midiDevice_, MIDI_PORT_MEDIA);
         media_.erase(it);
         break;
@@ -144,6 +185,68 @@ class FfmpegMediaBackend final : public MediaBackend {
     m.midi->timer = 0;
     for (uint8_t channel = 0; channel < 16; ++channel)
       MidiOutSendBytes(MIDI_PORT_MEDIA, {static_cast<uint8_t>(0xB0 | channel), 123, 0}, MsgClockNowNs());
+  }
+
+  // Opens the play device and queues the sound from ms on; an open the device
+  // refuses fails the play with the device's reason.
+  bool PlaySound(Sound& sound, int64_t ms, std::string* error) {
+    if (sound.off || sound.out) return true;
+    WAVEFORMATEX format;
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = kSoundChannels;
+    format.nSamplesPerSec = static_cast<uint32_t>(sound.decoder->Rate());
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = kSoundChannels * 2;
+    format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+    Sound* s = &sound;
+    sound.window = RegisterMsgWindow([this, s](const Message& msg) {
+      if (msg.msg == MM_WOM_DONE) Refill(*s, reinterpret_cast<WAVEHDR*>(msg.lParam));
+    });
+    const MMRESULT opened =
+        DLLwaveOutOpen(nullptr, &sound.out, MediaPlayDevice(), &format, sound.window, 0, CALLBACK_WINDOW);
+    if (opened != MMSYSERR_NOERROR) {
+      sound.out = nullptr;
+      UnregisterMsgWindow(sound.window);
+      sound.window = 0;
+      if (error) waveOutGetErrorTextA(opened, error);
+      return false;
+    }
+    sound.decoder->Seek(ms);
+    sound.ended = false;
+    for (int i = 0; i < kSoundBuffers; ++i) {
+      WAVEHDR& h = sound.headers[i];
+      h = WAVEHDR{};
+      h.lpData = reinterpret_cast<char*>(sound.data.data() + static_cast<size_t>(i) * sound.frames * kSoundChannels);
+      h.dwBufferLength = static_cast<uint32_t>(sound.frames) * kSoundChannels * 2;
+      DLLwaveOutPrepareHeader(nullptr, sound.out, &h, sizeof(WAVEHDR));
+    }
+    for (int i = 0; i < kSoundBuffers && !sound.ended; ++i) Queue(sound, sound.headers[i]);
+    return true;
+  }
+
+  // The next piece of sound into a buffer handed back, and on to the device.
+  void Queue(Sound& sound, WAVEHDR& h) {
+    const int n = sound.decoder->Read(reinterpret_cast<int16_t*>(h.lpData), sound.frames);
+    if (n < sound.frames) sound.ended = true;
+    if (n == 0) return;
+    h.dwBufferLength = static_cast<uint32_t>(n) * kSoundChannels * 2;
+    DLLwaveOutWrite(nullptr, sound.out, &h, sizeof(WAVEHDR));
+  }
+
+  void Refill(Sound& sound, WAVEHDR* h) {
+    if (!sound.out || sound.ended || h < sound.headers || h >= sound.headers + kSoundBuffers) return;
+    Queue(sound, *h);
+  }
+
+  void StopSound(Media& m) {
+    if (!m.sound || !m.sound->out) return;
+    Sound& sound = *m.sound;
+    UnregisterMsgWindow(sound.window);
+    sound.window = 0;
+    DLLwaveOutReset(nullptr, sound.out);
+    for (WAVEHDR& h : sound.headers) DLLwaveOutUnprepareHeader(nullptr, sound.out, &h, sizeof(WAVEHDR));
+    DLLwaveOutClose(nullptr, sound.out);
+    sound.out = nullptr;
   }
 
   std::map<uint32_t, Media> media_;

@@ -132,6 +132,24 @@ int& MediaMidiOutDevice() {
   return device;
 }
 
+namespace {
+struct PlayOutput {
+  int device = 0;
+  int rate = 44100;
+};
+PlayOutput& Output() {
+  static PlayOutput output;
+  return output;
+}
+}  // namespace
+
+void SetMediaPlayDevice(int device, int rate) {
+  Output().device = device;
+  Output().rate = rate > 0 ? rate : 44100;
+}
+int MediaPlayDevice() { return Output().device; }
+int MediaPlayRate() { return Output().rate; }
+
 void ShutdownMedia() {
   Media& m = M();
   if (m.backend)

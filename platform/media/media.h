@@ -4,7 +4,8 @@
 // command says whether it failed and why. The media clock runs in
 // milliseconds from the position last sought while a device plays, on
 // platform/msg's clock (simulated in tests). Backends by TESSAROVEN_MEDIA:
-// "ffmpeg" (the default: pictures of the file's first video stream; a
+// "ffmpeg" (the default: pictures of the file's first video stream, its
+// first audio stream on the play device unless set off; a
 // standard MIDI file's events sent to a MIDI output at their times) and
 // "null" (null_media.h). ui thread.
 #include <cstdint>
@@ -32,5 +33,10 @@ const uint32_t* MediaPicture(uint32_t device, int* width, int* height);
 // file's open.
 void SetMediaMidiOutDevice(int device);
 int& MediaMidiOutDevice();
+// The audio output a file's sound plays on and the rate it is resampled to,
+// taken at the file's open (a rate of 0 or less: 44100 Hz).
+void SetMediaPlayDevice(int device, int rate);
+int MediaPlayDevice();
+int MediaPlayRate();
 // Every open device is closed; the next open chooses the backend afresh.
 void ShutdownMedia();

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "engine/services/video.h"
@@ -14,6 +18,8 @@
 #include "engine/video/state.h"
 #include "model/services/video.h"
 #include "platform/media/media.h"
+#include "platform/audio/null_device.h"
+#include "platform/audio/wavfile.h"
 #include "platform/media/null_media.h"
 #include "tests/engine/play_fixture.h"
 #include "view/services/mouse_work.h"
@@ -93,6 +99,61 @@ TEST_F(VideoLinkTest, PlaybackOpensAndCuesAtPrepareThenPlaysAndStopsWithTheAudio
   ASSERT_TRUE(PreparePlay(p));
   EXPECT_EQ(Count("MCI_OPEN"), 1);
   StopPlay();
+}
+
+// The ffmpeg media device beside the project on the null play device: the
+// video's own sound is heard from the cued time, resampled to the project's
+// rate, unless the link says "without sound".
+TEST_F(VideoLinkTest, AVideosOwnSoundIsHeardOnThePlayDeviceFromTheCuedTimeUnlessSwitchedOff) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  ShutdownMedia();
+  setenv("TESSAROVEN_MEDIA", "ffmpeg", 1);
+  avi = (dir / "tone.avi").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:d=3 -f lavfi -i "
+                         "sine=frequency=440:sample_rate=32000:d=3 -ac 2 -c:v mpeg4 -c:a pcm_s16le '" +
+                         avi + "' >/dev/null 2>&1").c_str()),
+            0);
+  const std::string ref = (dir / "ref.raw").string();
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -ss 1.001 -i '" + avi + "' -vn -ar 44100 -ac 2 -f s16le '" + ref +
+                         "' >/dev/null 2>&1").c_str()),
+            0);
+  std::ifstream in(ref, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string heard = NullAudioCapturePath(TheSettings.PlayDevice, 2);  // beside the project's own
+
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "without sound" : "with sound");
+    std::filesystem::remove(heard);
+    ProjektInfo* p = Linked(video::kLinkOn | (quiet ? video::kLinkNoSound : 0));
+    Select(p, kRate, 2 * kRate);
+    ASSERT_TRUE(PreparePlay(p));
+    EXPECT_EQ(Last("MCI_SEEK"), nullptr) << "the ffmpeg device logs nothing";
+    ASSERT_TRUE(StartPlay(p));
+    for (int t = 0; t < 500; t += 10) AdvanceSimulatedClockMs(10);
+    StopPlay();
+    EXPECT_EQ(MediaPosition(p->pi_MciDevice), 1001 + 500);
+    CloseVideoDevice(p);
+    if (quiet) {
+      EXPECT_FALSE(std::filesystem::exists(heard));
+      continue;
+    }
+    WavContents wav;
+    std::string error;
+    ASSERT_TRUE(ReadWavFile(heard, &wav, &error)) << error;
+    EXPECT_EQ(wav.format.nSamplesPerSec, static_cast<uint32_t>(kRate));
+    const std::vector<int16_t> got = WavSamples16(wav);
+    ASSERT_EQ(got.size(), size_t{kRate / 2} * 2);
+    ASSERT_GE(bytes.size(), got.size() * 2);
+    int worst = 0, loudest = 0;
+    for (size_t k = 0; k < got.size(); ++k) {
+      int16_t want = 0;
+      std::memcpy(&want, bytes.data() + 2 * k, 2);
+      worst = std::max(worst, std::abs(int(got[k]) - int(want)));
+      loudest = std::max(loudest, std::abs(int(got[k])));
+    }
+    EXPECT_LE(worst, 1);
+    EXPECT_GT(loudest, 2000);
+  }
 }
 
 TEST_F(VideoLinkTest, LoadAlwaysNewReopensForEveryStartAndAMidiFileHasNoWindow) {

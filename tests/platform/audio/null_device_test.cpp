@@ -192,6 +192,25 @@ TEST_F(NullAudioTest, PlaysQueuedBuffersInOrderAtTheRateAskedAndCapturesThem) {
   EXPECT_EQ(GetNullAudioStats().buffersPlayed, 3);
 }
 
+TEST_F(NullAudioTest, ADeviceOpenedTwiceCapturesEachOpenApartUnderTheLowestFreeInstance) {
+  HWAVEOUT first = Open();
+  HWAVEOUT second = Open();
+  Ring a(1, 100), b(1, 50);
+  Queue(first, a[0]);
+  Queue(second, b[0]);
+  AdvanceSimulatedClockMs(100);
+  ASSERT_EQ(DLLwaveOutClose(nullptr, first), MMSYSERR_NOERROR);
+  HWAVEOUT third = Open();  // takes the first one's place while the second is open
+  ASSERT_EQ(DLLwaveOutClose(nullptr, second), MMSYSERR_NOERROR);
+  ASSERT_EQ(DLLwaveOutClose(nullptr, third), MMSYSERR_NOERROR);
+  WavContents wav;
+  std::string error;
+  ASSERT_TRUE(ReadWavFile(NullAudioCapturePath(0, 2), &wav, &error)) << error;
+  EXPECT_EQ(WavSamples16(wav), b.data[0]);
+  EXPECT_TRUE(Capture(0).empty()) << "the third open rewrote the first's capture";
+  EXPECT_FALSE(fs::exists(NullAudioCapturePath(0, 3)));
+}
+
 TEST_F(NullAudioTest, KeepsTimeOverManyBuffersWithoutDrift) {
   // 100 frames at 44100 Hz last no whole number of nanoseconds; 441 of them
   // still end at exactly one second.

@@ -1,15 +1,20 @@
 // The media devices: the null device's log, clock and injected failures,
 // and the ffmpeg device's picture at its media clock against the frame
-// ffmpeg itself gives at that time.
+// ffmpeg itself gives at that time, its sound on the null play device
+// against ffmpeg's own decoding from the same time.
 #include "platform/media/media.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/audio/audio.h"
+#include "platform/audio/null_device.h"
+#include "platform/audio/wavfile.h"
 #include "platform/media/null_media.h"
 #include "platform/media/smf.h"
 #include "platform/midi/midi.h"
@@ -32,8 +37,13 @@ class MediaTest : public ::testing::Test {
   }
   void TearDown() override {
     ShutdownMedia();
+    ShutdownAudio();
+    ResetNullAudio();
+    ResetMessageQueue();
     UseSimulatedClock(false);
     unsetenv("TESSAROVEN_MEDIA");
+    unsetenv("TESSAROVEN_AUDIO");
+    SetMediaPlayDevice(0, 0);
     fs::remove_all(dir);
   }
   fs::path dir;
@@ -112,6 +122,94 @@ TEST_F(MediaTest, FfmpegDeviceShowsTheFrameFfmpegGivesAtTheMediaClock) {
       if (k % 4 != 3) worst = std::max(worst, std::abs(int(got[k]) - int(want[k])));
     EXPECT_LE(worst, 2) << "at " << t << " ms";
   }
+}
+
+// Plays the clock on in steps, the devices' returns handled between them.
+void RunFor(int64_t ms) {
+  for (int64_t t = 0; t < ms; t += 10) {
+    AdvanceSimulatedClockMs(10);
+    PumpMessages();
+  }
+}
+
+TEST_F(MediaTest, FfmpegDevicePlaysTheFilesSoundOnThePlayDeviceFromWherePlayBeginsUnlessSetOff) {
+  if (!Shell("command -v ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  setenv("TESSAROVEN_MEDIA", "ffmpeg", 1);
+  setenv("TESSAROVEN_AUDIO", "null", 1);
+  ShutdownAudio();
+  ResetNullAudio();
+  NullAudioConfig config;
+  config.captureDirectory = dir.string();
+  SetNullAudioConfig(config);
+  // Two tones a channel at 32 kHz, to be heard at 48 kHz on device 1.
+  const std::string avi = (dir / "tone.avi").string();
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=10:d=3 -f lavfi -i "
+                    "sine=frequency=440:sample_rate=32000:d=3 -f lavfi -i sine=frequency=1000:sample_rate=32000:d=3 "
+                    "-filter_complex '[1:a][2:a]amerge=inputs=2[a]' -map 0:v -map '[a]' -c:v mpeg4 -c:a pcm_s16le '" +
+                    avi + "'"));
+  SetMediaPlayDevice(1, 48000);
+  std::string why;
+  const uint32_t d = MediaOpen(avi, &why);
+  ASSERT_NE(d, 0u) << why;
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Seek, 1200, &why));
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Cue, 0, &why));
+  AdvanceSimulatedClockMs(30);
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Play, 0, &why)) << why;
+  RunFor(1000);
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Stop, 0, &why));
+  EXPECT_EQ(MediaPosition(d), 2200);
+  EXPECT_EQ(GetNullAudioStats().silenceFrames, 0) << "the ring kept up";
+
+  WavContents wav;
+  ASSERT_TRUE(ReadWavFile(NullAudioCapturePath(1), &wav, &why)) << why;
+  EXPECT_EQ(wav.format.nSamplesPerSec, 48000u);
+  ASSERT_EQ(wav.format.nChannels, 2);
+  const std::vector<int16_t> got = WavSamples16(wav);
+  EXPECT_EQ(got.size(), size_t{48000} * 2) << "a second heard";
+  const std::string ref = (dir / "ref.raw").string();
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -ss 1.2 -i '" + avi + "' -vn -ar 48000 -ac 2 -f s16le '" + ref + "'"));
+  std::ifstream in(ref, std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<int16_t> want(bytes.size() / 2);
+  std::memcpy(want.data(), bytes.data(), want.size() * 2);
+  ASSERT_GE(want.size(), got.size());
+  int worst = 0, loudest = 0;
+  for (size_t k = 0; k < got.size(); ++k) {
+    worst = std::max(worst, std::abs(int(got[k]) - int(want[k])));
+    loudest = std::max(loudest, std::abs(int(got[k])));
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(loudest, 3000) << "the tones are heard";
+
+  // Played again from where it stopped, the sound goes on from there.
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Play, 0, &why));
+  RunFor(100);
+  ASSERT_TRUE(MediaSend(d, MediaCommand::Close, 0, &why));
+  ASSERT_TRUE(ReadWavFile(NullAudioCapturePath(1), &wav, &why)) << why;
+  const std::vector<int16_t> again = WavSamples16(wav);
+  ASSERT_EQ(again.size(), size_t{4800} * 2);
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -ss 2.2 -i '" + avi + "' -vn -ar 48000 -ac 2 -f s16le '" + ref + "'"));
+  std::ifstream in2(ref, std::ios::binary);
+  const std::vector<char> bytes2{std::istreambuf_iterator<char>(in2), std::istreambuf_iterator<char>()};
+  worst = 0;
+  for (size_t k = 0; k < again.size(); ++k) {
+    int16_t w = 0;
+    std::memcpy(&w, bytes2.data() + 2 * k, 2);
+    worst = std::max(worst, std::abs(int(again[k]) - int(w)));
+  }
+  EXPECT_LE(worst, 1);
+
+  // Set off, the sound is not played at all.
+  const int64_t writes = GetNullAudioStats().writes;
+  const uint32_t quiet = MediaOpen(avi, &why);
+  ASSERT_NE(quiet, 0u) << why;
+  ASSERT_TRUE(MediaSend(quiet, MediaCommand::SetAudioOff, 0, &why));
+  ASSERT_TRUE(MediaSend(quiet, MediaCommand::Seek, 500, &why));
+  ASSERT_TRUE(MediaSend(quiet, MediaCommand::Play, 0, &why));
+  RunFor(300);
+  EXPECT_EQ(MediaPosition(quiet), 800);
+  ASSERT_TRUE(MediaSend(quiet, MediaCommand::Stop, 0, &why));
+  EXPECT_EQ(GetNullAudioStats().writes, writes);
 }
 
 // A format 1 file: a tempo track (120 bpm, then 60 bpm from beat 2) and a
