@@ -137,12 +137,15 @@ int32_t ValueToY(const ViewSection* vs, double value) {
   if (window <= 0) return vs->vs_Y;
   if (IsSmallWhole(vs->vs_MaxValue) && IsSmallWhole(vs->vs_MinValue) && IsSmallWhole(v) &&
       FitsExactly(vs->vs_Y) && FitsExactly(vs->vs_Height) && vs->vs_Height >= 0) {
-    // Whole values (the usual window of a track) in integers: here min <= v
-    // <= max, so the quotient is at most the height and the long double form
-    // is off by less than 2^-40, while a quotient that is not whole lies at
-    // least 1/window >= 2^-25 from the next whole number: the same pixel.
+    // Whole values (the usual window of a track): here min <= v <= max, so
+    // the quotient is at most the height; the numerator (< 2^49) and the
+    // window are exact in a double, whose quotient is then off by less than
+    // 2^-29 (the long double form's by less than 2^-40), while a quotient
+    // that is not whole lies at least 1/window > 2^-25 from the next whole
+    // number: the same pixel.
     const int64_t max = static_cast<int64_t>(vs->vs_MaxValue), min = static_cast<int64_t>(vs->vs_MinValue);
-    return vs->vs_Y + static_cast<int32_t>(int64_t{vs->vs_Height} * (max - static_cast<int64_t>(v)) / (max - min));
+    const int64_t num = int64_t{vs->vs_Height} * (max - static_cast<int64_t>(v));
+    return vs->vs_Y + static_cast<int32_t>(static_cast<double>(num) / static_cast<double>(max - min));
   }
   return vs->vs_Y + Trunc32(vs->vs_Height * (static_cast<long double>(vs->vs_MaxValue) - v) / window);
 }
