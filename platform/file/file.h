@@ -84,6 +84,11 @@ int64_t mmioSeek(HMMIO file, int64_t offset, int origin);
 // Makes what was written durable (data and length on the disk): 0, or
 // MMIOERR_CANNOTWRITE (a full disk may show only here).
 int mmioFlush(HMMIO file, uint32_t flags = 0);
+// Asks the system to start writing the bytes [offset, offset + count) to the
+// disk now, without waiting: a writer of a long file that ends in a flush
+// calls it for each part it has written, so that the disk works while the
+// writer goes on and the flush finds little left. Only a hint: nothing fails.
+void mmioStartWriteback(HMMIO file, int64_t offset, int64_t count);
 
 // The current position, the file's length (-1 when it cannot be had) and the
 // path the handle was opened with.

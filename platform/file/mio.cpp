@@ -328,6 +328,11 @@ int mmioFlush(HMMIO f, uint32_t) {
   return 0;
 }
 
+void mmioStartWriteback(HMMIO f, int64_t offset, int64_t count) {
+  if (!f || offset < 0 || count <= 0) return;
+  ::sync_file_range(f->fd, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
 int64_t mmioTell(HMMIO f) { return f ? f->pos : -1; }
 
 int64_t mmioLength(HMMIO f) {
