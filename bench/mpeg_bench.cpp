@@ -157,15 +157,23 @@ bool MakeCoded() {
 // opened as a project (its overview computed from the wave). Beside it
 // `mpg123 -w` as a fresh process, which writes the same wave without a sync,
 // and the same followed by a sync of the wave and its folder (the
-// durability our import gives). The input is dropped from the system's cache
-// before each run of either, as a file a user picks.
+// durability our import gives). Cold, the input is dropped from the
+// system's cache before each run of either, as a file a user picks.
 void BM_ImportMpegBesideMpg123(benchmark::State& state) {
   if (!MakeCoded()) return state.SkipWithError("sox and twolame are needed to make the input");
   const std::string mpg123 = bench::FindProgram("mpg123");
   if (mpg123.empty()) return state.SkipWithError("mpg123 is needed");
   StartCore();
   const std::string in = Folder() + "coded.mpg", theirs = Folder() + "mpg123.wav";
-  auto cold = [&] { bench::Evict(in); };
+  // The outputs of earlier runs are flushed too: no run pays for the
+  // writeback of another's.
+  // With the argument 0 the input stays in the cache (warm: a file just
+  // made or opened again).
+  const bool evictInput = state.range(0) != 0;
+  auto cold = [&] {
+    for (const std::string& f : {theirs, Folder() + "imported.WAV"}) bench::Evict(f);
+    if (evictInput) bench::Evict(in);
+  };
   auto runMpg123 = [&] { return bench::RunQuiet(mpg123, {"mpg123", "-q", "-w", theirs, in}) == 0; };
   auto syncPath = [](const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
@@ -196,4 +204,10 @@ void BM_ImportMpegBesideMpg123(benchmark::State& state) {
 
 BENCHMARK(BM_ExportMpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TwolameCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ImportMpegBesideMpg123)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ImportMpegBesideMpg123)
+    ->ArgName("cold")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
