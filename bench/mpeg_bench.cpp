@@ -1,9 +1,10 @@
 // MPEG export and import of 10 minutes of stereo at 44100 Hz, each beside the
 // command-line coder that does the same work: the export (Layer II, the
 // channels of the first track at the rate the coder gives them) beside
-// `twolame` set to the same channels and rate, the import (decoding into a 16-bit wave)
-// beside `mpg123 -w`. Needs sox to make the input and the two commands for
-// their figures; the figures are wall time per whole file.
+// `twolame` set to the same channels and rate, the import (decoding into a
+// 16-bit wave) beside `mpg123 -w`, in turns in one run with the ratio of the
+// medians. Needs sox to make the input and the two commands for their
+// figures; the figures are wall time per whole file.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,6 +22,8 @@
 #include "model/soundfile/openfile.h"
 #include "model/state/state.h"
 #include "platform/ui/services.h"
+#include "bench/bench_support.h"
+#include "bench/paired.h"
 
 namespace {
 
@@ -149,25 +152,51 @@ bool MakeCoded() {
   return made;
 }
 
-void BM_ImportMpeg(benchmark::State& state) {
+// The import as a user meets it, in the running program: the stream
+// decoded into a 16-bit wave, which is synced and renamed into place, then
+// opened as a project (its overview computed from the wave). Beside it
+// `mpg123 -w` as a fresh process, which writes the same wave without a sync,
+// and the same followed by a sync of the wave and its folder (the
+// durability our import gives). Cold, the input is dropped from the
+// system's cache before each run of either, as a file a user picks.
+void BM_ImportMpegBesideMpg123(benchmark::State& state) {
   if (!MakeCoded()) return state.SkipWithError("sox and twolame are needed to make the input");
+  const std::string mpg123 = bench::FindProgram("mpg123");
+  if (mpg123.empty()) return state.SkipWithError("mpg123 is needed");
   StartCore();
+  const std::string in = Folder() + "coded.mpg", theirs = Folder() + "mpg123.wav";
+  // The outputs of earlier runs are flushed too: no run pays for the
+  // writeback of another's.
+  // With the argument 0 the input stays in the cache (warm: a file just
+  // made or opened again).
+  const bool evictInput = state.range(0) != 0;
+  auto cold = [&] {
+    for (const std::string& f : {theirs, Folder() + "imported.WAV"}) bench::Evict(f);
+    if (evictInput) bench::Evict(in);
+  };
+  auto runMpg123 = [&] { return bench::RunQuiet(mpg123, {"mpg123", "-q", "-w", theirs, in}) == 0; };
+  auto syncPath = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+  };
   for (auto _ : state) {
-    ProjektInfo* p = ImportMpegFile(Folder() + "coded.mpg");
-    if (!p) return state.SkipWithError("import failed");
-    state.PauseTiming();
-    DeleteProjekt(p);
-    state.ResumeTiming();
+    const bool ok = bench::RunPaired(
+        state,
+        {{"ours", cold,
+          [&] {
+            ProjektInfo* p = ImportMpegFile(in);
+            if (p) DeleteProjekt(p);
+            return p != nullptr;
+          }},
+         {"mpg123", cold, runMpg123},
+         {"mpg123_sync", cold,
+          [&] { return runMpg123() && syncPath(theirs) && syncPath(Folder()); }}},
+        7);
+    if (!ok) return;
   }
-  state.SetBytesProcessed(state.iterations() * InputBytes());
-}
-
-void BM_Mpg123Command(benchmark::State& state) {
-  if (!MakeCoded()) return state.SkipWithError("sox and twolame are needed to make the input");
-  const std::string command =
-      "mpg123 -q -w '" + Folder() + "mpg123.wav' '" + Folder() + "coded.mpg'";
-  for (auto _ : state)
-    if (!Run(command)) return state.SkipWithError("mpg123 failed");
   state.SetBytesProcessed(state.iterations() * InputBytes());
 }
 
@@ -175,5 +204,10 @@ void BM_Mpg123Command(benchmark::State& state) {
 
 BENCHMARK(BM_ExportMpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_TwolameCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_ImportMpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Mpg123Command)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ImportMpegBesideMpg123)
+    ->ArgName("cold")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);

@@ -25,6 +25,12 @@ int32_t Clamp(int64_t v, int32_t lo, int32_t hi) {
   return static_cast<int32_t>(v);
 }
 
+// Bounds inside which the pixel mappings are computed in integers with the
+// same result as their long double forms (see SampleToX and ValueToY).
+constexpr int32_t kExactLimit = 1 << 24;
+bool FitsExactly(int32_t v) { return v > -kExactLimit && v < kExactLimit; }
+bool IsSmallWhole(float v) { return v > -kExactLimit && v < kExactLimit && v == static_cast<float>(static_cast<int32_t>(v)); }
+
 SampleInfo* FirstTrack(ProjektInfo* p) { return FirstEntry<SampleInfo>(&p->pi_Tracks.list); }
 
 // Displays shown, and the visible tracks [start, end) of one, kept inside the track list.
@@ -93,6 +99,16 @@ int32_t SampleToX(const ViewSection* vs, int32_t s) {
   if (s <= vs->vs_StartSample) return vs->vs_X;
   if (s > vs->vs_EndSample) return vs->vs_X + vs->vs_Width;
   // Here start < s <= end, so the span is not empty.
+  if (FitsExactly(vs->vs_X) && FitsExactly(vs->vs_Width) && vs->vs_Width >= 0) {
+    // The same rounding in integers: x + width * d / span + 1/2, truncated
+    // towards zero. The long double form below is off by less than 2^-37
+    // here, and a quotient that is not whole lies at least 1/(2 span) >=
+    // 2^-33 from the next whole number, so both give the same pixel; the
+    // long double's conversion (a control word switch per call) was most of
+    // the cost of drawing thousands of objects.
+    const int64_t span = int64_t{vs->vs_EndSample} - vs->vs_StartSample, d = int64_t{s} - vs->vs_StartSample;
+    return static_cast<int32_t>((2 * (int64_t{vs->vs_X} * span + int64_t{vs->vs_Width} * d) + span) / (2 * span));
+  }
   long double span = static_cast<long double>(vs->vs_EndSample) - vs->vs_StartSample;
   return Trunc32(vs->vs_X + vs->vs_Width * (static_cast<long double>(s) - vs->vs_StartSample) / span +
                  0.5L);
@@ -119,6 +135,18 @@ int32_t ValueToY(const ViewSection* vs, double value) {
   if (v > vs->vs_MaxValue) return vs->vs_Y;
   long double window = static_cast<long double>(vs->vs_MaxValue) - vs->vs_MinValue;
   if (window <= 0) return vs->vs_Y;
+  if (IsSmallWhole(vs->vs_MaxValue) && IsSmallWhole(vs->vs_MinValue) && IsSmallWhole(v) &&
+      FitsExactly(vs->vs_Y) && FitsExactly(vs->vs_Height) && vs->vs_Height >= 0) {
+    // Whole values (the usual window of a track): here min <= v <= max, so
+    // the quotient is at most the height; the numerator (< 2^49) and the
+    // window are exact in a double, whose quotient is then off by less than
+    // 2^-29 (the long double form's by less than 2^-40), while a quotient
+    // that is not whole lies at least 1/window > 2^-25 from the next whole
+    // number: the same pixel.
+    const int64_t max = static_cast<int64_t>(vs->vs_MaxValue), min = static_cast<int64_t>(vs->vs_MinValue);
+    const int64_t num = int64_t{vs->vs_Height} * (max - static_cast<int64_t>(v));
+    return vs->vs_Y + static_cast<int32_t>(static_cast<double>(num) / static_cast<double>(max - min));
+  }
   return vs->vs_Y + Trunc32(vs->vs_Height * (static_cast<long double>(vs->vs_MaxValue) - v) / window);
 }
 

@@ -154,15 +154,7 @@ bool WriteSilence(HMMIO file, int64_t n, const AviStreamFormat& format) {
   return rest.empty() || mmioWrite(file, rest.data(), std::ssize(rest)) == std::ssize(rest);
 }
 
-bool CopyAudioBytes(HMMIO from, HMMIO to, int64_t n) {
-  std::vector<uint8_t> block(static_cast<size_t>(std::min(n, kAviBlockBytes)));
-  for (int64_t done = 0; done < n;) {
-    const int64_t m = std::min<int64_t>(n - done, kAviBlockBytes);
-    if (!ReadExact(from, block.data(), m) || mmioWrite(to, block.data(), m) != m) return false;
-    done += m;
-  }
-  return true;
-}
+bool CopyAudioBytes(HMMIO from, HMMIO to, int64_t n) { return n <= 0 || mmioCopy(from, to, n, kAviBlockBytes) == n; }
 
 AviJobProgress::AviJobProgress(CProgressState& state, int64_t total) : state_(state) {
   while (shift_ < 62 && (total >> shift_) > int64_t{UINT32_MAX}) ++shift_;

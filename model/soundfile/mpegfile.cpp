@@ -231,6 +231,35 @@ bool OpenByAnotherProjekt(const std::string& path) {
 // Asks before an existing file is replaced: true to go on.
 bool MayReplace(const std::string& path) { return MayReplaceFile(path); }
 
+// The decoded frames gathered into runs before they are written: one write
+// per run instead of one per frame of a few kilobytes, and each run's
+// writeback started as soon as it is written, so that the disk works while
+// the decoding goes on and the sync that ends the import finds little left.
+class RunWriter {
+ public:
+  static constexpr int64_t kRunBytes = int64_t{1} << 20;
+  RunWriter(HMMIO file, const std::string& path) : file_(file), path_(path) { run_.reserve(kRunBytes); }
+  // False after a failed write (its message shown).
+  bool Add(const void* bytes, int64_t n) {
+    const auto* b = static_cast<const uint8_t*>(bytes);
+    run_.insert(run_.end(), b, b + n);
+    return static_cast<int64_t>(run_.size()) < kRunBytes || Flush();
+  }
+  bool Flush() {
+    if (run_.empty()) return true;
+    const int64_t at = mmioTell(file_), n = static_cast<int64_t>(run_.size());
+    const bool whole = CheckedWrite(file_, run_.data(), n, path_, 1) == n;
+    run_.clear();
+    if (whole) mmioStartWriteback(file_, at, n);
+    return whole;
+  }
+
+ private:
+  HMMIO file_;
+  const std::string& path_;
+  std::vector<uint8_t> run_;
+};
+
 // Writes the wave: the first frame already decoded, then the rest of the
 // stream (of the file source). True when the wave is whole; a stream that
 // changes its rate is refused (named) and leaves no wave.
@@ -261,6 +290,7 @@ bool WriteDecodedWave(HMMIO file, const std::string& path, const std::string& so
   StartProgress(0, range, 61319);
   bool ok = true;
   int64_t written = 0, frames = 0;
+  RunWriter writer(file, path);
   int r = kMasdFrameDecoded;
   while (r != kMasdEnd) {
     if (r == kMasdFrameDecoded) {
@@ -277,7 +307,7 @@ bool WriteDecodedWave(HMMIO file, const std::string& path, const std::string& so
         ok = false;
         break;
       }
-      if (CheckedWrite(file, out->pcm, bytes, path, 1) != bytes) {
+      if (!writer.Add(out->pcm, bytes)) {
         ok = false;
         break;
       }
@@ -291,6 +321,7 @@ bool WriteDecodedWave(HMMIO file, const std::string& path, const std::string& so
     // next one.
     r = masd_decode(state, out, aux);
   }
+  if (ok) ok = writer.Flush();
   EndProgress();
   if (!ok) return false;
   if (int e = AscendFixSize(file, &data, 0)) return MioError(e) && false;
@@ -358,6 +389,10 @@ ProjektInfo* ImportMpegFile(const std::string& path) {
   gMpegIn = MpegInput{};
   Close(input);
   if (!done) return nullptr;
+  // An overview file left by an earlier wave of this name would be trusted
+  // when its length fits, showing that wave's picture for this one.
+  std::string staleOverview;
+  RemoveFileExact(MakeOverviewFileNameFromPath(wave, 0, staleOverview), 0);
   std::string opened = wave;
   HMMIO file = MyOpenFile(opened, MMIO_READWRITE, 1);
   if (!file) return nullptr;

@@ -84,6 +84,18 @@ int64_t mmioSeek(HMMIO file, int64_t offset, int origin);
 // Makes what was written durable (data and length on the disk): 0, or
 // MMIOERR_CANNOTWRITE (a full disk may show only here).
 int mmioFlush(HMMIO file, uint32_t flags = 0);
+// Asks the system to start writing the bytes [offset, offset + count) to the
+// disk now, without waiting: a writer of a long file that ends in a flush
+// calls it for each part it has written, so that the disk works while the
+// writer goes on and the flush finds little left. Only a hint: nothing fails.
+void mmioStartWriteback(HMMIO file, int64_t offset, int64_t count);
+// Copies count bytes from the position of `from` to the position of `to`,
+// moving both on: the bytes copied (short at the end of `from`, after a read
+// error or when the disk is full), or -1 when nothing could be copied. The
+// system copies them without a pass through this process where it can;
+// while a test instrumentation is installed, or where the system cannot,
+// they go through a buffer of blockBytes by mmioRead and mmioWrite.
+int64_t mmioCopy(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes);
 
 // The current position, the file's length (-1 when it cannot be had) and the
 // path the handle was opened with.

@@ -328,6 +328,56 @@ int mmioFlush(HMMIO f, uint32_t) {
   return 0;
 }
 
+void mmioStartWriteback(HMMIO f, int64_t offset, int64_t count) {
+  if (!f || offset < 0 || count <= 0) return;
+  ::sync_file_range(f->fd, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
+namespace {
+
+int64_t CopyThroughBuffer(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes) {
+  const int64_t block = std::max<int64_t>(1, std::min(count, blockBytes));
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[static_cast<size_t>(block)]);
+  if (!buffer) return -1;
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t m = std::min(count - done, block);
+    const int64_t r = mmioRead(from, buffer.get(), m);
+    if (r <= 0) break;
+    const int64_t w = mmioWrite(to, buffer.get(), r);
+    if (w > 0) done += w;
+    if (w != r || r != m) break;
+  }
+  return done;
+}
+
+}  // namespace
+
+int64_t mmioCopy(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes) {
+  if (!from || !to || count < 0) return -1;
+  if (count == 0) return 0;
+  int64_t done = 0;
+  if (!g_instrumentation.load(std::memory_order_acquire)) {
+    to->bufLen = 0;
+    while (done < count) {
+      loff_t in = from->pos, out = to->pos;
+      const ssize_t r = ::copy_file_range(from->fd, &in, to->fd, &out, static_cast<size_t>(count - done), 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      from->pos += r;
+      to->pos += r;
+      done += r;
+      KillPoint();
+    }
+    // The end of the source, or what the system cannot copy (another file
+    // system, an old kernel) or an error, which the buffer meets again.
+    if (done == count || mmioLength(from) <= from->pos) return done > 0 ? done : -1;
+  }
+  const int64_t rest = CopyThroughBuffer(from, to, count - done, blockBytes);
+  done += std::max<int64_t>(rest, 0);
+  return done > 0 ? done : -1;
+}
+
 int64_t mmioTell(HMMIO f) { return f ? f->pos : -1; }
 
 int64_t mmioLength(HMMIO f) {

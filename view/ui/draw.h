@@ -86,6 +86,31 @@ void DrawColorText(const ProjektInfo* projekt, QPainter& dc, int32_t x, int32_t 
 // The font of every text in a project window.
 const QFont& ViewFont();
 
+// --- pixels written straight into the back buffer
+// The back buffer behind a painter when pixels may be written into it
+// directly (an RGB32 or ARGB32 image, no clip, no transform), else null;
+// sourceOver tells whether the painter paints plainly, so that an opaque
+// pixel written is what the painter would have made.
+struct DirectBuffer {
+  QImage* image = nullptr;
+  bool sourceOver = false;
+};
+DirectBuffer DirectBufferOf(QPainter& dc);
+// While one lives, DirectBufferOf answers for its painter what the painter
+// said when the scope began: for loops that draw thousands of lines, whose
+// callees restore any painter state they change. Scopes nest.
+class DirectBufferScope {
+ public:
+  explicit DirectBufferScope(QPainter& dc);
+  ~DirectBufferScope();
+  DirectBufferScope(const DirectBufferScope&) = delete;
+  DirectBufferScope& operator=(const DirectBufferScope&) = delete;
+
+ private:
+  const QPainter* outerPainter_;
+  DirectBuffer outer_;
+};
+
 // --- waveforms
 void DrawWave(QPainter& dc, ProjektInfo* projekt, SampleInfo* sample, ViewSection* section, int ruler,
               int64_t waveColor, int64_t backgroundColor, int marks, int texts);

@@ -25,6 +25,37 @@ void AttachCanvas(ProjektInfo* p, ViewCanvas* c) {
 
 namespace {
 
+// The painter a DirectBufferScope answers for (ui thread only) and its answer.
+const QPainter* scopedPainter = nullptr;
+DirectBuffer scopedBuffer;
+
+DirectBuffer AskPainter(QPainter& dc) {
+  DirectBuffer d;
+  if (!dc.device() || dc.device()->devType() != QInternal::Image || dc.hasClipping() ||
+      !dc.transform().isIdentity())
+    return d;
+  auto* image = static_cast<QImage*>(dc.device());
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32) return d;
+  d.image = image;
+  d.sourceOver = dc.compositionMode() == QPainter::CompositionMode_SourceOver;
+  return d;
+}
+
+}  // namespace
+
+DirectBuffer DirectBufferOf(QPainter& dc) { return &dc == scopedPainter ? scopedBuffer : AskPainter(dc); }
+
+DirectBufferScope::DirectBufferScope(QPainter& dc) : outerPainter_(scopedPainter), outer_(scopedBuffer) {
+  scopedBuffer = AskPainter(dc);
+  scopedPainter = &dc;
+}
+DirectBufferScope::~DirectBufferScope() {
+  scopedPainter = outerPainter_;
+  scopedBuffer = outer_;
+}
+
+namespace {
+
 QImage PlainTile() {
   QImage t(16, 16, QImage::Format_RGB32);
   t.fill(QColor(0xC0, 0xC0, 0xC0));

@@ -7,16 +7,6 @@
 
 namespace {
 
-// The back buffer behind a painter when pixels can be written straight
-// into it (the canvas of a window: no transform, no clip).
-QImage* DirectImage(QPainter& dc) {
-  if (!dc.device() || dc.device()->devType() != QInternal::Image || dc.hasClipping() ||
-      !dc.transform().isIdentity())
-    return nullptr;
-  auto* image = static_cast<QImage*>(dc.device());
-  return image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ? image : nullptr;
-}
-
 // Walks the pixels from (x1, y1) towards (x2, y2), the end point left out.
 template <typename F>
 void Walk(int32_t x1, int32_t y1, int32_t x2, int32_t y2, F&& pixel) {
@@ -71,7 +61,7 @@ void PatternLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int
     return;
   }
   const bool vertical = IsVertical(p);
-  QImage* image = DirectImage(dc);
+  QImage* image = DirectBufferOf(dc).image;
   const QRgb rgb = ColorOf(c).rgb();
   Walk(x1, y1, x2, y2, [&](int32_t x, int32_t y, int32_t n) {
     if (!PatternOn(style, n)) return;
@@ -87,7 +77,7 @@ void PatternLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int
 
 void XorLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const bool vertical = IsVertical(p);
-  QImage* image = DirectImage(dc);
+  QImage* image = DirectBufferOf(dc).image;
   if (image) {
     // Straight into the buffer: the slopes of thousands of objects pass here.
     uchar* bits = image->bits();
@@ -109,8 +99,9 @@ void XorLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int32_t
 }
 
 void FastLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2, QRgb rgb) {
-  QImage* image = DirectImage(dc);
-  if (!image || (x1 != x2 && y1 != y2) || dc.compositionMode() != QPainter::CompositionMode_SourceOver) {
+  const DirectBuffer direct = DirectBufferOf(dc);
+  QImage* image = direct.image;
+  if (!image || (x1 != x2 && y1 != y2) || !direct.sourceOver) {
     OrientedLine(dc, x1, y1, x2, y2, QColor::fromRgb(rgb), p);
     return;
   }

@@ -216,6 +216,7 @@ void DrawEffectiveOutline(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const Vi
 void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s, int ruler, int marks, int texts) {
   if (!p || !tr || !s) return;
   if (s->vs_Height > 3) {
+    const DirectBufferScope direct(dc);
     CalcObjectFades(p, tr);
     if (static_cast<double>(s->vs_MaxValue) - s->vs_MinValue > 0x10000) DrawOverRangeHatch(dc, p, s);
     const uint32_t word = DrawModeWord(p);

@@ -55,13 +55,8 @@ struct ColumnWriter {
   const ProjektInfo* p;
   QImage* image = nullptr;
   ColumnWriter(QPainter& painter, const ProjektInfo* projekt) : dc(painter), p(projekt) {
-    if (dc.device() && dc.device()->devType() == QInternal::Image && !dc.hasClipping() &&
-        dc.transform().isIdentity() && dc.compositionMode() == QPainter::CompositionMode_SourceOver &&
-        !IsVertical(p)) {
-      image = static_cast<QImage*>(dc.device());
-      if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32)
-        image = nullptr;
-    }
+    const DirectBuffer direct = DirectBufferOf(dc);
+    if (direct.image && direct.sourceOver && !IsVertical(p)) image = direct.image;
   }
   // Pixels y1 .. y2 with the end left out (as a line from y1 to y2).
   void Line(int32_t x, int32_t y1, int32_t y2, const QColor& c) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "tests/model/projekt_fixture.h"
@@ -59,6 +62,70 @@ TEST(Mapping, EmptySectionsDoNotDivideByZero) {
   EXPECT_EQ(WidthToSamples(&s, 5), 0);
   EXPECT_EQ(YToValue(&s, 40), 0.0);
   EXPECT_EQ(ValueToY(&s, 0), 20);
+}
+
+// The extended-precision forms the mappings are defined by; the mappings
+// take an integer road where it gives the same pixel, and must.
+int32_t Trunc32(long double v) {
+  if (v >= 2147483647.0L) return INT32_MAX;
+  if (v <= -2147483648.0L) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+int32_t ExtendedSampleToX(const ViewSection& vs, int32_t s) {
+  if (s <= vs.vs_StartSample) return vs.vs_X;
+  if (s > vs.vs_EndSample) return vs.vs_X + vs.vs_Width;
+  long double span = static_cast<long double>(vs.vs_EndSample) - vs.vs_StartSample;
+  return Trunc32(vs.vs_X + vs.vs_Width * (static_cast<long double>(s) - vs.vs_StartSample) / span + 0.5L);
+}
+int32_t ExtendedValueToY(const ViewSection& vs, double value) {
+  if (value < vs.vs_MinValue) return vs.vs_Y + vs.vs_Height;
+  float v = static_cast<float>(value);
+  if (v > vs.vs_MaxValue) return vs.vs_Y;
+  long double window = static_cast<long double>(vs.vs_MaxValue) - vs.vs_MinValue;
+  if (window <= 0) return vs.vs_Y;
+  return vs.vs_Y + Trunc32(vs.vs_Height * (static_cast<long double>(vs.vs_MaxValue) - v) / window);
+}
+
+TEST(Mapping, PixelsAreThoseOfTheExtendedPrecisionForms) {
+  std::mt19937_64 rng(50);
+  auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+  // Spans and windows from one sample to the whole 32-bit range, pixel
+  // origins on both sides of zero and past the integer road's bounds, and
+  // spans whose halves fall exactly on a pixel edge.
+  const int64_t spans[] = {1, 2, 3, 7, 1000, 44100, 158760000, 2147483647, 4294967295LL};
+  const int32_t widths[] = {0, 1, 2, 3, 399, 1920, 65535, (1 << 24) - 1, 1 << 24, 100000000};
+  const int32_t origins[] = {0, 10, -5, -(1 << 24) + 1, (1 << 24) - 1, 1 << 24, -2000000000};
+  int64_t checked = 0;
+  for (int64_t span : spans)
+    for (int32_t w : widths)
+      for (int32_t x : origins)
+        for (int k = 0; k < 300; k++) {
+          const int64_t start = pick(INT32_MIN, INT32_MAX - span);
+          ViewSection s = Section(x, w, static_cast<int32_t>(start), static_cast<int32_t>(start + span));
+          const int64_t d = k < 3 ? span * k / 2 : pick(-2, span + 2);
+          const int32_t sample = static_cast<int32_t>(std::clamp<int64_t>(start + d, INT32_MIN, INT32_MAX));
+          ASSERT_EQ(SampleToX(&s, sample), ExtendedSampleToX(s, sample)) << x << " " << w << " " << start << " " << span << " " << sample;
+          checked++;
+        }
+  const float windows[][2] = {{32767, -32768}, {1000, -1000}, {1, 0}, {0, -1}, {16777215, -16777215},
+                              {16777216, -16777216}, {13107.2f, -13107.2f}, {20000.5f, -20000.5f}, {5, 5}};
+  const int32_t heights[] = {0, 1, 3, 100, 767, (1 << 24) - 1, 1 << 24};
+  for (auto& win : windows)
+    for (int32_t h : heights)
+      for (int32_t y : origins)
+        for (int k = 0; k < 300; k++) {
+          ViewSection s = Section(0, 100, 0, 1000);
+          s.vs_Y = y;
+          s.vs_Height = h;
+          s.vs_MaxValue = win[0];
+          s.vs_MinValue = win[1];
+          const int64_t lo = static_cast<int64_t>(win[1]) - 2, hi = static_cast<int64_t>(win[0]) + 2;
+          double value = static_cast<double>(pick(lo, hi));
+          if (k % 7 == 0) value += 0.5;
+          ASSERT_EQ(ValueToY(&s, value), ExtendedValueToY(s, value)) << y << " " << h << " " << win[0] << " " << value;
+          checked++;
+        }
+  EXPECT_GT(checked, 100000);
 }
 
 class SelectionTest : public ProjektTest {

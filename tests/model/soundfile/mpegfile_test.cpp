@@ -355,6 +355,57 @@ TEST_F(MpegFile, ImportsEveryFrameAtTheStreamsRate) {
   }
 }
 
+// The largest magnitude of a track's values, and of its overview's level 1.
+int32_t Peak(const std::vector<int32_t>& values) {
+  int32_t peak = 0;
+  for (int32_t v : values) peak = std::max(peak, std::abs(v));
+  return peak;
+}
+
+TEST_F(MpegFile, ALongImportIsWholeAndAReplacedWaveGetsItsOwnOverview) {
+  // 600 frames: the decoded wave (2.8 MB) is written in three runs.
+  const int frames = 600;
+  const std::string quiet = Make("quiet.mp2", "mp2", 44100, 2, frames, "-f mp2");
+  const std::string loud = Make("loud.mp2", "mp2", 44100, 2, frames, "-af volume=6 -f mp2");
+  ASSERT_FALSE(quiet.empty());
+  ASSERT_FALSE(loud.empty());
+  const auto reference = FfmpegDecode(loud, TempDir() + "loud.raw");
+  ASSERT_EQ(reference.size(), static_cast<size_t>(frames * 1152 * 2));
+  // The disk fills during the second run: the message, and no wave.
+  FileInstrumentation inst;
+  inst.failWritesAfterBytes = 3 << 19;
+  inst.failPathSuffix = ".part";
+  SetFileInstrumentation(&inst);
+  ui->AnswerFile(FileDialogResult{TempDir() + "take"});
+  ui->shown.clear();
+  EXPECT_EQ(ImportMpegFile(quiet), nullptr);
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(ui->CountText("Write error in File"), 1);
+  EXPECT_FALSE(fs::exists(TempDir() + "take.WAV"));
+  EXPECT_FALSE(fs::exists(TempDir() + ".take.WAV.part"));
+  EXPECT_EQ(OpenFileCount, 0);
+
+  ui->AnswerFile(FileDialogResult{TempDir() + "take"});
+  ProjektInfo* first = ImportMpegFile(quiet);
+  ASSERT_NE(first, nullptr);
+  const int32_t quietPeak = Peak(TrackValues(GetTrack(first, 0)->si_Overview));
+  DeleteAllProjekts();
+  ASSERT_TRUE(fs::exists(TempDir() + "take.H0"));
+
+  // The louder take into the same name, replacing the wave.
+  ui->AnswerFile(FileDialogResult{TempDir() + "take"});
+  ui->Answer(UiAnswer::Button1);
+  ProjektInfo* p = ImportMpegFile(loud);
+  ASSERT_NE(p, nullptr);
+  SampleInfo* t = GetTrack(p, 0);
+  EXPECT_EQ(p->pi_Size, frames * 1152);
+  const std::vector<int32_t> values = TrackValues(t);
+  EXPECT_GE(AlignedSnr(reference, values, 2, 2 * 1152), 60.0);
+  const int32_t peak = Peak(values), overviewPeak = Peak(TrackValues(t->si_Overview));
+  EXPECT_GT(peak, 4 * quietPeak);
+  EXPECT_EQ(overviewPeak, peak) << "the overview is that of the wave it belongs to";
+}
+
 TEST_F(MpegFile, AStreamBeginningFFFDIsDetectedAsMpeg) {
   const std::string in = Make("e.mpg", "mp2", 48000, 1, 4, "-f mp2");
   ASSERT_FALSE(in.empty());

@@ -122,6 +122,54 @@ TEST_F(MioFileTest, InstrumentationRecordsWritesAndFailsOnlyTheChosenFile) {
   mmioClose(b);
 }
 
+TEST_F(MioFileTest, CopyMovesBothPositionsAndStopsAtTheSourcesEnd) {
+  const std::string data = Pattern(300000);
+  Make("from.bin", data);
+  Make("to.bin", std::string(10, 'z'));
+  FileInstrumentation inst;
+  inst.failWritesAfterBytes = 5000;
+  inst.failPathSuffix = "to.bin";
+  // Through the system, then through the buffer (an instrumentation is
+  // installed): the same bytes, the same positions.
+  for (const bool instrumented : {false, true}) {
+    SCOPED_TRACE(instrumented);
+    HMMIO from = mmioOpen(Path("from.bin"), MMIO_READ);
+    HMMIO to = mmioOpen(Path("to.bin"), MMIO_READWRITE);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    char head[3];
+    ASSERT_EQ(mmioRead(to, head, 3), 3);  // fills the read buffer the copy overwrites
+    ASSERT_EQ(mmioRead(from, head, 3), 3);
+    FileInstrumentation none;
+    SetFileInstrumentation(instrumented ? &none : nullptr);
+    ASSERT_EQ(mmioSeek(to, 4, MMIO_SEEK_SET), 4);
+    EXPECT_EQ(mmioCopy(from, to, 200000, 65520), 200000);
+    EXPECT_EQ(mmioTell(from), 200003);
+    EXPECT_EQ(mmioTell(to), 200004);
+    // Past the source's end: the part there is.
+    EXPECT_EQ(mmioCopy(from, to, 200000, 65520), 99997);
+    EXPECT_EQ(mmioCopy(from, to, 10, 65520), -1);
+    EXPECT_EQ(mmioCopy(from, to, 0, 65520), 0);
+    ASSERT_EQ(mmioSeek(to, 0, MMIO_SEEK_SET), 0);
+    std::string back(300001, '\0');
+    ASSERT_EQ(mmioRead(to, back.data(), 300001), 300001);
+    EXPECT_EQ(back, "zzzz" + data.substr(3));
+    SetFileInstrumentation(nullptr);
+    mmioClose(from);
+    mmioClose(to);
+    Make("to.bin", std::string(10, 'z'));
+  }
+  // A full disk: what fitted, then -1.
+  HMMIO from = mmioOpen(Path("from.bin"), MMIO_READ);
+  HMMIO to = mmioOpen(Path("to.bin"), MMIO_READWRITE);
+  SetFileInstrumentation(&inst);
+  EXPECT_EQ(mmioCopy(from, to, 20000, 4096), 5000);
+  EXPECT_EQ(mmioCopy(from, to, 20000, 4096), -1);
+  SetFileInstrumentation(nullptr);
+  mmioClose(from);
+  mmioClose(to);
+}
+
 TEST_F(MioFileTest, ReadErrorsGiveMinusOneNeverAShortCount) {
   const std::string data = Pattern(20000);
   Make("r.bin", data);
