@@ -48,7 +48,13 @@ bool TocLexer::FileName(std::string* out) {
   size_t end = at_;
   while (end < line_.size() && !IsBlank(line_[end])) ++end;
   if (end == at_) return false;
-  *out = std::string(line_.substr(at_, std::min<size_t>(end - at_, 511)));
+  size_t take = std::min<size_t>(end - at_, 511);
+  // A long name is cut on a character's first byte: half a character would
+  // read back as a replacement character, longer than the cut, and the
+  // table written from it would no longer read.
+  if (take < end - at_)
+    while (take > 0 && (static_cast<unsigned char>(line_[at_ + take]) & 0xC0) == 0x80) --take;
+  *out = std::string(line_.substr(at_, take));
   at_ = end;
   return true;
 }

@@ -40,7 +40,9 @@ void ReadTocLines(CTOCStream& stream, CTOCLineList& lines) {
         blank = !line.empty();
         continue;
       }
-      if (line.size() + (blank ? 1 : 0) >= 511) {
+      // Room for the longest line our writer makes: a FILE line's name of 511
+      // characters, each quote doubled, and its positions after it.
+      if (line.size() + (blank ? 1 : 0) >= 2047) {
         // Full: the rest of the line is skipped, and never half a character kept.
         cut = true;
         TrimIncompleteUtf8(line);
