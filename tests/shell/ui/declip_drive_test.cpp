@@ -68,26 +68,6 @@ void Type(QLineEdit* field, const char* text) {
 
 // Steps done one after the other while the dialog is the window on top, so
 // that a step that opens a file dialog leaves it to the user to answer.
-class Script {
- public:
-  std::deque<std::function<void(QDialog*)>> steps;
-  QDialog* dialog = nullptr;
-  Script() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (busy_ || !dialog || QApplication::activeModalWidget() != dialog || steps.empty()) return;
-      busy_ = true;
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step(dialog);
-      busy_ = false;
-    });
-    timer_.start(5);
-  }
-
- private:
-  QTimer timer_;
-  bool busy_ = false;
-};
 
 TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
   RunningProgram program("declip_drive");
@@ -115,7 +95,7 @@ TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
   ASSERT_TRUE(app.Frame()->QueryCommandState(33260).Enabled());
 
   User user;
-  Script script;
+  DialogSteps script;
   bool saw = false;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "1561") return false;

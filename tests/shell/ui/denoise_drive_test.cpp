@@ -62,26 +62,6 @@ void Type(QLineEdit* field, const char* text) {
   QTest::keyClicks(field, text);
 }
 
-class Script {
- public:
-  std::deque<std::function<void(QDialog*)>> steps;
-  QDialog* dialog = nullptr;
-  Script() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (busy_ || !dialog || QApplication::activeModalWidget() != dialog || steps.empty()) return;
-      busy_ = true;
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step(dialog);
-      busy_ = false;
-    });
-    timer_.start(5);
-  }
-
- private:
-  QTimer timer_;
-  bool busy_ = false;
-};
 
 TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
   RunningProgram program("denoise_drive");
@@ -125,7 +105,7 @@ TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
   ASSERT_TRUE(app.Frame()->QueryCommandState(33241).Enabled());
 
   User user;
-  Script script;
+  DialogSteps script;
   bool saw = false;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "1557") return false;

@@ -77,26 +77,6 @@ void Mouse(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButtons buttons
   QApplication::sendEvent(w, &e);
 }
 
-class Script {
- public:
-  std::deque<std::function<void(QDialog*)>> steps;
-  QDialog* dialog = nullptr;
-  Script() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (busy_ || !dialog || QApplication::activeModalWidget() != dialog || steps.empty()) return;
-      busy_ = true;
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step(dialog);
-      busy_ = false;
-    });
-    timer_.start(5);
-  }
-
- private:
-  QTimer timer_;
-  bool busy_ = false;
-};
 
 // Whether the plot's column x holds yellow above y.
 bool YellowAbove(const QImage& image, int x, int y) {
@@ -132,7 +112,7 @@ TEST(FFTFilterDriveTest, ADrawnCurveFiltersTheSpanAndIsKeptForTheNextOpening) {
   ASSERT_TRUE(SaveFFTFilterKeys(FFTFilterFilePath(), earlier, 1.0f));
 
   User user;
-  Script script;
+  DialogSteps script;
   int opened = 0;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "226") return false;

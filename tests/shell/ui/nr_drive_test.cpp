@@ -67,26 +67,6 @@ T* Control(QDialog* d, int id) {
 
 void Click(QDialog* d, int id) { QTest::mouseClick(Control<QPushButton>(d, id), Qt::LeftButton); }
 
-class Script {
- public:
-  std::deque<std::function<void(QDialog*)>> steps;
-  QDialog* dialog = nullptr;
-  Script() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (busy_ || !dialog || QApplication::activeModalWidget() != dialog || steps.empty()) return;
-      busy_ = true;
-      auto step = std::move(steps.front());
-      steps.pop_front();
-      step(dialog);
-      busy_ = false;
-    });
-    timer_.start(5);
-  }
-
- private:
-  QTimer timer_;
-  bool busy_ = false;
-};
 
 // The error power against the tone over the tone's stretch of one track.
 double ToneError(const std::vector<int16_t>& v, int32_t from, int32_t to, int32_t offset, int32_t rate) {
@@ -138,7 +118,7 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
   ASSERT_TRUE(app.Frame()->QueryCommandState(33309).Enabled());
 
   User user;
-  Script script;
+  DialogSteps script;
   int opened = 0;
   user.answer = [&](QDialog* d) {
     if (d->objectName() == "222") return true;  // modeless: the steps drive it
@@ -368,7 +348,7 @@ TEST(NRDriveTest, AVipObjectGivesTheNoiseAndIsReducedIntoACopy) {
   ASSERT_TRUE(app.Frame()->QueryCommandState(33309).Enabled());
 
   User user;
-  Script script;
+  DialogSteps script;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "200") return false;
     script.dialog = d;
