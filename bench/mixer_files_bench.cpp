@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/bench_vip.h"
 #include "engine/playunit.h"
 #include "engine/vip/bounce.h"
 #include "engine/vip/install.h"
@@ -67,44 +68,7 @@ Fixture& Setup() {
   InstallMixer();
   SetUiServices(&g_ui);
   TheSettings.StudioBuffer = kBuffer;
-  f.vip = CreateNewVIP(9, kTracks);
-  f.vip->pi_Size = kLength;
-  f.vip->pi_Rate = kRate;
-  f.vip->pi_MixHeadroom = 0;  // the plain sum, as sox mixes
-  std::vector<int16_t> v(static_cast<size_t>(kLength));
-  for (int k = 0; k < kTracks; ++k) {
-    NewProjekt r{};
-    r.np_Length = kLength;
-    r.np_Bits = 16;
-    r.np_Mode = MEM_HD | MEM_WAVE;
-    r.np_Tracks = 1;
-    r.np_Name = "BSRC" + std::to_string(k) + ".HDP";
-    r.np_Directory = bench::Dir() + "/";
-    r.np_Kind = PROJEKT_PHYSICAL;
-    r.np_Rate = kRate;
-    ProjektInfo* src = MakeProjekt(&r);
-    SampleInfo* s = GetTrack(src, 0);
-    uint32_t seed = static_cast<uint32_t>(k + 1);
-    for (auto& x : v) {
-      seed = seed * 1664525u + 1013904223u;
-      x = static_cast<int16_t>(static_cast<int32_t>(seed >> 16) % 7001 - 3500);
-    }
-    VPointer* vp = CreateSamplePointer(s, 0, VP_WRITE, "BENCH", __LINE__, 0);
-    WriteSamples(vp, v.data(), kLength);
-    FreeSamplePointer(vp, "BENCH", __LINE__);
-    WriteAllPagesForPI(src);
-    f.files.push_back(s->si_Extension->se_Path);
-    SampleInfo* t = GetTrack(f.vip, k);
-    t->si_TrackFlags &= ~TRK_RECORD;
-    PlayListEntry* o = CreatePlayListEntry("BENCH", __LINE__);
-    o->ple_Projekt = src;
-    o->ple_Sample = LockSample(s);
-    o->ple_StartSample = 0;
-    o->ple_EndSample = kLength;
-    o->ple_Position = 0;
-    o->ple_EndPosition = kLength;
-    InsertObjectSorted(o, t);
-  }
+  f.vip = bench::MakeNoiseHdVip(kTracks, kLength, kRate, "BSRC", &f.files);
   return f;
 }
 
