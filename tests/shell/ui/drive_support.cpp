@@ -12,6 +12,7 @@
 #include <QTest>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -284,6 +285,21 @@ std::vector<int32_t> ColumnsNotSilentThenLoud(const QImage& picture, const ViewS
     if (x < middle ? !silent : !loud) wrong.push_back(x);
   }
   return wrong;
+}
+
+std::string WriteHissThenToneWave(const std::string& path, int32_t rate, int32_t hissFrames, int32_t frames) {
+  auto hiss = [](uint32_t at) {
+    at = (at ^ 61u) ^ (at >> 16);
+    at *= 9u;
+    at ^= at >> 4;
+    at *= 0x27d4eb2du;
+    at ^= at >> 15;
+    return static_cast<int>(at >> 20) - 2048;
+  };
+  return WriteStereoWave16(path, frames, [&](int32_t k) {
+    const int tone = k >= hissFrames ? static_cast<int>(8000 * std::sin(2 * M_PI * 1000.0 * k / rate)) : 0;
+    return std::pair<int16_t, int16_t>{static_cast<int16_t>(tone + hiss(2 * k)), static_cast<int16_t>(tone + hiss(2 * k + 1))};
+  });
 }
 
 DialogSteps::DialogSteps() {

@@ -84,6 +84,12 @@ void CaptureNullAudioIn(const ProgramHome& home);
 std::string WriteStereoWave16(const std::string& path, int32_t frames,
                               const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame);
 
+// A 16-bit stereo wave at `rate` of white hiss (+-2048, from a hash of each
+// value's place, so every run has the same) over `frames` frames, with a
+// 1 kHz tone of amplitude 8000 added from frame `hissFrames` on: the noise
+// reductions' material, its noise sample the first `hissFrames` frames.
+std::string WriteHissThenToneWave(const std::string& path, int32_t rate, int32_t hissFrames, int32_t frames);
+
 // The user at the keyboard: answers each modal window as it comes up and
 // notes what it was. A file dialog gets the next name typed into its name box
 // and its "OK" button pressed; a question the button of the next caption; a

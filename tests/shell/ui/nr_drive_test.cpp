@@ -86,18 +86,7 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
   ASSERT_TRUE(program.Started());
   CTev4App& app = program.App();
   const int32_t rate = 44100, noiseFrames = 2 * rate, frames = 4 * rate;
-  auto hiss = [](uint32_t at) {
-    at = (at ^ 61u) ^ (at >> 16);
-    at *= 9u;
-    at ^= at >> 4;
-    at *= 0x27d4eb2du;
-    at ^= at >> 15;
-    return static_cast<int>(at >> 20) - 2048;
-  };
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "hiss.wav", frames, [&](int32_t k) {
-    const int tone = k >= noiseFrames ? static_cast<int>(8000 * std::sin(2 * M_PI * 1000.0 * k / rate)) : 0;
-    return std::pair<int16_t, int16_t>{static_cast<int16_t>(tone + hiss(2 * k)), static_cast<int16_t>(tone + hiss(2 * k + 1))};
-  });
+  const std::string wave = WriteHissThenToneWave(program.Home().Work() + "hiss.wav", rate, noiseFrames, frames);
   ASSERT_FALSE(wave.empty());
   ProjektInfo* p = OpenProjektByName(wave, 0, 1);
   ASSERT_NE(p, nullptr);
