@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/ramp_wave.h"
 #include "model/base/byteorder.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -52,17 +53,7 @@ std::string Input() {
   std::error_code ec;
   if (fs::exists(path, ec) && static_cast<int64_t>(fs::file_size(path, ec)) == kBytes) return path;
   std::ofstream out(path, std::ios::binary);
-  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
-  PutLE32(header + 4, static_cast<uint32_t>(kBytes - 8));
-  PutLE16(header + 20, 1);
-  PutLE16(header + 22, 2);
-  PutLE32(header + 24, 44100);
-  PutLE32(header + 28, 44100 * 4);
-  PutLE16(header + 32, 4);
-  PutLE16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  PutLE32(header + 40, static_cast<uint32_t>(kFrames * 4));
-  out.write(reinterpret_cast<const char*>(header), 44);
+  bench::WriteStereo16WaveHeader(out, kFrames);
   std::vector<int16_t> chunk(2 * 65536);
   for (int64_t f = 0; f < kFrames;) {
     const int64_t n = std::min<int64_t>(65536, kFrames - f);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/ramp_wave.h"
 #include "model/base/byteorder.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -65,17 +66,7 @@ std::string Wave(const std::string& name, int64_t seconds, bool tone) {
   std::error_code ec;
   if (fs::exists(path, ec) && static_cast<int64_t>(fs::file_size(path, ec)) == bytes) return path;
   std::ofstream out(path, std::ios::binary);
-  uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
-  PutLE32(header + 4, static_cast<uint32_t>(bytes - 8));
-  PutLE16(header + 20, 1);
-  PutLE16(header + 22, 2);
-  PutLE32(header + 24, 44100);
-  PutLE32(header + 28, 44100 * 4);
-  PutLE16(header + 32, 4);
-  PutLE16(header + 34, 16);
-  std::memcpy(header + 36, "data", 4);
-  PutLE32(header + 40, static_cast<uint32_t>(frames * 4));
-  out.write(reinterpret_cast<const char*>(header), 44);
+  bench::WriteStereo16WaveHeader(out, frames);
   std::vector<int16_t> chunk(2 * 65536);
   uint32_t s = tone ? 17u : 99u;
   for (int64_t f = 0; f < frames;) {

@@ -14,18 +14,10 @@
 
 namespace bench {
 
-inline int64_t RampWaveBytes(int64_t seconds) { return 44 + 44100 * seconds * 4; }
-
-inline std::string RampWave(const std::string& path, int64_t seconds) {
-  const int64_t frames = 44100 * seconds;
-  const int64_t bytes = frames * 4;
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) &&
-      static_cast<int64_t>(std::filesystem::file_size(path, ec)) == RampWaveBytes(seconds))
-    return path;
-  std::ofstream out(path, std::ios::binary);
+// The 44-byte header of a 44.1 kHz 16-bit stereo PCM wave of `frames` frames.
+inline void WriteStereo16WaveHeader(std::ofstream& out, int64_t frames) {
   uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
-  PutLE32(header + 4, static_cast<uint32_t>(36 + bytes));
+  PutLE32(header + 4, static_cast<uint32_t>(36 + frames * 4));
   PutLE16(header + 20, 1);
   PutLE16(header + 22, 2);
   PutLE32(header + 24, 44100);
@@ -33,8 +25,20 @@ inline std::string RampWave(const std::string& path, int64_t seconds) {
   PutLE16(header + 32, 4);
   PutLE16(header + 34, 16);
   std::memcpy(header + 36, "data", 4);
-  PutLE32(header + 40, static_cast<uint32_t>(bytes));
+  PutLE32(header + 40, static_cast<uint32_t>(frames * 4));
   out.write(reinterpret_cast<const char*>(header), 44);
+}
+
+inline int64_t RampWaveBytes(int64_t seconds) { return 44 + 44100 * seconds * 4; }
+
+inline std::string RampWave(const std::string& path, int64_t seconds) {
+  const int64_t frames = 44100 * seconds;
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) &&
+      static_cast<int64_t>(std::filesystem::file_size(path, ec)) == RampWaveBytes(seconds))
+    return path;
+  std::ofstream out(path, std::ios::binary);
+  WriteStereo16WaveHeader(out, frames);
   std::vector<int16_t> chunk(1 << 20);
   for (int64_t done = 0; done < frames * 2;) {
     const auto n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), frames * 2 - done));
