@@ -3,9 +3,6 @@
 // allocator.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "effects/eq.h"
@@ -16,22 +13,7 @@
 #include "model/base/prim.h"
 #include "tests/mixer/mixer_fixture.h"
 #include "tests/mixer/strip_setup.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (g_counting) g_allocations++;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/alloc_count.h"
 
 namespace {
 
@@ -57,14 +39,14 @@ TEST_F(ChainAllocTest, ThousandBuffersOfSixtyFourTracksAllocateNothing) {
   std::vector<int16_t> track(2 * frames), master(2 * frames), mono(frames);
   for (int k = 0; k < 2 * frames; k++) track[k] = static_cast<int16_t>((k * 7919) % 20000 - 10000);
   const int64_t typed = MemoryTotals[MEMTYPE_TEMP];
-  g_allocations = 0;
-  g_counting = true;
+  alloc_count::allocations = 0;
+  alloc_count::counting = true;
   for (int b = 0; b < 1000; b++) {
     for (int t = 0; t < 64; t++) ProcessTrackChain(vip, t, 2, track.data(), mono.data(), frames);
     ProcessMasterChain(vip, master.data(), frames, b % 4, 1.0);
   }
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  alloc_count::counting = false;
+  EXPECT_EQ(alloc_count::allocations.load(), 0);
   EXPECT_EQ(MemoryTotals[MEMTYPE_TEMP], typed);
 }
 

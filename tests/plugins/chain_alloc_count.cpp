@@ -4,35 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "mixer/chain.h"
 #include "model/project/viptypes.h"
 #include "tests/plugins/plugin_fixture.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (g_counting) g_allocations++;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (g_counting) g_allocations++;
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/alloc_count.h"
 
 namespace {
 
@@ -51,12 +28,12 @@ TEST_F(PlugInAllocTest, ThousandBuffersOfSixtyFourChainedTracksAllocateNothing) 
   const int frames = 256;
   std::vector<int16_t> track(2 * frames), mono(frames);
   for (int k = 0; k < 2 * frames; k++) track[k] = static_cast<int16_t>((k * 7919) % 20000 - 10000);
-  g_allocations = 0;
-  g_counting = true;
+  alloc_count::allocations = 0;
+  alloc_count::counting = true;
   for (int b = 0; b < 1000; b++)
     for (int t = 0; t < 64; t++) ProcessTrackChain(vip, t, 2, track.data(), mono.data(), frames);
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0);
+  alloc_count::counting = false;
+  EXPECT_EQ(alloc_count::allocations.load(), 0);
   // The chains ran: 64,000 halvings leave nothing.
   EXPECT_EQ(std::count(track.begin(), track.end(), 0), 2 * frames);
   plugins::StopAllChains(vip);
