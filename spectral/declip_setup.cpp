@@ -33,7 +33,9 @@ DeclipSettings LoadDeclipSetup(const std::string& path) {
   s.minClipped = GetPrivateProfileInt(kSection, "Samples", 3, path);
   const std::optional<double> dB = ScanProfileDouble(GetPrivateProfileString(kSection, "dB", "-0.1", path));
   // Checked as a double: a huge value must not turn into an infinite float first.
-  s.levelDB = dB && *dB >= -100.0 && *dB <= 100.0 ? static_cast<float>(*dB) : -0.1f;
+  // Held to the six decimals the file is written with: a level with more
+  // would be saved as another one, and the setup would change by a round trip.
+  s.levelDB = dB && *dB >= -100.0 && *dB <= 100.0 ? static_cast<float>(std::round(*dB * 1e6) / 1e6) : -0.1f;
   s.steady = GetPrivateProfileInt(kSection, "Smooth", 1, path);
   s.flags = GetPrivateProfileInt(kSection, "Flags", 1, path);
   return HeldDeclipSettings(s);
