@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include <alsa/asoundlib.h>
 #include <unistd.h>
 
 #include "model/state/state.h"
@@ -72,6 +73,10 @@ class QuietStartTest : public ::testing::Test {
     env.emplace_back("TESSAROVEN_AUDIO", std::nullopt);
     env.emplace_back("JACK_DEFAULT_SERVER", "tess_no_server_" + std::to_string(::getpid()));
     ShutdownAudio();
+    // Another test of this binary may have started the sound system under
+    // another HOME; ALSA would go on with the configuration it read then,
+    // without this test's .asoundrc. A fresh process reads it afresh.
+    snd_config_update_free_global();
     ResetMessageQueue();
     ResetAllState();
     service::ResetAll();
