@@ -313,6 +313,8 @@ class Checker:
         for name, t in sorted(self.targets.items()):
             if name in self.position or not t.type.endswith("LIBRARY"):
                 continue
+            if name.endswith("_pch"):
+                continue  # holds a precompiled header, no code (cmake/Pch.cmake)
             ours = [s for s in t.sources if not s.startswith(("tests/", "bench/"))]
             if ours:
                 self.problems.append(

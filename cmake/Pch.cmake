@@ -1,0 +1,31 @@
+# Precompiled headers. Reading GoogleTest, Qt Widgets and the standard library
+# is most of what a test's or a window's source costs the compiler, hundreds
+# of times over in a build; each of three headers below is compiled once and
+# reused by every target of its kind. A reusing target must be compiled with
+# the same options as the header was (sanitizers, optimisation, position
+# independence): clang refuses a header made otherwise, which shows at once as
+# a build error, and GCC falls back to reading the headers.
+#
+#   tess_core_test_pch  tests without Qt (tess_test outside the ui folders)
+#   tess_qt_test_pch    window tests (linking Qt6::Test)
+#   tess_qt_lib_pch     window libraries linking Qt6::Widgets
+
+set(TESS_PCH_STD <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem>
+  <fstream> <functional> <memory> <optional> <sstream> <string> <vector>)
+set(TESS_PCH_QT <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonBox>
+  <QGridLayout> <QGroupBox> <QHBoxLayout> <QImage> <QLabel> <QLineEdit> <QPainter>
+  <QPushButton> <QRadioButton> <QScrollBar> <QTimer> <QVBoxLayout> <QWidget>)
+
+# Each is made by an object library of one empty source, in the folder whose
+# compile options its users share.
+function(tess_make_pch name source)
+  add_library(${name} OBJECT ${source})
+  target_precompile_headers(${name} PRIVATE ${ARGN})
+endfunction()
+
+# tess_use_pch(<target> <pch>)
+function(tess_use_pch target pch)
+  if(TARGET ${pch})
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+  endif()
+endfunction()
