@@ -1,11 +1,12 @@
 # Precompiled headers. Reading GoogleTest, Qt Widgets and the standard library
 # is most of what a test's or a window's source costs the compiler, hundreds
-# of times over in a build; each of three headers below is compiled once and
+# of times over in a build; each of the headers below is compiled once and
 # reused by every target of its kind. A reusing target must be compiled with
 # the same options as the header was (sanitizers, optimisation, position
 # independence): clang refuses a header made otherwise, which shows at once as
 # a build error, and GCC falls back to reading the headers.
 #
+#   tess_core_lib_pch   the core libraries (no Qt)
 #   tess_core_test_pch  tests without Qt (tess_test outside the ui folders)
 #   tess_qt_test_pch    window tests (linking Qt6::Test)
 #   tess_qt_lib_pch     window libraries linking Qt6::Widgets
