@@ -4,7 +4,10 @@
 # reused by every target of its kind. A reusing target must be compiled with
 # the same options as the header was (sanitizers, optimisation, position
 # independence): clang refuses a header made otherwise, which shows at once as
-# a build error, and GCC falls back to reading the headers.
+# a build error. Made only with clang, which builds the tests: GCC 12 at -O2
+# warns of bounds in the standard library's string copies where a header
+# precompiled ahead of a source changes what it inlines, and the optimised
+# build GCC makes is built once.
 #
 #   tess_core_lib_pch   the core libraries (no Qt)
 #   tess_core_test_pch  tests without Qt (tess_test outside the ui folders)
@@ -19,9 +22,19 @@ set(TESS_PCH_QT <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonB
 
 # Each is made by an object library of one empty source, in the folder whose
 # compile options its users share.
+# tess_make_pch(<name> <source> HEADERS ... [LIBS ...] [OPTIONS ...]
+#               [INCLUDES ...] [DEFINES ...])
 function(tess_make_pch name source)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS;OPTIONS;INCLUDES;DEFINES" ${ARGN})
   add_library(${name} OBJECT ${source})
-  target_precompile_headers(${name} PRIVATE ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_compile_options(${name} PRIVATE ${ARG_OPTIONS})
+  target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
+  target_compile_definitions(${name} PRIVATE ${ARG_DEFINES})
 endfunction()
 
 # tess_use_pch(<target> <pch>)
