@@ -2,69 +2,51 @@
 
 #include <algorithm>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-}
-
-namespace {
-
-// FFmpeg speaks on stderr of what it meets in a damaged file; the callers
-// report a failure in their own words.
-void QuietFfmpeg() {
-  static const bool done = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-  }();
-  (void)done;
-}
-
-}  // namespace
+#include "platform/video/ffmpeg_calls.h"
 
 int64_t GetAviVideoLength(const std::string& path) {
-  QuietFfmpeg();
+  const FfmpegCalls* loaded = Ffmpeg();
+  if (!loaded) return -1;
+  const FfmpegCalls& av = *loaded;
   AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return -1;
+  if (av.avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return -1;
   int64_t ms = -1;
-  if (avformat_find_stream_info(format, nullptr) >= 0) {
+  if (av.avformat_find_stream_info(format, nullptr) >= 0) {
     for (unsigned k = 0; k < format->nb_streams; ++k) {
       const AVStream* s = format->streams[k];
       if (s->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
       int64_t frames = s->nb_frames;
       const int64_t start = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
       if (s->duration != AV_NOPTS_VALUE) {
-        ms = av_rescale_q(start + s->duration, s->time_base, AVRational{1, 1000});
+        ms = av.av_rescale_q(start + s->duration, s->time_base, AVRational{1, 1000});
       } else if (frames > 0 && s->avg_frame_rate.num > 0) {
-        ms = av_rescale_q(frames, av_inv_q(s->avg_frame_rate), AVRational{1, 1000});
+        ms = av.av_rescale_q(frames, av_inv_q(s->avg_frame_rate), AVRational{1, 1000});
       }
       break;
     }
   }
-  avformat_close_input(&format);
+  av.avformat_close_input(&format);
   return ms;
 }
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libswscale/swscale.h>
-}
-
 std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path, std::string* why) {
-  QuietFfmpeg();
   std::vector<VideoStreamKind> kinds;
-  const auto say = [why](int error) {
+  if (why) why->clear();
+  const FfmpegCalls* loaded = Ffmpeg(why);
+  if (!loaded) return kinds;
+  const FfmpegCalls& av = *loaded;
+  const auto say = [why, &av](int error) {
     if (!why) return;
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(error, text, sizeof text);
+    av.av_strerror(error, text, sizeof text);
     *why = text;
   };
-  if (why) why->clear();
   AVFormatContext* format = nullptr;
-  if (const int error = avformat_open_input(&format, path.c_str(), nullptr, nullptr); error != 0) {
+  if (const int error = av.avformat_open_input(&format, path.c_str(), nullptr, nullptr); error != 0) {
     say(error);
     return kinds;
   }
-  if (const int error = avformat_find_stream_info(format, nullptr); error < 0) {
+  if (const int error = av.avformat_find_stream_info(format, nullptr); error < 0) {
     say(error);
   } else {
     for (unsigned k = 0; k < format->nb_streams; ++k) {
@@ -74,28 +56,32 @@ std::vector<VideoStreamKind> ListVideoFileStreams(const std::string& path, std::
                                                    : VideoStreamKind::Other);
     }
   }
-  avformat_close_input(&format);
+  av.avformat_close_input(&format);
   return kinds;
 }
 
 bool HasVideoOfUnknownPixelFormat(const std::string& path) {
-  QuietFfmpeg();
+  const FfmpegCalls* loaded = Ffmpeg();
+  if (!loaded) return false;
+  const FfmpegCalls& av = *loaded;
   AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return false;
+  if (av.avformat_open_input(&format, path.c_str(), nullptr, nullptr) != 0) return false;
   bool unknown = false;
-  if (avformat_find_stream_info(format, nullptr) >= 0) {
+  if (av.avformat_find_stream_info(format, nullptr) >= 0) {
     for (unsigned k = 0; k < format->nb_streams; ++k) {
       const AVCodecParameters* c = format->streams[k]->codecpar;
       if (c->codec_type != AVMEDIA_TYPE_VIDEO) continue;
       const auto pixels = static_cast<AVPixelFormat>(c->format);
-      if (pixels == AV_PIX_FMT_NONE || !sws_isSupportedInput(pixels)) unknown = true;
+      if (pixels == AV_PIX_FMT_NONE || !av.sws_isSupportedInput(pixels)) unknown = true;
     }
   }
-  avformat_close_input(&format);
+  av.avformat_close_input(&format);
   return unknown;
 }
 
 struct VideoFrameDecoder::State {
+  // Made only once the libraries are loaded.
+  const FfmpegCalls& av = *Ffmpeg();
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
@@ -112,11 +98,11 @@ struct VideoFrameDecoder::State {
   int64_t start = 0;          // the stream's first time stamp
 
   ~State() {
-    sws_freeContext(scale);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&codec);
-    avformat_close_input(&format);
+    av.sws_freeContext(scale);
+    av.av_packet_free(&packet);
+    av.av_frame_free(&frame);
+    av.avcodec_free_context(&codec);
+    av.avformat_close_input(&format);
   }
   int64_t NumberOf(int64_t pts) const {
     return pts == AV_NOPTS_VALUE ? -1 : (pts - start + ticksPerFrame / 2) / ticksPerFrame;
@@ -128,7 +114,7 @@ struct VideoFrameDecoder::State {
       return false;
     uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(pixels.data())};
     const int strides[1] = {width * 4};
-    sws_scale(scale, frame->data, frame->linesize, 0, height, planes, strides);
+    av.sws_scale(scale, frame->data, frame->linesize, 0, height, planes, strides);
     return true;
   }
 };
@@ -137,35 +123,36 @@ VideoFrameDecoder::VideoFrameDecoder(std::unique_ptr<State> state) : s_(std::mov
 VideoFrameDecoder::~VideoFrameDecoder() = default;
 
 std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::Open(const std::string& path, int stream) {
-  QuietFfmpeg();
+  if (!Ffmpeg()) return nullptr;
   auto s = std::make_unique<State>();
-  if (avformat_open_input(&s->format, path.c_str(), nullptr, nullptr) != 0) return nullptr;
-  if (avformat_find_stream_info(s->format, nullptr) < 0 || stream < 0 ||
+  const FfmpegCalls& av = s->av;
+  if (av.avformat_open_input(&s->format, path.c_str(), nullptr, nullptr) != 0) return nullptr;
+  if (av.avformat_find_stream_info(s->format, nullptr) < 0 || stream < 0 ||
       stream >= static_cast<int>(s->format->nb_streams))
     return nullptr;
   s->stream = s->format->streams[stream];
   if (s->stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return nullptr;
-  const AVCodec* codec = avcodec_find_decoder(s->stream->codecpar->codec_id);
+  const AVCodec* codec = av.avcodec_find_decoder(s->stream->codecpar->codec_id);
   if (!codec) return nullptr;
-  s->codec = avcodec_alloc_context3(codec);
-  if (!s->codec || avcodec_parameters_to_context(s->codec, s->stream->codecpar) < 0 ||
-      avcodec_open2(s->codec, codec, nullptr) < 0 || s->codec->width <= 0 || s->codec->height <= 0)
+  s->codec = av.avcodec_alloc_context3(codec);
+  if (!s->codec || av.avcodec_parameters_to_context(s->codec, s->stream->codecpar) < 0 ||
+      av.avcodec_open2(s->codec, codec, nullptr) < 0 || s->codec->width <= 0 || s->codec->height <= 0)
     return nullptr;
   for (unsigned k = 0; k < s->format->nb_streams; ++k)
     if (static_cast<int>(k) != stream) s->format->streams[k]->discard = AVDISCARD_ALL;
-  s->frame = av_frame_alloc();
-  s->packet = av_packet_alloc();
+  s->frame = av.av_frame_alloc();
+  s->packet = av.av_packet_alloc();
   const AVRational rate = s->stream->avg_frame_rate.num > 0 ? s->stream->avg_frame_rate
                                                             : s->stream->r_frame_rate;
   if (!s->frame || !s->packet || rate.num <= 0) return nullptr;
-  s->ticksPerFrame = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), s->stream->time_base));
+  s->ticksPerFrame = std::max<int64_t>(1, av.av_rescale_q(1, av_inv_q(rate), s->stream->time_base));
   s->start = s->stream->start_time == AV_NOPTS_VALUE ? 0 : s->stream->start_time;
   s->pictures = s->codec->pix_fmt;
   s->width = s->codec->width;
   s->height = s->codec->height;
   // Pictures of no known format cannot be converted at all.
-  if (s->pictures == AV_PIX_FMT_NONE || !sws_isSupportedInput(s->pictures)) return nullptr;
-  s->scale = sws_getContext(s->width, s->height, s->pictures, s->width, s->height, AV_PIX_FMT_BGRA,
+  if (s->pictures == AV_PIX_FMT_NONE || !av.sws_isSupportedInput(s->pictures)) return nullptr;
+  s->scale = av.sws_getContext(s->width, s->height, s->pictures, s->width, s->height, AV_PIX_FMT_BGRA,
                             SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!s->scale) return nullptr;
   s->pixels.assign(static_cast<size_t>(s->width) * s->height, 0);
@@ -178,7 +165,7 @@ int VideoFrameDecoder::Height() const { return s_->height; }
 int64_t VideoFrameDecoder::TimeToFrame(int64_t ms) const {
   // The frame showing at that time: rounded down, never to the next one.
   const AVRational tb = s_->stream->time_base;
-  const int64_t ticks = av_rescale_rnd(ms, tb.den, int64_t{1000} * tb.num, AV_ROUND_DOWN);
+  const int64_t ticks = s_->av.av_rescale_rnd(ms, tb.den, int64_t{1000} * tb.num, AV_ROUND_DOWN);
   return ticks / s_->ticksPerFrame;
 }
 
@@ -186,38 +173,39 @@ int64_t VideoFrameDecoder::StartFrame() const { return s_->start / s_->ticksPerF
 
 const uint32_t* VideoFrameDecoder::Frame(int64_t n) {
   State& s = *s_;
+  const FfmpegCalls& av = s.av;
   if (n < 0) return nullptr;
   if (n == s.held) return s.pixels.data();
   // Forward from what is decoded when the frame lies just ahead; otherwise
   // from the key frame at or before it.
   if (s.held < 0 || n < s.held || n > s.held + 12) {
     const int64_t target = s.start + n * s.ticksPerFrame;
-    if (av_seek_frame(s.format, s.stream->index, target, AVSEEK_FLAG_BACKWARD) < 0) return nullptr;
-    avcodec_flush_buffers(s.codec);
+    if (av.av_seek_frame(s.format, s.stream->index, target, AVSEEK_FLAG_BACKWARD) < 0) return nullptr;
+    av.avcodec_flush_buffers(s.codec);
     s.held = -1;
   }
   bool draining = false;
   for (;;) {
-    int r = avcodec_receive_frame(s.codec, s.frame);
+    int r = av.avcodec_receive_frame(s.codec, s.frame);
     if (r == 0) {
       const int64_t at = s.NumberOf(s.frame->best_effort_timestamp);
       if (at >= 0 && at <= n) {
         if (!s.Keep()) return nullptr;
         s.held = at;
       }
-      av_frame_unref(s.frame);
+      av.av_frame_unref(s.frame);
       if (at >= n) return s.held == n ? s.pixels.data() : nullptr;
       continue;
     }
     if (r == AVERROR_EOF) return nullptr;
     if (draining) return nullptr;
-    r = av_read_frame(s.format, s.packet);
+    r = av.av_read_frame(s.format, s.packet);
     if (r < 0) {
       draining = true;
-      avcodec_send_packet(s.codec, nullptr);
+      av.avcodec_send_packet(s.codec, nullptr);
       continue;
     }
-    if (s.packet->stream_index == s.stream->index) avcodec_send_packet(s.codec, s.packet);
-    av_packet_unref(s.packet);
+    if (s.packet->stream_index == s.stream->index) av.avcodec_send_packet(s.codec, s.packet);
+    av.av_packet_unref(s.packet);
   }
 }

@@ -144,4 +144,19 @@ TEST_F(VideoFrames, AStreamOfUnknownPixelFormatIsRefused) {
   }
 }
 
+// A program that links the video calls does not load FFmpeg's libraries (and
+// the hundred-odd they need) as it starts, only at its first video call.
+TEST(VideoLibraries, AreLoadedByTheFirstCallNotAtStart) {
+  if (!Shell("command -v readelf")) GTEST_SKIP() << "readelf is not installed";
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  ASSERT_TRUE(Shell("readelf -d '" + self + "' | grep -q NEEDED"));
+  EXPECT_FALSE(Shell("readelf -d '" + self + "' | grep NEEDED | grep -q -e libav -e libsw"));
+  std::string why;
+  EXPECT_TRUE(ListVideoFileStreams((fs::temp_directory_path() / "tess-no-such-video.avi").string(), &why).empty());
+  EXPECT_FALSE(why.empty());
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+  EXPECT_NE(mapped.find("libavformat"), std::string::npos);
+}
+
 }  // namespace
