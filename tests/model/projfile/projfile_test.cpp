@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -342,6 +343,35 @@ TEST_F(ProjfileTest, AVipSavedBeforeAKillRelinksItsWaveSource) {
 // frame fills it, before any input or command. Undo of the first edit then
 // brings back exactly the loaded VIP; an edit that came before the level was
 // filled leaves nothing to undo rather than a wrong state.
+// A track list of more than a mebibyte is seen where the system holds the
+// file rather than read into memory; its objects come back as read ones do.
+TEST_F(ProjfileTest, AVipOfThousandsOfObjectsLoadsAlikeMappedAndRead) {
+  ProjektInfo* src = MakeSource("SRC.RAP", 1, 1000, MEM_RAM);
+  ProjektInfo* vip = MakeVip(2, "MANY.VIP");
+  ASSERT_NE(src, nullptr);
+  ASSERT_NE(vip, nullptr);
+  constexpr int kObjects = 6000;  // 184 bytes each in the file
+  for (int i = 0; i < kObjects; ++i) {
+    PlayListEntry* o = AddObject(vip, i % 2, src, 0, i % 500, i % 500 + 100 + i % 7, i * 10);
+    o->ple_Volume = static_cast<uint32_t>(i * 11) & 0xFFFF;
+    std::snprintf(o->ple_Name, sizeof o->ple_Name, "o%d", i);
+  }
+  const std::vector<std::string> expected = Describe(vip);
+  ASSERT_EQ(SaveVIP(vip), 1);
+  const std::string path = PathOf(vip);
+  for (const bool instrumented : {false, true}) {
+    SCOPED_TRACE(instrumented);
+    CloseAll();
+    FileInstrumentation none;
+    SetFileInstrumentation(instrumented ? &none : nullptr);
+    ProjektInfo* back = Load(path);
+    SetFileInstrumentation(nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(GetTrack(back, 0)->si_Objects.count + GetTrack(back, 1)->si_Objects.count, kObjects);
+    EXPECT_EQ(Describe(back), expected);
+  }
+}
+
 TEST_F(ProjfileTest, UndoOfTheFirstEditAfterALoadRestoresTheLoadedVip) {
   ProjektInfo* src = MakeSource("SRC.RAP", 1, 1000, MEM_RAM);
   ProjektInfo* vip = MakeVip(2, "UNDO.VIP");
