@@ -593,16 +593,10 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
   }
   const int64_t end = riff.dwDataOffset + riff.cksize;
   int64_t pos = riff.dwDataOffset + 4;
-  // A chunk of megabytes (a large VIP's track list) is seen where the system
-  // holds the file, without a copy; any other is read whole into one buffer
-  // kept for the next, not cleared first, since the read fills it.
-  constexpr uint32_t kMapFrom = 1 << 20;
+  // Each chunk is read whole into one buffer kept for the next, not cleared
+  // first, since the read fills it.
   std::unique_ptr<uint8_t[]> buffer;
   uint32_t capacity = 0;
-  struct Mapped {
-    MioView view;
-    ~Mapped() { mmioUnmapView(&view); }
-  } mapped;
   bool ok = true;
   while (ok && !load.failed && end - pos >= 8) {
     uint8_t h[8];
@@ -624,22 +618,16 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
       continue;
     }
     if (!ReadsChunk(id, load.projekt != nullptr)) continue;
-    mmioUnmapView(&mapped.view);
-    const uint8_t* data = nullptr;
-    if (size >= kMapFrom && mmioMapView(file, at, size, &mapped.view)) {
-      data = mapped.view.data;
-    } else {
-      if (size > capacity || !buffer) {
-        buffer.reset(new uint8_t[std::max<uint32_t>(size, 1)]);
-        capacity = size;
-      }
-      if (size && (mmioSeek(file, at, MMIO_SEEK_SET) != at ||
-                   CheckedRead(file, buffer.get(), size, path, 1) != size)) {
-        ok = false;
-        break;
-      }
-      data = buffer.get();
+    if (size > capacity || !buffer) {
+      buffer.reset(new uint8_t[std::max<uint32_t>(size, 1)]);
+      capacity = size;
     }
+    if (size && (mmioSeek(file, at, MMIO_SEEK_SET) != at ||
+                 CheckedRead(file, buffer.get(), size, path, 1) != size)) {
+      ok = false;
+      break;
+    }
+    const uint8_t* data = buffer.get();
     ChunkView ck;
     ck.id = id;
     ck.declared = size;

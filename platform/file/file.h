@@ -96,23 +96,6 @@ void mmioStartWriteback(HMMIO file, int64_t offset, int64_t count);
 // while a test instrumentation is installed, or where the system cannot,
 // they go through a buffer of blockBytes by mmioRead and mmioWrite.
 int64_t mmioCopy(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes);
-// A read-only view of count bytes of the file from offset: the system's
-// cached pages mapped into this process instead of copied into memory of its
-// own (a reader of a chunk of megabytes saves the copy and the fresh pages).
-// Every page is read in before it returns, so a read error shows as false
-// here, not as a fault later. False, with nothing mapped, while a test
-// instrumentation is installed, when the file does not hold all the bytes,
-// or when the system cannot map or read them: the caller then reads them.
-// The view lasts until mmioUnmapView, the handle's closing aside.
-struct MioView {
-  const uint8_t* data = nullptr;
-  int64_t size = 0;
-  void* base = nullptr;  // the mapping, from a page boundary
-  size_t mapped = 0;
-};
-bool mmioMapView(HMMIO file, int64_t offset, int64_t count, MioView* view);
-// Unmaps a view (nothing for an empty one) and empties it.
-void mmioUnmapView(MioView* view);
 
 // The current position, the file's length (-1 when it cannot be had) and the
 // path the handle was opened with.

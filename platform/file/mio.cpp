@@ -3,7 +3,6 @@
 // buffer so that the many 4- and 8-byte reads of chunk walking cost no system
 // call each, and the closed file library's plain read-only files.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -377,37 +376,6 @@ int64_t mmioCopy(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes) {
   const int64_t rest = CopyThroughBuffer(from, to, count - done, blockBytes);
   done += std::max<int64_t>(rest, 0);
   return done > 0 ? done : -1;
-}
-
-bool mmioMapView(HMMIO f, int64_t offset, int64_t count, MioView* view) {
-  *view = MioView{};
-  if (!f || offset < 0 || count <= 0 || g_instrumentation.load(std::memory_order_acquire)) return false;
-  struct stat st;
-  if (::fstat(f->fd, &st) != 0 || st.st_size < offset || st.st_size - offset < count) return false;
-#ifdef MADV_POPULATE_READ
-  const int64_t page = ::sysconf(_SC_PAGESIZE);
-  if (page <= 0) return false;
-  const int64_t start = offset / page * page;
-  const auto length = static_cast<size_t>(offset + count - start);
-  void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, f->fd, start);
-  if (base == MAP_FAILED) return false;
-  if (::madvise(base, length, MADV_POPULATE_READ) != 0) {
-    ::munmap(base, length);
-    return false;
-  }
-  view->base = base;
-  view->mapped = length;
-  view->data = static_cast<const uint8_t*>(base) + (offset - start);
-  view->size = count;
-  return true;
-#else
-  return false;
-#endif
-}
-
-void mmioUnmapView(MioView* view) {
-  if (view->base) ::munmap(view->base, view->mapped);
-  *view = MioView{};
 }
 
 int64_t mmioTell(HMMIO f) { return f ? f->pos : -1; }

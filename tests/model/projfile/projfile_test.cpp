@@ -339,13 +339,9 @@ TEST_F(ProjfileTest, AVipSavedBeforeAKillRelinksItsWaveSource) {
   std::filesystem::remove_all(folder);
 }
 
-// A VIP loads without an undo copy: its first level stays empty until the
-// frame fills it, before any input or command. Undo of the first edit then
-// brings back exactly the loaded VIP; an edit that came before the level was
-// filled leaves nothing to undo rather than a wrong state.
-// A track list of more than a mebibyte is seen where the system holds the
-// file rather than read into memory; its objects come back as read ones do.
-TEST_F(ProjfileTest, AVipOfThousandsOfObjectsLoadsAlikeMappedAndRead) {
+// A VIP of thousands of objects takes their records from one pool made for
+// its track list: every object comes back as saved.
+TEST_F(ProjfileTest, AVipOfThousandsOfObjectsLoadsAsSaved) {
   ProjektInfo* src = MakeSource("SRC.RAP", 1, 1000, MEM_RAM);
   ProjektInfo* vip = MakeVip(2, "MANY.VIP");
   ASSERT_NE(src, nullptr);
@@ -359,19 +355,17 @@ TEST_F(ProjfileTest, AVipOfThousandsOfObjectsLoadsAlikeMappedAndRead) {
   const std::vector<std::string> expected = Describe(vip);
   ASSERT_EQ(SaveVIP(vip), 1);
   const std::string path = PathOf(vip);
-  for (const bool instrumented : {false, true}) {
-    SCOPED_TRACE(instrumented);
-    CloseAll();
-    FileInstrumentation none;
-    SetFileInstrumentation(instrumented ? &none : nullptr);
-    ProjektInfo* back = Load(path);
-    SetFileInstrumentation(nullptr);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(GetTrack(back, 0)->si_Objects.count + GetTrack(back, 1)->si_Objects.count, kObjects);
-    EXPECT_EQ(Describe(back), expected);
-  }
+  CloseAll();
+  ProjektInfo* back = Load(path);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(GetTrack(back, 0)->si_Objects.count + GetTrack(back, 1)->si_Objects.count, kObjects);
+  EXPECT_EQ(Describe(back), expected);
 }
 
+// A VIP loads without an undo copy: its first level stays empty until the
+// frame fills it, before any input or command. Undo of the first edit then
+// brings back exactly the loaded VIP; an edit that came before the level was
+// filled leaves nothing to undo rather than a wrong state.
 TEST_F(ProjfileTest, UndoOfTheFirstEditAfterALoadRestoresTheLoadedVip) {
   ProjektInfo* src = MakeSource("SRC.RAP", 1, 1000, MEM_RAM);
   ProjektInfo* vip = MakeVip(2, "UNDO.VIP");

@@ -170,32 +170,6 @@ TEST_F(MioFileTest, CopyMovesBothPositionsAndStopsAtTheSourcesEnd) {
   mmioClose(to);
 }
 
-TEST_F(MioFileTest, AViewShowsTheFilesBytesOrIsRefused) {
-  const std::string data = Pattern(300000);
-  Make("v.bin", data);
-  HMMIO h = mmioOpen(Path("v.bin"), MMIO_READ);
-  ASSERT_NE(h, nullptr);
-  MioView view;
-  // From inside a page to the file's last byte; the handle's position stays.
-  ASSERT_TRUE(mmioMapView(h, 5001, 294999, &view));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view.data), 294999), data.substr(5001));
-  EXPECT_EQ(mmioTell(h), 0);
-  mmioUnmapView(&view);
-  EXPECT_EQ(view.data, nullptr);
-  // A byte past the end, an empty or negative range: refused, nothing mapped.
-  EXPECT_FALSE(mmioMapView(h, 5001, 295000, &view));
-  EXPECT_FALSE(mmioMapView(h, 0, 0, &view));
-  EXPECT_FALSE(mmioMapView(h, -1, 10, &view));
-  EXPECT_EQ(view.data, nullptr);
-  // Under a test instrumentation the caller reads instead.
-  FileInstrumentation none;
-  SetFileInstrumentation(&none);
-  EXPECT_FALSE(mmioMapView(h, 0, 100, &view));
-  SetFileInstrumentation(nullptr);
-  mmioUnmapView(&view);  // an empty view: nothing to do
-  mmioClose(h);
-}
-
 TEST_F(MioFileTest, ReadErrorsGiveMinusOneNeverAShortCount) {
   const std::string data = Pattern(20000);
   Make("r.bin", data);
