@@ -14,12 +14,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -138,18 +140,26 @@ void BM_HdTrackWriteThenRead(benchmark::State& state) {
   state.counters["span_reads"] = static_cast<double>(spanReads);
   state.SetBytesProcessed(state.iterations() * int64_t{kTrackSamples} * 2 * 2);
 }
-// The first pass with the cache growing from its two pages, for the record.
+// The cache growing from its two pages again, as after the last project
+// closed (the cache trimmed) and a while later the next one opened: memory the
+// process gave back meanwhile is the system's again, and its first touch is
+// dear (under a hypervisor, a fault of the host per page). The very first
+// growth of the process, with memory it never had, is counter first_growth_ms.
 void BM_HdTrackWriteThenReadGrowing(benchmark::State& state) {
   const auto limit = static_cast<int32_t>(state.range(0));
+  StartCore(limit);
+  const auto start = std::chrono::steady_clock::now();
+  if (WriteThenRead(limit, false) < 0) return state.SkipWithError("no track");
+  const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   for (auto _ : state) {
     state.PauseTiming();
-    StartCore(limit);
+    TrimPageCache();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     state.ResumeTiming();
     if (WriteThenRead(limit, false) < 0) return state.SkipWithError("no track");
-    state.PauseTiming();
-    FreeSampleBase();
-    state.ResumeTiming();
   }
+  FreeSampleBase();
+  state.counters["first_growth_ms"] = first;
   state.SetBytesProcessed(state.iterations() * int64_t{kTrackSamples} * 2 * 2);
 }
 BENCHMARK(BM_HdTrackWriteThenReadGrowing)->Arg(15)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)

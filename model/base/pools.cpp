@@ -1,5 +1,8 @@
 #include "model/base/pools.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "model/base/prim.h"
@@ -30,39 +33,47 @@ inline void PushFront(CountedList* l, ListNode* node) {
   l->count++;
 }
 
-// Makes one pool of kPoolEntries records of recordSize bytes and puts them on
+// Makes one pool of `entries` records of recordSize bytes and puts them on
 // the free list.
 PoolInfo* CreatePool(CountedList* pools, CountedList* freeList, int64_t recordSize,
                      int memType, int infoType, const char* noInfo, const char* noMemory,
-                     const char* file, long line) {
+                     const char* file, long line, int32_t entries = kPoolEntries) {
   auto* info = static_cast<PoolInfo*>(MyAllocGlobalPtr(sizeof(PoolInfo), infoType));
   if (!info) {
     InternalError(noInfo, file, line);
     return nullptr;
   }
-  const int64_t bytes = recordSize * kPoolEntries;
+  const int64_t bytes = recordSize * entries;
   auto* memory = static_cast<uint8_t*>(MyAllocGlobalPtr(bytes, memType));
   if (!memory) {
     InternalError(noMemory, file, line);
     MyFreeGlobalPtr(info, sizeof(PoolInfo), infoType);
     return nullptr;
   }
+#ifdef MADV_HUGEPAGE
+  // A pool made ahead for many records: its whole 2 MiB stretches may be huge
+  // pages, each one fault instead of 512 (a hint only).
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(memory) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(memory) + static_cast<uintptr_t>(bytes)) & ~(kHuge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
   info->pool_Memory = memory;
   info->pool_End = memory + bytes;
   AddTail(&pools->list, info);
   pools->count++;
-  for (int i = 0; i < kPoolEntries; ++i) {
+  for (int32_t i = 0; i < entries; ++i) {
     AddTail(&freeList->list, reinterpret_cast<ListNode*>(memory + i * recordSize));
     freeList->count++;
   }
   return info;
 }
 
-void FreePools(CountedList* pools, CountedList* freeList, int64_t recordSize, int memType,
-               int infoType) {
+void FreePools(CountedList* pools, CountedList* freeList, int memType, int infoType) {
   while (ListNode* n = RemoveHead(&pools->list)) {
     auto* info = static_cast<PoolInfo*>(n);
-    MyFreeGlobalPtr(info->pool_Memory, recordSize * kPoolEntries, memType);
+    const int64_t bytes = static_cast<uint8_t*>(info->pool_End) - static_cast<uint8_t*>(info->pool_Memory);
+    MyFreeGlobalPtr(info->pool_Memory, bytes, memType);
     MyFreeGlobalPtr(info, sizeof(PoolInfo), infoType);
   }
   InitList(pools);
@@ -87,6 +98,18 @@ PoolInfo* CreatePLPool() {
   return CreatePool(&sb->sb_PLPools, &sb->sb_FreePLE, sizeof(PlayListEntry), MEMTYPE_PLE,
                     MEMTYPE_PLE_POOL, "No memory for PLPoolInfo ", "No memory for PLPoolMemory ",
                     "INTERN", __LINE__);
+}
+
+int ReservePlayListEntries(int32_t count) {
+  SampleBase* sb = TheSampleBase;
+  if (count <= sb->sb_FreePLE.count) return 1;
+  // Whole pools' worth, so that the pools stay a multiple of the usual size.
+  const int64_t missing = int64_t{count} - sb->sb_FreePLE.count;
+  const int64_t entries = (missing + kPoolEntries - 1) / kPoolEntries * kPoolEntries;
+  if (entries > INT32_MAX / static_cast<int64_t>(sizeof(PlayListEntry))) return 0;
+  return CreatePool(&sb->sb_PLPools, &sb->sb_FreePLE, sizeof(PlayListEntry), MEMTYPE_PLE,
+                    MEMTYPE_PLE_POOL, "No memory for PLPoolInfo ", "No memory for PLPoolMemory ",
+                    "INTERN", __LINE__, static_cast<int32_t>(entries)) != nullptr;
 }
 
 BlockEntry* CreateBlockEntry() {
@@ -167,7 +190,6 @@ void FreePlayListEntry(PlayListEntry* entry) {
 void FreeAllPools() {
   SampleBase* sb = TheSampleBase;
   if (!sb) return;
-  FreePools(&sb->sb_BEPools, &sb->sb_FreeBE, sizeof(BlockEntry), MEMTYPE_BE, MEMTYPE_BE_POOL);
-  FreePools(&sb->sb_PLPools, &sb->sb_FreePLE, sizeof(PlayListEntry), MEMTYPE_PLE,
-            MEMTYPE_PLE_POOL);
+  FreePools(&sb->sb_BEPools, &sb->sb_FreeBE, MEMTYPE_BE, MEMTYPE_BE_POOL);
+  FreePools(&sb->sb_PLPools, &sb->sb_FreePLE, MEMTYPE_PLE, MEMTYPE_PLE_POOL);
 }

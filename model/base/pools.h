@@ -1,8 +1,8 @@
 #pragma once
 // Pools of block entries and play-list entries. Records are taken from pools
-// of 50 that stay allocated while the program runs; freed records are reused
-// last in, first out, and keep every field their next maker does not set.
-// ui thread.
+// of 50 (or one larger pool made ahead for many records) that stay allocated
+// while the program runs; freed records are reused last in, first out, and
+// keep every field their next maker does not set. ui thread.
 #include <cstdint>
 
 #include "model/base/list.h"
@@ -116,6 +116,11 @@ PlayListEntry* CreatePlayListEntry(const char* sourceFile, long line);
 // limit).
 extern int32_t& PlayListEntriesLeft;
 void FreePlayListEntry(PlayListEntry* entry);
+// Makes sure count play-list entries can be had without a further pool: the
+// missing ones come in one pool (a loader that knows how many records it will
+// make asks once instead of growing by fifty). 0 when no memory is had for it
+// (the entries then come in pools of fifty as usual).
+int ReservePlayListEntries(int32_t count);
 
 // Returns the memory of every pool (at the end of the program and between tests).
 void FreeAllPools();

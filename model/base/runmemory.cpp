@@ -23,9 +23,18 @@ struct Run {
   bool listed;    // on the type's list of runs with room
 };
 
+// Runs whose pieces have all come back are kept for the next run wanted, up
+// to this many: a cache or a RAM sample that grows again then reuses memory
+// the process already has instead of the system's fresh pages, whose first
+// touch costs far more than the data written into them (zeroing, and under a
+// hypervisor a fault of the host per page). The kernel may still take a kept
+// run's pages when it runs short (MADV_FREE).
+constexpr size_t kKeptRuns = 256;  // 512 MiB
+
 struct Runs {
   std::map<uintptr_t, Run*> byBase;              // to find a piece's run
   std::map<int, std::vector<Run*>> withRoom;     // per type
+  std::vector<uint8_t*> kept;                    // empty runs, still mapped
 };
 
 Runs& All() {
@@ -59,13 +68,23 @@ uint8_t* TakeRunPiece(int type, bool* zeroed) {
   Runs& all = All();
   std::vector<Run*>& room = all.withRoom[type];
   if (room.empty()) {
-    uint8_t* base = MapAligned();
+    // A kept run holds old bytes (or zeros where the kernel took its pages):
+    // none of its pieces counts as cleared.
+    uint64_t dealt = ~uint64_t{0};
+    uint8_t* base = nullptr;
+    if (!all.kept.empty()) {
+      base = all.kept.back();
+      all.kept.pop_back();
+    } else {
+      base = MapAligned();
+      dealt = 0;
+    }
     if (!base) {
       RefundGlobalMemory(kRunPieceBytes, type);
       MessageBoxText("No global memory in MyAllocGlobalPtr");
       return nullptr;
     }
-    auto* run = new Run{base, type, 0, 0, true};
+    auto* run = new Run{base, type, 0, dealt, true};
     all.byBase[reinterpret_cast<uintptr_t>(base)] = run;
     room.push_back(run);
   }
@@ -97,7 +116,14 @@ bool ReturnRunPiece(uint8_t* memory) {
   if (run->used == 0) {
     if (run->listed) room.erase(std::find(room.begin(), room.end(), run));
     all.byBase.erase(it);
-    ::munmap(run->base, kRunBytes);
+    if (all.kept.size() < kKeptRuns) {
+#ifdef MADV_FREE
+      ::madvise(run->base, kRunBytes, MADV_FREE);
+#endif
+      all.kept.push_back(run->base);
+    } else {
+      ::munmap(run->base, kRunBytes);
+    }
     delete run;
   } else if (!run->listed) {
     room.push_back(run);
@@ -107,3 +133,9 @@ bool ReturnRunPiece(uint8_t* memory) {
 }
 
 int MappedRuns() { return static_cast<int>(All().byBase.size()); }
+
+void ReleaseKeptRuns() {
+  std::vector<uint8_t*>& kept = All().kept;
+  for (uint8_t* base : kept) ::munmap(base, kRunBytes);
+  kept.clear();
+}

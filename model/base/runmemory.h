@@ -4,8 +4,9 @@
 // backed by huge pages where the system grants them, instead of tens of
 // thousands of small allocations that each fault in page by page. Every
 // piece is still counted in the typed-memory totals of its type and obeys
-// the type's limit. A run whose pieces have all come back is unmapped.
-// ui thread.
+// the type's limit. A run whose pieces have all come back is kept mapped for
+// reuse (a bounded number of them), so that memory given back and taken again
+// does not pay the system's first touch twice. ui thread.
 #include <cstdint>
 
 constexpr int64_t kRunPieceBytes = 32768;
@@ -19,5 +20,7 @@ uint8_t* TakeRunPiece(int type, bool* zeroed = nullptr);
 // Gives a piece back when it came from a run (true); false for any other
 // memory, which the caller frees its own way.
 bool ReturnRunPiece(uint8_t* memory);
-// Runs currently mapped, of every type (for the tests).
+// Runs holding pieces, of every type (for the tests).
 int MappedRuns();
+// Unmaps the runs kept for reuse (the model is going away).
+void ReleaseKeptRuns();

@@ -2,6 +2,7 @@
 
 #include "model/base/pools.h"
 #include "model/base/prim.h"
+#include "model/base/runmemory.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/viptypes.h"
@@ -39,6 +40,7 @@ void FreeSampleBase() {
   }
   // The pools go too, so that a test (or a leak checker) sees every byte back.
   FreeAllPools();
+  ReleaseKeptRuns();
   MyFreeGlobalPtr(sb, sizeof(SampleBase), MEMTYPE_BASE);
   TheSampleBase = nullptr;
 }

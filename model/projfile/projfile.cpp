@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "model/project/cdmarkers.h"
@@ -592,7 +593,10 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
   }
   const int64_t end = riff.dwDataOffset + riff.cksize;
   int64_t pos = riff.dwDataOffset + 4;
-  std::vector<uint8_t> buffer;
+  // Each chunk is read whole into one buffer kept for the next, not cleared
+  // first, since the read fills it.
+  std::unique_ptr<uint8_t[]> buffer;
+  uint32_t capacity = 0;
   bool ok = true;
   while (ok && !load.failed && end - pos >= 8) {
     uint8_t h[8];
@@ -614,23 +618,27 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
       continue;
     }
     if (!ReadsChunk(id, load.projekt != nullptr)) continue;
-    buffer.resize(size);
+    if (size > capacity || !buffer) {
+      buffer.reset(new uint8_t[std::max<uint32_t>(size, 1)]);
+      capacity = size;
+    }
     if (size && (mmioSeek(file, at, MMIO_SEEK_SET) != at ||
-                 CheckedRead(file, buffer.data(), size, path, 1) != size)) {
+                 CheckedRead(file, buffer.get(), size, path, 1) != size)) {
       ok = false;
       break;
     }
+    const uint8_t* data = buffer.get();
     ChunkView ck;
     ck.id = id;
     ck.declared = size;
-    ck.data = buffer.data();
+    ck.data = data;
     ck.size = size;
     if (id == FOURCC_LIST) {
       if (size < 4) {
         ok = ReportShortRead(path, 4, size);
         break;
       }
-      ck.listType = ChunkWalker::Le32(buffer.data());
+      ck.listType = ChunkWalker::Le32(data);
       ck.data += 4;
       ck.size -= 4;
     }

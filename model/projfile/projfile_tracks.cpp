@@ -496,6 +496,9 @@ int ReadTrackChunks(ProjektLoad& load, const ChunkView& trck, SampleInfo* t) {
 }
 
 int ReadTrackList(ProjektLoad& load, const ChunkView& list) {
+  // The objects' records in one pool, sized by what the list can hold,
+  // instead of a pool per fifty objects.
+  ReservePlayListEntries(static_cast<int32_t>(std::min<size_t>(list.size / (8 + kObjcSize), INT32_MAX)));
   SampleInfo* next = FirstEntry<SampleInfo>(&load.projekt->pi_Tracks.list);
   const int read = WalkList(load, list, [&](const ChunkView& ck) {
     if (ck.id != FOURCC_LIST || ck.listType != kTrck) return true;

@@ -73,7 +73,15 @@ bool CheckFileSample(SampleInfo* sample, const char* ramText) {
 }  // namespace
 
 void FlipSignOfBytes(uint8_t* data, int64_t bytes) {
-  for (int64_t i = 0; i < bytes; ++i) data[i] ^= 0x80;
+  // Eight bytes at a time: every page-in and write-back of 8-bit data passes here.
+  int64_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    word ^= 0x8080808080808080ull;
+    std::memcpy(data + i, &word, 8);
+  }
+  for (; i < bytes; ++i) data[i] ^= 0x80;
 }
 
 PageEntry* NewPage(int force) {

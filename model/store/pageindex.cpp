@@ -1,5 +1,7 @@
 #include "model/store/pageindex.h"
 
+#include <algorithm>
+
 #include "model/base/list.h"
 
 namespace {
@@ -163,8 +165,9 @@ void IndexNewPage(PageEntry* page) {
   page->pe_NextSameStart = page->pe_NextSameEnd = nullptr;
   const auto pages = static_cast<size_t>(TheSampleBase->sb_Pages.count);
   // Room for every page on the free heap, so taking and releasing pages
-  // never allocates.
-  ix->free.reserve(pages);
+  // never allocates; made in doublings, so a growing cache does not move the
+  // heap with every page it adds.
+  if (ix->free.capacity() < pages) ix->free.reserve(std::max<size_t>(pages, 2 * ix->free.capacity()));
   Rehash(ix, pages);
   PlacePage(page);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "model/base/prim.h"
 #include "model/store/sample.h"
@@ -87,6 +88,33 @@ TEST_F(RunMemory, OnlyPiecesTakenBeforeAreClearedForNewBlocks) {
     EXPECT_EQ(std::count(e->be_Memory, e->be_Memory + e->be_Size, 0), e->be_Size);
   DeleteSampleOf(c, false);
   DeleteSampleOf(b, false);
+}
+
+// A run whose pieces all came back is kept mapped and handed out again: its
+// pieces hold old bytes, so a RAM block made of one is still cleared.
+TEST_F(RunMemory, AKeptRunIsReusedAndItsBlocksAreClearedAgain) {
+  constexpr int32_t kShorts = kBlockSize / 2;
+  constexpr int32_t kRunBlocks = 64;
+  const int runsBefore = MappedRuns();
+  SampleInfo* a = CreateSampleOf(kRunBlocks * kShorts, 16, MEM_RAM | MEM_MONO, "", 1);
+  ASSERT_NE(a, nullptr);
+  std::vector<uint8_t*> memory;
+  for (BlockEntry* e = FirstEntry<BlockEntry>(&a->si_Blocks.list); e; e = NextEntry(e)) {
+    std::memset(e->be_Memory, 0x5A, static_cast<size_t>(e->be_Size));
+    memory.push_back(e->be_Memory);
+  }
+  DeleteSampleOf(a, false);
+  EXPECT_EQ(MappedRuns(), runsBefore);
+
+  SampleInfo* b = CreateSampleOf(kRunBlocks * kShorts, 16, MEM_RAM | MEM_MONO, "", 1);
+  ASSERT_NE(b, nullptr);
+  for (BlockEntry* e = FirstEntry<BlockEntry>(&b->si_Blocks.list); e; e = NextEntry(e)) {
+    EXPECT_NE(std::find(memory.begin(), memory.end(), e->be_Memory), memory.end());
+    EXPECT_EQ(std::count(e->be_Memory, e->be_Memory + e->be_Size, 0), e->be_Size);
+  }
+  DeleteSampleOf(b, false);
+  EXPECT_EQ(MappedRuns(), runsBefore);
+  EXPECT_EQ(MemoryTotals[MEMTYPE_BLOCKS], 0);
 }
 
 }  // namespace

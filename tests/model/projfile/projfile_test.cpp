@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ctime>
@@ -336,6 +337,29 @@ TEST_F(ProjfileTest, AVipSavedBeforeAKillRelinksItsWaveSource) {
     EXPECT_EQ(all[at] | all[at + 1] << 8, o->ple_StartSample + 1);
   }
   std::filesystem::remove_all(folder);
+}
+
+// A VIP of thousands of objects takes their records from one pool made for
+// its track list: every object comes back as saved.
+TEST_F(ProjfileTest, AVipOfThousandsOfObjectsLoadsAsSaved) {
+  ProjektInfo* src = MakeSource("SRC.RAP", 1, 1000, MEM_RAM);
+  ProjektInfo* vip = MakeVip(2, "MANY.VIP");
+  ASSERT_NE(src, nullptr);
+  ASSERT_NE(vip, nullptr);
+  constexpr int kObjects = 6000;  // 184 bytes each in the file
+  for (int i = 0; i < kObjects; ++i) {
+    PlayListEntry* o = AddObject(vip, i % 2, src, 0, i % 500, i % 500 + 100 + i % 7, i * 10);
+    o->ple_Volume = static_cast<uint32_t>(i * 11) & 0xFFFF;
+    std::snprintf(o->ple_Name, sizeof o->ple_Name, "o%d", i);
+  }
+  const std::vector<std::string> expected = Describe(vip);
+  ASSERT_EQ(SaveVIP(vip), 1);
+  const std::string path = PathOf(vip);
+  CloseAll();
+  ProjektInfo* back = Load(path);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(GetTrack(back, 0)->si_Objects.count + GetTrack(back, 1)->si_Objects.count, kObjects);
+  EXPECT_EQ(Describe(back), expected);
 }
 
 // A VIP loads without an undo copy: its first level stays empty until the

@@ -54,6 +54,7 @@ class RefCache {
   std::vector<RefPage> pages;  // in list order
   std::vector<RefWrite> writes;
   int32_t clock = 0;
+  int evictions = 0;  // pages taken from the cached ones
 
   void SetBlocks(int slot, int bps, int32_t length) {
     samples_[slot].bps = bps;
@@ -156,6 +157,7 @@ class RefCache {
     for (RefPage& p : pages)
       if (p.users == 0 && p.stamp < clock && (!oldest || p.stamp < oldest->stamp)) oldest = &p;
     if (!oldest) return NewPage();
+    ++evictions;
     if (oldest->dirty) WriteRun(oldest);
     Release(oldest);
     return oldest;
@@ -260,8 +262,10 @@ TEST_P(PageCacheEquivalence, SameChoicesAsTheListWalk) {
   constexpr int kSlots = 6;
   constexpr int kOps = 100000;
   const int bitsOf[kSlots] = {16, 8, 16, 24, 16, 8};
-  // Enough blocks that the largest cache still fills up and evicts.
-  const int32_t maxBlocks = limit > 100 ? 1400 : 12;
+  // Enough blocks that every cache fills up and evicts: the samples are
+  // closed and freed often, so a cache much larger than a few hundred pages
+  // would never fill.
+  const int32_t maxBlocks = limit > 100 ? limit : 12;
   TheSampleBase->sb_PageLimit = limit;
 
   FileInstrumentation instrument;
@@ -400,8 +404,9 @@ TEST_P(PageCacheEquivalence, SameChoicesAsTheListWalk) {
     if (HasFatalFailure()) return;
   }
   compareState(kOps);
+  EXPECT_GT(ref.evictions, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, PageCacheEquivalence, ::testing::Values(2, 15, 4096));
+INSTANTIATE_TEST_SUITE_P(Limits, PageCacheEquivalence, ::testing::Values(2, 15, 256));
 
 }  // namespace
