@@ -1,5 +1,6 @@
 #include "platform/plugin/lv2host.h"
 
+#include <dlfcn.h>
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -18,6 +19,20 @@
 
 namespace lv2 {
 namespace {
+
+// A plug-in's library stays loaded once an instance of it has run, as most
+// hosts keep them: a plug-in may leave a thread, an exit handler or memory
+// its libraries keep behind, and unloading the code under them ends the
+// program. Opening it again marked never to unload does that, whatever lilv
+// closes later.
+void KeepLibraryLoaded(const LilvPlugin* plugin) {
+  const LilvNode* library = lilv_plugin_get_library_uri(plugin);
+  if (!library) return;
+  char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr);
+  if (!path) return;
+  if (void* again = dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(again);
+  lilv_free(path);
+}
 
 // One URID table for the whole program; the plug-ins keep the numbers.
 struct UridTable {
@@ -268,6 +283,7 @@ std::unique_ptr<Instance> Instance::Make(const std::string& uri, double rate, st
     if (error) *error = "no instance";
     return nullptr;
   }
+  KeepLibraryLoaded(impl->plugin);
   const LilvPlugin* p = impl->plugin;
   const uint32_t ports = lilv_plugin_get_num_ports(p);
   impl->values.assign(ports, 0.0f);

@@ -1,6 +1,7 @@
 // The LV2 layer over the tests' bundle: what is listed, what an instance
 // offers (controls, presets, latency, state as text), and the probe's
 // verdicts, a crash and a refused instance among them.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,6 +84,20 @@ TEST_F(Lv2HostTest, InstanceControlsPresetsLatencyAndState) {
   b->In(0)[0] = 0.5f;
   b->Run(1);
   EXPECT_EQ(b->Out(0)[0], 0.25f);
+}
+
+// Unloading a plug-in's code under what it left running ends the program:
+// its library stays once an instance has run and gone.
+TEST_F(Lv2HostTest, APlugInsLibraryStaysLoadedAfterItsInstanceIsGone) {
+  const std::string library = std::string(TESS_TEST_LV2_PATH) + "/tess-test.lv2/tess_test_plugins.so";
+  std::string error;
+  auto gain = lv2::Instance::Make(kGain, 44100, &error);
+  ASSERT_TRUE(gain) << error;
+  gain->Run(1);
+  gain.reset();
+  void* still = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(still, nullptr) << library;
+  if (still) dlclose(still);
 }
 
 TEST_F(Lv2HostTest, InstanceRefusals) {
