@@ -107,6 +107,13 @@ void MarkReadOnly(ProjektInfo* p) {
   SetTrackFlagAll(p, TRK_READONLY);
 }
 
+// The channel files an older HD file names are taken as they are: what the
+// older file says of their rate or length reaches them through an edit or a
+// save, never through an open and a close alone.
+void TakeChannelFilesAsTheyAre(ProjektInfo* p) {
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) MarkWaveHeaderCurrent(t);
+}
+
 // What every older reader does to the project it has just made.
 void StartViews(ProjektInfo* p) {
   p->pi_Displays = 1;
@@ -116,9 +123,15 @@ void StartViews(ProjektInfo* p) {
   ResetViewSections(p);
 }
 
-// A failed load closes what it made (see the header).
+// A failed or declined load closes what it made (see the header), read only:
+// closing would otherwise bring the headers of the wave files it was made on
+// into line with what the older file says of them, and a file the user did
+// not open must stay as it was found.
 ProjektInfo* Abandon(ProjektInfo* p) {
-  if (p) CloseProjektWindow(p);
+  if (p) {
+    MarkReadOnly(p);
+    CloseProjektWindow(p);
+  }
   return nullptr;
 }
 
@@ -328,6 +341,7 @@ ProjektInfo* OpenOldSampleFile(MioFile* file, int show, int kind, const std::str
     for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); ok && t; t = NextEntry(t))
       ok = ReadSampleData(t, file, path, LAYOUT_STORED);
   ok = ok && ReadTrailer(p, f);
+  if (ok && hd) TakeChannelFilesAsTheyAre(p);
   if (ok && hd && !FirstByteWritable(file)) MarkReadOnly(p);
   Close(file);
   if (!ok) return Abandon(p);
@@ -374,6 +388,7 @@ ProjektInfo* ImportOldHDFile(MioFile* file, const std::string& /*directory*/, in
   const bool ok = ReadTrailer(p, f);
   Close(file);
   if (!ok) return Abandon(p);
+  TakeChannelFilesAsTheyAre(p);
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
   StartViews(p);
   p->pi_RangeInfo.ri_Left = left;

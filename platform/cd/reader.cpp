@@ -116,20 +116,22 @@ void CdDriveTable::DeleteInfo(int i) {
 
 bool CdDriveTable::Store(const std::string& path) const {
   IniFile ini;
-  ini.Set("Drives", "Count", std::to_string(drives_.size()));
+  // A value the file cannot hold (a line break in a name) fails the store
+  // rather than leaving its key out of a file that then reads otherwise.
+  bool ok = ini.Set("Drives", "Count", std::to_string(drives_.size()));
   for (size_t i = 0; i < drives_.size(); ++i) {
     const CdDriveInfo& d = drives_[i];
     const std::string s = "Drive" + std::to_string(i);
-    ini.Set(s, "Name", d.name);
-    ini.Set(s, "HostAdapter", std::to_string(d.hostAdapter));
-    ini.Set(s, "Target", std::to_string(d.target));
-    ini.Set(s, "Lun", std::to_string(d.lun));
-    ini.Set(s, "Type", std::to_string(d.type));
-    ini.Set(s, "SectorsPerRead", std::to_string(d.sectorsPerRead));
-    ini.Set(s, "SyncSectors", std::to_string(d.syncSectors));
-    ini.Set(s, "CopyMode", std::to_string(d.copyMode));
+    ok = ini.Set(s, "Name", d.name) && ok;
+    ok = ini.Set(s, "HostAdapter", std::to_string(d.hostAdapter)) && ok;
+    ok = ini.Set(s, "Target", std::to_string(d.target)) && ok;
+    ok = ini.Set(s, "Lun", std::to_string(d.lun)) && ok;
+    ok = ini.Set(s, "Type", std::to_string(d.type)) && ok;
+    ok = ini.Set(s, "SectorsPerRead", std::to_string(d.sectorsPerRead)) && ok;
+    ok = ini.Set(s, "SyncSectors", std::to_string(d.syncSectors)) && ok;
+    ok = ini.Set(s, "CopyMode", std::to_string(d.copyMode)) && ok;
   }
-  return ini.Save(path);
+  return ok && ini.Save(path);
 }
 
 bool CdDriveTable::Read(const std::string& path) {
@@ -152,7 +154,11 @@ bool CdDriveTable::Read(const std::string& path) {
     const char* keys[7] = {"HostAdapter", "Target", "Lun", "Type", "SectorsPerRead", "SyncSectors", "CopyMode"};
     for (int k = 0; k < 7; ++k)
       if (!number(s, keys[k], &v[k])) return false;
-    d.name = ini.Get(s, "Name").value_or("").substr(0, 16);
+    // A lone carriage return inside a line reads as part of the name, but no
+    // setup file can hold one again: it reads as a space.
+    std::string name = ini.Get(s, "Name").value_or("").substr(0, 16);
+    std::replace(name.begin(), name.end(), '\r', ' ');
+    d.name = std::move(name);
     d.hostAdapter = Clamp(static_cast<int32_t>(v[0]), 0, 7);
     d.target = Clamp(static_cast<int32_t>(v[1]), 0, 7);
     d.lun = Clamp(static_cast<int32_t>(v[2]), 0, 7);
