@@ -190,7 +190,12 @@ void ApplyParameterBlock(ProjektInfo* p, const RecordReader& r) {
   p->pi_DitherMode = dither >= 0 && dither <= 3 ? dither : 0;
   if (p->pi_Kind == PROJEKT_VIRTUAL) {
     p->pi_CardMode = std::clamp(r.I32(360), VIPCARDS_SINGLE, VIPCARDS_MULTI);
-    if (p->pi_CardMode > 1) p->pi_CardFlags |= 0x1;
+    // The flag follows the mode read, whatever stood there before: a flag
+    // left from earlier would not survive a save and a load.
+    if (p->pi_CardMode > 1)
+      p->pi_CardFlags |= 0x1;
+    else
+      p->pi_CardFlags &= ~0x1;
     // The master's first five words, its flag word first; the older block
     // holds no width, which keeps the master's own.
     MixMaster& m = p->pi_MixMaster;

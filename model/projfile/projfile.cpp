@@ -548,7 +548,12 @@ int ReadProjektInfoChunk(ProjektInfo* p, const uint8_t* data, size_t size) {
   p->pi_DitherMode = dither >= 0 && dither <= 3 ? dither : 0;
   if (IsVIP(p)) {
     p->pi_CardMode = std::clamp(r.I32(492, p->pi_CardMode), VIPCARDS_SINGLE, VIPCARDS_MULTI);
-    if (p->pi_CardMode > 1) p->pi_CardFlags |= 0x1;
+    // The flag follows the mode read, whatever stood there before: a flag
+    // left from earlier would not survive a save and a load.
+    if (p->pi_CardMode > 1)
+      p->pi_CardFlags |= 0x1;
+    else
+      p->pi_CardFlags &= ~0x1;
   } else {
     p->pi_CardMode = VIPCARDS_SINGLE;
   }
