@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -36,8 +37,8 @@ inline std::string FindProgram(const std::string& name) {
   return {};
 }
 
-// Runs a program with its output thrown away; its exit code, or -1.
-inline int RunQuiet(const std::string& program, std::vector<std::string> args) {
+// Starts a program with its output thrown away: its pid, or 0.
+inline pid_t SpawnQuiet(const std::string& program, std::vector<std::string> args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -48,7 +49,13 @@ inline int RunQuiet(const std::string& program, std::vector<std::string> args) {
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  return rc == 0 ? pid : 0;
+}
+
+// Runs a program with its output thrown away; its exit code, or -1.
+inline int RunQuiet(const std::string& program, std::vector<std::string> args) {
+  const pid_t pid = SpawnQuiet(program, std::move(args));
+  if (pid == 0) return -1;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
     if (errno != EINTR) return -1;

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/paired.h"
 
 namespace {
 
@@ -98,32 +99,18 @@ void ClearOut() {
   }
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // Runs a program with its output thrown away: its wall time in ms; *cpu gets
 // its processor time (user and system) in ms, the figure a busy machine
 // disturbs least.
 double RunTimed(const std::string& program, std::vector<std::string> args, bool* ok, double* cpu) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = bench::SpawnQuiet(program, std::move(args));
   int status = 0;
   rusage usage{};
-  while (rc == 0 && ::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (pid != 0 && ::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  *ok = *ok && rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  *ok = *ok && pid != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
   *cpu = ms(usage.ru_utime) + ms(usage.ru_stime);
   return wall;
@@ -161,16 +148,16 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
       }
     }
     ClearOut();
-    state.SetIterationTime(Median(ours) / 1e3);
+    state.SetIterationTime(bench::MedianOf(ours) / 1e3);
   }
   if (!ok) return state.SkipWithError("a run failed");
-  state.counters["ours_ms"] = Median(ours);
-  state.counters["work_ms"] = Median(work);
-  state.counters["peer_ms"] = Median(theirs);
-  state.counters["ratio"] = Median(ours) / Median(theirs);
-  state.counters["work_ratio"] = Median(work) / Median(theirs);
-  state.counters["ours_cpu_ms"] = Median(oursCpu);
-  state.counters["peer_cpu_ms"] = Median(theirsCpu);
+  state.counters["ours_ms"] = bench::MedianOf(ours);
+  state.counters["work_ms"] = bench::MedianOf(work);
+  state.counters["peer_ms"] = bench::MedianOf(theirs);
+  state.counters["ratio"] = bench::MedianOf(ours) / bench::MedianOf(theirs);
+  state.counters["work_ratio"] = bench::MedianOf(work) / bench::MedianOf(theirs);
+  state.counters["ours_cpu_ms"] = bench::MedianOf(oursCpu);
+  state.counters["peer_cpu_ms"] = bench::MedianOf(theirsCpu);
 }
 
 void BM_ImportHdColdVsCp(benchmark::State& state) {
