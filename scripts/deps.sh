@@ -18,6 +18,8 @@ PACKAGES=(
   # cross-checks in tests
   sox espeak-ng sndfile-programs libsndfile1-dev libsamplerate0-dev libsoxr-dev desktop-file-utils ffmpeg
   twolame mpg123
+  # MIDI files of another writer
+  python3-mido
   # plug-in cross-checks and the peer of their benchmark
   lilv-utils mda-lv2 lv2file swh-lv2 x42-plugins
   cdrdao libcdio-utils cd-paranoia bchunk

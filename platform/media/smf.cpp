@@ -40,7 +40,8 @@ struct TickEvent {
   uint64_t tick;
   int track;
   size_t order;
-  uint32_t tempo;  // FF 51: µs per quarter; 0 for a message
+  bool isTempo;    // FF 51
+  uint32_t tempo;  // µs per quarter
   std::vector<uint8_t> bytes;
 };
 
@@ -78,9 +79,15 @@ bool ReadStandardMidiFile(const std::string& path, std::vector<SmfEvent>* events
   if (division == 0) return fail("The MIDI file gives no time division.");
   std::vector<TickEvent> all;
   for (uint32_t t = 0; t < tracks; ++t) {
-    if (r.Be(4) != 0x4D54726B) return fail("A track of the MIDI file is damaged.");
-    const uint32_t length = r.Be(4);
-    if (!r.ok || length > b.size() - r.at) return fail("A track of the MIDI file is cut short.");
+    // Chunks of other kinds are passed over, as other readers do.
+    uint32_t kind = r.Be(4), length = r.Be(4);
+    while (r.ok && kind != 0x4D54726B && length <= b.size() - r.at) {
+      r.at += length;
+      kind = r.Be(4);
+      length = r.Be(4);
+    }
+    if (!r.ok || kind != 0x4D54726B) return fail("A track of the MIDI file is damaged.");
+    if (length > b.size() - r.at) return fail("A track of the MIDI file is cut short.");
     Reader tr{b, r.at, r.at + length};
     r.at += length;
     uint64_t tick = 0;
@@ -91,7 +98,11 @@ bool ReadStandardMidiFile(const std::string& path, std::vector<SmfEvent>* events
       if (status == 0xFF) {
         const uint32_t type = tr.Byte(), n = tr.Vlq();
         if (!tr.ok || n > tr.end - tr.at) return fail("A meta event of the MIDI file is cut short.");
-        if (type == 0x51 && n == 3) all.push_back({tick, static_cast<int>(t), all.size(), (uint32_t(b[tr.at]) << 16) | (uint32_t(b[tr.at + 1]) << 8) | b[tr.at + 2], {}});
+        // A tempo of 0 would stop the clock: it is passed over.
+        if (type == 0x51 && n == 3) {
+          const uint32_t tempo = (uint32_t(b[tr.at]) << 16) | (uint32_t(b[tr.at + 1]) << 8) | b[tr.at + 2];
+          if (tempo) all.push_back({tick, static_cast<int>(t), all.size(), true, tempo, {}});
+        }
         tr.at += n;
         if (type == 0x2F) break;
         continue;
@@ -103,11 +114,14 @@ bool ReadStandardMidiFile(const std::string& path, std::vector<SmfEvent>* events
           std::vector<uint8_t> bytes{0xF0};
           bytes.insert(bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(tr.at),
                        b.begin() + static_cast<std::ptrdiff_t>(tr.at + n));
-          all.push_back({tick, static_cast<int>(t), all.size(), 0, std::move(bytes)});
+          all.push_back({tick, static_cast<int>(t), all.size(), false, 0, std::move(bytes)});
         }
         tr.at += n;
         continue;
       }
+      // Messages of the system (F1..FE) have no place in a file: their
+      // length is unknown, so what follows cannot be read.
+      if (status >= 0xF0) return fail("An event of the MIDI file is damaged.");
       std::vector<uint8_t> bytes;
       if (status & 0x80) {
         running = static_cast<uint8_t>(status);
@@ -119,32 +133,41 @@ bool ReadStandardMidiFile(const std::string& path, std::vector<SmfEvent>* events
       }
       while (static_cast<int>(bytes.size()) < 1 + DataBytes(running)) bytes.push_back(static_cast<uint8_t>(tr.Byte()));
       if (!tr.ok) return fail("An event of the MIDI file is cut short.");
-      all.push_back({tick, static_cast<int>(t), all.size(), 0, std::move(bytes)});
+      // A status byte among the data bytes would reach the port as a
+      // message of its own.
+      for (size_t i = 1; i < bytes.size(); ++i)
+        if (bytes[i] & 0x80) return fail("An event of the MIDI file is damaged.");
+      all.push_back({tick, static_cast<int>(t), all.size(), false, 0, std::move(bytes)});
     }
     if (!tr.ok) return fail("A track of the MIDI file is cut short.");
   }
   // Tracks merged by time; within one time, a tempo first, then file order.
   std::stable_sort(all.begin(), all.end(), [](const TickEvent& a, const TickEvent& c) {
     if (a.tick != c.tick) return a.tick < c.tick;
-    return (a.tempo != 0) > (c.tempo != 0);
+    return a.isTempo > c.isTempo;
   });
-  events->clear();
   const bool smpte = division & 0x8000;
   // SMPTE division: frames per second (negated) × ticks per frame.
   const double smpteTicksPerSecond =
       smpte ? static_cast<double>(256 - (division >> 8)) * static_cast<double>(division & 0xFF) : 0;
+  if (smpte && smpteTicksPerSecond <= 0) return fail("The MIDI file gives no time division.");
+  std::vector<SmfEvent> out;
   uint32_t tempo = 500000;
   uint64_t lastTick = 0;
   double us = 0;
   for (TickEvent& e : all) {
     const double dt = static_cast<double>(e.tick - lastTick);
-    us += smpte ? (smpteTicksPerSecond > 0 ? dt * 1e6 / smpteTicksPerSecond : 0) : dt * tempo / division;
+    us += smpte ? dt * 1e6 / smpteTicksPerSecond : dt * tempo / division;
     lastTick = e.tick;
-    if (e.tempo) {
+    // A year of music is more than any file plays; beyond it the times
+    // would not fit their 64 bits.
+    if (us > 3.2e13) return fail("The MIDI file's events lie too far apart.");
+    if (e.isTempo) {
       tempo = e.tempo;
       continue;
     }
-    events->push_back({static_cast<int64_t>(us), std::move(e.bytes)});
+    out.push_back({static_cast<int64_t>(us), std::move(e.bytes)});
   }
+  *events = std::move(out);
   return true;
 }

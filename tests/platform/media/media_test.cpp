@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/null_device.h"
@@ -299,6 +300,134 @@ TEST_F(MediaTest, MidiFileEventsGoToTheMediaPortAtTheirTimesFromWherePlayBegins)
   ASSERT_TRUE(MediaSend(d, MediaCommand::Close, 0, &why));
   ShutdownMidi();
   unsetenv("TESSAROVEN_MIDI");
+}
+
+// MIDI files written by another program (python's mido): every event at the
+// time that writer's own reading gives it, within 1 ms, and with its bytes.
+TEST_F(MediaTest, MidiFilesOfAnotherWriterReadWithItsTimesAndBytes) {
+  std::string python;
+  for (const char* p : {"python3", "/usr/bin/python3"})
+    if (python.empty() && Shell(std::string(p) + " -c 'import mido'")) python = p;
+  if (python.empty()) GTEST_SKIP() << "no python with mido (python3-mido) to write MIDI files";
+  const std::string script = (dir / "make.py").string();
+  std::ofstream(script) << R"PY(
+import mido, sys
+d = sys.argv[1]
+m = mido.MidiFile(type=1, ticks_per_beat=480)
+t0 = mido.MidiTrack(); m.tracks.append(t0)
+t0.append(mido.MetaMessage('set_tempo', tempo=500000, time=0))
+t0.append(mido.MetaMessage('time_signature', numerator=3, denominator=4, time=0))
+t0.append(mido.MetaMessage('set_tempo', tempo=750000, time=960))
+for ch in range(3):
+    t = mido.MidiTrack(); m.tracks.append(t)
+    t.append(mido.MetaMessage('track_name', name='Track %d' % ch, time=0))
+    t.append(mido.Message('program_change', channel=ch, program=10 + ch, time=0))
+    for i in range(8):
+        t.append(mido.Message('note_on', channel=ch, note=60 + i + ch, velocity=90, time=0 if i == 0 else 240))
+        t.append(mido.Message('note_on', channel=ch, note=60 + i + ch, velocity=0, time=240))
+    t.append(mido.Message('pitchwheel', channel=ch, pitch=-4000, time=10))
+    t.append(mido.Message('sysex', data=[0x7E, 0x7F, 0x09, 0x01], time=0))
+m.save(d + '/type1.mid')
+m = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); m.tracks.append(t)
+t.append(mido.MetaMessage('set_tempo', tempo=mido.bpm2tempo(93.7), time=0))
+for i in range(20):
+    t.append(mido.Message('note_on', note=40 + i, velocity=64, time=7 if i else 0))
+    t.append(mido.Message('control_change', control=64, value=127 if i % 2 else 0, time=3))
+    t.append(mido.Message('note_off', note=40 + i, velocity=64, time=13))
+m.save(d + '/type0.mid')
+for name in ['type0', 'type1']:
+    now = 0.0
+    with open(d + '/' + name + '.txt', 'w') as out:
+        for msg in mido.MidiFile(d + '/' + name + '.mid'):
+            now += msg.time
+            if not msg.is_meta:
+                out.write('%d %s\n' % (round(now * 1e6), ' '.join(str(b) for b in msg.bytes())))
+)PY";
+  ASSERT_TRUE(Shell(python + " '" + script + "' '" + dir.string() + "'"));
+  for (const char* name : {"type0", "type1"}) {
+    std::vector<SmfEvent> events;
+    std::string why;
+    ASSERT_TRUE(ReadStandardMidiFile((dir / (std::string(name) + ".mid")).string(), &events, &why)) << why;
+    std::ifstream want(dir / (std::string(name) + ".txt"));
+    std::string line;
+    size_t k = 0;
+    while (std::getline(want, line)) {
+      std::istringstream in(line);
+      int64_t us = 0;
+      in >> us;
+      std::vector<uint8_t> bytes;
+      for (int b; in >> b;) bytes.push_back(static_cast<uint8_t>(b));
+      ASSERT_LT(k, events.size()) << name;
+      EXPECT_NEAR(static_cast<double>(events[k].us), static_cast<double>(us), 1000.0) << name << " " << k;
+      EXPECT_EQ(events[k].bytes, bytes) << name << " " << k;
+      ++k;
+    }
+    EXPECT_EQ(k, events.size()) << name;
+    EXPECT_GT(k, 50u) << name;
+  }
+}
+
+// Files that other readers take or that would send the port what no file
+// means: chunks of other kinds are passed over; a tempo of 0 is passed over;
+// a status byte among the data, a system message or an SMPTE division of no
+// ticks refuse the file with a reason.
+TEST_F(MediaTest, MidiFileReaderPassesOverAlienChunksAndRefusesWhatNoPortShouldGet) {
+  auto be = [](std::vector<uint8_t>& v, uint32_t x, int n) {
+    for (int i = n - 1; i >= 0; --i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+  };
+  auto chunk = [&](std::vector<uint8_t>& out, const char* tag, const std::vector<uint8_t>& body) {
+    out.insert(out.end(), tag, tag + 4);
+    be(out, static_cast<uint32_t>(body.size()), 4);
+    out.insert(out.end(), body.begin(), body.end());
+  };
+  auto file = [&](uint16_t division, const std::vector<uint8_t>& track, bool alien) {
+    std::vector<uint8_t> f;
+    chunk(f, "MThd", {0, 0, 0, 1, static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)});
+    if (alien) chunk(f, "XFIH", {1, 2, 3, 4, 5});
+    chunk(f, "MTrk", track);
+    return f;
+  };
+  const std::vector<uint8_t> eot = {0x00, 0xFF, 0x2F, 0x00};
+  auto with = [&](std::vector<uint8_t> t) {
+    t.insert(t.end(), eot.begin(), eot.end());
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* why;   // "" when read
+    int64_t secondUs;  // the second note's time when read
+  } cases[] = {
+      {"an alien chunk before the track", file(96, with({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}), true), "", 500000},
+      {"a tempo of 0", file(96, with({0x00, 0xFF, 0x51, 3, 0, 0, 0, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}), false),
+       "", 500000},
+      {"25 fps, 40 ticks a frame", file(0xE728, with({0x00, 0x90, 60, 100, 0x87, 0x68, 0x80, 60, 0}), false), "",
+       1000000},
+      {"a status among the data", file(96, with({0x00, 0x90, 60, 0x80, 60, 0}), false),
+       "An event of the MIDI file is damaged.", 0},
+      {"a system message", file(96, with({0x00, 0xF8, 0x00, 0x90, 60, 100}), false),
+       "An event of the MIDI file is damaged.", 0},
+      {"no ticks a frame", file(0xE700, with({0x00, 0x90, 60, 100}), false), "The MIDI file gives no time division.",
+       0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / "case.mid").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    std::vector<SmfEvent> events{{5, {0x90}}};
+    std::string why;
+    const bool read = ReadStandardMidiFile(path, &events, &why);
+    if (*c.why) {
+      EXPECT_FALSE(read) << c.name;
+      EXPECT_EQ(why, c.why) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(read) << c.name << ": " << why;
+    ASSERT_EQ(events.size(), 2u) << c.name;
+    EXPECT_EQ(events[0].us, 0) << c.name;
+    EXPECT_EQ(events[1].us, c.secondUs) << c.name;
+    EXPECT_EQ(events[1].bytes, (std::vector<uint8_t>{0x80, 60, 0})) << c.name;
+  }
 }
 
 }  // namespace
