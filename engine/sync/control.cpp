@@ -23,8 +23,8 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
-#include "model/project/vipinsert.h"
 #include "model/projfile/openprojekt.h"
+#include "model/store/sample.h"
 #include "platform/ipc/ipc.h"
 #include "platform/msg/msg.h"
 #include "platform/ui/services.h"
@@ -290,7 +290,10 @@ int32_t OnCmMessage(const IpcPacket& packet) {
       if (!p || p->pi_Kind != PROJEKT_VIRTUAL) return 1;
       const int32_t channel = static_cast<int32_t>(packet.wParam >> 16);
       const int32_t value = static_cast<int32_t>(packet.wParam & 0xFFFF) - 0x8000;
-      const int32_t track = channel / (IsStereoVIP(p) ? 2 : 1);
+      // The sender counts channels: two a track on a VIP of stereo tracks,
+      // however many tracks it has.
+      SampleInfo* first = GetTrack(p, 0);
+      const int32_t track = channel / (first && first->si_Channels == 2 ? 2 : 1);
       if (!HasTrack(p, track)) return 1;
       ReceiveAutomationValue(track, packet.lParam, value, S().time, S().previousTime);
       return 1;

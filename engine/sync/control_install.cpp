@@ -35,8 +35,10 @@ struct ControlForModel final : ModelControl {
 
 struct ControlForMixer final : MixerControlMessages {
   void CmSendTime(int32_t ms) override { control::CmSendTime(ms); }
+  // The mixer hands the value already lifted by 0x8000; the message lifts
+  // the plain value itself.
   void CmSendParameter(int32_t channel, int32_t paramId, int32_t value) override {
-    control::CmSendParameter(channel, paramId, value);
+    control::CmSendParameter(channel, paramId, value - 0x8000);
   }
   void CmSendSync(uint32_t sub, int32_t value) override { control::CmSendSync(sub, value); }
 };
