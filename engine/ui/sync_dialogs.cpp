@@ -1,5 +1,7 @@
 #include "engine/ui/sync_dialogs.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -248,6 +250,8 @@ void RunMidiSampleDumpWindow(QWidget* parent, ProjektInfo* projekt) {
 
 namespace {
 
+constexpr int32_t kLeastFrameHeight = 120;
+
 // The main frame at the top edge given, as wide as the screen, down to its
 // foot or to the middle of it; gives its lower edge.
 int32_t PlaceFrame(int32_t top, bool upperHalf) {
@@ -257,7 +261,10 @@ int32_t PlaceFrame(int32_t top, bool upperHalf) {
   if (!frame) return 0;
   const QRect screen = frame->screen()->availableGeometry();
   const int32_t bottom = upperHalf ? screen.height() / 2 : screen.height();
-  if (upperHalf) top = 0;
+  // A peer's edge off the screen, or one leaving no room for the menu and
+  // a toolbar, would put the frame out of the user's reach.
+  const int32_t least = std::max(kLeastFrameHeight, frame->minimumSizeHint().height());
+  top = upperHalf ? 0 : std::clamp(top, 0, std::max(0, bottom - least));
   frame->showNormal();
   frame->setGeometry(screen.left(), screen.top() + top, screen.width(), std::max(1, bottom - top));
   frame->activateWindow();

@@ -15,14 +15,17 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/playunit.h"
+#include "engine/sync/control.h"
 #include "engine/sync/sync.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/projfile/session.h"
 #include "model/soundfile/openfile.h"
+#include "platform/ipc/ipc.h"
 #include "platform/midi/midi.h"
 #include "platform/midi/null_midi.h"
 #include "platform/msg/msg.h"
@@ -169,6 +172,22 @@ TEST(ControlDriveTest, HalfHeightPutsTheFrameInTheUpperHalfOfTheScreen) {
   EXPECT_NEAR(f->geometry().top(), screen.top(), 4);
   EXPECT_NEAR(f->geometry().width(), screen.width(), 4);
   EXPECT_NEAR(f->geometry().bottom() + 1, screen.top() + screen.height() / 2, 4);
+
+  // A peer's top edge: taken within the screen, the frame always in reach.
+  const int least = std::max(120, f->minimumSizeHint().height());
+  struct Case {
+    int32_t top, want;
+  } cases[] = {{300, 300}, {-500, 0}, {100000, screen.height() - least}};
+  for (const Case& c : cases) {
+    IpcPacket packet;
+    packet.kind = IPC_SYNC;
+    packet.wParam = CM_WINDOW_TOP;
+    packet.lParam = c.top;
+    EXPECT_EQ(control::OnCmMessage(packet), 1);
+    QApplication::processEvents();
+    EXPECT_NEAR(f->geometry().top(), screen.top() + c.want, 4) << c.top;
+    EXPECT_NEAR(f->geometry().bottom() + 1, screen.top() + screen.height(), 4) << c.top;
+  }
 }
 
 }  // namespace
