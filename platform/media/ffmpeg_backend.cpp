@@ -97,7 +97,13 @@ class FfmpegMediaBackend final : public MediaBackend {
     switch (command) {
       case MediaCommand::Play:
         if (m.midi) PlayMidi(device, *m.midi, arg);
-        if (m.sound) return PlaySound(*m.sound, arg, error);
+        if (m.sound && !PlaySound(*m.sound, arg, error)) {
+          // A play device another program holds (or the project's own,
+          // where it takes one stream only) must not keep the pictures
+          // from running: they play on, and the sound's failure is told.
+          if (!m.decoder) return false;
+          if (error) *error = "The video's sound cannot be played: " + *error;
+        }
         break;
       case MediaCommand::Stop:
       case MediaCommand::Seek:

@@ -83,6 +83,9 @@ bool MediaSend(uint32_t device, MediaCommand command, int64_t arg, std::string* 
   // Play starts from the clock where it stands.
   if (command == MediaCommand::Play) arg = ClockOf(d);
   const bool ok = Backend().Command(device, command, arg, &why);
+  // Done with a part failing (a video played without its sound): the clock
+  // runs, and the failure is still told.
+  const bool whole = ok && why.empty();
   if (command == MediaCommand::Close) {
     m.devices.erase(it);
   } else if (ok) {
@@ -105,8 +108,8 @@ bool MediaSend(uint32_t device, MediaCommand command, int64_t arg, std::string* 
         break;
     }
   }
-  if (!ok && error) *error = why;
-  return ok;
+  if (!whole && error) *error = why;
+  return whole;
 }
 
 int64_t MediaPosition(uint32_t device) {

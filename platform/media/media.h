@@ -21,7 +21,9 @@ const char* MediaCommandName(MediaCommand command);
 uint32_t MediaOpen(const std::string& path, std::string* error);
 // A command to an open device; `arg` is the position of Seek (ms). False with
 // *error set when the device refuses it or is not open. Close forgets the id
-// even when the backend reports a failure.
+// even when the backend reports a failure. A video whose sound cannot be
+// played plays its pictures: Play gives false with the sound's reason, and
+// the device plays.
 bool MediaSend(uint32_t device, MediaCommand command, int64_t arg, std::string* error);
 // The media clock of an open device (ms), -1 for an id that is not open.
 int64_t MediaPosition(uint32_t device);

@@ -189,12 +189,15 @@ const uint32_t* VideoFrameDecoder::Frame(int64_t n) {
     int r = av.avcodec_receive_frame(s.codec, s.frame);
     if (r == 0) {
       const int64_t at = s.NumberOf(s.frame->best_effort_timestamp);
-      if (at >= 0 && at <= n) {
+      // Before the first picture there is (a stream whose B-frames put its
+      // first picture a frame or two after its start), that picture shows;
+      // where the stream skips a frame, the one before it goes on showing.
+      if (at >= 0 && (at <= n || s.held < 0)) {
         if (!s.Keep()) return nullptr;
         s.held = at;
       }
       av.av_frame_unref(s.frame);
-      if (at >= n) return s.held == n ? s.pixels.data() : nullptr;
+      if (at >= n) return s.held >= 0 ? s.pixels.data() : nullptr;
       continue;
     }
     if (r == AVERROR_EOF) return nullptr;

@@ -42,8 +42,10 @@ class VideoFrameDecoder {
   int64_t TimeToFrame(int64_t ms) const;
   // The number of the stream's first frame (0 unless it starts late).
   int64_t StartFrame() const;
-  // Frame n as Width() × Height() pixels; null when it cannot be decoded
-  // (past the end, damaged). The pixels stay valid until the next call.
+  // Frame n as Width() × Height() pixels, or the one showing in its place (the
+  // frame before it where the stream skips it, the first where the stream's
+  // pictures begin after it); null when it cannot be decoded (past the end,
+  // damaged). The pixels stay valid until the next call.
   const uint32_t* Frame(int64_t n);
 
  private:

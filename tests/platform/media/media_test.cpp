@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -123,6 +124,81 @@ TEST_F(MediaTest, FfmpegDeviceShowsTheFrameFfmpegGivesAtTheMediaClock) {
       if (k % 4 != 3) worst = std::max(worst, std::abs(int(got[k]) - int(want[k])));
     EXPECT_LE(worst, 2) << "at " << t << " ms";
   }
+}
+
+// Videos of other codecs, sizes and frame rates, as cameras and editors
+// write them: each shows, at times inside three of its frames, the frame
+// ffmpeg itself gives there; where the play device refuses their sound, the
+// pictures play all the same and the sound's failure is told.
+TEST_F(MediaTest, FfmpegDeviceShowsVideosOfOtherCodecsSizesAndRatesAsFfmpegDoes) {
+  if (!Shell("command -v ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  setenv("TESSAROVEN_MEDIA", "ffmpeg", 1);
+  setenv("TESSAROVEN_AUDIO", "null", 1);
+  SetMediaPlayDevice(99, 44100);  // no such device
+  struct Case {
+    const char* name;
+    int width, height;
+    double fps;
+    const char* rate;
+    const char* codec;
+    bool sound;
+  } cases[] = {
+      {"mjpeg.avi", 320, 240, 24000.0 / 1001, "24000/1001", "-c:v mjpeg -q:v 2 -c:a pcm_u8", true},
+      {"bframes.avi", 176, 144, 12.5, "12.5", "-c:v mpeg4 -q:v 2 -bf 2 -c:a mp3", true},
+      {"raw odd size.avi", 162, 122, 30000.0 / 1001, "30000/1001", "-c:v rawvideo -pix_fmt bgr24 -an", false},
+      {"huffyuv.avi", 200, 150, 50, "50", "-c:v huffyuv -an", false},
+  };
+  for (const Case& c : cases) {
+    const std::string avi = (dir / c.name).string();
+    ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" +
+                      std::to_string(c.height) + ":rate=" + c.rate + ":d=3 -f lavfi -i sine=f=440:r=22050:d=3 " +
+                      c.codec + " '" + avi + "'"))
+        << c.name;
+    std::string why;
+    const uint32_t d = MediaOpen(avi, &why);
+    ASSERT_NE(d, 0u) << c.name << ": " << why;
+    for (int frame : {0, 17, static_cast<int>(2.5 * c.fps)}) {
+      const auto t = static_cast<int64_t>(std::ceil(frame * 1000.0 / c.fps)) + 2;
+      ASSERT_TRUE(MediaSend(d, MediaCommand::Seek, t, &why)) << why;
+      why.clear();
+      EXPECT_EQ(MediaSend(d, MediaCommand::Play, 0, &why), !c.sound) << c.name << ": " << why;
+      if (c.sound) EXPECT_EQ(why.rfind("The video's sound cannot be played: ", 0), 0u) << why;
+      EXPECT_TRUE(MediaIsPlaying(d)) << c.name;
+      AdvanceSimulatedClockMs(1);
+      EXPECT_EQ(MediaPosition(d), t + 1) << c.name << ": the media clock runs";
+      int w = 0, h = 0;
+      const uint32_t* pixels = MediaPicture(d, &w, &h);
+      ASSERT_NE(pixels, nullptr) << c.name << " at " << t;
+      ASSERT_EQ(w, c.width) << c.name;
+      ASSERT_EQ(h, c.height) << c.name;
+      const std::string ref = (dir / "ref.raw").string();
+      ASSERT_TRUE(Shell("ffmpeg -v error -y -i '" + avi + "' -ss " + std::to_string((t + 1) / 1000.0) +
+                        " -frames:v 1 -f rawvideo -pix_fmt bgra '" + ref + "'"));
+      std::ifstream in(ref, std::ios::binary);
+      const std::vector<uint8_t> want{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      ASSERT_EQ(want.size(), size_t(c.width) * c.height * 4) << c.name;
+      const auto* got = reinterpret_cast<const uint8_t*>(pixels);
+      int worst = 0;
+      for (size_t k = 0; k < want.size(); ++k)
+        if (k % 4 != 3) worst = std::max(worst, std::abs(int(got[k]) - int(want[k])));
+      EXPECT_LE(worst, 2) << c.name << " at " << t << " ms";
+      ASSERT_TRUE(MediaSend(d, MediaCommand::Stop, 0, &why)) << why;
+    }
+    ASSERT_TRUE(MediaSend(d, MediaCommand::Close, 0, &why));
+  }
+  // A wave opens as sound alone; what is no media is refused with a reason.
+  const std::string wav = (dir / "tone 96k.wav").string();
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i sine=f=500:r=96000:d=1 -c:a pcm_s24le '" + wav + "'"));
+  std::string why;
+  const uint32_t sound = MediaOpen(wav, &why);
+  ASSERT_NE(sound, 0u) << why;
+  EXPECT_EQ(MediaPicture(sound, nullptr, nullptr), nullptr);
+  MediaSend(sound, MediaCommand::Close, 0, &why);
+  const std::string text = (dir / "notes.avi").string();
+  std::ofstream(text) << "not a video at all";
+  why.clear();
+  EXPECT_EQ(MediaOpen(text, &why), 0u);
+  EXPECT_FALSE(why.empty());
 }
 
 // Plays the clock on in steps, the devices' returns handled between them.
