@@ -188,9 +188,18 @@ void ClockStartEvent(bool fromStart) {
   midisync::SyncLocateAndPreload(st.locate);
 }
 
-void ClockTick() {
+void ClockTick(int64_t stampNs) {
   auto& st = S();
   if (Flags() & SYNC_CLOCK_ARMED) {
+    // The master's start reached while the preload still ran (its clocks
+    // waited for the ui thread): a start now would lag the master.
+    const double clockNs = 60e9 / (24.0 * SyncInputTempo());
+    const bool late = stampNs > 0 && static_cast<double>(MsgClockNowNs() - stampNs) > clockNs;
+    if (st.clockCounter == st.preloadClocks && late) {
+      Flags() &= ~SYNC_CLOCK_ARMED;
+      Status(0, "Not enough Preload-time!");
+      return;
+    }
     if (st.clockCounter == st.preloadClocks) {
       Flags() &= ~SYNC_CLOCK_ARMED;
       Flags() |= SYNC_CLOCK_RUNNING;
@@ -260,7 +269,7 @@ void OnMidiInData(const Message& m) {
     }
     case 0xFA: ClockStartEvent(true); return;
     case 0xFB: ClockStartEvent(false); return;
-    case 0xF8: ClockTick(); return;
+    case 0xF8: ClockTick(m.lParam); return;
     case 0xFC: ClockStop(); return;
     case MIDI_EVENT_SPEED: SpeedFollow(std::bit_cast<double>(m.lParam)); return;
     case 1: Status(1, Printf("BS: %g   ", std::bit_cast<double>(m.lParam))); return;

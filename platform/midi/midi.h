@@ -23,8 +23,9 @@
 constexpr uint32_t WM_SMPTE_FRAME = 0x5158;
 constexpr uint32_t WM_SMPTE_STOPPED = 0x515A;
 
-// MM_MIM_DATA event codes besides the MIDI status bytes (0xF8, 0xFA, 0xFB,
-// 0xFC, 0xF2 with lParam = LSB << 8 | MSB << 16).
+// MM_MIM_DATA event codes besides the MIDI status bytes (0xF8 with lParam =
+// the clock's stamp on the queue's clock, 0xFA, 0xFB, 0xFC, 0xF2 with
+// lParam = LSB << 8 | MSB << 16).
 constexpr uint32_t MIDI_EVENT_SPEED = 0;  // lParam: the double's bits
 constexpr uint32_t MIDI_EVENT_WIND_BACK = 16, MIDI_EVENT_WIND_FORWARD = 18, MIDI_EVENT_STOP = 20,
                    MIDI_EVENT_PLAY = 22, MIDI_EVENT_RECORD = 24;

@@ -184,15 +184,20 @@ void MidiInputArrived(const std::vector<uint8_t>& m, int64_t stampNs) {
   auto& l = L();
   if (!l.inOpen || !l.inStarted || m.empty()) return;
   switch (m[0]) {
-    case 0xF8:
+    // A clock carries its stamp: a start counted on it can tell how late
+    // it is handled.
+    case 0xF8: Post(MM_MIM_DATA, 0xF8, stampNs); return;
     case 0xFA:
     case 0xFB:
     case 0xFC: Post(MM_MIM_DATA, m[0], 0); return;
+    // A data byte with its top bit set is a status byte: the message is
+    // broken, not a position or a piece of time code.
     case 0xF2:
-      if (m.size() >= 3) Post(MM_MIM_DATA, 0xF2, static_cast<int64_t>(m[1]) << 8 | static_cast<int64_t>(m[2]) << 16);
+      if (m.size() >= 3 && m[1] < 0x80 && m[2] < 0x80)
+        Post(MM_MIM_DATA, 0xF2, static_cast<int64_t>(m[1]) << 8 | static_cast<int64_t>(m[2]) << 16);
       return;
     case 0xF1:
-      if (m.size() >= 2) QuarterFrameArrived(m[1], stampNs);
+      if (m.size() >= 2 && m[1] < 0x80) QuarterFrameArrived(m[1], stampNs);
       return;
     case 0xF0:
       if (auto full = ParseFullFrame(m)) {

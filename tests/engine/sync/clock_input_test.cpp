@@ -51,6 +51,36 @@ TEST_F(SyncTest, ClockStartPreloadsAheadOfTheMasterAndStartsOnTheLastPreloadCloc
   EXPECT_EQ(PlaySpeed, 1.0);
 }
 
+// The master reaches its start while the preload still runs: its clocks
+// reach the ui thread late, and playback is not started behind the master.
+TEST_F(SyncTest, AMasterStartingBeforeThePreloadEndsIsToldAndTheNextStartArmsAgain) {
+  ProjektInfo* p = Current(20);
+  TheSettings.SyncBPM = 120;
+  ASSERT_TRUE(Confirm(p, {kSyncCheckClockIn}));
+  AdvanceSimulatedClockMs(1000);
+  NullMidiInject(0, Now() + kMs, {0xFA});
+  AdvanceSimulatedClockMs(2);
+  ASSERT_TRUE(TheSettings.SyncFlags & SYNC_CLOCK_ARMED);
+  ASSERT_EQ(TheSyncState.preloadClocks, 144);
+  // Clocks 0..144, the last of them 100 ms before it is handled.
+  const int64_t last = Now() - 100 * kMs;
+  for (int k = 0; k <= 144; ++k)
+    NullMidiInject(0, last - static_cast<int64_t>((144 - k) * kClockNs), {0xF8});
+  AdvanceSimulatedClockMs(1);
+  EXPECT_EQ(Status(0), "Not enough Preload-time!");
+  EXPECT_FALSE(TheSettings.SyncFlags & (SYNC_CLOCK_ARMED | SYNC_CLOCK_RUNNING));
+  AdvanceSimulatedClockMs(600);
+  EXPECT_EQ(GetNullAudioStats().buffersPlayed, 0) << "playback started behind the master";
+  // Clocks on time after the next start: it begins.
+  StopPlay();
+  NullMidiInject(0, Now() + kMs, {0xFB});
+  const int64_t first = Now() + 2 * kMs;
+  for (int k = 0; k <= 144; ++k) NullMidiInject(0, first + static_cast<int64_t>(k * kClockNs), {0xF8});
+  AdvanceSimulatedClock(first + static_cast<int64_t>(144 * kClockNs) + kMs - Now());
+  EXPECT_EQ(Status(0), "MIDI-Clock Start");
+  EXPECT_TRUE(TheSettings.SyncFlags & SYNC_CLOCK_RUNNING);
+}
+
 TEST_F(SyncTest, AClockStartPastTheEndArmsNothing) {
   ProjektInfo* p = Current(5);
   TheSettings.SyncBPM = 120;

@@ -183,13 +183,16 @@ TEST_F(MidiTest, ClockCodesPassOnAndMachineControlBecomesRemoteCodes) {
       mmc({0x47, 0x03, 0x41, 0x00, 0x00}),  // backwards 1.0
       mmc({0x47, 0x03, 0x00, 0x40, 0x00}),  // forwards 0.5
       mmc({0x47, 0x03, 0x00, 0x00, 0x00}),  // standing
+      {0xF2, 0x40, 0xF2}, {0xF1, 0x91},      // a status among the data: dropped
   };
-  for (size_t i = 0; i < in.size(); ++i) NullMidiInject(1, MsgClockNowNs() + kMs * (1 + i), in[i]);
+  const int64_t base = MsgClockNowNs();
+  for (size_t i = 0; i < in.size(); ++i) NullMidiInject(1, base + kMs * static_cast<int64_t>(1 + i), in[i]);
   AdvanceSimulatedClockMs(100);
   std::vector<std::pair<uint64_t, int64_t>> seen;
   for (const auto& m : Of(MM_MIM_DATA)) seen.emplace_back(m.wParam, m.lParam);
+  // A clock carries its stamp.
   const std::vector<std::pair<uint64_t, int64_t>> want = {
-      {0xFA, 0}, {0xF8, 0}, {0xFB, 0}, {0xFC, 0}, {0xF2, 0x40 << 8 | 1 << 16}, {16, 0}, {17, 0}, {18, 0}, {19, 0},
+      {0xFA, 0}, {0xF8, base + 2 * kMs}, {0xFB, 0}, {0xFC, 0}, {0xF2, 0x40 << 8 | 1 << 16}, {16, 0}, {17, 0}, {18, 0}, {19, 0},
       {20, 0},   {22, 0},   {24, 0},   {30, 4},   {31, 9},   {30, 19},         {30, 1000000}};
   EXPECT_EQ(seen, want);
 }
