@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -178,6 +179,46 @@ TEST_F(IpcTest, MalformedPacketsAreRefusedUnanswered) {
   EXPECT_EQ(b->Refused(), 4);
   EXPECT_EQ(handled.load(), 0);
   close(fd);
+}
+
+// A program of another user that reaches the socket (a folder opened to
+// all) is refused unheard.
+TEST_F(IpcTest, APeerOfAnotherUserIsRefusedUnheard) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can speak as another user here";
+  std::atomic<int> handled{0};
+  StartB([&](const IpcPacket&) {
+    ++handled;
+    return 0;
+  });
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.sock", static_cast<unsigned long long>(b->Id()));
+  const fs::path socketPath = folder / name;
+  fs::permissions(folder, fs::perms::all);
+  fs::permissions(socketPath, fs::perms::all);
+  // Made before the fork: the child only makes system calls.
+  IpcPacket p;
+  p.kind = IPC_SYNC;
+  p.wParam = 102;
+  const auto bytes = EncodeIpcPacket(p);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, socketPath.c_str());
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(3);
+    (void)!send(fd, bytes.data(), bytes.size(), 0);
+    usleep(100000);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user's program could not reach the socket";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  StopB();
+  EXPECT_EQ(handled.load(), 0);
 }
 
 TEST(IpcFolder, TheRuntimeFolderOrATmpFolderOfOurOwn) {

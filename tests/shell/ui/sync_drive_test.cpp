@@ -63,8 +63,10 @@ TEST_F(SyncDriveTest, SynchronizationWithTimeCodeOutThenPlaybackSendsTimeCode) {
 
   User user;
   bool stayedAfterZero = false;
+  int shown = 0;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "Synchronization") return false;
+    ++shown;
     // From the dialog's own loop, so that the user can answer the message
     // box the refused velocity brings.
     QTimer::singleShot(0, d, [&stayedAfterZero, d] {
@@ -82,7 +84,9 @@ TEST_F(SyncDriveTest, SynchronizationWithTimeCodeOutThenPlaybackSendsTimeCode) {
     return true;
   };
   ASSERT_TRUE(f->QueryCommandState(33007).Enabled());
-  ASSERT_TRUE(f->ExecuteCommand(33007));
+  // Key G on the project, as the user opens it.
+  QTest::keyClick(f->ActiveChild()->View(), Qt::Key_G);
+  ASSERT_EQ(shown, 1) << "G did not open the Synchronization dialog";
   EXPECT_TRUE(stayedAfterZero);
   ASSERT_EQ(user.messages.size(), 1u);
   EXPECT_EQ(user.messages[0], "Please enter an integer between 1 and 20000.");
