@@ -248,4 +248,29 @@ TEST_F(ControlTest, ReceivedCommandsAsMendedAndAHungPeerCostsOneWait) {
   EXPECT_FALSE(TheControlState.peers[0].skipped);
 }
 
+// A playback a peer started and that ran to its end is not reported as
+// stopped to the peers; the next stop is.
+TEST_F(ControlTest, APeersPlaybackThatRanToItsEndSendsNoStopTheNextStopDoes) {
+  ProjektInfo* p = Current(1);
+  ASSERT_EQ(Start(1), 1);
+  Select(p, 0, 0);
+  EXPECT_EQ(FromPeer(CM_PRELOAD, 0), 1);
+  EXPECT_EQ(FromPeer(CM_START, 0), 1);
+  ASSERT_EQ(IsPlaying, 1);
+  peers->Clear();
+  for (int i = 0; i < 300 && IsPlaying; ++i) {
+    AdvanceSimulatedClockMs(10);
+    PumpMessages();
+  }
+  ASSERT_EQ(IsPlaying, 0) << "the playback did not end";
+  auto stops = [&] {
+    int n = 0;
+    for (const Heard& h : peers->Of(IPC_SYNC)) n += h.wParam == CM_STOP;
+    return n;
+  };
+  EXPECT_EQ(stops(), 0) << "the end of a peer's playback was reported";
+  control::CmSendStop();
+  EXPECT_EQ(stops(), 1);
+}
+
 }  // namespace
