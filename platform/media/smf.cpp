@@ -53,12 +53,43 @@ int DataBytes(uint8_t status) {
   }
 }
 
+// Where the standard MIDI file begins: at 0, or inside the "data" chunk of
+// a RIFF MIDI file ("RMID", as some programs save .mid files); npos for
+// neither.
+size_t SmfStart(const std::vector<uint8_t>& b) {
+  auto tag = [&](size_t at, const char* t) { return at + 4 <= b.size() && std::equal(t, t + 4, b.begin() + at); };
+  auto le32 = [&](size_t at) {
+    return static_cast<size_t>(b[at]) | static_cast<size_t>(b[at + 1]) << 8 | static_cast<size_t>(b[at + 2]) << 16 |
+           static_cast<size_t>(b[at + 3]) << 24;
+  };
+  if (tag(0, "MThd")) return 0;
+  if (!tag(0, "RIFF") || !tag(8, "RMID")) return std::string::npos;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const size_t size = le32(at + 4);
+    if (tag(at, "data")) return tag(at + 8, "MThd") ? at + 8 : std::string::npos;
+    if (size > b.size() - at - 8) break;
+    at += 8 + size + (size & 1);
+  }
+  return std::string::npos;
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path, size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> b;
+  if (!in) return b;
+  if (limit == 0) return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  b.resize(limit);
+  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(limit));
+  b.resize(static_cast<size_t>(in.gcount()));
+  return b;
+}
+
 }  // namespace
 
 bool IsStandardMidiFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[4] = {};
-  return in.read(head, 4) && std::string(head, 4) == "MThd";
+  // The head of a RIFF MIDI file holds its "data" chunk within its first
+  // few chunks; 64 KiB is ample.
+  return SmfStart(ReadWhole(path, 65536)) != std::string::npos;
 }
 
 bool ReadStandardMidiFile(const std::string& path, std::vector<SmfEvent>* events, std::string* why) {
@@ -66,11 +97,12 @@ bool ReadStandardMidiFile(const std::string& path, std::vector<SmfEvent>* events
     if (why) *why = text;
     return false;
   };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("The file cannot be opened.");
-  const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  Reader r{b, 0, b.size()};
-  if (r.Be(4) != 0x4D546864) return fail("The file is no standard MIDI file.");
+  if (!std::ifstream(path, std::ios::binary)) return fail("The file cannot be opened.");
+  const std::vector<uint8_t> b = ReadWhole(path, 0);
+  const size_t start = SmfStart(b);
+  if (start == std::string::npos) return fail("The file is no standard MIDI file.");
+  Reader r{b, start, b.size()};
+  r.Be(4);
   const uint32_t headerLength = r.Be(4);
   if (!r.ok || headerLength < 6 || headerLength > b.size() - r.at) return fail("The MIDI file's header is cut short.");
   const uint32_t format = r.Be(2), tracks = r.Be(2), division = r.Be(2);

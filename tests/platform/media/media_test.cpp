@@ -444,7 +444,8 @@ for name in ['type0', 'type1']:
 }
 
 // Files that other readers take or that would send the port what no file
-// means: chunks of other kinds are passed over; a tempo of 0 is passed over;
+// means: chunks of other kinds are passed over, a RIFF MIDI file is read
+// from its "data" chunk; a tempo of 0 is passed over;
 // a status byte among the data, a system message or an SMPTE division of no
 // ticks refuse the file with a reason.
 TEST_F(MediaTest, MidiFileReaderPassesOverAlienChunksAndRefusesWhatNoPortShouldGet) {
@@ -468,6 +469,22 @@ TEST_F(MediaTest, MidiFileReaderPassesOverAlienChunksAndRefusesWhatNoPortShouldG
     t.insert(t.end(), eot.begin(), eot.end());
     return t;
   };
+  // A RIFF MIDI file: an INFO list, then the standard file in "data".
+  auto rmid = [&](const std::vector<uint8_t>& smf) {
+    auto le = [](std::vector<uint8_t>& v, uint32_t x) {
+      for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+    };
+    std::vector<uint8_t> body = {'R', 'M', 'I', 'D', 'L', 'I', 'S', 'T'};
+    le(body, 9);
+    body.insert(body.end(), {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 0, 0});  // odd: padded
+    body.insert(body.end(), {'d', 'a', 't', 'a'});
+    le(body, static_cast<uint32_t>(smf.size()));
+    body.insert(body.end(), smf.begin(), smf.end());
+    std::vector<uint8_t> f = {'R', 'I', 'F', 'F'};
+    le(f, static_cast<uint32_t>(body.size()));
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+  };
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -475,6 +492,7 @@ TEST_F(MediaTest, MidiFileReaderPassesOverAlienChunksAndRefusesWhatNoPortShouldG
     int64_t secondUs;  // the second note's time when read
   } cases[] = {
       {"an alien chunk before the track", file(96, with({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}), true), "", 500000},
+      {"a RIFF MIDI file", rmid(file(96, with({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}), false)), "", 500000},
       {"a tempo of 0", file(96, with({0x00, 0xFF, 0x51, 3, 0, 0, 0, 0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}), false),
        "", 500000},
       {"25 fps, 40 ticks a frame", file(0xE728, with({0x00, 0x90, 60, 100, 0x87, 0x68, 0x80, 60, 0}), false), "",
@@ -499,6 +517,7 @@ TEST_F(MediaTest, MidiFileReaderPassesOverAlienChunksAndRefusesWhatNoPortShouldG
       continue;
     }
     ASSERT_TRUE(read) << c.name << ": " << why;
+    EXPECT_TRUE(IsStandardMidiFile(path)) << c.name << ": the media device would not take it as MIDI";
     ASSERT_EQ(events.size(), 2u) << c.name;
     EXPECT_EQ(events[0].us, 0) << c.name;
     EXPECT_EQ(events[1].us, c.secondUs) << c.name;
