@@ -174,12 +174,14 @@ void ClockStartEvent(bool fromStart) {
   st.songPosition += static_cast<int32_t>(int64_t{st.preloadClocks} * 2500 / tempo);
   const auto samples = static_cast<int64_t>(static_cast<double>(st.songPosition - TheSettings.SyncSMPTEOffset) *
                                             p->pi_Rate * 0.001);
-  const auto locate = static_cast<int64_t>(static_cast<double>(samples) * SyncFX());
-  if (!WaitingForSync() && BeyondEnd(p, locate)) {
+  // Scaled in double: a locate past 2^31 - 1 samples is past any end, also
+  // for a recording that waits (it would wrap to another place).
+  const double locate = std::trunc(static_cast<double>(samples) * SyncFX());
+  if (locate > INT32_MAX || (!WaitingForSync() && BeyondEnd(p, static_cast<int64_t>(locate)))) {
     st.startCode = 0;
     return;
   }
-  st.locate = static_cast<int32_t>(std::max<int64_t>(locate, 0));
+  st.locate = static_cast<int32_t>(std::max(locate, 0.0));
   Flags() &= ~SYNC_CLOCK_RUNNING;
   st.clockCounter = 0;
   Flags() |= SYNC_CLOCK_ARMED;
@@ -363,7 +365,7 @@ void OnSmpteFrame(int32_t type, int32_t code) {
     start = offset;
     st.startCode = PackMs(start, frameLength);
   }
-  st.locate = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(static_cast<double>(locate) * SyncFX()), INT32_MAX));
+  st.locate = static_cast<int32_t>(std::min(std::trunc(static_cast<double>(locate) * SyncFX()), double{INT32_MAX}));
   Flags() |= SYNC_SMPTE_ARMED;
   DLLSetSyncParameters(SYNC_MODE_MTC_IN, rate, offset, TheSettings.SyncSMPTEType, static_cast<int32_t>(start - offset),
                        -1);

@@ -90,6 +90,13 @@ TEST_F(SyncTest, AClockStartPastTheEndArmsNothing) {
   midisync::OnMidiInData(Message{0, MM_MIM_DATA, 0xFB, 0});
   EXPECT_FALSE(TheSettings.SyncFlags & SYNC_CLOCK_ARMED);
   EXPECT_EQ(IsPlaying, 0);
+  // A time scale that puts the locate past 2^31 - 1 samples: past any end.
+  TheSettings.SyncFX = 1e15;
+  midisync::OnMidiInData(Message{0, MM_MIM_DATA, 0xF2, 0});
+  midisync::OnMidiInData(Message{0, MM_MIM_DATA, 0xFB, 0});
+  EXPECT_FALSE(TheSettings.SyncFlags & SYNC_CLOCK_ARMED);
+  EXPECT_EQ(IsPlaying, 0);
+  TheSettings.SyncFX = 1.0;
   // A tempo of 0 counts as 120 (no division by zero).
   TheSettings.SyncBPM = 0;
   midisync::OnMidiInData(Message{0, MM_MIM_DATA, 0xF2, 4 << 8});
