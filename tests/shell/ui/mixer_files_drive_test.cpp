@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QRadioButton>
@@ -53,6 +55,7 @@
 #include "platform/audio/wavfile.h"
 #include "platform/file/file.h"
 #include "platform/msg/msg.h"
+#include "platform/profile/profile.h"
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/services/automation_dialog.h"
@@ -192,7 +195,16 @@ class MixerFilesDriveTest : public CoreTest {
     Activate();
     frame->UpdateCommandUI();
     EXPECT_TRUE(frame->QueryCommandState(kBounce).Enabled());
-    EXPECT_TRUE(frame->ExecuteCommand(kBounce));
+    // The item of the Tools menu, as the user picks it.
+    QAction* item = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+      if (top->menu() && top->text().remove('&') == "Tools")
+        for (QAction* a : top->menu()->actions())
+          if (a->data().toInt() == kBounce) item = a;
+    EXPECT_NE(item, nullptr);
+    if (!item) return nullptr;
+    EXPECT_EQ(item->text().remove('&').section('\t', 0, 0), "Track Bouncing...");
+    item->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(seen);
     user.answer = nullptr;
@@ -283,6 +295,62 @@ TEST_F(MixerFilesDriveTest, TrackBouncingOfSourcesLargerThanThePageCacheEqualsSo
   }, "big.hdp");
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(Samples(out, 0), SoxMix({a, b}));
+}
+
+// Sources other programs made in other forms, all at 48 kHz: 16-bit stereo
+// and 8-bit mono by sox, 16-bit mono with an INFO list chunk by ffmpeg under
+// a name with blanks and non-ASCII letters. The stereo bounce is sox's mix of
+// them, the mono ones heard on both sides; a pair VIP's two mono files are
+// its sources as 16 bits.
+TEST_F(MixerFilesDriveTest, TrackBouncingOfSourcesOtherProgramsMadeInOtherFormsEqualsSoxsMix) {
+  const int32_t frames = 12000;
+  auto run = [&](const std::string& command) {
+    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+  };
+  auto sox = [&](const std::string& args) { run("sox -D " + args); };
+  const std::string wide = (dir / "wide 48k.wav").string(), mono = (dir / "Mönch mono.wav").string();
+  const std::string bytes = (dir / "eight.wav").string();
+  ASSERT_NO_FATAL_FAILURE(sox("-n -r 48000 -b 16 -c 2 '" + wide + "' synth 12000s sine 440 sine 1250 gain -7"));
+  ASSERT_NO_FATAL_FAILURE(run("ffmpeg -v error -y -f lavfi -i sine=frequency=300:sample_rate=48000:duration=0.25 "
+                              "-ac 1 -c:a pcm_s16le '" + mono + "'"));
+  ASSERT_NO_FATAL_FAILURE(sox("-n -r 48000 -b 8 -c 1 '" + bytes + "' synth 12000s triangle 97 gain -10"));
+  // What the bounce must give, made by sox alone.
+  const std::string mono1 = (dir / "mono1.wav").string(), mono2 = (dir / "mono2.wav").string();
+  const std::string bytes1 = (dir / "bytes1.wav").string(), bytes2 = (dir / "bytes2.wav").string();
+  ASSERT_NO_FATAL_FAILURE(sox("'" + mono + "' '" + mono1 + "'"));
+  ASSERT_NO_FATAL_FAILURE(sox("'" + mono + "' '" + mono2 + "' remix 1 1"));
+  ASSERT_NO_FATAL_FAILURE(sox("'" + bytes + "' -b 16 '" + bytes1 + "'"));
+  ASSERT_NO_FATAL_FAILURE(sox("'" + bytes + "' -b 16 '" + bytes2 + "' remix 1 1"));
+
+  ProjektInfo* pw = OpenDocumentFile(wide);
+  ProjektInfo* pm = OpenDocumentFile(mono);
+  ProjektInfo* pb = OpenDocumentFile(bytes);
+  ASSERT_TRUE(pw && pm && pb) << ::testing::PrintToString(user.seen);
+  ASSERT_NE(MakeVip(5, {pw, pm, pb}, frames), nullptr);
+  vip->pi_Rate = 48000;
+  ProjektInfo* out = Bounce([](QDialog* d) {
+    Child<QRadioButton>(d, "tb_Range1")->setChecked(true);
+    Child<QCheckBox>(d, "tb_MaxAmplitude")->setChecked(false);
+  }, "mixed.hdp");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->pi_Rate, 48000);
+  ASSERT_EQ(TrackCount(out), 1);
+  EXPECT_EQ(Samples(out, 0), SoxMix({wide, mono2, bytes2}));
+
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
+    while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
+  ASSERT_NE(MakeVip(1, {pb, pm}, frames), nullptr);
+  vip->pi_Rate = 48000;
+  ProjektInfo* pair = Bounce([](QDialog* d) {
+    Child<QRadioButton>(d, "tb_Range1")->setChecked(true);
+    Child<QCheckBox>(d, "tb_TwoMono")->setChecked(true);
+  }, "pair.hdp");
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->pi_Rate, 48000);
+  ASSERT_EQ(TrackCount(pair), 2);
+  EXPECT_EQ(Samples(pair, 0), WavFile(bytes1));
+  EXPECT_EQ(Samples(pair, 1), WavFile(mono1));
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 TEST_F(MixerFilesDriveTest, APairVipsTwoMonoFilesAreTheStereoBouncesChannelsAndItsPeakIsSoxs) {
@@ -445,6 +513,56 @@ TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings)
   EXPECT_TRUE(user.unexpected.empty());
 }
 
+// A name typed over "CompRatio" in the first combo shows at its place in
+// all six; Cancel gives the old name back, OK keeps it under Ctrl100.
+TEST_F(MixerFilesDriveTest, ANameTypedInTheAutomationSettingsShowsInEveryComboAndOnlyOkKeepsIt) {
+  vip = CreateNewVIP(3);
+  ASSERT_NE(vip, nullptr);
+  Activate();
+  SampleInfo* t = GetTrack(vip, 0);
+  const int ratio = ControllerPosition(16002);
+  ASSERT_GE(ratio, 0);
+  bool ok = false;
+  int opened = 0;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "291") return false;
+    opened++;
+    auto* combo = Child<QComboBox>(d, "608");
+    combo->setCurrentIndex(ratio);
+    emit combo->activated(ratio);
+    d->activateWindow();
+    combo->lineEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(combo->lineEdit()->hasFocus());
+    combo->lineEdit()->selectAll();
+    const QString name = ok ? "Ratio Vocals" : "Ratio Typed";
+    QTest::keyClicks(combo->lineEdit(), name);
+    for (const char* other : {"611", "614", "617", "620", "623"})
+      EXPECT_EQ(Child<QComboBox>(d, other)->itemText(ratio), name) << other;
+    EXPECT_EQ(Child<QComboBox>(d, "611")->currentIndex(), ControllerPosition(4000));  // its own choice kept
+    if (ok)
+      PressOk(d);
+    else
+      d->reject();
+    return true;
+  };
+  const int32_t before = t->si_Automation[2].as_ParamId;
+  RunTrackAutomationDialog(vip, t);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(std::string(ControllerTable[100].ctl_Name).rfind("CompRatio", 0), 0u);
+  EXPECT_EQ(t->si_Automation[2].as_ParamId, before);
+  ok = true;
+  RunTrackAutomationDialog(vip, t);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(std::string(ControllerTable[100].ctl_Name).rfind("Ratio Vocals", 0), 0u);
+  EXPECT_EQ(t->si_Automation[2].as_ParamId, 16002);
+  std::ifstream in(ProgramProfilePath());
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(IniFile(text.str()).Get("Controllers", "Ctrl100").value_or("").rfind("Ratio Vocals", 0), 0u);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
 TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   const int32_t frames = 5000;
   const std::string a = Wave("src.wav", frames, 9, 0);
@@ -551,6 +669,26 @@ TEST_F(MixerFilesDriveTest, FButtonsSwitchAndOpenThePlugInChainsAndTheAuxReturnE
     QApplication::sendEvent(b, &e);
     QApplication::processEvents();
   };
+  // Every F button, of the strips, the master and the AUX returns, has its
+  // "DirX" label right above or below it.
+  std::vector<int> fs = {kIdMasterF, kIdAux1F, kIdAux2F};
+  for (const StripIds& ids : kStripIds) fs.push_back(ids.plugIns);
+  for (int id : fs) {
+    QAbstractButton* b = MixerWindow()->Button(id);
+    ASSERT_NE(b, nullptr) << id;
+    EXPECT_EQ(b->text(), "F") << id;
+    const QRect at(b->mapTo(MixerWindow(), QPoint(0, 0)), b->size());
+    int labelled = 0;
+    for (QLabel* l : MixerWindow()->findChildren<QLabel*>()) {
+      const QRect r(l->mapTo(MixerWindow(), QPoint(0, 0)), l->size());
+      const bool near = std::abs(r.center().y() - at.center().y()) <= at.height() * 5 / 2;
+      if (l->isVisible() && l->text().startsWith("DirX") && near && r.left() <= at.center().x() &&
+          r.right() >= at.center().x())
+        labelled++;
+    }
+    EXPECT_EQ(labelled, 1) << id;
+  }
+
   const int f1 = kStripIds[0].plugIns;
   MixTrack& m = GetTrack(vip, 0)->si_Mix;
   ASSERT_TRUE(MixerWindow()->Button(f1)->isEnabled());
