@@ -35,6 +35,7 @@
 
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
+#include "engine/ui/transport_windows.h"
 #include "engine/vip/bounce.h"
 #include "mixer/automation.h"
 #include "mixer/automation_play.h"
@@ -495,6 +496,9 @@ TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings)
     steps.dialog = d;
     return true;
   };
+  // The track renamed there too: the strip's caption shows its label's
+  // first seven characters.
+  steps.steps.push_back([](QDialog* d) { Child<QLineEdit>(d, "id243")->setText("Bass DI long"); });
   steps.steps.push_back([](QDialog* d) { Child<QAbstractButton>(d, "id610")->click(); });
   steps.steps.push_back([](QDialog* d) { Child<QAbstractButton>(d, "id1")->click(); });
   vip->pi_MixerStartTrack = 0;
@@ -505,6 +509,8 @@ TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings)
   QApplication::processEvents();
   EXPECT_TRUE(steps.steps.empty());
   EXPECT_EQ(opened, 1);
+  EXPECT_STREQ(t->si_Label, "Bass DI long");
+  EXPECT_EQ(MixerWindow()->Button(kStripIds[1].name)->text(), "Bass DI");
   EXPECT_EQ(t->si_Automation[3].as_ParamId, 20000);
   EXPECT_TRUE(t->si_Automation[3].as_Flags & AS_ACTIVE);
   RunTrackAutomationDialog(vip, t);  // the track header's
@@ -584,6 +590,14 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   MixerWindow()->Button(469)->click();
   QApplication::processEvents();
   EXPECT_TRUE(vip->pi_Flags & PIF_MIXTOFILE);
+  // The "?" below the master faders opens the play parameters.
+  ASSERT_EQ(PlayParameterWindow(), nullptr);
+  MixerWindow()->Button(458)->click();
+  QApplication::processEvents();
+  ASSERT_NE(PlayParameterWindow(), nullptr);
+  EXPECT_TRUE(PlayParameterWindow()->isVisible());
+  PlayParameterWindow()->close();
+  QApplication::processEvents();
 
   ASSERT_NO_FATAL_FAILURE(PlayOnce());
   ProjektInfo* got = nullptr;
