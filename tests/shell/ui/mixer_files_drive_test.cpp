@@ -345,7 +345,7 @@ TEST_F(MixerFilesDriveTest, TrackBouncingOfSourcesOtherProgramsMadeInOtherFormsE
   ProjektInfo* pair = Bounce([](QDialog* d) {
     Child<QRadioButton>(d, "tb_Range1")->setChecked(true);
     Child<QCheckBox>(d, "tb_TwoMono")->setChecked(true);
-  }, "pair.hdp");
+  }, "Paar über L R.hdp");  // a name with blanks and non-ASCII letters
   ASSERT_NE(pair, nullptr);
   EXPECT_EQ(pair->pi_Rate, 48000);
   ASSERT_EQ(TrackCount(pair), 2);
