@@ -611,6 +611,34 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), capture.begin()));
 }
 
+// A disk that takes nothing more while the mix is written: playback ends
+// and the user is told, never a silent file.
+TEST_F(MixerFilesDriveTest, MixToFileOnAFullDiskSaysSoAndStops) {
+  const int32_t frames = 20000;
+  ProjektInfo* pa = OpenDocumentFile(Wave("src.wav", frames, 9, 0));
+  ASSERT_NE(pa, nullptr);
+  ASSERT_NE(MakeVip(4, {pa}, frames), nullptr);
+  frame->ExecuteCommand(kMixer);
+  QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  user.names.push_back((dir / "take.wav").string());
+  MixerWindow()->Button(467)->click();
+  MixerWindow()->Button(469)->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(vip->pi_Flags & PIF_MIXTOFILE);
+  FileInstrumentation full;
+  full.failWritesAfterBytes = 4096;
+  SetFileInstrumentation(&full);
+  const size_t said = user.messages.size();
+  ASSERT_NO_FATAL_FAILURE(ClickPlayOnce());
+  for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
+  QApplication::processEvents();
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(IsPlaying, 0);
+  ASSERT_EQ(user.messages.size(), said + 1);
+  EXPECT_EQ(user.messages.back().rfind("Write error in File ", 0), 0u) << user.messages.back();
+}
+
 TEST_F(MixerFilesDriveTest, AFaderHeldWhilePlayingIsWrittenWhereItWasHeardAndHeardThereNextTime) {
   const int32_t frames = 24000, b = TheSettings.StudioBuffer;
   const std::string wave = WriteStereoWave16((dir / "level.wav").string(), frames, [](int32_t) {
