@@ -466,7 +466,22 @@ TEST_F(MixerFilesDriveTest, SaveSetupAndLoadSetupGiveTheMixBack) {
   EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].fader)->m_Value, 57);
   EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].pan)->m_Value, 57);
   EXPECT_EQ(CurrentMixMaster->mm_Width, 140);
+
+  // A setup another editor wrote: a byte order mark, CR LF, other case,
+  // blanks; what it leaves out takes the defaults.
+  const std::string edited = (dir / "edited by hand.mix").string();
+  {
+    std::ofstream(edited, std::ios::binary) << "\xEF\xBB\xBF; by hand\r\n[mix_track_3]\r\n  vol = 70 \r\n";
+  }
+  user.names.push_back(edited);
+  MixerWindow()->Button(190)->click();
+  QApplication::processEvents();
+  ASSERT_NE(TheMixerDlg, nullptr);
+  EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].fader)->m_Value, 70);
+  EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].pan)->m_Value, 100);
+  EXPECT_EQ(CurrentMixMaster->mm_Width, 100);
   EXPECT_TRUE(user.unexpected.empty());
+  EXPECT_TRUE(user.messages.empty());
 }
 
 TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings) {
