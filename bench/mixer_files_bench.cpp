@@ -157,6 +157,10 @@ void BM_AutomationPerBuffer(benchmark::State& state) {
   unit.pu_Master = 1;
   unit.pu_SamplesPerBuffer = kBuffer;
   unit.pu_WindowEnd = kLength;
+  if (!TheMixerDlg) {
+    state.SkipWithError("no mixer window: the strips would not follow");
+    return;
+  }
   MixerResetAutomationSendState(vip);
   int32_t position = 0;
   const auto start = std::chrono::steady_clock::now();

@@ -89,6 +89,47 @@ int32_t MasterValue(int id) {
   }
 }
 
+// A text saved as UTF-16 with its byte order mark (as some editors save
+// "Unicode" text) as UTF-8 with a mark; nothing when it is not such a text.
+std::optional<std::string> FromUtf16(std::string_view bytes) {
+  if (bytes.size() < 2) return std::nullopt;
+  const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+  const bool little = b0 == 0xFF && b1 == 0xFE;
+  if (!little && !(b0 == 0xFE && b1 == 0xFF)) return std::nullopt;
+  if (bytes.size() % 2 != 0) return std::string(1, '\0');  // cut short: not text
+  auto unit = [&](size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return little ? static_cast<uint32_t>(a | b << 8) : static_cast<uint32_t>(b | a << 8);
+  };
+  std::string out = "\xEF\xBB\xBF";
+  out.reserve(bytes.size() / 2 + 3);
+  for (size_t i = 2; i < bytes.size(); i += 2) {
+    uint32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void ReadMixEQ(const MixSetupValues& ini, std::string_view section, EQBand eq[3]) {
@@ -247,6 +288,8 @@ bool ReadMixSetupText(const std::string& path, bool mustExist, std::string* text
     text->append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
+  if (ok)
+    if (std::optional<std::string> wide = FromUtf16(*text)) *text = std::move(*wide);
   if (ok && text->find('\0') != std::string::npos) ok = false;
   if (!ok) {
     text->clear();

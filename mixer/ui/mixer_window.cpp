@@ -262,6 +262,7 @@ void CMixerDlg::BuildLarge() {
   AddLabel(371, "", 321, 30, 16, 8);
   AddControl(kIdAux1Return, 350, 10, 20, 20);
   AddControl(kIdAux2Return, 350, 30, 20, 20);
+  AddLabel(0, "DirX   Ext", 373, 11, 32, 8);
   AddButton(kIdAux1F, "F", 375, 20, 10, 10, 'f');
   AddButton(kIdAux2F, "F", 375, 30, 10, 10, 'f');
   AddButton(kIdAux1Out, "", 390, 20, 12, 10, 'c')->setToolTip("Ext");
@@ -282,7 +283,9 @@ void CMixerDlg::BuildLarge() {
   AddControl(kIdMasterFaderL, 330, 191, 18, 88);
   AddControl(kIdMasterFaderR, 380, 191, 18, 88);
   AddButton(kIdMasterF, "F", 355, 243, 10, 10, 'f');
+  AddLabel(0, "DirX", 352, 253, 20, 7);
   AddButton(kIdMasterLink, "", 355, 260, 10, 10, 'c')->setToolTip("Link");
+  AddLabel(0, "Link", 352, 270, 20, 7);
   AddButton(458, "?", 350, 280, 10, 10, 'p');
   // Right column.
   AddButton(kIdPlayStop, "Play/Stop", 410, 5, 50, 13, 'p');

@@ -152,7 +152,8 @@ void IniFile::Parse(std::string_view text) {
   lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t pos = 0;
   while (pos < text.size()) {
-    const size_t nl = text.find('\n', pos);
+    // A line ends at LF, CR LF, or a lone CR (older editors' files).
+    const size_t nl = text.find_first_of("\r\n", pos);
     std::string_view body;
     std::string eol;
     if (nl == std::string_view::npos) {
@@ -160,12 +161,14 @@ void IniFile::Parse(std::string_view text) {
       pos = text.size();
     } else {
       body = text.substr(pos, nl - pos);
-      eol = "\n";
-      pos = nl + 1;
-      if (!body.empty() && body.back() == '\r') {
-        body.remove_suffix(1);
+      if (text[nl] == '\n') {
+        eol = "\n";
+      } else if (nl + 1 < text.size() && text[nl + 1] == '\n') {
         eol = "\r\n";
+      } else {
+        eol = "\r";
       }
+      pos = nl + eol.size();
     }
     lines_.push_back(ParseLine(std::string(body), std::move(eol)));
   }

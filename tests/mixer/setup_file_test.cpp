@@ -190,6 +190,93 @@ TEST_F(SetupFileTest, KnobValuesThresholdsAndSurplusSectionsAsTheyShouldBe) {
   EXPECT_LT(GetTrack(vip, 0)->si_Volume, 32768 * 4);
 }
 
+// Files another editor wrote: line ends, a byte order mark, blanks around
+// "=", keys in other case, comments, UTF-16, sections left out. Each loads
+// the same settings; what the file leaves out takes its defaults.
+std::string Utf16(std::string_view text, bool little) {
+  std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (char c : text) {
+    out += little ? c : '\0';
+    out += little ? '\0' : c;
+  }
+  return out;
+}
+
+TEST_F(SetupFileTest, AFileWrittenByAnotherEditorLoadsTheSameSettings) {
+  const std::string plain =
+      "[MIXER]\nMASTER_VOL_L=70\n[MIX_TRACK_2]\nVOL=57\nPAN=140\nAUX1=33\n"
+      "[EQ_TRACK_2]\nLevel_2=4.5\n[COMP_TRACK_2]\nRatio=3\n[ECHO_TRACK_2]\nDecay=4000\n";
+  auto crlf = [](std::string t, const char* eol) {
+    std::string out;
+    for (char c : t) c == '\n' ? out += eol : out += c;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"LF", plain},
+      {"CRLF and a byte order mark", "\xEF\xBB\xBF" + crlf(plain, "\r\n")},
+      {"CR alone", crlf(plain, "\r")},
+      {"blanks, other case, comments",
+       "; my desk\r\n[ mixer ]\r\n  master_vol_l = 70  \r\n\r\n[Mix_Track_2]\r\n\tvol\t=\t57\r\n"
+       "Pan = 140 ; wide\r\naux1= \"33\"\r\n[eq_track_2]\r\nLEVEL_2 = 4.500000\r\n[comp_track_2]\r\n"
+       "ratio = 3.0\r\n# echo\r\n[echo_track_2]\r\nDECAY = 4000"},
+      {"UTF-16 little endian", Utf16(crlf(plain, "\r\n"), true)},
+      {"UTF-16 big endian", Utf16(plain, false)},
+  };
+  const std::string path = Path("other.mix");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scramble();
+    {
+      std::ofstream(path, std::ios::binary) << c.bytes;
+    }
+    ASSERT_TRUE(LoadMixSetupFrom(path));
+    EXPECT_TRUE(ui->Ids().empty());
+    EXPECT_EQ(CurrentMixMaster->mm_FaderL, 70.0f);
+    EXPECT_EQ(CurrentMixMaster->mm_FaderR, 90.0f);  // left out: the default
+    const MixTrack& m = GetTrack(vip, 1)->si_Mix;
+    EXPECT_EQ(m.mt_FaderPos, 57.0f);
+    EXPECT_FLOAT_EQ(m.mt_Pan, 1.4f);
+    EXPECT_FLOAT_EQ(m.mt_Aux1Send, 0.33f);
+    EXPECT_FLOAT_EQ(m.mt_EQ[1].eqb_Level, 4.5f);
+    EXPECT_FLOAT_EQ(m.mt_EQ[1].eqb_Freq, 1000.0f);
+    EXPECT_FLOAT_EQ(m.mt_Dynamics.dyn_Ratio, 3.0f);
+    EXPECT_EQ(m.mt_Echo.echo_Decay, 4000);
+    EXPECT_NE(m.mt_Echo.echo_Buffer, nullptr);
+    // Tracks the file has no sections for: every default.
+    for (int i : {0, 2, 3, 4}) {
+      const MixTrack& d = GetTrack(vip, i)->si_Mix;
+      EXPECT_EQ(d.mt_FaderPos, 90.0f) << i;
+      EXPECT_FLOAT_EQ(d.mt_Pan, 1.0f) << i;
+      EXPECT_EQ(d.mt_Flags & ~MT_AUDIBLE, 0u) << i;
+      EXPECT_FLOAT_EQ(d.mt_EQ[0].eqb_Freq, 100.0f) << i;
+      EXPECT_EQ(d.mt_Echo.echo_Buffer, nullptr) << i;
+    }
+  }
+  // Saved over the edited file: its comments, line ends and mark stay.
+  {
+    std::ofstream(path, std::ios::binary) << cases[3].bytes;
+  }
+  ASSERT_TRUE(SaveMixSetupTo(path));
+  const std::string saved = Read(path);
+  EXPECT_EQ(saved.rfind("; my desk\r\n[ mixer ]\r\n  master_vol_l = ", 0), 0u) << saved.substr(0, 60);
+  EXPECT_EQ(saved.find("\n\n"), std::string::npos);
+  EXPECT_EQ(IniFile(saved).Get("MIX_TRACK_5", "VOL"), "90");
+  {
+    std::ofstream(path, std::ios::binary) << cases[1].bytes;
+  }
+  ASSERT_TRUE(SaveMixSetupTo(path));
+  EXPECT_EQ(Read(path).rfind("\xEF\xBB\xBF[MIXER]\r\n", 0), 0u);
+  // A UTF-16 text cut in the middle of a character is no text.
+  {
+    std::ofstream(path, std::ios::binary) << Utf16(plain, true).substr(0, 31);
+  }
+  EXPECT_FALSE(LoadMixSetupFrom(path));
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{62601}));
+}
+
 TEST_F(SetupFileTest, NamesGetTheMixExtensionOnlyWhenTheyHaveNone) {
   ASSERT_TRUE(SaveMixSetupTo(Path("plain")));
   EXPECT_TRUE(fs::exists(Path("plain.mix")));

@@ -44,6 +44,8 @@ TEST(IniFile, ReadsByPrivateProfileRules) {
       {"lone quote stays", "[A]\nk=\"y\n", "A", "k", "\"y"},
       {"equals in value", "[A]\nk=a=b\n", "A", "k", "a=b"},
       {"CRLF", "[A]\r\nk=v\r\n", "A", "k", "v"},
+      {"CR alone ends a line", "[A]\rk=v\r[B]\rk=w", "A", "k", "v"},
+      {"blank CR-only line", "[A]\r\rk=v\r\n", "A", "k", "v"},
       {"no final newline", "[A]\nk=v", "A", "k", "v"},
       {"byte order mark", "\xEF\xBB\xBF[A]\nk=v\n", "A", "k", "v"},
       {"header without bracket", "[A\nk=1\n", "A", "k", std::nullopt},

@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QRadioButton>
@@ -33,6 +35,7 @@
 
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
+#include "engine/ui/transport_windows.h"
 #include "engine/vip/bounce.h"
 #include "mixer/automation.h"
 #include "mixer/automation_play.h"
@@ -53,6 +56,7 @@
 #include "platform/audio/wavfile.h"
 #include "platform/file/file.h"
 #include "platform/msg/msg.h"
+#include "platform/profile/profile.h"
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/services/automation_dialog.h"
@@ -192,7 +196,16 @@ class MixerFilesDriveTest : public CoreTest {
     Activate();
     frame->UpdateCommandUI();
     EXPECT_TRUE(frame->QueryCommandState(kBounce).Enabled());
-    EXPECT_TRUE(frame->ExecuteCommand(kBounce));
+    // The item of the Tools menu, as the user picks it.
+    QAction* item = nullptr;
+    for (QAction* top : frame->menuBar()->actions())
+      if (top->menu() && top->text().remove('&') == "Tools")
+        for (QAction* a : top->menu()->actions())
+          if (a->data().toInt() == kBounce) item = a;
+    EXPECT_NE(item, nullptr);
+    if (!item) return nullptr;
+    EXPECT_EQ(item->text().remove('&').section('\t', 0, 0), "Track Bouncing...");
+    item->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(seen);
     user.answer = nullptr;
@@ -283,6 +296,62 @@ TEST_F(MixerFilesDriveTest, TrackBouncingOfSourcesLargerThanThePageCacheEqualsSo
   }, "big.hdp");
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(Samples(out, 0), SoxMix({a, b}));
+}
+
+// Sources other programs made in other forms, all at 48 kHz: 16-bit stereo
+// and 8-bit mono by sox, 16-bit mono with an INFO list chunk by ffmpeg under
+// a name with blanks and non-ASCII letters. The stereo bounce is sox's mix of
+// them, the mono ones heard on both sides; a pair VIP's two mono files are
+// its sources as 16 bits.
+TEST_F(MixerFilesDriveTest, TrackBouncingOfSourcesOtherProgramsMadeInOtherFormsEqualsSoxsMix) {
+  const int32_t frames = 12000;
+  auto run = [&](const std::string& command) {
+    ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+  };
+  auto sox = [&](const std::string& args) { run("sox -D " + args); };
+  const std::string wide = (dir / "wide 48k.wav").string(), mono = (dir / "Mönch mono.wav").string();
+  const std::string bytes = (dir / "eight.wav").string();
+  ASSERT_NO_FATAL_FAILURE(sox("-n -r 48000 -b 16 -c 2 '" + wide + "' synth 12000s sine 440 sine 1250 gain -7"));
+  ASSERT_NO_FATAL_FAILURE(run("ffmpeg -v error -y -f lavfi -i sine=frequency=300:sample_rate=48000:duration=0.25 "
+                              "-ac 1 -c:a pcm_s16le '" + mono + "'"));
+  ASSERT_NO_FATAL_FAILURE(sox("-n -r 48000 -b 8 -c 1 '" + bytes + "' synth 12000s triangle 97 gain -10"));
+  // What the bounce must give, made by sox alone.
+  const std::string mono1 = (dir / "mono1.wav").string(), mono2 = (dir / "mono2.wav").string();
+  const std::string bytes1 = (dir / "bytes1.wav").string(), bytes2 = (dir / "bytes2.wav").string();
+  ASSERT_NO_FATAL_FAILURE(sox("'" + mono + "' '" + mono1 + "'"));
+  ASSERT_NO_FATAL_FAILURE(sox("'" + mono + "' '" + mono2 + "' remix 1 1"));
+  ASSERT_NO_FATAL_FAILURE(sox("'" + bytes + "' -b 16 '" + bytes1 + "'"));
+  ASSERT_NO_FATAL_FAILURE(sox("'" + bytes + "' -b 16 '" + bytes2 + "' remix 1 1"));
+
+  ProjektInfo* pw = OpenDocumentFile(wide);
+  ProjektInfo* pm = OpenDocumentFile(mono);
+  ProjektInfo* pb = OpenDocumentFile(bytes);
+  ASSERT_TRUE(pw && pm && pb) << ::testing::PrintToString(user.seen);
+  ASSERT_NE(MakeVip(5, {pw, pm, pb}, frames), nullptr);
+  vip->pi_Rate = 48000;
+  ProjektInfo* out = Bounce([](QDialog* d) {
+    Child<QRadioButton>(d, "tb_Range1")->setChecked(true);
+    Child<QCheckBox>(d, "tb_MaxAmplitude")->setChecked(false);
+  }, "mixed.hdp");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->pi_Rate, 48000);
+  ASSERT_EQ(TrackCount(out), 1);
+  EXPECT_EQ(Samples(out, 0), SoxMix({wide, mono2, bytes2}));
+
+  for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
+    while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
+  ASSERT_NE(MakeVip(1, {pb, pm}, frames), nullptr);
+  vip->pi_Rate = 48000;
+  ProjektInfo* pair = Bounce([](QDialog* d) {
+    Child<QRadioButton>(d, "tb_Range1")->setChecked(true);
+    Child<QCheckBox>(d, "tb_TwoMono")->setChecked(true);
+  }, "Paar über L R.hdp");  // a name with blanks and non-ASCII letters
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair->pi_Rate, 48000);
+  ASSERT_EQ(TrackCount(pair), 2);
+  EXPECT_EQ(Samples(pair, 0), WavFile(bytes1));
+  EXPECT_EQ(Samples(pair, 1), WavFile(mono1));
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 TEST_F(MixerFilesDriveTest, APairVipsTwoMonoFilesAreTheStereoBouncesChannelsAndItsPeakIsSoxs) {
@@ -397,7 +466,22 @@ TEST_F(MixerFilesDriveTest, SaveSetupAndLoadSetupGiveTheMixBack) {
   EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].fader)->m_Value, 57);
   EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].pan)->m_Value, 57);
   EXPECT_EQ(CurrentMixMaster->mm_Width, 140);
+
+  // A setup another editor wrote: a byte order mark, CR LF, other case,
+  // blanks; what it leaves out takes the defaults.
+  const std::string edited = (dir / "edited by hand.mix").string();
+  {
+    std::ofstream(edited, std::ios::binary) << "\xEF\xBB\xBF; by hand\r\n[mix_track_3]\r\n  vol = 70 \r\n";
+  }
+  user.names.push_back(edited);
+  MixerWindow()->Button(190)->click();
+  QApplication::processEvents();
+  ASSERT_NE(TheMixerDlg, nullptr);
+  EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].fader)->m_Value, 70);
+  EXPECT_EQ(TheMixerDlg->Control(kStripIds[2].pan)->m_Value, 100);
+  EXPECT_EQ(CurrentMixMaster->mm_Width, 100);
   EXPECT_TRUE(user.unexpected.empty());
+  EXPECT_TRUE(user.messages.empty());
 }
 
 TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings) {
@@ -427,6 +511,9 @@ TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings)
     steps.dialog = d;
     return true;
   };
+  // The track renamed there too: the strip's caption shows its label's
+  // first seven characters.
+  steps.steps.push_back([](QDialog* d) { Child<QLineEdit>(d, "id243")->setText("Bass DI long"); });
   steps.steps.push_back([](QDialog* d) { Child<QAbstractButton>(d, "id610")->click(); });
   steps.steps.push_back([](QDialog* d) { Child<QAbstractButton>(d, "id1")->click(); });
   vip->pi_MixerStartTrack = 0;
@@ -437,11 +524,63 @@ TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings)
   QApplication::processEvents();
   EXPECT_TRUE(steps.steps.empty());
   EXPECT_EQ(opened, 1);
+  EXPECT_STREQ(t->si_Label, "Bass DI long");
+  EXPECT_EQ(MixerWindow()->Button(kStripIds[1].name)->text(), "Bass DI");
   EXPECT_EQ(t->si_Automation[3].as_ParamId, 20000);
   EXPECT_TRUE(t->si_Automation[3].as_Flags & AS_ACTIVE);
   RunTrackAutomationDialog(vip, t);  // the track header's
   QApplication::processEvents();
   EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// A name typed over "CompRatio" in the first combo shows at its place in
+// all six; Cancel gives the old name back, OK keeps it under Ctrl100.
+TEST_F(MixerFilesDriveTest, ANameTypedInTheAutomationSettingsShowsInEveryComboAndOnlyOkKeepsIt) {
+  vip = CreateNewVIP(3);
+  ASSERT_NE(vip, nullptr);
+  Activate();
+  SampleInfo* t = GetTrack(vip, 0);
+  const int ratio = ControllerPosition(16002);
+  ASSERT_GE(ratio, 0);
+  bool ok = false;
+  int opened = 0;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "291") return false;
+    opened++;
+    auto* combo = Child<QComboBox>(d, "608");
+    combo->setCurrentIndex(ratio);
+    emit combo->activated(ratio);
+    d->activateWindow();
+    combo->lineEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(combo->lineEdit()->hasFocus());
+    combo->lineEdit()->selectAll();
+    const QString name = ok ? "Ratio Vocals" : "Ratio Typed";
+    QTest::keyClicks(combo->lineEdit(), name);
+    for (const char* other : {"611", "614", "617", "620", "623"})
+      EXPECT_EQ(Child<QComboBox>(d, other)->itemText(ratio), name) << other;
+    EXPECT_EQ(Child<QComboBox>(d, "611")->currentIndex(), ControllerPosition(4000));  // its own choice kept
+    if (ok)
+      PressOk(d);
+    else
+      d->reject();
+    return true;
+  };
+  const int32_t before = t->si_Automation[2].as_ParamId;
+  RunTrackAutomationDialog(vip, t);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(std::string(ControllerTable[100].ctl_Name).rfind("CompRatio", 0), 0u);
+  EXPECT_EQ(t->si_Automation[2].as_ParamId, before);
+  ok = true;
+  RunTrackAutomationDialog(vip, t);
+  EXPECT_EQ(opened, 2);
+  EXPECT_EQ(std::string(ControllerTable[100].ctl_Name).rfind("Ratio Vocals", 0), 0u);
+  EXPECT_EQ(t->si_Automation[2].as_ParamId, 16002);
+  std::ifstream in(ProgramProfilePath());
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(IniFile(text.str()).Get("Controllers", "Ctrl100").value_or("").rfind("Ratio Vocals", 0), 0u);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
@@ -466,6 +605,14 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   MixerWindow()->Button(469)->click();
   QApplication::processEvents();
   EXPECT_TRUE(vip->pi_Flags & PIF_MIXTOFILE);
+  // The "?" below the master faders opens the play parameters.
+  ASSERT_EQ(PlayParameterWindow(), nullptr);
+  MixerWindow()->Button(458)->click();
+  QApplication::processEvents();
+  ASSERT_NE(PlayParameterWindow(), nullptr);
+  EXPECT_TRUE(PlayParameterWindow()->isVisible());
+  PlayParameterWindow()->close();
+  QApplication::processEvents();
 
   ASSERT_NO_FATAL_FAILURE(PlayOnce());
   ProjektInfo* got = nullptr;
@@ -477,6 +624,34 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   ASSERT_FALSE(mixed.empty());
   ASSERT_LE(mixed.size(), capture.size());
   EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), capture.begin()));
+}
+
+// A disk that takes nothing more while the mix is written: playback ends
+// and the user is told, never a silent file.
+TEST_F(MixerFilesDriveTest, MixToFileOnAFullDiskSaysSoAndStops) {
+  const int32_t frames = 20000;
+  ProjektInfo* pa = OpenDocumentFile(Wave("src.wav", frames, 9, 0));
+  ASSERT_NE(pa, nullptr);
+  ASSERT_NE(MakeVip(4, {pa}, frames), nullptr);
+  frame->ExecuteCommand(kMixer);
+  QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  user.names.push_back((dir / "take.wav").string());
+  MixerWindow()->Button(467)->click();
+  MixerWindow()->Button(469)->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(vip->pi_Flags & PIF_MIXTOFILE);
+  FileInstrumentation full;
+  full.failWritesAfterBytes = 4096;
+  SetFileInstrumentation(&full);
+  const size_t said = user.messages.size();
+  ASSERT_NO_FATAL_FAILURE(ClickPlayOnce());
+  for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
+  QApplication::processEvents();
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(IsPlaying, 0);
+  ASSERT_EQ(user.messages.size(), said + 1);
+  EXPECT_EQ(user.messages.back().rfind("Write error in File ", 0), 0u) << user.messages.back();
 }
 
 TEST_F(MixerFilesDriveTest, AFaderHeldWhilePlayingIsWrittenWhereItWasHeardAndHeardThereNextTime) {
@@ -551,6 +726,26 @@ TEST_F(MixerFilesDriveTest, FButtonsSwitchAndOpenThePlugInChainsAndTheAuxReturnE
     QApplication::sendEvent(b, &e);
     QApplication::processEvents();
   };
+  // Every F button, of the strips, the master and the AUX returns, has its
+  // "DirX" label right above or below it.
+  std::vector<int> fs = {kIdMasterF, kIdAux1F, kIdAux2F};
+  for (const StripIds& ids : kStripIds) fs.push_back(ids.plugIns);
+  for (int id : fs) {
+    QAbstractButton* b = MixerWindow()->Button(id);
+    ASSERT_NE(b, nullptr) << id;
+    EXPECT_EQ(b->text(), "F") << id;
+    const QRect at(b->mapTo(MixerWindow(), QPoint(0, 0)), b->size());
+    int labelled = 0;
+    for (QLabel* l : MixerWindow()->findChildren<QLabel*>()) {
+      const QRect r(l->mapTo(MixerWindow(), QPoint(0, 0)), l->size());
+      const bool near = std::abs(r.center().y() - at.center().y()) <= at.height() * 5 / 2;
+      if (l->isVisible() && l->text().startsWith("DirX") && near && r.left() <= at.center().x() &&
+          r.right() >= at.center().x())
+        labelled++;
+    }
+    EXPECT_EQ(labelled, 1) << id;
+  }
+
   const int f1 = kStripIds[0].plugIns;
   MixTrack& m = GetTrack(vip, 0)->si_Mix;
   ASSERT_TRUE(MixerWindow()->Button(f1)->isEnabled());
