@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/base/list.h"
 #include "model/base/samplebase.h"
@@ -165,14 +166,16 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
     EXPECT_EQ(FFTStore.allocatedResolution, 2048);
     EXPECT_TRUE(Control<QRadioButton>(w, 381)->isChecked());
   });
-  // Play and Play Orig. toggle.
-  script.steps.push_back([](QDialog* w) {
+  // Play toggles the noise sample, Play Orig. the project.
+  script.steps.push_back([&](QDialog* w) {
     Click(w, 326);
     EXPECT_EQ(IsPlaying, 1);
+    EXPECT_EQ(PlayProjekt, noise);
     Click(w, 326);
     EXPECT_EQ(IsPlaying, 0);
     Click(w, 494);
     EXPECT_EQ(IsPlaying, 1);
+    EXPECT_EQ(PlayProjekt, p);
     Click(w, 494);
     EXPECT_EQ(IsPlaying, 0);
   });
@@ -289,7 +292,10 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
   app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
   QApplication::processEvents();
   app.Frame()->ExecuteCommand(33309);
-  script.steps.push_back([](QDialog* w) { Click(w, 2); });
+  script.steps.push_back([](QDialog* w) {
+    EXPECT_EQ(TheSettings.RealtimeBuffer, 8192);
+    Click(w, 2);
+  });
   app.Frame()->ExecuteCommand(33309);
   EXPECT_EQ(opened, 4);
   EXPECT_TRUE(script.steps.empty());
@@ -491,6 +497,60 @@ TEST(NRDriveTest, EachPresetRowSetsTheControlsAndImpulsiveNoiseNothing) {
   app.Frame()->ExecuteCommand(33309);
   EXPECT_TRUE(script.steps.empty());
   EXPECT_EQ(TrackValues(GetTrack(p, 0)), before);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// A "Preview" that something still holds cannot be closed: the dialog
+// says so (61398) and stays shut, nothing allocated, the buffer setting
+// back; once it is let go the dialog opens over it.
+TEST(NRDriveTest, AnOldPreviewThatCannotCloseKeepsTheDialogShut) {
+  RunningProgram program("nr_old_preview_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  const int32_t rate = 44100, noiseFrames = rate, frames = 2 * rate;
+  const std::string wave = WriteHissThenToneWave(program.Home().Work() + "hiss.wav", rate, noiseFrames, frames);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  ProjektInfo* preview = NewPreviewProjekt(p, 1000);
+  ASSERT_NE(preview, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = frames;
+  ASSERT_TRUE(app.Frame()->QueryCommandState(33309).Enabled());
+  TheSettings.RealtimeBuffer = 4096;
+
+  User user;
+  DialogSteps script;
+  int opened = 0;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "200") return false;
+    ++opened;
+    script.dialog = d;
+    return true;
+  };
+  SampleInfo* held = GetTrack(preview, 0);
+  ++held->si_Users;
+  EXPECT_TRUE(app.Frame()->ExecuteCommand(33309));
+  --held->si_Users;
+  EXPECT_EQ(opened, 0);
+  ASSERT_EQ(user.messages.size(), size_t{1});
+  EXPECT_EQ(user.messages[0], "Old clip cannot be closed!");
+  EXPECT_EQ(GetPreviewProjekt(), preview);
+  EXPECT_EQ(TheNRState.buffersReady, 0);
+  EXPECT_EQ(TheSettings.RealtimeBuffer, 4096);
+
+  script.steps.push_back([](QDialog* w) {
+    EXPECT_EQ(GetPreviewProjekt(), nullptr);
+    Click(w, 2);
+  });
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  app.Frame()->ExecuteCommand(33309);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_EQ(user.messages.size(), size_t{1});
   EXPECT_TRUE(user.unexpected.empty());
 }
 
