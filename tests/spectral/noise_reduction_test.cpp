@@ -187,6 +187,44 @@ TEST_F(NoiseReductionTest, ProfilesFollowTheNoiseLayoutAndAreCached) {
   }
 }
 
+// The same noise held in 8 bits, 16 bits or float samples gives the same
+// profile: every width is measured on the 16-bit scale the frames use (raw
+// 8-bit values would give a profile 48 dB low).
+TEST_F(NoiseReductionTest, NoiseOfEveryWidthIsMeasuredOnTheSixteenBitScale) {
+  constexpr int32_t kLength = 6000;
+  std::vector<float> steps(kLength);  // whole 8-bit steps: exact in every width
+  uint32_t seed = 3;
+  for (float& v : steps) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<float>(static_cast<int32_t>(seed >> 24) - 128);
+  }
+  const struct {
+    int32_t bits;
+    float scale;  // of an 8-bit step
+  } widths[] = {{16, 256.0f}, {8, 1.0f}, {24, 65536.0f}};
+  NRSettings.Resolution = 2048;
+  std::vector<float> want;
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.bits);
+    ProjektInfo* target = MakeProject(Mono, 4000, w.bits);
+    ProjektInfo* noise = MakeProject(Mono, kLength, w.bits);
+    std::vector<float> values(steps);
+    for (float& v : values) v *= w.scale;
+    Fill(GetTrack(noise, 0), values);
+    NRParams.nf_FFTSize = -100;  // estimated afresh, as at each opening of the dialog
+    const int estimations = TheNRState.estimations;
+    ASSERT_EQ(ApplyDSP1NoiseReduction(target, noise, 0, 4000), 1);
+    EXPECT_EQ(TheNRState.estimations, estimations + 1);
+    std::vector<float> profile(TheNRState.noiseMono.data(), TheNRState.noiseMono.data() + 1024);
+    if (want.empty()) {
+      want = profile;
+      EXPECT_GT(want[100], 1000.0f);
+    }
+    for (int32_t k = 1; k < 1024; ++k) ASSERT_NEAR(profile[size_t(k)], want[size_t(k)], 1e-4 * want[size_t(k)]) << k;
+    DeleteAllProjekts();
+  }
+}
+
 TEST_F(NoiseReductionTest, EmptyNoiseSampleIsRefusedWithoutAnalysis) {
   ProjektInfo* target = MakeProject(Mono, 4000);
   const std::vector<float> before = Noise(4000, 1000.0f, 9);

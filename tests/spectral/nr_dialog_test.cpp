@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -367,6 +369,54 @@ TEST_F(NRDialogTest, TestButtonsPlayTheLoopReducedLikeTheOfflineRun) {
     RunUntilClosed();
     EXPECT_EQ(IsPlaying, 0);
   }
+}
+
+// Taking the third harmonic out of a square near full scale lifts its
+// peaks by about 40 %: the test capture holds them at full scale as the
+// offline run's 16-bit result does, never wrapped round to the other sign.
+TEST_F(NRDialogTest, TheTestCaptureSaturatesWhereTheReductionOvershoots) {
+  constexpr int32_t kFrames = 24000;
+  ProjektInfo* p = ProjektBuilder("SQUARE.RAP").Length(kFrames).Rate(8000).Folder(dir.string() + "/").Make();
+  ProjektInfo* n = ProjektBuilder("NoiseSample.RAP").Length(16000).Rate(8000).Folder(dir.string() + "/").Make();
+  n->pi_Name = "NoiseSample";
+  std::vector<float> square(kFrames);
+  for (int32_t i = 0; i < kFrames; ++i) square[size_t(i)] = (i / 8) % 2 ? -30000.0f : 30000.0f;  // 500 Hz
+  auto fill = [](ProjektInfo* q, const std::function<float(int32_t)>& v) {
+    VPointer* vp = CreateVPointer(GetTrack(q, 0), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
+    for (int32_t i = 0; i < GetTrack(q, 0)->si_Length; ++i) WriteSample(vp, v(i));
+    FreeVPointer(vp, "TEST", __LINE__);
+  };
+  fill(p, [&](int32_t i) { return square[size_t(i)]; });
+  fill(n, [](int32_t i) { return std::round(20000.0 * std::sin(2 * M_PI * 1500.0 * i / 8000.0)); });
+  Select(p, 2000, 6000);
+  auto d = OpenDialog(p);
+  d->Command(D::kResLow);
+  d->Command(D::kPrecNormal);
+  d->Command(D::kRtNormal);
+  NRSmooth.ns_Attack = NRSmooth.ns_Release = NRSmooth.ns_Smooth = 0;
+  NRSmooth.ns_Mix = 40;
+  d->Command(D::kTestStereo);
+  ASSERT_EQ(IsPlaying, 1);
+  AdvanceSimulatedClockMs(3500);
+  d->Command(D::kTestStereo);
+  RunUntilClosed();
+  const std::vector<int16_t> got = Captured();
+  ProjektInfo* ref = ProjektBuilder("REF.RAP").Length(kFrames).Rate(8000).Folder(dir.string() + "/").Make();
+  fill(ref, [&](int32_t i) { return square[size_t(2000 + i % 4000)]; });
+  FFTRealtime = 0;
+  ASSERT_EQ(ApplyDSP1NoiseReduction(ref, n, 0, kFrames), 1);
+  ASSERT_GE(got.size(), size_t(kFrames));
+  VPointer* w = CreateVPointer(GetTrack(ref, 0), 0, VP_READ, 2, "TEST", __LINE__, 0);
+  int off = 0, full = 0;
+  for (int32_t i = 0; i < kFrames; ++i) {
+    const float want = ReadSample(w);
+    if (i < 8200 || i >= 15800) continue;
+    off += std::abs(got[size_t(i)] - int(want)) > 1;
+    full += got[size_t(i)] == 32767 || got[size_t(i)] == -32768;
+  }
+  FreeVPointer(w, "TEST", __LINE__);
+  EXPECT_EQ(off, 0);
+  EXPECT_GT(full, 1000);
 }
 
 TEST_F(NRDialogTest, OkLeavesTheBuffersForTheDispatcherAndTheNextOpeningAnalyses) {
