@@ -225,6 +225,40 @@ TEST_F(NRDialogTest, TheDisplayAnalysesFourSecondsAndFloorsAndScalesItsBins) {
   EXPECT_EQ(FFTStore.spectrum[1][100], 123.0f);
 }
 
+// The display's last-seconds mode takes its span up to the noise sample's
+// selection end, held inside the sample: a selection end before the span's
+// length or past the sample's end reads the sample's first or last frames.
+TEST_F(NRDialogTest, TheLastSecondsModeTakesItsSpanInsideTheNoise) {
+  ProjektInfo* p = Make("SONG.RAP", 1, 24000, 99);
+  // 1 s of silence, then 1 s of noise, at 8 kHz.
+  ProjektInfo* noise = ProjektBuilder("NoiseSample.RAP").Length(16000).Rate(8000).Folder(dir.string() + "/").Make();
+  noise->pi_Name = "NoiseSample";
+  {
+    VPointer* vp = CreateVPointer(GetTrack(noise, 0), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
+    uint32_t s = 5;
+    for (int32_t i = 0; i < 16000; ++i) {
+      s = s * 1664525u + 1013904223u;
+      WriteSample(vp, i < 8000 ? 0.0f : std::round((float(s >> 8) / 16777216.0f * 2.0f - 1.0f) * 3000.0f));
+    }
+    FreeVPointer(vp, "TEST", __LINE__);
+  }
+  auto d = OpenDialog(p);
+  NRSettings.Mode = 3;
+  auto level = [&](int32_t right) {
+    noise->pi_RangeInfo.ri_Right = right;
+    spectral::AnalyseNoiseForDisplay(noise, 2.0);  // 2 s, held to half the sample
+    EXPECT_EQ(spectral::NRDisplayAnalysedFrames(), 8000);
+    double sum = 0;
+    for (int32_t k = 50; k < 500; ++k) sum += FFTStore.spectrum[1][k];
+    return sum;
+  };
+  const double silence = level(0), noiseOnly = level(16000), past = level(40000), middle = level(12000);
+  EXPECT_EQ(past, noiseOnly);
+  EXPECT_GT(noiseOnly, 100 * silence);
+  EXPECT_GT(middle, 100 * silence);
+  EXPECT_LT(middle, noiseOnly);
+}
+
 TEST_F(NRDialogTest, TheDisplaysCurvesFollowTheStrengthAndCarryLegends) {
   ProjektInfo* p = Make("SONG.RAP", 1, 24000, 99);
   NoiseSample();
