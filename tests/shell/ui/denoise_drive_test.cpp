@@ -183,10 +183,15 @@ TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
   // OK's run frees the learned noise.
   EXPECT_TRUE(d.noise[0].empty());
 
-  // A blank choice: 207, nothing processed.
+  // A blank choice: 207, nothing processed. The undo copy is open, and is
+  // never offered as the noise sample.
   noise->pi_Name = "Elsewhere";
+  ASSERT_EQ(GetUndoBackup()->pi_Name, "Undo");
   script.steps.push_back([](QDialog* w) {
-    EXPECT_EQ(Control<QComboBox>(w, 251)->itemText(0), " ");
+    QComboBox* samples = Control<QComboBox>(w, 251);
+    EXPECT_EQ(samples->itemText(0), " ");
+    EXPECT_EQ(samples->findText("Undo"), -1);
+    EXPECT_NE(samples->findText("Elsewhere"), -1);
     QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
   });
   app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
