@@ -4,10 +4,12 @@
 // are estimated again, and a run that takes the noise out of a tone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
 
+#include "res/strings.h"
 #include "spectral/curve_ops.h"
 #include "spectral/fft_curves.h"
 #include "spectral/noise_reduction.h"
@@ -151,9 +153,23 @@ TEST_F(NoiseReductionTest, ProfileOfEveryCodeMatchesADoubleReference) {
   }
 }
 
-// Profiles by the noise sample's layout, and an estimation only when N, a
-// precision or the sample changed.
+// The progress texts shown: an estimation shows 205.
+class ProgressUi : public ScriptedUi {
+ public:
+  std::vector<std::string> texts;
+  void StartProgress(const std::string& text) override { texts.push_back(text); }
+  int Shown(const std::string& text) const { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
+};
+
+// Profiles by the noise sample's layout, and an estimation (its progress
+// shown) only when N, a precision or the sample changed.
 TEST_F(NoiseReductionTest, ProfilesFollowTheNoiseLayoutAndAreCached) {
+  ui.reset();
+  auto counting = std::make_unique<ProgressUi>();
+  ProgressUi* shown = counting.get();
+  ui = std::move(counting);
+  const std::string analysing(ResText(205));
+  ASSERT_FALSE(analysing.empty());
   const int32_t length = 6000;
   ProjektInfo* target = MakeProject(Mono, 8000);
   Fill(GetTrack(target, 0), Noise(8000, 1000.0f, 9));
@@ -164,6 +180,7 @@ TEST_F(NoiseReductionTest, ProfilesFollowTheNoiseLayoutAndAreCached) {
   ASSERT_EQ(ApplyDSP1NoiseReduction(target, two, 0, 8000), 1);
   NRState& s = TheNRState;
   EXPECT_EQ(s.estimations, 2);
+  EXPECT_EQ(shown->Shown(analysing), 2);
   for (int32_t k = 10; k < 1024; k += 101) {
     EXPECT_GT(s.noiseRight[k], 2.0f * s.noiseLeft[k]);
     EXPECT_FLOAT_EQ(s.noiseMono[k], (s.noiseLeft[k] + s.noiseRight[k]) / 2);
@@ -172,15 +189,18 @@ TEST_F(NoiseReductionTest, ProfilesFollowTheNoiseLayoutAndAreCached) {
   NRSmooth.ns_Attack = 30;
   ASSERT_EQ(ApplyDSP1NoiseReduction(target, two, 0, 8000), 1);
   EXPECT_EQ(s.estimations, 2);
+  EXPECT_EQ(shown->Shown(analysing), 2);
   NRSettings.Filter_Precision = 4;
   ASSERT_EQ(ApplyDSP1NoiseReduction(target, two, 0, 8000), 1);
   EXPECT_EQ(s.estimations, 4);
+  EXPECT_EQ(shown->Shown(analysing), 4);
   // One mono track: the same profile on both channels.
   ProjektInfo* mono = MakeProject(Mono, length);
   Fill(GetTrack(mono, 0), Noise(length, 1000.0f, 1));
   NRParams.nf_NoiseIndex = 1;
   ASSERT_EQ(ApplyDSP1NoiseReduction(target, mono, 0, 8000), 1);
   EXPECT_EQ(s.estimations, 5);
+  EXPECT_EQ(shown->Shown(analysing), 5);
   for (int32_t k = 10; k < 1024; k += 101) {
     EXPECT_EQ(s.noiseLeft[k], s.noiseMono[k]);
     EXPECT_EQ(s.noiseRight[k], s.noiseMono[k]);
