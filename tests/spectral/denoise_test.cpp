@@ -6,6 +6,7 @@
 // out of a tone at every precision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -92,6 +93,70 @@ TEST_F(DenoiseTest, PlainBlocksMatchAPerSampleReference) {
       for (int32_t k = 1; k < n / 2; ++k) y += 2 * (b[k] * std::polar(1.0, 2 * M_PI * k * t / n)).real();
       y /= n;
       ASSERT_NEAR(got[start + t], std::clamp(std::round(y), -32768.0, 32767.0), 1.0) << start + t;
+    }
+  }
+}
+
+// Precision 1 against a plain reference: Hann-windowed blocks of N at a hop
+// of N/2 from N before the span, each bin's power less 1.5 x the learned
+// noise (the mean power of the windowed noise blocks, the last one filled
+// by repeating what it holds), the halves added.
+TEST_F(DenoiseTest, OverlappedBlocksMatchAPerSampleReference) {
+  const int32_t n = 2048, h = n / 2, length = 3 * n + 500;
+  const std::vector<float> x = Noise(length, 6000.0f, 8);
+  ProjektInfo* noise = NoiseProject(2 * n, 1500.0f);
+  ProjektInfo* target = MakeProject(Mono, length);
+  Fill(GetTrack(target, 0), x);
+  d.precision = 1;
+  d.blockSize = n;
+  d.factor = 1.0f;
+  d.fade = 0;
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, length), 1);
+  const std::vector<float> got = Read(GetTrack(target, 0));
+  std::vector<std::complex<double>> turn(n);  // e^(-2 pi i m / N)
+  for (int32_t m = 0; m < n; ++m) turn[size_t(m)] = std::polar(1.0, -2 * M_PI * m / n);
+  auto hann = [&](int32_t j) { return (1 - std::cos(6.2831852 * j / (n - 1))) / 2; };
+  auto dft = [&](const std::vector<double>& v) {
+    std::vector<std::complex<double>> b(n / 2 + 1);
+    for (int32_t k = 0; k <= n / 2; ++k)
+      for (int32_t t = 0; t < n; ++t) b[size_t(k)] += v[size_t(t)] * turn[size_t((int64_t(k) * t) % n)];
+    return b;
+  };
+  // The learned noise: blocks at 0, h, 2h, 3h of the 2N frames, divided by 4.
+  const std::vector<float> z = Noise(2 * n, 1500.0f, 77);
+  std::vector<double> q(n / 2 + 1, 0.0);
+  for (int32_t at = 0; at < 2 * n; at += h) {
+    const int32_t have = std::min(n, 2 * n - at);
+    std::vector<double> v(n);
+    for (int32_t j = 0; j < n; ++j) v[size_t(j)] = z[size_t(at + j % have)] * hann(j);
+    const auto b = dft(v);
+    for (int32_t k = 0; k <= n / 2; ++k) q[size_t(k)] += std::norm(b[size_t(k)]) / 4;
+  }
+  // A block from at (frames outside the project are 0), processed.
+  auto processed = [&](int32_t at) {
+    std::vector<double> v(n, 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      if (at + j >= 0 && at + j < length) v[size_t(j)] = x[size_t(at + j)] * hann(j);
+    auto b = dft(v);
+    for (auto& c : b) {
+      const double p = std::norm(c), dd = p - 1.5 * q[size_t(&c - b.data())];
+      c *= dd > 0 ? std::sqrt(dd / p) : 0.0;
+    }
+    return b;
+  };
+  auto value = [&](const std::vector<std::complex<double>>& b, int32_t t) {
+    double y = b[0].real() + b[n / 2].real() * (t % 2 ? -1 : 1);
+    for (int32_t k = 1; k < n / 2; ++k)
+      y += 2 * (b[size_t(k)] * std::conj(turn[size_t((int64_t(k) * t) % n)])).real();
+    return y / n;
+  };
+  // The first half block of the span and the last frames: each frame is the
+  // first half of its block and the second half of the one before.
+  for (int32_t at : {0, 3 * n}) {
+    const auto cur = processed(at), prev = processed(at - h);
+    for (int32_t t = 0; t < h && at + t < length; t += 5) {
+      const double y = value(cur, t) + value(prev, t + h);
+      ASSERT_NEAR(got[size_t(at + t)], std::clamp(std::round(y), -32768.0, 32767.0), 1.0) << at + t;
     }
   }
 }
