@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <vector>
 
 #include "spectral/denoise.h"
@@ -157,6 +158,85 @@ TEST_F(DenoiseTest, OverlappedBlocksMatchAPerSampleReference) {
     for (int32_t t = 0; t < h && at + t < length; t += 5) {
       const double y = value(cur, t) + value(prev, t + h);
       ASSERT_NEAR(got[size_t(at + t)], std::clamp(std::round(y), -32768.0, 32767.0), 1.0) << at + t;
+    }
+  }
+}
+
+// Precision 2 against a plain reference: a filter bank of hop N/4 whose
+// analysis window (2N - 1 taps, Hamming times a sinc of N, summing to 2)
+// folds the input into N values, each bin's power less 2 x the learned
+// noise (the folded noise's mean power), unfolded under the synthesis
+// window (a sinc of N/4) and added up; the first window ends at the span's
+// start.
+TEST_F(DenoiseTest, FilterBankMatchesAPerSampleReference) {
+  const int32_t n = 2048, hop = n / 4, taps = 2 * n - 1, half = n - 1, length = 3 * n + 500;
+  const std::vector<float> x = Noise(length, 6000.0f, 8);
+  ProjektInfo* noise = NoiseProject(2 * n, 1500.0f);
+  ProjektInfo* target = MakeProject(Mono, length);
+  Fill(GetTrack(target, 0), x);
+  d.precision = 2;
+  d.blockSize = n;
+  d.factor = 1.0f;
+  d.fade = 0;
+  ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, length), 1);
+  const std::vector<float> got = Read(GetTrack(target, 0));
+  const double sincPi = 3.141590118408203;
+  std::vector<double> wa(taps), ws(taps);
+  double sum = 0;
+  for (int32_t i = -half; i <= half; ++i) {
+    const double hamming = i ? 0.54 + 0.46 * std::cos(i * M_PI / half) : 1.0;
+    const double a = i ? n * std::sin(i * sincPi / n) / (i * sincPi) : 1.0;
+    const double q4 = n / 4;
+    const double b = i ? q4 * std::sin(i * sincPi / q4) / (i * sincPi) : 1.0;
+    wa[size_t(i + half)] = hamming * a;
+    ws[size_t(i + half)] = hamming * b;
+    sum += hamming * a;
+  }
+  for (int32_t j = 0; j < taps; ++j) wa[size_t(j)] *= 2 / sum, ws[size_t(j)] *= sum / 2;
+  std::vector<std::complex<double>> turn(n);  // e^(-2 pi i m / N)
+  for (int32_t m = 0; m < n; ++m) turn[size_t(m)] = std::polar(1.0, -2 * M_PI * m / n);
+  // The folded, transformed window of taps values from `at` of a signal.
+  auto folded = [&](const std::vector<float>& v, int32_t at, int32_t size) {
+    std::vector<double> f(n, 0.0);
+    for (int32_t j = 0; j < taps; ++j)
+      if (at + j >= 0 && at + j < size) f[size_t(j % n)] += v[size_t(at + j)] * wa[size_t(j)];
+    std::vector<std::complex<double>> b(n / 2 + 1);
+    for (int32_t k = 0; k <= n / 2; ++k)
+      for (int32_t t = 0; t < n; ++t) b[size_t(k)] += f[size_t(t)] * turn[size_t((int64_t(k) * t) % n)];
+    return b;
+  };
+  // The learned noise: two hops over the 2N frames (the window runs past
+  // their end on the second), bins below N/2.
+  const std::vector<float> z = Noise(2 * n, 1500.0f, 77);
+  std::vector<double> q(n / 2 + 1, 0.0);
+  for (int32_t at : {0, hop}) {
+    const auto b = folded(z, at, 2 * n);
+    for (int32_t k = 0; k < n / 2; ++k) q[size_t(k)] += std::norm(b[size_t(k)]) / 2;
+  }
+  auto value = [&](const std::vector<std::complex<double>>& b, int32_t t) {
+    double y = b[0].real() + b[n / 2].real() * (t % 2 ? -1 : 1);
+    for (int32_t k = 1; k < n / 2; ++k)
+      y += 2 * (b[size_t(k)] * std::conj(turn[size_t((int64_t(k) * t) % n)])).real();
+    return y / n;
+  };
+  const int32_t first = -7 * hop;
+  for (int32_t from : {0, 3 * n}) {
+    // The windows that reach [from, from + hop), processed.
+    std::vector<std::pair<int32_t, std::vector<std::complex<double>>>> steps;
+    for (int32_t at = first; at < from + hop; at += hop) {
+      if (at + taps <= from) continue;
+      auto b = folded(x, at, length);
+      for (int32_t k = 0; k <= n / 2; ++k) {
+        const double p = std::norm(b[size_t(k)]), dd = p - 2.0 * q[size_t(k)];
+        b[size_t(k)] *= dd > 0 ? std::sqrt(dd / p) : 0.0;
+      }
+      steps.emplace_back(at, std::move(b));
+    }
+    for (int32_t t = from; t < from + hop && t < length; t += 3) {
+      double y = 0;
+      for (const auto& [at, b] : steps)
+        if (t >= at && t - at < taps) y += ws[size_t(t - at)] * value(b, (t - at) % n);
+      ASSERT_NEAR(got[size_t(t)], std::clamp(std::round(y), -32768.0, 32767.0), 1.0) << t;
     }
   }
 }
