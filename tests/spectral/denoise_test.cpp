@@ -1,9 +1,9 @@
 // Noise reduction by spectral subtraction: each precision passes a signal
-// through unchanged when nothing is subtracted, precision 0 against a plain
-// reference, the noise learned once and again only when it must be, the
-// messages that refuse a run, the fades at the project's edges, both
-// channels of a stereo track over the selection alone, and the noise taken
-// out of a tone at every precision.
+// through unchanged when nothing is subtracted, each precision against a
+// plain reference, the noise learned once and again only when it must be,
+// the messages that refuse a run, the fades at the project's edges, both
+// channels of a stereo track over the selection alone, every pairing of
+// layouts, and the noise taken out of a tone at every precision.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,6 +346,84 @@ TEST_F(DenoiseTest, StereoTrackChangesOnlyTheSelection) {
   }
   EXPECT_NE(got[2 * 7999 + 1], x[2 * 7999 + 1]);
   EXPECT_NE(got[2 * 4000], x[2 * 4000]);
+}
+
+// Every pairing of target and noise layouts: each target channel is
+// reduced by its own noise channel (or by the one mono noise). The noise's
+// second channel is silence, so a target channel paired with it comes back
+// as it was, and one paired with the hiss loses over half its power.
+TEST_F(DenoiseTest, EachLayoutPairingTakesItsOwnNoiseChannel) {
+  const int32_t frames = 3 * 2048, noiseFrames = 9000;
+  // The channels of a project of a layout: (track, stride, offset).
+  struct Channel {
+    int track, stride, offset;
+  };
+  auto channels = [](Layout l) {
+    if (l == Mono) return std::vector<Channel>{{0, 1, 0}};
+    if (l == Interleaved) return std::vector<Channel>{{0, 2, 0}, {0, 2, 1}};
+    return std::vector<Channel>{{0, 1, 0}, {1, 1, 0}};
+  };
+  auto fill = [&](ProjektInfo* p, Layout l, int32_t n, const std::vector<std::vector<float>>& values) {
+    const auto cs = channels(l);
+    std::vector<std::vector<float>> tracks(TrackCount(p));
+    for (auto& t : tracks) t.assign(size_t(n) * cs[0].stride, 0.0f);
+    for (size_t c = 0; c < cs.size(); ++c)
+      for (int32_t i = 0; i < n; ++i) tracks[size_t(cs[c].track)][size_t(i * cs[c].stride + cs[c].offset)] = values[c][size_t(i)];
+    for (size_t t = 0; t < tracks.size(); ++t) Fill(GetTrack(p, int(t)), tracks[t]);
+  };
+  auto read = [&](ProjektInfo* p, Layout l, int32_t n) {
+    std::vector<std::vector<float>> out;
+    for (const Channel& c : channels(l)) {
+      const std::vector<float> t = Read(GetTrack(p, c.track));
+      std::vector<float> v(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) v[size_t(i)] = t[size_t(i * c.stride + c.offset)];
+      out.push_back(v);
+    }
+    return out;
+  };
+  const struct {
+    Layout target, noise;
+    std::vector<bool> reduced;  // per target channel
+  } rows[] = {
+      {Mono, Mono, {true}},
+      {TwoTracks, TwoTracks, {true, false}},
+      {Interleaved, Interleaved, {true, false}},
+      {TwoTracks, Mono, {true, true}},
+      {Interleaved, Mono, {true, true}},
+      {Mono, TwoTracks, {true}},
+      {Mono, Interleaved, {true}},
+      {TwoTracks, Interleaved, {true, false}},
+      {Interleaved, TwoTracks, {true, false}},
+  };
+  d.blockSize = 2048;
+  d.precision = 0;
+  d.fade = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << "target " << r.target << ", noise " << r.noise);
+    ProjektInfo* noise = MakeProject(r.noise, noiseFrames);
+    const std::vector<float> hiss = Noise(noiseFrames, 3000.0f, 21), silence(noiseFrames, 0.0f);
+    fill(noise, r.noise, noiseFrames, {hiss, silence});
+    ProjektInfo* target = MakeProject(r.target, frames);
+    fill(target, r.target, frames, {Noise(frames, 3000.0f, 5), Noise(frames, 3000.0f, 6)});
+    const auto before = read(target, r.target, frames);
+    d.finalRun = true;  // nothing learned is kept for the next row
+    ASSERT_EQ(ApplyDSP2NoiseReduction(target, noise, 0, frames), 1);
+    const auto after = read(target, r.target, frames);
+    ASSERT_EQ(after.size(), r.reduced.size());
+    for (size_t c = 0; c < after.size(); ++c) {
+      double in = 0, out = 0, moved = 0;
+      for (int32_t i = 0; i < frames; ++i) {
+        in += double(before[c][size_t(i)]) * before[c][size_t(i)];
+        out += double(after[c][size_t(i)]) * after[c][size_t(i)];
+        moved = std::max(moved, double(std::abs(after[c][size_t(i)] - before[c][size_t(i)])));
+      }
+      if (r.reduced[c])
+        EXPECT_LT(out, in / 2) << "channel " << c;
+      else
+        EXPECT_LE(moved, 1.0) << "channel " << c;
+    }
+    DeleteAllProjekts();
+  }
 }
 
 // A tone under white noise comes out cleaner at every precision.
