@@ -19,6 +19,7 @@
 #include "spectral/curve_store.h"
 #include "spectral/engine_words.h"
 #include "spectral/fft_advanced_dialog.h"
+#include "spectral/denoise_dialog.h"
 #include "spectral/fft_display.h"
 #include "spectral/fft_drivers.h"
 #include "spectral/install.h"
@@ -451,6 +452,33 @@ TEST_F(NRDialogTest, TheTestCaptureSaturatesWhereTheReductionOvershoots) {
   FreeVPointer(w, "TEST", __LINE__);
   EXPECT_EQ(off, 0);
   EXPECT_GT(full, 1000);
+}
+
+// A setup that cannot be written is said so, naming the file, and the
+// dialog stays as it was: the ".nrd" of 200 and the ".eff" of 1557.
+TEST_F(NRDialogTest, ASetupThatCannotBeWrittenIsSaid) {
+  ProjektInfo* p = Make("SONG.RAP", 1, 24000, 99);
+  NoiseSample();
+  const std::string nowhere = "/proc/no-such-folder/setup";
+  {
+    auto d = OpenDialog(p);
+    const int32_t n = NRSettings.Resolution;
+    ui->shown.clear();
+    ui->AnswerFile(FileDialogResult{nowhere});
+    d->SaveSetup();
+    ASSERT_EQ(ui->shown.size(), size_t{1});
+    EXPECT_EQ(ui->shown[0].text, "Cannot open File\n " + nowhere + ".nrd\n");
+    EXPECT_EQ(NRSettings.Resolution, n);
+    EXPECT_TRUE(d->Cancel());
+  }
+  spectral::SubtractionDialog s(p);
+  ASSERT_TRUE(s.Opened());
+  ui->shown.clear();
+  ui->AnswerFile(FileDialogResult{nowhere});
+  s.SaveSetup();
+  ASSERT_EQ(ui->shown.size(), size_t{1});
+  EXPECT_EQ(ui->shown[0].text, "Cannot open File\n " + nowhere + ".eff\n");
+  s.Cancel();
 }
 
 TEST_F(NRDialogTest, OkLeavesTheBuffersForTheDispatcherAndTheNextOpeningAnalyses) {
