@@ -46,6 +46,7 @@
 #include "shell/ui/main_window.h"
 #include "spectral/curve_store.h"
 #include "spectral/noise_reduction.h"
+#include "spectral/nr_display.h"
 #include "tests/shell/ui/drive_support.h"
 
 namespace {
@@ -383,12 +384,13 @@ TEST(NRDriveTest, AVipObjectGivesTheNoiseAndIsReducedIntoACopy) {
 // Every row of the preset table through the "Type of Noise" combo (for
 // Songs) and every column through "Type Audio:" (for Hard Broadband Noise)
 // sets the window's controls to the row; Impulsive Noise leaves every
-// control as it was, a value typed by hand included.
+// control as it was, a value typed by hand included. Analyse All takes the
+// whole noise sample into the display.
 TEST(NRDriveTest, EachPresetRowSetsTheControlsAndImpulsiveNoiseNothing) {
   RunningProgram program("nr_presets_drive");
   ASSERT_TRUE(program.Started());
   CTev4App& app = program.App();
-  const int32_t rate = 44100, noiseFrames = rate, frames = 2 * rate;
+  const int32_t rate = 44100, noiseFrames = 5 * rate, frames = 6 * rate;
   const std::string wave = WriteHissThenToneWave(program.Home().Work() + "hiss.wav", rate, noiseFrames, frames);
   ASSERT_FALSE(wave.empty());
   ProjektInfo* p = OpenProjektByName(wave, 0, 1);
@@ -457,6 +459,16 @@ TEST(NRDriveTest, EachPresetRowSetsTheControlsAndImpulsiveNoiseNothing) {
     return seen;
   };
   script.steps.push_back([&](QDialog* w) {
+    // The buttons beside the display: Analyse All takes the whole sample
+    // (the opening took its first 4 s); Prev. Clipp. is not offered.
+    EXPECT_EQ(spectral::NRDisplayAnalysedFrames(), 4 * rate);
+    QPushButton* all = Control<QPushButton>(w, 472);
+    EXPECT_EQ(all->text(), "Analyse All");
+    EXPECT_TRUE(all->isVisible());
+    Click(w, 472);
+    EXPECT_EQ(spectral::NRDisplayAnalysedFrames(), noiseFrames);
+    EXPECT_TRUE(Control<QPushButton>(w, 473)->isHidden());
+    EXPECT_EQ(Control<QPushButton>(w, 474)->text(), " Settings...");
     for (const Row& r : noiseRows) {
       SCOPED_TRACE(testing::Message() << "noise type " << r.type);
       choose(w, 387, r.type);
