@@ -105,10 +105,9 @@ class HdNoiseReductionTest : public SpectralTest {
 void HdNoiseReductionTest::Check(int type) {
   constexpr int32_t kStart = 5000, kEnd = kFrames - 4000;
   std::vector<float> in = Noise(2 * kFrames, 3000.0f);
-  {
-    const std::vector<float> tone = Sine(2 * kFrames, 440.0, 2.0 * kRate, 8000.0f);
-    for (size_t i = 0; i < in.size(); ++i) in[i] += tone[i];
-  }
+  // A 500 Hz tone in the noise: one period is 32 interleaved values.
+  const std::vector<float> tone = Sine(32, 1.0, 32.0, 8000.0f);
+  for (size_t i = 0; i < in.size(); ++i) in[i] += tone[i % 32];
   ProjektInfo* noise = MakeProject(Mono, 40000);
   noise->pi_Name = "NoiseSample";
   Fill(GetTrack(noise, 0), Noise(40000, 3000.0f, 77));
