@@ -7,7 +7,9 @@
 // timing). All start cold; x_realtime is the audio's length over the wall
 // time. Real time: one refill of 8192 stereo frames at N 8192 and the High
 // real-time precision; pct_of_play is a refill's time as a share of the
-// buffer's play time.
+// buffer's play time. Outside the timing, each offline run is checked
+// against the same wave reduced in memory: hd_equals_ram is 1 when every
+// value is equal (the run is reported as an error otherwise).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -120,6 +122,70 @@ ProjektInfo* NoiseSample() {
 
 enum class Engine { Spectral, Subtraction };
 
+void PrepareEngine(Engine engine) {
+  if (engine == Engine::Spectral) {
+    spectral::SetNRFirstOpenDefaults();
+    spectral::ResetNROpening();
+    spectral::ApplyNRPreset();
+    spectral::AllocNRBuffers();
+  } else {
+    spectral::OpenDenoiseDialog();
+    TheDenoiseState.finalRun = true;
+  }
+}
+
+int Reduce(Engine engine, ProjektInfo* p, ProjektInfo* noise) {
+  return engine == Engine::Spectral ? ApplyDSP1NoiseReduction(p, noise, 0, p->pi_Size)
+                                    : ApplyDSP2NoiseReduction(p, noise, 0, p->pi_Size);
+}
+
+// The same wave in memory, reduced the same way: the values that differ
+// from the HD project's (which the limited cache paged through), or -1
+// when the copy could not be made. Outside the timing.
+int64_t DifferencesFromRamCopy(Engine engine, ProjektInfo* hd, ProjektInfo* noise) {
+  NewProjekt request{};
+  request.np_Length = hd->pi_Size;
+  request.np_Bits = 16;
+  request.np_Mode = MEM_RAM | MEM_STEREO;
+  request.np_Tracks = 1;
+  request.np_Name = "RAMCOPY";
+  request.np_Directory = Folder();
+  request.np_Kind = PROJEKT_PHYSICAL;
+  request.np_Rate = 44100;
+  ProjektInfo* ram = MakeProjekt(&request);
+  if (!ram) return -1;
+  constexpr int32_t kChunk = 65536;
+  std::vector<int16_t> a(2 * kChunk), b(2 * kChunk);
+  {
+    std::ifstream in(Input(), std::ios::binary);
+    in.seekg(44);
+    VPointer* vp = CreateVPointer(GetTrack(ram, 0), 0, VP_WRITE, 2, "BENCH", __LINE__, 0);
+    for (int32_t f = 0; f < ram->pi_Size; f += kChunk) {
+      const int32_t n = std::min(kChunk, ram->pi_Size - f);
+      in.read(reinterpret_cast<char*>(a.data()), static_cast<std::streamsize>(n) * 4);
+      for (int32_t i = 0; i < 2 * n; ++i) WriteSample(vp, a[size_t(i)]);
+    }
+    FreeVPointer(vp, "BENCH", __LINE__);
+  }
+  PrepareEngine(engine);
+  int64_t differ = -1;
+  if (Reduce(engine, ram, noise) == 1) {
+    differ = 0;
+    VPointer* x = CreateVPointer(GetTrack(ram, 0), 0, VP_READ, 2, "BENCH", __LINE__, 0);
+    VPointer* y = CreateVPointer(GetTrack(hd, 0), 0, VP_READ, 2, "BENCH", __LINE__, 0);
+    for (int32_t f = 0; f < ram->pi_Size; f += kChunk) {
+      const int32_t n = std::min(kChunk, ram->pi_Size - f);
+      ReadSamples(x, a.data(), 2 * n);
+      ReadSamples(y, b.data(), 2 * n);
+      for (int32_t i = 0; i < 2 * n; ++i) differ += a[size_t(i)] != b[size_t(i)];
+    }
+    FreeVPointer(x, "BENCH", __LINE__);
+    FreeVPointer(y, "BENCH", __LINE__);
+  }
+  DeleteProjekt(ram);
+  return differ;
+}
+
 void RunTenMinutes(benchmark::State& state, Engine engine) {
   const std::string in = Input();
   const std::string work = Folder() + "work.wav";
@@ -136,21 +202,14 @@ void RunTenMinutes(benchmark::State& state, Engine engine) {
     if (!p || !noise) return state.SkipWithError("open failed");
     WriteAllPagesForPI(p);
     for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
-    if (engine == Engine::Spectral) {
-      spectral::SetNRFirstOpenDefaults();
-      spectral::ResetNROpening();
-      spectral::ApplyNRPreset();
-      spectral::AllocNRBuffers();
-    } else {
-      spectral::OpenDenoiseDialog();
-      TheDenoiseState.finalRun = true;
-    }
+    PrepareEngine(engine);
     state.ResumeTiming();
-    const int done = engine == Engine::Spectral ? ApplyDSP1NoiseReduction(p, noise, 0, p->pi_Size)
-                                                : ApplyDSP2NoiseReduction(p, noise, 0, p->pi_Size);
-    if (done != 1) return state.SkipWithError("reduction failed");
+    if (Reduce(engine, p, noise) != 1) return state.SkipWithError("reduction failed");
     WriteAllPagesForPI(p);
     state.PauseTiming();
+    const int64_t differ = DifferencesFromRamCopy(engine, p, noise);
+    if (differ != 0) return state.SkipWithError(differ < 0 ? "no RAM copy" : "the HD result differs from the RAM copy's");
+    state.counters["hd_equals_ram"] = 1;
     DeleteProjekt(p);
     ResetAllState();
     ClearOutputs();

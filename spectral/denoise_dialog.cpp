@@ -7,6 +7,7 @@
 #include "effects/effect_types.h"
 #include "effects/preview.h"
 #include "engine/playcontrol.h"
+#include "engine/playunit.h"
 #include "model/base/list.h"
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
@@ -51,6 +52,10 @@ std::string SetupDirectory() {
 
 SubtractionDialog::SubtractionDialog(ProjektInfo* projekt) : projekt_(projekt) {
   if (ProjektInfo* old = GetPreviewProjekt()) {
+    // A preview left playing (its dialog closed while it played) is
+    // stopped first: its window refuses to close while it plays, and the
+    // dialog would not open for a clip that can go.
+    if (IsPlaying && PlayProjekt == old) StopPlay();
     CloseProjektWindow(old);
     if (GetPreviewProjekt()) {
       MessageBoxId(kOldClip, MB_OK);

@@ -89,6 +89,10 @@ int32_t Typed(const std::string& text) {
 
 NoiseReductionDialog::NoiseReductionDialog(ProjektInfo* projekt) : projekt_(projekt) {
   if (ProjektInfo* old = GetPreviewProjekt()) {
+    // A preview left playing (its dialog closed while it played) is
+    // stopped first: its window refuses to close while it plays, and the
+    // dialog would not open for a clip that can go.
+    if (IsPlaying && PlayProjekt == old) StopPlay();
     CloseProjektWindow(old);
     if (GetPreviewProjekt()) {
       MessageBoxId(kOldClip, MB_OK);

@@ -79,11 +79,14 @@ struct OkWindows final : SpectralDialogs {
   }
 };
 
-// Both noise reductions in place over an HD project through a cache of four
-// pages: what a RAM copy gives; Escape with Cancel or the abort command
-// leaves the file byte-equal.
+// Both noise reductions in place over ten minutes of stereo HD project
+// through a cache of four pages: what a RAM copy gives; Escape with Cancel
+// or the abort command leaves the file byte-equal. The engines never look
+// at the rate, so the ten minutes are taken at 8 kHz: 586 pages, cycled
+// through the cache by every pass, at a cost the sanitizers allow.
 class HdNoiseReductionTest : public SpectralTest {
  protected:
+  static constexpr int32_t kRate = 8000, kFrames = 600 * kRate;
   void SetUp() override {
     SpectralTest::SetUp();
     InstallEffects();
@@ -94,20 +97,28 @@ class HdNoiseReductionTest : public SpectralTest {
     SetCreateCopyBit(FX_NOISERED_DSP1, false);
     SetCreateCopyBit(FX_NOISERED_DSP2, false);
   }
+  void Check(int type);
   OkWindows windows_;
   soundfile_test::TempDir dir;
 };
 
-TEST_F(HdNoiseReductionTest, HdEqualsRamAndAStopLeavesTheFile) {
-  constexpr int32_t kFrames = 30 * 8192, kStart = 5000, kEnd = kFrames - 4000;
+void HdNoiseReductionTest::Check(int type) {
+  constexpr int32_t kStart = 5000, kEnd = kFrames - 4000;
   std::vector<float> in = Noise(2 * kFrames, 3000.0f);
-  const std::vector<float> tone = Sine(2 * kFrames, 440.0, 88200.0, 8000.0f);
-  for (size_t i = 0; i < in.size(); ++i) in[i] += tone[i];
+  // A 500 Hz tone in the noise: one period is 32 interleaved values.
+  const std::vector<float> tone = Sine(32, 1.0, 32.0, 8000.0f);
+  for (size_t i = 0; i < in.size(); ++i) in[i] += tone[i % 32];
   ProjektInfo* noise = MakeProject(Mono, 40000);
   noise->pi_Name = "NoiseSample";
   Fill(GetTrack(noise, 0), Noise(40000, 3000.0f, 77));
-  ProjektInfo* ram = MakeProject(Interleaved, kFrames);
-  ProjektInfo* hd = MakeProject(Interleaved, kFrames, 16, true, dir.path().string() + "/");
+  auto make = [&](bool hd) {
+    ProjektBuilder b(hd ? "FILTER.HDP" : "FILTER.RAP");
+    b.Length(kFrames).Bits(16).Rate(kRate).Folder(hd ? dir.path().string() + "/" : "/tmp/");
+    if (hd) b.Hd();
+    return b.Stereo().Make();
+  };
+  ProjektInfo* ram = make(false);
+  ProjektInfo* hd = make(true);
   ASSERT_NE(ram, nullptr);
   ASSERT_NE(hd, nullptr);
   auto reset = [&](ProjektInfo* p) {
@@ -126,30 +137,35 @@ TEST_F(HdNoiseReductionTest, HdEqualsRamAndAStopLeavesTheFile) {
     }
     return Read(GetTrack(p, 0));
   };
-  for (int type : {FX_NOISERED_DSP1, FX_NOISERED_DSP2}) {
-    SCOPED_TRACE(type);
-    TheNRState.noiseSampleName = "NoiseSample";
-    TheDenoiseState.sampleName = "NoiseSample";
-    reset(hd);
-    // Stopped half way by Escape and Cancel, then by the abort command.
-    StoppingUi* s = UseStoppingUi();
-    s->escapeAt = 60;
-    s->Answer(UiAnswer::Button2);
-    EXPECT_EQ(ApplyEffect(hd, type), 0);
-    EXPECT_EQ(contents(hd), in);
-    s = UseStoppingUi();
-    s->abortAt = 60;
-    EXPECT_EQ(ApplyEffect(hd, type), 0);
-    EXPECT_EQ(contents(hd), in);
+  TheNRState.noiseSampleName = "NoiseSample";
+  TheDenoiseState.sampleName = "NoiseSample";
+  reset(hd);
+  // Stopped on the way by Escape and Cancel, then by the abort command.
+  StoppingUi* s = UseStoppingUi();
+  s->escapeAt = 400;
+  s->Answer(UiAnswer::Button2);
+  EXPECT_EQ(ApplyEffect(hd, type), 0);
+  EXPECT_EQ(contents(hd), in);
+  s = UseStoppingUi();
+  s->abortAt = 400;
+  EXPECT_EQ(ApplyEffect(hd, type), 0);
+  EXPECT_EQ(contents(hd), in);
 
-    UseStoppingUi();
-    reset(ram);
-    ASSERT_EQ(ApplyEffect(ram, type), 1);
-    ASSERT_EQ(ApplyEffect(hd, type), 1);
-    const std::vector<float> want = contents(ram);
-    EXPECT_NE(want, in);
-    EXPECT_EQ(contents(hd), want);
-  }
+  UseStoppingUi();
+  reset(ram);
+  ASSERT_EQ(ApplyEffect(ram, type), 1);
+  ASSERT_EQ(ApplyEffect(hd, type), 1);
+  const std::vector<float> want = contents(ram);
+  EXPECT_NE(want, in);
+  EXPECT_EQ(contents(hd), want);
+}
+
+TEST_F(HdNoiseReductionTest, SpectralNoiseReductionOverTenMinutesHdEqualsRamAndAStopLeavesTheFile) {
+  Check(FX_NOISERED_DSP1);
+}
+
+TEST_F(HdNoiseReductionTest, SpectralSubtractionOverTenMinutesHdEqualsRamAndAStopLeavesTheFile) {
+  Check(FX_NOISERED_DSP2);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // are estimated again, and a run that takes the noise out of a tone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
 
+#include "res/strings.h"
 #include "spectral/curve_ops.h"
 #include "spectral/fft_curves.h"
 #include "spectral/noise_reduction.h"
@@ -151,9 +153,23 @@ TEST_F(NoiseReductionTest, ProfileOfEveryCodeMatchesADoubleReference) {
   }
 }
 
-// Profiles by the noise sample's layout, and an estimation only when N, a
-// precision or the sample changed.
+// The progress texts shown: an estimation shows 205.
+class ProgressUi : public ScriptedUi {
+ public:
+  std::vector<std::string> texts;
+  void StartProgress(const std::string& text) override { texts.push_back(text); }
+  int Shown(const std::string& text) const { return static_cast<int>(std::count(texts.begin(), texts.end(), text)); }
+};
+
+// Profiles by the noise sample's layout, and an estimation (its progress
+// shown) only when N, a precision or the sample changed.
 TEST_F(NoiseReductionTest, ProfilesFollowTheNoiseLayoutAndAreCached) {
+  ui.reset();
+  auto counting = std::make_unique<ProgressUi>();
+  ProgressUi* shown = counting.get();
+  ui = std::move(counting);
+  const std::string analysing(ResText(205));
+  ASSERT_FALSE(analysing.empty());
   const int32_t length = 6000;
   ProjektInfo* target = MakeProject(Mono, 8000);
   Fill(GetTrack(target, 0), Noise(8000, 1000.0f, 9));
@@ -164,6 +180,7 @@ TEST_F(NoiseReductionTest, ProfilesFollowTheNoiseLayoutAndAreCached) {
   ASSERT_EQ(ApplyDSP1NoiseReduction(target, two, 0, 8000), 1);
   NRState& s = TheNRState;
   EXPECT_EQ(s.estimations, 2);
+  EXPECT_EQ(shown->Shown(analysing), 2);
   for (int32_t k = 10; k < 1024; k += 101) {
     EXPECT_GT(s.noiseRight[k], 2.0f * s.noiseLeft[k]);
     EXPECT_FLOAT_EQ(s.noiseMono[k], (s.noiseLeft[k] + s.noiseRight[k]) / 2);
@@ -172,18 +189,59 @@ TEST_F(NoiseReductionTest, ProfilesFollowTheNoiseLayoutAndAreCached) {
   NRSmooth.ns_Attack = 30;
   ASSERT_EQ(ApplyDSP1NoiseReduction(target, two, 0, 8000), 1);
   EXPECT_EQ(s.estimations, 2);
+  EXPECT_EQ(shown->Shown(analysing), 2);
   NRSettings.Filter_Precision = 4;
   ASSERT_EQ(ApplyDSP1NoiseReduction(target, two, 0, 8000), 1);
   EXPECT_EQ(s.estimations, 4);
+  EXPECT_EQ(shown->Shown(analysing), 4);
   // One mono track: the same profile on both channels.
   ProjektInfo* mono = MakeProject(Mono, length);
   Fill(GetTrack(mono, 0), Noise(length, 1000.0f, 1));
   NRParams.nf_NoiseIndex = 1;
   ASSERT_EQ(ApplyDSP1NoiseReduction(target, mono, 0, 8000), 1);
   EXPECT_EQ(s.estimations, 5);
+  EXPECT_EQ(shown->Shown(analysing), 5);
   for (int32_t k = 10; k < 1024; k += 101) {
     EXPECT_EQ(s.noiseLeft[k], s.noiseMono[k]);
     EXPECT_EQ(s.noiseRight[k], s.noiseMono[k]);
+  }
+}
+
+// The same noise held in 8 bits, 16 bits or float samples gives the same
+// profile: every width is measured on the 16-bit scale the frames use (raw
+// 8-bit values would give a profile 48 dB low).
+TEST_F(NoiseReductionTest, NoiseOfEveryWidthIsMeasuredOnTheSixteenBitScale) {
+  constexpr int32_t kLength = 6000;
+  std::vector<float> steps(kLength);  // whole 8-bit steps: exact in every width
+  uint32_t seed = 3;
+  for (float& v : steps) {
+    seed = seed * 1664525u + 1013904223u;
+    v = static_cast<float>(static_cast<int32_t>(seed >> 24) - 128);
+  }
+  const struct {
+    int32_t bits;
+    float scale;  // of an 8-bit step
+  } widths[] = {{16, 256.0f}, {8, 1.0f}, {24, 65536.0f}};
+  NRSettings.Resolution = 2048;
+  std::vector<float> want;
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.bits);
+    ProjektInfo* target = MakeProject(Mono, 4000, w.bits);
+    ProjektInfo* noise = MakeProject(Mono, kLength, w.bits);
+    std::vector<float> values(steps);
+    for (float& v : values) v *= w.scale;
+    Fill(GetTrack(noise, 0), values);
+    NRParams.nf_FFTSize = -100;  // estimated afresh, as at each opening of the dialog
+    const int estimations = TheNRState.estimations;
+    ASSERT_EQ(ApplyDSP1NoiseReduction(target, noise, 0, 4000), 1);
+    EXPECT_EQ(TheNRState.estimations, estimations + 1);
+    std::vector<float> profile(TheNRState.noiseMono.data(), TheNRState.noiseMono.data() + 1024);
+    if (want.empty()) {
+      want = profile;
+      EXPECT_GT(want[100], 1000.0f);
+    }
+    for (int32_t k = 1; k < 1024; ++k) ASSERT_NEAR(profile[size_t(k)], want[size_t(k)], 1e-4 * want[size_t(k)]) << k;
+    DeleteAllProjekts();
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "spectral/curve_store.h"
 #include "spectral/engine_words.h"
 #include "spectral/fft_advanced_dialog.h"
+#include "spectral/denoise_dialog.h"
 #include "spectral/fft_display.h"
 #include "spectral/fft_drivers.h"
 #include "spectral/install.h"
@@ -223,6 +226,40 @@ TEST_F(NRDialogTest, TheDisplayAnalysesFourSecondsAndFloorsAndScalesItsBins) {
   EXPECT_EQ(FFTStore.spectrum[1][100], 123.0f);
 }
 
+// The display's last-seconds mode takes its span up to the noise sample's
+// selection end, held inside the sample: a selection end before the span's
+// length or past the sample's end reads the sample's first or last frames.
+TEST_F(NRDialogTest, TheLastSecondsModeTakesItsSpanInsideTheNoise) {
+  ProjektInfo* p = Make("SONG.RAP", 1, 24000, 99);
+  // 1 s of silence, then 1 s of noise, at 8 kHz.
+  ProjektInfo* noise = ProjektBuilder("NoiseSample.RAP").Length(16000).Rate(8000).Folder(dir.string() + "/").Make();
+  noise->pi_Name = "NoiseSample";
+  {
+    VPointer* vp = CreateVPointer(GetTrack(noise, 0), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
+    uint32_t s = 5;
+    for (int32_t i = 0; i < 16000; ++i) {
+      s = s * 1664525u + 1013904223u;
+      WriteSample(vp, i < 8000 ? 0.0f : std::round((float(s >> 8) / 16777216.0f * 2.0f - 1.0f) * 3000.0f));
+    }
+    FreeVPointer(vp, "TEST", __LINE__);
+  }
+  auto d = OpenDialog(p);
+  NRSettings.Mode = 3;
+  auto level = [&](int32_t right) {
+    noise->pi_RangeInfo.ri_Right = right;
+    spectral::AnalyseNoiseForDisplay(noise, 2.0);  // 2 s, held to half the sample
+    EXPECT_EQ(spectral::NRDisplayAnalysedFrames(), 8000);
+    double sum = 0;
+    for (int32_t k = 50; k < 500; ++k) sum += FFTStore.spectrum[1][k];
+    return sum;
+  };
+  const double silence = level(0), noiseOnly = level(16000), past = level(40000), middle = level(12000);
+  EXPECT_EQ(past, noiseOnly);
+  EXPECT_GT(noiseOnly, 100 * silence);
+  EXPECT_GT(middle, 100 * silence);
+  EXPECT_LT(middle, noiseOnly);
+}
+
 TEST_F(NRDialogTest, TheDisplaysCurvesFollowTheStrengthAndCarryLegends) {
   ProjektInfo* p = Make("SONG.RAP", 1, 24000, 99);
   NoiseSample();
@@ -367,6 +404,81 @@ TEST_F(NRDialogTest, TestButtonsPlayTheLoopReducedLikeTheOfflineRun) {
     RunUntilClosed();
     EXPECT_EQ(IsPlaying, 0);
   }
+}
+
+// Taking the third harmonic out of a square near full scale lifts its
+// peaks by about 40 %: the test capture holds them at full scale as the
+// offline run's 16-bit result does, never wrapped round to the other sign.
+TEST_F(NRDialogTest, TheTestCaptureSaturatesWhereTheReductionOvershoots) {
+  constexpr int32_t kFrames = 24000;
+  ProjektInfo* p = ProjektBuilder("SQUARE.RAP").Length(kFrames).Rate(8000).Folder(dir.string() + "/").Make();
+  ProjektInfo* n = ProjektBuilder("NoiseSample.RAP").Length(16000).Rate(8000).Folder(dir.string() + "/").Make();
+  n->pi_Name = "NoiseSample";
+  std::vector<float> square(kFrames);
+  for (int32_t i = 0; i < kFrames; ++i) square[size_t(i)] = (i / 8) % 2 ? -30000.0f : 30000.0f;  // 500 Hz
+  auto fill = [](ProjektInfo* q, const std::function<float(int32_t)>& v) {
+    VPointer* vp = CreateVPointer(GetTrack(q, 0), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
+    for (int32_t i = 0; i < GetTrack(q, 0)->si_Length; ++i) WriteSample(vp, v(i));
+    FreeVPointer(vp, "TEST", __LINE__);
+  };
+  fill(p, [&](int32_t i) { return square[size_t(i)]; });
+  fill(n, [](int32_t i) { return std::round(20000.0 * std::sin(2 * M_PI * 1500.0 * i / 8000.0)); });
+  Select(p, 2000, 6000);
+  auto d = OpenDialog(p);
+  d->Command(D::kResLow);
+  d->Command(D::kPrecNormal);
+  d->Command(D::kRtNormal);
+  NRSmooth.ns_Attack = NRSmooth.ns_Release = NRSmooth.ns_Smooth = 0;
+  NRSmooth.ns_Mix = 40;
+  d->Command(D::kTestStereo);
+  ASSERT_EQ(IsPlaying, 1);
+  AdvanceSimulatedClockMs(3500);
+  d->Command(D::kTestStereo);
+  RunUntilClosed();
+  const std::vector<int16_t> got = Captured();
+  ProjektInfo* ref = ProjektBuilder("REF.RAP").Length(kFrames).Rate(8000).Folder(dir.string() + "/").Make();
+  fill(ref, [&](int32_t i) { return square[size_t(2000 + i % 4000)]; });
+  FFTRealtime = 0;
+  ASSERT_EQ(ApplyDSP1NoiseReduction(ref, n, 0, kFrames), 1);
+  ASSERT_GE(got.size(), size_t(kFrames));
+  VPointer* w = CreateVPointer(GetTrack(ref, 0), 0, VP_READ, 2, "TEST", __LINE__, 0);
+  int off = 0, full = 0;
+  for (int32_t i = 0; i < kFrames; ++i) {
+    const float want = ReadSample(w);
+    if (i < 8200 || i >= 15800) continue;
+    off += std::abs(got[size_t(i)] - int(want)) > 1;
+    full += got[size_t(i)] == 32767 || got[size_t(i)] == -32768;
+  }
+  FreeVPointer(w, "TEST", __LINE__);
+  EXPECT_EQ(off, 0);
+  EXPECT_GT(full, 1000);
+}
+
+// A setup that cannot be written is said so, naming the file, and the
+// dialog stays as it was: the ".nrd" of 200 and the ".eff" of 1557.
+TEST_F(NRDialogTest, ASetupThatCannotBeWrittenIsSaid) {
+  ProjektInfo* p = Make("SONG.RAP", 1, 24000, 99);
+  NoiseSample();
+  const std::string nowhere = "/proc/no-such-folder/setup";
+  {
+    auto d = OpenDialog(p);
+    const int32_t n = NRSettings.Resolution;
+    ui->shown.clear();
+    ui->AnswerFile(FileDialogResult{nowhere});
+    d->SaveSetup();
+    ASSERT_EQ(ui->shown.size(), size_t{1});
+    EXPECT_EQ(ui->shown[0].text, "Cannot open File\n " + nowhere + ".nrd\n");
+    EXPECT_EQ(NRSettings.Resolution, n);
+    EXPECT_TRUE(d->Cancel());
+  }
+  spectral::SubtractionDialog s(p);
+  ASSERT_TRUE(s.Opened());
+  ui->shown.clear();
+  ui->AnswerFile(FileDialogResult{nowhere});
+  s.SaveSetup();
+  ASSERT_EQ(ui->shown.size(), size_t{1});
+  EXPECT_EQ(ui->shown[0].text, "Cannot open File\n " + nowhere + ".eff\n");
+  s.Cancel();
 }
 
 TEST_F(NRDialogTest, OkLeavesTheBuffersForTheDispatcherAndTheNextOpeningAnalyses) {

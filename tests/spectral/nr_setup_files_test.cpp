@@ -4,6 +4,10 @@
 // with its curve twin, also a twin of a larger resolution than the store.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <limits>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +212,28 @@ TEST_F(NRSetupFilesTest, EffWithTwinIntoASmallerStore) {
     EXPECT_FLOAT_EQ(FFTStore.filterCurve[2][k], 2.5f + k * 1e-4f);
     EXPECT_FLOAT_EQ(FFTStore.result[2][k], FFTStore.spectrum[2][k] * FFTStore.filterCurve[2][k]);
   }
+  // A twin cut short (or of another resolution) is reported (61225) and the
+  // curves stay as they were; values that are no gain are held.
+  std::filesystem::resize_file(path + "x", 3u * 4096 * 4 - 4);
+  FFTStore.filterCurve[2][7] = 0.75f;
+  ui->shown.clear();
+  LoadNREffSetup(path);
+  ASSERT_EQ(ui->Ids(), std::vector<int>{61225});
+  EXPECT_EQ(FFTStore.filterCurve[2][7], 0.75f);
+  {
+    std::fstream twin(path + "x", std::ios::in | std::ios::out | std::ios::binary);
+    twin.seekp(0, std::ios::end);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    twin.write(reinterpret_cast<const char*>(&nan), 4);
+    twin.seekp(4 * 4096 + 4 * 7);
+    const float inf = std::numeric_limits<float>::infinity();
+    twin.write(reinterpret_cast<const char*>(&inf), 4);
+  }
+  ui->shown.clear();
+  LoadNREffSetup(path);
+  EXPECT_TRUE(ui->shown.empty());
+  for (int m = 1; m <= 3; ++m)
+    for (int32_t k = 0; k < 4096; ++k) ASSERT_TRUE(std::isfinite(FFTStore.filterCurve[m][k])) << m << " " << k;
 }
 
 // A resolution the noise reduction has no frames for keeps the current one

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/playcontrol.h"
+#include "engine/playunit.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
@@ -132,6 +134,8 @@ TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
     Type(Control<QLineEdit>(w, 248), "41");
     QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
     EXPECT_TRUE(w->isVisible());
+    ASSERT_FALSE(user.messages.empty());
+    EXPECT_EQ(user.messages.back(), "Please enter a number between 0 and 40.");
     Type(Control<QLineEdit>(w, 248), "4");
     user.names.push_back("hiss");
     QTest::mouseClick(Control<QPushButton>(w, 191), Qt::LeftButton);
@@ -179,10 +183,15 @@ TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
   // OK's run frees the learned noise.
   EXPECT_TRUE(d.noise[0].empty());
 
-  // A blank choice: 207, nothing processed.
+  // A blank choice: 207, nothing processed. The undo copy is open, and is
+  // never offered as the noise sample.
   noise->pi_Name = "Elsewhere";
+  ASSERT_EQ(GetUndoBackup()->pi_Name, "Undo");
   script.steps.push_back([](QDialog* w) {
-    EXPECT_EQ(Control<QComboBox>(w, 251)->itemText(0), " ");
+    QComboBox* samples = Control<QComboBox>(w, 251);
+    EXPECT_EQ(samples->itemText(0), " ");
+    EXPECT_EQ(samples->findText("Undo"), -1);
+    EXPECT_NE(samples->findText("Elsewhere"), -1);
     QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
   });
   app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
@@ -193,6 +202,125 @@ TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
   EXPECT_EQ(TrackValues(GetTrack(p, 0)), reduced);
   ASSERT_FALSE(user.messages.empty());
   EXPECT_EQ(user.messages.back(), "There is no noise sample selected!");
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Each preset button sets its values and shows itself, and settings set by
+// hand show the preset they match; NewLearn follows what was learned (off
+// after a preview, on when the precision leaves it); Cancel while the
+// preview plays drops the learned noise, and the next opening stops that
+// preview, opens without a word and its preview learns again.
+TEST(DenoiseDriveTest, PresetsShowTheirValuesAndNewLearnFollowsTheLearnedNoise) {
+  RunningProgram program("denoise_presets_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  const int32_t rate = 44100, noiseFrames = 2 * rate, frames = 3 * rate;
+  const std::string wave = WriteHissThenToneWave(program.Home().Work() + "hiss.wav", rate, noiseFrames, frames);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = noiseFrames;
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(33234));  // Effects > Get Noise Sample
+  ASSERT_NE(GetNoiseSampleProjekt(), nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = noiseFrames;
+  p->pi_RangeInfo.ri_Right = frames;
+  const std::vector<int16_t> before = TrackValues(GetTrack(p, 0));
+
+  User user;
+  DialogSteps script;
+  int opened = 0;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "1557") return false;
+    if (script.dialog != d) {
+      ++opened;
+      QObject::connect(d, &QObject::destroyed, [&script] { script.dialog = nullptr; });
+    }
+    script.dialog = d;
+    return true;
+  };
+  const DenoiseState& d = TheDenoiseState;
+  struct Row {
+    int preset, precision, resolution, absorption, blockSize;
+    const char* strength;
+  };
+  const Row rows[] = {
+      {313, 307, 298, 310, 2048, "4.000000"},
+      {314, 308, 300, 309, 8192, "2.000000"},
+      {315, 308, 300, 310, 8192, "4.000000"},
+      {316, 317, 298, 310, 2048, "4.000000"},
+  };
+  auto shows = [](QDialog* w, int preset) {
+    for (int id = 313; id <= 316; ++id)
+      EXPECT_EQ(Control<QRadioButton>(w, id)->isChecked(), id == preset) << "shown " << preset << " at " << id;
+  };
+  script.steps.push_back([&](QDialog* w) {
+    // The first opening: the defaults are "Low Bandwidth Noise"; nothing learned.
+    shows(w, 315);
+    EXPECT_TRUE(Control<QCheckBox>(w, 312)->isChecked());
+    QScrollBar* fader = Control<QScrollBar>(w, 249);
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.preset);
+      fader->triggerAction(QAbstractSlider::SliderToMinimum);  // fine +20, no preset
+      shows(w, 0);
+      Control<QRadioButton>(w, r.preset)->click();
+      shows(w, r.preset);
+      for (int id : {r.precision, r.resolution, r.absorption})
+        EXPECT_TRUE(Control<QRadioButton>(w, id)->isChecked()) << id;
+      EXPECT_EQ(Control<QLineEdit>(w, 248)->text(), r.strength);
+      EXPECT_EQ(d.blockSize, r.blockSize);
+      EXPECT_EQ(Control<QCheckBox>(w, 312)->isChecked(), r.preset != 313);
+    }
+    // Values set by hand show the preset they match, or none.
+    for (int id : {308, 300, 309}) Control<QRadioButton>(w, id)->click();
+    shows(w, 314);
+    Control<QRadioButton>(w, 311)->click();
+    shows(w, 0);
+    Control<QRadioButton>(w, 310)->click();
+    shows(w, 315);
+  });
+  int learned = 0;
+  script.steps.push_back([&](QDialog* w) {
+    // A preview learns the noise; NewLearn goes off while the noise fits.
+    learned = d.analyses;
+    QTest::mouseClick(Control<QPushButton>(w, 3), Qt::LeftButton);
+    ASSERT_NE(GetPreviewProjekt(), nullptr);
+    EXPECT_EQ(d.analyses, learned + 2);
+    EXPECT_FALSE(Control<QCheckBox>(w, 312)->isChecked());
+    Control<QRadioButton>(w, 317)->click();
+    EXPECT_TRUE(Control<QCheckBox>(w, 312)->isChecked());
+    Control<QRadioButton>(w, 308)->click();
+    EXPECT_FALSE(Control<QCheckBox>(w, 312)->isChecked());
+    // Cancelled while the preview still plays.
+    EXPECT_EQ(IsPlaying, 1);
+    EXPECT_EQ(PlayProjekt, GetPreviewProjekt());
+    QTest::mouseClick(Control<QPushButton>(w, 2), Qt::LeftButton);
+  });
+  app.Frame()->ExecuteCommand(33241);
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_TRUE(d.noise[0].empty());
+
+  // The next opening stops that preview and takes its place (no 61398), and
+  // learns again.
+  script.steps.push_back([&](QDialog* w) {
+    EXPECT_EQ(IsPlaying, 0);
+    EXPECT_TRUE(Control<QCheckBox>(w, 312)->isChecked());
+    learned = d.analyses;
+    QTest::mouseClick(Control<QPushButton>(w, 3), Qt::LeftButton);
+    EXPECT_EQ(d.analyses, learned + 2);
+    QTest::mouseClick(Control<QPushButton>(w, 2), Qt::LeftButton);
+  });
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  EXPECT_TRUE(app.Frame()->ExecuteCommand(33241));
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_TRUE(user.messages.empty());
+  EXPECT_EQ(TrackValues(GetTrack(p, 0)), before);
   EXPECT_TRUE(user.unexpected.empty());
 }
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/base/list.h"
 #include "model/base/samplebase.h"
@@ -45,6 +46,7 @@
 #include "shell/ui/main_window.h"
 #include "spectral/curve_store.h"
 #include "spectral/noise_reduction.h"
+#include "spectral/nr_display.h"
 #include "tests/shell/ui/drive_support.h"
 
 namespace {
@@ -165,14 +167,16 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
     EXPECT_EQ(FFTStore.allocatedResolution, 2048);
     EXPECT_TRUE(Control<QRadioButton>(w, 381)->isChecked());
   });
-  // Play and Play Orig. toggle.
-  script.steps.push_back([](QDialog* w) {
+  // Play toggles the noise sample, Play Orig. the project.
+  script.steps.push_back([&](QDialog* w) {
     Click(w, 326);
     EXPECT_EQ(IsPlaying, 1);
+    EXPECT_EQ(PlayProjekt, noise);
     Click(w, 326);
     EXPECT_EQ(IsPlaying, 0);
     Click(w, 494);
     EXPECT_EQ(IsPlaying, 1);
+    EXPECT_EQ(PlayProjekt, p);
     Click(w, 494);
     EXPECT_EQ(IsPlaying, 0);
   });
@@ -289,7 +293,10 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
   app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
   QApplication::processEvents();
   app.Frame()->ExecuteCommand(33309);
-  script.steps.push_back([](QDialog* w) { Click(w, 2); });
+  script.steps.push_back([](QDialog* w) {
+    EXPECT_EQ(TheSettings.RealtimeBuffer, 8192);
+    Click(w, 2);
+  });
   app.Frame()->ExecuteCommand(33309);
   EXPECT_EQ(opened, 4);
   EXPECT_TRUE(script.steps.empty());
@@ -371,6 +378,191 @@ TEST(NRDriveTest, AVipObjectGivesTheNoiseAndIsReducedIntoACopy) {
   o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->ple_StartSample, start);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Every row of the preset table through the "Type of Noise" combo (for
+// Songs) and every column through "Type Audio:" (for Hard Broadband Noise)
+// sets the window's controls to the row; Impulsive Noise leaves every
+// control as it was, a value typed by hand included. Analyse All takes the
+// whole noise sample into the display.
+TEST(NRDriveTest, EachPresetRowSetsTheControlsAndImpulsiveNoiseNothing) {
+  RunningProgram program("nr_presets_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  const int32_t rate = 44100, noiseFrames = 5 * rate, frames = 6 * rate;
+  const std::string wave = WriteHissThenToneWave(program.Home().Work() + "hiss.wav", rate, noiseFrames, frames);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = noiseFrames;
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(33234));  // Effects > Get Noise Sample
+  ASSERT_NE(GetNoiseSampleProjekt(), nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  const std::vector<int16_t> before = TrackValues(GetTrack(p, 0));
+
+  User user;
+  DialogSteps script;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "200") return false;
+    script.dialog = d;
+    return true;
+  };
+  // The radios that must be on, and the texts of 463, 256, 258, 259, 255.
+  struct Row {
+    int type, absorption, precision, resolution;
+    const char *strength, *attack, *release, *smooth, *mix;
+  };
+  const Row noiseRows[] = {  // Songs
+      {0, 386, 385, 382, "2.000000", "0", "0", "1", "100"},
+      {1, 320, 385, 382, "4.000000", "2", "20", "2", "100"},
+      {2, 320, 385, 382, "4.000000", "0", "0", "1", "100"},
+      {3, 320, 385, 382, "4.000000", "3", "20", "4", "20"},
+      {4, 320, 322, 382, "4.000000", "15", "15", "12", "12"},
+      {5, 320, 322, 382, "4.000000", "15", "20", "13", "15"},
+      {6, 320, 322, 382, "4.750751", "50", "10", "15", "20"},
+  };
+  const Row audioColumns[] = {  // Hard Broadband Noise
+      {0, 320, 322, 381, "4.000000", "5", "30", "12", "12"},
+      {1, 320, 322, 383, "4.000000", "15", "20", "12", "12"},
+      {2, 320, 322, 381, "4.000000", "15", "20", "10", "12"},
+      {3, 320, 322, 382, "4.000000", "15", "15", "12", "12"},
+      {4, 320, 322, 383, "4.000000", "25", "20", "6", "12"},
+  };
+  auto check = [](QDialog* w, const Row& r) {
+    for (int id : {r.absorption, r.precision, r.resolution, 392})
+      EXPECT_TRUE(Control<QRadioButton>(w, id)->isChecked()) << id;
+    const std::pair<int, const char*> texts[] = {
+        {463, r.strength}, {256, r.attack}, {258, r.release}, {259, r.smooth}, {255, r.mix}};
+    for (const auto& [id, text] : texts) EXPECT_EQ(Control<QLineEdit>(w, id)->text(), text) << id;
+  };
+  auto choose = [](QDialog* w, int combo, int index) {
+    QComboBox* c = Control<QComboBox>(w, combo);
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+  };
+  // What a user sees of the settings: every radio, combo and edit.
+  auto controls = [](QDialog* w) {
+    std::vector<std::string> seen;
+    for (QRadioButton* r : w->findChildren<QRadioButton*>())
+      seen.push_back(r->objectName().toStdString() + (r->isChecked() ? "+" : "-"));
+    for (QLineEdit* e : w->findChildren<QLineEdit*>())
+      seen.push_back(e->objectName().toStdString() + "=" + e->text().toStdString());
+    for (QComboBox* c : w->findChildren<QComboBox*>())
+      seen.push_back(c->objectName().toStdString() + ":" + std::to_string(c->currentIndex()));
+    for (QScrollBar* b : w->findChildren<QScrollBar*>())
+      seen.push_back(b->objectName().toStdString() + "@" + std::to_string(b->value()));
+    return seen;
+  };
+  script.steps.push_back([&](QDialog* w) {
+    // The buttons beside the display: Analyse All takes the whole sample
+    // (the opening took its first 4 s); Prev. Clipp. is not offered.
+    EXPECT_EQ(spectral::NRDisplayAnalysedFrames(), 4 * rate);
+    QPushButton* all = Control<QPushButton>(w, 472);
+    EXPECT_EQ(all->text(), "Analyse All");
+    EXPECT_TRUE(all->isVisible());
+    Click(w, 472);
+    EXPECT_EQ(spectral::NRDisplayAnalysedFrames(), noiseFrames);
+    EXPECT_TRUE(Control<QPushButton>(w, 473)->isHidden());
+    EXPECT_EQ(Control<QPushButton>(w, 474)->text(), " Settings...");
+    for (const Row& r : noiseRows) {
+      SCOPED_TRACE(testing::Message() << "noise type " << r.type);
+      choose(w, 387, r.type);
+      check(w, r);
+    }
+    choose(w, 387, 4);
+    for (const Row& r : audioColumns) {
+      SCOPED_TRACE(testing::Message() << "audio type " << r.type);
+      choose(w, 388, r.type);
+      check(w, r);
+    }
+    // A value of the user's own, then Impulsive Noise: nothing moves.
+    QLineEdit* attack = Control<QLineEdit>(w, 256);
+    attack->selectAll();
+    QTest::keyClick(attack, Qt::Key_Delete);
+    QTest::keyClicks(attack, "33");
+    Control<QRadioButton>(w, 321)->click();
+    const std::vector<std::string> shown = controls(w);
+    const NRSmoothing smoothing = NRSmooth;
+    const int32_t n = NRSettings.Resolution, precision = NRSettings.Filter_Precision;
+    const float strength = NRParams.nf_Strength;
+    choose(w, 387, 7);
+    std::vector<std::string> now = controls(w);
+    // The combo itself shows the new type.
+    std::erase(now, std::string("387:7"));
+    std::vector<std::string> was = shown;
+    std::erase(was, std::string("387:4"));
+    EXPECT_EQ(now, was);
+    EXPECT_EQ(NRSmooth.ns_Attack, 33);
+    EXPECT_EQ(NRSmooth.ns_Release, smoothing.ns_Release);
+    EXPECT_EQ(NRSmooth.ns_Smooth, smoothing.ns_Smooth);
+    EXPECT_EQ(NRSmooth.ns_Mix, smoothing.ns_Mix);
+    EXPECT_EQ(NRSettings.Resolution, n);
+    EXPECT_EQ(NRSettings.Filter_Precision, precision);
+    EXPECT_EQ(NRParams.nf_Strength, strength);
+    Click(w, 2);
+  });
+  app.Frame()->ExecuteCommand(33309);
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_EQ(TrackValues(GetTrack(p, 0)), before);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// A "Preview" that something still holds cannot be closed: the dialog
+// says so (61398) and stays shut, nothing allocated, the buffer setting
+// back; once it is let go the dialog opens over it.
+TEST(NRDriveTest, AnOldPreviewThatCannotCloseKeepsTheDialogShut) {
+  RunningProgram program("nr_old_preview_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  const int32_t rate = 44100, noiseFrames = rate, frames = 2 * rate;
+  const std::string wave = WriteHissThenToneWave(program.Home().Work() + "hiss.wav", rate, noiseFrames, frames);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  ProjektInfo* preview = NewPreviewProjekt(p, 1000);
+  ASSERT_NE(preview, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = frames;
+  ASSERT_TRUE(app.Frame()->QueryCommandState(33309).Enabled());
+  TheSettings.RealtimeBuffer = 4096;
+
+  User user;
+  DialogSteps script;
+  int opened = 0;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "200") return false;
+    ++opened;
+    script.dialog = d;
+    return true;
+  };
+  SampleInfo* held = GetTrack(preview, 0);
+  ++held->si_Users;
+  EXPECT_TRUE(app.Frame()->ExecuteCommand(33309));
+  --held->si_Users;
+  EXPECT_EQ(opened, 0);
+  ASSERT_EQ(user.messages.size(), size_t{1});
+  EXPECT_EQ(user.messages[0], "Old clip cannot be closed!");
+  EXPECT_EQ(GetPreviewProjekt(), preview);
+  EXPECT_EQ(TheNRState.buffersReady, 0);
+  EXPECT_EQ(TheSettings.RealtimeBuffer, 4096);
+
+  script.steps.push_back([](QDialog* w) {
+    EXPECT_EQ(GetPreviewProjekt(), nullptr);
+    Click(w, 2);
+  });
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  app.Frame()->ExecuteCommand(33309);
+  EXPECT_EQ(opened, 1);
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_EQ(user.messages.size(), size_t{1});
   EXPECT_TRUE(user.unexpected.empty());
 }
 
