@@ -70,21 +70,11 @@ TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
   ASSERT_TRUE(program.Started());
   CTev4App& app = program.App();
   const int32_t rate = 44100, noiseFrames = 2 * rate, frames = 4 * rate;
-  const std::string wave = WriteHissThenToneWave(program.Home().Work() + "hiss.wav", rate, noiseFrames, frames);
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* p = OpenHissWithNoiseSample(program, rate, noiseFrames, frames);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   TheSettings.UndoFlags |= UNDO_RAM | UNDO_HD;
-  p->pi_RangeInfo.ri_Left = 0;
-  p->pi_RangeInfo.ri_Right = noiseFrames;
-  ASSERT_TRUE(app.Frame()->ExecuteCommand(33234));  // Effects > Get Noise Sample
   ProjektInfo* noise = GetNoiseSampleProjekt();
-  ASSERT_NE(noise, nullptr);
   EXPECT_EQ(noise->pi_Size, noiseFrames);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   p->pi_RangeInfo.ri_Left = noiseFrames;
   p->pi_RangeInfo.ri_Right = frames;
   const std::vector<int16_t> before = TrackValues(GetTrack(p, 0));
@@ -215,18 +205,8 @@ TEST(DenoiseDriveTest, PresetsShowTheirValuesAndNewLearnFollowsTheLearnedNoise) 
   ASSERT_TRUE(program.Started());
   CTev4App& app = program.App();
   const int32_t rate = 44100, noiseFrames = 2 * rate, frames = 3 * rate;
-  const std::string wave = WriteHissThenToneWave(program.Home().Work() + "hiss.wav", rate, noiseFrames, frames);
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* p = OpenHissWithNoiseSample(program, rate, noiseFrames, frames);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
-  p->pi_RangeInfo.ri_Left = 0;
-  p->pi_RangeInfo.ri_Right = noiseFrames;
-  ASSERT_TRUE(app.Frame()->ExecuteCommand(33234));  // Effects > Get Noise Sample
-  ASSERT_NE(GetNoiseSampleProjekt(), nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   p->pi_RangeInfo.ri_Left = noiseFrames;
   p->pi_RangeInfo.ri_Right = frames;
   const std::vector<int16_t> before = TrackValues(GetTrack(p, 0));

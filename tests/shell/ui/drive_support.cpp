@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +21,8 @@
 #include "engine/playcontrol.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/projfile/session.h"
 #include "model/project/viewsection.h"
 #include "platform/audio/null_device.h"
 #include "platform/audio/wavfile.h"
@@ -300,6 +303,23 @@ std::string WriteHissThenToneWave(const std::string& path, int32_t rate, int32_t
     const int tone = k >= hissFrames ? static_cast<int>(8000 * std::sin(2 * M_PI * 1000.0 * k / rate)) : 0;
     return std::pair<int16_t, int16_t>{static_cast<int16_t>(tone + hiss(2 * k)), static_cast<int16_t>(tone + hiss(2 * k + 1))};
   });
+}
+
+ProjektInfo* OpenHissWithNoiseSample(const RunningProgram& program, int32_t rate, int32_t hissFrames,
+                                     int32_t frames) {
+  const std::string wave = WriteHissThenToneWave(program.Home().Work() + "hiss.wav", rate, hissFrames, frames);
+  if (wave.empty()) return nullptr;
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  if (!p) return nullptr;
+  CMainFrame* frame = program.App().Frame();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = hissFrames;
+  if (!frame->ExecuteCommand(33234) || !GetNoiseSampleProjekt()) return nullptr;  // Effects > Get Noise Sample
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  return p;
 }
 
 DialogSteps::DialogSteps() {

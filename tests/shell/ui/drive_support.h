@@ -90,6 +90,13 @@ std::string WriteStereoWave16(const std::string& path, int32_t frames,
 // reductions' material, its noise sample the first `hissFrames` frames.
 std::string WriteHissThenToneWave(const std::string& path, int32_t rate, int32_t hissFrames, int32_t frames);
 
+// That wave opened in the program, its hiss taken by Effects > Get Noise
+// Sample, and its window active again with the hiss still marked: where both
+// noise reductions start. Null when the wave, the open or the sample failed.
+struct ProjektInfo;
+ProjektInfo* OpenHissWithNoiseSample(const RunningProgram& program, int32_t rate, int32_t hissFrames,
+                                     int32_t frames);
+
 // The user at the keyboard: answers each modal window as it comes up and
 // notes what it was. A file dialog gets the next name typed into its name box
 // and its "OK" button pressed; a question the button of the next caption; a
