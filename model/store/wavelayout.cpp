@@ -18,6 +18,15 @@ bool PlausibleChunkId(const uint8_t id[4]) {
   return true;
 }
 
+// The whole sub-format GUID of an extensible record is PCM's.
+bool IsPcmSubFormat(const WaveLayout* w, int64_t formatHeld, const WaveReadAt& read) {
+  static const uint8_t kPcmGuid[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  uint8_t guid[16];
+  return formatHeld >= 40 && read(w->formatOffset + 24, guid, 16) &&
+         std::equal(guid, guid + 16, kPcmGuid);
+}
+
 }  // namespace
 
 int ReadWaveLayout(int64_t size, const WaveReadAt& read, WaveLayout* w) {
@@ -65,6 +74,12 @@ int ReadWaveLayout(int64_t size, const WaveReadAt& read, WaveLayout* w) {
   // sub-format, after the valid bits and the channel mask.
   if (w->tag == kTagExtensible && formatHeld >= 26 && read(w->formatOffset + 24, h, 2))
     w->subTag = GetLE16(h);
+  // Writers put plain 8- and 16-bit mono or stereo PCM in the extensible
+  // record too (FFmpeg does above 48 kHz); its samples are the plain
+  // record's, so it is taken as one. Wider or more channels stay refused.
+  if (w->tag == kTagExtensible && w->subTag == kTagPCM && IsPcmSubFormat(w, formatHeld, read) &&
+      (w->bits == 8 || w->bits == 16) && (w->channels == 1 || w->channels == 2))
+    w->tag = kTagPCM;
   if (w->tag != kTagPCM) return WAVE_LAYOUT_NOT_PCM;
   if (w->channels < 1 || w->channels > kMaxFileChannels || w->bits < 1 ||
       w->bits > kMaxFileBits || w->rate < 1 || w->rate > kMaxFileRate)

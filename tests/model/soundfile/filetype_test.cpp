@@ -74,6 +74,9 @@ const ToolRow kToolRows[] = {
     {"wav 16-bit stereo by ffmpeg", "ffmpeg",
      "ffmpeg -v error -f lavfi -i sine=f=440:d=0.05 -ac 2 -c:a pcm_s16le -y {out}", "a.wav",
      FT_WAVE, 0, 16, 2, 44100, false, false},
+    {"wav 16-bit stereo at 96 kHz by ffmpeg, extensible record", "ffmpeg",
+     "ffmpeg -v error -f lavfi -i sine=f=440:d=0.05:sample_rate=96000 -ac 2 -c:a pcm_s16le -y {out}",
+     "a.wav", FT_WAVE, 0, 16, 2, 96000, false, false},
     {"wav 8-bit stereo by ffmpeg", "ffmpeg",
      "ffmpeg -v error -f lavfi -i sine=f=440:d=0.05 -ac 2 -c:a pcm_u8 -y {out}", "a.wav",
      FT_WAVE, 0, 8, 2, 44100, false, true},
@@ -278,6 +281,29 @@ TEST_F(FileType, UnsupportedFormatNamesItsTag) {
   std::vector<uint8_t> mpeg;
   Append(mpeg, "fmt ", Format(0x50, 2, 44100, 0));
   EXPECT_EQ(Detect(Wave(mpeg)), FT_MPEG);
+}
+
+// 16-bit stereo in the extensible record with PCM's whole sub-format GUID is
+// a plain wave; the same record over six channels is still refused.
+TEST_F(FileType, ExtensibleRecordOfPlainPcmIsAWave) {
+  auto extensible = [](uint16_t channels) {
+    std::vector<uint8_t> format = Format(0xFFFE, channels, 96000, 16);
+    const uint8_t extension[24] = {22, 0, 16, 0, 3, 0, 0, 0, 0x01, 0x00, 0x00, 0x00,
+                                   0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    format.insert(format.end(), extension, extension + 24);
+    std::vector<uint8_t> body;
+    Append(body, "fmt ", format);
+    Append(body, "data", std::vector<uint8_t>(4 * channels * 10));
+    return Wave(body);
+  };
+  ui->shown.clear();
+  EXPECT_EQ(Detect(extensible(2)), FT_WAVE);
+  EXPECT_TRUE(ui->shown.empty());
+  EXPECT_EQ(ImportHeader.ih_Channels, 2);
+  EXPECT_EQ(ImportHeader.ih_Rate, 96000);
+  EXPECT_EQ(ImportHeader.ih_Length, 40 * 2);
+  EXPECT_EQ(Detect(extensible(6)), FT_NONE);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61403});
 }
 
 TEST_F(FileType, TruncatedWaveKeepsWhatTheFileHolds) {

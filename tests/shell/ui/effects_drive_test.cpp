@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QDialog>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -246,3 +248,42 @@ TEST(EffectsDriveTest, NormalizeFileThroughItsDialogIntoACopyThenOnAVipWithUndo)
 }
 
 }  // namespace
+
+// A 16-bit stereo wave FFmpeg writes above 48 kHz comes in the extensible
+// record: it opens in place with FFmpeg's own samples and takes an effect.
+TEST(EffectsDriveTest, AnExtensibleRecordWaveOfFfmpegOpensAndTakesAnEffect) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  RunningProgram program("effects_extensible");
+  ASSERT_TRUE(program.Started());
+  const std::string wave = program.Home().Work() + "hi rate.wav";
+  const std::string raw = program.Home().Work() + "hi.raw";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i 'sine=f=440:sample_rate=96000:d=0.25' -af "
+                         "'pan=stereo|c0=c0|c1=-0.5*c0' -c:a pcm_s16le '" + wave + "' && ffmpeg -v error -y -i '" +
+                         wave + "' -f s16le '" + raw + "'")
+                            .c_str()),
+            0);
+  std::vector<int16_t> theirs(std::filesystem::file_size(raw) / 2);
+  FILE* in = std::fopen(raw.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  ASSERT_EQ(std::fread(theirs.data(), 2, theirs.size(), in), theirs.size());
+  std::fclose(in);
+  const int32_t frames = static_cast<int32_t>(theirs.size() / 2);
+  ASSERT_EQ(frames, 24000);
+
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->pi_Rate, 96000);
+  EXPECT_EQ(p->pi_Size, frames);
+  EXPECT_EQ(Frames(p, 0, frames), theirs);
+  CMainFrame* f = program.App().Frame();
+  f->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = frames;
+  ASSERT_TRUE(f->ExecuteCommand(33257));  // Effects > Switch Channels
+  const std::vector<int16_t> after = Frames(p, 0, frames);
+  for (int32_t i : {0, 1000, frames - 1}) {
+    EXPECT_EQ(after[2 * i], theirs[2 * i + 1]) << i;
+    EXPECT_EQ(after[2 * i + 1], theirs[2 * i]) << i;
+  }
+}
