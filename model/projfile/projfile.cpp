@@ -594,6 +594,8 @@ struct ChunkBuffer {
 // Damaged chunks are refused as the whole list's walk refuses them.
 int ReadTrackListFromFile(ProjektLoad& load, HMMIO file, int64_t from, uint32_t bytes, ChunkBuffer& buffer) {
   TrackListReader reader(load, bytes);
+  // The disk reads the rest of the list while the first tracks are built.
+  mmioWillRead(file, from, bytes);
   const int64_t end = from + bytes;
   int64_t pos = from;
   int read = 1;
