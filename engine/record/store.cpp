@@ -137,8 +137,10 @@ bool WriteTrack(SampleInfo* track, const void* data, int64_t bytes, int64_t at) 
     const int bps = track->si_BytesPerSample;
     if (at < static_cast<int64_t>(track->si_Length) * bps) return WritePosition(track, data, bytes, at) != 0;
     const int64_t needed = (at + bytes + bps - 1) / bps;
+    // The file holds the new samples and its header names them already: the
+    // track grows over them without a header or length change per buffer.
     return needed <= INT32_MAX && MovePosition(track, bytesIn, bytes, at, MOVE_WRITE) != 0 &&
-           SetSampleSize(track, static_cast<int32_t>(needed)) != 0;
+           GrowOverWrittenData(track, static_cast<int32_t>(needed)) != 0;
   }
   // RAM: into the unit's blocks behind the kept data, a new block whenever
   // the last is full (the track's length runs ahead by the unused rest of
