@@ -5,7 +5,8 @@
 // core recording takes. Then 2 GB of 8000-frame stereo buffers through one
 // unit by both HD paths (straight to the file, and through the page cache as
 // when playback runs along) beside a plain write() loop and `dd bs=32000`,
-// each ending with one fsync, in TESS_BENCH_DIR (else the temporary folder).
+// each ending with one fsync, in TESS_BENCH_DIR (else the temporary folder);
+// the files' removal is not timed on either side.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/paired.h"
 #include "engine/record/install.h"
 #include "engine/record/recordunit.h"
 #include "engine/record/state.h"
@@ -140,23 +142,35 @@ void FsyncPath(const std::string& path) {
   }
 }
 
-// 2 GB through one unit: straight to the file, or through the page cache.
+// 2 GB through one unit: straight to the file, or through the page cache,
+// synced; the core (the take's files deleted) is handed back for its
+// teardown, which the timing leaves out as it does the peers' file removal.
+std::unique_ptr<Core> RecordTwoGigabytes(bool cached, std::string* error) {
+  auto core = std::make_unique<Core>(cached ? FLAGS_PLAY_WHILE_RECORD : 0);
+  RecordUnit* u = OpenUnit(0, MEM_HD, kFrames);
+  if (!u) {
+    *error = "no unit";
+    return core;
+  }
+  Filled filled(u);
+  for (int64_t written = 0; written < kTwoGB; written += kFrames * 4)
+    if (!StoreRecordBuffer(u, &filled.instance)) {
+      *error = "store failed";
+      return core;
+    }
+  if (cached) WriteAllPagesForSI(u->ru_Track);
+  FsyncPath(u->ru_Track->si_Extension->se_Path);
+  return core;
+}
+
 void TwoGigabytes(benchmark::State& state, bool cached) {
   for (auto _ : state) {
-    Core core(cached ? FLAGS_PLAY_WHILE_RECORD : 0);
-    RecordUnit* u = OpenUnit(0, MEM_HD, kFrames);
-    if (!u) {
-      state.SkipWithError("no unit");
-      return;
-    }
-    Filled filled(u);
-    for (int64_t written = 0; written < kTwoGB; written += kFrames * 4)
-      if (!StoreRecordBuffer(u, &filled.instance)) {
-        state.SkipWithError("store failed");
-        return;
-      }
-    if (cached) WriteAllPagesForSI(u->ru_Track);
-    FsyncPath(u->ru_Track->si_Extension->se_Path);
+    std::string error;
+    auto core = RecordTwoGigabytes(cached, &error);
+    state.PauseTiming();
+    core.reset();
+    state.ResumeTiming();
+    if (!error.empty()) return state.SkipWithError(error.c_str());
   }
   state.SetBytesProcessed(state.iterations() * kTwoGB);
 }
@@ -195,5 +209,42 @@ void BM_TwoGigabytesDd(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kTwoGB);
 }
 BENCHMARK(BM_TwoGigabytesDd)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The recorder straight to the file (ours) and through the page cache
+// (cached) beside `dd bs=32000 conv=fsync` writing as much, in turns (medians
+// of 5 each); every file removed outside the timing. ours/dd and cached/dd
+// are the ratios.
+void BM_TwoGigabytesHdDirectVsDd(benchmark::State& state) {
+  const std::string dd = bench::FindProgram("dd");
+  if (dd.empty()) return state.SkipWithError("dd not found");
+  const std::string path = Folder() + "dd.raw";
+  std::unique_ptr<Core> left;
+  std::string error;
+  const auto clear = [&] {
+    left.reset();
+    std::filesystem::remove(path);
+  };
+  std::vector<bench::Contender> contenders = {
+      {"ours", clear,
+       [&] {
+         left = RecordTwoGigabytes(false, &error);
+         return error.empty();
+       }},
+      {"cached", clear,
+       [&] {
+         left = RecordTwoGigabytes(true, &error);
+         return error.empty();
+       }},
+      {"dd", clear,
+       [&] { return bench::RunQuiet(dd, {"dd", "if=/dev/zero", "of=" + path, "bs=32000", "count=62500", "conv=fsync"}) == 0; }},
+  };
+  for (auto _ : state) {
+    if (!bench::RunPaired(state, contenders, 5)) break;
+    state.counters["cached/dd"] = state.counters["cached_ms"] / state.counters["dd_ms"];
+    state.SetIterationTime(state.counters["ours_ms"] / 1e3);
+  }
+  clear();
+}
+BENCHMARK(BM_TwoGigabytesHdDirectVsDd)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -574,6 +574,73 @@ int ReadProjektInfoChunk(ProjektInfo* p, const uint8_t* data, size_t size) {
 
 // --- loading
 
+// A chunk's body into the loader's buffer, which grows to the largest chunk
+// read and is not cleared first, since the read fills it.
+struct ChunkBuffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  uint32_t capacity = 0;
+  uint8_t* Take(uint32_t size) {
+    if (size > capacity || !bytes) {
+      bytes.reset(new uint8_t[std::max<uint32_t>(size, 1)]);
+      capacity = size;
+    }
+    return bytes.get();
+  }
+};
+
+// The VIP's track list (bytes from `from` in the file) read a track at a
+// time: only the largest track's chunk is ever in memory, not the whole list,
+// whose tens of megabytes a large VIP would otherwise copy into fresh memory.
+// Damaged chunks are refused as the whole list's walk refuses them.
+int ReadTrackListFromFile(ProjektLoad& load, HMMIO file, int64_t from, uint32_t bytes, ChunkBuffer& buffer) {
+  TrackListReader reader(load, bytes);
+  // The disk reads the rest of the list while the first tracks are built.
+  mmioWillRead(file, from, bytes);
+  const int64_t end = from + bytes;
+  int64_t pos = from;
+  int read = 1;
+  while (end - pos >= 8) {
+    uint8_t h[8];
+    if (mmioSeek(file, pos, MMIO_SEEK_SET) != pos || mmioRead(file, h, 8) != 8) {
+      load.failed = true;
+      read = ReportShortRead(load.path, 8, 0);
+      break;
+    }
+    ChunkView ck;
+    ck.id = ChunkWalker::Le32(h);
+    ck.declared = ChunkWalker::Le32(h + 4);
+    const int64_t body = pos + 8;
+    const int64_t remain = end - body;
+    const bool isList = ck.id == FOURCC_LIST || ck.id == FOURCC_RIFF;
+    if (ck.declared > remain || (isList && ck.declared < 4)) {
+      load.failed = true;
+      read = ReportShortRead(load.path, ck.declared > remain ? ck.declared : 4,
+                             ck.declared > remain ? remain : ck.declared);
+      break;
+    }
+    uint8_t* data = buffer.Take(ck.declared);
+    if (ck.declared && CheckedRead(file, data, ck.declared, load.path, 1) != ck.declared) {
+      load.failed = true;
+      read = 0;
+      break;
+    }
+    ck.data = data;
+    ck.size = ck.declared;
+    if (isList) {
+      ck.listType = ChunkWalker::Le32(data);
+      ck.data += 4;
+      ck.size -= 4;
+    }
+    const int64_t step = int64_t{ck.declared} + (ck.declared & 1);
+    pos = step >= remain ? end : body + step;
+    if (!reader.Chunk(ck)) {
+      read = 0;
+      break;
+    }
+  }
+  return reader.Finish(read);
+}
+
 ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
   ProjektLoad load;
   load.path = path;
@@ -598,10 +665,8 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
   }
   const int64_t end = riff.dwDataOffset + riff.cksize;
   int64_t pos = riff.dwDataOffset + 4;
-  // Each chunk is read whole into one buffer kept for the next, not cleared
-  // first, since the read fills it.
-  std::unique_ptr<uint8_t[]> buffer;
-  uint32_t capacity = 0;
+  // Each chunk is read whole into one buffer kept for the next.
+  ChunkBuffer buffer;
   bool ok = true;
   while (ok && !load.failed && end - pos >= 8) {
     uint8_t h[8];
@@ -623,16 +688,22 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
       continue;
     }
     if (!ReadsChunk(id, load.projekt != nullptr)) continue;
-    if (size > capacity || !buffer) {
-      buffer.reset(new uint8_t[std::max<uint32_t>(size, 1)]);
-      capacity = size;
+    if (id == FOURCC_LIST && size >= 4 && load.projekt && IsVIP(load.projekt)) {
+      uint8_t type[4];
+      if (mmioRead(file, type, 4) != 4) {
+        ok = ReportShortRead(path, 4, 0);
+        break;
+      }
+      if (ChunkWalker::Le32(type) == kTrks) {
+        ok = ReadTrackListFromFile(load, file, at + 4, size - 4, buffer) != 0;
+        continue;
+      }
     }
-    if (size && (mmioSeek(file, at, MMIO_SEEK_SET) != at ||
-                 CheckedRead(file, buffer.get(), size, path, 1) != size)) {
+    uint8_t* data = buffer.Take(size);
+    if (size && (mmioSeek(file, at, MMIO_SEEK_SET) != at || CheckedRead(file, data, size, path, 1) != size)) {
       ok = false;
       break;
     }
-    const uint8_t* data = buffer.get();
     ChunkView ck;
     ck.id = id;
     ck.declared = size;

@@ -495,20 +495,29 @@ int ReadTrackChunks(ProjektLoad& load, const ChunkView& trck, SampleInfo* t) {
   });
 }
 
-int ReadTrackList(ProjektLoad& load, const ChunkView& list) {
+TrackListReader::TrackListReader(ProjektLoad& load, size_t listBytes) : load_(load) {
   // The objects' records in one pool, sized by what the list can hold,
   // instead of a pool per fifty objects.
-  ReservePlayListEntries(static_cast<int32_t>(std::min<size_t>(list.size / (8 + kObjcSize), INT32_MAX)));
-  SampleInfo* next = FirstEntry<SampleInfo>(&load.projekt->pi_Tracks.list);
-  const int read = WalkList(load, list, [&](const ChunkView& ck) {
-    if (ck.id != FOURCC_LIST || ck.listType != kTrck) return true;
-    if (!next) return true;  // more track lists than tracks
-    SampleInfo* t = next;
-    next = NextEntry(next);
-    return ReadTrackChunks(load, ck, t) != 0;
-  });
-  RenumberGroupsBeyondLimit(load.projekt);
+  ReservePlayListEntries(static_cast<int32_t>(std::min<size_t>(listBytes / (8 + kObjcSize), INT32_MAX)));
+  next_ = FirstEntry<SampleInfo>(&load.projekt->pi_Tracks.list);
+}
+
+bool TrackListReader::Chunk(const ChunkView& ck) {
+  if (ck.id != FOURCC_LIST || ck.listType != kTrck) return true;
+  if (!next_) return true;  // more track lists than tracks
+  SampleInfo* t = next_;
+  next_ = NextEntry(next_);
+  return ReadTrackChunks(load_, ck, t) != 0;
+}
+
+int TrackListReader::Finish(int read) {
+  RenumberGroupsBeyondLimit(load_.projekt);
   return read;
+}
+
+int ReadTrackList(ProjektLoad& load, const ChunkView& list) {
+  TrackListReader reader(load, list.size);
+  return reader.Finish(WalkList(load, list, [&](const ChunkView& ck) { return reader.Chunk(ck); }));
 }
 
 int ReadMasterChunk(ProjektLoad& load, const ChunkView& ck) {

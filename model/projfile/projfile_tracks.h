@@ -39,6 +39,20 @@ int WriteMasterChunks(ProjektInfo* vip, ChunkBuilder& out);
 int ReadRangeList(ProjektLoad& load, const ChunkView& list);
 int ReadCursorList(ProjektLoad& load, const ChunkView& list);
 int ReadTrackList(ProjektLoad& load, const ChunkView& list);
+// The track list a chunk at a time, for a loader that reads the list's chunks
+// one by one instead of the whole list at once: made with the list's size
+// (which sizes the objects' pool), given each chunk of the list in order,
+// finished with the walk's result (what ReadTrackList would give).
+class TrackListReader {
+ public:
+  TrackListReader(ProjektLoad& load, size_t listBytes);
+  bool Chunk(const ChunkView& ck);
+  int Finish(int read);
+
+ private:
+  ProjektLoad& load_;
+  SampleInfo* next_;
+};
 int ReadTrackChunks(ProjektLoad& load, const ChunkView& trck, SampleInfo* track);
 int ReadObjectList(ProjektLoad& load, const ChunkView& objs, SampleInfo* track);
 // A top-level chunk of the master ("teq1".."teq3", "tpq1".."tpq3", "comp",

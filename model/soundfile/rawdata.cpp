@@ -184,8 +184,12 @@ bool WriteInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::
 }
 
 // The blocks read together: a chunk of up to kChunkBlocks blocks per track
-// takes one read of the source, and on an HD track a few writes of its file.
-constexpr int32_t kChunkBlocks = 32;
+// takes one read of the source, and on an HD track two writes of its file.
+// Small enough that the read buffer and the two staging chunks (1 MiB for
+// stereo) stay in the processor's cache and take few fresh pages, whose
+// first touch cost a 10-minute import more than the calls saved by larger
+// chunks; large enough that the calls do not cost a 3-hour import more.
+constexpr int32_t kChunkBlocks = 8;
 // The bytes of one write into a file: writes of 256 KiB and more into two
 // files by turns (a stereo pair's tracks) were several times slower per byte
 // than those of 128 KiB on the systems measured (the kernel's large

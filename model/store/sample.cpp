@@ -705,7 +705,28 @@ int AddBlock(SampleInfo* sample) {
   return 1;
 }
 
-int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
+namespace {
+
+int AddToSampleSize(SampleInfo* sample, int32_t length, bool fitFile);
+
+}  // namespace
+
+int SetSampleSizeAdd(SampleInfo* sample, int32_t length) { return AddToSampleSize(sample, length, true); }
+
+int GrowOverWrittenData(SampleInfo* sample, int32_t length) {
+  if (!sample || length < sample->si_Length) return 0;
+  if (!AddToSampleSize(sample, length, false)) return 0;
+  int32_t below = sample->si_Length;
+  for (SampleInfo* level = sample->si_Overview; level; level = level->si_Overview) {
+    below = OverviewLength(below);
+    if (below > level->si_Length && !SetSampleSizeAdd(level, below)) return 0;
+  }
+  return 1;
+}
+
+namespace {
+
+int AddToSampleSize(SampleInfo* sample, int32_t length, bool fitFile) {
   if (!sample) return 0;
   const int32_t oldLength = sample->si_Length;
   if (length <= oldLength) return 1;
@@ -782,13 +803,15 @@ int SetSampleSizeAdd(SampleInfo* sample, int32_t length) {
     toAdd -= size;
   }
   sample->si_Length = length;
-  if (hd && !CutFile(sample)) {
+  if (hd && fitFile && !CutFile(sample)) {
     ShrinkBlocks(sample, oldLength);
     CutFile(sample);
     return 0;
   }
   return 1;
 }
+
+}  // namespace
 
 int FitSampleFile(SampleInfo* sample) { return sample && CutFile(sample) ? 1 : 0; }
 

@@ -192,6 +192,12 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
 int SetSampleSize(SampleInfo* sample, int32_t length);
 int SetSampleSizeAdd(SampleInfo* sample, int32_t length);
 int SetSampleSizeSub(SampleInfo* sample, int32_t length);
+// An HD sample lengthened over bytes its file already holds behind the old
+// end (a recorder writes them straight to the file, and a wave file's header
+// already names them): as SetSampleSize, overview levels included, but the
+// sample's own file is neither cut nor its header rewritten, which
+// FitSampleFile or UpdateWaveHeader does when the recording ends.
+int GrowOverWrittenData(SampleInfo* sample, int32_t length);
 // The length of the overview level of a sample of length values.
 inline int32_t OverviewLength(int32_t length) {
   return length > 0 ? (length - 1) / OVERVIEW_FACTOR + 1 : 0;

@@ -89,6 +89,11 @@ int mmioFlush(HMMIO file, uint32_t flags = 0);
 // calls it for each part it has written, so that the disk works while the
 // writer goes on and the flush finds little left. Only a hint: nothing fails.
 void mmioStartWriteback(HMMIO file, int64_t offset, int64_t count);
+// Asks the system to start reading the bytes [offset, offset + count) from
+// the disk now, without waiting: a reader that takes a long stretch in parts
+// and works on each calls it once, so that the disk reads ahead while the
+// reader works. Only a hint: nothing fails.
+void mmioWillRead(HMMIO file, int64_t offset, int64_t count);
 // Copies count bytes from the position of `from` to the position of `to`,
 // moving both on: the bytes copied (short at the end of `from`, after a read
 // error or when the disk is full), or -1 when nothing could be copied. The

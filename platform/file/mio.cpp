@@ -333,6 +333,11 @@ void mmioStartWriteback(HMMIO f, int64_t offset, int64_t count) {
   ::sync_file_range(f->fd, offset, count, SYNC_FILE_RANGE_WRITE);
 }
 
+void mmioWillRead(HMMIO f, int64_t offset, int64_t count) {
+  if (!f || offset < 0 || count <= 0) return;
+  ::posix_fadvise(f->fd, offset, count, POSIX_FADV_WILLNEED);
+}
+
 namespace {
 
 int64_t CopyThroughBuffer(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes) {

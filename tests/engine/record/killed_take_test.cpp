@@ -92,4 +92,60 @@ TEST_F(RecordTest, AWaveTakeKilledAtAnyWriteReopensWithWhatReachedItsFiles) {
   }
 }
 
+// The header of a long take is set ahead and renewed about once a second of
+// audio, straight to the file or through the page cache; a kill right before
+// any of its renewals (the samples then reach the end it named) leaves a
+// take that reopens with every frame of its file.
+TEST_F(RecordTest, ALongWaveTakeKilledAsItsHeaderIsRenewedReopensWithWhatReachedItsFile) {
+  TheSettings.RecordBuffer = 1000;
+  for (const bool pageCache : {false, true}) {
+    SCOPED_TRACE(pageCache ? "through the page cache" : "straight to the file");
+    if (pageCache) TheSettings.Flags |= FLAGS_PLAY_WHILE_RECORD;
+    else TheSettings.Flags &= ~FLAGS_PLAY_WHILE_RECORD;
+    const uint64_t first = ClockFrame(kRate);
+    const auto take = [&] {
+      RecordName = "TAKE1.HDP";
+      SingleRecordSetup s;
+      s.rate = kRate;
+      s.mode = 0;
+      s.storage = 0;
+      s.waveFormat = true;
+      s.callback = FrameMsgWindow;
+      if (StartSingleRecording(s) != 1) ::_exit(3);
+      AdvanceSimulatedClockMs(3300);
+      ui->Answer(UiAnswer::Button1);
+      EndSingleRecording();
+    };
+    const auto headerWrites = [](const FileWriteEvent& e) {
+      return e.path.ends_with("TAKE1.WAV") && e.offset < kWaveHeader && e.size == 4;
+    };
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    const int total = killtest::CountWriteSteps(take, headerWrites);
+    // Two words at each of the about four renewals and at the take's end, not
+    // two for each of the 140 buffers.
+    ASSERT_GE(total, 6);
+    EXPECT_LE(total, 14);
+    for (int step = 1; step <= total; ++step) {
+      SCOPED_TRACE("killed before header write " + std::to_string(step) + " of " + std::to_string(total));
+      for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+      ASSERT_TRUE(killtest::RunKilledAtStep(step, take, headerWrites));
+      const fs::path wave = dir / "TAKE1.WAV";
+      const int64_t frames =
+          fs::exists(wave) ? std::max<int64_t>(0, static_cast<int64_t>(fs::file_size(wave)) - kWaveHeader) / 2 : 0;
+      if (!fs::exists(dir / "TAKE1.HDP")) {
+        EXPECT_EQ(frames, 0) << "audio on the disk before a project file names it";
+        continue;
+      }
+      ProjektInfo* p = OpenProjektByName((dir / "TAKE1.HDP").string(), 0, 1);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->pi_Size, frames);
+      const std::vector<int16_t> v = Values16(GetTrack(p, 0));
+      ASSERT_EQ(static_cast<int64_t>(v.size()), frames);
+      for (int64_t i = 0; i < frames; ++i)
+        ASSERT_EQ(v[static_cast<size_t>(i)], In(first + static_cast<uint64_t>(i), 0)) << "frame " << i;
+      DeleteProjekt(p);
+    }
+  }
+}
+
 }  // namespace

@@ -314,6 +314,26 @@ TEST_F(MalformedFiles, EachRowLoadsOrFailsWithItsMessage) {
          proi[8 + 496] = 202;
          return RiffVurl(Cat({m.Head(), proi}));
        }, kNone, true, [](ProjektInfo* p) { EXPECT_EQ(p->pi_MixMaster.mm_Width, 100); }},
+      {"odd chunks between the track lists", [](MalformedFiles& m) {
+         const Blob odd = Fixed(mmioFOURCC('J', 'U', 'N', 'K'), Blob(3, 1));
+         Obj later;
+         later.pos = 300;
+         later.endPos = 400;
+         return RiffVurl(Cat({m.Head(), m.Phys(),
+                              List(kTrks, Cat({odd, List(kTrck, Objs(Obj{})), odd, List(kTrck, Objs(later))})),
+                              m.Proi()}));
+       }, kNone, true, [](ProjektInfo* p) {
+         EXPECT_EQ(GetTrack(p, 0)->si_Objects.count, 1);
+         ASSERT_EQ(GetTrack(p, 1)->si_Objects.count, 1);
+         EXPECT_EQ(FirstEntry<PlayListEntry>(&GetTrack(p, 1)->si_Objects.list)->ple_Position, 300);
+       }},
+      {"a track's list beyond the track list", [](MalformedFiles& m) {
+         return RiffVurl(Cat({m.Head(), m.Phys(),
+                              List(kTrks, Cat({List(kTrck, Objs(Obj{})), Claim(FOURCC_LIST, 500, 40)})), m.Proi()}));
+       }, Id(61225), false, nullptr},
+      {"a LIST in the track list shorter than its type", [](MalformedFiles& m) {
+         return RiffVurl(Cat({m.Head(), List(kTrks, Fixed(FOURCC_LIST, Blob(2, 0))), m.Proi()}));
+       }, Id(61225), false, nullptr},
       {"more track lists than tracks", [](MalformedFiles& m) {
          Blob trck = List(kTrck, Fixed(kTrci, Blob(92, 0)));
          return RiffVurl(Cat({m.Head(), List(kTrks, Cat({trck, trck, trck, trck})), m.Proi()}));

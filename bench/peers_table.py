@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Ours beside the peers in one table: every goal the speed work set, each
+row with our figure, the peer's, their ratio and the goal, from one run of
+the benchmark programs (release build, interleaved pairs where a peer runs).
+
+  bench/peers_table.py [--build DIR] [--no-build] [--quick] [-j N]
+
+Builds the benchmark programs it runs into DIR (default build/bench, as
+scripts/bench.sh makes it) unless --no-build, then runs them one after the
+other with every file in a temporary folder removed at the end. --quick
+leaves out the 3-hour imports. Pin it as the whole run should be pinned,
+e.g. `taskset -c 2-7 bench/peers_table.py`. The raw JSON of each program goes
+to DIR/peers_table/ for a closer look.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TARGETS = ["bench_import", "import_child", "bench_record", "bench_projfiles", "vipload_child",
+           "bench_store_scale", "bench_vip_views", "bench_vip_wave", "bench_mpeg", "bench_avi"]
+
+
+def run_bench(build, program, pattern, env, out_dir):
+    """The benchmarks of one program matching pattern: name -> its JSON row."""
+    path = os.path.join(build, "bench", program)
+    if not os.access(path, os.X_OK):
+        print(f"  {program}: not built", file=sys.stderr)
+        return {}
+    out = os.path.join(out_dir, f"{program}-{len(os.listdir(out_dir))}.json")
+    start = time.time()
+    res = subprocess.run([path, f"--benchmark_filter={pattern}", "--benchmark_format=json",
+                          f"--benchmark_out={out}", "--benchmark_out_format=json"],
+                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    print(f"  {program} {pattern}: {time.time() - start:.0f} s", file=sys.stderr)
+    if res.returncode != 0 or not os.path.exists(out):
+        print(res.stderr[-2000:], file=sys.stderr)
+        return {}
+    with open(out) as f:
+        rows = json.load(f).get("benchmarks", [])
+    return {r["name"]: r for r in rows}
+
+
+def find(rows, prefix, aggregate=None):
+    """The first row whose name starts with prefix (the aggregate of that
+    name when one is asked for), None when it failed or is missing."""
+    for name, r in rows.items():
+        if not r.get("run_name", name).startswith(prefix) or r.get("error_occurred"):
+            continue
+        if aggregate is None or r.get("aggregate_name") == aggregate:
+            return r
+    return None
+
+
+def ms(r, key=None):
+    """A row's figure in ms: a counter, else its real time in its unit."""
+    if r is None:
+        return None
+    if key:
+        return r.get(key)
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r.get("time_unit", "ns")]
+    return r["real_time"] * scale
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default=os.path.join(ROOT, "build", "bench"))
+    ap.add_argument("--no-build", action="store_true")
+    ap.add_argument("--quick", action="store_true", help="leave out the 3-hour imports")
+    ap.add_argument("-j", default="3")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    if not args.no_build:
+        subprocess.run([os.path.join(ROOT, "scripts", "deps.sh")], check=True)
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+                        "-DTESS_TESTS=OFF", "-DTESS_GUI=ON"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", build, "-j", args.j, "--target"] + TARGETS, check=True,
+                        stdout=subprocess.DEVNULL)
+    out_dir = os.path.join(build, "peers_table")
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.makedirs(out_dir)
+    work = tempfile.mkdtemp(prefix="peers-", dir=build)
+    env = dict(os.environ, TESS_BENCH_DIR=work, TMPDIR=work, QT_QPA_PLATFORM="offscreen")
+    began = time.time()
+    table = []  # (what, ours, peer, ratio, goal, met)
+
+    def row(what, ours, peer, ratio, goal, met, unit="ms"):
+        table.append((what, ours, peer, ratio, goal, met, unit))
+
+    try:
+        sizes = "(600|3600)" if args.quick else "(600|3600|10800)"
+        imp = run_bench(build, "bench_import", f"BM_Import(HdColdVsCp|RamColdVsSox)/{sizes}/", env, out_dir)
+        for label, seconds in (("10 min", 600), ("1 h", 3600), ("3 h", 10800)):
+            r = find(imp, f"BM_ImportHdColdVsCp/{seconds}/")
+            if r:
+                ratio = r["ours_ms"] / r["peer_ms"]
+                row(f"HD import {label} vs cp", r["ours_ms"], r["peer_ms"], ratio, "<= 1.5x", ratio <= 1.5)
+        hour, three = find(imp, "BM_ImportHdColdVsCp/3600/"), find(imp, "BM_ImportHdColdVsCp/10800/")
+        if hour and three:
+            growth = three["ours_ms"] / (3 * hour["ours_ms"])
+            row("HD import: 3 h per hour against 1 h", three["ours_ms"] / 3, hour["ours_ms"], growth,
+                "linear (<= 1.1x)", growth <= 1.1)
+        for label, seconds in (("10 min", 600), ("1 h", 3600), ("3 h", 10800)):
+            r = find(imp, f"BM_ImportRamColdVsSox/{seconds}/")
+            if r:
+                faster = r["peer_ms"] / r["ours_ms"]
+                row(f"RAM import {label} vs sox -n", r["ours_ms"], r["peer_ms"], faster, "sox/ours >= 1.3",
+                    faster >= 1.3)
+
+        store = run_bench(build, "bench_store_scale", "BM_HdTrackWriteThenRead(Growing)?/(2048|8192)/", env,
+                          out_dir)
+        for pages in (2048, 8192):
+            growing = find(store, f"BM_HdTrackWriteThenReadGrowing/{pages}/")
+            grown = find(store, f"BM_HdTrackWriteThenRead/{pages}/")
+            if growing and grown:
+                ratio = ms(growing) / ms(grown)
+                row(f"page cache {pages} pages growing vs grown", ms(growing), ms(grown), ratio, "<= 1.1x",
+                    ratio <= 1.1)
+
+        vip = run_bench(build, "bench_projfiles", "BM_LoadBigVipFreshProcess/100000/0", env, out_dir)
+        r = find(vip, "BM_LoadBigVipFreshProcess/100000/0")
+        if r:
+            row("VIP load 100k objects, fresh process", ms(r), None, None, "< 100 ms", ms(r) < 100)
+
+        draw = run_bench(build, "bench_vip_views", "BM_DrawSixteenVipTracksOfTwoThousandObjects", env, out_dir)
+        r = find(draw, "BM_DrawSixteenVipTracksOfTwoThousandObjects")
+        if r:
+            row("drawing 16 x 2,000 objects", ms(r), None, None, "< 16 ms", ms(r) < 16)
+
+        wave = run_bench(build, "bench_vip_wave", "BM_(RenderProjektToWaveFile|SoxMix)", env, out_dir)
+        short = find(wave, "BM_RenderProjektToWaveFile/60/", "min")
+        long = find(wave, "BM_RenderProjektToWaveFile/600/", "min")
+        sox = find(wave, "BM_SoxMix/", "min")
+        if short and long:
+            a, b = short["rss_growth_MB"], long["rss_growth_MB"]
+            row("offline render memory growth 60 s / 600 s", b, a, None, "flat (+-10 %)", b <= a * 1.1 + 1, "MB")
+        if long and sox:
+            faster = ms(sox) / ms(long)
+            row("8-track VIP to WAV, 10 min, vs sox -D -m", ms(long), ms(sox), faster, "sox/ours >= 1.2",
+                faster >= 1.2)
+
+        rec = run_bench(build, "bench_record", "BM_TwoGigabytesHdDirectVsDd", env, out_dir)
+        r = find(rec, "BM_TwoGigabytesHdDirectVsDd")
+        if r:
+            row("recording 2 GB straight to the file vs dd", r["ours_ms"], r["dd_ms"], r["ours/dd"], "<= 1.3x",
+                r["ours/dd"] <= 1.3)
+            row("recording 2 GB through the page cache vs dd", r["cached_ms"], r["dd_ms"], r["cached/dd"],
+                "<= 1.3x", r["cached/dd"] <= 1.3)
+
+        mpeg = run_bench(build, "bench_mpeg", "BM_ImportMpegBesideMpg123", env, out_dir)
+        for cold, label in ((1, "cold"), (0, "warm")):
+            r = find(mpeg, f"BM_ImportMpegBesideMpg123/cold:{cold}")
+            if r:
+                row(f"MPEG import {label} vs mpg123 -w", r["ours_ms"], r["mpg123_ms"], r["ours/mpg123"],
+                    "<= 1.1x", r["ours/mpg123"] <= 1.1)
+
+        avi = run_bench(build, "bench_avi", "BM_CopyAviWithAudioBesideFfmpeg", env, out_dir)
+        for cold, label in ((1, "cold"), (0, "warm")):
+            r = find(avi, f"BM_CopyAviWithAudioBesideFfmpeg/cold:{cold}")
+            if r:
+                row(f"AVI copy {label} vs ffmpeg -c copy", r["ours_ms"], r["ffmpeg_ms"], r["ours/ffmpeg"],
+                    "<= 1.1x", r["ours/ffmpeg"] <= 1.1)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    def fmt(v, unit):
+        return "-" if v is None else f"{v:,.1f} {unit}"
+
+    print(f"\n{'benchmark':<46} {'ours':>13} {'peer':>13} {'ratio':>7}  {'goal':<16} met")
+    for what, ours, peer, ratio, goal, met, unit in table:
+        print(f"{what:<46} {fmt(ours, unit):>13} {fmt(peer, unit):>13} "
+              f"{'-' if ratio is None else f'{ratio:.2f}':>7}  {goal:<16} {'yes' if met else 'NO'}")
+    load = os.getloadavg()
+    print(f"\n{time.time() - began:.0f} s; load average at the end {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
