@@ -94,6 +94,7 @@ struct VideoFrameDecoder::State {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
   int64_t held = -1;   // the frame number the pixels show, -1 for none
+  int64_t shownFor = -1;  // a frame asked for that the pixels stand in for
   int64_t ticksPerFrame = 1;  // in the stream's time base
   int64_t start = 0;          // the stream's first time stamp
 
@@ -175,7 +176,9 @@ const uint32_t* VideoFrameDecoder::Frame(int64_t n) {
   State& s = *s_;
   const FfmpegCalls& av = s.av;
   if (n < 0) return nullptr;
-  if (n == s.held) return s.pixels.data();
+  // Asked again for a frame another picture stands in for: the same answer,
+  // not a new seek that may land elsewhere.
+  if (n == s.held || (s.held >= 0 && n == s.shownFor)) return s.pixels.data();
   // Forward from what is decoded when the frame lies just ahead; otherwise
   // from the key frame at or before it.
   if (s.held < 0 || n < s.held || n > s.held + 12) {
@@ -184,6 +187,7 @@ const uint32_t* VideoFrameDecoder::Frame(int64_t n) {
     av.avcodec_flush_buffers(s.codec);
     s.held = -1;
   }
+  s.shownFor = -1;
   bool draining = false;
   for (;;) {
     int r = av.avcodec_receive_frame(s.codec, s.frame);
@@ -197,7 +201,11 @@ const uint32_t* VideoFrameDecoder::Frame(int64_t n) {
         s.held = at;
       }
       av.av_frame_unref(s.frame);
-      if (at >= n) return s.held >= 0 ? s.pixels.data() : nullptr;
+      if (at >= n) {
+        if (s.held < 0) return nullptr;
+        s.shownFor = n;
+        return s.pixels.data();
+      }
       continue;
     }
     if (r == AVERROR_EOF) return nullptr;
