@@ -80,7 +80,9 @@ void CTOC::ShiftAddresses(CTOCEntry* from, int64_t delta) {
 std::string FormatTocTime(uint64_t frames) {
   const uint64_t m = frames / 4500, s = (frames % 4500) / 75, f = frames % 75;
   auto two = [](uint64_t v) { return std::string(1, char('0' + v / 10)) + char('0' + v % 10); };
-  const std::string minutes = m >= 100 ? std::string("+") + char('0' + m % 10) : two(m);
+  // A hundred minutes or more in full: a mark of the last digit alone lost
+  // the hundreds and could not be read back.
+  const std::string minutes = m >= 100 ? std::to_string(m) : two(m);
   return minutes + ":" + two(s) + ":" + two(f);
 }
 

@@ -9,6 +9,7 @@
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/soundfile/aviaudio.h"
+#include "model/store/wavelayout.h"
 #include "model/soundfile/avijobs.h"
 #include "model/soundfile/openfile.h"
 #include "model/store/sample.h"
@@ -80,8 +81,10 @@ int ExtractAudioFromVideo(ProjektInfo* vip, const std::string& aviPath) {
   const int stream = read == AVIJOB_DONE ? FindAviAudioStream(avi, h, &format) : -1;
   Close(avi);
   if (read != AVIJOB_DONE || stream < 0) return 2;
+  // A rate past any real one would turn negative as the project's.
   if (!IsPcmFormat(format) || (format.Bits() != 8 && format.Bits() != 16) ||
-      format.Channels() < 1 || format.Channels() > 2) {
+      format.Channels() < 1 || format.Channels() > 2 || format.Rate() < 1 ||
+      format.Rate() > kMaxFileRate) {
     // Only PCM samples the store holds can be copied as they are.
     MessageBoxId(297, MB_OK);
     return 2;

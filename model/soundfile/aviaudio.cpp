@@ -6,6 +6,7 @@
 #include "model/base/byteorder.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
+#include "model/store/wavelayout.h"
 #include "platform/msg/progress_state.h"
 #include "platform/ui/messages.h"
 
@@ -214,7 +215,8 @@ int ReplaceAviAudioJob(const AviJobParams& job, CProgressState& progress) {
   AviStreamFormat aviFormat;
   const int stream = FindAviAudioStream(files.avi, h, &aviFormat);
   if (stream < 0) return AVIJOB_NO_AUDIO;
-  if (aviFormat.BlockAlign() == 0 || aviFormat.Rate() == 0) return AVIJOB_AVI_STRUCTURE;
+  if (aviFormat.BlockAlign() == 0 || aviFormat.Rate() == 0 || aviFormat.Rate() > kMaxFileRate)
+    return AVIJOB_AVI_STRUCTURE;
 
   std::string waveName = job.secondPath;
   files.wave = MyOpenFile(waveName, MMIO_READ, 0);
@@ -347,7 +349,9 @@ int ExtractAviAudioJob(AviJobParams& job, CProgressState& progress) {
   if (stream < 0) return AVIJOB_AVI_STRUCTURE;
   if (!IsPcmFormat(format)) return AVIJOB_NOT_PCM;
   const int frame = format.BlockAlign();
-  if (frame == 0 || format.Rate() == 0 || (job.split && frame % 2)) return AVIJOB_AVI_STRUCTURE;
+  // A rate past any real one would turn negative as a project's rate.
+  if (frame == 0 || format.Rate() == 0 || format.Rate() > kMaxFileRate || (job.split && frame % 2))
+    return AVIJOB_AVI_STRUCTURE;
   HMMIO first = TrackFile(job.target, 0);
   HMMIO second = job.split ? TrackFile(job.target, 1) : nullptr;
   if (!first || (job.split && !second)) return AVIJOB_WRITE;

@@ -1,4 +1,5 @@
 #include "cd/toc.h"
+#include "cd/toc_lexer.h"
 
 #include <gtest/gtest.h>
 
@@ -177,8 +178,16 @@ TEST_F(TocModel, WriterLinesOfEveryEntry) {
 TEST_F(TocModel, TimeFormatter) {
   const struct { uint64_t frames; const char* text; } rows[] = {
       {0, "00:00:00"}, {4500 * 12 + 75 * 3 + 4, "12:03:04"}, {4500 * 99 + 4499, "99:59:74"},
-      {4500 * 100, "+0:00:00"}, {4500 * 123 + 76, "+3:01:01"}};
+      {4500 * 100, "100:00:00"}, {4500 * 123 + 76, "123:01:01"}};
   for (const auto& r : rows) EXPECT_EQ(FormatTocTime(r.frames), r.text);
+  // What is written reads back, past a hundred minutes too.
+  for (const auto& r : rows) {
+    TocLexer lex(r.text);
+    uint64_t frames = 0;
+    bool colons = false;
+    EXPECT_EQ(lex.Time(&frames, &colons), 0) << r.text;
+    EXPECT_EQ(frames, r.frames) << r.text;
+  }
 }
 
 TEST_F(TocModel, WriteParseWriteIsEqualFor99TracksAnd98Subindexes) {
