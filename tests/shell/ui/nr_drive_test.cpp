@@ -518,7 +518,10 @@ TEST(NRDriveTest, AnOldPreviewThatCannotCloseKeepsTheDialogShut) {
   int opened = 0;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "200") return false;
-    ++opened;
+    if (script.dialog != d) {
+      ++opened;
+      QObject::connect(d, &QObject::destroyed, [&script] { script.dialog = nullptr; });
+    }
     script.dialog = d;
     return true;
   };

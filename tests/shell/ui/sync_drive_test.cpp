@@ -64,8 +64,12 @@ TEST_F(SyncDriveTest, SynchronizationWithTimeCodeOutThenPlaybackSendsTimeCode) {
   User user;
   bool stayedAfterZero = false;
   int shown = 0;
+  QDialog* answered = nullptr;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "Synchronization") return false;
+    // The user looks again while the steps below are still to run: once.
+    if (d == answered) return true;
+    answered = d;
     ++shown;
     // From the dialog's own loop, so that the user can answer the message
     // box the refused velocity brings.
