@@ -152,19 +152,16 @@ def main():
             row("recording 2 GB through the page cache vs dd", r["cached_ms"], r["dd_ms"], r["cached/dd"],
                 "<= 1.3x", r["cached/dd"] <= 1.3)
 
-        mpeg = run_bench(build, "bench_mpeg", "BM_ImportMpegBesideMpg123", env, out_dir)
-        for cold, label in ((1, "cold"), (0, "warm")):
-            r = find(mpeg, f"BM_ImportMpegBesideMpg123/cold:{cold}")
-            if r:
-                row(f"MPEG import {label} vs mpg123 -w", r["ours_ms"], r["mpg123_ms"], r["ours/mpg123"],
-                    "<= 1.1x", r["ours/mpg123"] <= 1.1)
-
-        avi = run_bench(build, "bench_avi", "BM_CopyAviWithAudioBesideFfmpeg", env, out_dir)
-        for cold, label in ((1, "cold"), (0, "warm")):
-            r = find(avi, f"BM_CopyAviWithAudioBesideFfmpeg/cold:{cold}")
-            if r:
-                row(f"AVI copy {label} vs ffmpeg -c copy", r["ours_ms"], r["ffmpeg_ms"], r["ours/ffmpeg"],
-                    "<= 1.1x", r["ours/ffmpeg"] <= 1.1)
+        for program, bench, what, peer, command in (
+                ("bench_mpeg", "BM_ImportMpegBesideMpg123", "MPEG import", "mpg123", "mpg123 -w"),
+                ("bench_avi", "BM_CopyAviWithAudioBesideFfmpeg", "AVI copy", "ffmpeg", "ffmpeg -c copy")):
+            rows = run_bench(build, program, bench, env, out_dir)
+            for cold, label in ((1, "cold"), (0, "warm")):
+                r = find(rows, f"{bench}/cold:{cold}")
+                if r:
+                    ratio = r[f"ours/{peer}"]
+                    row(f"{what} {label} vs {command}", r["ours_ms"], r[f"{peer}_ms"], ratio, "<= 1.1x",
+                        ratio <= 1.1)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

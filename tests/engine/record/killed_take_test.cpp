@@ -19,6 +19,22 @@ constexpr int64_t kWaveHeader = 44;  // RIFF, "fmt " and the "data" chunk's head
 
 int16_t In(uint64_t f, int c) { return NullInputCounterSample(f, c); }
 
+// One wave take of `ms` milliseconds on the simulated clock in `mode`,
+// ended as the user ends it; a start that fails ends the child.
+void RecordWaveTake(ScriptedUi& ui, int mode, int64_t ms) {
+  RecordName = "TAKE1.HDP";
+  SingleRecordSetup s;
+  s.rate = kRate;
+  s.mode = mode;
+  s.storage = 0;
+  s.waveFormat = true;
+  s.callback = FrameMsgWindow;
+  if (StartSingleRecording(s) != 1) ::_exit(3);
+  AdvanceSimulatedClockMs(ms);
+  ui.Answer(UiAnswer::Button1);
+  EndSingleRecording();
+}
+
 struct Layout {
   const char* name;
   int mode;  // 0 mono, 1 L & R, 2 stereo in one track
@@ -39,19 +55,7 @@ TEST_F(RecordTest, AWaveTakeKilledAtAnyWriteReopensWithWhatReachedItsFiles) {
     if (l.pageCache) TheSettings.Flags |= FLAGS_PLAY_WHILE_RECORD;
     else TheSettings.Flags &= ~FLAGS_PLAY_WHILE_RECORD;
     const uint64_t first = ClockFrame(kRate);
-    const auto take = [&] {
-      RecordName = "TAKE1.HDP";
-      SingleRecordSetup s;
-      s.rate = kRate;
-      s.mode = l.mode;
-      s.storage = 0;
-      s.waveFormat = true;
-      s.callback = FrameMsgWindow;
-      if (StartSingleRecording(s) != 1) ::_exit(3);
-      AdvanceSimulatedClockMs(800);
-      ui->Answer(UiAnswer::Button1);
-      EndSingleRecording();
-    };
+    const auto take = [&] { RecordWaveTake(*ui, l.mode, 800); };
     const int total = killtest::CountWriteSteps(take);
     ASSERT_GE(total, l.kills) << "a kill at a step of its own each";
     const int valuesPerFrame = l.mode == 2 ? 2 : 1;
@@ -103,19 +107,7 @@ TEST_F(RecordTest, ALongWaveTakeKilledAsItsHeaderIsRenewedReopensWithWhatReached
     if (pageCache) TheSettings.Flags |= FLAGS_PLAY_WHILE_RECORD;
     else TheSettings.Flags &= ~FLAGS_PLAY_WHILE_RECORD;
     const uint64_t first = ClockFrame(kRate);
-    const auto take = [&] {
-      RecordName = "TAKE1.HDP";
-      SingleRecordSetup s;
-      s.rate = kRate;
-      s.mode = 0;
-      s.storage = 0;
-      s.waveFormat = true;
-      s.callback = FrameMsgWindow;
-      if (StartSingleRecording(s) != 1) ::_exit(3);
-      AdvanceSimulatedClockMs(3300);
-      ui->Answer(UiAnswer::Button1);
-      EndSingleRecording();
-    };
+    const auto take = [&] { RecordWaveTake(*ui, 0, 3300); };
     const auto headerWrites = [](const FileWriteEvent& e) {
       return e.path.ends_with("TAKE1.WAV") && e.offset < kWaveHeader && e.size == 4;
     };
