@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "model/base/byteorder.h"
 #include "model/project/projekt.h"
@@ -140,15 +141,22 @@ std::vector<uint8_t> MakeSilencePattern(const AviStreamFormat& f) {
 }
 
 bool WriteSilence(HMMIO file, int64_t n, const AviStreamFormat& format) {
+  // Called for every audio chunk, mostly with nothing to write: the block is
+  // only made for what is written.
+  if (n <= 0) return true;
   const std::vector<uint8_t> pattern = MakeSilencePattern(format);
   const int64_t frame = std::ssize(pattern);
-  std::vector<uint8_t> block(static_cast<size_t>(kAviBlockBytes / frame * frame));
-  for (size_t k = 0; k < block.size(); ++k) block[k] = pattern[k % pattern.size()];
   const int64_t whole = n / frame * frame;
-  for (int64_t done = 0; done < whole;) {
-    const int64_t m = std::min<int64_t>(whole - done, std::ssize(block));
-    if (mmioWrite(file, block.data(), m) != m) return false;
-    done += m;
+  if (whole > 0) {
+    std::vector<uint8_t> block(static_cast<size_t>(std::min(whole, std::max(frame, kAviBlockBytes / frame * frame))));
+    std::memcpy(block.data(), pattern.data(), pattern.size());
+    for (size_t have = pattern.size(); have < block.size(); have *= 2)
+      std::memcpy(block.data() + have, block.data(), std::min(have, block.size() - have));
+    for (int64_t done = 0; done < whole;) {
+      const int64_t m = std::min<int64_t>(whole - done, std::ssize(block));
+      if (mmioWrite(file, block.data(), m) != m) return false;
+      done += m;
+    }
   }
   // Less than a frame left: zeros.
   const std::vector<uint8_t> rest(static_cast<size_t>(n - whole), 0);

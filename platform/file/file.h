@@ -96,10 +96,9 @@ void mmioStartWriteback(HMMIO file, int64_t offset, int64_t count);
 void mmioWillRead(HMMIO file, int64_t offset, int64_t count);
 // Copies count bytes from the position of `from` to the position of `to`,
 // moving both on: the bytes copied (short at the end of `from`, after a read
-// error or when the disk is full), or -1 when nothing could be copied. The
-// system copies them without a pass through this process where it can;
-// while a test instrumentation is installed, or where the system cannot,
-// they go through a buffer of blockBytes by mmioRead and mmioWrite.
+// error or when the disk is full), or -1 when nothing could be copied. They
+// pass by mmioRead and mmioWrite through a buffer of 1 MiB, or of
+// blockBytes while a test instrumentation is installed.
 int64_t mmioCopy(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes);
 
 // The current position, the file's length (-1 when it cannot be had) and the

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "model/base/byteorder.h"
 #include "platform/msg/progress_state.h"
 #include "tests/model/avi_tools.h"
@@ -54,6 +57,38 @@ TEST(AviAudioParts, ChunkIdsSilenceAndFormats) {
   mp3.bytes[0] = 0x55;
   EXPECT_FALSE(IsPcmFormat(mp3));
   EXPECT_FALSE(IsPcmFormat(AviStreamFormat{{1, 0, 2}, 0}));
+}
+
+// Silence fills what the wave leaves of a chunk, whatever its length and
+// frame: nothing for no bytes, whole frames of the format's silence, zeros
+// for a part frame, and a frame wider than a file block written whole.
+TEST(AviAudioParts, SilenceFillsEveryLengthWithWholeFramesThenZeros) {
+  AviStreamFormat eight{{1, 0, 2, 0, 0x22, 0x56, 0, 0, 0x44, 0xAC, 0, 0, 2, 0, 8, 0}, 0};
+  AviStreamFormat sixteen = eight;
+  sixteen.bytes[14] = 16;
+  AviStreamFormat wide = sixteen;  // 40,000 channels of 16 bits: a frame past a block
+  PutLE16(wide.bytes.data() + 2, 40000);
+  struct Row {
+    const AviStreamFormat* format;
+    int64_t bytes;
+  } rows[] = {{&eight, 0}, {&eight, 1}, {&eight, 2}, {&eight, 3 * kAviBlockBytes + 7},
+              {&sixteen, 3}, {&sixteen, kAviBlockBytes + 6}, {&wide, 2 * 80000 + 3}};
+  const std::string path = (fs::temp_directory_path() / "tess-avi-silence.raw").string();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.format->Channels() << " channels, " << row.bytes << " bytes");
+    HMMIO f = mmioOpen(path, MMIO_CREATE | MMIO_READWRITE);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(WriteSilence(f, row.bytes, *row.format));
+    mmioClose(f, 0);
+    const std::vector<uint8_t> pattern = MakeSilencePattern(*row.format);
+    std::vector<uint8_t> want(static_cast<size_t>(row.bytes), 0);
+    const size_t whole = want.size() / pattern.size() * pattern.size();
+    for (size_t k = 0; k < whole; ++k) want[k] = pattern[k % pattern.size()];
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, want);
+  }
+  fs::remove(path);
 }
 
 TEST_F(AviAudio, ReplaceOverwritesTheAudioInPlaceKeepingSizeAndVideo) {

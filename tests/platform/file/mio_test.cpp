@@ -129,8 +129,8 @@ TEST_F(MioFileTest, CopyMovesBothPositionsAndStopsAtTheSourcesEnd) {
   FileInstrumentation inst;
   inst.failWritesAfterBytes = 5000;
   inst.failPathSuffix = "to.bin";
-  // Through the system, then through the buffer (an instrumentation is
-  // installed): the same bytes, the same positions.
+  // Through the copy's own buffer, then through the caller's block size (an
+  // instrumentation is installed): the same bytes, the same positions.
   for (const bool instrumented : {false, true}) {
     SCOPED_TRACE(instrumented);
     HMMIO from = mmioOpen(Path("from.bin"), MMIO_READ);
