@@ -11,8 +11,9 @@
 // Neither side syncs; every written file is synced and removed between runs,
 // outside the timing. ours_ms is the whole process, start-up included;
 // work_ms the child's own time from opening the file to its exit; ratio and
-// work_ratio are these over the peer's whole process; ours_cpu_ms and
-// peer_cpu_ms the processes' processor time (user and system).
+// work_ratio are these over the peer's whole process; *_user_ms and
+// *_sys_ms the processes' processor time (medians); *_best_ms each side's
+// fastest run.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -99,10 +100,11 @@ void ClearOut() {
   }
 }
 
-// Runs a program with its output thrown away: its wall time in ms; *cpu gets
-// its processor time (user and system) in ms, the figure a busy machine
-// disturbs least.
-double RunTimed(const std::string& program, std::vector<std::string> args, bool* ok, double* cpu) {
+// Runs a program with its output thrown away: its wall time in ms; *user and
+// *sys get its processor time in ms (the user time is the one a busy machine
+// disturbs least, the system time shows what the kernel charged the run,
+// fresh memory above all).
+double RunTimed(const std::string& program, std::vector<std::string> args, bool* ok, double* user, double* sys) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = bench::SpawnQuiet(program, std::move(args));
   int status = 0;
@@ -112,7 +114,8 @@ double RunTimed(const std::string& program, std::vector<std::string> args, bool*
   const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   *ok = *ok && pid != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
-  *cpu = ms(usage.ru_utime) + ms(usage.ru_stime);
+  *user = ms(usage.ru_utime);
+  *sys = ms(usage.ru_stime);
   return wall;
 }
 
@@ -124,8 +127,8 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
   if (in.empty() || peerPath.empty()) return state.SkipWithError("no input file or no peer program");
   const std::string child = (fs::read_symlink("/proc/self/exe").parent_path() / "import_child").string();
   const std::string timeFile = bench::Dir() + "/import.ns";
-  std::vector<double> ours, work, theirs, oursCpu, theirsCpu;
-  double cpu = 0;
+  std::vector<double> ours, work, theirs, oursUser, theirsUser, oursSys, theirsSys;
+  double user = 0, sys = 0;
   bool ok = true;
   for (auto _ : state) {
     for (int pair = 0; pair < kPairs && ok; ++pair) {
@@ -133,8 +136,9 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
         ClearOut();
         bench::Evict(in);
         if ((side + pair) % 2 == 0) {
-          ours.push_back(RunTimed(child, {child, mode, in, OutFolder(), timeFile}, &ok, &cpu));
-          oursCpu.push_back(cpu);
+          ours.push_back(RunTimed(child, {child, mode, in, OutFolder(), timeFile}, &ok, &user, &sys));
+          oursUser.push_back(user);
+          oursSys.push_back(sys);
           long long ns = 0;
           if (FILE* f = std::fopen(timeFile.c_str(), "r")) {
             if (std::fscanf(f, "%lld", &ns) != 1) ns = 0;
@@ -142,8 +146,9 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
           }
           work.push_back(static_cast<double>(ns) / 1e6);
         } else {
-          theirs.push_back(RunTimed(peerPath, peerArgs(in), &ok, &cpu));
-          theirsCpu.push_back(cpu);
+          theirs.push_back(RunTimed(peerPath, peerArgs(in), &ok, &user, &sys));
+          theirsUser.push_back(user);
+          theirsSys.push_back(sys);
         }
       }
     }
@@ -156,8 +161,14 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
   state.counters["peer_ms"] = bench::MedianOf(theirs);
   state.counters["ratio"] = bench::MedianOf(ours) / bench::MedianOf(theirs);
   state.counters["work_ratio"] = bench::MedianOf(work) / bench::MedianOf(theirs);
-  state.counters["ours_cpu_ms"] = bench::MedianOf(oursCpu);
-  state.counters["peer_cpu_ms"] = bench::MedianOf(theirsCpu);
+  state.counters["ours_user_ms"] = bench::MedianOf(oursUser);
+  state.counters["peer_user_ms"] = bench::MedianOf(theirsUser);
+  state.counters["ours_sys_ms"] = bench::MedianOf(oursSys);
+  state.counters["peer_sys_ms"] = bench::MedianOf(theirsSys);
+  // The fastest run of each side: where the machine gave both the same
+  // conditions (memory it held, not memory a host must hand back first).
+  state.counters["ours_best_ms"] = *std::min_element(ours.begin(), ours.end());
+  state.counters["peer_best_ms"] = *std::min_element(theirs.begin(), theirs.end());
 }
 
 void BM_ImportHdColdVsCp(benchmark::State& state) {

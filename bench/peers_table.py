@@ -88,6 +88,7 @@ def main():
     env = dict(os.environ, TESS_BENCH_DIR=work, TMPDIR=work, QT_QPA_PLATFORM="offscreen")
     began = time.time()
     table = []  # (what, ours, peer, ratio, goal, met)
+    imports = []  # (what, bench row): the imports' times split up below the table
 
     def row(what, ours, peer, ratio, goal, met, unit="ms"):
         table.append((what, ours, peer, ratio, goal, met, unit))
@@ -100,6 +101,7 @@ def main():
             if r:
                 ratio = r["ours_ms"] / r["peer_ms"]
                 row(f"HD import {label} vs cp", r["ours_ms"], r["peer_ms"], ratio, "<= 1.5x", ratio <= 1.5)
+                imports.append((f"HD import {label}", r))
         hour, three = find(imp, "BM_ImportHdColdVsCp/3600/"), find(imp, "BM_ImportHdColdVsCp/10800/")
         if hour and three:
             growth = three["ours_ms"] / (3 * hour["ours_ms"])
@@ -111,6 +113,7 @@ def main():
                 faster = r["peer_ms"] / r["ours_ms"]
                 row(f"RAM import {label} vs sox -n", r["ours_ms"], r["peer_ms"], faster, "sox/ours >= 1.3",
                     faster >= 1.3)
+                imports.append((f"RAM import {label}", r))
 
         store = run_bench(build, "bench_store_scale", "BM_HdTrackWriteThenRead(Growing)?/(2048|8192)/", env,
                           out_dir)
@@ -172,6 +175,16 @@ def main():
     for what, ours, peer, ratio, goal, met, unit in table:
         print(f"{what:<46} {fmt(ours, unit):>13} {fmt(peer, unit):>13} "
               f"{'-' if ratio is None else f'{ratio:.2f}':>7}  {goal:<16} {'yes' if met else 'NO'}")
+    if imports:
+        # A fresh process's time swings with the memory the system hands it:
+        # the kernel's (system) time shows it, each side's best run is where
+        # both met the same conditions.
+        print(f"\n{'whole processes, medians (ms)':<30} {'ours user':>10} {'sys':>7} {'peer user':>10} {'sys':>7}"
+              f"   {'best: ours':>10} {'peer':>7} {'ratio':>6}")
+        for what, r in imports:
+            best = r["ours_best_ms"] / r["peer_best_ms"]
+            print(f"{what:<30} {r['ours_user_ms']:>10.0f} {r['ours_sys_ms']:>7.0f} {r['peer_user_ms']:>10.0f} "
+                  f"{r['peer_sys_ms']:>7.0f}   {r['ours_best_ms']:>10.0f} {r['peer_best_ms']:>7.0f} {best:>6.2f}")
     load = os.getloadavg()
     print(f"\n{time.time() - began:.0f} s; load average at the end {load[0]:.1f} / {load[1]:.1f} / {load[2]:.1f}")
     return 0
