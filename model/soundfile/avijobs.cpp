@@ -11,6 +11,7 @@
 #include "model/soundfile/wavchunks.h"
 #include "platform/file/file.h"
 #include "platform/msg/progress_state.h"
+#include "platform/sys/folders.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/messages.h"
 #include "platform/video/video.h"
@@ -83,6 +84,9 @@ int RunAviJob(AviJobParams* job, int captionId) {
 }
 
 int MakeTempAviWavePath(ProjektInfo*, std::string& out) {
+  // The folder of HD projects is only made when a project is first saved
+  // there: a new user's may not be there yet.
+  if (!TheSettings.HDDirectory.empty()) EnsureDirectory(TheSettings.HDDirectory);
   BuildPathTo(TheSettings.HDDirectory, "TempAviWave.wav", out);
   return 1;
 }

@@ -1,7 +1,8 @@
 // The video link as a user reaches it on the real main window: MIDI/Video
 // Link... picks a video with "?", OK shows its frames in the VIP's strip and
 // playback shows them in the media window inside the frame; the record
-// dialog's "Media..." links the stand-alone media, which a recording starts.
+// dialog's "Media..." links the stand-alone media, which a recording starts;
+// the dialog's copy and replacement put the project's sound to the video.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +16,12 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <iterator>
+#include <fstream>
 
 #include "engine/playunit.h"
 #include "engine/record/recordunit.h"
@@ -23,6 +29,7 @@
 #include "engine/video/state.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
 #include "model/soundfile/avivideo.h"
 #include "platform/media/media.h"
 #include "platform/media/null_media.h"
@@ -30,6 +37,7 @@
 #include "platform/sys/service.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/progress_dialog.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/projekt_builder.h"
 #include "view/layout.h"
@@ -196,6 +204,110 @@ TEST(VideoLinkDriveTest, RecordDialogsMediaLinksTheStandaloneMediaThatARecording
   EXPECT_EQ(recorded->pi_AviFileName, mid) << "the take's project keeps the link";
   EXPECT_TRUE(recorded->pi_VideoFlags & 0x1);
   unsetenv("TESSAROVEN_MEDIA");
+}
+
+// The samples of a file, from ffmpeg: the video stream's packets hashed, or
+// the audio decoded to 16-bit little-endian.
+std::string FfmpegOut(const std::string& avi, const std::string& args, const std::string& out) {
+  if (std::system(("ffmpeg -v error -y -i '" + avi + "' " + args + " '" + out + "'").c_str()) != 0) return {};
+  std::ifstream in(out, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "Create AVI/Audio Copy" of the link dialog writes a new AVI under the name
+// the user types: the linked video's stream as it was, the project's sound
+// in place of the video's own, the linked file untouched. Both this and the
+// replacement pass the sound through a wave in the HD projects' folder,
+// which a new user does not have yet.
+TEST(VideoLinkDriveTest, CopyAndReplaceCarryTheProjectsSoundAndKeepTheVideo) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  RunningProgram program("video_copy");
+  ASSERT_TRUE(program.Started());
+  CMainFrame* f = program.App().Frame();
+  const std::string work = program.Home().Work();
+  const std::string avi = work + "clip.avi";
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:d=2 -f lavfi -i "
+                         "sine=f=440:d=2:r=44100 -ac 2 -c:v mpeg4 -c:a pcm_s16le '" + avi + "'").c_str()),
+            0);
+  const std::string before = FfmpegOut(avi, "-map 0 -c copy -f md5", work + "before.md5");
+  auto frame = [](int32_t i) {
+    return std::pair<int16_t, int16_t>{static_cast<int16_t>(i % 1000 * 7), static_cast<int16_t>(-(i % 333) * 11)};
+  };
+  constexpr int32_t kFrames = 2 * 44100;
+  const std::string wave = WriteStereoWave16(work + "take.wav", kFrames, frame);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1);
+  ASSERT_NE(p, nullptr);
+  f->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  ASSERT_TRUE(f->QueryCommandState(32972).Enabled());
+
+  User user;
+  user.acceptOpenButton = true;
+  DialogSteps steps;
+  bool copyWaited = false;
+  user.answer = [&](QDialog* d) {
+    if (qobject_cast<CProgressDlg*>(d)) {  // the copy runs while it shows
+      copyWaited = true;
+      return true;
+    }
+    if (d->objectName() != "135") return false;
+    steps.dialog = d;
+    return true;
+  };
+  const std::string copy = work + "with sound";
+  steps.steps.push_back([&](QDialog* d) {
+    user.names.push_back(avi);
+    Press(d, "154");  // "?"
+  });
+  steps.steps.push_back([&](QDialog* d) { ClickOk(d); });
+  ASSERT_TRUE(f->ExecuteCommand(32972));
+  ASSERT_EQ(p->pi_AviFileName, avi);
+  // The copy is made of the linked video, in the dialog opened again.
+  steps.steps.push_back([&](QDialog* d) {
+    user.names.push_back(copy);
+    Press(d, "194");  // "Create AVI/Audio Copy"
+  });
+  steps.steps.push_back([&](QDialog* d) { ClickOk(d); });
+  ASSERT_TRUE(f->ExecuteCommand(32972));
+  EXPECT_TRUE(steps.steps.empty());
+  EXPECT_TRUE(user.unexpected.empty());
+  EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+  ASSERT_EQ(user.dialogs.size(), 2u);
+  (void)copyWaited;  // a short copy may end before anybody looks
+
+  const std::string written = copy + ".AVI";
+  ASSERT_TRUE(std::filesystem::exists(written));
+  EXPECT_EQ(FfmpegOut(avi, "-map 0 -c copy -f md5", work + "after.md5"), before) << "the linked file changed";
+  EXPECT_EQ(FfmpegOut(written, "-map 0:v -c copy -f md5", work + "copy_video.md5"),
+            FfmpegOut(avi, "-map 0:v -c copy -f md5", work + "video.md5"));
+  auto expectTheProjectsSound = [&](const std::string& file) {
+    const std::string sound = FfmpegOut(file, "-map 0:a -f s16le -c:a pcm_s16le", work + "sound.raw");
+    ASSERT_EQ(sound.size(), size_t{4} * kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) {
+      const auto [l, r] = frame(i);
+      int16_t got[2];
+      std::memcpy(got, sound.data() + 4 * i, 4);
+      ASSERT_EQ(got[0], l) << "frame " << i;
+      ASSERT_EQ(got[1], r) << "frame " << i;
+    }
+  };
+  expectTheProjectsSound(written);
+
+  // "Replace Audio in existing AVI" puts the same sound into the linked file
+  // itself, its video and its size kept.
+  const std::string video = FfmpegOut(avi, "-map 0:v -c copy -f md5", work + "video.md5");
+  const auto size = std::filesystem::file_size(avi);
+  steps.steps.push_back([&](QDialog* d) { Press(d, "193"); });
+  steps.steps.push_back([&](QDialog* d) { ClickOk(d); });
+  ASSERT_TRUE(f->ExecuteCommand(32972));
+  EXPECT_TRUE(steps.steps.empty());
+  EXPECT_TRUE(user.unexpected.empty());
+  EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+  EXPECT_EQ(std::filesystem::file_size(avi), size);
+  EXPECT_EQ(FfmpegOut(avi, "-map 0:v -c copy -f md5", work + "video_after.md5"), video);
+  expectTheProjectsSound(avi);
+  p->pi_Changes = 0;
 }
 
 }  // namespace
