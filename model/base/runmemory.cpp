@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <map>
 #include <vector>
@@ -138,4 +139,32 @@ void ReleaseKeptRuns() {
   std::vector<uint8_t*>& kept = All().kept;
   for (uint8_t* base : kept) ::munmap(base, kRunBytes);
   kept.clear();
+}
+
+RunPrefault::RunPrefault(std::vector<const uint8_t*> pieces) {
+#ifdef MADV_POPULATE_WRITE
+  // Each run once, in the order of its first piece.
+  std::vector<uintptr_t> runs;
+  for (const uint8_t* p : pieces) {
+    const uintptr_t run = reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(kRunBytes - 1);
+    if (p && std::find(runs.end() - std::min<ptrdiff_t>(std::ssize(runs), 4), runs.end(), run) == runs.end())
+      runs.push_back(run);
+  }
+  if (runs.size() < 2) return;
+  thread_ = std::thread([this, runs = std::move(runs)] {
+    for (const uintptr_t run : runs) {
+      if (stop_.load(std::memory_order_relaxed)) return;
+      // Only runs this allocator mapped are whole mappings of kRunBytes; a
+      // range with anything unmapped fails without harm.
+      if (::madvise(reinterpret_cast<void*>(run), kRunBytes, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) return;
+    }
+  });
+#else
+  (void)pieces;
+#endif
+}
+
+RunPrefault::~RunPrefault() {
+  stop_.store(true, std::memory_order_relaxed);
+  if (thread_.joinable()) thread_.join();
 }

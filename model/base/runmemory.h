@@ -7,7 +7,10 @@
 // the type's limit. A run whose pieces have all come back is kept mapped for
 // reuse (a bounded number of them), so that memory given back and taken again
 // does not pay the system's first touch twice. ui thread.
+#include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 constexpr int64_t kRunPieceBytes = 32768;
 
@@ -24,3 +27,21 @@ bool ReturnRunPiece(uint8_t* memory);
 int MappedRuns();
 // Unmaps the runs kept for reuse (the model is going away).
 void ReleaseKeptRuns();
+
+// Brings the memory of the runs under the given pieces in from the system on
+// a thread of its own, in the order given, while the caller fills the pieces:
+// a reader of a long file then does not wait for the system's fresh pages
+// (zeroed, and under a hypervisor faulted in from the host) as it writes
+// each one. The contents are not changed. It stops, at the latest, when it is
+// destroyed. Where the system cannot do this it does nothing.
+class RunPrefault {
+ public:
+  explicit RunPrefault(std::vector<const uint8_t*> pieces);
+  ~RunPrefault();
+  RunPrefault(const RunPrefault&) = delete;
+  RunPrefault& operator=(const RunPrefault&) = delete;
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};

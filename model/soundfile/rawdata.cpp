@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "model/soundfile/filetype.h"
 #include "model/base/prim.h"
+#include "model/base/runmemory.h"
 #include "model/project/projekt.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
@@ -131,6 +134,25 @@ struct TempBuffer {
   }
 };
 
+// The run pieces of RAM tracks' full blocks, in the order a reader that
+// fills the tracks side by side block by block meets them.
+std::vector<const uint8_t*> PiecesInReadOrder(std::initializer_list<SampleInfo*> tracks) {
+  std::vector<const uint8_t*> pieces;
+  std::vector<BlockEntry*> at;
+  for (SampleInfo* t : tracks)
+    if (t && !(t->si_Flags & MEM_HD)) at.push_back(FirstEntry<BlockEntry>(&t->si_Blocks.list));
+  for (bool more = true; more;) {
+    more = false;
+    for (BlockEntry*& b : at) {
+      if (!b) continue;
+      if ((b->be_Flags & BLOCK_RAM) && b->be_Size == kBlockSize && b->be_Memory) pieces.push_back(b->be_Memory);
+      b = NextEntry(b);
+      more = true;
+    }
+  }
+  return pieces;
+}
+
 // The first two tracks, when both are there with the same length and width.
 bool TwoTracks(ProjektInfo* projekt, SampleInfo*& a, SampleInfo*& b) {
   a = GetTrack(projekt, 0);
@@ -229,6 +251,7 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
   if (hd && (!stageA.p || !stageB.p)) return false;
   FreshTrack fa(a), fb(b);
   Pointer pa(hd ? nullptr : a, VP_WRITE), pb(hd ? nullptr : b, VP_WRITE);
+  RunPrefault prefault(PiecesInReadOrder({hd ? nullptr : a, hd ? nullptr : b}));
   Progress progress(a->si_Blocks.count, 61319);
   // Silence in the file's own form, so that both tracks get their silence.
   const uint8_t silence = width == 1 && mode == DUMP_STEREO8U ? 0x80 : 0x00;
@@ -283,6 +306,7 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
   if (hd && !stage.p) return false;
   Pointer vp(hd ? nullptr : track, VP_WRITE);
   if (!hd && !vp.vp && track->si_Length > 0) return false;
+  RunPrefault prefault(PiecesInReadOrder({hd ? nullptr : track}));
   Progress progress(track->si_Blocks.count, 61317);
   int32_t n = 0;
   for (BlockEntry* first = FirstEntry<BlockEntry>(&track->si_Blocks.list); first;) {

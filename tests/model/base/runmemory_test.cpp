@@ -117,4 +117,38 @@ TEST_F(RunMemory, AKeptRunIsReusedAndItsBlocksAreClearedAgain) {
   EXPECT_EQ(MemoryTotals[MEMTYPE_BLOCKS], 0);
 }
 
+// Bringing runs in while their pieces are filled changes no byte: pieces
+// written before, pieces written while it runs and pieces never written
+// (zeros) read back as they should, and it stops when it goes out of scope
+// with runs left to do.
+TEST_F(RunMemory, PrefaultedRunsKeepEveryByteWrittenBeforeAndDuring) {
+  std::vector<uint8_t*> taken;
+  std::vector<const uint8_t*> pieces;
+  for (int i = 0; i < 6 * 64; ++i) {
+    bool zeroed = false;
+    taken.push_back(TakeRunPiece(MEMTYPE_TEMP, &zeroed));
+    ASSERT_NE(taken.back(), nullptr);
+    if (!zeroed) std::memset(taken.back(), 0, kRunPieceBytes);
+    pieces.push_back(taken.back());
+  }
+  auto fill = [](uint8_t* p, int i) {
+    for (int64_t k = 0; k < kRunPieceBytes; k += 512) p[k] = static_cast<uint8_t>(i * 7 + k / 512 + 1);
+  };
+  for (int i = 0; i < 64; ++i) fill(taken[i], i);  // the first run, before
+  {
+    RunPrefault prefault(pieces);
+    for (int i = 64; i < std::ssize(taken); i += 2) fill(taken[i], i);  // every other piece, during
+  }
+  { RunPrefault stopped(pieces); }  // gone at once
+  for (int i = 0; i < std::ssize(taken); ++i) {
+    const bool written = i < 64 || i % 2 == 0;
+    for (int64_t k = 0; k < kRunPieceBytes; k += 512) {
+      const uint8_t want = written ? static_cast<uint8_t>(i * 7 + k / 512 + 1) : 0;
+      ASSERT_EQ(taken[i][k], want) << "piece " << i << " byte " << k;
+      ASSERT_EQ(taken[i][k + 1], 0) << "piece " << i << " byte " << k + 1;
+    }
+  }
+  for (uint8_t* p : taken) EXPECT_TRUE(ReturnRunPiece(p));
+}
+
 }  // namespace
