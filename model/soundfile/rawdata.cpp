@@ -83,9 +83,9 @@ class FreshTrack {
     const int bps = track_->si_BytesPerSample;
     float peaks[kBlockSize / OVERVIEW_FACTOR];
     const int32_t n = PeaksOf(data, block->be_Size / bps, bps, track_->si_Max, peaks);
+    WriteSampleValues(level1_, peaks, n);
+    if (!level2_) return;
     for (int32_t i = 0; i < n; ++i) {
-      WriteSample(level1_, peaks[i]);
-      if (!level2_) continue;
       // A peak is never negative and fits the level's width as it is: the
       // value level 2 will see in level 1 is the integer part.
       groupMax_ = std::max(groupMax_, static_cast<float>(static_cast<int32_t>(peaks[i])));

@@ -169,6 +169,8 @@ inline void PointerAdvance(VPointer* vp, int32_t n) {
 // run by run; the pointer ends as count ReadSample/WriteSample calls leave it.
 void ReadSamples(VPointer* vp, void* buffer, int32_t count);
 void WriteSamples(VPointer* vp, const void* buffer, int32_t count);
+// Writes count values as count WriteSample calls would, run by run.
+void WriteSampleValues(VPointer* vp, const float* values, int32_t count);
 
 // --- progress in status pane 0
 

@@ -121,7 +121,32 @@ TEST_F(VPointerTest, StoredValuesAreClippedAndTruncated) {
     WriteSample(vp, c.in);
     ASSERT_EQ(MovePointer(vp, 3), 1);
     EXPECT_EQ(ReadSample(vp), c.stored) << c.in;
+    // The same value written as a run.
+    ASSERT_EQ(MovePointer(vp, 5), 1);
+    WriteSampleValues(vp, &c.in, 1);
+    ASSERT_EQ(MovePointer(vp, 5), 1);
+    EXPECT_EQ(ReadSample(vp), c.stored) << c.in << " as a run";
     FreeSamplePointer(vp, "TEST", 1);
+  }
+}
+
+// Values written as runs across blocks land as one WriteSample each would
+// put them, and the pointer ends where those calls leave it.
+TEST_F(VPointerTest, RunsOfValuesAcrossBlocksEqualOneValueAtATime) {
+  for (const int bits : {8, 16, 24}) {
+    SampleInfo* one = Make(3 * kShorts, bits, MEM_RAM);
+    SampleInfo* run = Make(3 * kShorts, bits, MEM_RAM);
+    std::vector<float> values(static_cast<size_t>(one->si_Length - 7));
+    for (size_t i = 0; i < values.size(); ++i)
+      values[i] = static_cast<float>(static_cast<int>((i * 2654435761u) >> 12) % 90000 - 45000) / 3.0f;
+    VPointer* a = CreateSamplePointer(one, 7, VP_WRITE, "TEST", 1, 0);
+    for (const float v : values) WriteSample(a, v);
+    VPointer* b = CreateSamplePointer(run, 7, VP_WRITE, "TEST", 1, 0);
+    WriteSampleValues(b, values.data(), static_cast<int32_t>(values.size()));
+    EXPECT_EQ(b->vp_Cursor - b->vp_BlockStart, a->vp_Cursor - a->vp_BlockStart) << bits;
+    FreeSamplePointer(a, "TEST", 1);
+    FreeSamplePointer(b, "TEST", 1);
+    EXPECT_EQ(ReadAll(run), ReadAll(one)) << bits;
   }
 }
 
