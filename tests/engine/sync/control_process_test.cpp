@@ -86,17 +86,34 @@ class Harness {
   std::string text_;
 };
 
+// A runtime folder of the test's own for the control messages, the
+// process's own given back at the end, however the test ends.
+struct RuntimeFolder {
+  explicit RuntimeFolder(const std::string& tag)
+      : dir(fs::temp_directory_path() / (tag + std::to_string(getpid()))) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "tessaroven");
+    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved = old;
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  }
+  ~RuntimeFolder() {
+    if (saved.empty())
+      unsetenv("XDG_RUNTIME_DIR");
+    else
+      setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  fs::path dir;
+  std::string saved;
+};
+
 TEST_F(SyncTest, ControlMessagesBothWaysBetweenTwoProcesses) {
-  const fs::path runtime = fs::temp_directory_path() / ("tcp" + std::to_string(getpid()));
-  fs::remove_all(runtime);
-  fs::create_directories(runtime / "tessaroven");
-  const char* old = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const RuntimeFolder runtime("tcp");
   InstallControl();
   ProjektInfo* p = Current(10);
   {
-    Harness peer((runtime / "tessaroven").string());
+    Harness peer((runtime.dir / "tessaroven").string());
     ASSERT_EQ(peer.Await("ready"), "ready");
     EXPECT_EQ(control::RegisterCmMessages(), 1);
     EXPECT_EQ(peer.Await("heard 1"), "heard 1 1 0 ");  // the announcement
@@ -129,11 +146,6 @@ TEST_F(SyncTest, ControlMessagesBothWaysBetweenTwoProcesses) {
     EXPECT_TRUE(TheControlState.peers.empty());
   }
   StopProgramIpc();
-  if (saved.empty())
-    unsetenv("XDG_RUNTIME_DIR");
-  else
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  fs::remove_all(runtime);
 }
 
 // What the mixer is told by the control messages.
@@ -153,12 +165,7 @@ struct HeardMixer final : EngineMixer {
 std::vector<std::pair<int32_t, bool>> g_placed;
 
 TEST_F(SyncTest, EverySubCommandBothWaysBetweenTwoProcessesWithItsEffect) {
-  const fs::path runtime = fs::temp_directory_path() / ("tcq" + std::to_string(getpid()));
-  fs::remove_all(runtime);
-  fs::create_directories(runtime / "tessaroven");
-  const char* old = std::getenv("XDG_RUNTIME_DIR");
-  const std::string saved = old ? old : "";
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const RuntimeFolder runtime("tcq");
   InstallControl();
   HeardMixer mixer;
   Service<EngineMixer>::Install(&mixer);
@@ -169,7 +176,7 @@ TEST_F(SyncTest, EverySubCommandBothWaysBetweenTwoProcessesWithItsEffect) {
   });
   ProjektInfo* p = Current(10);
   {
-    Harness peer((runtime / "tessaroven").string());
+    Harness peer((runtime.dir / "tessaroven").string());
     ASSERT_EQ(peer.Await("ready"), "ready");
     ASSERT_EQ(control::RegisterCmMessages(), 1);
     ASSERT_EQ(peer.Await("heard 1"), "heard 1 1 0 ");
@@ -280,11 +287,6 @@ TEST_F(SyncTest, EverySubCommandBothWaysBetweenTwoProcessesWithItsEffect) {
   control::SetFramePlacer(nullptr);
   Service<EngineMixer>::Install(nullptr);
   StopProgramIpc();
-  if (saved.empty())
-    unsetenv("XDG_RUNTIME_DIR");
-  else
-    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  fs::remove_all(runtime);
 }
 
 }  // namespace
