@@ -245,12 +245,8 @@ TEST(VideoLinkDriveTest, CopyAndReplaceCarryTheProjectsSoundAndKeepTheVideo) {
   User user;
   user.acceptOpenButton = true;
   DialogSteps steps;
-  bool copyWaited = false;
   user.answer = [&](QDialog* d) {
-    if (qobject_cast<CProgressDlg*>(d)) {  // the copy runs while it shows
-      copyWaited = true;
-      return true;
-    }
+    if (qobject_cast<CProgressDlg*>(d)) return true;  // the copy runs while it shows
     if (d->objectName() != "135") return false;
     steps.dialog = d;
     return true;
@@ -274,7 +270,6 @@ TEST(VideoLinkDriveTest, CopyAndReplaceCarryTheProjectsSoundAndKeepTheVideo) {
   EXPECT_TRUE(user.unexpected.empty());
   EXPECT_TRUE(user.messages.empty()) << user.messages.front();
   ASSERT_EQ(user.dialogs.size(), 2u);
-  (void)copyWaited;  // a short copy may end before anybody looks
 
   const std::string written = copy + ".AVI";
   ASSERT_TRUE(std::filesystem::exists(written));
