@@ -247,18 +247,13 @@ void WriteSampleValues(VPointer* vp, const float* values, int32_t count) {
   while (count > 0) {
     const int32_t n = std::min(count, PointerRun(vp));
     uint8_t* out = vp->vp_Cursor;
-    // The conversions of PokeSample, a run at a time.
     switch (vp->vp_BytesPerSample) {
       case 1:
-        for (int32_t i = 0; i < n; ++i) {
-          const float v = values[i];
-          out[i] = static_cast<uint8_t>(v > 127.0f ? int8_t{127} : v >= -128.0f ? static_cast<int8_t>(v) : int8_t{-128});
-        }
+        for (int32_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(StoredByte(values[i]));
         break;
       case 2:
         for (int32_t i = 0; i < n; ++i) {
-          const float v = values[i];
-          const int16_t w = v > 32767.0f ? int16_t{32767} : v >= -32768.0f ? static_cast<int16_t>(v) : int16_t{-32768};
+          const int16_t w = StoredShort(values[i]);
           std::memcpy(out + 2 * i, &w, 2);
         }
         break;

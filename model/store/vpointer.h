@@ -97,21 +97,25 @@ inline float PeekSample(const VPointer* vp) {
   }
 }
 
+// A value as an 8- or 16-bit sample keeps it: clipped, truncated towards 0.
+inline int8_t StoredByte(float value) {
+  if (value > 127.0f) return 127;
+  if (value >= -128.0f) return static_cast<int8_t>(value);
+  return -128;  // also a value that compares with nothing
+}
+inline int16_t StoredShort(float value) {
+  if (value > 32767.0f) return 32767;
+  if (value >= -32768.0f) return static_cast<int16_t>(value);
+  return -32768;
+}
+
 inline void PokeSample(VPointer* vp, float value) {
   switch (vp->vp_BytesPerSample) {
-    case 1: {
-      int8_t v;
-      if (value > 127.0f) v = 127;
-      else if (value >= -128.0f) v = static_cast<int8_t>(value);
-      else v = -128;  // also a value that compares with nothing
-      *reinterpret_cast<int8_t*>(vp->vp_Cursor) = v;
+    case 1:
+      *reinterpret_cast<int8_t*>(vp->vp_Cursor) = StoredByte(value);
       break;
-    }
     case 2: {
-      int16_t v;
-      if (value > 32767.0f) v = 32767;
-      else if (value >= -32768.0f) v = static_cast<int16_t>(value);
-      else v = -32768;
+      const int16_t v = StoredShort(value);
       std::memcpy(vp->vp_Cursor, &v, 2);
       break;
     }
