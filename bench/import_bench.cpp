@@ -1,7 +1,8 @@
 // Cold import of a 44.1 kHz stereo 16-bit wave file of 10 minutes, 1 hour and
 // 3 hours, each run a fresh process (import_child, beside this program) with
 // the source dropped from the system's cache, in interleaved pairs with the
-// peer doing the same work as a program (medians of 5 pairs):
+// peer doing the same work as a program (medians of 9 pairs, after a pair
+// that is not counted):
 //   HD import (tracks and overviews handed to the system) against `cp`;
 //   RAM import against `sox in.wav -n` (the file read and decoded, kept
 //   nowhere);
@@ -39,7 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRate = 44100;
-constexpr int kPairs = 5;
+constexpr int kPairs = 9;
 
 std::string InFolder() {
   const std::string d = bench::Dir() + "/import-in";
@@ -131,6 +132,16 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
   double user = 0, sys = 0;
   bool ok = true;
   for (auto _ : state) {
+    // A first pair nobody counts: under a hypervisor that takes idle memory
+    // back, the first run after the machine sat still pays for the memory
+    // it touches page by page, and in the alternating order that run would
+    // always be ours.
+    ClearOut();
+    bench::Evict(in);
+    RunTimed(child, {child, mode, in, OutFolder(), timeFile}, &ok, &user, &sys);
+    ClearOut();
+    bench::Evict(in);
+    RunTimed(peerPath, peerArgs(in), &ok, &user, &sys);
     for (int pair = 0; pair < kPairs && ok; ++pair) {
       for (int side = 0; side < 2; ++side) {
         ClearOut();

@@ -28,11 +28,21 @@ inline double MedianOf(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Runs the contenders `rounds` times each, in turns; counters "<name>_ms"
-// (median) for each and "<first>/<other>" (ratio of the medians) for each
-// other. False when a run failed (the state then carries the error).
+// Runs the contenders once each uncounted, then `rounds` times each, in
+// turns; counters "<name>_ms" (median) for each and "<first>/<other>" (ratio
+// of the medians) for each other. False when a run failed (the state then carries the error).
 inline bool RunPaired(benchmark::State& state, std::vector<Contender> contenders, int rounds) {
   std::vector<std::vector<double>> times(contenders.size());
+  // A first round nobody counts: under a hypervisor that takes idle memory
+  // back, the first run after the machine sat still pays for every page it
+  // touches, and that run would always be the first contender's.
+  for (Contender& c : contenders) {
+    if (c.prepare) c.prepare();
+    if (!c.run()) {
+      state.SkipWithError((c.name + " failed").c_str());
+      return false;
+    }
+  }
   for (int r = 0; r < rounds; r++)
     for (size_t k = 0; k < contenders.size(); k++) {
       Contender& c = contenders[r % 2 ? contenders.size() - 1 - k : k];
