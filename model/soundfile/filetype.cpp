@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "model/soundfile/bytesource.h"
 #include "model/store/sample.h"
 #include "model/soundfile/soundheader.h"
 #include "model/soundfile/wavchunks.h"
 #include "platform/file/file.h"
+#include "platform/sys/sys.h"
 #include "platform/ui/filled_messages.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
@@ -212,11 +219,59 @@ void InterleaveStereoBE16(const int16_t* first, const int16_t* second, uint8_t* 
   }
 }
 
-void SplitStereoLE16(const uint8_t* in, int16_t* first, int16_t* second, int64_t words) {
-  for (int64_t i = 0; i < words / 2; ++i) {
+void SplitStereoLE16Baseline(const uint8_t* in, int16_t* first, int16_t* second, int64_t words) {
+  const int64_t frames = words / 2;
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // Eight frames as eight 32-bit lanes of (left | right << 16) (x86 stores
+  // little-endian): the left words sign-extended from the low halves, the
+  // right ones from the high halves, each pair of registers packed back to
+  // 16 bits (never saturating: the values came from 16 bits). Written out
+  // so that builds the compiler does not vectorise still get it.
+  for (; i + 8 <= frames; i += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i + 16));
+    const __m128i l = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16), _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+    const __m128i r = _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(first + i), l);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(second + i), r);
+  }
+#endif
+  for (; i < frames; ++i) {
     first[i] = static_cast<int16_t>(GetLE16(in + 4 * i));
     second[i] = static_cast<int16_t>(GetLE16(in + 4 * i + 2));
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen frames a step: within each 128-bit half the bytes are gathered as
+// four left words then four right ones, the 64-bit quarters put in order
+// (left, left, right, right), and the halves of the two registers paired.
+__attribute__((target("avx2"))) void SplitStereoLE16Avx2(const uint8_t* in, int16_t* first, int16_t* second,
+                                                         int64_t words) {
+  const int64_t frames = words / 2;
+  const __m256i gather = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15,  //
+                                          0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+  int64_t i = 0;
+  for (; i + 16 <= frames; i += 16) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * i + 32));
+    a = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(a, gather), _MM_SHUFFLE(3, 1, 2, 0));
+    b = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(b, gather), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(first + i), _mm256_permute2x128_si256(a, b, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(second + i), _mm256_permute2x128_si256(a, b, 0x31));
+  }
+  SplitStereoLE16Baseline(in + 4 * i, first + i, second + i, 2 * (frames - i));
+}
+#else
+void SplitStereoLE16Avx2(const uint8_t* in, int16_t* first, int16_t* second, int64_t words) {
+  SplitStereoLE16Baseline(in, first, second, words);
+}
+#endif
+
+void SplitStereoLE16(const uint8_t* in, int16_t* first, int16_t* second, int64_t words) {
+  if (HasWideVectors()) SplitStereoLE16Avx2(in, first, second, words);
+  else SplitStereoLE16Baseline(in, first, second, words);
 }
 
 void InterleaveStereoLE16(const int16_t* first, const int16_t* second, uint8_t* out,

@@ -81,5 +81,9 @@ void SplitStereoBE16(const uint8_t* stream, int16_t* first, int16_t* second, int
 void InterleaveStereoBE16(const int16_t* first, const int16_t* second, uint8_t* stream,
                           int64_t words);
 void SplitStereoLE16(const uint8_t* stream, int16_t* first, int16_t* second, int64_t words);
+// Its variants, value for value the same: SplitStereoLE16 takes the wide one
+// where the processor runs it (HasWideVectors), which alone may call it.
+void SplitStereoLE16Baseline(const uint8_t* stream, int16_t* first, int16_t* second, int64_t words);
+void SplitStereoLE16Avx2(const uint8_t* stream, int16_t* first, int16_t* second, int64_t words);
 void InterleaveStereoLE16(const int16_t* first, const int16_t* second, uint8_t* stream,
                           int64_t words);

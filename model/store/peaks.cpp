@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "platform/sys/sys.h"
 
 namespace {
 
@@ -159,7 +163,7 @@ void MinMaxStereo16(const int16_t* v, int64_t frames, int16_t lo[2], int16_t hi[
   lo[0] = ll, lo[1] = lr, hi[0] = hl, hi[1] = hr;
 }
 
-void GroupPeaks16(const int16_t* v, int64_t n, int32_t* out) {
+void GroupPeaks16Baseline(const int16_t* v, int64_t n, int32_t* out) {
   constexpr int64_t kGroup = 128;
   int64_t at = 0;
 #if defined(__SSE2__)
@@ -186,4 +190,37 @@ void GroupPeaks16(const int16_t* v, int64_t n, int32_t* out) {
     MinMax16(v + at, std::min(kGroup, n - at), &lo, &hi);
     *out++ = Magnitude16(lo, hi);
   }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same groups sixteen lanes at a time; the short last group goes by the
+// baseline, which starts every group afresh.
+__attribute__((target("avx2"))) void GroupPeaks16Avx2(const int16_t* v, int64_t n, int32_t* out) {
+  constexpr int64_t kGroup = 128;
+  const __m256i floor = _mm256_set1_epi16(-32767);
+  int64_t at = 0;
+  for (; at + kGroup <= n; at += kGroup) {
+    const int16_t* g = v + at;
+    __m256i h0 = _mm256_setzero_si256(), h1 = h0, l0 = h0, l1 = h0;
+    for (int k = 0; k < kGroup; k += 32) {
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + k));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g + k + 16));
+      h0 = _mm256_max_epi16(h0, a);
+      l0 = _mm256_min_epi16(l0, a);
+      h1 = _mm256_max_epi16(h1, b);
+      l1 = _mm256_min_epi16(l1, b);
+    }
+    const __m256i lo = _mm256_max_epi16(_mm256_min_epi16(l0, l1), floor);
+    const __m256i m = _mm256_max_epi16(_mm256_max_epi16(h0, h1), _mm256_sub_epi16(_mm256_setzero_si256(), lo));
+    *out++ = HMax16(_mm_max_epi16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1)));
+  }
+  GroupPeaks16Baseline(v + at, n - at, out);
+}
+#else
+void GroupPeaks16Avx2(const int16_t* v, int64_t n, int32_t* out) { GroupPeaks16Baseline(v, n, out); }
+#endif
+
+void GroupPeaks16(const int16_t* v, int64_t n, int32_t* out) {
+  if (HasWideVectors()) GroupPeaks16Avx2(v, n, out);
+  else GroupPeaks16Baseline(v, n, out);
 }

@@ -24,3 +24,7 @@ inline int32_t Magnitude16(int32_t lo, int32_t hi) {
 // One peak magnitude per group of 128 16-bit values (the last group may be
 // shorter), each group starting from 0: ceil(n / 128) values into out.
 void GroupPeaks16(const int16_t* v, int64_t n, int32_t* out);
+// Its variants, value for value the same: GroupPeaks16 takes the wide one
+// where the processor runs it (HasWideVectors), which alone may call it.
+void GroupPeaks16Baseline(const int16_t* v, int64_t n, int32_t* out);
+void GroupPeaks16Avx2(const int16_t* v, int64_t n, int32_t* out);

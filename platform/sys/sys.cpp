@@ -72,3 +72,13 @@ int LowerThreadPriority() {
   const auto tid = static_cast<id_t>(syscall(SYS_gettid));
   return setpriority(PRIO_PROCESS, tid, getpriority(PRIO_PROCESS, tid) + 2) == 0 ? 0 : -1;
 }
+
+bool HasWideVectors() {
+#if defined(__x86_64__) || defined(__i386__)
+  // Asked once: the answer never changes while the program runs.
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+#else
+  return false;
+#endif
+}

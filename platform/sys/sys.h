@@ -18,6 +18,9 @@ void SetFreeDiskBytesForTests(int64_t bytes);
 
 // Physical memory of the machine in bytes (0 when unknown).
 int64_t PhysicalMemoryBytes();
+// True when the processor and the system run 256-bit integer vector code
+// (AVX2): the sample kernels then take their wide variants. Any thread.
+bool HasWideVectors();
 // Memory a program may still take: free RAM and free swap, in bytes (0 when unknown).
 int64_t FreeMemoryBytes();
 // "Linux 6.1.0 x86_64" or similar.

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "model/soundfile/bytesource.h"
 #include "model/store/sample.h"
 #include "model/soundfile/soundheader.h"
+#include "platform/sys/sys.h"
 #include "tests/model/soundfile_tools.h"
 #include "tests/support/core_fixture.h"
 
@@ -354,6 +357,34 @@ TEST_F(FileType, ByteRoutinesRoundTrip) {
   SplitStereoLE16(stream, l, r, 4);
   EXPECT_EQ(0, std::memcmp(l, left, sizeof l));
   EXPECT_EQ(0, std::memcmp(r, right, sizeof r));
+}
+
+// Every variant of the 16-bit stereo split equals the plain loop, from any
+// byte offset, for lengths around the vector steps (odd word counts leave the
+// last half frame alone), and writes nothing past the frames.
+TEST(StereoSplit, VariantsEqualThePlainLoop) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> stream(4 * 600 + 8);
+  for (auto& b : stream) b = static_cast<uint8_t>(rng());
+  stream[4] = 0x00, stream[5] = 0x80, stream[6] = 0xFF, stream[7] = 0x7F;  // -32768, 32767
+  std::vector<void (*)(const uint8_t*, int16_t*, int16_t*, int64_t)> kernels = {SplitStereoLE16,
+                                                                                 SplitStereoLE16Baseline};
+  if (HasWideVectors()) kernels.push_back(SplitStereoLE16Avx2);
+  for (size_t k = 0; k < kernels.size(); ++k)
+    for (int offset : {0, 1, 3})
+      for (int64_t words : {0, 1, 2, 15, 16, 17, 31, 32, 33, 34, 63, 64, 66, 1001}) {
+        SCOPED_TRACE(testing::Message() << "kernel " << k << ", offset " << offset << ", " << words << " words");
+        const uint8_t* in = stream.data() + offset;
+        const size_t frames = static_cast<size_t>(words / 2);
+        std::vector<int16_t> l(frames + 1, 0x5A5A), r(frames + 1, 0x5A5A);
+        kernels[k](in, l.data(), r.data(), words);
+        for (size_t i = 0; i < frames; ++i) {
+          ASSERT_EQ(l[i], static_cast<int16_t>(in[4 * i] | in[4 * i + 1] << 8)) << "frame " << i;
+          ASSERT_EQ(r[i], static_cast<int16_t>(in[4 * i + 2] | in[4 * i + 3] << 8)) << "frame " << i;
+        }
+        EXPECT_EQ(l[frames], 0x5A5A);
+        EXPECT_EQ(r[frames], 0x5A5A);
+      }
 }
 
 }  // namespace

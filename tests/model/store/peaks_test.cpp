@@ -1,4 +1,5 @@
 #include "model/store/peaks.h"
+#include "platform/sys/sys.h"
 
 #include <gtest/gtest.h>
 
@@ -154,14 +155,19 @@ TEST(PeaksTest, OverviewPeaksMatchThePlainGroupLoop) {
       ASSERT_TRUE(SameBits(out[g], PlainPeak(r.data + g * 128 * r.bps, n, r.bps, r.maxBelow))) << "group " << g;
     }
   }
-  for (int32_t n : {0, 1, 127, 128, 129, 128 * 5 + 3}) {
-    std::vector<int32_t> peaks((n + 127) / 128 + 1, -1);
-    GroupPeaks16(v16.data() + 3, n, peaks.data());
-    for (int32_t g = 0; g * 128 < n; ++g)
-      EXPECT_EQ(peaks[g], PlainPeak(reinterpret_cast<const uint8_t*>(v16.data() + 3 + g * 128),
-                                     std::min(128, n - g * 128), 2, 0));
-    EXPECT_EQ(peaks[(n + 127) / 128], -1);  // nothing written past the groups
-  }
+  // The kernel as dispatched and each variant this processor runs.
+  std::vector<void (*)(const int16_t*, int64_t, int32_t*)> kernels = {GroupPeaks16, GroupPeaks16Baseline};
+  if (HasWideVectors()) kernels.push_back(GroupPeaks16Avx2);
+  for (size_t k = 0; k < kernels.size(); ++k)
+    for (int32_t n : {0, 1, 127, 128, 129, 128 * 5 + 3}) {
+      SCOPED_TRACE(testing::Message() << "kernel " << k << ", " << n << " values");
+      std::vector<int32_t> peaks((n + 127) / 128 + 1, -1);
+      kernels[k](v16.data() + 3, n, peaks.data());
+      for (int32_t g = 0; g * 128 < n; ++g)
+        EXPECT_EQ(peaks[g], PlainPeak(reinterpret_cast<const uint8_t*>(v16.data() + 3 + g * 128),
+                                       std::min(128, n - g * 128), 2, 0));
+      EXPECT_EQ(peaks[(n + 127) / 128], -1);  // nothing written past the groups
+    }
   // The meter extremes of a buffer of any length.
   for (int32_t n : {2, 3, 17, 301}) {
     int16_t maxL, minL, maxR, minR;
