@@ -719,7 +719,9 @@ int GrowOverWrittenData(SampleInfo* sample, int32_t length) {
   int32_t below = sample->si_Length;
   for (SampleInfo* level = sample->si_Overview; level; level = level->si_Overview) {
     below = OverviewLength(below);
-    if (below > level->si_Length && !SetSampleSizeAdd(level, below)) return 0;
+    // Level 1's new values are the caller's to write, right after: its file
+    // is not lengthened (with zeros) first, for every buffer of a take.
+    if (below > level->si_Length && !AddToSampleSize(level, below, level != sample->si_Overview)) return 0;
   }
   return 1;
 }

@@ -196,7 +196,9 @@ int SetSampleSizeSub(SampleInfo* sample, int32_t length);
 // end (a recorder writes them straight to the file, and a wave file's header
 // already names them): as SetSampleSize, overview levels included, but the
 // sample's own file is neither cut nor its header rewritten, which
-// FitSampleFile or UpdateWaveHeader does when the recording ends.
+// FitSampleFile or UpdateWaveHeader does when the recording ends. Level 1
+// grows over bytes its file may not hold yet: the caller writes its new
+// values before anything reads them (the recorder, with the same buffer).
 int GrowOverWrittenData(SampleInfo* sample, int32_t length);
 // The length of the overview level of a sample of length values.
 inline int32_t OverviewLength(int32_t length) {
