@@ -132,22 +132,19 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
   double user = 0, sys = 0;
   bool ok = true;
   for (auto _ : state) {
-    // A first pair nobody counts: under a hypervisor that takes idle memory
+    // Pair -1 is counted nowhere: under a hypervisor that takes idle memory
     // back, the first run after the machine sat still pays for the memory
     // it touches page by page, and in the alternating order that run would
     // always be ours.
-    ClearOut();
-    bench::Evict(in);
-    RunTimed(child, {child, mode, in, OutFolder(), timeFile}, &ok, &user, &sys);
-    ClearOut();
-    bench::Evict(in);
-    RunTimed(peerPath, peerArgs(in), &ok, &user, &sys);
-    for (int pair = 0; pair < kPairs && ok; ++pair) {
+    for (int pair = -1; pair < kPairs && ok; ++pair) {
       for (int side = 0; side < 2; ++side) {
         ClearOut();
         bench::Evict(in);
-        if ((side + pair) % 2 == 0) {
-          ours.push_back(RunTimed(child, {child, mode, in, OutFolder(), timeFile}, &ok, &user, &sys));
+        const bool counted = pair >= 0;
+        if ((side + pair + 2) % 2 == 0) {
+          const double wall = RunTimed(child, {child, mode, in, OutFolder(), timeFile}, &ok, &user, &sys);
+          if (!counted) continue;
+          ours.push_back(wall);
           oursUser.push_back(user);
           oursSys.push_back(sys);
           long long ns = 0;
@@ -157,7 +154,9 @@ void Pairs(benchmark::State& state, const std::string& mode, const std::string& 
           }
           work.push_back(static_cast<double>(ns) / 1e6);
         } else {
-          theirs.push_back(RunTimed(peerPath, peerArgs(in), &ok, &user, &sys));
+          const double wall = RunTimed(peerPath, peerArgs(in), &ok, &user, &sys);
+          if (!counted) continue;
+          theirs.push_back(wall);
           theirsUser.push_back(user);
           theirsSys.push_back(sys);
         }

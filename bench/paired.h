@@ -30,20 +30,14 @@ inline double MedianOf(std::vector<double> v) {
 
 // Runs the contenders once each uncounted, then `rounds` times each, in
 // turns; counters "<name>_ms" (median) for each and "<first>/<other>" (ratio
-// of the medians) for each other. False when a run failed (the state then carries the error).
+// of the medians) for each other. False when a run failed (the state then
+// carries the error).
 inline bool RunPaired(benchmark::State& state, std::vector<Contender> contenders, int rounds) {
   std::vector<std::vector<double>> times(contenders.size());
-  // A first round nobody counts: under a hypervisor that takes idle memory
+  // Round -1 is counted nowhere: under a hypervisor that takes idle memory
   // back, the first run after the machine sat still pays for every page it
   // touches, and that run would always be the first contender's.
-  for (Contender& c : contenders) {
-    if (c.prepare) c.prepare();
-    if (!c.run()) {
-      state.SkipWithError((c.name + " failed").c_str());
-      return false;
-    }
-  }
-  for (int r = 0; r < rounds; r++)
+  for (int r = -1; r < rounds; r++)
     for (size_t k = 0; k < contenders.size(); k++) {
       Contender& c = contenders[r % 2 ? contenders.size() - 1 - k : k];
       if (c.prepare) c.prepare();
@@ -54,8 +48,9 @@ inline bool RunPaired(benchmark::State& state, std::vector<Contender> contenders
         state.SkipWithError((c.name + " failed").c_str());
         return false;
       }
-      times[static_cast<size_t>(&c - contenders.data())].push_back(
-          std::chrono::duration<double, std::milli>(end - start).count());
+      if (r >= 0)
+        times[static_cast<size_t>(&c - contenders.data())].push_back(
+            std::chrono::duration<double, std::milli>(end - start).count());
     }
   const double ours = MedianOf(times[0]);
   for (size_t k = 0; k < contenders.size(); k++) {
