@@ -23,7 +23,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TARGETS = ["bench_import", "import_child", "bench_record", "bench_projfiles", "vipload_child",
-           "bench_store_scale", "bench_vip_views", "bench_vip_wave", "bench_mpeg", "bench_avi"]
+           "bench_store_scale", "bench_vip", "bench_vip_views", "bench_vip_wave", "bench_mpeg", "bench_avi"]
 
 
 def run_bench(build, program, pattern, env, out_dir):
@@ -134,6 +134,14 @@ def main():
         r = find(draw, "BM_DrawSixteenVipTracksOfTwoThousandObjects")
         if r:
             row("drawing 16 x 2,000 objects", ms(r), None, None, "< 16 ms", ms(r) < 16)
+
+        render = run_bench(build, "bench_vip", "BM_RenderVipBufferAt", env, out_dir)
+        base = find(render, "BM_RenderVipBufferAt/60/", "min")
+        for seconds, label in ((900, "900 s"), (3600, "1 h")):
+            r = find(render, f"BM_RenderVipBufferAt/{seconds}/", "min")
+            if base and r:
+                ratio = ms(r) / ms(base)
+                row(f"render, one buffer at {label} vs at 60 s", ms(r), ms(base), ratio, "<= 1.1x", ratio <= 1.1)
 
         wave = run_bench(build, "bench_vip_wave", "BM_(RenderProjektToWaveFile|SoxMix)", env, out_dir)
         short = find(wave, "BM_RenderProjektToWaveFile/60/", "min")

@@ -60,6 +60,11 @@ ProjektInfo* Source() {
   return p;
 }
 
+ProjektInfo* TheSource() {
+  static ProjektInfo* source = Source();
+  return source;
+}
+
 PlayUnit* Setup() {
   static PlayUnit* unit = nullptr;
   if (unit) return unit;
@@ -67,7 +72,7 @@ PlayUnit* Setup() {
   InitVIPTypeTable();
   InstallVipPlay();
   TheSettings.StudioBuffer = kFrames;
-  ProjektInfo* src = Source();
+  ProjektInfo* src = TheSource();
   ProjektInfo* vip = CreateNewVIP(9, kTracks);
   vip->pi_Size = kLength;
   vip->pi_Rate = kRate;
@@ -120,9 +125,77 @@ void Render(benchmark::State& state, int32_t precision) {
       benchmark::Counter(static_cast<double>(kFrames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One hour of 32 stereo tracks, each a row of objects of the same source one
+// after the other, every track under a volume curve with a point each half
+// second and every fourth also under a pan curve: a buffer at 60 s, 900 s and
+// 1 h of it should cost the same, whatever lies behind the position.
+constexpr int32_t kHour = 3600 * kRate;
+constexpr int32_t kObject = 300000;
+
+PlayUnit* SetupHour() {
+  static PlayUnit* unit = nullptr;
+  if (unit) return unit;
+  Setup();
+  ProjektInfo* source = TheSource();
+  ProjektInfo* vip = CreateNewVIP(9, kTracks);
+  vip->pi_Size = kHour;
+  vip->pi_Rate = kRate;
+  vip->pi_CardMode = VIPCARDS_SINGLE;
+  int i = 0;
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t), ++i) {
+    t->si_TrackFlags &= ~TRK_RECORD;
+    for (int32_t at = 0; at + kObject <= kHour; at += kObject) {
+      PlayListEntry* o = CreatePlayListEntry("BENCH", __LINE__);
+      o->ple_Projekt = source;
+      o->ple_Sample = LockSample(GetTrack(source, 0));
+      o->ple_StartSample = 1000 * i;
+      o->ple_EndSample = 1000 * i + kObject;
+      o->ple_Position = at;
+      o->ple_EndPosition = at + kObject;
+      o->ple_FadeIn = 4000;
+      o->ple_FadeOut = 4000;
+      InsertObjectSorted(o, t);
+    }
+    t->si_TrackFlags |= TRK_SHOWVOLUME;
+    for (int32_t x = 5000; x < kHour; x += kRate / 2) MixerInsertAutomationPoint(t, x, (x / 7) % 30000, 0, 0, 1);
+    if (i % 4 == 0) {
+      t->si_TrackFlags |= TRK_SHOWPAN;
+      for (int32_t x = 9000; x < kHour; x += kRate / 2) MixerInsertAutomationPoint(t, x, (x / 3) % 60000 - 30000, 0, 1, 1);
+    }
+  }
+  unit = &PlayUnits[1];
+  unit->pu_Index = 1;
+  unit->pu_Master = 1;
+  SetupProjektPlayUnit(unit, vip, -1, 0);
+  vip->pi_PlayOptions = 0;
+  return unit;
+}
+
+void BM_RenderVipBufferAt(benchmark::State& state) {
+  PlayUnit* unit = SetupHour();
+  InternalPrecision = PRECISION_INT16;
+  // Just before the end the last object may be past; a little earlier keeps
+  // every position's buffer the same work.
+  const int32_t at = std::min<int32_t>(static_cast<int32_t>(state.range(0)) * kRate, kHour - 20 * kFrames);
+  unit->pu_RenderPos = at;
+  RenderVip(unit, 0);
+  if (unit->pu_RenderPos != at + kFrames) {
+    state.SkipWithError("the buffer was not rendered");
+    return;
+  }
+  for (auto _ : state) {
+    // A few buffers on from the position, as a play goes, then back.
+    if (unit->pu_RenderPos >= at + 8 * kFrames) unit->pu_RenderPos = at;
+    benchmark::DoNotOptimize(RenderVip(unit, 0));
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
 void BM_RenderVipBuffer16(benchmark::State& state) { Render(state, PRECISION_INT16); }
 void BM_RenderVipBufferFloat(benchmark::State& state) { Render(state, PRECISION_FLOAT); }
 BENCHMARK(BM_RenderVipBuffer16)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
 BENCHMARK(BM_RenderVipBufferFloat)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Least);
+BENCHMARK(BM_RenderVipBufferAt)->Arg(60)->Arg(900)->Arg(3600)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ComputeStatistics("min", Least);
 
 }  // namespace

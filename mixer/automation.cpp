@@ -45,17 +45,34 @@ double PointFactor(const SampleInfo* t, int n, int32_t value) {
 
 void SetPosition(PlayListEntry* e, int32_t position) { e->ple_Position = e->ple_EndPosition = position; }
 
+// The last point before x, walked to from the slot's cursor (back over the
+// few points a crossfade or the next object steps back, forward over what a
+// buffer passed), else from the first point; the cursor then stays there.
+const PlayListEntry* LastPointBefore(AutomationSlot& slot, int32_t x) {
+  const bool valid = slot.as_CursorOwner == &slot && slot.as_CursorEdits == slot.as_Edits && slot.as_Cursor;
+  const PlayListEntry* c = valid ? slot.as_Cursor : nullptr;
+  while (c && c->ple_Position >= x) c = PrevEntry(c);
+  const PlayListEntry* e = c ? NextEntry(c) : FirstEntry<PlayListEntry>(&slot.as_Points.list);
+  for (; e && e->ple_Position < x; e = NextEntry(e)) c = e;
+  slot.as_Cursor = c;
+  slot.as_CursorOwner = &slot;
+  slot.as_CursorEdits = slot.as_Edits;
+  return c;
+}
+
 // Links a point after every point at the same or an earlier position.
 void LinkPoint(AutomationSlot& slot, PlayListEntry* e) {
   PlayListEntry* at = LastEntry<PlayListEntry>(&slot.as_Points.list);
   while (at && at->ple_Position > e->ple_Position) at = PrevEntry(at);
   InsertNode(&slot.as_Points.list, e, at);
   slot.as_Points.count++;
+  slot.as_Edits++;
 }
 
 void UnlinkPoint(AutomationSlot& slot, PlayListEntry* e) {
   RemoveNode(e);
   slot.as_Points.count--;
+  slot.as_Edits++;
   FreePlayListEntry(e);
 }
 
@@ -123,9 +140,11 @@ bool HasSelected(SampleInfo* t, int n) {
 }
 
 void MovePositions(SampleInfo* t, auto&& move) {
-  for (AutomationSlot& slot : t->si_Automation)
+  for (AutomationSlot& slot : t->si_Automation) {
     for (auto* e = FirstEntry<PlayListEntry>(&slot.as_Points.list); e; e = NextEntry(e))
       SetPosition(e, Saturate32(static_cast<int64_t>(move(static_cast<int64_t>(e->ple_Position)))));
+    slot.as_Edits++;
+  }
 }
 
 void ShiftTrack(SampleInfo* t, int64_t a, int64_t b, int64_t size, AutomationEdit edit) {
@@ -186,15 +205,25 @@ int32_t GetCurveAnchor(const SampleInfo* t, int n) {
 int32_t EvalCurve(ProjektInfo* p, SampleInfo* t, int32_t x, int n) {
   if (!p || !t || n < 0 || n >= kAutomationSlots) return 0;
   const int32_t anchor = GetCurveAnchor(t, n);
-  int64_t p1 = 0;
-  int32_t w1 = anchor;
-  for (auto* e = First(t, n); e; e = NextEntry(e)) {
+  // The points before x only carry the last one's place and value forward.
+  const PlayListEntry* before = LastPointBefore(Slot(t, n), x);
+  int64_t p1 = before ? before->ple_Position : 0;
+  int32_t w1 = before ? before->ple_LevelHigh : anchor;
+  for (auto* e = before ? NextEntry(before) : First(t, n); e; e = NextEntry(e)) {
     if (e->ple_Position >= x && e->ple_Position != p1) return Interpolate(p1, w1, e->ple_Position, e->ple_LevelHigh, x);
     p1 = e->ple_Position;
     w1 = e->ple_LevelHigh;
   }
   if (p->pi_Size >= x && p->pi_Size != p1) return Interpolate(p1, w1, p->pi_Size, anchor, x);
   return anchor;
+}
+
+const PlayListEntry* CurvePointAfter(SampleInfo* t, int n, int32_t x) {
+  if (!t || n < 0 || n >= kAutomationSlots) return nullptr;
+  const PlayListEntry* before = LastPointBefore(Slot(t, n), x);
+  const PlayListEntry* e = before ? NextEntry(before) : First(t, n);
+  while (e && e->ple_Position <= x) e = NextEntry(e);
+  return e;
 }
 
 int32_t EvalVolumeCurve(ProjektInfo* p, SampleInfo* t, int32_t x) { return EvalCurve(p, t, x, 0); }
@@ -340,6 +369,7 @@ void MoveSelectedAutomationPoints(ProjektInfo* p, int32_t dx, int32_t dv) {
       if (!HasSelected(t, n)) continue;
       XorDrawnMarks(p, t, n);
       XorAutomationCurve(p, t, n);
+      Slot(t, n).as_Edits++;
       for (auto* e = First(t, n); e; e = NextEntry(e)) {
         if (!(e->ple_Flags & kSelected)) continue;
         SetPosition(e, Saturate32(e->ple_Position - move));

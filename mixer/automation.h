@@ -28,6 +28,10 @@ int32_t GetCurveAnchor(const SampleInfo* track, int curve);
 int32_t EvalCurve(ProjektInfo* projekt, SampleInfo* track, int32_t position, int curve);
 int32_t EvalVolumeCurve(ProjektInfo* projekt, SampleInfo* track, int32_t position);
 int32_t EvalPanCurve(ProjektInfo* projekt, SampleInfo* track, int32_t position);
+// The curve's first point after a position, or null. Both lookups start
+// where the last one on the curve stopped, so a render that moves on buffer by
+// buffer pays for the points it passes, not for those behind it.
+const PlayListEntry* CurvePointAfter(SampleInfo* track, int curve, int32_t position);
 // The sections (one per display at most) that show the track, of at least
 // 3 x 3 pixels; their count.
 int ShownSections(ProjektInfo* projekt, SampleInfo* track, ViewSection* sections[]);

@@ -39,6 +39,7 @@ void DeletePointsAfter(SampleInfo* t, int n, int32_t from, int32_t to) {
     if (e->ple_Position > from && e->ple_Position <= to) {
       RemoveNode(e);
       slot.as_Points.count--;
+      slot.as_Edits++;
       FreePlayListEntry(e);
     }
     e = next;
@@ -70,6 +71,7 @@ void RemoveRedundantAutomationPoint(SampleInfo* t, PlayListEntry* e, int n) {
   AutomationSlot& slot = Slot(t, n);
   RemoveNode(before);
   slot.as_Points.count--;
+  slot.as_Edits++;
   FreePlayListEntry(before);
 }
 

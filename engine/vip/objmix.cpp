@@ -213,9 +213,8 @@ int32_t TrackVolumeWord(const SampleInfo* t) { return std::clamp(t->si_Volume, -
 template <typename T>
 void ApplyVolumeCurve(ProjektInfo* p, SampleInfo* t, T* x, int d, int32_t from, int32_t to, int64_t factor) {
   int32_t a = from;
-  const PlayListEntry* e = FirstEntry<PlayListEntry>(&t->si_Automation[0].as_Points.list);
   while (a < to) {
-    while (e && e->ple_Position <= a) e = NextEntry(e);
+    const PlayListEntry* e = CurvePointAfter(t, 0, a);
     int32_t b = e ? std::min(e->ple_Position, to) : to;
     if (p->pi_Size > a && p->pi_Size < b) b = p->pi_Size;
     // Points read from a file may lie outside the word's range.
@@ -302,7 +301,6 @@ template <typename T>
 void MixWithPanCurve(ProjektInfo* p, SampleInfo* t, const T* src, T* dst, int32_t from, int32_t to, int d) {
   const int shift = std::is_same_v<T, float> ? 0 : Headroom(p);
   int32_t a = from;
-  const PlayListEntry* e = FirstEntry<PlayListEntry>(&t->si_Automation[1].as_Points.list);
   auto side = [&](int32_t x0, int32_t count, int64_t u0, int64_t u1) {
     const T* s = src + static_cast<int64_t>(x0 - from) * d;
     T* o = dst + static_cast<int64_t>(x0 - from) * 2;
@@ -312,7 +310,7 @@ void MixWithPanCurve(ProjektInfo* p, SampleInfo* t, const T* src, T* dst, int32_
       MixPanRamp(s, o, count, d, 0, static_cast<int32_t>(u0 + 32767), static_cast<int32_t>(u1 + 32767), shift);
   };
   while (a < to) {
-    while (e && e->ple_Position <= a) e = NextEntry(e);
+    const PlayListEntry* e = CurvePointAfter(t, 1, a);
     int32_t b = e ? std::min(e->ple_Position, to) : to;
     if (p->pi_Size > a && p->pi_Size < b) b = p->pi_Size;
     const int64_t u0 = std::clamp(EvalPanCurve(p, t, a), -32767, 32767);

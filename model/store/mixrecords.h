@@ -6,6 +6,8 @@
 
 #include "model/base/list.h"
 
+struct PlayListEntry;
+
 struct PlugInChain;
 
 // MixTrack flag word.
@@ -146,4 +148,13 @@ struct AutomationSlot {
   int32_t as_ParamId;
   int32_t as_LastSent;
   uint32_t as_Flags;
+  // Raised by whatever links, unlinks or moves a point of the curve.
+  uint32_t as_Edits;
+  // Where the last lookup on the curve stopped: a render moves forward buffer
+  // by buffer, and each lookup starting there keeps its cost flat with the
+  // position. Trusted only by the slot it was taken in (a copied slot holds
+  // another's) and while as_Edits is what it was then.
+  const PlayListEntry* as_Cursor;
+  const AutomationSlot* as_CursorOwner;
+  uint32_t as_CursorEdits;
 };

@@ -477,7 +477,11 @@ SampleInfo* CreateSampleOf(int32_t length, int32_t bits, uint32_t flags, const s
   InitList(&s->si_Objects);
   InitList(&s->si_Pointers);
   InitList(&s->si_Entries2);
-  for (AutomationSlot& slot : s->si_Automation) InitList(&slot.as_Points);
+  for (AutomationSlot& slot : s->si_Automation) {
+    InitList(&slot.as_Points);
+    slot.as_Cursor = nullptr;
+    slot.as_CursorOwner = nullptr;
+  }
   s->si_TrackFlags = TRK_SHOWOBJFADES | TRK_SHOWOBJVOLUME;
 
   // A stereo track holds two values a frame: a length (from a file's
@@ -518,6 +522,7 @@ void FreeTrackCurves(SampleInfo* track) {
     while (ListNode* n = RemoveHead(&slot.as_Points.list))
       FreePlayListEntry(static_cast<PlayListEntry*>(n));
     slot.as_Points.count = 0;
+    slot.as_Edits++;
   }
 }
 

@@ -1,6 +1,8 @@
 // The automation curves' values, mouse work and bulk edits.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "mixer/automation.h"
 #include "mixer/services/linked_track.h"
 #include "model/base/settings.h"
@@ -156,6 +158,51 @@ TEST_F(CurvesTest, SpansAndTracksOfPointsAreCutShiftedAndInserted) {
   MixerShiftAutomation(vip, 100, 500, AutomationEdit::Extract);
   EXPECT_EQ(CurvePoints(t, 0), (Points{"0=200", "0=300"}));
   EXPECT_EQ(CurvePoints(other, 0), (Points{"2000=200", "2000=300"}));
+}
+
+// A render looks a curve up buffer by buffer from where the last lookup
+// stopped; whatever happened to the points meanwhile, it must read what a walk
+// from the first point reads (the same curve on a second track whose every
+// lookup starts afresh).
+TEST_F(CurvesTest, ALookupFromTheLastOneReadsWhatAWalkFromTheFirstReads) {
+  SampleInfo* fresh = GetTrack(vip, 1);
+  fresh->si_TrackFlags |= TRK_SHOWVOLUME;
+  vip->pi_Size = 100000;
+  auto both = [&](auto&& edit) { edit(t), edit(fresh); };
+  auto check = [&](int32_t x, const char* after) {
+    fresh->si_Automation[0].as_Edits++;
+    const int32_t expected = EvalCurve(vip, fresh, x, 0);
+    ASSERT_EQ(EvalCurve(vip, t, x, 0), expected) << "at " << x << " after " << after;
+    const PlayListEntry* next = CurvePointAfter(t, 0, x);
+    fresh->si_Automation[0].as_Edits++;
+    const PlayListEntry* freshNext = CurvePointAfter(fresh, 0, x);
+    ASSERT_EQ(next ? next->ple_Position : -1, freshNext ? freshNext->ple_Position : -1) << "at " << x;
+  };
+  for (int32_t x = 0; x < 90000; x += 700) both([&](SampleInfo* k) { Point(x, (x * 7) % 60000 - 30000, 0, k); });
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, static_cast<int32_t>(seed >> 8); };
+  // Forward as a play goes, back over a crossfade, a jump to the loop's start.
+  for (int32_t x = 0; x < 100000; x += 1913) check(x, "a forward run");
+  for (int32_t x = 50000; x > 40000; x -= 377) check(x, "a step back");
+  check(0, "a jump to the start");
+  const struct {
+    const char* what;
+    std::function<void(SampleInfo*)> edit;
+  } edits[] = {
+      {"a point inserted behind", [&](SampleInfo* k) { Point(1000, 123, 0, k); }},
+      {"a point inserted ahead", [&](SampleInfo* k) { Point(60350, -123, 0, k); }},
+      {"a span deleted", [&](SampleInfo* k) { DeleteAutomationSpan(vip, k, 30000, 45000, 0); }},
+      {"a cut that closes the gap", [&](SampleInfo* k) { MixerCutTrackAutomation(k, 10000, 20000, 1); }},
+      {"an insertion that moves the rest", [&](SampleInfo* k) {
+         MixerShiftTrackAutomation(k, 5000, 9000, AutomationEdit::Insert);
+       }},
+      {"every point removed", [&](SampleInfo* k) { MixerCutTrackAutomation(k, 0, 200000, 0); }},
+  };
+  for (const auto& e : edits) {
+    check(52000, e.what);
+    both(e.edit);
+    for (int i = 0; i < 40; ++i) check(next() % 100000, e.what);
+  }
 }
 
 TEST_F(CurvesTest, CurvesFollowTheTracksVolumeAndPanWords) {
