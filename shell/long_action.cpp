@@ -13,6 +13,7 @@ namespace {
 void ResetLongAction() {
   ContinueAction = 0;
   ActionBusy = 0;
+  ClearStoreWriteFailure();
 }
 const bool kRegistered = RegisterStateReset(&ResetLongAction);
 

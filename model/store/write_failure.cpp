@@ -3,16 +3,12 @@
 #include <cerrno>
 #include <system_error>
 
-#include "model/state/state.h"
 #include "platform/ui/messages.h"
 
 namespace {
 
 bool g_failed = false;
 void (*g_listener)() = nullptr;
-
-void ResetWriteFailure() { g_failed = false; }
-const bool kRegistered = RegisterStateReset(&ResetWriteFailure);
 
 }  // namespace
 
