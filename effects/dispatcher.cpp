@@ -20,6 +20,7 @@
 #include "model/services/views.h"
 #include "model/soundfile/convert.h"
 #include "model/store/sample.h"
+#include "model/store/write_failure.h"
 #include "platform/ui/messages.h"
 #include "shell/document.h"
 #include "shell/long_action.h"
@@ -88,11 +89,18 @@ void ReleaseWorkBuffers() {
   NRBuffersAllocated = 0;
 }
 
-bool Aborted(int ok) { return !ok || !ContinueAction; }
+bool Aborted(int ok) { return !ok || !ContinueAction || StoreWriteFailed(); }
 
 // The processor of the row over call's span: in place, or into the copy at
 // call.target (the span copied there first when the row works in place
 // only).
+// What a run changed reaches the disk before the run counts as done: a disk
+// that fills up is found here, while the run can still be taken back.
+int ReachedDisk(ProjektInfo* p) {
+  if (IsHDProjekt(p)) WriteAllPagesForPI(p);
+  return !StoreWriteFailed();
+}
+
 int RunProcessor(const EffectRow& row, EffectCall& call, bool copy) {
   if (!copy) {
     call.target = call.left;
@@ -144,7 +152,8 @@ void Restore(const Before& b) {
 
 int AbortedRun(bool partly) {
   EndLongAction();
-  MessageBoxId(partly ? kMsgAbortedPartly : kMsgAbortedUnchanged, MB_OK);
+  // A write that failed was told already, with its file and reason.
+  if (!StoreWriteFailed()) MessageBoxId(partly ? kMsgAbortedPartly : kMsgAbortedUnchanged, MB_OK);
   ReleaseWorkBuffers();
   return 0;
 }
@@ -185,7 +194,7 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
     call.target = target;
     call.end = p->pi_Size;
     StartLongAction();
-    const int ok = RunProcessor(row, call, true);
+    const int ok = RunProcessor(row, call, true) && ReachedDisk(p);
     if (Aborted(ok)) {
       Restore(before);
       RedrawProjekt(p);
@@ -211,7 +220,7 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   // The undo copy is made before the data changes, for every effect.
   ProjektInfo* undo = SaveUndoProjekt(p);
   StartLongAction();
-  const int ok = RunProcessor(row, call, false);
+  const int ok = RunProcessor(row, call, false) && ReachedDisk(p);
   if (Aborted(ok)) {
     if (undo && IsProjektListed(undo)) {
       CopyBackFromUndo(undo, p, left, right);
@@ -291,7 +300,7 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
       }
       c.target = target;
       c.end = s->pi_Size;
-      const int ok = RunProcessor(row, c, true);
+      const int ok = RunProcessor(row, c, true) && ReachedDisk(s);
       const int64_t kept = Aborted(ok) ? -1 : KeptLength(row, s, target, end - start, sized);
       made.push_back({o, partner, before, target, kept});
       if (kept < 0) {
@@ -306,7 +315,7 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
       done.push_back({s, start, end});
       if (std::none_of(touched.begin(), touched.end(), [s](const auto& t) { return t.first == s; }))
         touched.emplace_back(s, s->pi_Changes);
-      const int ok = RunProcessor(row, c, false);
+      const int ok = RunProcessor(row, c, false) && ReachedDisk(c.projekt);
       if (Aborted(ok)) {
         for (const auto& [t, changes] : touched) AfterChange(t, 1, changes);
         return AbortedRun(true);

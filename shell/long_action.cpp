@@ -1,6 +1,7 @@
 #include "shell/long_action.h"
 
 #include "model/state/state.h"
+#include "model/store/write_failure.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 
@@ -12,12 +13,19 @@ namespace {
 void ResetLongAction() {
   ContinueAction = 0;
   ActionBusy = 0;
+  ClearStoreWriteFailure();
 }
 const bool kRegistered = RegisterStateReset(&ResetLongAction);
+
+// A sample file that the disk no longer takes ends the operation as an abort
+// would, at the operation's next test.
+void StopAtWriteFailure() { ContinueAction = 0; }
+const bool kListening = (SetStoreWriteFailureListener(&StopAtWriteFailure), true);
 
 }  // namespace
 
 void StartLongAction() {
+  ClearStoreWriteFailure();
   ContinueAction = 1;
   ActionBusy = 1;
 }

@@ -22,6 +22,7 @@
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
 #include "model/project/undo.h"
+#include "model/project/unfinished_edit.h"
 #include "model/project/viewsection.h"
 #include "model/project/vipinsert.h"
 #include "model/project/viptypes.h"
@@ -357,6 +358,7 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
     if (made->pi_Mode & MEM_HD) {
       for (auto* t = FirstEntry<SampleInfo>(&made->pi_Tracks.list); t; t = NextEntry(t)) UpdateWaveHeader(t);
       WriteProjekt(made);
+      MarkTakeUnfinished(made);
     }
     made->pi_Flags |= PIF_RECORDTARGET;
     MarkActiveSection(made);

@@ -233,7 +233,18 @@ void Join(uint64_t peer) {
     IpcPacket answer;
     answer.kind = IPC_OPEN;
     answer.wParam = 0;
-    endpoint->Send(peer, answer, nullptr);
+    const IpcSendResult r = endpoint->Send(peer, answer, nullptr);
+    // One that does not take its answer is skipped until it speaks again,
+    // like any peer that stops answering.
+    auto& now = S().peers;
+    for (auto it = now.begin(); it != now.end(); ++it) {
+      if (it->id != peer) continue;
+      if (r == IpcSendResult::kGone)
+        now.erase(it);
+      else if (r == IpcSendResult::kTimedOut)
+        it->skipped = true;
+      break;
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 #include "model/project/unfinished_edit.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 #include "model/project/projekt.h"
 #include "model/project/viewsection.h"
@@ -99,6 +102,36 @@ void ClearUnfinishedEdit(ProjektInfo* p) {
   if (::unlink(mark.c_str()) == 0) KillPoint();
 }
 
+namespace {
+
+constexpr std::string_view kTakeMark = "take\n";
+
+bool IsTakeMark(const std::string& mark) {
+  const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char head[8] = {};
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  return n == static_cast<ssize_t>(kTakeMark.size()) && std::string_view(head, kTakeMark.size()) == kTakeMark;
+}
+
+}  // namespace
+
+void MarkTakeUnfinished(ProjektInfo* p) {
+  if (!IsHDPhysical(p) || (p->pi_Flags & PIF_READONLY)) return;
+  AttachUnfinishedEditMark(p);
+  const std::string mark = UnfinishedEditMarkPath(ProjektPath(p));
+  const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;  // the first write then sets the plain mark
+  const bool written = ::write(fd, kTakeMark.data(), kTakeMark.size()) == static_cast<ssize_t>(kTakeMark.size()) &&
+                       ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written) return;
+  SyncFolderOf(mark);
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    if (t->si_Extension) t->si_Extension->se_EditMarked = true;
+}
+
 std::string UnfinishedEditMarkOf(ProjektInfo* p) {
   if (!IsHDPhysical(p)) return {};
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
@@ -136,6 +169,19 @@ bool RecoverUnfinishedEdit(ProjektInfo* p, const std::string& projektPath) {
     r.ri_Right = std::clamp(r.ri_Right, 0, p->pi_Size);
     ResetViewSections(p);
     p->pi_Changes = 1;
+  }
+  if (IsTakeMark(mark)) {
+    // A take only ever grows at its end: what its files hold is exactly
+    // what was recorded up to the crash.
+    const int32_t rate = std::max(1, p->pi_Rate);
+    const int64_t ms = static_cast<int64_t>(p->pi_Size) * 1000 / rate;
+    char length[48];
+    std::snprintf(length, sizeof length, "%lld:%02lld.%03lld", static_cast<long long>(ms / 60000),
+                  static_cast<long long>(ms / 1000 % 60), static_cast<long long>(ms % 1000));
+    MessageBoxText("The recording of\n" + projektPath +
+                   "\ndid not finish before the program ended. The take opens with what reached its "
+                   "files: " + length + " (minutes:seconds).");
+    return true;
   }
   MessageBoxText("The last edit of\n" + projektPath +
                  "\ndid not finish before the program ended. The project opens with the "

@@ -20,6 +20,11 @@ void RenameUnfinishedEditMark(ProjektInfo* projekt);
 int SyncProjektSampleFiles(ProjektInfo* projekt);
 // The project file was written over the synced sample files: the mark goes.
 void ClearUnfinishedEdit(ProjektInfo* projekt);
+// A new take is about to be recorded into the files of this HD project: the
+// mark is set now and says so, so that a take cut short by a crash reopens
+// with a message about the take (it holds just what reached its files)
+// rather than one about an edit.
+void MarkTakeUnfinished(ProjektInfo* projekt);
 // The mark the project's files carry ("" for none), taken before its tracks go.
 std::string UnfinishedEditMarkOf(ProjektInfo* projekt);
 // The project's tracks were written back and closed: when no project file

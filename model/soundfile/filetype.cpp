@@ -1,6 +1,7 @@
 #include "model/soundfile/filetype.h"
 
 #include <algorithm>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -33,7 +34,12 @@ int ProjektFileCode(uint32_t head) {
 }
 
 
+// Set when the detection said why it refuses a file, so that the opener does
+// not add a second, vaguer refusal.
+bool gRefusalShown = false;
+
 int Refuse(int id) {
+  gRefusalShown = true;
   MessageBoxId(id, MB_OK | MB_ICONSTOP);
   return FT_NONE;
 }
@@ -46,10 +52,12 @@ int ReadWaveForm(ByteSource& source, const std::string& path) {
       &w);
   if (result == WAVE_LAYOUT_NOT_PCM) {
     if (w.tag == kTagMPEG) return FT_MPEG;
+    gRefusalShown = true;
     ShowUnsupportedFormat(w.tag, w.subTag);
     return FT_NONE;
   }
   if (result == kMsgDataTooLong) {
+    gRefusalShown = true;
     ShowDataTooLong(path, w.dataLength);
     return FT_NONE;
   }
@@ -104,8 +112,11 @@ int GetRiffFileType(ByteSource& source, const std::string& path, bool* recognise
   return ReadWaveForm(source, path);
 }
 
+bool TakeFileTypeRefusalShown() { return std::exchange(gRefusalShown, false); }
+
 int GetFileType(ByteSource& source, const std::string& path) {
   ImportDeclaredBytes = ImportHeldBytes = 0;
+  gRefusalShown = false;
   bool recognised = false;
   int riff = GetRiffFileType(source, path, &recognised);
   if (riff != FT_NONE || recognised) return riff;

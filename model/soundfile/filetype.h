@@ -57,6 +57,8 @@ void ReportShortData(const std::string& path);
 // what the source holds; a data length beyond the end of the file is cut to
 // what the file holds.
 int GetFileType(ByteSource& source, const std::string& path);
+// True once after a GetFileType that showed why it refused the file.
+bool TakeFileTypeRefusalShown();
 // The same on an open file, which is left where its reader starts: at the
 // sample data of a wave or AIFF file, after the header of an older file, else
 // at the start.

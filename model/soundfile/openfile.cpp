@@ -96,7 +96,9 @@ std::string ForeignOverviewPath(const std::string& wavePath) {
 
 ProjektInfo* RefuseToOpen(MioFile* file) {
   if (file) Close(file);
-  MessageBoxId(61270, MB_OK);
+  // The detection may have said why already (a file too long, a coding not
+  // taken): that is the one message.
+  if (!TakeFileTypeRefusalShown()) MessageBoxId(61270, MB_OK);
   return nullptr;
 }
 

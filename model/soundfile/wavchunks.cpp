@@ -249,6 +249,18 @@ std::string WaveFormatText(uint32_t tag) {
 }
 
 void ShowUnsupportedFormat(uint32_t tag, uint32_t subTag) {
+  if (tag == 0xFFFE && subTag == 1) {
+    // PCM all the same: what is not taken is its width, not its coding.
+    MessageBoxRequest request;
+    request.textId = 61403;
+    request.text =
+        "This Wave-File holds PCM in the EXTENSIBLE format record, of a width this program does not take "
+        "from it (only mono or stereo of 8 or 16 bits).\nThis format cannot be imported!";
+    request.style = 0x10;
+    request.helpContext = 61403;
+    Ui().ShowMessageBox(request);
+    return;
+  }
   std::string name = WaveFormatText(tag);
   // An extensible record says its coding in the sub-format: "EXTENSIBLE PCM".
   if (tag == 0xFFFE && subTag != 0) {

@@ -1,12 +1,14 @@
 #include "model/store/pagecache.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "model/base/prim.h"
 #include "model/base/runmemory.h"
 #include "model/store/editmark.h"
+#include "model/store/write_failure.h"
 #include "model/store/pageindex.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
@@ -243,6 +245,30 @@ void SetPageEnd(PageEntry* page, int32_t endSample, int64_t physEnd) {
   if (page->pe_Owner) HashPage(page);
 }
 
+namespace {
+
+// The cache's own writes (pages going back, data written past the pages):
+// a full disk fails every one of them, so the first failure of an operation
+// is told once with its reason and stops the operation, and the rest are
+// silent.
+int WriteCacheData(SampleInfo* s, const void* data, int64_t bytes, int64_t physicalPosition) {
+  if (!CheckFileSample(s, "SI is MEM_RAM in WriteCacheData")) return 0;
+  NoteSampleFileChange(s);
+  SIExtension* ext = s->si_Extension;
+  if (!ext || !ext->se_File) {
+    InternalError("No file in WriteCacheData", kPrim, __LINE__);
+    return 0;
+  }
+  const int64_t at = ext->se_DataOffset + physicalPosition;
+  errno = 0;
+  if (mmioSeek(ext->se_File, at, MMIO_SEEK_SET) == at && CheckedWrite(ext->se_File, data, bytes, ext->se_Path, 0) == bytes)
+    return 1;
+  NoteStoreWriteFailure(ext->se_Path, errno);
+  return 0;
+}
+
+}  // namespace
+
 int WritePage(PageEntry* page) {
   if (!page || !page->pe_Owner) {
     InternalError("No PageEntry in WritePage", kPrim, __LINE__);
@@ -252,12 +278,9 @@ int WritePage(PageEntry* page) {
   const int64_t bytes = page->pe_PhysEnd - page->pe_PhysStart;
   const bool bytesSigned = s->si_BytesPerSample == 1;
   if (bytesSigned) FlipSignOfBytes(page->pe_Memory, bytes);
-  const int ok = MovePosition(s, page->pe_Memory, bytes, page->pe_PhysStart, MOVE_WRITE);
+  const int ok = WriteCacheData(s, page->pe_Memory, bytes, page->pe_PhysStart);
   if (bytesSigned) FlipSignOfBytes(page->pe_Memory, bytes);
-  if (!ok) {
-    InternalError("WritePosition in WritePage", kPrim, __LINE__);
-    return 0;
-  }
+  if (!ok) return 0;  // said once by WriteCacheData
   page->pe_Flags &= ~PAGE_DIRTY;
   if (page->pe_Block) page->pe_Block->be_Flags &= ~BLOCK_NOREAD;
   return 1;
@@ -417,8 +440,7 @@ int WritePosition(SampleInfo* sample, const void* data, int64_t bytes, int64_t p
   int64_t runStart = physicalPosition, runEnd = physicalPosition;
   auto flush = [&]() {
     if (runEnd > runStart &&
-        !MovePosition(sample, const_cast<uint8_t*>(in + (runStart - physicalPosition)),
-                      runEnd - runStart, runStart, MOVE_WRITE))
+        !WriteCacheData(sample, in + (runStart - physicalPosition), runEnd - runStart, runStart))
       return false;
     runStart = runEnd;
     return true;

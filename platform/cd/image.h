@@ -33,5 +33,9 @@ std::string CdImageFolder();
 // (0 for none).
 std::string CdImagePath(int k, const char* extension);
 int CdImageLastDisc();
+// Removes what writes that died left in the folder: a BIN whose CUE never
+// came and the temporaries of discs up to the last one. Every write starts
+// with it.
+void RemoveUnfinishedCdImages();
 // The layout the last session was written with (after the Red Book rules).
 const CDLayout& CdImageLastLayout();

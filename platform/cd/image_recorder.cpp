@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "platform/cd/backend.h"
 #include "platform/cd/image.h"
@@ -293,6 +294,7 @@ class ImageBackend final : public CdBackend {
   bool OpenBin(CdHandle h, ImageRecorder& r) {
     std::error_code ec;
     fs::create_directories(CdImageFolder(), ec);
+    RemoveUnfinishedCdImages();
     r.disc = CdImageLastDisc() + 1;
     const std::string path = CdImagePath(r.disc, "bin");
     if (!BeginFileReplacement(path, TempNaming::HiddenPart, &r.bin, 0)) {
@@ -312,7 +314,9 @@ class ImageBackend final : public CdBackend {
     bool ok = BeginFileReplacement(CdImagePath(r.disc, "cue"), TempNaming::HiddenPart, &cue, 0) != nullptr;
     if (ok) ok = mmioWrite(cue.file, cueText.data(), static_cast<int64_t>(cueText.size())) ==
                  static_cast<int64_t>(cueText.size());
-    // The BIN first: a CUE never names a BIN that is not there.
+    // The BIN first: a CUE never names a BIN that is not there, and a BIN
+    // without its CUE is the trace of a write that died between the two
+    // renames, which the next write removes.
     ok = EndFileReplacement(&r.bin, ok) == 1 && ok;
     r.binOpen = false;
     if (cue.file || !cue.temp.empty()) ok = EndFileReplacement(&cue, ok) == 1 && ok;
@@ -356,6 +360,27 @@ int CdImageLastDisc() {
     if (std::sscanf(name.c_str(), "disc-%d.%3s", &k, ext) == 2) last = std::max(last, k);
   }
   return last;
+}
+
+void RemoveUnfinishedCdImages() {
+  const int last = CdImageLastDisc();
+  std::error_code ec;
+  std::vector<fs::path> gone;
+  for (const auto& e : fs::directory_iterator(CdImageFolder(), ec)) {
+    const std::string name = e.path().filename().string();
+    int k = 0;
+    char ext[8] = {};
+    int end = 0;
+    // A BIN whose CUE never came, and the temporaries of writes that died:
+    // a live write's temporaries belong to a disc past the last one.
+    if (std::sscanf(name.c_str(), "disc-%d.bin%n", &k, &end) == 1 && end == static_cast<int>(name.size())) {
+      if (!fs::exists(CdImagePath(k, "cue"), ec)) gone.push_back(e.path());
+    } else if (std::sscanf(name.c_str(), ".disc-%d.%3[a-z].part%n", &k, ext, &end) == 2 &&
+               end == static_cast<int>(name.size()) && k <= last) {
+      gone.push_back(e.path());
+    }
+  }
+  for (const fs::path& p : gone) fs::remove(p, ec);
 }
 
 CdBackend& ImageCdBackend() {

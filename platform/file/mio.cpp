@@ -99,6 +99,8 @@ int64_t InstrumentWrite(MioFile* f, int64_t count) {
   if (!in->failPathSuffix.empty() && !EndsWith(f->path, in->failPathSuffix)) return count;
   const int64_t allowed = std::min(count, in->failWritesAfterBytes);
   in->failWritesAfterBytes -= allowed;
+  // As the system says it when the disk is full.
+  if (allowed < count) errno = ENOSPC;
   return allowed;
 }
 

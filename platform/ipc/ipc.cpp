@@ -171,18 +171,36 @@ bool IpcEndpoint::Start(const std::string& folder, std::string* error) {
   return true;
 }
 
-int IpcEndpoint::Connect(uint64_t peer) {
-  for (auto& [id, fd] : outgoing_)
-    if (id == peer) return fd;
+int IpcEndpoint::Connect(uint64_t peer, int waitMs, bool* timedOut) {
+  for (auto it = outgoing_.begin(); it != outgoing_.end(); ++it) {
+    if (it->first != peer) continue;
+    // The peer may have closed an idle connection to make room for others:
+    // then a fresh one is made.
+    pollfd p{it->second, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR))) {
+      Drop(it->second);
+      break;
+    }
+    return it->second;
+  }
   const std::string path = SocketPath(folder_, peer);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  // A peer that does not accept (stopped, or not the program it claims to
+  // be) has a full listen queue; a local socket's connect then waits for
+  // room without end, and a non-blocking one cannot be polled for it. The
+  // send time limit bounds that wait.
+  const int ms = std::max(waitMs, 1);
+  timeval limit{ms / 1000, (ms % 1000) * 1000};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int err = errno;
     // Nobody listens there any more: the file of a program that died.
-    if (errno == ECONNREFUSED) unlink(path.c_str());
+    if (err == ECONNREFUSED) unlink(path.c_str());
+    *timedOut = err == EAGAIN || err == EWOULDBLOCK || err == EINTR || err == EINPROGRESS;
     close(fd);
     return -1;
   }
@@ -190,12 +208,15 @@ int IpcEndpoint::Connect(uint64_t peer) {
     close(fd);
     return -1;
   }
+  // From here on nothing waits on this socket but the poll of Send.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   outgoing_.emplace_back(peer, fd);
   return fd;
 }
 
 void IpcEndpoint::Drop(int fd) {
   close(fd);
+  heard_.erase(fd);
   const size_t before = accepted_.size();
   accepted_.erase(std::remove(accepted_.begin(), accepted_.end(), fd), accepted_.end());
   if (accepted_.size() != before && changed_) changed_();
@@ -204,17 +225,31 @@ void IpcEndpoint::Drop(int fd) {
 }
 
 IpcSendResult IpcEndpoint::Send(uint64_t peer, IpcPacket packet, int32_t* result, int waitMs) {
-  const int fd = Connect(peer);
-  if (fd < 0) return IpcSendResult::kGone;
+  // One limit for the connect, the send and the answer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  bool timedOut = false;
+  const int fd = Connect(peer, waitMs, &timedOut);
+  if (fd < 0) return timedOut ? IpcSendResult::kTimedOut : IpcSendResult::kGone;
   packet.sender = id_;
   packet.sequence = ++sequence_;
   packet.kind &= ~IPC_REPLY;
   const auto bytes = EncodeIpcPacket(packet);
-  if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+  for (;;) {
+    const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n == static_cast<ssize_t>(bytes.size())) break;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      // A peer that reads nothing fills its queue: wait for room, not longer
+      // than the limit.
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+      pollfd p{fd, POLLOUT, 0};
+      if (left > 0 && poll(&p, 1, static_cast<int>(left)) >= 0 && !(p.revents & (POLLHUP | POLLERR))) continue;
+      Drop(fd);
+      return left > 0 && (p.revents & (POLLHUP | POLLERR)) ? IpcSendResult::kGone : IpcSendResult::kTimedOut;
+    }
     Drop(fd);
     return IpcSendResult::kGone;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -277,6 +312,7 @@ bool IpcEndpoint::HandleOne(int fd) {
     if (closed) Drop(fd);
     return false;
   }
+  heard_[fd] = ++clock_;
   if (in.kind & IPC_REPLY) return false;  // nobody asked
   const int32_t result = handler_ ? handler_(in) : 0;
   IpcPacket reply;
@@ -291,14 +327,30 @@ bool IpcEndpoint::HandleOne(int fd) {
 
 int IpcEndpoint::Dispatch() {
   if (listener_ < 0) return 0;
-  for (;;) {
+  // A bounded number per call, so that a flood of connections cannot keep
+  // the requests that wait from being answered.
+  for (size_t n = 0; n < 2 * kIpcMaxConnections; ++n) {
     const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) break;
     if (!SameUser(fd)) {
       close(fd);
       continue;
     }
+    // Room for every peer but never for every descriptor: the one heard
+    // from longest ago goes (one with a request waiting only when all have
+    // one). A peer whose connection went makes a new one when it next sends.
+    if (accepted_.size() >= kIpcMaxConnections) {
+      int oldest = -1;
+      for (int busy = 0; busy < 2 && oldest < 0; ++busy)
+        for (int c : accepted_) {
+          pollfd p{c, POLLIN, 0};
+          if (!busy && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) continue;
+          if (oldest < 0 || heard_[c] < heard_[oldest]) oldest = c;
+        }
+      Drop(oldest);
+    }
     accepted_.push_back(fd);
+    heard_[fd] = ++clock_;
     if (changed_) changed_();
   }
   int handled = 0;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The four messages.
@@ -19,6 +20,9 @@ constexpr uint32_t IPC_REPLY = 0x80;
 constexpr size_t kIpcHeaderBytes = 32;
 constexpr size_t kIpcMaxPath = 4096;  // characters, without the terminating zero
 constexpr int kIpcWaitMs = 1000;
+// Connections from other programs held at once: the ten peers and a few
+// programs announcing themselves.
+constexpr size_t kIpcMaxConnections = 16;
 
 struct IpcPacket {
   uint32_t kind = 0;
@@ -74,7 +78,9 @@ class IpcEndpoint {
   void SetDescriptorsChanged(std::function<void()> changed) { changed_ = std::move(changed); }
 
  private:
-  int Connect(uint64_t peer);
+  // The connection to a peer, made when missing within waitMs; -1 when the
+  // peer is gone or (timedOut) did not take the connection in time.
+  int Connect(uint64_t peer, int waitMs, bool* timedOut);
   bool HandleOne(int fd);
   void Drop(int fd);
 
@@ -82,6 +88,9 @@ class IpcEndpoint {
   std::string folder_, path_;
   int listener_ = -1;
   std::vector<int> accepted_;
+  // When each accepted connection was last heard from (a count, not a time).
+  std::unordered_map<int, uint64_t> heard_;
+  uint64_t clock_ = 0;
   std::vector<std::pair<uint64_t, int>> outgoing_;
   uint32_t sequence_ = 0;
   int refused_ = 0;

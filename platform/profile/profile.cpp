@@ -147,6 +147,8 @@ IniFile::Line IniFile::ParseLine(std::string text, std::string eol) {
 
 void IniFile::Parse(std::string_view text) {
   lines_.clear();
+  added_.clear();
+  index_.built = false;
   bom_ = text.substr(0, kBom.size()) == kBom;
   if (bom_) text.remove_prefix(kBom.size());
   lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
@@ -183,6 +185,8 @@ std::string IniFile::NewLineEnding() const {
 
 IniFile::LoadResult IniFile::Load(const std::string& path) {
   lines_.clear();
+  added_.clear();
+  index_.built = false;
   bom_ = false;
   unreadable_ = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -214,22 +218,66 @@ bool IniFile::Save(const std::string& path) const {
   return WriteFileAtomically(path, Text());
 }
 
-std::optional<size_t> IniFile::FindKey(std::string_view section, std::string_view key) const {
-  bool inSection = false;
+void IniFile::BuildIndex() const {
+  if (index_.built) return;
+  index_.keys.clear();
+  index_.sections.clear();
+  // The first entry of a key in any appearance of its section; new keys go
+  // after the last key of the section's first appearance (or its header).
+  const std::string* current = nullptr;
+  std::string sectionName;
+  bool first = false;
   for (size_t i = 0; i < lines_.size(); ++i) {
     const Line& l = lines_[i];
-    if (l.kind == Line::Section)
-      inSection = SameName(l.name, section);
-    else if (inSection && l.kind == Line::Key && SameName(l.name, key))
-      return i;
+    if (l.kind == Line::Section) {
+      current = &l.name;
+      sectionName = LookupName(l.name, "");
+      first = index_.sections.try_emplace(sectionName, i).second;
+    } else if (current && l.kind == Line::Key) {
+      index_.keys.try_emplace(sectionName + LookupName("", l.name).substr(1), Place{i, std::string::npos});
+      if (first) index_.sections[sectionName] = i;
+    }
   }
-  return std::nullopt;
+  // Lines still waiting to be added exist only while the index stands: every
+  // change that drops the index moves them in first.
+  index_.built = true;
+}
+
+IniFile::Line& IniFile::LineAt(const Place& p) {
+  return p.added == std::string::npos ? lines_[p.line] : added_[p.line][p.added];
+}
+
+const IniFile::Line& IniFile::LineAt(const Place& p) const {
+  return p.added == std::string::npos ? lines_[p.line] : added_.at(p.line)[p.added];
+}
+
+std::optional<IniFile::Place> IniFile::FindKey(std::string_view section, std::string_view key) const {
+  BuildIndex();
+  const auto it = index_.keys.find(LookupName(section, key));
+  if (it == index_.keys.end()) return std::nullopt;
+  return it->second;
+}
+
+void IniFile::Flush() {
+  if (added_.empty()) return;
+  size_t extra = 0;
+  for (const auto& [after, lines] : added_) extra += lines.size();
+  std::vector<Line> out;
+  out.reserve(lines_.size() + extra);
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    out.push_back(std::move(lines_[i]));
+    if (auto a = added_.find(i); a != added_.end())
+      for (Line& l : a->second) out.push_back(std::move(l));
+  }
+  lines_ = std::move(out);
+  added_.clear();
+  index_.built = false;
 }
 
 std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
   const auto i = FindKey(Trim(section), Trim(key));
   if (!i) return std::nullopt;
-  const Line& l = lines_[*i];
+  const Line& l = LineAt(*i);
   return std::string(Unquote(Trim(std::string_view(l.text).substr(l.valueStart))));
 }
 
@@ -240,7 +288,7 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   const std::string v = QuoteIfNeeded(value);
 
   if (const auto i = FindKey(section, key)) {
-    Line& l = lines_[*i];
+    Line& l = LineAt(*i);
     l.text.replace(l.valueStart, std::string::npos, v);
     return true;
   }
@@ -250,24 +298,21 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   entry += '=';
   entry += v;
 
-  size_t header = lines_.size();
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    if (lines_[i].kind == Line::Section && SameName(lines_[i].name, section)) {
-      header = i;
-      break;
-    }
-  }
-  if (header < lines_.size()) {
+  const std::string sectionName = LookupName(section, "");
+  if (const auto s = index_.sections.find(sectionName); s != index_.sections.end()) {
     // After the section's last key, so that comments and blank lines that
     // lead into the next section stay where they are.
-    size_t last = header;
-    for (size_t j = header + 1; j < lines_.size() && lines_[j].kind != Line::Section; ++j)
-      if (lines_[j].kind == Line::Key) last = j;
-    if (lines_[last].eol.empty()) lines_[last].eol = eol;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(last) + 1, ParseLine(entry, eol));
+    const size_t last = s->second;
+    std::vector<Line>& list = added_[last];
+    Line& before = list.empty() ? lines_[last] : list.back();
+    if (before.eol.empty()) before.eol = eol;
+    list.push_back(ParseLine(std::move(entry), eol));
+    index_.keys.try_emplace(LookupName(section, key), Place{last, list.size() - 1});
     return true;
   }
 
+  // A new section goes at the very end, after every waiting line.
+  Flush();
   if (!lines_.empty()) {
     if (lines_.back().eol.empty()) lines_.back().eol = eol;
     if (lines_.back().kind != Line::Blank) lines_.push_back(ParseLine("", eol));
@@ -277,6 +322,7 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   head += ']';
   lines_.push_back(ParseLine(std::move(head), eol));
   lines_.push_back(ParseLine(std::move(entry), eol));
+  index_.built = false;
   return true;
 }
 
@@ -292,18 +338,19 @@ std::string IniFile::LookupName(std::string_view section, std::string_view key) 
 }
 
 std::unordered_map<std::string, std::string> IniFile::Values() const {
+  BuildIndex();
   std::unordered_map<std::string, std::string> values;
-  const std::string* section = nullptr;
-  for (const Line& l : lines_) {
-    if (l.kind == Line::Section) section = &l.name;
-    else if (section && l.kind == Line::Key)
-      values.try_emplace(LookupName(*section, l.name),
-                         Unquote(Trim(std::string_view(l.text).substr(l.valueStart))));
+  values.reserve(index_.keys.size());
+  for (const auto& [name, place] : index_.keys) {
+    const Line& l = LineAt(place);
+    values.emplace(name, Unquote(Trim(std::string_view(l.text).substr(l.valueStart))));
   }
   return values;
 }
 
 void IniFile::SetAll(const std::vector<Entry>& entries) {
+  Flush();
+  index_.built = false;
   // Where each key and section stands now: the first entry of a key in any
   // appearance of its section, a section's first header and the last key
   // of that first appearance (new keys go after it).
@@ -387,6 +434,8 @@ void IniFile::SetAll(const std::vector<Entry>& entries) {
 }
 
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  Flush();
+  index_.built = false;
   section = Trim(section);
   key = Trim(key);
   bool inSection = false;
@@ -406,6 +455,8 @@ bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 bool IniFile::DeleteSection(std::string_view section) {
+  Flush();
+  index_.built = false;
   section = Trim(section);
   bool inSection = false;
   bool removed = false;
@@ -426,9 +477,15 @@ bool IniFile::DeleteSection(std::string_view section) {
 std::string IniFile::Text() const {
   std::string out;
   if (bom_) out += kBom;
-  for (const Line& l : lines_) {
-    out += l.text;
-    out += l.eol;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    out += lines_[i].text;
+    out += lines_[i].eol;
+    if (added_.empty()) continue;
+    if (auto a = added_.find(i); a != added_.end())
+      for (const Line& l : a->second) {
+        out += l.text;
+        out += l.eol;
+      }
   }
   return out;
 }

@@ -78,10 +78,34 @@ class IniFile {
   void Parse(std::string_view text);
   static Line ParseLine(std::string text, std::string eol);
   std::string NewLineEnding() const;
-  // Index of the first Key line of the key within a section of that name.
-  std::optional<size_t> FindKey(std::string_view section, std::string_view key) const;
+  // Where a key's line is: lines_[line], or the added'th line waiting
+  // after lines_[line] when added is not npos.
+  struct Place {
+    size_t line = 0;
+    size_t added = std::string::npos;
+  };
+  // The first Key line of the key within a section of that name.
+  std::optional<Place> FindKey(std::string_view section, std::string_view key) const;
+  Line& LineAt(const Place& p);
+  const Line& LineAt(const Place& p) const;
+  // One pass over the lines to find keys and sections by name, so that a
+  // table of thousands of keys reads and writes in linear time.
+  void BuildIndex() const;
+  // Moves the added lines into their places (one pass).
+  void Flush();
 
   std::vector<Line> lines_;
+  // New keys, by the line they follow (the last key of their section's first
+  // appearance): kept apart until a pass over the whole file needs them, so
+  // that adding many keys to a section in the middle of a file does not move
+  // the rest of the file for every key.
+  std::unordered_map<size_t, std::vector<Line>> added_;
+  struct Index {
+    bool built = false;
+    std::unordered_map<std::string, Place> keys;       // by LookupName
+    std::unordered_map<std::string, size_t> sections;  // LookupName(section, ""): where new keys go
+  };
+  mutable Index index_;
   bool bom_ = false;
   bool unreadable_ = false;
 };

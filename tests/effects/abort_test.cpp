@@ -10,6 +10,7 @@
 #include "effects/convolution.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
+#include "platform/file/file.h"
 #include "shell/document.h"
 #include "tests/effects/effect_fixture.h"
 
@@ -104,6 +105,54 @@ TEST_F(AbortTest, AbortedCopyOnAnHDProjectLeavesItsFilesAsTheyWere) {
       EXPECT_EQ(after.at(path).size(), bytes.size()) << path;
     else
       EXPECT_TRUE(after.at(path) == bytes) << path;
+  }
+}
+
+// A disk that fills up during a run (the copy behind the end, or the data
+// written back in place) stops the run at its first failed write with one
+// message naming the file and the reason; the copy is cut off and the files
+// hold what they held, their lengths included.
+TEST_F(AbortTest, AFullDiskStopsTheRunAtItsFirstFailedWriteWithOneMessage) {
+  SetEffectRow(FX_NORMALIZE, CopyingDCRow());
+  TheSettings.UndoFlags = UNDO_VIP | UNDO_HD;
+  struct Case {
+    const char* name;
+    int type;
+    bool copy;
+  } cases[] = {{"Create Copy", FX_NORMALIZE, true}, {"in place", FX_DCOFFSET, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjektInfo* p = MakeOffset(std::string("FULL") + (c.copy ? "C" : "I") + ".HDP", kFrames, true);
+    ASSERT_NE(p, nullptr);
+    Select(p, 1000, kFrames - 1000);
+    ASSERT_TRUE(UpdateHDProjektFile(p));
+    const std::string track = GetTrack(p, 0)->si_Extension->se_Path;
+    const auto files = FolderBytes(TempDir());
+    const int32_t changes = p->pi_Changes;
+    TheSettings.UndoFunctionFlags = c.copy ? 0xFFFFFFFF : 0;
+    FileInstrumentation full;
+    full.failWritesAfterBytes = 100000;  // a quarter of the span, then the disk is full
+    full.failPathSuffix = track.substr(track.rfind('/') + 1);
+    SetFileInstrumentation(&full);
+    ui->shown.clear();
+    EXPECT_EQ(ApplyEffect(p, c.type), 0);
+    SetFileInstrumentation(nullptr);
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_NE(ui->shown[0].text.find(track), std::string::npos) << ui->shown[0].text;
+    EXPECT_NE(ui->shown[0].text.find("No space left on device"), std::string::npos) << ui->shown[0].text;
+    EXPECT_EQ(p->pi_Size, kFrames);
+    EXPECT_EQ(p->pi_Changes, changes);
+    EXPECT_EQ(FirstEntry<PlayListEntry>(&p->pi_Cursors.list), nullptr);
+    WriteAllPagesForPI(p);
+    const auto after = FolderBytes(TempDir());
+    for (const auto& [path, bytes] : files) {
+      ASSERT_TRUE(after.count(path)) << path;
+      if (path.size() > 4 && path.substr(path.size() - 4) == ".HDP")
+        EXPECT_EQ(after.at(path).size(), bytes.size()) << path;
+      else
+        EXPECT_TRUE(after.at(path) == bytes) << path << ": " << after.at(path).size() << " bytes, were " << bytes.size();
+    }
+    CloseProjektWindow(p);
   }
 }
 

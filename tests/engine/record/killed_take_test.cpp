@@ -76,9 +76,14 @@ TEST_F(RecordTest, AWaveTakeKilledAtAnyWriteReopensWithWhatReachedItsFiles) {
         EXPECT_EQ(frames, 0) << "audio on the disk before a project file names it";
         continue;
       }
+      const bool marked = fs::exists(dir / ".TAKE1.HDP.unfinished");
+      ui->shown.clear();
       ProjektInfo* p = OpenProjektByName(projektFile.string(), 0, 1);
       ASSERT_NE(p, nullptr) << "never a refusal";
       EXPECT_EQ(p->pi_Size, frames) << "what reached the disk, nothing more";
+      // A take is not an edit of older samples: its message says what it kept.
+      EXPECT_EQ(ui->CountText("part old, part new"), 0);
+      EXPECT_EQ(ui->CountText("The take opens with what reached its files"), marked ? 1 : 0);
       int channel = 0;
       for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
         const std::vector<int16_t> v = Values16(t);

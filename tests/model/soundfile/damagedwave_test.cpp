@@ -172,11 +172,11 @@ TEST_F(DamagedWave, BothRoadsTakeADamagedHeaderAlike) {
        Riff({Fmt(2, 44100, 16), {"junk", Bytes(3, 0xE0), std::nullopt, false}, Data()}), 100, {},
        {}},
       {"align-0.wav", Riff({Fmt(2, 44100, 16, 0), Data()}), 100, {}, {}},
-      {"channels-0.wav", Riff({Fmt(0, 44100, 16), Data()}), 0, {61232}, {61232, 61270}},
-      {"rate-0.wav", Riff({Fmt(2, 0, 16), Data()}), 0, {61232}, {61232, 61270}},
-      {"bits-0.wav", Riff({Fmt(2, 44100, 0), Data()}), 0, {61232}, {61232, 61270}},
+      {"channels-0.wav", Riff({Fmt(0, 44100, 16), Data()}), 0, {61232}, {61232}},
+      {"rate-0.wav", Riff({Fmt(2, 0, 16), Data()}), 0, {61232}, {61232}},
+      {"bits-0.wav", Riff({Fmt(2, 44100, 0), Data()}), 0, {61232}, {61232}},
       {"fmt-14.wav", Riff({Fmt(2, 44100, 16, std::nullopt, 14), Data()}), 0, {61392},
-       {61392, 61270}},
+       {61392}},
       {"cue-count.wav", Riff({Fmt(2, 44100, 16), Data(), {"cue ", Cue(1000, 2)}}), 100, {}, {}},
       {"label-unterminated.wav",
        Riff({Fmt(2, 44100, 16), Data(), {"cue ", Cue(1, 1)}, {"LIST", UnterminatedLabel()}}),
@@ -323,7 +323,7 @@ TEST_F(DamagedWave, DataBeyondTheLongestTakenIsRefusedUncut) {
     const char* length;
   };
   const Road roads[] = {{"import wave", wave, true, {61226}, "3221225472"},
-                        {"open wave", wave, false, {61226, 61270}, "3221225472"},
+                        {"open wave", wave, false, {61226}, "3221225472"},
                         {"open raw in place", raw, false, {61226}, "2147483648"}};
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);

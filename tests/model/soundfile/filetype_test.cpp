@@ -256,7 +256,6 @@ TEST_F(FileType, UnsupportedFormatNamesItsTag) {
   const Row rows[] = {
       {2, 1, -1, "ADPCM\nMicrosoft Corporation"},
       {3, 2, -1, "IEEE_FLOAT\nMicrosoft Corporation"},
-      {0xFFFE, 6, 1, "EXTENSIBLE PCM\nMicrosoft Corporation"},
       {0xFFFE, 2, 3, "EXTENSIBLE IEEE_FLOAT\nMicrosoft Corporation"},
       {0xFFFE, 2, -1, "EXTENSIBLE\nMicrosoft Corporation"},  // record cut after 16 bytes
       {99, 1, -1, "0x0063"},
@@ -305,8 +304,12 @@ TEST_F(FileType, ExtensibleRecordOfPlainPcmIsAWave) {
   EXPECT_EQ(ImportHeader.ih_Channels, 2);
   EXPECT_EQ(ImportHeader.ih_Rate, 96000);
   EXPECT_EQ(ImportHeader.ih_Length, 40 * 2);
+  // Six channels are PCM all the same: the refusal says it is the width.
+  ui->shown.clear();
   EXPECT_EQ(Detect(extensible(6)), FT_NONE);
-  EXPECT_EQ(ui->Ids(), std::vector<int>{61403});
+  ASSERT_EQ(ui->Ids(), std::vector<int>{61403});
+  EXPECT_EQ(ui->shown[0].text.find("not a PCM format"), std::string::npos) << ui->shown[0].text;
+  EXPECT_NE(ui->shown[0].text.find("holds PCM in the EXTENSIBLE format record"), std::string::npos);
 }
 
 TEST_F(FileType, TruncatedWaveKeepsWhatTheFileHolds) {

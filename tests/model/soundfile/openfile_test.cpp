@@ -350,7 +350,8 @@ TEST_F(OpenFile, AnImportThatIsNoRegularFileIsRefusedAtOnceNamingIt) {
     SCOPED_TRACE(path);
     ui->shown.clear();
     EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
-    EXPECT_EQ(ui->CountText("Cannot open File\n " + path), 1);
+    EXPECT_EQ(ui->CountText("Cannot open File\n " + path + "\nThis is not a regular file."), 1);
+    EXPECT_EQ(ui->shown.size(), 1u);
     EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
     EXPECT_EQ(OpenFileCount, 0);
   }

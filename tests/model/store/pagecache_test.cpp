@@ -199,7 +199,7 @@ TEST_F(PageCacheTest, ADirtyPageThatCannotBeWrittenIsReportedLostAndDropped) {
   inst.in.failPathSuffix = "full.S0";
   Forget(s);
   DeleteSample(nullptr, s);
-  EXPECT_GE(ui->CountText("WritePosition in WritePage"), 1);
+  EXPECT_EQ(ui->CountText("could not be written: No space left on device"), 1);
   EXPECT_EQ(ui->CountText("Page not written, its changes are lost"), 1);
   for (auto* p = FirstEntry<PageEntry>(&TheSampleBase->sb_Pages.list); p; p = NextEntry(p)) {
     EXPECT_EQ(p->pe_Owner, nullptr);

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/cd/recorder.h"
+#include "tests/support/kill_loop.h"
 #include "tests/support/scripted_ui.h"
 
 namespace {
@@ -161,6 +163,40 @@ TEST_F(ImageRecorder, WritesTheDiscAsBinAndCue) {
             "    INDEX 00 00:06:00\n"
             "    INDEX 01 00:07:00\n");
   EXPECT_EQ(CdImageLastDisc(), 1);
+}
+
+// A write killed anywhere, the renames included, leaves either a whole disc
+// (BIN and CUE) or nothing that the next write does not remove.
+TEST_F(ImageRecorder, AKilledWriteLeavesBothFilesOrNeitherAfterTheNextWrite) {
+  CDLayout l;
+  l.discAtOnce = true;
+  l.tracks[0] = Track(150, 300);
+  l.trackCount = 1;
+  std::vector<uint8_t> audio(300 * 2352, 0x5a);
+  auto write = [&] {
+    CdHandle nh = -1;
+    if (DevReOpen(h, 2, &nh) != 0 || DevSetSession(h, l) != 0) return false;
+    return DevWrite(h, audio.data(), audio.size()) == static_cast<int64_t>(audio.size()) &&
+           DevCloseTrack(h, 1) == 0;
+  };
+  auto wholePairs = [&] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    for (const std::string& n : names) {
+      EXPECT_EQ(n[0] == '.', false) << n << " is left";
+      const std::string stem = n.substr(0, n.rfind('.'));
+      EXPECT_TRUE(names.count(stem + ".bin") && names.count(stem + ".cue")) << n << " without its pair";
+      if (n.ends_with(".bin")) EXPECT_EQ(fs::file_size(dir / n), audio.size());
+    }
+  };
+  killtest::RunKilledAtPoints(
+      40, 1, [] {}, [&] { ASSERT_TRUE(write()); },
+      [&](int) {
+        // The next write clears what the killed one left and adds its disc.
+        ASSERT_TRUE(write()) << DevGetErrorText(h);
+        wholePairs();
+        fs::remove_all(dir);
+      });
 }
 
 TEST_F(ImageRecorder, FaultsWriteNothing) {

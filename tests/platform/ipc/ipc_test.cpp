@@ -1,6 +1,8 @@
 #include "platform/ipc/ipc.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -219,6 +222,198 @@ TEST_F(IpcTest, APeerOfAnotherUserIsRefusedUnheard) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   StopB();
   EXPECT_EQ(handled.load(), 0);
+}
+
+std::string SocketOf(const fs::path& folder, uint64_t id) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.sock", static_cast<unsigned long long>(id));
+  return (folder / name).string();
+}
+
+sockaddr_un AddressOf(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  return addr;
+}
+
+// A second process, driven by the test through two pipes: it tells when it
+// is ready (and what it has to say) and holds until the test lets it go.
+struct Child {
+  pid_t pid = -1;
+  int ready = -1;  // read end: the child writes when ready
+  int hold = -1;   // write end: closing it lets the child end
+  template <typename Body>
+  explicit Child(Body body) {
+    int up[2], down[2];
+    if (pipe(up) != 0 || pipe(down) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(up[0]);
+      close(down[1]);
+      body(up[1], down[0]);
+      _exit(0);
+    }
+    close(up[1]);
+    close(down[0]);
+    ready = up[0];
+    hold = down[1];
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  template <typename T>
+  T Read() {
+    T v{};
+    size_t got = 0;
+    while (got < sizeof v) {
+      const ssize_t n = read(ready, reinterpret_cast<char*>(&v) + got, sizeof v - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return v;
+  }
+  void End() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(ready);
+    close(hold);
+    pid = -1;
+  }
+  ~Child() { End(); }
+};
+
+// Waits in the child until the test closes its end.
+void Hold(int hold) {
+  char c;
+  while (read(hold, &c, 1) > 0) {
+  }
+}
+
+// Every limit holds at connect as well as at the answer: a socket that
+// never accepts and a program that is stopped each cost one bounded wait
+// per send, however full their queue, and a stopped program that goes on
+// answers again.
+TEST_F(IpcTest, APeerThatNeverAcceptsOrIsStoppedCostsOneBoundedWait) {
+  IpcPacket p;
+  p.kind = IPC_SYNC;
+  p.wParam = 102;
+  const uint64_t silentId = 0x5157000000000001ull;
+  const std::string silentPath = SocketOf(folder, silentId);
+  Child silent([&](int up, int hold) {
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    const sockaddr_un addr = AddressOf(silentPath);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 0) != 0) _exit(1);
+    const char ok = 1;
+    (void)!write(up, &ok, 1);
+    Hold(hold);
+  });
+  ASSERT_EQ(silent.Read<char>(), 1);
+  // Far more sends than its queue holds.
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(a.Send(silentId, p, nullptr, 20), IpcSendResult::kTimedOut) << i;
+  silent.End();
+
+  Child stopped([&](int up, int hold) {
+    IpcEndpoint e;
+    std::string error;
+    if (!e.Start(folder.string(), &error)) _exit(1);
+    e.SetHandler([](const IpcPacket& in) { return static_cast<int32_t>(in.wParam + 1); });
+    const uint64_t id = e.Id();
+    (void)!write(up, &id, sizeof id);
+    for (;;) {
+      std::vector<pollfd> fds{{hold, POLLIN, 0}};
+      for (int d : e.WaitDescriptors()) fds.push_back({d, POLLIN, 0});
+      poll(fds.data(), fds.size(), -1);
+      if (fds[0].revents) break;
+      e.Dispatch();
+    }
+  });
+  const uint64_t stoppedId = stopped.Read<uint64_t>();
+  ASSERT_NE(stoppedId, 0u);
+  int32_t r = 0;
+  ASSERT_EQ(a.Send(stoppedId, p, &r), IpcSendResult::kAnswered);
+  EXPECT_EQ(r, 103);
+  kill(stopped.pid, SIGSTOP);
+  int status = 0;
+  ASSERT_EQ(waitpid(stopped.pid, &status, WUNTRACED), stopped.pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  for (int i = 0; i < 24; ++i) ASSERT_EQ(a.Send(stoppedId, p, nullptr, 20), IpcSendResult::kTimedOut) << i;
+  kill(stopped.pid, SIGCONT);
+  r = 0;
+  EXPECT_EQ(a.Send(stoppedId, p, &r, 10000), IpcSendResult::kAnswered);
+  EXPECT_EQ(r, 103);
+}
+
+// A process that opens connection after connection gets at most the cap of
+// descriptors, the oldest idle ones closed; a peer whose connection was
+// closed meanwhile is answered on a new one.
+TEST_F(IpcTest, AFloodOfConnectionsHoldsNoMoreThanTheCap) {
+  IpcEndpoint peer;
+  std::string error;
+  ASSERT_TRUE(peer.Start(folder.string(), &error)) << error;
+  a.SetHandler([](const IpcPacket& in) { return static_cast<int32_t>(in.wParam); });
+  // The peer's send runs in a thread while this one serves A until the
+  // answer is in.
+  auto peerSends = [&](uint32_t w) {
+    std::atomic<int> done{0};
+    int wake[2];
+    EXPECT_EQ(pipe(wake), 0);
+    int32_t result = -1;
+    IpcSendResult r = IpcSendResult::kGone;
+    std::thread t([&] {
+      IpcPacket p;
+      p.kind = IPC_SYNC;
+      p.wParam = w;
+      r = peer.Send(a.Id(), p, &result, 10000);
+      done = 1;
+      const char c = 1;
+      (void)!write(wake[1], &c, 1);
+    });
+    while (!done) {
+      std::vector<pollfd> fds{{wake[0], POLLIN, 0}};
+      for (int d : a.WaitDescriptors()) fds.push_back({d, POLLIN, 0});
+      poll(fds.data(), fds.size(), -1);
+      a.Dispatch();
+    }
+    t.join();
+    close(wake[0]);
+    close(wake[1]);
+    return r == IpcSendResult::kAnswered ? result : -1;
+  };
+  constexpr int kFlood = 400;
+  const std::string target = SocketOf(folder, a.Id());
+  // Made before the peer connects, so that it holds no copy of A's end of
+  // that connection; it floods when told.
+  Child flood([&](int up, int hold) {
+    char go;
+    if (read(hold, &go, 1) != 1) _exit(1);
+    const sockaddr_un addr = AddressOf(target);
+    int made = 0;
+    for (int i = 0; i < kFlood; ++i) {
+      const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+      if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) break;
+      ++made;
+    }
+    (void)!write(up, &made, sizeof made);
+    Hold(hold);
+  });
+  ASSERT_EQ(peerSends(7), 7);
+  const char go = 1;
+  ASSERT_EQ(write(flood.hold, &go, 1), 1);
+  // Serve until the flood has made every connection.
+  for (;;) {
+    std::vector<pollfd> fds{{flood.ready, POLLIN, 0}};
+    for (int d : a.WaitDescriptors()) fds.push_back({d, POLLIN, 0});
+    poll(fds.data(), fds.size(), -1);
+    if (fds[0].revents) break;
+    a.Dispatch();
+  }
+  EXPECT_EQ(flood.Read<int>(), kFlood);
+  a.Dispatch();
+  EXPECT_LE(a.WaitDescriptors().size(), 1 + kIpcMaxConnections);
+  // The peer's old connection went in the flood; it is heard on a new one.
+  EXPECT_EQ(peerSends(9), 9);
+  EXPECT_LE(a.WaitDescriptors().size(), 1 + kIpcMaxConnections);
 }
 
 TEST(IpcFolder, TheRuntimeFolderOrATmpFolderOfOurOwn) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,45 @@ TEST(IniFile, SetAllIsSetOneAfterTheOtherAndValuesIsGet) {
     if (got && it != values.end()) { EXPECT_EQ(*got, it->second); }
   }
   EXPECT_EQ(values.at(IniFile::LookupName("ONE", "c")), "3");
+}
+
+// A large shortcut table in a section in the middle of a profile: written key by key and read back key by key (linear, so the test
+// stays quick), the same text as one pass of SetAll, and a key added then
+// changed, deleted or followed by a new section lands where Set puts it.
+TEST(IniFile, ALargeTableInTheMiddleOfAFileReadsAndWritesAsOnePass) {
+  // Enough keys that a scan of the file per key would take minutes.
+  constexpr int kCount = 12000;
+  const std::string start = "[Head]\nh=1\n[Accelerators]\nAccelNumbers=0\n; lead into the tail\n\n[Tail]\nt=2\n";
+  IniFile one(start), all(start);
+  std::vector<IniFile::Entry> entries;
+  for (int i = 0; i < kCount; ++i) {
+    char key[16];
+    std::snprintf(key, sizeof key, "Acc%03d", i);
+    entries.push_back({"Accelerators", key, std::to_string(i * 7)});
+  }
+  entries.push_back({"accelerators", "ACCNUMBERS", std::to_string(kCount)});
+  entries.push_back({"Accelerators", "Acc005", "changed"});
+  entries.push_back({"New", "n", "1"});
+  entries.push_back({"Accelerators", "AfterNew", "2"});
+  for (const auto& e : entries) {
+    ASSERT_TRUE(one.Set(e.section, e.key, e.value));
+    // Read while the table grows: a key just added is there at once.
+    ASSERT_EQ(one.Get(e.section, e.key), e.value) << e.key;
+  }
+  all.SetAll(entries);
+  EXPECT_EQ(one.Text(), all.Text());
+  for (int i = 0; i < kCount; i += 997) {
+    char key[16];
+    std::snprintf(key, sizeof key, "acc%03d", i);
+    EXPECT_EQ(one.Get("ACCELERATORS", key), i == 5 ? "changed" : std::to_string(i * 7));
+  }
+  EXPECT_EQ(one.Get("Tail", "t"), "2");
+  ASSERT_TRUE(one.DeleteKey("Accelerators", "Acc001"));
+  ASSERT_TRUE(one.Set("Accelerators", "Last", "x"));
+  const std::string text = one.Text();
+  EXPECT_EQ(text.find("Acc001="), std::string::npos);
+  EXPECT_LT(text.find("Last=x"), text.find("; lead into the tail"));
+  EXPECT_EQ(IniFile(text).Values(), one.Values());
 }
 
 TEST(ProfileNumbers, ScanAsLongAndDouble) {

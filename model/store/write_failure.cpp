@@ -1,0 +1,29 @@
+#include "model/store/write_failure.h"
+
+#include <cerrno>
+#include <system_error>
+
+#include "platform/ui/messages.h"
+
+namespace {
+
+bool g_failed = false;
+void (*g_listener)() = nullptr;
+
+}  // namespace
+
+void NoteStoreWriteFailure(const std::string& path, int error) {
+  if (g_failed) return;
+  g_failed = true;
+  const std::string reason =
+      error != 0 ? std::error_code(error, std::generic_category()).message() : std::string("the disk did not take the data");
+  MessageBoxText("The file\n" + path + "\ncould not be written: " + reason +
+                 ".\nThe operation stops; what it made is taken back.");
+  if (g_listener) g_listener();
+}
+
+bool StoreWriteFailed() { return g_failed; }
+
+void ClearStoreWriteFailure() { g_failed = false; }
+
+void SetStoreWriteFailureListener(void (*listener)()) { g_listener = listener; }

@@ -1,0 +1,3 @@
+[Controllers]
+ControllerNumbers=-5
+Ctrl000=x
