@@ -149,6 +149,9 @@ TEST_F(DocumentSwitchesTest, ColoursChangeOnOkAndTheWindowColourRepaintsOnlyWhen
   ui->AnswerColor(std::nullopt);  // Cancel
   ASSERT_TRUE(Run(ramTable, 32995));
   EXPECT_EQ(TheSettings.OsciGridColor, 0xC0C0C0u);
+  ui->AnswerColor(0x203040);
+  ASSERT_TRUE(Run(ramTable, 32996));
+  EXPECT_EQ(TheSettings.OsciBackColor, 0x203040u);
   ui->AnswerColor(0x0000FF);
   ASSERT_TRUE(Run(ramTable, 32997));
   EXPECT_EQ(TheSettings.OsciWaveColor, 0x0000FFu);
