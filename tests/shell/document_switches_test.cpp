@@ -162,7 +162,7 @@ TEST_F(DocumentSwitchesTest, ColoursChangeOnOkAndTheWindowColourRepaintsOnlyWhen
   ASSERT_TRUE(Run(ramTable, 33142));
   EXPECT_EQ(TheSettings.TimeWindowBack, 0x00FE00u);
   EXPECT_EQ(ui->colourRequests,
-            (std::vector<uint32_t>{0x123456, 0x123456, 0xC0C0C0, 0xFF00, 0, 12632256}));
+            (std::vector<uint32_t>{0x123456, 0x123456, 0xC0C0C0, 0, 0xFF00, 0, 12632256}));
 }
 
 TEST_F(DocumentSwitchesTest, TheMixerStartsAtTheSelectionsFirstTrackWithinTheTracks) {

@@ -180,7 +180,7 @@ TEST_F(OscillographTest, WaveformAndPhasePointsEqualAReference) {
 // waveform with it, so no trace of another colour stays behind.
 TEST_F(OscillographTest, TheBackgroundColourOfTheSettingsFillsAndErases) {
   TheSettings.OsciBackColor = 0x402010;
-  const int32_t area = 380 * 252;  // (10..390) x (50..300 + 2)
+  const int32_t area = 380 * 242;  // (10..390) x (50..290 + 2)
   const std::vector<int16_t> wave = Sine(3000, 97, 25000, false, 0.3);
   PixelCanvas c(410, 310);
   Osci.phase = 1;

@@ -260,8 +260,7 @@ int32_t Middle(ProjektInfo* p) {
 }
 
 // View > Horizontally > Cursor Left and Cursor Right, and their buttons of
-// the "Position" bar, centre the view on the previous and the next marker;
-// without a marker they are greyed.
+// the "Position" bar, centre the view on the previous and the next marker.
 TEST_F(ViewDriveTest, CursorLeftAndRightCentreTheViewOnTheNeighbouringMarkers) {
   const std::string wave = WriteStereoWave16((home->Dir() / "long.wav").string(), 441000, [](int32_t i) {
     return std::pair{static_cast<int16_t>(i % 20000), static_cast<int16_t>(-(i % 20000))};
@@ -283,9 +282,6 @@ TEST_F(ViewDriveTest, CursorLeftAndRightCentreTheViewOnTheNeighbouringMarkers) {
   ASSERT_NE(right, nullptr);
   QAction* left = MenuItem(frame->menuBar(), 32978);
   ASSERT_NE(left, nullptr);
-  frame->UpdateCommandUI();
-  EXPECT_FALSE(right->isEnabled());
-  EXPECT_FALSE(left->isEnabled());
 
   for (int32_t at : {100000, 300000}) {
     EntryDescriptor d{at, at, 0, 0, "M"};

@@ -38,6 +38,7 @@
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/ui/install_list.h"
+#include "shell/tev4doc.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/drive_support.h"
@@ -515,6 +516,9 @@ TEST_F(VipEditorsDriveTest, StatisticKeepsTheTakeOfBothObjectsOfAPairAndTheyMove
   ASSERT_TRUE(frame->ExecuteCommand(33395));
   for (PlayListEntry* e : pair) EXPECT_EQ(e->ple_Position, 30000) << e->ple_Name;
   EXPECT_EQ(pair[0]->ple_EndPosition, pair[1]->ple_EndPosition);
+  // The VIPs go before the project their objects play.
+  for (CTevMDIChildWnd* w : frame->ProjektWindows())
+    if (w->Doc()->Projekt() && w->Doc()->Projekt()->pi_Kind == PROJEKT_VIRTUAL) delete w;
 }
 
 }  // namespace
