@@ -17,6 +17,7 @@
 #include "shell/services/edit_commands.h"
 #include "shell/services/projekt_size.h"
 #include "shell/services/range_copy.h"
+#include "view/services/cursors.h"
 #include "view/services/mouse_work.h"
 #include "shell/services/sample_commands.h"
 #include "view/services/objects.h"
@@ -54,6 +55,17 @@ struct ObjectsForViews final : ViewObjects {
   int32_t SnapDraggedPosition(ProjektInfo* p, ViewSection* section, int32_t position,
                               int32_t hotspot) override {
     return edit::SnapDraggedPosition(p, section, position, hotspot);
+  }
+};
+
+// View > Horizontally > Cursor Left and Right centre the view on the
+// neighbouring marker.
+struct CursorsForViews final : ViewCursors {
+  int32_t GetPrevCursorDistance(ProjektInfo* p, int32_t position) override {
+    return edit::GetPrevCursorDistance(p, position);
+  }
+  int32_t GetNextCursorDistance(ProjektInfo* p, int32_t position) override {
+    return edit::GetNextCursorDistance(p, position);
   }
 };
 
@@ -109,6 +121,8 @@ void InstallEdit() {
   Service<ShellProjektSize>::Install(&size);
   static ObjectsForViews objects;
   Service<ViewObjects>::Install(&objects);
+  static CursorsForViews cursors;
+  Service<ViewCursors>::Install(&cursors);
   static ObjectMouseForViews mouse;
   Service<ViewObjectMouse>::Install(&mouse);
   static ObjectEditorForViews objectEditor;

@@ -131,6 +131,8 @@ void FillDocumentSwitches(ProjektInfo* p, CommandTable& t) {
   t.On(33002, [](int) {
     if (ChooseSettingColour(TheSettings.Window)) RedrawAllProjekts();
   });
+  // The oscillograph takes its colours from the settings at its next paint.
+  t.On(32996, [](int) { ChooseSettingColour(TheSettings.OsciBackColor); });
   t.On(32995, [](int) { ChooseSettingColour(TheSettings.OsciGridColor); });
   // The scrubbing modes of the keys without a menu item.
   for (int32_t mode = 0; mode < 3; ++mode)

@@ -173,6 +173,7 @@ const std::vector<KeyEntry>& Keys() {
     // back too: a colour the user chose survives the next start.
     k.push_back(Key(kColors, "OsciGridColor", Form::Long, S(OsciGridColor)));
     k.push_back(Key(kColors, "OsciWaveColor", Form::Long, S(OsciWaveColor)));
+    k.push_back(Key(kColors, "OsciBackColor", Form::Long, S(OsciBackColor)));
 
     k.push_back(Key(kFactors, "Spurenzahl", Form::Int, S(Spurenzahl)));
     k.push_back(Key(kFactors, "GridType", Form::Long, S(GridType)).Default("0"));

@@ -1,5 +1,8 @@
 #include "engine/record/record_frontend.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/level_meter.h"
 #include "engine/record/multitrack.h"
 #include "engine/record/frontend.h"
@@ -9,6 +12,8 @@
 #include "engine/services/recording.h"
 #include "platform/msg/msg.h"
 #include "engine/record/punch.h"
+#include "engine/record/takes.h"
+#include "edit/services/take_info.h"
 #include "shell/services/punch.h"
 #include "shell/services/recording.h"
 
@@ -61,6 +66,17 @@ struct RecordingForShell final : ShellRecording {
   void StartMultiMonitor(ProjektInfo* vip, int32_t rate) override { ::StartMultiMonitor(vip, rate); }
 };
 
+// The Take Manager's statistic VIP gives a stereo take's partner object the
+// take information a recording gives it.
+struct TakeInfoForEdit final : EditTakeInfo {
+  void SetGroupTakeInfo(ProjektInfo* p, PlayListEntry* object, int32_t track, int32_t time,
+                        int64_t position) override {
+    // Positions of a VIP fit 32 bits; a take's stored one was made from one.
+    ::SetGroupTakeInfo(p, object, track, time,
+                       static_cast<int32_t>(std::clamp<int64_t>(position, INT32_MIN, INT32_MAX)));
+  }
+};
+
 }  // namespace
 
 bool RecordingRuns() { return IsRecording != 0; }
@@ -75,5 +91,7 @@ void InstallRecording() {
   Service<ShellRecording>::Install(&shell);
   static PunchForShell punch;
   Service<ShellPunch>::Install(&punch);
+  static TakeInfoForEdit takeInfo;
+  Service<EditTakeInfo>::Install(&takeInfo);
   InstallViewRecording();
 }

@@ -57,7 +57,7 @@ void PaintOscillograph(OsciCanvas& c, int32_t w, int32_t h) {
   LayoutOscillograph(w, h);
   Osci.traceState = 0;
   if (!Osci.drawable) return;
-  c.Fill(Osci.left, Osci.top, Osci.right, Osci.bottom + 2, kOsciBackground);
+  c.Fill(Osci.left, Osci.top, Osci.right, Osci.bottom + 2, TheSettings.OsciBackColor);
   if (Osci.grid) DrawOscillographGrid(c);
 }
 
@@ -87,7 +87,7 @@ void DrawOscillographBuffer(OsciCanvas& c, const int16_t* data, int32_t frames, 
   if (!o.phase) trigger = FindOsciTrigger(data, values);
   else trigger.triggered = true;
   if (trigger.skipped >= kOsciTriggerDraw && o.traceState != 1) return;
-  if (!o.phase && o.traceState != 0) DrawTrace(c, kOsciBackground);
+  if (!o.phase && o.traceState != 0) DrawTrace(c, TheSettings.OsciBackColor);
   o.traceState = 1;
   if (!o.phase) {
     // The waveform ends at the buffer's last value when it is shorter than the area.
@@ -104,14 +104,14 @@ void DrawOscillographBuffer(OsciCanvas& c, const int16_t* data, int32_t frames, 
     // Each dot of the last picture goes before its successor is set; the
     // background's colour, so that no dot stays behind on any background.
     for (int32_t i = 0; i < pairs; ++i) {
-      if (i < o.dotCount) c.Pixel(o.dots[i].x, o.dots[i].y, kOsciBackground);
+      if (i < o.dotCount) c.Pixel(o.dots[i].x, o.dots[i].y, TheSettings.OsciBackColor);
       o.dots[i] = OsciPhasePoint(data[2 * i], data[2 * i + 1]);
       c.Pixel(o.dots[i].x, o.dots[i].y, kOsciDotColor);
     }
-    for (int32_t i = pairs; i < o.dotCount; ++i) c.Pixel(o.dots[i].x, o.dots[i].y, kOsciBackground);
+    for (int32_t i = pairs; i < o.dotCount; ++i) c.Pixel(o.dots[i].x, o.dots[i].y, TheSettings.OsciBackColor);
     o.dotCount = pairs;
   } else {
-    c.Fill(o.left, o.top, o.right, o.bottom, kOsciBackground);
+    c.Fill(o.left, o.top, o.right, o.bottom, TheSettings.OsciBackColor);
     for (int32_t i = 0; i < pairs; ++i) o.dots[i] = OsciPhasePoint(data[2 * i], data[2 * i + 1]);
     o.dotCount = pairs;
     c.Polyline(o.dots.data(), pairs, TheSettings.OsciWaveColor);

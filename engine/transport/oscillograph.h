@@ -21,7 +21,6 @@ class OsciCanvas {
   virtual void Pixel(int32_t x, int32_t y, uint32_t color) = 0;
 };
 
-constexpr uint32_t kOsciBackground = 0x000000;
 constexpr uint32_t kOsciDotColor = 0x0000FF;  // red
 // The values of the phase picture of a played buffer (pairs: half of it),
 // of a monitored one, and the search for a trigger.

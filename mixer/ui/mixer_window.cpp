@@ -55,6 +55,8 @@ uint8_t KeyFlagsOf(const QKeyEvent* e) {
   return flags;
 }
 
+// The F buttons switch a chain of LV2 plug-ins; a right click opens it.
+constexpr const char* kPlugInsTip = "LV2 PlugIns (right click: open the chain)";
 constexpr int kKnobX[8] = {5, 50, 85, 130, 165, 210, 245, 290};
 constexpr int kFaderX[8] = {10, 55, 90, 135, 170, 215, 250, 295};
 constexpr int kBankX[8] = {5, 40, 85, 120, 165, 200, 245, 280};
@@ -250,9 +252,9 @@ void CMixerDlg::BuildLarge() {
       AddButton(ids.mute, "", px + 30 + 10 * k, 190, 10, 10, 'c')->setToolTip("Mute");
       AddButton(ids.solo, "", px + 30 + 10 * k, 208, 10, 10, 'c')->setToolTip("Solo");
       AddButton(ids.autoRead, "", px + 30 + 10 * k, 226, 10, 10, 'c')->setToolTip("Auto");
-      AddButton(ids.plugIns, "F", px + 29 + 10 * k, 243, 10, 10, 'f');
+      AddButton(ids.plugIns, "F", px + 29 + 10 * k, 243, 10, 10, 'f')->setToolTip(kPlugInsTip);
     }
-    AddLabel(0, "DirX", px + 27, 253, 26, 7);
+    AddLabel(0, "LV2", px + 27, 253, 26, 7);
     AddButton(pair.gang, "", px + 35, 260, 10, 10, 'c')->setToolTip("Gang");
     AddLabel(0, "Link", px + 30, 270, 20, 7);
   }
@@ -262,9 +264,9 @@ void CMixerDlg::BuildLarge() {
   AddLabel(371, "", 321, 30, 16, 8);
   AddControl(kIdAux1Return, 350, 10, 20, 20);
   AddControl(kIdAux2Return, 350, 30, 20, 20);
-  AddLabel(0, "DirX   Ext", 373, 11, 32, 8);
-  AddButton(kIdAux1F, "F", 375, 20, 10, 10, 'f');
-  AddButton(kIdAux2F, "F", 375, 30, 10, 10, 'f');
+  AddLabel(0, "LV2    Ext", 373, 11, 32, 8);
+  AddButton(kIdAux1F, "F", 375, 20, 10, 10, 'f')->setToolTip(kPlugInsTip);
+  AddButton(kIdAux2F, "F", 375, 30, 10, 10, 'f')->setToolTip(kPlugInsTip);
   AddButton(kIdAux1Out, "", 390, 20, 12, 10, 'c')->setToolTip("Ext");
   AddButton(kIdAux2Out, "", 390, 30, 12, 10, 'c')->setToolTip("active");
   AddButton(kIdAuxDevices, "?", 391, 41, 10, 10, 'p');
@@ -282,8 +284,8 @@ void CMixerDlg::BuildLarge() {
   AddLabel(kIdMasterLabel, "0 dB", 348, 195, 24, 8);
   AddControl(kIdMasterFaderL, 330, 191, 18, 88);
   AddControl(kIdMasterFaderR, 380, 191, 18, 88);
-  AddButton(kIdMasterF, "F", 355, 243, 10, 10, 'f');
-  AddLabel(0, "DirX", 352, 253, 20, 7);
+  AddButton(kIdMasterF, "F", 355, 243, 10, 10, 'f')->setToolTip(kPlugInsTip);
+  AddLabel(0, "LV2", 352, 253, 20, 7);
   AddButton(kIdMasterLink, "", 355, 260, 10, 10, 'c')->setToolTip("Link");
   AddLabel(0, "Link", 352, 270, 20, 7);
   AddButton(458, "?", 350, 280, 10, 10, 'p');

@@ -133,6 +133,7 @@ struct Settings {
   uint32_t TimeWindowBack = 12632256;
   uint32_t OsciGridColor = 0xC0C0C0;
   uint32_t OsciWaveColor = 0xFF00;
+  uint32_t OsciBackColor = 0x000000;
 
   // "Paths" (Linux forms; folders end in "/").
   std::string ImportDirectory;

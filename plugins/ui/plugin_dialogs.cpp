@@ -180,6 +180,10 @@ CPlugInDialog::CPlugInDialog(PlugInChain** slot, ProjektInfo* projekt, QWidget* 
   entries_->setObjectName("1007");
   auto* remove = Button(chainBox, 1008, "Delete Last Entry");
   connect(remove, &QPushButton::clicked, this, [this] { DeleteLast(); });
+  // A double-click brings an entry's page back: the only road to the
+  // settings of a chain read from a project file.
+  connect(entries_, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { ReopenEntry(entries_->row(item)); });
   chainLayout->addWidget(entries_);
   chainLayout->addWidget(remove);
   auto* installedBox = new QGroupBox("Installed LV2 PlugIns", this);
@@ -236,6 +240,9 @@ CPlugInDialog::CPlugInDialog(PlugInChain** slot, ProjektInfo* projekt, QWidget* 
 
 CPlugInDialog::~CPlugInDialog() {
   StopTest();
+  // The pages are this dialog's children and go with it: no entry may keep
+  // pointing at one.
+  if (chain_) CloseEntryWindows();
   UnregisterMsgWindow(reinterpret_cast<MsgWindow>(window_));
   if (chain_ && chain_->pc_Window == this) chain_->pc_Window = nullptr;
 }
@@ -259,6 +266,18 @@ void CPlugInDialog::AppendInstalled(int row) {
   UpdateTitle();
   OpenProperties(e);
   if (wasTesting) Test();
+}
+
+void CPlugInDialog::ReopenEntry(int row) {
+  if (row < 0 || static_cast<size_t>(row) >= chain_->pc_PlugIns.size()) return;
+  PlugInEntry* e = chain_->pc_PlugIns[static_cast<size_t>(row)].get();
+  if (auto* page = static_cast<CPlugInPropertiesDlg*>(e->pie_Window)) {
+    page->show();
+    page->raise();
+  } else {
+    OpenProperties(e);
+  }
+  entries_->setCurrentRow(row);
 }
 
 void CPlugInDialog::OpenProperties(PlugInEntry* e) {

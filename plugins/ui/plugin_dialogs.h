@@ -50,6 +50,9 @@ class CPlugInDialog : public QDialog {
   // rules refuse it with their message.
   void AppendInstalled(int row);
   void DeleteLast();
+  // Shows the property page of the chain's entry on line row again, made
+  // anew when it has none.
+  void ReopenEntry(int row);
   void Test();
   void Preview();
   void UpdateTitle();

@@ -149,6 +149,9 @@ TEST_F(DocumentSwitchesTest, ColoursChangeOnOkAndTheWindowColourRepaintsOnlyWhen
   ui->AnswerColor(std::nullopt);  // Cancel
   ASSERT_TRUE(Run(ramTable, 32995));
   EXPECT_EQ(TheSettings.OsciGridColor, 0xC0C0C0u);
+  ui->AnswerColor(0x203040);
+  ASSERT_TRUE(Run(ramTable, 32996));
+  EXPECT_EQ(TheSettings.OsciBackColor, 0x203040u);
   ui->AnswerColor(0x0000FF);
   ASSERT_TRUE(Run(ramTable, 32997));
   EXPECT_EQ(TheSettings.OsciWaveColor, 0x0000FFu);
@@ -159,7 +162,7 @@ TEST_F(DocumentSwitchesTest, ColoursChangeOnOkAndTheWindowColourRepaintsOnlyWhen
   ASSERT_TRUE(Run(ramTable, 33142));
   EXPECT_EQ(TheSettings.TimeWindowBack, 0x00FE00u);
   EXPECT_EQ(ui->colourRequests,
-            (std::vector<uint32_t>{0x123456, 0x123456, 0xC0C0C0, 0xFF00, 0, 12632256}));
+            (std::vector<uint32_t>{0x123456, 0x123456, 0xC0C0C0, 0, 0xFF00, 0, 12632256}));
 }
 
 TEST_F(DocumentSwitchesTest, TheMixerStartsAtTheSelectionsFirstTrackWithinTheTracks) {

@@ -196,9 +196,9 @@ TEST_F(SettingsProfileTest, EmptyProfileGivesEveryDefault) {
   // Colours.
   EXPECT_EQ((std::vector<uint32_t>{s.ForeGround, s.RubberBands, s.PanoramaRubberBands, s.BackGround, s.Grid,
                                    s.Window, s.TimeWindowFont, s.TimeWindowBack, s.OsciGridColor,
-                                   s.OsciWaveColor}),
+                                   s.OsciWaveColor, s.OsciBackColor}),
             (std::vector<uint32_t>{0, 65535, 16776960, 12632256, 0, 12632256, 0, 12632256, 0xC0C0C0,
-                                   0xFF00}));
+                                   0xFF00, 0}));
   // Paths in their Linux forms.
   EXPECT_EQ(s.ImportDirectory, Home());
   EXPECT_EQ(s.TimeWindowFontName, "Arial");
@@ -324,10 +324,11 @@ TEST_F(SettingsProfileTest, ProfileTextsGiveTheExpectedValues) {
        }},
       {"colour with a leading blank", "[Colors]\nBackGround= 255\n",
        [](const Settings& s) { EXPECT_EQ(s.BackGround, 255u); }},
-      {"oscillograph colours are read back", "[Colors]\nOsciGridColor=1\nOsciWaveColor=2\n",
+      {"oscillograph colours are read back", "[Colors]\nOsciGridColor=1\nOsciWaveColor=2\nOsciBackColor=3\n",
        [](const Settings& s) {
          EXPECT_EQ(s.OsciGridColor, 1u);
          EXPECT_EQ(s.OsciWaveColor, 2u);
+         EXPECT_EQ(s.OsciBackColor, 3u);
        }},
       {"the sync word starts fresh", "[Sync]\nSyncFlags=7\nSyncFX=1.5\nSyncMediaIn=3\n",
        [](const Settings& s) {
@@ -512,6 +513,7 @@ TEST_F(SettingsProfileTest, EveryKindOfValueSurvivesARoundTrip) {
   s.NewVipFlags = 0x1288;
   s.RubberBands = 0xFFFFFF;
   s.OsciWaveColor = 0x123456;
+  s.OsciBackColor = 0x654321;
   s.ImportDirectory = " /odd/ path with blanks ";
   s.MidiProjectName = "\"quoted\"";
   s.CDAudioFileName = "/usr/bin/cdrecord-like tool";
@@ -533,6 +535,7 @@ TEST_F(SettingsProfileTest, EveryKindOfValueSurvivesARoundTrip) {
   EXPECT_EQ(s.NewVipFlags, wanted.NewVipFlags);
   EXPECT_EQ(s.RubberBands, wanted.RubberBands);
   EXPECT_EQ(s.OsciWaveColor, wanted.OsciWaveColor);
+  EXPECT_EQ(s.OsciBackColor, wanted.OsciBackColor);
   EXPECT_EQ(s.ImportDirectory, wanted.ImportDirectory);
   EXPECT_EQ(s.MidiProjectName, wanted.MidiProjectName);
   EXPECT_EQ(s.CDAudioFileName, wanted.CDAudioFileName);

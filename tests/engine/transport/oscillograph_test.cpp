@@ -175,6 +175,30 @@ TEST_F(OscillographTest, WaveformAndPhasePointsEqualAReference) {
   Osci.lines = 0;
 }
 
+// The background is the user's colour from the settings: the paint fills
+// the area with it, and the next picture erases the last one's dots and
+// waveform with it, so no trace of another colour stays behind.
+TEST_F(OscillographTest, TheBackgroundColourOfTheSettingsFillsAndErases) {
+  TheSettings.OsciBackColor = 0x402010;
+  const int32_t area = 380 * 242;  // (10..390) x (50..290 + 2)
+  const std::vector<int16_t> wave = Sine(3000, 97, 25000, false, 0.3);
+  PixelCanvas c(410, 310);
+  Osci.phase = 1;
+  PaintOscillograph(c, 400, 300);
+  EXPECT_EQ(c.Count(0x402010), area);
+  EXPECT_EQ(c.Count(0x000000), 0);
+  DrawOscillographBuffer(c, wave.data(), 3000, 2048);
+  const std::vector<int16_t> quiet(2 * 3000, 0);
+  DrawOscillographBuffer(c, quiet.data(), 3000, 2048);
+  EXPECT_EQ(c.Count(0x402010), area - 1);  // all but the one dot of silence
+  Osci.phase = 0;
+  PaintOscillograph(c, 400, 300);
+  DrawOscillographBuffer(c, wave.data(), 3000, 2048);
+  const std::vector<int16_t> other = Sine(3000, 53, 12000, false);
+  DrawOscillographBuffer(c, other.data(), 3000, 2048);
+  EXPECT_EQ(c.Count(0x000000), 0);
+}
+
 TEST_F(OscillographTest, InPhaseIsAVerticalLineAndOppositeAHorizontalOne) {
   PixelCanvas c(410, 310);
   Osci.phase = 1;
@@ -205,7 +229,7 @@ TEST_F(OscillographTest, SilenceAfterATraceAndTheTracesStateAfterAResize) {
   DrawOscillographBuffer(c, silence.data(), 2048, 2048);
   EXPECT_EQ(Osci.traceState, 2);
   ASSERT_EQ(c.colors.size(), 2u);
-  EXPECT_EQ(c.colors[0], kOsciBackground);
+  EXPECT_EQ(c.colors[0], TheSettings.OsciBackColor);
   EXPECT_EQ(Osci.firstY, 170);
   // Now only a trigger within the first 100 values draws.
   std::vector<int16_t> late = silence;
@@ -226,7 +250,7 @@ TEST_F(OscillographTest, SilenceAfterATraceAndTheTracesStateAfterAResize) {
   c.lines.clear();
   c.colors.clear();
   DrawOscillographBuffer(c, wave.data(), 2048, 2048);
-  EXPECT_EQ(std::count(c.colors.begin(), c.colors.end(), kOsciBackground), 0);
+  EXPECT_EQ(std::count(c.colors.begin(), c.colors.end(), TheSettings.OsciBackColor), 0);
   // A buffer shorter than the area: the waveform ends at its last value.
   const std::vector<int16_t> shortWave = {-3, -2, 5, 100, 200, -100, 50};
   PaintOscillograph(c, 400, 300);

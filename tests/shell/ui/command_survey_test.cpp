@@ -163,8 +163,10 @@ class CommandSurveyTest : public CoreTest {
       if (frame->QueryCommandState(id).Enabled()) {
         frame->ExecuteCommand(id);
         QApplication::processEvents();
+        // Asked before Close: only a running program has its areas installed.
         for (const std::string& reached : service::DefaultsReached())
-          if (!kAlongTheWay.count(reached)) silent.push_back(std::to_string(id) + " " + reached);
+          if (!kAlongTheWay.count(reached) || service::IsInstalled(reached.substr(0, reached.find('.'))))
+            silent.push_back(std::to_string(id) + " " + reached);
       }
       Close();
     }
@@ -291,14 +293,9 @@ const std::vector<int> kProjektCommands = {
 };
 
 // The commands still greyed because no handler reaches their work yet, with
-// the area that will do it. A command leaves the list when its area lands.
-const std::map<int, std::string> kWaitingFor = {
-    // The effects' dialogs behind the effect dispatcher.
-    // The engine's windows and the messages between programs.
-    {32996, "oscillograph"},
-    // CD mastering and reading.
-    {32978, "cursors"}, {32979, "cursors"},
-};
+// the area that will do it. The whole program is built: the list is empty,
+// and a command that no handler reaches fails the test below.
+const std::map<int, std::string> kWaitingFor = {};
 
 TEST_F(CommandSurveyTest, EveryProjektCommandIsReachedOrWaitsForAnAreaNotInstalled) {
   std::vector<int> ids;
@@ -309,11 +306,17 @@ TEST_F(CommandSurveyTest, EveryProjektCommandIsReachedOrWaitsForAnAreaNotInstall
       ids.push_back(kProjektCommands[i]);
   // Reached: some level of a project window's chain handles the id and its
   // area is there (in a physical project's window or a VIP's).
+  // The areas are asked while the program runs with everything its start
+  // installs: afterwards every slot is back on its default.
   std::set<int> reached;
+  std::set<std::string> installed;
   for (Scene scene : {Scene::RamWithRange, Scene::VipWithObject}) {
     Open(scene);
+    ASSERT_TRUE(service::IsInstalled("views"));
     for (int id : ids)
       if (CommandOwner(frame->Chain(), id) && CommandAreaReady(id)) reached.insert(id);
+    for (const auto& [id, area] : kWaitingFor)
+      if (service::IsInstalled(area)) installed.insert(area);
     Close();
   }
   std::string greyed;
@@ -328,7 +331,7 @@ TEST_F(CommandSurveyTest, EveryProjektCommandIsReachedOrWaitsForAnAreaNotInstall
     } else if (waiting == kWaitingFor.end()) {
       ADD_FAILURE() << id << " is greyed and waits for no area (" << (area ? area : "no area row") << ")";
     } else {
-      EXPECT_FALSE(service::IsInstalled(waiting->second)) << id << " waits for " << waiting->second
+      EXPECT_FALSE(installed.count(waiting->second)) << id << " waits for " << waiting->second
                                                           << ", which is installed";
       greyed += std::to_string(id) + " waits for " + waiting->second + "\n";
     }

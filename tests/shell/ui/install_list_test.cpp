@@ -78,15 +78,14 @@ const std::vector<std::string> kBuiltAreas = {"views",        "engine",     "she
                                               // the mixer's automation, controller map and bouncing
                                               "mixer automation", "controller map", "track bouncing",
                                               // the video link
-                                              "video"};
+                                              "video",
+                                              // the cursor commands and the take information
+                                              "cursors", "take info"};
 
 // The areas nothing installs yet, each with the part of the program that
-// builds it. An area leaves the list when its owner lands; the list is empty
-// when the whole program is built.
-const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {
-    {"take info", "the recorder's take information"},
-    {"cursors", "CD mastering's cursor commands"},
-};
+// builds it. The whole program is built: the list is empty, and a slot that
+// an area leaves on its default fails the test below.
+const std::vector<std::pair<std::string, std::string>> kNotBuiltYet = {};
 
 class WindowUi : public ScriptedUi {
  public:

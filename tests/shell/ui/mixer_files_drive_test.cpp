@@ -727,7 +727,7 @@ TEST_F(MixerFilesDriveTest, FButtonsSwitchAndOpenThePlugInChainsAndTheAuxReturnE
     QApplication::processEvents();
   };
   // Every F button, of the strips, the master and the AUX returns, has its
-  // "DirX" label right above or below it.
+  // "LV2" label right above or below it.
   std::vector<int> fs = {kIdMasterF, kIdAux1F, kIdAux2F};
   for (const StripIds& ids : kStripIds) fs.push_back(ids.plugIns);
   for (int id : fs) {
@@ -739,7 +739,7 @@ TEST_F(MixerFilesDriveTest, FButtonsSwitchAndOpenThePlugInChainsAndTheAuxReturnE
     for (QLabel* l : MixerWindow()->findChildren<QLabel*>()) {
       const QRect r(l->mapTo(MixerWindow(), QPoint(0, 0)), l->size());
       const bool near = std::abs(r.center().y() - at.center().y()) <= at.height() * 5 / 2;
-      if (l->isVisible() && l->text().startsWith("DirX") && near && r.left() <= at.center().x() &&
+      if (l->isVisible() && l->text().startsWith("LV2") && near && r.left() <= at.center().x() &&
           r.right() >= at.center().x())
         labelled++;
     }

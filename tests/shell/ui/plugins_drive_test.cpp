@@ -26,6 +26,8 @@
 #include "model/project/reserved_projekts.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/session.h"
+#include "model/services/shell.h"
+#include "platform/plugin/lv2host.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "plugins/chain.h"
@@ -190,6 +192,73 @@ TEST_F(PlugInsDriveTest, AStripsChainDialogShowsLatencyAndGoesWithItsLastPlugIn)
   // The dialog is deleted by the event loop after its chain went: its end
   // must not touch the chain.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// A double-click on a plug-in of the chain's list brings its page back:
+// after the page was closed, and on a chain read from a saved VIP, whose
+// settings are then adjusted in place.
+TEST_F(PlugInsDriveTest, APlugInsPageReopensFromTheChainListAlsoAfterLoadingTheVip) {
+  TheSettings.VipDirectory = program->Home().Work();
+  ProjektInfo* vip = CreateNewVIP(3);
+  ASSERT_NE(vip, nullptr);
+  PlugInChain** slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
+  ShowPlugInChain(slot, 1);
+  QApplication::processEvents();
+  ASSERT_NE(*slot, nullptr);
+  auto* d = static_cast<QDialog*>((*slot)->pc_Window);
+  ASSERT_NE(d, nullptr);
+  auto* entries = Child<QListWidget>(d, 1007);
+  emit Child<QListWidget>(d, 1009)->itemDoubleClicked(Installed(d, "Test Gain"));
+  auto* page = Child<QDialog>(d, 282);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->isVisible());
+  page->close();  // the window's close only hides it
+  EXPECT_FALSE(page->isVisible());
+  emit entries->itemDoubleClicked(entries->item(0));
+  EXPECT_EQ(Child<QDialog>(d, 282), page);
+  EXPECT_TRUE(page->isVisible());
+  auto* edit = Child<QLineEdit>(page, "edit_gain");
+  edit->setText("0.25");
+  emit edit->editingFinished();
+  QApplication::processEvents();
+  Child<QPushButton>(d, 1)->click();
+
+  // Saved, closed and opened again: the chain comes back with its setting.
+  const std::string file = vip->pi_Directory + vip->pi_Name;
+  ASSERT_EQ(WriteProjekt(vip), 1);
+  vip->pi_Changes = 0;
+  delete CMainFrame::WindowOf(vip);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  vip = OpenProjektByName(file, 0, 1);
+  ASSERT_NE(vip, nullptr);
+  slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
+  ASSERT_NE(*slot, nullptr);
+  ASSERT_EQ((*slot)->pc_PlugIns.size(), 1u);
+  ShowPlugInChain(slot, 1);
+  QApplication::processEvents();
+  d = static_cast<QDialog*>((*slot)->pc_Window);
+  ASSERT_NE(d, nullptr);
+  entries = Child<QListWidget>(d, 1007);
+  ASSERT_EQ(entries->count(), 1);
+  EXPECT_EQ(Child<QDialog>(d, 282), nullptr);
+  emit entries->itemDoubleClicked(entries->item(0));
+  page = Child<QDialog>(d, 282);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(entries->currentRow(), 0);
+  edit = Child<QLineEdit>(page, "edit_gain");
+  EXPECT_EQ(edit->text(), "0.25");
+  edit->setText("0.75");
+  emit edit->editingFinished();
+  QApplication::processEvents();
+  lv2::Instance* gain = (*slot)->pc_PlugIns[0]->pie_Instance[0].get();
+  ASSERT_NE(gain, nullptr);
+  size_t control = 0;
+  while (control < gain->Controls().size() && gain->Controls()[control].symbol != "gain") ++control;
+  ASSERT_LT(control, gain->Controls().size());
+  EXPECT_FLOAT_EQ(gain->Control(control), 0.75f);
   EXPECT_TRUE(user.unexpected.empty());
 }
 

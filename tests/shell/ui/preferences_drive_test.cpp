@@ -6,12 +6,19 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTimer>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/ui/transport_windows.h"
 #include "model/base/settings.h"
+#include "platform/profile/profile.h"
 #include "model/project/projekt.h"
 #include "shell/services/time_display.h"
 #include "shell/tev4doc.h"
@@ -70,6 +77,64 @@ TEST(PreferencesDriveTest, UndoDefinitionsAndTheTimeDisplayFont) {
   app->ExitInstance();
   app.reset();
   EndProgramRun();
+}
+
+// File > Preferences > Colors > Oscilloscope Background...: the colour the
+// user picks in the colour dialog is the oscillograph's background from its
+// next paint on, and the settings written at the end keep it.
+TEST(PreferencesDriveTest, TheOscilloscopeBackgroundIsChosenKeptAndPainted) {
+  auto home = std::make_unique<ProgramHome>("osci_background");
+  StartProgramRun();
+  auto app = std::make_unique<CTev4App>();
+  const auto recordDialog = CancelStartRecordDialog();
+  ASSERT_TRUE(app->InitInstance({"-e"}));
+  CMainFrame* frame = app->Frame();
+  EXPECT_EQ(TheSettings.OsciBackColor, 0x000000u) << "black at first";
+
+  ASSERT_TRUE(frame->QueryCommandState(32996).Enabled());
+  bool answered = false;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QColorDialog*>(w); dialog && dialog->isVisible() && !answered) {
+        answered = true;
+        EXPECT_EQ(dialog->currentColor(), QColor(0, 0, 0));  // it starts at the colour in use
+        dialog->setCurrentColor(QColor(0x40, 0x20, 0x10));
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+      }
+  });
+  user.start(10);
+  ASSERT_TRUE(frame->ExecuteCommand(32996));
+  user.stop();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(TheSettings.OsciBackColor, 0x102040u);
+
+  ASSERT_TRUE(frame->ExecuteCommand(33275));  // Window > Osci / Correlation
+  QWidget* osci = OscillographWindow();
+  ASSERT_NE(osci, nullptr);
+  osci->resize(400, 300);
+  QApplication::processEvents();
+  osci->grab();
+  ASSERT_NE(OscillographPicture(), nullptr);
+  const QImage picture = *OscillographPicture();
+  int background = 0, black = 0;
+  for (int y = 50; y < 290; ++y)
+    for (int x = 10; x < 390; ++x) {
+      background += picture.pixel(x, y) == qRgb(0x40, 0x20, 0x10);
+      black += picture.pixel(x, y) == qRgb(0, 0, 0);
+    }
+  EXPECT_GT(background, 380 * 240 * 9 / 10);
+  EXPECT_EQ(black, 0);
+
+  for (CTevMDIChildWnd* w : frame->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+  frame->close();
+  app->ExitInstance();
+  app.reset();
+  EndProgramRun();
+  std::ifstream ini(ProgramProfilePath());
+  std::stringstream text;
+  text << ini.rdbuf();
+  EXPECT_NE(text.str().find("OsciBackColor=1056832"), std::string::npos) << text.str();
 }
 
 }  // namespace

@@ -2,20 +2,24 @@
 // Qt services: a wave file opened as the command line opens it, a range
 // dragged with the mouse in its window, displays and the grid switched
 // through the command chain; a VIP's track header clicked.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <functional>
 #include <QTest>
+#include <QToolBar>
 #include <memory>
 #include <string>
 
 #include "engine/playcontrol.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/project/ranges.h"
 #include "model/project/viewsection.h"
 #include "model/store/sample.h"
 #include "platform/msg/msg.h"
+#include "platform/sys/service.h"
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/ui/install_list.h"
@@ -25,6 +29,7 @@
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 #include "view/redraw.h"
+#include "view/zoom.h"
 #include "view/ui/draw.h"
 #include "view/services/new_vip_dialog.h"
 #include "model/projfile/projfile.h"
@@ -230,6 +235,75 @@ TEST_F(ViewDriveTest, AProjectSavedToShowItsCommentShowsItWhenOpened) {
   EXPECT_NE(CMainFrame::WindowOf(opened), nullptr);
   EXPECT_EQ(comments, std::vector<std::string>{"Comment text for NOTE.RAP: Take 3 is the keeper\nbar 12 clicks"});
   EXPECT_TRUE(user.unexpected.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The item of a menu of the main menu bar, however deep, that runs id.
+QAction* MenuItem(QWidget* menu, int id) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) {
+      emit a->menu()->aboutToShow();
+      if (QAction* found = MenuItem(a->menu(), id)) return found;
+    } else if (a->data().isValid() && a->data().toInt() == id) {
+      return a;
+    }
+  }
+  return nullptr;
+}
+
+int32_t Middle(ProjektInfo* p) {
+  const ViewSection& s = GetTrack(p, 0)->si_Sections[p->pi_ActiveDisplay];
+  return s.vs_StartSample + (s.vs_EndSample - s.vs_StartSample) / 2;
+}
+
+// View > Horizontally > Cursor Left and Cursor Right, and their buttons of
+// the "Position" bar, centre the view on the previous and the next marker.
+TEST_F(ViewDriveTest, CursorLeftAndRightCentreTheViewOnTheNeighbouringMarkers) {
+  const std::string wave = WriteStereoWave16((home->Dir() / "long.wav").string(), 441000, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 20000), static_cast<int16_t>(-(i % 20000))};
+  });
+  ProjektInfo* p = OpenDocumentFile(wave);
+  ASSERT_NE(p, nullptr);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(p);
+  ASSERT_NE(window, nullptr);
+  window->mdiArea()->setActiveSubWindow(window);
+  window->View()->grab();
+  QApplication::processEvents();
+  SetSectionSpan(p, 0, 44100);
+  const int32_t start = Middle(p);
+  QToolBar* bar = frame->Bar(59394);
+  ASSERT_NE(bar, nullptr);
+  QAbstractButton* right = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->data().toInt() == 32979) right = qobject_cast<QAbstractButton*>(bar->widgetForAction(a));
+  ASSERT_NE(right, nullptr);
+  QAction* left = MenuItem(frame->menuBar(), 32978);
+  ASSERT_NE(left, nullptr);
+
+  for (int32_t at : {100000, 300000}) {
+    EntryDescriptor d{at, at, 0, 0, "M"};
+    ASSERT_NE(NewCursorEntry(p, &d), nullptr);
+  }
+  frame->UpdateCommandUI();
+  ASSERT_TRUE(right->isEnabled());
+  service::ClearDefaultsReached();
+  QTest::mouseClick(right, Qt::LeftButton);
+  EXPECT_NEAR(Middle(p), 100000, 1);
+  QTest::mouseClick(right, Qt::LeftButton);
+  EXPECT_NEAR(Middle(p), 300000, 1);
+  QTest::mouseClick(right, Qt::LeftButton);  // no marker further right
+  EXPECT_NEAR(Middle(p), 300000, 1);
+  MenuItem(frame->menuBar(), 32978);
+  ASSERT_TRUE(left->isEnabled());
+  left->trigger();
+  EXPECT_NEAR(Middle(p), 100000, 1);
+  left->trigger();
+  EXPECT_NEAR(Middle(p), 100000, 1);
+  EXPECT_NE(Middle(p), start);
+  EXPECT_TRUE(service::DefaultsReached().empty());
 }
 
 }  // namespace

@@ -38,10 +38,12 @@
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/ui/install_list.h"
+#include "shell/tev4doc.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 namespace {
 
@@ -438,6 +440,85 @@ TEST_F(VipEditorsDriveTest, MultipleObjectCopyThroughItsWindowMakesOneGroupOfCop
     EXPECT_EQ(o->ple_Group, 0);
   ASSERT_TRUE(frame->ExecuteCommand(32969));
   EXPECT_EQ(Spans(GetTrack(vip, 0)).size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// Tools > Take Manager... > Statistic (verbose) on a take of a two-track
+// record project: both objects of the pair keep the take's original track,
+// time and position, so Object > Object to Original Position moves the pair
+// back together.
+TEST_F(VipEditorsDriveTest, StatisticKeepsTheTakeOfBothObjectsOfAPairAndTheyMoveBackTogether) {
+  ProjektInfo* vip = NewVip();
+  ASSERT_NE(vip, nullptr);
+  ProjektInfo* takes = ProjektBuilder("TAKES").Tracks(2).Length(88200).Rate(44100).Folder(home->Work()).Make();
+  ASSERT_NE(takes, nullptr);
+  EntryDescriptor d{4000, 48100, 0, 0, "Take1"};
+  PlayListEntry* take = NewRangeEntry(takes, &d);
+  ASSERT_NE(take, nullptr);
+  take->ple_Flags |= PLE_TAKE;
+  take->ple_OrgTrack = 2;
+  take->ple_OrgPosition = 30000;
+  take->ple_TakeTime = 1700000000;
+  // The object the manager opens on: the take's left track in the VIP.
+  PlayListEntry* o = CreatePlayListEntry("TEST", __LINE__);
+  o->ple_Projekt = takes;
+  o->ple_Sample = LockSample(GetTrack(takes, 0));
+  o->ple_StartSample = 4000;
+  o->ple_EndSample = 48100;
+  o->ple_Position = 30000;
+  o->ple_EndPosition = 30000 + 44100;
+  o->ple_Flags = PLE_SELECTED;
+  InsertObjectSorted(o, GetTrack(vip, 0));
+  CreateUndoProjekt(vip);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+  ASSERT_NE(window, nullptr);
+  window->mdiArea()->setActiveSubWindow(window);
+  QApplication::processEvents();
+  TheSettings.ObjectReplaceFlags = 0;
+  {
+    AtWindow user("2107", [](QWidget* w) {
+      Find<QPushButton>(w, 4)->click();  // Statistic (verbose)
+      Find<QPushButton>(w, 1)->click();
+    });
+    ASSERT_TRUE(frame->ExecuteCommand(33394));
+    EXPECT_TRUE(user.Done());
+  }
+  ProjektInfo* statistic = nullptr;
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); p; p = NextEntry(p))
+    if (std::string(p->pi_Name) == "Statistic.VIP") statistic = p;
+  ASSERT_NE(statistic, nullptr);
+  ASSERT_EQ(statistic->pi_Tracks.count, 2);
+  PlayListEntry* pair[2];
+  for (int t = 0; t < 2; ++t) {
+    pair[t] = FirstEntry<PlayListEntry>(&GetTrack(statistic, t)->si_Objects.list);
+    ASSERT_NE(pair[t], nullptr) << t;
+    EXPECT_EQ(pair[t]->ple_OrgTrack, 2 + t) << t;
+    EXPECT_EQ(pair[t]->ple_TakeTime, 1700000000) << t;
+    EXPECT_EQ(pair[t]->ple_OrgPosition, 30000) << t;
+    EXPECT_EQ(pair[t]->ple_Position, 30000) << t;
+  }
+  EXPECT_NE(pair[0]->ple_Group, 0);
+  EXPECT_EQ(pair[0]->ple_Group, pair[1]->ple_Group);
+
+  // Both moved away, both selected: the command takes the pair back.
+  for (PlayListEntry* e : pair) {
+    e->ple_Position += 5000;
+    e->ple_EndPosition += 5000;
+    e->ple_Flags |= PLE_SELECTED;
+  }
+  CTevMDIChildWnd* shown = CMainFrame::WindowOf(statistic);
+  ASSERT_NE(shown, nullptr);
+  shown->mdiArea()->setActiveSubWindow(shown);
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->ExecuteCommand(33395));
+  for (PlayListEntry* e : pair) EXPECT_EQ(e->ple_Position, 30000) << e->ple_Name;
+  EXPECT_EQ(pair[0]->ple_EndPosition, pair[1]->ple_EndPosition);
+  // The VIPs go before the project their objects play.
+  for (CTevMDIChildWnd* w : frame->ProjektWindows())
+    if (w->Doc()->Projekt() && w->Doc()->Projekt()->pi_Kind == PROJEKT_VIRTUAL) delete w;
 }
 
 }  // namespace
