@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "model/services/views.h"
 #include "model/soundfile/convert.h"
 #include "model/store/sample.h"
+#include "model/store/vpointer.h"
 #include "model/store/write_failure.h"
 #include "platform/ui/messages.h"
 #include "shell/document.h"
@@ -150,6 +152,41 @@ void Restore(const Before& b) {
   if (IsHDProjekt(b.projekt)) UpdateHDProjektFile(b.projekt);
 }
 
+// A fingerprint of the span's values on every track: a run aborted in place
+// with no copy to return to says "partly processed" only when it wrote.
+uint64_t SpanPrint(ProjektInfo* p, int32_t left, int32_t right) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) {
+    const int ch = Channels(t);
+    const int64_t from = static_cast<int64_t>(left) * ch;
+    int64_t count = std::min<int64_t>(static_cast<int64_t>(right - left) * ch, t->si_Length - from);
+    if (count <= 0 || from < 0) continue;
+    VPointer* vp = CreateSamplePointer(t, static_cast<int32_t>(from), VP_READ, __FILE__, __LINE__, 0);
+    if (!vp) {
+      mix(~0ull);
+      continue;
+    }
+    while (count > 0) {
+      const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, PointerRun(vp)));
+      if (n <= 0) break;
+      const auto* bytes = static_cast<const uint8_t*>(static_cast<const void*>(vp->vp_Cursor));
+      const size_t size = static_cast<size_t>(n) * vp->vp_BytesPerSample;
+      size_t i = 0;
+      for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        mix(word);
+      }
+      for (; i < size; ++i) mix(bytes[i]);
+      count -= n;
+      PointerAdvance(vp, n);
+    }
+    FreeVPointer(vp, __FILE__, __LINE__);
+  }
+  return h;
+}
+
 int AbortedRun(bool partly) {
   EndLongAction();
   // A write that failed was told already, with its file and reason.
@@ -219,13 +256,20 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   const int32_t changes = p->pi_Changes;
   // The undo copy is made before the data changes, for every effect.
   ProjektInfo* undo = SaveUndoProjekt(p);
+  const bool backed = undo && IsProjektListed(undo);
+  const uint64_t print = backed ? 0 : SpanPrint(p, left, right);
   StartLongAction();
   const int ok = RunProcessor(row, call, false) && ReachedDisk(p);
   if (Aborted(ok)) {
-    if (undo && IsProjektListed(undo)) {
+    if (backed && IsProjektListed(undo)) {
       CopyBackFromUndo(undo, p, left, right);
       p->pi_Changes = changes;
       if (IsHDProjekt(p)) UpdateHDProjektFile(p);
+      RedrawProjekt(p);
+      return AbortedRun(false);
+    }
+    if (!backed && SpanPrint(p, left, right) == print) {
+      p->pi_Changes = changes;
       RedrawProjekt(p);
       return AbortedRun(false);
     }
@@ -269,6 +313,7 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
   struct Done {
     ProjektInfo* s;
     int32_t start, end;
+    uint64_t print;  // of the values before the run
   };
   std::vector<Done> done;
   // The sources changed in place, with their change counts before the run.
@@ -312,13 +357,19 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
         return d.s == s && d.start == start && d.end == end;
       });
       if (twice) continue;
-      done.push_back({s, start, end});
+      done.push_back({s, start, end, SpanPrint(s, start, end)});
       if (std::none_of(touched.begin(), touched.end(), [s](const auto& t) { return t.first == s; }))
         touched.emplace_back(s, s->pi_Changes);
       const int ok = RunProcessor(row, c, false) && ReachedDisk(c.projekt);
       if (Aborted(ok)) {
-        for (const auto& [t, changes] : touched) AfterChange(t, 1, changes);
-        return AbortedRun(true);
+        const bool partly = std::any_of(done.begin(), done.end(), [](const Done& d) {
+          return SpanPrint(d.s, d.start, d.end) != d.print;
+        });
+        for (const auto& [t, changes] : touched) {
+          if (partly) AfterChange(t, 1, changes);
+          else t->pi_Changes = changes;
+        }
+        return AbortedRun(partly);
       }
     }
   }

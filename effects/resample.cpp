@@ -211,6 +211,9 @@ void FinishNewProjekt(ProjektInfo* p, ProjektInfo* made, double factor, int32_t 
   AdjustPositionsAfterEdit(made, made->pi_Size, 0, 0, EDITKIND_SCALE, factor, 1);
   made->pi_Changes = std::max(p->pi_Changes + 1, 1);
   SetProjektRate(made, rate);
+  // Its window opened (and may have been painted) before the data was
+  // there: drawn from the data now.
+  RedrawProjekt(made);
   UpdateProjektTitle(made, 1);
 }
 

@@ -8,6 +8,7 @@
 #include "model/project/projekt.h"
 #include "model/project/viewsection.h"
 #include "model/services/mixer.h"
+#include "model/services/views.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "model/store/wavelayout.h"
@@ -42,6 +43,7 @@ void StopMixToFile(PlayUnit* unit) {
   if (unit->pu_Projekt) unit->pu_Projekt->pi_Flags &= ~PIF_MIXTOFILE;
   UpdateGraphicData(target, 0, target->pi_Size);
   ResetViewSections(target);
+  RedrawProjekt(target);
 }
 
 }  // namespace
@@ -124,6 +126,9 @@ void FinishMixToFile(PlayUnit* unit) {
   if (!target || !IsProjektListed(target)) return;
   UpdateGraphicData(target, 0, target->pi_Size);
   ResetViewSections(target);
+  // Its window was drawn when it opened empty: drawn with the mix, and its
+  // title giving the length, now.
+  RedrawProjekt(target);
   if (ProjektInfo* vip = unit->pu_Projekt) {
     ActivateProjektWindow(vip);
     CurrentProjekt = vip;

@@ -28,13 +28,22 @@ void StartLongAction() {
   ClearStoreWriteFailure();
   ContinueAction = 1;
   ActionBusy = 1;
+  // Only an Escape pressed while the operation runs asks: the one that
+  // closed a menu or a dialog before belongs to that.
+  Ui().ForgetKey(VK_ESCAPE);
 }
 
 void EndLongAction() { ActionBusy = 0; }
 
+void AskAbortOnEscape() {
+  if ((Ui().AsyncKeyState(VK_ESCAPE) & 0x1) && AskQuestion("Abort?", 61247, 61248) == 0) ContinueAction = 0;
+}
+
 bool KeepGoing() {
+  if (ActionBusy) AskAbortOnEscape();
   // The answer does not matter: asking lets a starved event loop deliver the
-  // abort command, which runs before this returns.
+  // abort command (and the Escape the next look sees), which runs before
+  // this returns.
   Ui().IsKeyDown(VK_ESCAPE);
   return ContinueAction != 0;
 }

@@ -11,12 +11,18 @@ extern int32_t ContinueAction;
 // 1 while such an operation runs.
 extern int32_t ActionBusy;
 
-// ContinueAction = 1, ActionBusy = 1.
+// ContinueAction = 1, ActionBusy = 1; an Escape pressed before is forgotten.
 void StartLongAction();
 // ActionBusy = 0.
 void EndLongAction();
-// Gives the user's abort a chance to arrive (the key of the abort command is
-// taken while the operation runs), then whether the operation may go on.
+// An Escape pressed since the operation started (and since the last look)
+// asks "Abort?" with Continue and Cancel; Cancel, Escape or closing the
+// question clears ContinueAction.
+void AskAbortOnEscape();
+// While an operation runs, an Escape asks as above; then gives the user's
+// abort a chance to arrive (the key of the abort command and the menu
+// command are taken while the operation runs), and says whether the
+// operation may go on.
 bool KeepGoing();
 
 // The abort command: only while ActionBusy is set, "Abort?" with Continue

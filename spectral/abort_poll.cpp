@@ -5,8 +5,8 @@
 #include "shell/long_action.h"
 
 bool SpectralKeepGoing() {
-  if (GetAsyncKeyState(VK_ESCAPE) != 0 && AskQuestion("Abort?", 61247, 61248) == 0)
-    ContinueAction = 0;
+  // A pass run outside a long operation (an analysis) asks all the same.
+  if (!ActionBusy) AskAbortOnEscape();
   return KeepGoing();
 }
 

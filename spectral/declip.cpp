@@ -56,7 +56,11 @@ inline void PutValue(VPointer* vp, double v) {
 bool GoesOn() {
   const bool escape = TheDeclipStateRecord.escapeSeen || Ui().IsKeyDown(VK_ESCAPE);
   TheDeclipStateRecord.escapeSeen = false;
-  if (escape && AskQuestion("Abort?", 61247, 61248) == 0) ContinueAction = 0;
+  if (escape) {
+    // This press is asked about once, here.
+    Ui().ForgetKey(VK_ESCAPE);
+    if (AskQuestion("Abort?", 61247, 61248) == 0) ContinueAction = 0;
+  }
   return KeepGoing();
 }
 

@@ -416,9 +416,10 @@ int StartAIU(RecordUnit* u, int standAlone) {
     return 0;
   }
   u->ru_RecordedSamples = 0;
-  // Presses before the start are forgotten.
-  GetAsyncKeyState(VK_ESCAPE);
-  GetAsyncKeyState(VK_RBUTTON);
+  // Only a press during the recording stops it: one before the start, even
+  // one whose release went to another window, is forgotten.
+  Ui().ForgetKey(VK_ESCAPE);
+  Ui().ForgetKey(VK_RBUTTON);
   const int synced = standAlone && (TheSettings.Flags & kPlayAlongMask) ? 1 : 0;
   if (MMRESULT r = DLLwaveInStart(u, u->ru_Handle, standAlone, synced)) {
     MessageBoxTextHelp(FillResText(61231, {InputName(u->ru_Device), InputErrorText(r)}), 61231);

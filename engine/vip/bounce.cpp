@@ -23,6 +23,7 @@
 #include "model/project/viewsection.h"
 #include "model/project/vipinsert.h"
 #include "model/project/viptypes.h"
+#include "model/services/views.h"
 #include "model/soundfile/convert.h"
 #include "model/soundfile/openfile.h"
 #include "model/store/pagecache.h"
@@ -267,6 +268,9 @@ ProjektInfo* BounceProjekt(ProjektInfo* p, int whole, int separateTracks, int mo
   }
   target->pi_Changes += 1;
   UpdateHDProjektFile(target);
+  // Its window opened empty before the data was there: drawn, and its
+  // title giving the length, now.
+  RedrawProjekt(target);
   if (SampleInfo* t = GetTrack(target, 0); t && t->si_Extension) LastBounceFilePath = t->si_Extension->se_Path;
   if (measure && peak > 0) {
     char db[32];

@@ -50,11 +50,7 @@ void XorMark(QPainter& dc, ProjektInfo* p, int32_t x, int32_t y) { InvertRectang
 template <typename Fn>
 void OnCanvas(ProjektInfo* p, Fn&& paint) {
   ViewCanvas* canvas = CanvasOf(p);
-  if (!canvas || canvas->Image().isNull()) return;
-  {
-    QPainter dc(&canvas->Image());
-    paint(dc);
-  }
+  if (!canvas || !canvas->Paint(paint)) return;
   canvas->Flush();
 }
 

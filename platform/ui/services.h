@@ -117,6 +117,9 @@ class UiServices {
   // down, 0x1 when it was pressed since the last call for it, else 0. The
   // default knows only IsKeyDown.
   virtual int AsyncKeyState(int virtualKey);
+  // A pass that polls a key starts here: what the key did before (a press,
+  // even one whose release went to another window) is no longer reported.
+  virtual void ForgetKey(int virtualKey);
 
   // Opens the window of a newly created project; minimised for special
   // projects. False when no window could be made.

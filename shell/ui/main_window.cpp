@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "model/projfile/edl.h"
 #include "model/project/projekt.h"
@@ -67,11 +68,13 @@ bool AnyItemEnabled(const CMainFrame& frame, const QMenu* menu) {
 // operation polls and the play commands' hook. Put back by ResetAllState.
 struct FrameState {
   int operationPoll = 0;
+  bool abortRequested = false;  // the abort command, chosen during a poll
   ProjektWindowCommandsFn windowCommands = nullptr;
   ProjektWindowCommandsFn viewCommands = nullptr;
 };
 FrameState g_frame;
 int& g_operationPoll = g_frame.operationPoll;
+bool& g_abortRequested = g_frame.abortRequested;
 void ResetFrameState() { g_frame = FrameState{}; }
 const bool kRegistered = RegisterStateReset(&ResetFrameState);
 
@@ -198,6 +201,8 @@ uint16_t VirtualKeyOf(const QKeyEvent* e, bool* shiftedSymbol) {
 
 bool InsideOperationPoll() { return g_operationPoll > 0; }
 void SetInsideOperationPoll(bool on) { g_operationPoll += on ? 1 : -1; }
+void RequestAbortAfterPoll() { g_abortRequested = true; }
+bool TakeAbortRequest() { return std::exchange(g_abortRequested, false); }
 
 // ---- view and child frame -------------------------------------------------
 
@@ -532,7 +537,12 @@ CmdUI CMainFrame::QueryCommandState(int id) const { return QueryCommand(Chain(),
 bool CMainFrame::ExecuteCommand(int id) {
   // A long operation runs on this thread right now: nothing may re-enter it
   // but the command that asks it to stop.
-  if (InsideOperationPoll() && id != kAbortCommand) return false;
+  if (InsideOperationPoll()) {
+    // Its question is asked once the poll is over, where it can be answered.
+    if (id != kAbortCommand) return false;
+    RequestAbortAfterPoll();
+    return true;
+  }
   const bool ran = RouteCommand(Chain(), id);
   if (ran && TheMainFrame == this) UpdateCommandUI();
   return ran;

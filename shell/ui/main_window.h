@@ -184,3 +184,7 @@ extern CMainFrame* TheMainFrame;
 // command, no frame timer and no queue messages run then.
 bool InsideOperationPoll();
 void SetInsideOperationPoll(bool on);
+// The abort command chosen during a poll (by its key or from the menu) runs
+// right after the poll, where its question can be answered.
+void RequestAbortAfterPoll();
+bool TakeAbortRequest();

@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -144,9 +146,36 @@ void QtUiServices::DrawPointerProgress(int64_t start, int64_t end, int64_t posit
   if (frame_) frame_->StatusBar()->DrawPointerProgress(start, end, position);
 }
 
-bool QtUiServices::eventFilter(QObject*, QEvent* e) {
+namespace {
+
+// A menu of the frame (its bar or a menu it opened): the way to the abort
+// command while a long operation runs.
+bool IsMenu(QObject* o) {
+  for (; o; o = o->parent())
+    if (qobject_cast<QMenuBar*>(o) || qobject_cast<QMenu*>(o)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool QtUiServices::eventFilter(QObject* watched, QEvent* e) {
   const bool polling = Polling();
   switch (e->type()) {
+    // The release of a key whose press closed a window, or that went down
+    // while another window had the keyboard, may never come here: once the
+    // keyboard moves, no key counts as held any longer (a press is still
+    // reported once).
+    case QEvent::Hide:
+    case QEvent::Close:
+      if (auto* w = qobject_cast<QWidget*>(watched); w && w->isWindow()) held_.clear();
+      return e->type() == QEvent::Close && polling;
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ApplicationDeactivate:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      held_.clear();
+      return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* k = static_cast<QKeyEvent*>(e);
@@ -156,7 +185,8 @@ bool QtUiServices::eventFilter(QObject*, QEvent* e) {
       if (vk) {
         if (e->type() == QEvent::KeyPress) {
           held_.insert(vk);
-          pressedSince_.insert(vk);
+          // A held key's repeats are no new presses.
+          if (!k->isAutoRepeat()) pressedSince_.insert(vk);
           if (polling) latched_.insert(vk);
         } else if (!k->isAutoRepeat()) {
           held_.erase(vk);
@@ -165,7 +195,7 @@ bool QtUiServices::eventFilter(QObject*, QEvent* e) {
       if (!polling) return false;
       if (vk == VK_ESCAPE) return true;
       if (e->type() == QEvent::KeyPress && frame_ && frame_->AcceleratorOf(k) == kAbortCommand)
-        abortRequested_ = true;
+        RequestAbortAfterPoll();
       return true;
     }
     case QEvent::MouseButtonPress:
@@ -178,13 +208,14 @@ bool QtUiServices::eventFilter(QObject*, QEvent* e) {
           held_.erase(VK_RBUTTON);
         }
       }
-      return polling;
+      // The menus answer (only the abort command runs from them meanwhile).
+      return polling && !IsMenu(watched);
+    case QEvent::MouseMove:
+      return polling && !IsMenu(watched);
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
     case QEvent::Wheel:
-    case QEvent::Close:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
@@ -215,15 +246,20 @@ bool QtUiServices::IsKeyDown(int virtualKey) {
     SetInsideOperationPoll(true);
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
     SetInsideOperationPoll(false);
-    if (abortRequested_) {
+    if (TakeAbortRequest()) {
       // Outside the poll, so that the question it asks can be answered.
-      abortRequested_ = false;
       if (frame_) frame_->RunAbortCommand();
     }
   }
   const bool down = held_.count(virtualKey) || latched_.count(virtualKey);
   latched_.erase(virtualKey);
   return down;
+}
+
+void QtUiServices::ForgetKey(int virtualKey) {
+  held_.erase(virtualKey);
+  latched_.erase(virtualKey);
+  pressedSince_.erase(virtualKey);
 }
 
 int QtUiServices::AsyncKeyState(int virtualKey) {

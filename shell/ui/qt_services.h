@@ -30,6 +30,7 @@ class QtUiServices : public UiServices, public QObject {
   // buffer: 0x8000 while down, 0x1 when pressed since the last call for it
   // (a press between two buffers is not missed).
   int AsyncKeyState(int virtualKey) override;
+  void ForgetKey(int virtualKey) override;
   // Through the window system; refused where it ignores such moves (the
   // pointer is then not where it was sent).
   bool MovePointer(ProjektInfo* projekt, int32_t clientX, int32_t clientY) override;
@@ -60,7 +61,6 @@ class QtUiServices : public UiServices, public QObject {
   std::set<int> latched_;  // keys pressed during polls, until reported
   std::set<int> pressedSince_;  // Escape and the right button since AsyncKeyState asked
   qint64 lastIdleMs_ = 0;  // when the event loop last waited for events
-  bool abortRequested_ = false;
   QElapsedTimer clock_;
 };
 

@@ -269,6 +269,38 @@ TEST_F(AbortTest, AnAbortInPlaceOnAVipsSourcesLeavesThemPartlyProcessed) {
   EXPECT_EQ(vip->pi_UndoList.count, undo);
 }
 
+// An abort in place before the processor wrote anything: nothing is partly
+// processed, whether the run was on the project itself or on a VIP's source,
+// and the project is not counted changed.
+TEST_F(AbortTest, AnAbortBeforeAnythingWasWrittenSaysTheDataIsUnchanged) {
+  TheSettings.UndoFunctionFlags = 0;
+  EffectRow row = PlusRow(FX_NORMALIZE);
+  row.inPlace = [](EffectCall&) {
+    ContinueAction = 0;
+    return 1;
+  };
+  SetEffectRow(FX_NORMALIZE, std::move(row));
+  for (bool onVip : {false, true}) {
+    SCOPED_TRACE(onVip ? "VIP" : "project");
+    ui->shown.clear();
+    ProjektInfo* a = Make(onVip ? "V.RAP" : "P.RAP", 1, 4000);
+    ASSERT_NE(a, nullptr);
+    ProjektInfo* target = a;
+    if (onVip) {
+      target = MakeVip();
+      Place(target, 0, a, 0, 0, 100, 600);
+    } else {
+      Select(a, 100, 600);
+    }
+    const Values before = Read(GetTrack(a, 0));
+    const int32_t changes = a->pi_Changes;
+    EXPECT_EQ(ApplyEffect(target, FX_NORMALIZE), 0);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{62500});
+    EXPECT_EQ(Read(GetTrack(a, 0)), before);
+    EXPECT_EQ(a->pi_Changes, changes);
+  }
+}
+
 }  // namespace
 
 namespace {

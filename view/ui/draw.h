@@ -33,8 +33,38 @@ class ViewCanvas {
   ViewCanvas() = default;
   explicit ViewCanvas(std::function<void()> show) : show_(std::move(show)) {}
   QImage& Image() { return image_; }
-  // A new size keeps nothing of the old picture.
+  // A new size keeps nothing of the old picture. While a painter is open on
+  // the picture the size stays and the picture is only marked stale.
   void Resize(int width, int height);
+  // Paints on the picture, unless a painter is open on it already: drawing
+  // that re-enters (a window resized or exposed while the event loop runs
+  // inside a drawing) paints nothing then and marks the picture stale
+  // instead, so that the window's next paint draws it whole. True when fn
+  // painted.
+  template <typename Fn>
+  bool Paint(Fn&& fn) {
+    if (image_.isNull()) return false;
+    if (painting_) {
+      MarkStale();
+      return false;
+    }
+    ++painting_;
+    {
+      QPainter dc(&image_);
+      fn(dc);
+    }
+    --painting_;
+    return true;
+  }
+  bool Painting() const { return painting_ > 0; }
+  // The picture no longer shows the project: the window's next paint draws
+  // it whole.
+  void MarkStale() {
+    stale_ = true;
+    Flush();
+  }
+  bool Stale() const { return stale_; }
+  void ClearStale() { stale_ = false; }
   // Shows the buffer (the window repaints from it later).
   void Flush() {
     if (show_) show_();
@@ -49,6 +79,8 @@ class ViewCanvas {
   std::function<void()> show_;
   QImage image_;
   int32_t playCursor_ = -1;
+  int painting_ = 0;
+  bool stale_ = false;
 };
 
 // The canvas of a project (kept in its device-context word), or null.

@@ -26,11 +26,7 @@ bool g_paintArmed = false;
 template <typename F>
 void WithWindow(ProjektInfo* p, F&& paint) {
   ViewCanvas* canvas = CanvasOf(p);
-  if (!canvas || canvas->Image().isNull()) return;
-  {
-    QPainter dc(&canvas->Image());
-    paint(dc);
-  }
+  if (!canvas || !canvas->Paint(paint)) return;
   canvas->Flush();
 }
 

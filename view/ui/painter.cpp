@@ -32,11 +32,7 @@ namespace {
 template <typename Fn>
 void WithCanvas(ProjektInfo* p, Fn fn) {
   ViewCanvas* c = CanvasOf(p);
-  if (!c || c->Image().isNull()) return;
-  {
-    QPainter dc(&c->Image());
-    fn(dc);
-  }
+  if (!c || !c->Paint(fn)) return;
   c->Flush();
 }
 
@@ -46,7 +42,7 @@ class QtViewPainter : public ViewPainter {
     // Laid out anew first: the tracks may have changed since the window was
     // last laid out (an opened file's track takes the place of the empty one
     // its window was made, sized and perhaps painted with).
-    if (ViewCanvas* c = CanvasOf(p); c && p->pi_View && !c->Image().isNull())
+    if (ViewCanvas* c = CanvasOf(p); c && p->pi_View && !c->Image().isNull() && !c->Painting())
       LayoutProjektWindow(p, c->Image().width(), c->Image().height(), nullptr);
     // From a clean picture, as a new size draws it: what the window showed
     // before (an empty project while its file was read) leaves nothing. A
@@ -149,19 +145,27 @@ void InstallViewDrawing() {
 
 void OnDraw(ProjektInfo* p, QWidget* widget) {
   if (!p || !widget) return;
-  if (p->pi_Name == "Undo") {
-    if (auto* frame = static_cast<QWidget*>(p->pi_Frame)) frame->showMinimized();
-  }
   ViewCanvas* c = CanvasFor(widget);
+  // Drawing never starts inside a drawing of the same picture (the event
+  // loop may run inside one): the window paints it whole afterwards.
+  if (c->Painting()) {
+    c->MarkStale();
+    return;
+  }
+  if (p->pi_Name == "Undo") {
+    // Before any painter is open: minimising resizes and so draws the
+    // window on its own.
+    if (auto* frame = static_cast<QWidget*>(p->pi_Frame); frame && !frame->isMinimized()) frame->showMinimized();
+  }
   c->Resize(widget->width(), widget->height());
+  c->ClearStale();
   p->pi_DC = c;
   p->pi_View = widget;
   LayoutProjektWindow(p, widget->width(), widget->height(), nullptr);
-  {
-    QPainter dc(&c->Image());
+  c->Paint([&](QPainter& dc) {
     TileBackground(p, dc, {0, 0, c->Image().width(), c->Image().height()});
     DrawProjektOn(dc, p, nullptr);
-  }
+  });
   UpdateProjektTitle(p, 1);
   if (IsRecording()) p->pi_Flags |= PIF_REDRAW;
 }
@@ -169,7 +173,7 @@ void OnDraw(ProjektInfo* p, QWidget* widget) {
 void PaintProjektView(ProjektInfo* p, QWidget* widget, QPainter& screen, const QRect& area) {
   if (!p || !widget) return;
   ViewCanvas* c = CanvasFor(widget);
-  if (c->Image().size() != widget->size() || p->pi_DC != c) OnDraw(p, widget);
+  if (c->Image().size() != widget->size() || p->pi_DC != c || c->Stale()) OnDraw(p, widget);
   screen.drawImage(area, c->Image(), area);
 }
 

@@ -23,8 +23,7 @@ void MovePlayCursor(ProjektInfo* p, int32_t /*oldPos*/, int32_t newPos, int draw
   const int32_t shown = c->PlayCursor();
   const int32_t next = draw && newPos >= 0 ? newPos : -1;
   if (shown == next) return;
-  {
-    QPainter dc(&c->Image());
+  const bool drawn = c->Paint([&](QPainter& dc) {
     const int displays = std::clamp(p->pi_Displays, 0, kDisplays);
     for (int d = 0; d < displays; d++) {
       const int start = std::clamp(p->pi_VisibleStartChannels[d], 0, p->pi_Tracks.count);
@@ -38,7 +37,8 @@ void MovePlayCursor(ProjektInfo* p, int32_t /*oldPos*/, int32_t newPos, int draw
     // The position line goes with the cursor: the play position while it
     // shows, the selection again once it has gone.
     DrawStatusLine(dc, p, PositionLineText(p, next), false);
-  }
+  });
+  if (!drawn) return;
   c->SetPlayCursor(next);
   c->Flush();
 }

@@ -14,6 +14,10 @@ void ViewCanvas::Resize(int width, int height) {
   width = std::max(width, 1);
   height = std::max(height, 1);
   if (image_.width() == width && image_.height() == height) return;
+  if (painting_) {
+    MarkStale();
+    return;
+  }
   image_ = QImage(width, height, QImage::Format_RGB32);
   image_.fill(ColorOf(TheSettings.Window));
 }

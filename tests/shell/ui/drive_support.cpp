@@ -115,6 +115,35 @@ RunningProgram::~RunningProgram() {
   EndProgramRun();
 }
 
+NewUserProgram::NewUserProgram(const std::string& tag) : home_(tag) {
+  StartProgramRun();
+  app_ = std::make_unique<CTev4App>();
+  QTimer starting;
+  QObject::connect(&starting, &QTimer::timeout, [this] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    if (d->objectName() == "RecordParameterDialog") {
+      d->reject();
+    } else if (!d->property("escaped").toBool()) {
+      d->setProperty("escaped", true);
+      greeting_ = d->windowTitle().toStdString();
+      QTest::keyPress(d, Qt::Key_Escape);
+    }
+  });
+  starting.start(10);
+  started_ = app_->InitInstance({});
+}
+
+NewUserProgram::~NewUserProgram() {
+  if (app_ && app_->Frame()) {
+    for (CTevMDIChildWnd* w : app_->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+    app_->Frame()->close();
+    app_->ExitInstance();
+  }
+  app_.reset();
+  EndProgramRun();
+}
+
 std::unique_ptr<QTimer> CancelStartRecordDialog() {
   auto timer = std::make_unique<QTimer>();
   QTimer* t = timer.get();

@@ -70,6 +70,32 @@ class RunningProgram {
   bool started_ = false;
 };
 
+// The whole program started as a new user starts it: a home of its own
+// (tag), the default settings, no arguments, so the start-up VIP opens with
+// its record dialog (cancelled as it shows) and a box greets the user (the
+// Tip of the Day or About), which gets the Escape key as a user closes it;
+// only the press arrives, its release going to another window. When the
+// test ends every window closes unasked and the run is let go.
+class NewUserProgram {
+ public:
+  explicit NewUserProgram(const std::string& tag);
+  ~NewUserProgram();
+  NewUserProgram(const NewUserProgram&) = delete;
+  NewUserProgram& operator=(const NewUserProgram&) = delete;
+
+  bool Started() const { return started_; }
+  CTev4App& App() const { return *app_; }
+  const ProgramHome& Home() const { return home_; }
+  // The title of the box that greeted the user ("" when none did).
+  const std::string& Greeting() const { return greeting_; }
+
+ private:
+  ProgramHome home_;
+  std::unique_ptr<CTev4App> app_;
+  bool started_ = false;
+  std::string greeting_;
+};
+
 // The record dialog that a start with the start-up VIP opens is closed with
 // Cancel as soon as it shows (the program start waits for it), while the
 // returned watcher lives. Call before InitInstance; a User does the same.

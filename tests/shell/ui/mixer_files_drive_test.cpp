@@ -63,9 +63,11 @@
 #include "shell/ui/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
+#include "shell/ui/status_bar.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/core_fixture.h"
 #include "view/services/track_headers.h"
+#include "view/ui/draw.h"
 
 namespace {
 
@@ -278,6 +280,50 @@ TEST_F(MixerFilesDriveTest, TrackBouncingOfANeutralTwoTrackVipEqualsSoxsMix) {
   EXPECT_EQ(TrackCount(out), 1);
   EXPECT_EQ(Samples(out, 0), SoxMix({a, b}));
   EXPECT_TRUE(user.unexpected.empty());
+}
+
+// The result's window opens before the mix is in it, and may be painted
+// meanwhile (the event loop runs while the bounce shows its progress): once
+// the bounce is done it shows the mix and its length, as a refresh does.
+TEST_F(MixerFilesDriveTest, TheBouncesWindowShowsTheMixOnceItIsDone) {
+  const int32_t frames = 30000;
+  const std::string a = Wave("a.wav", frames, 7, 0);
+  ProjektInfo* pa = OpenDocumentFile(a);
+  ASSERT_NE(pa, nullptr);
+  ASSERT_NE(MakeVip(4, {pa}, frames), nullptr);
+  TheSettings.Flags |= FLAGS_BOUNCE_COMPLETE;
+  TheSettings.Flags &= ~FLAGS_BOUNCE_MAXAMP;
+  struct PaintWhileBouncing : QObject {
+    int painted = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::Paint || painted) return false;
+      for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+        if (p->pi_Name == "out.hdp")
+          if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) {
+            ++painted;
+            w->View()->repaint();
+          }
+      return false;
+    }
+  } hook;
+  for (QWidget* pane : frame->StatusBar()->findChildren<QWidget*>()) pane->installEventFilter(&hook);
+  ProjektInfo* out = Bounce([](QDialog*) {}, "out.hdp");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(hook.painted, 1);
+  QApplication::processEvents();
+  CTevMDIChildWnd* w = CMainFrame::WindowOf(out);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle().indexOf("L: 0"), -1) << w->windowTitle().toStdString();
+  const std::string title = w->windowTitle().toStdString();
+  ViewCanvas* c = CanvasOf(out);
+  ASSERT_NE(c, nullptr);
+  const QImage first = c->Image().copy();
+  frame->MdiArea()->setActiveSubWindow(w);
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
+  QApplication::processEvents();
+  EXPECT_TRUE(c->Image() == first) << "the first picture is not the mix";
+  EXPECT_EQ(w->windowTitle().toStdString(), title);
 }
 
 // The sources far larger than the page cache: the bounce reads them page
