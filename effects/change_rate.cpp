@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "edit/objects.h"
 #include "effects/phase_vocoder.h"
@@ -10,6 +13,7 @@
 #include "effects/resample_kernels.h"
 #include "effects/services/dialogs.h"
 #include "model/base/prim.h"
+#include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
@@ -21,6 +25,7 @@
 namespace {
 
 constexpr int kAbortedText = 62500;
+constexpr int kOpenProjektsFile = 61990;
 
 int Channels(const SampleInfo* t) { return std::max(t->si_Channels, 1); }
 
@@ -56,6 +61,46 @@ int Dsp4Track(SampleInfo* s, SampleInfo* t, int index, int count, double factor,
   return 1;
 }
 
+// The project file and the sample files a project of `tracks` tracks like
+// p's, named name in directory, is made of.
+std::vector<std::string> ProjektFiles(const ProjektInfo* p, const std::string& directory, const std::string& name,
+                                      int tracks) {
+  std::vector<std::string> files;
+  std::string base = directory;
+  if (!base.empty() && base.back() != '/') base += '/';
+  files.push_back(base + name);
+  const SampleInfo* first = GetTrack(const_cast<ProjektInfo*>(p), 0);
+  const uint32_t flags = first ? first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT | MEM_EXISTING) : 0;
+  for (int n = 0; n < tracks; ++n) {
+    std::string path;
+    files.push_back(MakeSampleFileName(directory, name, n, path, flags, tracks, ""));
+  }
+  return files;
+}
+
+// Whether the copy may be written under that name: never over a file of an
+// open project (the source among them), and over any other existing file
+// only when the user says so.
+bool MayWriteCopy(ProjektInfo* p, const std::string& directory, const std::string& name) {
+  const std::vector<std::string> files = ProjektFiles(p, directory, name, TrackCount(p));
+  if (TheSampleBase) {
+    for (auto* q = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); q; q = NextEntry(q)) {
+      std::vector<std::string> own = ProjektFiles(q, q->pi_Directory, q->pi_Name, TrackCount(q));
+      own.push_back(ProjektFilePath(q));
+      for (const std::string& f : files)
+        for (const std::string& o : own)
+          if (SameFilePath(f, o)) {
+            MessageBoxId(kOpenProjektsFile, MB_OK | MB_ICONEXCLAMATION);
+            return false;
+          }
+    }
+  }
+  std::error_code ec;
+  for (const std::string& f : files)
+    if (std::filesystem::exists(f, ec)) return MayReplaceFile(f);
+  return true;
+}
+
 }  // namespace
 
 int ChangeRateTaps(int quality) { return quality <= 1 ? 0 : quality == 2 ? 24 : 64; }
@@ -76,6 +121,9 @@ void RunChangeSampleRate(ProjektInfo* p) {
   hd ? SetExtHDP(name, true) : SetExtRAP(name, true);
   if (!ChooseFile(61293, directory, &name, hd ? 61262 : 61263)) return;
   hd ? SetExtHDP(name, true) : SetExtRAP(name, true);
+  // The copy's files are made afresh (and deleted again on abort): an
+  // existing project of that name is replaced only when the user says so.
+  if (!MayWriteCopy(p, directory, name)) return;
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = p->pi_Size;
   MakeResampledProjekt(p, TheSettings.ResaFaktor, name, directory, 0, taps, rate);

@@ -36,7 +36,8 @@ Dsp7Lines Dsp7LinesFor(const Dsp7Settings& s) {
   l.from = std::clamp(s.dsp7_From, 0, 11);
   l.to = std::clamp(s.dsp7_To, l.from + 1, 12);
   l.scale = static_cast<float>(1.0 / (l.to - l.from));
-  const double f = s.dsp7_Feedback;
+  // A feedback that is no number would pass every clamp below.
+  const double f = std::isfinite(s.dsp7_Feedback) ? s.dsp7_Feedback : 0.0;
   l.length[0] = l0;
   l.gain[0] = static_cast<float>(std::clamp(f, -0.999, 0.999));
   for (int g = 1; g < 12; ++g) {
@@ -58,7 +59,7 @@ void Dsp7State::Prime(float x) {
   if (++head_ == longest_) head_ = 0;
 }
 
-int16_t Dsp7State::Step(float x) {
+float Dsp7State::Next(float x) {
   float acc = 0.0f;
   for (int g = lines_.from; g < lines_.to; ++g) {
     int32_t j = head_ - lines_.length[g];
@@ -75,35 +76,62 @@ int16_t Dsp7State::Step(float x) {
   }
   input_[static_cast<size_t>(head_)] = x;
   if (++head_ == longest_) head_ = 0;
-  const float v = std::trunc(acc);
+  return acc;
+}
+
+int16_t Dsp7State::Step(float x) {
+  const float v = std::trunc(Next(x));
   return static_cast<int16_t>(v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v);
+}
+
+std::vector<Dsp7State> Dsp7States(int channels) {
+  return std::vector<Dsp7State>(static_cast<size_t>(std::max(channels, 1)), Dsp7State(Dsp7LinesFor(gSettings)));
 }
 
 int DSP7Reverb(SampleInfo* t, int32_t start, int32_t end, int index, int count) {
   (void)index;
   (void)count;
-  if (!t || t->si_BytesPerSample != 2) return 1;
+  if (!t || (t->si_BytesPerSample != 2 && t->si_BytesPerSample != 4)) return 1;
+  const int width = t->si_BytesPerSample;
+  const int ch = std::max(t->si_Channels, 1);
   start = std::max(start, 0);
   end = std::min(end, t->si_Length);
   if (end <= start) return 1;
-  Dsp7State state(Dsp7LinesFor(gSettings));
-  const int32_t before = std::min(state.Longest(), start);
-  for (int32_t i = before; i < state.Longest(); ++i) state.Prime(0.0f);
+  // Each channel runs through lines of its own: a delay counts that
+  // channel's frames, and no channel feeds the other.
+  std::vector<Dsp7State> states = Dsp7States(ch);
+  const int32_t longest = states[0].Longest();
+  const int32_t before = std::min(longest, start / ch);
+  for (Dsp7State& state : states)
+    for (int32_t i = before; i < longest; ++i) state.Prime(0.0f);
   if (before > 0) {
-    VPointer* in = CreateVPointer(t, start - before, VP_READ, 2, kFile, __LINE__, 0);
+    VPointer* in = CreateVPointer(t, start - before * ch, VP_READ, width, kFile, __LINE__, 0);
     if (!in) return 0;
-    for (int32_t i = 0; i < before; ++i) state.Prime(ReadSample(in));
+    for (int32_t i = 0; i < before * ch; ++i) states[static_cast<size_t>(i % ch)].Prime(ReadSample(in));
     FreeVPointer(in, kFile, __LINE__);
   }
-  VPointer* vp = CreateVPointer(t, start, VP_READ | VP_WRITE | VP_OVERVIEW, 2, kFile, __LINE__, 0);
+  VPointer* vp = CreateVPointer(t, start, VP_READ | VP_WRITE | VP_OVERVIEW, width, kFile, __LINE__, 0);
   if (!vp) return 0;
   StartPointerProgress(vp, start, end, kFilterText);
   int32_t done = 0;
+  int c = start % ch;
   const int32_t total = end - start;
   while (done < total) {
     const int32_t n = std::min(total - done, PointerRun(vp));
-    int16_t* data = PointerData<int16_t>(vp);
-    for (int32_t j = 0; j < n; ++j) data[j] = state.Step(data[j]);
+    if (width == 2) {
+      int16_t* data = PointerData<int16_t>(vp);
+      for (int32_t j = 0; j < n; ++j) {
+        data[j] = states[static_cast<size_t>(c)].Step(data[j]);
+        if (++c == ch) c = 0;
+      }
+    } else {
+      // A float track keeps its own scale, unclipped.
+      float* data = PointerData<float>(vp);
+      for (int32_t j = 0; j < n; ++j) {
+        data[j] = states[static_cast<size_t>(c)].Next(data[j]);
+        if (++c == ch) c = 0;
+      }
+    }
     PointerAdvance(vp, n);
     done += n;
     if (done < total && !KeepGoing()) break;

@@ -40,8 +40,10 @@ class Dsp7State {
   // An input value that comes before the first output (its output is not
   // wanted).
   void Prime(float x);
-  // The output for input x, as the 16-bit value stored.
+  // The output for input x: as the 16-bit value stored, or unrounded (a
+  // float track's value).
   int16_t Step(float x);
+  float Next(float x);
   int32_t Longest() const { return longest_; }
 
  private:
@@ -53,11 +55,15 @@ class Dsp7State {
   std::array<int32_t, 12> at_{};
 };
 
-// Values [start, end) of a 16-bit track in place: each output at the
-// position of its input, every value of the span written; the lines start
-// from the L11 values before the span (silence before the track's start).
+// Values [start, end) of a 16-bit or float track in place, each channel
+// through lines of its own: each output at the position of its input, every
+// value of the span written; a channel's lines start from its L11 frames
+// before the span (silence before the track's start).
 // 1 when done; 0 on abort or a pointer failure.
 int DSP7Reverb(SampleInfo* track, int32_t start, int32_t end, int index, int count);
+
+// One state per channel for the live settings.
+std::vector<Dsp7State> Dsp7States(int channels);
 
 // The offline pass over the selection (no checks, no undo copy: the
 // command's part); the command: checks, dialog 1562, undo copy, pass.

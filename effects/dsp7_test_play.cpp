@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "effects/dsp7.h"
 #include "effects/dynamics.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* kFile = "DSP7TEST";
 
 struct TestPlay {
-  std::unique_ptr<Dsp7State> state;
+  std::vector<Dsp7State> states;  // one per channel of the track
   ProjektInfo* projekt = nullptr;
   VPointer* in = nullptr;
   int channels = 1;
@@ -62,17 +63,17 @@ ProjektInfo* BeginDsp7Test(ProjektInfo* projekt) {
   l = std::clamp(l, 0, frames);
   r = std::clamp(r, 0, frames);
   if (l >= r) return nullptr;
-  auto state = std::make_unique<Dsp7State>(Dsp7LinesFor(TheDsp7Settings()));
-  // The lines start from what lies before the span, silence before the track.
-  const int32_t before = std::min(state->Longest(), l);
-  for (int32_t i = before; i < state->Longest(); ++i) state->Prime(0.0f);
+  // Each channel through lines of its own, as the offline pass runs them;
+  // they start from what lies before the span, silence before the track.
+  std::vector<Dsp7State> states = Dsp7States(ch);
+  const int32_t longest = states[0].Longest();
+  const int32_t before = std::min(longest, l);
+  for (Dsp7State& state : states)
+    for (int32_t i = before; i < longest; ++i) state.Prime(0.0f);
   VPointer* in = CreateVPointer(t, (l - before) * ch, VP_READ, 2, kFile, __LINE__, 0);
   if (!in) return nullptr;
-  for (int32_t i = 0; i < before; ++i) {
-    state->Prime(ReadSample(in));
-    for (int k = 1; k < ch; ++k) SkipSample(in);
-  }
-  gTest.state = std::move(state);
+  for (int32_t i = 0; i < before * ch; ++i) states[static_cast<size_t>(i % ch)].Prime(ReadSample(in));
+  gTest.states = std::move(states);
   gTest.projekt = p;
   gTest.in = in;
   gTest.channels = ch;
@@ -87,24 +88,30 @@ void EndDsp7Test() {
   gTest = TestPlay{};
 }
 
-bool Dsp7TestRunning() { return gTest.state != nullptr; }
+bool Dsp7TestRunning() { return !gTest.states.empty(); }
+
+int Dsp7TestChannels() { return std::min(gTest.channels, 2); }
 
 void FillDsp7TestBuffer(PlayUnit* unit) {
   int32_t n = 0;
   int16_t* out = UnitBuffer(unit, &n);
   if (!out) return;
-  if (!gTest.state || !unit->pu_Projekt || unit->pu_Projekt != gTest.projekt) {
+  if (gTest.states.empty() || !unit->pu_Projekt || unit->pu_Projekt != gTest.projekt) {
     std::memset(out, 0, static_cast<size_t>(n) * 2);
     return;
   }
   const int outCh = std::max(unit->pu_Channels, 1);
   const int32_t frames = n / outCh;
-  Dsp7State& s = *gTest.state;
+  const int ch = gTest.channels;
   for (int32_t f = 0; f < frames; ++f) {
-    const float x = ReadSample(gTest.in);
-    for (int k = 1; k < gTest.channels; ++k) SkipSample(gTest.in);
-    const int16_t y = s.Step(x);
-    for (int k = 0; k < outCh; ++k) out[static_cast<size_t>(f) * outCh + k] = y;
+    // Every channel steps its own lines; an output channel plays the
+    // track's channel of its number (the last one past that).
+    int16_t y[2] = {0, 0};
+    for (int k = 0; k < ch; ++k) {
+      const int16_t v = gTest.states[static_cast<size_t>(k)].Step(ReadSample(gTest.in));
+      if (k < 2) y[k] = v;
+    }
+    for (int k = 0; k < outCh; ++k) out[static_cast<size_t>(f) * outCh + k] = y[std::min(k, std::min(ch, 2) - 1)];
     if (++gTest.position == gTest.right) {
       gTest.position = gTest.left;
       MovePointer(gTest.in, gTest.left * gTest.channels);

@@ -1,10 +1,11 @@
 #pragma once
-// DSP 7 on the buffers of a test playback: the first channel of the first
-// track of the project, from the selection's start (the project's without
+// DSP 7 on the buffers of a test playback: each channel of the first track
+// of the project through lines of its own (as the offline pass runs them), from the selection's start (the project's without
 // one; for a VIP the source span of its first selected object, in its
 // source project), through lines allocated when the test begins and kept across its
 // buffers, back to the selection's start at its end. Each output buffer is
-// written whole, the value in every channel of its frame.
+// written whole, output channel k playing the track's channel k (the last
+// one past the track's channels).
 // ui thread.
 struct PlayUnit;
 struct ProjektInfo;
@@ -15,6 +16,8 @@ struct ProjektInfo;
 ProjektInfo* BeginDsp7Test(ProjektInfo* projekt);
 void EndDsp7Test();
 bool Dsp7TestRunning();
+// The channels the begun test plays: the first track's, at most 2.
+int Dsp7TestChannels();
 // The engine's hook for a buffer of play-unit source mode 31: refills the
 // unit's buffer at pu_RingIndex (silence while no test is begun).
 void FillDsp7TestBuffer(PlayUnit* unit);

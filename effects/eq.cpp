@@ -34,6 +34,13 @@ void MeasureBand(EQBandEntry& b, int32_t rate) {
   // Past half the rate the cosine mirrors the band down; a level beyond
   // what the dialogs offer (or none) would take the response off the plot.
   if (!(b.eb_Level == b.eb_Level)) b.eb_Level = 0;
+  // A band at 0 Hz or below (or at no number) would ring at full scale or
+  // close to silence: it passes the signal as it is.
+  if (!(b.eb_Freq > 0)) {
+    b.eb_Freq = std::min(1000.0f, kEQTopShare * static_cast<float>(rate));
+    b.eb_Level = 0;
+    b.eb_Width = b.eb_Freq / kEQLeastQ;
+  }
   b.eb_Level = std::clamp(b.eb_Level, -kEQLevelLimit, kEQLevelLimit);
   if (!(b.eb_Freq < rate / 2.0f)) b.eb_Freq = kEQTopShare * static_cast<float>(rate);
   if (!(b.eb_Width > 0) || std::isinf(b.eb_Width)) b.eb_Width = b.eb_Freq / kEQLeastQ;

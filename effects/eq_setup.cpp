@@ -148,18 +148,28 @@ float ParaEQQFromEdit(double typed) {
   return static_cast<float>(std::clamp(typed, 0.1, 10.0));
 }
 
-bool ParaEQInRange(const ParaEQSettings& s) {
-  for (int i = 0; i < 3; ++i) {
-    if (!(s.level[i] >= -30 && s.level[i] <= 30)) return false;
-    if (s.freq[i] < 10 || s.freq[i] > 26000) return false;
+namespace {
+
+template <typename Level, typename Freq, typename Q>
+bool BandsInRange(const Level* level, const Freq* freq, const Q* q, int bands, int32_t volume,
+                  const EQRanges& r) {
+  for (int i = 0; i < bands; ++i) {
+    if (!(level[i] >= r.levelLo && level[i] <= r.levelHi)) return false;
+    if (!(q[i] >= r.qLo && q[i] <= r.qHi)) return false;
+    const auto f = static_cast<int64_t>(freq[i]);
+    if (f < r.freqLo || f > r.freqHi) return false;
   }
-  return s.volume >= -30 && s.volume <= 30;
+  return volume >= r.volumeLo && volume <= r.volumeHi;
+}
+
+}  // namespace
+
+bool ParaEQInRange(const ParaEQSettings& s) {
+  return BandsInRange(s.level, s.freq, s.q, 3, s.volume, kParaEQRanges);
 }
 
 bool GrafEQInRange(const GrafEQSettings& s) {
-  for (double l : s.level)
-    if (!(l >= -20 && l <= 20)) return false;
-  return s.volume >= -20 && s.volume <= 20;
+  return BandsInRange(s.level, s.freq, s.q, 5, s.volume, kGrafEQRanges);
 }
 
 bool LoadParaEQSetup(const std::string& path, ParaEQSettings& s) {

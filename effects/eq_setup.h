@@ -86,8 +86,19 @@ int EQFaderToVolume(int v);
 // Q 0.1..10.
 uint32_t ParaEQFreqFromEdit(int32_t typed);
 float ParaEQQFromEdit(double typed);
-// The checks at OK (levels and volume -30..30, frequencies 10..26000; the
-// graphic dialog's levels and volume -20..20): false when a value is out.
+// The ranges OK holds each dialog's values to: a frequency outside the
+// audible bands or a Q of 0 or below would give a band of silence or of
+// full-scale values.
+struct EQRanges {
+  double levelLo, levelHi;
+  double qLo, qHi;
+  int32_t freqLo, freqHi;
+  int32_t volumeLo, volumeHi;
+};
+constexpr EQRanges kParaEQRanges{-30, 30, 0.1, 10, 10, 26000, -30, 30};
+constexpr EQRanges kGrafEQRanges{-20, 20, 0.01, 1000, 10, 26000, -20, 20};
+// The checks at OK: false when a level, frequency, Q or the volume is out
+// of its range (or no number).
 bool ParaEQInRange(const ParaEQSettings& s);
 bool GrafEQInRange(const GrafEQSettings& s);
 

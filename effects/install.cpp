@@ -97,6 +97,7 @@ void effects::InstallEffectRows() {
   SetEffectRow(FX_ROOMSIM, std::move(room));
 
   EffectRow conv = CodeRow(FX_CONVOLUTION);
+  conv.needs16Bit = true;
   conv.needsObject = true;
   conv.dialog = [](EffectCall& c) {
     c.object = RunConvolutionDialog(c.dialogProjekt);

@@ -331,6 +331,13 @@ bool AcceptResampleDialog(ResampleDialogRecord& r, int* type) {
     RangeMessage(0.1, 50.0);
     return false;
   }
+  for (const int id : {177, 178}) {
+    double bpm = 0.0;
+    if (!ParseNumber(r.text[id], &bpm) || bpm < 1.0 || bpm > 1200.0) {
+      RangeMessage(1.0, 1200.0);
+      return false;
+    }
+  }
   r.factor = f;
   r.fadeLength = static_cast<int32_t>(ReadInteger(r, 176));
   ClampResampleFactor(r, true);

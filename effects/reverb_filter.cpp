@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "edit/objects.h"
@@ -23,6 +24,7 @@ namespace {
 
 constexpr const char* kFile = "REVERB";
 constexpr int kTapTooLong = 61353;
+constexpr int kSixteenBitOnly = 61417;
 constexpr int kReverbText = 61312;
 constexpr int kFilterText = 61313;
 constexpr double kPi = 3.141592654;
@@ -39,16 +41,18 @@ inline double Flush(double v) { return std::fabs(v) < 1e-200 ? 0.0 : v; }
 
 template <typename T>
 inline T Store(double v) {
+  // Float tracks keep their own scale, unclipped.
+  if constexpr (std::is_same_v<T, float>) return static_cast<float>(v);
   constexpr double hi = sizeof(T) == 1 ? 127.0 : 32767.0;
   constexpr double lo = sizeof(T) == 1 ? -128.0 : -32768.0;
   return static_cast<T>(v > hi ? hi : v < lo ? lo : v);
 }
 
-// Walks values [start, end) of an 8- or 16-bit track in place with one state
+// Walks values [start, end) of a track of any width in place with one state
 // per channel: step(state, x) gives the output.
 template <typename State, typename Step>
 int FilterTrack(SampleInfo* t, int32_t start, int32_t end, Step&& step) {
-  if (!t || t->si_BytesPerSample == 4 || end <= start) return 1;
+  if (!t || end <= start) return 1;
   const int ch = Channels(t);
   std::vector<State> states(static_cast<size_t>(ch));
   const auto run = [&]<typename T>() {
@@ -61,8 +65,9 @@ int FilterTrack(SampleInfo* t, int32_t start, int32_t end, Step&& step) {
                                  }
                                });
   };
-  const effects::Walk w = t->si_BytesPerSample == 1 ? run.template operator()<int8_t>()
-                                                    : run.template operator()<int16_t>();
+  const effects::Walk w = t->si_BytesPerSample == 1   ? run.template operator()<int8_t>()
+                         : t->si_BytesPerSample == 4 ? run.template operator()<float>()
+                                                     : run.template operator()<int16_t>();
   return w == effects::Walk::Done ? 1 : 0;
 }
 
@@ -205,6 +210,13 @@ void ClampFilterSettings() {
 
 bool ReverbRefused(ProjektInfo* p) {
   if (!CheckPhysicalWritable(p) || !Check16BitProjekt(p)) return true;
+  // The taps feed one another: only 16-bit values, saturating, hold the
+  // sum in bounds. A float project is said so before anything is copied.
+  const SampleInfo* first = GetTrack(p, 0);
+  if (first && first->si_BytesPerSample != 2) {
+    MessageBoxId(kSixteenBitOnly, MB_OK);
+    return true;
+  }
   return NoRange(p);
 }
 

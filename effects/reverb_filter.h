@@ -21,13 +21,13 @@ struct ReverbTaps {
 ReverbTaps ReverbTapsFor(int channels, int32_t rate, int32_t amount, int32_t room, int32_t early);
 
 // Runs the reverb over values [start, end) of a 16-bit track (others are
-// left alone). 1 when done or nothing to do; 0 when a tap lies past the
+// left alone: the command refuses them). 1 when done or nothing to do; 0 when a tap lies past the
 // track's end (61353, nothing changed), on abort or a pointer failure.
 int ReverbTrack(SampleInfo* track, int32_t start, int32_t end, int index, int count, int32_t rate);
 
 // The filters over values [start, end) of a track, each channel of an
-// interleaved track with its own state; 8- and 16-bit tracks (a float track
-// is left alone). Cutoffs in Hz; the low- and high-pass are one-pole
+// interleaved track with its own state; tracks of every width (floats at
+// their own scale, unclipped). Cutoffs in Hz; the low- and high-pass are one-pole
 // filters with k = exp(-2 pi fc / r).
 int ResonanceFilterTrack(SampleInfo* track, int32_t start, int32_t end, int32_t rate, double centre,
                          double bandwidth);

@@ -285,21 +285,28 @@ void FillPlugInTestBuffer(PlayUnit* unit) {
     return;
   }
   const int unitCh = unit->pu_Channels == 2 ? 2 : 1;
-  const int32_t frames = std::min<int32_t>(values / unitCh, static_cast<int32_t>(lv2::kMaxBlock));
+  const int32_t frames = values / unitCh;
   float* work[2] = {chain->pc_Work[0].data(), chain->pc_Work[1].data()};
-  // The stretch round and round: a buffer may take its end and its start.
-  for (int32_t got = 0; got < frames;) {
-    const int32_t n = std::min(frames - got, t.right - t.position);
-    float* part[2] = {work[0] + got, work[1] + got};
-    ReadChainInput(t.projekt, t.position, n, part);
-    got += n;
-    t.position += n;
-    if (t.position >= t.right) t.position = t.left;
-  }
-  RunChain(chain, work, static_cast<uint32_t>(frames));
   const int ch = chain->pc_Channels;
-  for (int32_t i = 0; i < frames; i++)
-    for (int c = 0; c < unitCh; c++) out[i * unitCh + c] = Saturate16<int16_t>(work[std::min(c, ch - 1)][i]);
+  // A play buffer may be longer than the instances' buffers: the chain runs
+  // over it piece by piece, as the offline pass does.
+  for (int32_t done = 0; done < frames;) {
+    const int32_t piece = std::min<int32_t>(frames - done, static_cast<int32_t>(lv2::kMaxBlock));
+    // The stretch round and round: a piece may take its end and its start.
+    for (int32_t got = 0; got < piece;) {
+      const int32_t n = std::min(piece - got, t.right - t.position);
+      float* part[2] = {work[0] + got, work[1] + got};
+      ReadChainInput(t.projekt, t.position, n, part);
+      got += n;
+      t.position += n;
+      if (t.position >= t.right) t.position = t.left;
+    }
+    RunChain(chain, work, static_cast<uint32_t>(piece));
+    int16_t* o = out + static_cast<size_t>(done) * unitCh;
+    for (int32_t i = 0; i < piece; i++)
+      for (int c = 0; c < unitCh; c++) o[i * unitCh + c] = Saturate16<int16_t>(work[std::min(c, ch - 1)][i]);
+    done += piece;
+  }
   if (frames * unitCh < values)
     std::memset(out + frames * unitCh, 0, static_cast<size_t>(values - frames * unitCh) * 2);
   unit->pu_RenderPos += frames;

@@ -63,20 +63,40 @@ Layout LayoutOf(ProjektInfo* p) {
   return l;
 }
 
+// Values [at, at + count) of a track, run by run: read(d, m, done). No
+// poll for the abort: the test's refill reads here on the play path (where
+// asking the window system would run it inside a refill, and where no long
+// action has set ContinueAction), and the offline pass asks once a block.
+template <typename T, typename Read>
+bool ReadValues(SampleInfo* s, int32_t at, int32_t count, Read&& read) {
+  if (at < 0 || count <= 0 || at >= s->si_Length) return true;
+  count = static_cast<int32_t>(std::min<int64_t>(count, int64_t{s->si_Length} - at));
+  VPointer* vp = CreateVPointer(s, at, VP_READ, s->si_BytesPerSample, "PLUGIN", __LINE__, 0);
+  if (!vp) return false;
+  for (int32_t done = 0; done < count;) {
+    const int32_t m = std::min(count - done, PointerRun(vp));
+    read(PointerData<T>(vp), m, done);
+    PointerAdvance(vp, m);
+    done += m;
+  }
+  const bool ok = vp->vp_Failures == 0;
+  FreeVPointer(vp, "PLUGIN", __LINE__);
+  return ok;
+}
+
 // Reads frames [at, at + n) of the layout into planar floats.
 template <typename T>
 bool ReadBlock(const Layout& l, int32_t at, int32_t n, float* const* ch) {
-  using effects::Walk;
   if (l.interleaved) {
-    return effects::WalkOne<T>(l.track[0], at * 2, n * 2, VP_READ, 0, [&](const T* d, int32_t m, int32_t done) {
-             for (int32_t i = 0; i < m; i++) ch[(done + i) & 1][(done + i) >> 1] = d[i] / kScale<T>;
-           }) == Walk::Done;
+    return ReadValues<T>(l.track[0], at * 2, n * 2, [&](const T* d, int32_t m, int32_t done) {
+      for (int32_t i = 0; i < m; i++) ch[(done + i) & 1][(done + i) >> 1] = d[i] / kScale<T>;
+    });
   }
   for (int c = 0; c < l.channels; c++) {
     float* out = ch[c];
-    if (effects::WalkOne<T>(l.track[c], at, n, VP_READ, 0, [&](const T* d, int32_t m, int32_t done) {
+    if (!ReadValues<T>(l.track[c], at, n, [&](const T* d, int32_t m, int32_t done) {
           for (int32_t i = 0; i < m; i++) out[done + i] = d[i] / kScale<T>;
-        }) != Walk::Done)
+        }))
       return false;
   }
   return true;

@@ -1,6 +1,8 @@
 #include "shell/dialog_exchange.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/ui/messages.h"
@@ -10,8 +12,35 @@ namespace {
 
 constexpr int kNotAnInteger = 61712;
 constexpr int kIntegerBetween = 61714;
+constexpr int kNotANumber = 61713;
+constexpr int kNumberBetween = 61715;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trimmed(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) ++i;
+  size_t end = text.size();
+  while (end > i && IsBlank(text[end - 1])) --end;
+  return text.substr(i, end - i);
+}
+
+// The range text with its bounds in place of %1 and %2 (which FillText
+// leaves alone).
+void ShowBetween(int id, const std::string& lo, const std::string& hi) {
+  std::string text(ResText(id));
+  for (const auto& [mark, number] : {std::pair{"%1", lo}, std::pair{"%2", hi}}) {
+    const size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, 2, number);
+  }
+  MessageBoxTextHelp(text, id);
+}
+
+std::string Real(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
 
 }  // namespace
 
@@ -40,19 +69,38 @@ bool ExchangeInt(const std::string& text, int32_t* value) {
 
 bool ValidateIntRange(int32_t value, int32_t lo, int32_t hi) {
   if (value >= lo && value <= hi) return true;
-  // The text's placeholders are %1 and %2, which FillText leaves alone.
-  std::string text(ResText(kIntegerBetween));
-  for (const auto& [mark, number] : {std::pair{"%1", lo}, std::pair{"%2", hi}}) {
-    const size_t at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-  }
-  MessageBoxTextHelp(text, kIntegerBetween);
+  ShowBetween(kIntegerBetween, std::to_string(lo), std::to_string(hi));
   return false;
 }
 
 bool ExchangeIntInRange(const std::string& text, int32_t lo, int32_t hi, int32_t* value) {
   int32_t v = 0;
   if (!ExchangeInt(text, &v) || !ValidateIntRange(v, lo, hi)) return false;
+  *value = v;
+  return true;
+}
+
+bool ExchangeReal(const std::string& text, double* value) {
+  const std::string body = Trimmed(text);
+  char* stop = nullptr;
+  const double v = body.empty() ? 0.0 : std::strtod(body.c_str(), &stop);
+  if (body.empty() || stop != body.c_str() + body.size() || !std::isfinite(v)) {
+    MessageBoxId(kNotANumber, 0);
+    return false;
+  }
+  *value = v;
+  return true;
+}
+
+bool ValidateRealRange(double value, double lo, double hi) {
+  if (value >= lo && value <= hi) return true;
+  ShowBetween(kNumberBetween, Real(lo), Real(hi));
+  return false;
+}
+
+bool ExchangeRealInRange(const std::string& text, double lo, double hi, double* value) {
+  double v = 0.0;
+  if (!ExchangeReal(text, &v) || !ValidateRealRange(v, lo, hi)) return false;
   *value = v;
   return true;
 }

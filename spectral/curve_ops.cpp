@@ -4,6 +4,7 @@
 
 #include "spectral/curve_store.h"
 #include "spectral/engine_words.h"
+#include "spectral/fft_curves.h"
 #include "spectral/fft/fft.h"
 
 namespace {
@@ -11,7 +12,9 @@ namespace {
 // The gain of bin k under Edit_Mode 2 or 3 for curve set m.
 inline float CurveGain(int m, int32_t k) {
   if (FFTSettings.Edit_Mode == 2) return FFTStore.filterCurve[m][k];
-  return FFTStore.result[m][k] / FFTStore.spectrum[m][k];
+  // A bin nothing was analysed in passes as it is, never as silence or an
+  // infinity.
+  return CurveRatio(FFTStore.result[m][k], FFTStore.spectrum[m][k]);
 }
 
 inline bool EditModeFilters() { return FFTSettings.Edit_Mode == 2 || FFTSettings.Edit_Mode == 3; }
@@ -84,7 +87,7 @@ void ApplyStaticCurve(float* frame, int32_t n, int32_t half) {
   } else {
     const float* r = FFTStore.result[1].data();
     const float* s = FFTStore.spectrum[1].data();
-    for (int32_t k = 0; k < half; ++k) ScaleBin(frame, k, r[k] / s[k]);
+    for (int32_t k = 0; k < half; ++k) ScaleBin(frame, k, CurveRatio(r[k], s[k]));
   }
   EngineInverseFFT(frame, n);
 }

@@ -46,6 +46,20 @@ float CurveRatio(float result, float spectrum) {
   return std::isfinite(r) ? r : 1.0f;
 }
 
+bool FFTAnalysisReady() {
+  if (FFTSettings.Edit_Mode != 3) return true;
+  if (!FFTStore.buffersReady) return false;
+  const int32_t half = LiveBins();
+  const auto analysed = [half](int m) {
+    const float* s = FFTStore.spectrum[m].data();
+    for (int32_t k = 0; k < half; ++k)
+      if (s[k] > 0.0f) return true;
+    return false;
+  };
+  if (FFTSettings.Mode == 1) return analysed(1);
+  return analysed(2) && analysed(3);
+}
+
 void ResampleFFTCurves(const float* oldCurve, const float* oldResult, int32_t oldResolution,
                        float* newResult, float* newCurve, int32_t newResolution) {
   if (oldResolution == newResolution || oldResolution <= 0 || newResolution <= 0) return;

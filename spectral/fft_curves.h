@@ -19,6 +19,13 @@ void ResampleFFTCurves(const float* oldCurve, const float* oldResult, int32_t ol
 
 // Gain over a spectrum bin, 1 where the bin is 0 (nothing analysed there).
 float CurveRatio(float result, float spectrum);
+// Whether the filter pass of the live settings has what it needs: under
+// Edit_Mode 3 the curves are a match of spectra, so the spectra of the modes
+// the pass reads (1 static, 2 and 3 morphing) must have been analysed; a
+// refused analysis leaves a spectrum of 0.
+bool FFTAnalysisReady();
+// What a run refused for that says.
+constexpr int kNoAnalysisText = 61896;
 
 // Vol into the curves: each is divided by Volold and multiplied by
 // 10^(Vol / 20); Result = FilterCurve x Spectrum in all three modes.

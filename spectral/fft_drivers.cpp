@@ -10,6 +10,7 @@
 #include "model/project/projekt.h"
 #include "model/services/views.h"
 #include "model/store/sample.h"
+#include "platform/ui/messages.h"
 #include "spectral/curve_store.h"
 #include "spectral/engine.h"
 #include "spectral/engine_words.h"
@@ -110,6 +111,10 @@ int ApplyFFTFilter(ProjektInfo* source, ProjektInfo* destination, int32_t start,
     FFTLoopPosition = 0;
   }
   AllocFFTFilterBuffers();
+  if (!realtime && !FFTAnalysisReady()) {
+    MessageBoxId(kNoAnalysisText, MB_OK);
+    return 0;
+  }
   SampleInfo* t0 = GetTrack(source, 0);
   int done = 1;
   if (FFTStore.buffersReady && t0 && length > 0) {

@@ -17,6 +17,7 @@
 #include "spectral/curve_store.h"
 #include "spectral/engine.h"
 #include "spectral/engine_words.h"
+#include "platform/ui/messages.h"
 #include "spectral/fft_curves.h"
 #include "spectral/fft_drivers.h"
 #include "spectral/fft_filter_files.h"
@@ -451,6 +452,10 @@ void FFTFilterDialog::Test(int id) {
 
 bool FFTFilterDialog::Ok() {
   if (IsPlaying) return false;
+  if (!FFTAnalysisReady()) {
+    MessageBoxId(kNoAnalysisText, MB_OK);
+    return false;
+  }
   SaveFFTFilterFile();
   SaveFFTFilterSettings(&FFTWords.backup, FFTSettings);
   FFTWords.backupValid = true;

@@ -185,6 +185,11 @@ int EstimateNoiseProfile(const SourceLayout& noise, int32_t length, int32_t prec
 
 namespace {
 
+// The precision code the profiles of this pass are estimated with.
+int32_t ProfilePrecision() {
+  return FFTRealtime == 1 ? NRSettings.Filter_Precision_Realtime : NRSettings.Filter_Precision;
+}
+
 // One channel of the noise source into a profile, unless the profile is
 // still valid.
 int PrepareNoiseProfile(const SourceLayout& noise, int32_t length, float* profile) {
@@ -196,8 +201,8 @@ int PrepareNoiseProfile(const SourceLayout& noise, int32_t length, float* profil
   p.nf_NoiseIndexUsed = p.nf_NoiseIndex;
   if (p.nf_Changed != 1) return 1;
   std::fill(profile, profile + kNRBufferFloats, 0.0f);
-  const int32_t precision = FFTRealtime == 1 ? NRSettings.Filter_Precision_Realtime
-                                             : NRSettings.Filter_Precision;
+  const int32_t precision = ProfilePrecision();
+  p.nf_EstimatedWith = static_cast<int16_t>(precision);
   return EstimateNoiseProfile(noise, length, precision, n, profile);
 }
 
@@ -222,7 +227,7 @@ int PrepareProfiles(ProjektInfo* noise) {
   NRFilterParams& p = NRParams;
   const bool valid = n == p.nf_FFTSize && NRSettings.Filter_Precision == p.nf_Precision &&
                      NRSettings.Filter_Precision_Realtime == p.nf_PrecisionRT &&
-                     p.nf_NoiseIndex == p.nf_NoiseIndexUsed;
+                     p.nf_NoiseIndex == p.nf_NoiseIndexUsed && p.nf_EstimatedWith == ProfilePrecision();
   p.nf_Changed = valid ? 0 : 1;
   SourceLayout layout;
   layout.track[0] = t0;

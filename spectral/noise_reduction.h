@@ -31,6 +31,9 @@ struct NRFilterParams {
   int32_t nf_NoiseIndex = 0;
   int32_t nf_NoiseIndexUsed = -1;
   float nf_Strength = 4.0f;
+  // The precision code whose estimation made the profiles: a test (real-time
+  // code) and a run (offline code) never reuse each other's.
+  int16_t nf_EstimatedWith = -100;
 };
 
 struct NRSmoothing {

@@ -27,7 +27,8 @@ constexpr int kSetupTitle = 203;
 constexpr int kSetupFilter = 204;  // "Effect Files (*.eff)|*.eff|..."
 
 std::string SetupDirectory() {
-  std::string dir = ProgramDataDirectory();
+  // The user's own folder: the shipped one is read-only once installed.
+  std::string dir = DataDirectory();
   EnsureDirectory(dir);
   return dir;
 }

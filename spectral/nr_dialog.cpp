@@ -57,7 +57,8 @@ bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::str
 bool Replaced(const std::string& name) { return SameName(name, "Preview") || SameName(name, "Undo"); }
 
 std::string SetupDirectory() {
-  std::string dir = ProgramDataDirectory();
+  // The user's own folder: the shipped one is read-only once installed.
+  std::string dir = DataDirectory();
   EnsureDirectory(dir);
   return dir;
 }

@@ -22,7 +22,9 @@ namespace {
 constexpr const char* kSection = "Denoising";
 constexpr const char* kEffSection = "Spektral-Filter";
 constexpr const char* kParameters = "Spektral-Filter-Parameter";
-constexpr int kBadResolutionMessage = 61895;
+// A length the FFT filter takes but the noise reduction does not (its
+// frames end at 8192).
+constexpr int kBadResolutionMessage = 61897;
 
 int16_t Int16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 

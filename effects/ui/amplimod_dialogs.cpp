@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -52,7 +53,8 @@ bool ReadNumber(const QLineEdit* edit, double* value) {
   const std::string text = edit->text().trimmed().toStdString();
   char* end = nullptr;
   const double v = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size()) {
+  // "nan" and "inf" are no numbers: they would pass every range after.
+  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) {
     MessageBoxId(kNotANumber, MB_OK);
     return false;
   }

@@ -21,6 +21,7 @@
 #include "effects/eq_dynamics_effects.h"
 #include "effects/eq_filter.h"
 #include "effects/range_height.h"
+#include "shell/dialog_exchange.h"
 #include "effects/services/dialogs.h"
 #include "effects/setup_files.h"
 #include "engine/playcontrol.h"
@@ -35,12 +36,13 @@
 #include "platform/sys/folders.h"
 #include "platform/sys/service.h"
 #include "platform/ui/messages.h"
+#include "res/text.h"
 #include "widgets/fader_scroll.h"
 
 namespace {
 
-constexpr int kRangeMessage = 61713;
 constexpr int kSetupTitle = 203;
+constexpr int kCannotOpen = 61223;
 const QColor kGrid(0, 128, 0);
 const QColor kCurve(0, 255, 0);
 const QColor kBand(192, 192, 192);
@@ -102,6 +104,22 @@ double RealOf(const QLineEdit* e) {
   return end == t.c_str() ? 0.0 : v;
 }
 QString Fixed(double v) { return QString::asprintf("%f", v); }
+
+// A setup file that could not be written, said with its name.
+void SayNotSaved(const std::string& path) { MessageBoxText(FillResText(kCannotOpen, {path})); }
+
+// The range message of the first value out of its range (the dialog stays
+// open); true when every value is inside.
+template <typename Settings>
+bool SayFirstOutOfRange(const Settings& s, int bands, const EQRanges& r) {
+  for (int i = 0; i < bands; ++i) {
+    const auto f = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(s.freq[i]), INT32_MAX));
+    if (!ValidateIntRange(f, r.freqLo, r.freqHi)) return false;
+    if (!ValidateRealRange(s.q[i], r.qLo, r.qHi)) return false;
+    if (!ValidateRealRange(s.level[i], r.levelLo, r.levelHi)) return false;
+  }
+  return ValidateIntRange(s.volume, r.volumeLo, r.volumeHi);
+}
 
 // The setup file chosen in the program's file dialog (title 203), starting
 // in the data folder; a name to save gets the extension when it has none.
@@ -335,7 +353,7 @@ CParaEQDlg::CParaEQDlg(ParaEQDialogRecord& record, QWidget* parent)
   });
   connect(save, &QPushButton::clicked, this, [this] {
     const QString name = SetupFile(this, true, "peq");
-    if (!name.isEmpty()) SaveParaEQSetup(name.toStdString(), s_);
+    if (!name.isEmpty() && !SaveParaEQSetup(name.toStdString(), s_)) SayNotSaved(name.toStdString());
   });
   auto* ok = Button(this, "1", "OK", 430, 200, 60);
   auto* cancel = Button(this, "2", "Cancel", 495, 200, 70);
@@ -389,6 +407,7 @@ void CParaEQDlg::Test() {
     if (record_.projekt) TogglePlay(record_.projekt, 0);
     return;
   }
+  if (!test_.Running() && !SayFirstOutOfRange(s_, 3, kParaEQRanges)) return;
   OnFilter();
   test_.Toggle(record_.projekt, PU_TEST_PARAEQ, &BeginEQTest, 0, true);
 }
@@ -403,10 +422,7 @@ void CParaEQDlg::accept() {
     test_.Stop();
     if (s_.level[0] == 0 && s_.level[1] == 0 && s_.level[2] == 0) return reject();
   }
-  if (!ParaEQInRange(s_)) {
-    MessageBoxId(kRangeMessage, MB_OK);
-    return;
-  }
+  if (!SayFirstOutOfRange(s_, 3, kParaEQRanges)) return;
   s_.createCopy = copy_->isChecked();
   OnFilter();
   StoreEQSetup(s_);
@@ -471,6 +487,7 @@ CGrafEQDlg::CGrafEQDlg(GrafEQDialogRecord& record, QWidget* parent)
   connect(fft3d, &QPushButton::clicked, this, [this] { Spectrum(20); });
   auto* test = Button(this, "Test", "&Test", 350, 180, 50);
   connect(test, &QPushButton::clicked, this, [this] {
+    if (!test_.Running() && !SayFirstOutOfRange(s_, 5, kGrafEQRanges)) return;
     OnFilter();
     test_.Toggle(record_.projekt, PU_TEST_GRAFEQ, &BeginEQTest, 0, true);
   });
@@ -484,7 +501,7 @@ CGrafEQDlg::CGrafEQDlg(GrafEQDialogRecord& record, QWidget* parent)
   });
   connect(save, &QPushButton::clicked, this, [this] {
     const QString name = SetupFile(this, true, "geq");
-    if (!name.isEmpty()) SaveGrafEQSetup(name.toStdString(), s_);
+    if (!name.isEmpty() && !SaveGrafEQSetup(name.toStdString(), s_)) SayNotSaved(name.toStdString());
   });
   auto* ok = Button(this, "1", "OK", 430, 204, 60);
   auto* cancel = Button(this, "2", "Cancel", 495, 204, 70);
@@ -532,10 +549,7 @@ void CGrafEQDlg::paintEvent(QPaintEvent*) {
 void CGrafEQDlg::accept() {
   test_.Stop();
   if (std::all_of(std::begin(s_.level), std::end(s_.level), [](double l) { return l == 0; })) return reject();
-  if (!GrafEQInRange(s_)) {
-    MessageBoxId(kRangeMessage, MB_OK);
-    return;
-  }
+  if (!SayFirstOutOfRange(s_, 5, kGrafEQRanges)) return;
   s_.createCopy = copy_->isChecked();
   OnFilter();
   QDialog::accept();
@@ -676,7 +690,7 @@ CDynamicsDlg::CDynamicsDlg(DynamicsDialogRecord& record, QWidget* parent)
   });
   connect(save, &QPushButton::clicked, this, [this] {
     const QString name = SetupFile(this, true, "dyn");
-    if (!name.isEmpty()) SaveDynamicsSetup(name.toStdString(), p_);
+    if (!name.isEmpty() && !SaveDynamicsSetup(name.toStdString(), p_)) SayNotSaved(name.toStdString());
   });
   auto* ok = Button(this, "1", "OK", 410, 400, 60);
   auto* cancel = Button(this, "2", "Cancel", 475, 400, 70);
@@ -742,7 +756,24 @@ void CDynamicsDlg::paintEvent(QPaintEvent*) {
   g.drawImage(0, 0, plot_);
 }
 
+// Every edit holds a number inside its range, or the range message of the
+// first that does not (the edits hold the parameters to their ranges as
+// they are typed; OK does not take a value other than the one shown).
+bool CDynamicsDlg::EditsInRange() const {
+  int32_t v = 0;
+  double r = 0.0;
+  const auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
+  // Limiter 100 % holds its ratio of 100 whatever the edit shows.
+  const double most = p_.dp_Type == DYN_LIMITER ? 20.0 : 10.0;
+  const bool ratioFixed = p_.dp_Type == DYN_LIMITER100;
+  return ExchangeIntInRange(text(threshold_.edit), -60, 0, &v) &&
+         (ratioFixed || (ExchangeReal(text(ratio_.edit), &r) && ValidateRealRange(std::fabs(r), 1.0, most))) && ExchangeIntInRange(text(gate_.edit), -100, 0, &v) &&
+         ExchangeIntInRange(text(attack_.edit), 1, 500, &v) && ExchangeIntInRange(text(release_.edit), 1, 2000, &v) &&
+         ExchangeIntInRange(text(distortion_.edit), -100, 100, &v) && ExchangeIntInRange(text(distDb_), -100, 0, &v);
+}
+
 void CDynamicsDlg::accept() {
+  if (!EditsInRange()) return;
   if (!record_.MixerUse()) test_.Stop();
   record_.createCopy = copy_->isChecked();
   QDialog::accept();

@@ -121,6 +121,7 @@ class CDynamicsDlg : public QDialog {
   void TypeControls();
   DynamicsDialogRecord& record_;
   DynamicsParams& p_;
+  bool EditsInRange() const;
   EQFader threshold_, ratio_, gate_, attack_, release_, distortion_;
   QLineEdit* distDb_ = nullptr;
   std::array<QRadioButton*, 7> types_{};

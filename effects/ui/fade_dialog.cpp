@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "shell/dialog_exchange.h"
+
 namespace {
 
 constexpr int kWidth = 440;
@@ -140,9 +142,9 @@ void CFadeDlg::paintEvent(QPaintEvent*) {
 void CFadeDlg::accept() {
   // Every edit's text must be a number in its range.
   for (Value& v : values_) {
-    int32_t value;
+    int32_t value = 0;
     const bool curve = v.member == &FadeDialogRecord::curve;
-    if (!ParseInt(v.edit->text(), value) ||
+    if (!ExchangeIntInRange(v.edit->text().toStdString(), curve ? -100 : 0, curve ? 100 : 200, &value) ||
         !(curve ? FadeDialogRecord::CurveValid(value) : FadeDialogRecord::LevelValid(value))) {
       v.edit->setFocus();
       v.edit->selectAll();

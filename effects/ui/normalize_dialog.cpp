@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "shell/dialog_exchange.h"
+
 namespace {
 
 constexpr int kFaderMax = 400;
@@ -122,8 +124,10 @@ void CNormalizeDlg::ShowDerived() {
 }
 
 void CNormalizeDlg::accept() {
-  // The edit's text is what OK takes, in its range.
-  if (!record_.SetPercentText(percent_->text().toStdString()) || !record_.Valid()) {
+  // The edit's text is what OK takes, in its range; anything else is said.
+  double percent = 0.0;
+  if (!ExchangeRealInRange(percent_->text().toStdString(), 0.0, 400.0, &percent) ||
+      !record_.SetPercentText(percent_->text().toStdString()) || !record_.Valid()) {
     percent_->setFocus();
     percent_->selectAll();
     return;

@@ -263,12 +263,12 @@ void CDsp7Dlg::StopTest() {
 void CDsp7Dlg::Test() {
   if (testing_) return StopTest();
   if (IsPlaying) return StopTestPlay();
-  Store();
+  if (!Store()) return;
   // A VIP's test plays the source of its first selected object.
   ProjektInfo* source = BeginDsp7Test(projekt_);
   if (!source) return;
   source->pi_PlayOptions &= ~0x40u;
-  if (StartTestPlay(source, reinterpret_cast<MsgWindow>(window_), PU_TEST_DSP7, 1)) {
+  if (StartTestPlay(source, reinterpret_cast<MsgWindow>(window_), PU_TEST_DSP7, Dsp7TestChannels())) {
     testing_ = true;
   } else {
     EndDsp7Test();
@@ -280,18 +280,22 @@ void CDsp7Dlg::done(int result) {
   QDialog::done(result);
 }
 
-void CDsp7Dlg::Store() {
+bool CDsp7Dlg::Store() {
   Dsp7Settings& s = TheDsp7Settings();
+  // "nan" or "inf" would pass every clamp after it.
+  double feedback = 0.0;
+  if (!ExchangeReal(feedback_->text().toStdString(), &feedback)) return false;
   for (int i = 0; i < 3; ++i)
     if (algorithm_[i]->isChecked()) s.dsp7_Algorithm = static_cast<int16_t>(i + 1);
   s.dsp7_Delay = static_cast<int16_t>(std::clamp(IntOf(delay_), 1, 32767));
-  s.dsp7_Feedback = std::strtof(feedback_->text().toStdString().c_str(), nullptr);
+  s.dsp7_Feedback = static_cast<float>(std::clamp(feedback, -1e6, 1e6));
   s.dsp7_From = IntOf(from_);
   s.dsp7_To = IntOf(to_);
+  return true;
 }
 
 void CDsp7Dlg::accept() {
-  Store();
+  if (!Store()) return;
   QDialog::accept();
 }
 

@@ -63,7 +63,8 @@ class CDsp7Dlg : public QDialog {
   bool Testing() const { return testing_; }
 
  private:
-  void Store();
+  // The edits into the settings; false (said) when the feedback is no number.
+  bool Store();
   void Test();
   void StopTest();
   ProjektInfo* projekt_;

@@ -25,11 +25,14 @@
 #include "platform/file/file.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/service.h"
+#include "platform/ui/messages.h"
+#include "res/text.h"
 #include "shell/dialog_exchange.h"
 
 namespace {
 
 constexpr int kSetupTitle = 203;
+constexpr int kCannotOpen = 61223;
 // The plot inside the graph's back buffer, with room for the labels.
 constexpr int kGraphLeft = 40;
 constexpr int kGraphTop = 16;
@@ -130,6 +133,9 @@ void ShowField(const FaderEdit& f) {
   f.edit->setText(QString::number(f.value()));
   f.fader->setValue(f.value() - f.lo);
 }
+
+// A setup file that could not be written, said with its name.
+void SayNotSaved(const std::string& path) { MessageBoxText(FillResText(kCannotOpen, {path})); }
 
 std::string SetupPath(const char* pattern, bool save, const char* ext) {
   std::string dir = DataDirectory();
@@ -235,8 +241,10 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
     Show();
   });
   connect(save, &QPushButton::clicked, this, [this] {
+    // A setup holds what OK would take, never a value out of its range.
+    if (!ValidateFields(fields_)) return;
     const std::string path = SetupPath("*.rms", true, "rms");
-    if (!path.empty()) effects::SaveRoomSimSetup(path, record_.settings);
+    if (!path.empty() && !effects::SaveRoomSimSetup(path, record_.settings)) SayNotSaved(path);
   });
   connect(preview, &QPushButton::clicked, this, [this] {
     if (!ValidateFields(fields_)) {
@@ -438,9 +446,10 @@ CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* paren
     Show();
   });
   connect(save, &QPushButton::clicked, this, [this] {
+    if (!ValidateFields(fields_)) return;
     Changed();
     const std::string path = SetupPath("*.cvl", true, "cvl");
-    if (!path.empty()) effects::SaveConvolutionSetup(path, record_.settings);
+    if (!path.empty() && !effects::SaveConvolutionSetup(path, record_.settings)) SayNotSaved(path);
   });
   layout->addLayout(actions);
   layout->addLayout(ClosingRow(this, true));

@@ -81,11 +81,17 @@ class Instance {
 
 // Runs the plug-in once in a helper process (instance at the rate, four
 // blocks, state saved and restored): "" when it came through, else the
-// reason ("crashed: signal 11", "failed: ...", "hangs"). The verdict of a
-// URI is kept for the run; the rate of its first probe decides.
-std::string ProbePlugIn(const std::string& uri, double rate);
-// The probe's own work, for the helper program; returns its exit code.
-int RunProbe(const std::string& uri, double rate);
+// reason ("crashed: signal 11", "failed: ...", "hangs: ..."). The plug-in's
+// code gets limitMs of wall time; the helper's own start-up up to
+// kProbeStartLimitMs. The verdict of a URI is kept for the run; the rate of
+// its first probe decides.
+constexpr int64_t kProbeLimitMs = 5000;
+constexpr int64_t kProbeStartLimitMs = 60000;
+std::string ProbePlugIn(const std::string& uri, double rate, int64_t limitMs = kProbeLimitMs);
+// The probe's own work, for the helper program; returns its exit code. A
+// readyFd of 0 or more gets one byte (and is closed) when the plug-in's code
+// is about to run.
+int RunProbe(const std::string& uri, double rate, int readyFd = -1);
 // Where the helper program is: TESSAROVEN_LV2_PROBE, else beside the program.
 std::string ProbeProgramPath();
 // Forgets the verdicts (tests).

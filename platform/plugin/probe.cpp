@@ -37,6 +37,12 @@ std::string ExitReason(int code) {
   }
 }
 
+std::string Seconds(int64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(ms) / 1000.0);
+  return text;
+}
+
 int64_t NowMs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -65,12 +71,18 @@ int64_t ChildCpuMs(pid_t pid) {
   return hz > 0 ? static_cast<int64_t>((ticks[0] + ticks[1]) * 1000 / static_cast<unsigned long long>(hz)) : -1;
 }
 
-std::string Spawn(const std::string& uri, double rate) {
+// The helper's end, or the verdict that it is ended for: it writes one byte
+// to fd 3 once it has found the plug-in and is about to run its code, so the
+// time limit counts the plug-in's own time, not the helper's start-up (its
+// loading of the plug-in list, seconds on a loaded machine under the
+// sanitizers). A start-up that never ends is cut off too.
+std::string Spawn(const std::string& uri, double rate, int64_t limitMs) {
   const std::string program = ProbeProgramPath();
   if (program.empty() || access(program.c_str(), X_OK) != 0) return "failed: no probe program";
   const std::string rateText = std::to_string(rate);
+  char readyArg[] = "3";
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(uri.c_str()),
-                  const_cast<char*>(rateText.c_str()), nullptr};
+                  const_cast<char*>(rateText.c_str()), readyArg, nullptr};
   // A crash must end the helper by its signal, not by a sanitizer's report.
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
@@ -79,34 +91,57 @@ std::string Spawn(const std::string& uri, double rate) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC | O_NONBLOCK) != 0) return "failed: probe not started";
+  if (ready[1] == 3) {
+    // Moved off fd 3, whose dup2 onto itself would keep it closed at exec.
+    const int moved = fcntl(ready[1], F_DUPFD_CLOEXEC, 4);
+    close(ready[1]);
+    ready[1] = moved;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return "failed: probe not started";
-  // A plug-in that loops is known by the processor time its helper spends,
-  // which a busy machine does not stretch as it stretches the clock (a probe
-  // takes about a second of it under the sanitizers, and ten on the clock on
-  // a loaded machine). One that waits forever spends none: the clock ends it,
-  // with room for a machine many times over-loaded.
-  const int64_t wallDeadline = NowMs() + 120000;
+  close(ready[1]);
+  if (rc != 0) {
+    close(ready[0]);
+    return "failed: probe not started";
+  }
+  // A plug-in that loops or waits is cut off limitMs after its code started;
+  // one that loops is also known by the processor time its helper spends.
+  const int64_t started = NowMs();
+  int64_t deadline = started + kProbeStartLimitMs;
+  bool running = false;
+  std::string verdict;
   int status = 0;
   for (;;) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
-    if (done < 0) return "failed: probe lost";
-    const int64_t cpu = ChildCpuMs(pid);
-    const bool loops = cpu > 5000;
-    if (loops || NowMs() > wallDeadline) {
+    if (done < 0) {
+      verdict = "failed: probe lost";
+      break;
+    }
+    char byte = 0;
+    if (!running && read(ready[0], &byte, 1) == 1) {
+      running = true;
+      deadline = NowMs() + limitMs;
+    }
+    const bool loops = ChildCpuMs(pid) > kProbeStartLimitMs;
+    if (loops || NowMs() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
-      return loops ? "hangs: no end within 5 s of work" : "hangs: no end within 120 s";
+      verdict = running ? "hangs: no end within " + Seconds(limitMs) : "hangs: the probe did not start";
+      break;
     }
     usleep(2000);
   }
+  close(ready[0]);
+  if (!verdict.empty()) return verdict;
   if (WIFSIGNALED(status)) return "crashed: signal " + std::to_string(WTERMSIG(status));
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return ExitReason(WEXITSTATUS(status));
   return "";
@@ -124,19 +159,24 @@ std::string ProbeProgramPath() {
   return path.substr(0, slash + 1) + "tess_lv2_probe";
 }
 
-std::string ProbePlugIn(const std::string& uri, double rate) {
+std::string ProbePlugIn(const std::string& uri, double rate, int64_t limitMs) {
   auto it = Verdicts().find(uri);
   if (it != Verdicts().end()) return it->second;
-  std::string verdict = FindPlugIn(uri) ? Spawn(uri, rate) : "not installed";
+  std::string verdict = FindPlugIn(uri) ? Spawn(uri, rate, limitMs) : "not installed";
   Verdicts()[uri] = verdict;
   return verdict;
 }
 
 void ForgetProbeVerdicts() { Verdicts().clear(); }
 
-int RunProbe(const std::string& uri, double rate) {
+int RunProbe(const std::string& uri, double rate, int readyFd) {
   if (uri.empty() || !(rate > 0)) return kBadArguments;
   if (!FindPlugIn(uri)) return kNotInstalled;
+  if (readyFd >= 0) {
+    const char byte = 'r';
+    if (write(readyFd, &byte, 1) != 1) return kBadArguments;
+    close(readyFd);
+  }
   std::string error;
   std::unique_ptr<Instance> inst = Instance::Make(uri, rate, &error);
   if (!inst) return kNoInstance;

@@ -157,7 +157,8 @@ void CPlugInPropertiesDlg::Fill() {
       float v = edit->text().toFloat(&ok);
       for (const auto& [value, label] : c.scalePoints)
         if (edit->text() == QString::fromStdString(label)) v = value, ok = true;
-      if (!ok) return;
+      // "nan" would pass the clamp.
+      if (!ok || !std::isfinite(v)) return;
       v = std::clamp(v, c.min, c.max);
       QMetaObject::invokeMethod(this, [this, i, v] { SetValue(i, v); }, Qt::QueuedConnection);
     });

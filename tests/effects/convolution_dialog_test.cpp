@@ -212,4 +212,24 @@ TEST_F(ConvolutionDialogTest, RunnersApplyThroughTheDispatcher) {
   (void)imp;
 }
 
+// An 8-bit project is refused before the dialog, with the message of the
+// other effects that need 16 bits; nothing is changed.
+TEST_F(ConvolutionDialogTest, AnEightBitProjectIsRefusedBeforeTheDialog) {
+  ProjektInfo* p = Make("EIGHT.RAP", 1, 3000, false, 8);
+  Make("IMP.RAP", 1, 200);
+  Select(p, 100, 2000);
+  const Values before = Read(GetTrack(p, 0));
+  int opened = 0;
+  dialogs.convolution = [&opened](ConvolutionDialogRecord& r) {
+    ++opened;
+    r.selected = static_cast<int>(std::find(r.entries.begin(), r.entries.end(), "IMP.RAP") - r.entries.begin());
+    return true;
+  };
+  ui->shown.clear();
+  EXPECT_EQ(ApplyEffect(p, FX_CONVOLUTION), 0);
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61417});
+  EXPECT_EQ(Read(GetTrack(p, 0)), before);
+}
+
 }  // namespace

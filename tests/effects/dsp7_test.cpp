@@ -77,7 +77,9 @@ TEST_F(Dsp7Test, SettingsAreHeldToWhatRuns) {
     float maxGain;
   };
   for (const Case& c : {Case{3, 0, 0.99f, 5, 5, 1, 1, 5, 6, 0.99f}, Case{2, -7, 1.5f, -3, 40, 2, 1, 0, 12, 0.999f},
-                        Case{1, 185, 0.9595f, 0, 1, 1, 185, 0, 1, 0.9595f}}) {
+                        Case{1, 185, 0.9595f, 0, 1, 1, 185, 0, 1, 0.9595f},
+                        // No number passes a clamp: such a feedback is 0.
+                        Case{1, 185, NAN, 0, 12, 1, 185, 0, 12, 0.0f}, Case{1, 185, -INFINITY, 0, 12, 1, 185, 0, 12, 0.0f}}) {
     Dsp7Settings s;
     s.dsp7_Algorithm = c.algorithm;
     s.dsp7_Delay = c.delay;

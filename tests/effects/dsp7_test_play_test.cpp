@@ -8,6 +8,7 @@
 #include "model/project/objects.h"
 #include "model/project/viptypes.h"
 #include "tests/engine/play_fixture.h"
+#include "tests/support/projekt_builder.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class Dsp7TestPlayTest : public PlayTest {
       WomData(m);
     });
     EXPECT_EQ(BeginDsp7Test(tested), source);
-    EXPECT_EQ(StartTestPlay(source, dialog, PU_TEST_DSP7, 1), 1);
+    EXPECT_EQ(StartTestPlay(source, dialog, PU_TEST_DSP7, Dsp7TestChannels()), 1);
     AdvanceSimulatedClockMs(300);
     StopTestPlay();
     RunUntilClosed();
@@ -63,6 +64,39 @@ TEST_F(Dsp7TestPlayTest, CaptureIsTheOfflinePassOverAndOverAgain) {
   VPointer* vp = CreateVPointer(GetTrack(p, 0), l, VP_READ, 2, "TEST", __LINE__, 0);
   for (int32_t i = 0; i < r - l; ++i) ASSERT_EQ(static_cast<int16_t>(ReadSample(vp)), got[static_cast<size_t>(i)]) << i;
   FreeVPointer(vp, "TEST", __LINE__);
+}
+
+// A stereo track: each channel runs through lines of its own, the test as
+// OK's pass; a right-only input leaves the left channel silent.
+TEST_F(Dsp7TestPlayTest, StereoTestPlaysWhatOkWritesChannelByChannel) {
+  constexpr int32_t kFrames = 6000;
+  ProjektInfo* p = ProjektBuilder("STEREO.RAP").Tracks(1).Bits(16).Stereo().Length(kFrames)
+                       .Folder(dir.string() + "/").Make();
+  ASSERT_NE(p, nullptr);
+  SampleInfo* t = GetTrack(p, 0);
+  ASSERT_EQ(t->si_Channels, 2);
+  VPointer* w = CreateVPointer(t, 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+  for (int32_t i = 0; i < kFrames; ++i) {
+    WriteSample(w, 0.0f);
+    WriteSample(w, static_cast<float>((i * 37) % 2000 - 1000));
+  }
+  FreeVPointer(w, "TEST", __LINE__);
+  const int32_t l = 1000, r = 2700;
+  Select(p, l, r);
+  TheDsp7Settings().dsp7_Delay = 120;
+  const std::vector<int16_t> got = RunTest(p, p);
+  ASSERT_GE(got.size(), static_cast<size_t>(2 * (r - l)));
+  ASSERT_EQ(ApplyDSP7Reverb(p), 1);
+  VPointer* vp = CreateVPointer(t, 2 * l, VP_READ, 2, "TEST", __LINE__, 0);
+  int32_t leftNonZero = 0, rightNonZero = 0;
+  for (int32_t i = 0; i < 2 * (r - l); ++i) {
+    const auto v = static_cast<int16_t>(ReadSample(vp));
+    ASSERT_EQ(v, got[static_cast<size_t>(i)]) << i;
+    (i % 2 ? rightNonZero : leftNonZero) += v != 0;
+  }
+  FreeVPointer(vp, "TEST", __LINE__);
+  EXPECT_EQ(leftNonZero, 0);
+  EXPECT_GT(rightNonZero, 1000);
 }
 
 // On a VIP the test plays the source span of its first selected object;

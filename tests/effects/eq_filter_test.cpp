@@ -266,6 +266,12 @@ TEST_F(EQFilterTest, BandValuesOutsideTheLawAreHeld) {
   SetBands({{1000, 1, 80}}, 0, 44100);
   EXPECT_EQ(TheEQEngine.bands[0].eb_Level, 30.0f);
   for (double v : TheEQEngine.response) EXPECT_TRUE(std::isfinite(v));
+  // A band at 0 Hz or below passes the signal as it is (-100 Hz gave
+  // silence, -1 Hz full-scale values).
+  for (float f : {-100.0f, -1.0f, 0.0f, NAN}) {
+    SetBands({{f, 1, 12}}, 0, 44100);
+    for (double at : {50.0, 1000.0, 15000.0}) EXPECT_NEAR(MeasuredGain(at, 44100), 0.0, 0.05) << f << " " << at;
+  }
 }
 
 TEST_F(EQFilterTest, ApplyRefusesEightBitAndAnAbortedRunReportsIt) {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "effects/dynamics.h"
 #include "effects/eq.h"
@@ -43,6 +45,21 @@ TEST_F(EQSetupTest, FaderLawsAndEditLimits) {
   GrafEQSettings g;
   g.volume = 21;
   EXPECT_FALSE(GrafEQInRange(g));
+  // Every frequency and Q is held too (a negative band frequency came
+  // through, and a Q of no number).
+  g.volume = 0;
+  EXPECT_TRUE(GrafEQInRange(g));
+  for (auto change : std::vector<std::function<void(GrafEQSettings&)>>{
+           [](GrafEQSettings& x) { x.freq[2] = -100; }, [](GrafEQSettings& x) { x.freq[4] = 26001; },
+           [](GrafEQSettings& x) { x.q[0] = 0; }, [](GrafEQSettings& x) { x.q[1] = NAN; },
+           [](GrafEQSettings& x) { x.level[3] = NAN; }}) {
+    GrafEQSettings bad;
+    change(bad);
+    EXPECT_FALSE(GrafEQInRange(bad));
+  }
+  s.level[1] = 0;
+  s.freq[0] = 5;
+  EXPECT_FALSE(ParaEQInRange(s));
   EXPECT_EQ(RatioToFader(DYN_LIMITER, 10), 45);
   EXPECT_EQ(RatioToFader(DYN_COMPRESSOR, 2), 10);
   EXPECT_NEAR(FaderToRatio(DYN_COMPRESSOR, 10), 2.0, 1e-4);

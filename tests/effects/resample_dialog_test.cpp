@@ -173,6 +173,18 @@ TEST_F(ResampleDialogTest, OkStoresTheChoices) {
     EXPECT_FALSE(AcceptResampleDialog(r, &type)) << bad;
   }
   EXPECT_EQ(TheSettings.ResaFaktor, 0.8);
+  // Either BPM field outside 1..1200 (or no number): the same.
+  r.text[163] = "0.8";
+  for (const auto& [id, bad] : {std::pair{177, "0.5"}, {178, "1201"}, {177, "nan"}, {178, ""}}) {
+    const std::string kept = r.text[id];
+    r.text[id] = bad;
+    ui->shown.clear();
+    EXPECT_FALSE(AcceptResampleDialog(r, &type)) << id << " " << bad;
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_NE(ui->shown[0].text.find("between 1 and 1200"), std::string::npos);
+    r.text[id] = kept;
+  }
+  EXPECT_TRUE(AcceptResampleDialog(r, &type));
   EXPECT_EQ(ResampleModeType(0), 17);
   EXPECT_EQ(ResampleModeType(1), 17);
   EXPECT_EQ(ResampleModeType(3), 15);

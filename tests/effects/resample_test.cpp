@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -343,6 +346,45 @@ TEST_F(ResampleTest, ChangeSampleRate) {
   EXPECT_FALSE(std::filesystem::exists(TempDir() + "Aborted.HDP"));
   for (const auto& e : std::filesystem::directory_iterator(TempDir()))
     EXPECT_EQ(e.path().filename().string().find("Aborted"), std::string::npos) << e.path();
+}
+
+// Change Sample Rate onto the name of a closed project asks first: Cancel
+// leaves its files as they were; the name of an open project's files (the
+// source's own) is refused.
+TEST_F(ResampleTest, ChangeSampleRateAsksBeforeReplacingAnExistingProjectsFiles) {
+  ProjektInfo* hd = MakeWith({Tone(500, 44100, 4000)}, 16, 44100, true, "hdsource");
+  dialogs.rate = [](ChangeRateDialogRecord& d) {
+    ChooseChangeRatePreset(d, 0);
+    return true;
+  };
+  const std::string project = TempDir() + "Closed.HDP", samples = TempDir() + "Closed.S0";
+  const std::string oldProject(100, 'p'), oldSamples(40000, 's');
+  std::ofstream(project, std::ios::binary) << oldProject;
+  std::ofstream(samples, std::ios::binary) << oldSamples;
+  const auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const int before = TheSampleBase->sb_Projekts.count;
+  ui->Answer(UiAnswer::Button2);
+  ui->AnswerFile(FileDialogResult{project});
+  RunChangeSampleRate(hd);
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, before);
+  EXPECT_EQ(contents(project), oldProject);
+  EXPECT_EQ(contents(samples), oldSamples);
+
+  ui->shown.clear();
+  ui->AnswerFile(FileDialogResult{TempDir() + "hdsource.HDP"});
+  const std::string source = contents(TempDir() + "hdsource.S0");
+  RunChangeSampleRate(hd);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61990});
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, before);
+  EXPECT_EQ(contents(TempDir() + "hdsource.S0"), source);
+
+  ui->Answer(UiAnswer::Button1);
+  ui->AnswerFile(FileDialogResult{project});
+  RunChangeSampleRate(hd);
+  EXPECT_NE(Named("Closed"), nullptr);
 }
 
 TEST_F(ResampleTest, NewProjectsRoundTheirRateAndRefuseTheLongestLength) {

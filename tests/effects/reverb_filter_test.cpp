@@ -13,6 +13,7 @@
 #include "effects/dsp7.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
+#include "model/project/reserved_projekts.h"
 #include "tests/effects/effect_fixture.h"
 
 namespace {
@@ -112,6 +113,41 @@ TEST_F(ReverbFilterTest, ReverbRefusesEightBitAndEmptySelection) {
   Select(q, 5, 5);
   EXPECT_EQ(ApplyReverbEffect(q), 0);
   EXPECT_EQ(ui->shown.size(), 2u);
+}
+
+// A float track gets the filters at its own scale: what a 16-bit track of
+// the same values gets, less the integer rounding. The reverb, whose taps
+// feed one another and hold only by saturating 16-bit values, refuses a
+// float project before its undo copy, with the 16-bit message.
+TEST_F(ReverbFilterTest, FloatTracksAreFilteredAtTheirOwnScaleAndRefusedByTheReverb) {
+  TheSettings.PassSelect = 7;
+  TheSettings.LowPassCenter = 5000;
+  TheSettings.HighPassCenter = 100;
+  TheSettings.BandPassCenter = 1000;
+  TheSettings.BandPassWidth = 300;
+  ProjektInfo* ints = MakeNoise(30000, true, 16, 22050, 6000);
+  ProjektInfo* floats = MakeNoise(30000, true, 24, 22050, 6000);
+  ASSERT_EQ(GetTrack(floats, 0)->si_BytesPerSample, 4);
+  const Values before = sample_values::Read(GetTrack(floats, 0));
+  Select(ints, 1000, 25000);
+  Select(floats, 1000, 25000);
+  ASSERT_EQ(ApplySimpleFilter(ints), 1);
+  ASSERT_EQ(ApplySimpleFilter(floats), 1);
+  const Values want = sample_values::Read(GetTrack(ints, 0));
+  const Values got = sample_values::Read(GetTrack(floats, 0));
+  EXPECT_NE(got, before);
+  int worst = 0;
+  for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+  EXPECT_LE(worst, 3);  // three filters, each truncating its 16-bit output
+
+  sample_values::Fill(GetTrack(floats, 0), before);
+  const int32_t changes = floats->pi_Changes;
+  ui->shown.clear();
+  EXPECT_EQ(RunReverbEffect(floats), 0);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61417});
+  EXPECT_EQ(sample_values::Read(GetTrack(floats, 0)), before);
+  EXPECT_EQ(floats->pi_Changes, changes);
+  EXPECT_EQ(GetUndoBackup(), nullptr);
 }
 
 TEST_F(ReverbFilterTest, ResonanceEqualsPlainCodeAndPassSelectZeroChangesNothing) {

@@ -108,6 +108,17 @@ TEST_F(Lv2HostTest, InstanceRefusals) {
   EXPECT_EQ(error, "not installed");
 }
 
+// A plug-in whose code never returns is refused once its own time is up
+// (5 s in the program, counted from when its code starts, not from the
+// helper's start-up), and the verdict is kept.
+TEST_F(Lv2HostTest, ABlockingPlugInIsRefusedWhenItsTimeIsUp) {
+  EXPECT_EQ(lv2::kProbeLimitMs, 5000);
+  lv2::ForgetProbeVerdicts();
+  EXPECT_EQ(lv2::ProbePlugIn(kBlock, 44100, 200), "hangs: no end within 0.2 s");
+  EXPECT_EQ(lv2::ProbePlugIn(kBlock, 44100), "hangs: no end within 0.2 s");
+  lv2::ForgetProbeVerdicts();
+}
+
 TEST_F(Lv2HostTest, ProbeVerdictsHoldForTheRun) {
   lv2::ForgetProbeVerdicts();
   struct Row {

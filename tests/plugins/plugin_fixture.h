@@ -26,6 +26,7 @@ inline const std::string kDelay = "http://tessaroven.test/plugins/delay";
 inline const std::string kStateful = "http://tessaroven.test/plugins/stateful";
 inline const std::string kFailinst = "http://tessaroven.test/plugins/failinst";
 inline const std::string kCrash = "http://tessaroven.test/plugins/crash";
+inline const std::string kBlock = "http://tessaroven.test/plugins/block";  // its run never returns
 inline const std::string kSpread = "http://tessaroven.test/plugins/spread";  // 1 in, 2 out
 
 // Before the first plug-in is looked at: the list is read once a process.

@@ -285,4 +285,35 @@ TEST_F(VipChainTest, TestPlayRepeatsTheRangeThroughTheOfflineChain) {
   EXPECT_EQ(unit.pu_RenderPos, 1024);
 }
 
+// A play buffer longer than the instances' buffers is played whole through
+// the chain (in pieces), at every buffer length the options allow.
+TEST_F(VipChainTest, TestBuffersLongerThanTheInstancesAreFilteredWhole) {
+  ProjektInfo* p = Make("long", 1, 40000, true);
+  PlugInChain* chain = plugins::NewOfflineChain(p);
+  ASSERT_TRUE(plugins::AppendPlugIn(chain, kGain));
+  SetControl(*chain->pc_PlugIns[0], "gain", 0.5f);
+  const effect_test::Values in = effect_test::Read(GetTrack(p, 0));
+  for (int32_t frames : {4096, 8192, 8193, 16384, 16738}) {
+    SCOPED_TRACE(frames);
+    ASSERT_TRUE(plugins::BeginPlugInTest(p, 1000, 31000));
+    std::vector<int16_t> b(2 * static_cast<size_t>(frames));
+    PlayUnit unit{};
+    unit.pu_Buffers[0] = b.data();
+    unit.pu_BufferCount = 1;
+    unit.pu_BufferBytes = 2 * frames * 2;
+    unit.pu_Channels = 2;
+    unit.pu_Projekt = p;
+    unit.pu_RingIndex = 0;
+    SendOneBufferPlugInTest(&unit);
+    int wrong = 0;
+    for (int32_t k = 0; k < frames; k++) {
+      const int32_t frame = 1000 + k % 30000;
+      for (int c = 0; c < 2; c++)
+        wrong += b[2 * static_cast<size_t>(k) + c] != Gained(static_cast<int16_t>(in[2 * frame + c]), 0.5f);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(unit.pu_RenderPos, frames);
+  }
+}
+
 }  // namespace

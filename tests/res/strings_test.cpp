@@ -16,6 +16,13 @@ TEST(Strings, LookupAndSharedBuffer) {
   EXPECT_STREQ(GetResString(424242), "");
 }
 
+// The progress lines of the effects and the spectral filters: an id
+// without its text leaves the status line empty while they run.
+TEST(Strings, EveryProgressTextOfTheEffectsIsThere) {
+  for (int id : {312, 205, 206, 619, 61302, 61312, 61313, 61325, 61326, 61399, 61404, 61408})
+    EXPECT_FALSE(ResText(id).empty()) << id;
+}
+
 TEST(Strings, NoIdHasTwoTexts) { EXPECT_EQ(ConflictingResIds(), std::vector<int>{}); }
 
 TEST(Strings, LanguageFileReplacesTextsAndCanBeUndone) {

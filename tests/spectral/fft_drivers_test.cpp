@@ -145,6 +145,36 @@ TEST_F(FFTDriversTest, ATooShortProjectIsRefusedAndLeavesTheSpectrumCleared) {
   EXPECT_EQ(FFTStore.filterCurve[1][10], 1.0f);
 }
 
+// Direct/Match divides the drawn result by the analysed spectrum: without an
+// analysis the run is refused with its reason and leaves the span as it
+// was; a spectrum bin of 0 passes its bin as it is (never silence or NaN).
+TEST_F(FFTDriversTest, MatchWithoutAnAnalysisIsRefusedAndAZeroBinPassesUnchanged) {
+  ProjektInfo* p = MakeProject(Mono, 1400);
+  const std::vector<float> in = Noise(1400, 3000);
+  Fill(GetTrack(p, 0), in);
+  Select(p, 0, 1400);
+  FFTSettings.Resolution = 2048;
+  FFTSettings.Edit_Mode = 3;
+  ASSERT_EQ(AnalyseFFTSpectrum(p, p, 1.0f), 1);
+  ASSERT_EQ(FFTStore.spectrum[1][10], 0.0f);
+  EXPECT_FALSE(FFTAnalysisReady());
+  EXPECT_EQ(ApplyFFTFilter(p, p, 0, 1400, 1), 0);
+  EXPECT_EQ(ui->CountText("no spectrum could be analysed"), 1);
+  EXPECT_EQ(Read(GetTrack(p, 0)), in);
+
+  ProjektInfo* q = MakeProject(Mono, 30000);
+  const std::vector<float> tone = Sine(30000, 3000, 8000, 10000);
+  Fill(GetTrack(q, 0), tone);
+  for (int32_t k = 0; k < 1024; ++k) {
+    FFTStore.spectrum[1][k] = k < 512 ? 0.0f : 5.0f;
+    FFTStore.result[1][k] = FFTStore.spectrum[1][k];
+  }
+  EXPECT_TRUE(FFTAnalysisReady());
+  ASSERT_EQ(ApplyFFTFilter(q, q, 0, 30000, 1), 1);
+  const std::vector<float> out = Read(GetTrack(q, 0));
+  for (int32_t i = 5000; i < 25000; ++i) ASSERT_NEAR(out[size_t(i)], tone[size_t(i)], 2.0f) << i;
+}
+
 TEST_F(FFTDriversTest, TheEffectsPassFiltersTheSpanAndNotesWhatItRanWith) {
   ProjektInfo* p = MakeProject(Mono, 30000);
   const std::vector<float> in = Sine(30000, 3000, 8000, 10000);

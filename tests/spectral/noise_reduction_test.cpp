@@ -288,4 +288,36 @@ TEST_F(NoiseReductionTest, RunTakesNoiseOutOfAToneRepeatably) {
   }
 }
 
+// A test estimates the profile with its real-time code; the run after it
+// estimates again with its own, so the result does not depend on whether
+// a test ran first.
+TEST_F(NoiseReductionTest, ARunAfterATestGivesWhatARunAloneGives) {
+  const int32_t length = 20000;
+  const std::vector<float> noisy = Noise(length, 3000.0f, 5);
+  ProjektInfo* noise = MakeProject(Mono, length);
+  Fill(GetTrack(noise, 0), Noise(length, 2500.0f, 77));
+  ProjektInfo* target = MakeProject(Mono, length);
+  NRSettings.Resolution = 2048;
+  NRSettings.Filter_Precision = 8;
+  NRSettings.Filter_Precision_Realtime = 1;
+  Fill(GetTrack(target, 0), noisy);
+  ASSERT_EQ(ApplyDSP1NoiseReduction(target, noise, 0, length), 1);
+  const std::vector<float> alone = Read(GetTrack(target, 0));
+
+  NRParams.nf_FFTSize = -100;  // as a fresh program has it
+  Fill(GetTrack(target, 0), noisy);
+  target->pi_RangeInfo.ri_Left = 0;
+  target->pi_RangeInfo.ri_Right = length;
+  FFTRealtime = 1;
+  FFTEngineState = 2;
+  FFTInputRouting = 2;
+  FFTInputChannel = 0;
+  FFTLoopPosition = 0;
+  FFTBlockLength = 4096;
+  ASSERT_EQ(ApplyDSP1NoiseReduction(target, noise, 1, 1), 1);
+  FFTRealtime = 0;
+  ASSERT_EQ(ApplyDSP1NoiseReduction(target, noise, 0, length), 1);
+  EXPECT_EQ(Read(GetTrack(target, 0)), alone);
+}
+
 }  // namespace

@@ -250,7 +250,9 @@ TEST_F(NRSetupFilesTest, EffResolutionHeldAndForeignFileKeepsSettings) {
   EXPECT_EQ(NRSettings.Resolution, 4096);
   EXPECT_EQ(NRSettings.Max_Range, 20);
   ASSERT_FALSE(ui->shown.empty());
-  EXPECT_EQ(ui->shown.back().id, 61895);
+  // 16384 is an FFT length; the message says what is refused of it.
+  EXPECT_EQ(ui->shown.back().id, 61897);
+  EXPECT_NE(ui->shown.back().text.find("16384, which is not a noise reduction length"), std::string::npos);
   const FFTFilterSettings before = NRSettings;
   Write(path, "[Denoising]\nPrecision=2\nRes=3\n");
   LoadNREffSetup(path);

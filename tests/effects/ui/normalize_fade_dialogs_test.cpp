@@ -78,10 +78,13 @@ TEST_F(NormalizeFadeDialogsTest, NormalizeControlsFollowEachOther) {
 
   Type(percent, "250");
   EXPECT_EQ(fader->value(), 150);
-  // OK takes the edit's value in 0..400 only.
+  // OK takes the edit's value in 0..400 only, and says so.
   Type(percent, "401");
+  ui->shown.clear();
   d.accept();
   EXPECT_NE(d.result(), QDialog::Accepted);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].text, "Please enter a number between 0 and 400.");
   Type(percent, "0");
   EXPECT_EQ(difference->text(), "-90 dB");
   Child<QCheckBox>(&d, 302)->setChecked(false);
@@ -148,10 +151,13 @@ TEST_F(NormalizeFadeDialogsTest, FadeButtonsFadersAndPlot) {
   EXPECT_EQ(end->text(), "1");
   QTest::mouseClick(Child<QPushButton>(&d, 136), Qt::LeftButton);  // start 50
   EXPECT_EQ(r.startPercent, 50);
-  // Out of range: OK keeps the dialog open.
+  // Out of range: OK keeps the dialog open and says the range.
   start->setText("201");
+  ui->shown.clear();
   d.accept();
   EXPECT_NE(d.result(), QDialog::Accepted);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].text, "Please enter an integer between 0 and 200.");
   start->setText("200");
   d.accept();
   EXPECT_EQ(d.result(), QDialog::Accepted);

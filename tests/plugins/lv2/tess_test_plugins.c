@@ -6,6 +6,7 @@
 #include <lv2/urid/urid.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #define URI_BASE "http://tessaroven.test/plugins/"
 #define DELAY_FRAMES 64
@@ -169,6 +170,11 @@ static void run_crash(LV2_Handle h, uint32_t n) {
   volatile int* nowhere = NULL;
   *nowhere = 1;
 }
+/* block: as crash, but its run waits for ever */
+static void run_block(LV2_Handle h, uint32_t n) {
+  (void)h; (void)n;
+  for (;;) pause();
+}
 static void run_plain(LV2_Handle h, uint32_t n) {
   Plug* p = (Plug*)h;
   memcpy(p->out[0], p->in[0], n * sizeof(float));
@@ -183,6 +189,7 @@ static const LV2_Descriptor descriptors[] = {
     {URI_BASE "stateful", make_stateful, connect_gain, activate, run_stateful, NULL, cleanup, extension_stateful},
     {URI_BASE "failinst", make_none, connect_plain, activate, run_plain, NULL, cleanup, no_extension},
     {URI_BASE "crash", make, connect_plain, activate, run_crash, NULL, cleanup, no_extension},
+    {URI_BASE "block", make, connect_plain, activate, run_block, NULL, cleanup, no_extension},
     {URI_BASE "spread", make, connect_spread, activate, run_spread, NULL, cleanup, no_extension},
     {URI_BASE "many", make, connect_many, activate, run_gain, NULL, cleanup, no_extension},
     {URI_BASE "twin", make, connect_gain, activate, run_gain, NULL, cleanup, no_extension},

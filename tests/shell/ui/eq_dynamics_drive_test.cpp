@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -166,6 +167,98 @@ TEST(EQDynamicsDriveTest, EachDialogThroughItsCommandThenUndoOrTheCopy) {
     EXPECT_EQ(Frames(p, 0, frames), before);
   }
   EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Values out of range are refused at OK with the range message (the dialog
+// stays open, its Test does not start) and nothing is processed: a
+// negative band frequency of the graphic equalizer, an attack of the
+// compressor beyond its fader; Cancel then leaves the data as it was.
+TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
+  RunningProgram program("eq_dynamics_range_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  if (!service::IsInstalled("equalizer dialogs")) GTEST_SKIP() << "the equalizer dialogs are not there";
+  const int32_t frames = 20000;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  CMainFrame* f = app.Frame();
+  struct Case {
+    const char* name;
+    int command;
+    const char* dialog;
+    std::function<void(QDialog*)> type;
+    const char* test;
+    const char* range;
+  };
+  const Case cases[] = {
+      {"graphic equalizer, band 3 at -100 Hz", 33005, "1538",
+       [](QDialog* d) {
+         Set(d, "1000", "6");
+         auto* e = d->findChild<QLineEdit*>("304");
+         ASSERT_NE(e, nullptr);
+         e->setText("-100");
+         Q_EMIT e->editingFinished();
+       },
+       "Test", "between 10 and 26000"},
+      {"graphic equalizer, Q of no number", 33005, "1538",
+       [](QDialog* d) {
+         Set(d, "1000", "6");
+         auto* e = d->findChild<QLineEdit*>("1012");
+         ASSERT_NE(e, nullptr);
+         e->setText("nan");
+         Q_EMIT e->editingFinished();
+       },
+       "Test", "between 0.01 and 1000"},
+      {"compressor, attack 900 ms", 33053, "169",
+       [](QDialog* d) {
+         d->findChild<QRadioButton*>("265")->click();
+         Set(d, "271", "-30");
+         auto* attack = d->findChild<QLineEdit*>("283");
+         ASSERT_NE(attack, nullptr);
+         attack->setText("900");
+       },
+       nullptr, "between 1 and 500"},
+  };
+  const std::vector<int16_t> before = Frames(p, 0, frames);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p->pi_RangeInfo.ri_Left = 2000;
+    p->pi_RangeInfo.ri_Right = 15000;
+    User user;
+    DialogSteps script;
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != c.dialog) return false;
+      script.dialog = d;
+      return true;
+    };
+    bool stayed = false;
+    script.steps.push_back([&](QDialog* d) {
+      SetCopy(d, c.dialog == std::string("1538") ? "308" : "302", false);
+      c.type(d);
+      if (c.test) d->findChild<QPushButton*>(c.test)->click();
+      EXPECT_EQ(IsPlaying, 0);
+      d->findChild<QPushButton*>("1")->click();
+    });
+    script.steps.push_back([&](QDialog* d) {
+      stayed = d->isVisible();
+      d->findChild<QPushButton*>("2")->click();
+    });
+    ASSERT_TRUE(f->ExecuteCommand(c.command));
+    EXPECT_TRUE(script.steps.empty());
+    EXPECT_TRUE(stayed);
+    const size_t said = std::count_if(user.messages.begin(), user.messages.end(), [&c](const std::string& m) {
+      return m.find(c.range) != std::string::npos;
+    });
+    EXPECT_EQ(said, c.test ? 2u : 1u);
+    EXPECT_EQ(Frames(p, 0, frames), before);
+    EXPECT_TRUE(user.unexpected.empty());
+  }
 }
 
 }  // namespace

@@ -17,7 +17,10 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <algorithm>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -232,6 +235,63 @@ TEST(FFTFilterDriveTest, ADrawnCurveFiltersTheSpanAndIsKeptForTheNextOpening) {
   ASSERT_TRUE(app.Frame()->ExecuteCommand(226));
   EXPECT_EQ(opened, 4);
   EXPECT_TRUE(script.steps.empty());
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// A wave shorter than one analysis block: each analysis is refused with its
+// message, and OK under Direct/Match says why it does not filter and keeps
+// the dialog open; the wave file on disk is as it was.
+TEST(FFTFilterDriveTest, MatchWithoutAnAnalysisRefusesOkAndLeavesTheFile) {
+  RunningProgram program("fft_filter_short_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  constexpr int32_t kShort = 1400;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "short.wav", kShort, [](int32_t k) {
+    const auto v = static_cast<int16_t>((k * 97) % 12000 - 6000);
+    return std::pair<int16_t, int16_t>{v, v};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = kShort;
+  const auto bytes = [&wave] {
+    std::ifstream in(wave, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  const std::vector<int16_t> values = Channel(GetTrack(p, 0), 0, 0, kShort);
+
+  User user;
+  DialogSteps script;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "226") return false;
+    script.dialog = d;
+    return true;
+  };
+  bool stayed = false;
+  script.steps.push_back([](QDialog* d) {
+    Control<QRadioButton>(d, 345)->click();  // Edit-Mode Direct/Match
+    Control<QCheckBox>(d, 302)->setChecked(false);
+    QTest::mouseClick(Control<QPushButton>(d, 1), Qt::LeftButton);
+  });
+  script.steps.push_back([&stayed](QDialog* d) {
+    stayed = d->isVisible();
+    QTest::mouseClick(Control<QPushButton>(d, 2), Qt::LeftButton);
+  });
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(226));
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_TRUE(stayed);
+  const auto said = [&user](const std::string& text) {
+    return std::count_if(user.messages.begin(), user.messages.end(),
+                         [&text](const std::string& m) { return m.find(text) != std::string::npos; });
+  };
+  EXPECT_GE(said("not long enough"), 1);
+  EXPECT_EQ(said("no spectrum could be analysed"), 1);
+  EXPECT_EQ(Channel(GetTrack(p, 0), 0, 0, kShort), values);
+  EXPECT_EQ(bytes(), before);
   EXPECT_TRUE(user.unexpected.empty());
 }
 

@@ -111,7 +111,8 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
     script.dialog = d;
     return true;
   };
-  // The setups go to the test's folder; the dialogs start in the program's.
+  // The setups go to the test's folder; the dialogs start in the user's data
+  // folder (the shipped one is read-only once installed).
   const std::string setups = program.Home().Work();
   // The noise sample first; the first opening's preset (Medium Broadband
   // Noise for Songs); the buffer raised while the dialog runs.
@@ -233,7 +234,7 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
   ASSERT_EQ(user.dialogs.size(), size_t{4});
   for (const User::Dialog& d : user.dialogs) {
     EXPECT_EQ(d.title, "Name for Effect Setup File...");
-    std::string start = ProgramDataDirectory();
+    std::string start = DataDirectory();
     if (start.size() > 1 && start.back() == '/') start.pop_back();
     EXPECT_EQ(d.folder, start);
   }

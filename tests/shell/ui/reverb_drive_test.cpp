@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -123,6 +124,51 @@ TEST(ReverbDriveTest, EachEffectThroughItsDialogThenEditUndo) {
     QApplication::processEvents();
     EXPECT_EQ(Frames(p, 0, frames), before) << r.name;
   }
+}
+
+// DSP 7 with a feedback of no number: OK says so and the dialog stays open;
+// Cancel leaves the data as it was.
+TEST(ReverbDriveTest, Dsp7RefusesAFeedbackThatIsNoNumber) {
+  RunningProgram program("dsp7_nan_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  if (!service::IsInstalled("reverb dialogs")) GTEST_SKIP() << "the reverb dialogs are not there";
+  const int32_t frames = 20000;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 2000;
+  p->pi_RangeInfo.ri_Right = 15000;
+  User user;
+  DialogSteps script;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "1562") return false;
+    script.dialog = d;
+    return true;
+  };
+  bool stayed = false;
+  script.steps.push_back([](QDialog* d) {
+    d->findChild<QLineEdit*>("380")->setText("nan");
+    Press(d, 1);
+  });
+  script.steps.push_back([&stayed](QDialog* d) {
+    stayed = d->isVisible();
+    Press(d, 2);
+  });
+  const std::vector<int16_t> before = Frames(p, 0, frames);
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(1562));
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(std::count_if(user.messages.begin(), user.messages.end(),
+                          [](const std::string& m) { return m.find("Please enter a number.") != std::string::npos; }),
+            1);
+  EXPECT_EQ(Frames(p, 0, frames), before);
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 // Effects > Echo's setup files: Save Setup names a file in the data folder
