@@ -8,6 +8,7 @@
 
 #include "edit/document_objects.h"
 #include "effects/effect_types.h"
+#include "effects/source_files.h"
 #include "effects/services/plugins.h"
 #include "effects/services/fft_processing.h"
 #include "model/base/pools.h"
@@ -221,6 +222,7 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   call.right = right;
   if (row.check && !row.check(call)) return 0;
   if (IsCreateCopyOn(call.type)) {
+    TellCopyGoesIntoWave(p);
     const Before before{p, p->pi_Size, p->pi_Changes, p->pi_RangeInfo};
     const int32_t target = p->pi_Size;
     const int64_t sized = SizedLength(row, right - left);
@@ -308,6 +310,25 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
       c.right = o->ple_EndSample;
       if (!row.check(c)) return 0;
     }
+  // The objects whose source spans the run processes: a stereo partner off
+  // the first track goes with the object on it.
+  std::vector<PlayListEntry*> objects;
+  for (PlayListEntry* o : SelectedObjects(vip)) {
+    PlayListEntry* partner = FindStereoPartnerObject(vip, o);
+    if (!partner || IsObjectOnFirstTrack(o)) objects.push_back(o);
+  }
+  if (copy) {
+    for (PlayListEntry* o : objects) TellCopyGoesIntoWave(o->ple_Projekt);
+  } else {
+    // The VIP's undo level cannot bring back a source's audio: the user
+    // decides before any file changes.
+    std::vector<ProjektInfo*> sources;
+    for (PlayListEntry* o : objects) sources.push_back(o->ple_Projekt);
+    if (!MayChangeSourcesInPlace(sources)) {
+      ReleaseWorkBuffers();
+      return 0;
+    }
+  }
   std::vector<MadeCopy> made;
   // In place: each source span is processed once, however many objects play it.
   struct Done {
@@ -319,9 +340,8 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
   // The sources changed in place, with their change counts before the run.
   std::vector<std::pair<ProjektInfo*, int32_t>> touched;
   StartLongAction();
-  for (PlayListEntry* o : SelectedObjects(vip)) {
+  for (PlayListEntry* o : objects) {
     PlayListEntry* partner = FindStereoPartnerObject(vip, o);
-    if (partner && !IsObjectOnFirstTrack(o)) continue;
     ProjektInfo* s = o->ple_Projekt;
     const int32_t start = o->ple_StartSample, end = o->ple_EndSample;
     SelectSpan(s, start, end);
@@ -392,7 +412,9 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
     AfterChange(s, 1, m.before.changes);
   }
   for (const auto& [t, changes] : touched) AfterChange(t, 1, changes);
-  CreateUndoProjekt(vip);
+  // A run that changed source audio only, no object, gets no undo level:
+  // it would bring back nothing and hide the step before it.
+  if (!made.empty()) CreateUndoProjekt(vip);
   RedrawProjekt(vip);
   ReleaseWorkBuffers();
   return 1;

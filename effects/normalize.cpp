@@ -37,6 +37,8 @@ int64_t CeilBlock(int64_t v) { return (v + OVERVIEW_FACTOR - 1) / OVERVIEW_FACTO
 
 // The largest absolute value of values [from, to) read from the data. A
 // value at the negative bound counts as the positive one, as in the overview.
+// The whole span is always read: a peak of part of it would scale the rest
+// past full scale.
 double DataPeak(SampleInfo* s, int64_t from, int64_t to, int textId) {
   if (to <= from) return 0.0;
   double peak = 0.0;
@@ -49,14 +51,16 @@ double DataPeak(SampleInfo* s, int64_t from, int64_t to, int textId) {
           effects::WalkOne<T>(s, static_cast<int32_t>(from), static_cast<int32_t>(to - from), VP_READ, textId,
                               [&](const T* v, int32_t n, int32_t) {
                                 for (int32_t i = 0; i < n; ++i) m = std::max(m, std::fabs(v[i]));
-                              });
+                              },
+                              false);
           peak = m;
         } else {
           int32_t m = 0;
           effects::WalkOne<T>(s, static_cast<int32_t>(from), static_cast<int32_t>(to - from), VP_READ, textId,
                               [&](const T* v, int32_t n, int32_t) {
                                 for (int32_t i = 0; i < n; ++i) m = std::max(m, std::abs(int32_t{v[i]}));
-                              });
+                              },
+                              false);
           peak = std::min<double>(m, bound);
         }
         return 0;

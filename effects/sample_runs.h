@@ -2,7 +2,9 @@
 // The walk of the effects' sample loops: one or two sample pointers stepped
 // run by run (the values that lie contiguously in a page), so each loop is a
 // plain loop over an array and the data is never held whole. The abort is
-// looked at after each run. ui thread.
+// looked at after each run, but only while a long action runs: outside one
+// nobody can abort, and ContinueAction still holds whatever the last action
+// (or its abort) left there. ui thread.
 #include <algorithm>
 #include <cstdint>
 
@@ -29,13 +31,19 @@ auto ByWidth(int bytesPerSample, Work&& work, decltype(work.template operator()<
 // What a walk ended with.
 enum class Walk { Done, Aborted, Failed };
 
+// Whether a walk may go on to its next run.
+inline bool WalkMayGoOn() { return !ActionBusy || KeepGoing(); }
+
 inline Walk Combine(Walk a, Walk b) { return a == Walk::Done ? b : a; }
 
 // One pointer over values [position, position + count) of the sample:
 // run(T* data, n, done) for each run. The progress text (0: none) runs over
 // the span. Nothing to do: Done.
+// A walk that is never cut short (a search whose partial answer would be
+// wrong, not merely unfinished) passes abortable = false.
 template <typename T, typename Run>
-Walk WalkOne(SampleInfo* s, int32_t position, int32_t count, uint32_t mode, int textId, Run&& run) {
+Walk WalkOne(SampleInfo* s, int32_t position, int32_t count, uint32_t mode, int textId, Run&& run,
+             bool abortable = true) {
   if (position < 0 || count <= 0 || position >= s->si_Length) return Walk::Done;
   count = static_cast<int32_t>(std::min<int64_t>(count, int64_t{s->si_Length} - position));
   VPointer* vp = CreateVPointer(s, position, mode, s->si_BytesPerSample, "EFX", __LINE__, 0);
@@ -47,7 +55,7 @@ Walk WalkOne(SampleInfo* s, int32_t position, int32_t count, uint32_t mode, int 
     run(PointerData<T>(vp), n, done);
     PointerAdvance(vp, n);
     done += n;
-    if (done < count && !KeepGoing()) {
+    if (done < count && abortable && !WalkMayGoOn()) {
       result = Walk::Aborted;
       break;
     }
@@ -80,7 +88,7 @@ Walk WalkTwo(SampleInfo* sa, int32_t a, uint32_t modeA, SampleInfo* sb, int32_t 
     PointerAdvance(pa, n);
     PointerAdvance(pb, n);
     done += n;
-    if (done < count && !KeepGoing()) {
+    if (done < count && !WalkMayGoOn()) {
       result = Walk::Aborted;
       break;
     }

@@ -475,6 +475,15 @@ void FFTDisplay::ButtonDown(int x, int y) {
 }
 
 void FFTDisplay::TrackDrawnCurve(int y, int x) {
+  // A stroke that runs out over the left or right edge (the mouse jumps past
+  // it between two moves) is drawn up to the edge's pixel, where the line
+  // to the mouse crosses it: the band at the edge is the user's too.
+  if (previous_ && y > top_ && y < bottom_ && (x <= left_ || x >= right_) && lastX_ > left_ && lastX_ < right_) {
+    const int edge = x <= left_ ? left_ + 1 : right_ - 1;
+    y = static_cast<int>(std::lround(lastY_ + double(y - lastY_) * (edge - lastX_) / (x - lastX_)));
+    y = std::clamp(y, top_ + 1, bottom_ - 1);
+    x = edge;
+  }
   if (!StrictlyInside(x, y) || x < 0 || x >= kDrawnPixels) return;
   *sources_.changed = 1;
   drawn_[size_t(x)] = static_cast<float>(y);
@@ -507,12 +516,21 @@ void FFTDisplay::ApplyDrawnCurve() {
   for (int p = 0; p < kDrawnPixels; ++p) {
     const float here = drawn_[size_t(p)];
     if (here == 0.0f) continue;
+    const bool lastPixel = p == right_ - 1;
     const float next = drawn_[size_t(p) + 1];
-    const double slope = next != 0.0f ? double(next) - here : 1.0;
+    const double slope = lastPixel ? 0.0 : next != 0.0f ? double(next) - here : 1.0;
     const double d = BinAtPixel(p + 1) - BinAtPixel(p);
-    const double step = d > 0 ? 0.2 / d : 0.4;
-    for (double x = p; x < p + 1; x += std::max(step, 1e-4)) {
-      const double bin = BinAtPixel(x);
+    const double step = std::max(d > 0 ? 0.2 / d : 0.4, 1e-4);
+    // The pixels at the edges reach on to the first and the last bin shown
+    // (the edge itself included on the right, where the last bin lies).
+    const double from = p == left_ + 1 ? left_ : p;
+    for (double x = from;; x += step) {
+      if (x >= p + 1) {
+        if (!lastPixel || x >= p + 1 + step) break;
+        x = p + 1;
+      }
+      // The edge's bin as the mapping holds it, not as exp() rounds it.
+      const double bin = x >= right_ ? last_ + 1e-9 : BinAtPixel(x);
       if (!(bin >= 0)) continue;
       const int b = static_cast<int>(std::trunc(bin));
       if (b > half) continue;

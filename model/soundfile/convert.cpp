@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "model/services/views.h"
@@ -474,13 +475,38 @@ int CheckDiskSpace(ProjektInfo* projekt, const NewProjekt* request) {
   return CheckFolderSpace(request->np_Directory, EstimateProjektBytes(projekt, request));
 }
 
+namespace {
+
+// The free bytes of the drive the folder is on, measured at the folder or,
+// while it is not made yet, at the nearest folder above it that exists; -1
+// when nothing could be measured.
+int64_t FreeBytesWhereFolderGoes(const std::string& folder) {
+  std::filesystem::path at(folder.empty() ? "." : folder);
+  for (int up = 0; up < 256; ++up) {
+    const int64_t free = FreeDiskBytes(at.empty() ? "." : at.string());
+    if (free >= 0) return free;
+    std::error_code error;
+    if (at.empty() || std::filesystem::exists(at, error)) return -1;
+    const std::filesystem::path parent = at.lexically_normal().has_filename()
+                                             ? at.lexically_normal().parent_path()
+                                             : at.lexically_normal().parent_path().parent_path();
+    if (parent == at) return -1;
+    at = parent;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int CheckFolderSpace(const std::string& folder, int64_t needed) {
-  const int64_t free = FreeDiskBytes(folder.empty() ? "." : folder);
-  if (free >= needed + 1000) return 1;
+  const int64_t free = FreeBytesWhereFolderGoes(folder);
+  // A drive nobody can measure gets no warning with a made-up figure: the
+  // writing itself reports a full drive.
+  if (free < 0 || free >= needed + 1000) return 1;
   // The drive letter of the text names the folder here.
   std::string text(ResText(61407));
   if (auto c = text.find("%c:"); c != std::string::npos) text.replace(c, 3, folder);
-  for (int64_t value : {std::max<int64_t>(free, 0), needed})
+  for (int64_t value : {free, needed})
     if (auto s = text.find("%s"); s != std::string::npos) text.replace(s, 2, Grouped(value));
   return AskQuestion(text, 61247, 61368) == 1 ? 1 : 0;
 }

@@ -261,8 +261,10 @@ TEST_F(AbortTest, AnAbortInPlaceOnAVipsSourcesLeavesThemPartlyProcessed) {
   Place(vip, 1, a, 0, 0, 1100, 1600);
   const int32_t undo = vip->pi_UndoList.count;
   const int32_t changes = a->pi_Changes;
+  ui->Answer(UiAnswer::Button1);  // change the source in place
   EXPECT_EQ(ApplyEffect(vip, FX_NORMALIZE), 0);
-  EXPECT_EQ(ui->Ids(), std::vector<int>{62501});
+  ASSERT_FALSE(ui->Ids().empty());
+  EXPECT_EQ(ui->Ids().back(), 62501);
   EXPECT_EQ(Read(GetTrack(a, 0), 100, 1), (Values{Value(0, 100, 0) + kPlus}));
   EXPECT_EQ(Read(GetTrack(a, 0), 1100, 1), (Values{Value(0, 1100, 0)}));
   EXPECT_EQ(a->pi_Changes, changes + 1);

@@ -339,7 +339,20 @@ TEST_F(DispatcherTest, InPlaceOnAVipASourceSpanIsProcessedOnceHoweverManyObjects
   Place(vip, 1, s, 0, 5000, 1000, 2000);  // a duplicate of the first
   Place(vip, 2, s, 0, 9000, 1500, 2500);  // overlaps, another span
   const int32_t changes = s->pi_Changes;
+  const int32_t levels = vip->pi_UndoList.count;
+  const Values untouched = Read(GetTrack(s, 0));
+  // The VIP's undo cannot bring the source's audio back: the user is asked
+  // first, naming its file; Cancel changes nothing.
+  ASSERT_EQ(ApplyEffect(vip, FX_NORMALIZE), 0);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_NE(ui->shown[0].text.find(s->pi_Directory + "M.RAP"), std::string::npos) << ui->shown[0].text;
+  EXPECT_EQ(Read(GetTrack(s, 0)), untouched);
+  EXPECT_EQ(s->pi_Changes, changes);
+  ui->Answer(UiAnswer::Button1);  // Continue
   ASSERT_EQ(ApplyEffect(vip, FX_NORMALIZE), 1);
+  EXPECT_EQ(ui->shown.size(), 2u) << "one question for the three objects";
+  // No undo level that would bring nothing back.
+  EXPECT_EQ(vip->pi_UndoList.count, levels);
   const Values v = Read(GetTrack(s, 0));
   EXPECT_EQ(v[999], Value(0, 999, 0));
   EXPECT_EQ(v[1000], Value(0, 1000, 0) + kPlus);

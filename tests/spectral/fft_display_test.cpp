@@ -253,6 +253,32 @@ TEST_F(FFTDisplayTest, AStrokeDrawsTheFilterCurveAcrossEveryPixel) {
   EXPECT_EQ(FFTWords.filterChanged, 0);
 }
 
+// A low-pass drawn out to the right edge closes the band up to the last
+// bin, whether the last move stops on the edge's pixel or jumps past it,
+// on either frequency axis.
+TEST_F(FFTDisplayTest, AStrokeReachingTheRightEdgeSetsTheCurveToTheLastBin) {
+  FFTSettings.Edit_Mode = 2;
+  FFTSettings.Zoomx = 0;
+  FFTSettings.Scrollx = 0;
+  plot.ComputeFilterLevelMapping();
+  const int y40 = static_cast<int>(std::lround(plot.GainToY(0.01)));
+  const struct {
+    int axis, end;
+  } cases[] = {{1, 634}, {1, 700}, {2, 634}, {2, 700}, {2, 1200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "axis " << c.axis << " to x " << c.end);
+    FFTSettings.Freq_lin_vs_log = c.axis;
+    for (int32_t k = 0; k <= 1024; ++k) FFTStore.filterCurve[1][k] = 1.0f;
+    plot.ButtonDown(560, y40);
+    plot.MouseMove(560, y40);
+    plot.MouseMove(c.end, y40);
+    plot.ButtonUp(c.end, y40);
+    plot.ComputeFrequencyMapping();
+    const int from = static_cast<int>(std::ceil(plot.BinAtPixel(561)));
+    for (int b = from; b <= 1024; ++b) ASSERT_NEAR(20 * std::log10(FFTStore.filterCurve[1][b]), -40.0, 0.3) << b;
+  }
+}
+
 TEST_F(FFTDisplayTest, MatchModeDrawingLeavesBinsBelowTheThresholdUnfiltered) {
   FFTSettings.Edit_Mode = 3;
   FFTSettings.Freq_lin_vs_log = 1;

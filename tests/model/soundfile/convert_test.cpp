@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "model/soundfile/formatchoice.h"
 #include "model/store/overview.h"
 #include "model/base/samplebase.h"
@@ -309,6 +311,20 @@ TEST_F(Convert, DiskSpaceQuestion) {
   ASSERT_EQ(ui->shown.size(), 2u);
   EXPECT_NE(ui->shown[0].text.find(TempDir()), std::string::npos);
   EXPECT_EQ(ui->shown[0].captions, (std::vector<std::string>{"Continue", "Cancel"}));
+}
+
+// The folder a copy goes to may not be made yet (an imported project's):
+// the drive is measured at the nearest folder above that exists, so a small
+// need asks nothing and a large one names a real figure, never 0.
+TEST_F(Convert, DiskSpaceOfAFolderNotMadeYetIsMeasuredAboveIt) {
+  const std::string folder = TempDir() + "not/made/yet/";
+  ASSERT_FALSE(std::filesystem::exists(folder));
+  EXPECT_EQ(CheckFolderSpace(folder, 4096), 1);
+  EXPECT_TRUE(ui->shown.empty());
+  EXPECT_EQ(CheckFolderSpace(folder, int64_t{1} << 60), 0);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_EQ(ui->shown[0].text.find("is\n0 Bytes"), std::string::npos) << ui->shown[0].text;
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/playcontrol.h"
+#include "effects/source_files.h"
 #include "model/base/settings.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
@@ -72,6 +73,7 @@ void Type(QLineEdit* field, const char* text) {
 TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
   RunningProgram program("declip_drive");
   ASSERT_TRUE(program.Started());
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
   CTev4App& app = program.App();
   const int32_t frames = 20000;
   // Bells over full scale, cut at 32767: one every 500 frames on the left,

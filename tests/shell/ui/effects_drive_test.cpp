@@ -8,10 +8,16 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QDialog>
+#include <QCheckBox>
+#include <QLabel>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +33,9 @@
 #include "model/projfile/session.h"
 #include "model/store/vpointer.h"
 #include "platform/sys/service.h"
+#include "model/base/samplebase.h"
+#include "effects/source_files.h"
+#include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
@@ -144,17 +153,19 @@ TEST(EffectsDriveTest, OnAVipNormalizeObjectAndRemoveDCOffsetThenUndo) {
   const int32_t levels = vip->pi_UndoList.count;
   const std::vector<int16_t> before = Frames(source, 0, 20000);
   ASSERT_TRUE(f->QueryCommandState(33197).Enabled());
+  User user;
+  user.presses.push_back("Continue");  // the wave itself changes
   ASSERT_TRUE(f->ExecuteCommand(33197));  // Effects > Remove DC Offset
+  EXPECT_EQ(user.questions.size(), 1u);
   const std::vector<int16_t> after = Frames(source, 0, 20000);
   EXPECT_EQ(after[2 * 100], before[2 * 100] - 300);
   EXPECT_EQ(after[2 * 100 + 1], before[2 * 100 + 1]);
-  EXPECT_EQ(vip->pi_UndoList.count, levels + 1);
+  // The audio changed in place is no undo level: Undo would not bring it back.
+  EXPECT_EQ(vip->pi_UndoList.count, levels);
   EXPECT_EQ(o->ple_StartSample, 0) << "in place: the object plays the same span";
 
-  // Back to the level before the DC offset run, then to the one before
-  // Normalize Object.
+  // Back to the level before Normalize Object.
   ASSERT_TRUE(f->QueryCommandState(32968).Enabled());
-  ASSERT_TRUE(f->ExecuteCommand(32968));
   ASSERT_TRUE(f->ExecuteCommand(32968));
   o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
   ASSERT_NE(o, nullptr);
@@ -175,6 +186,8 @@ TEST(EffectsDriveTest, NormalizeFileThroughItsDialogIntoACopyThenOnAVipWithUndo)
   CTev4App& app = program.App();
   if (!service::IsInstalled(EffectNormalizeDialog::kArea)) GTEST_SKIP() << "the Normalize dialog is not there";
   User user;
+  // Each wave opened in place that takes a copy is told about once.
+  user.presses = {"OK", "OK"};
   bool previewed = false;
   user.answer = [&previewed](QDialog* d) {
     if (d->objectName() != "105") return false;
@@ -244,6 +257,7 @@ TEST(EffectsDriveTest, NormalizeFileThroughItsDialogIntoACopyThenOnAVipWithUndo)
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->ple_StartSample, start);
   EXPECT_EQ(o->ple_EndSample, end);
+  EXPECT_EQ(user.questions.size(), 2u);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
@@ -287,3 +301,140 @@ TEST(EffectsDriveTest, AnExtensibleRecordWaveOfFfmpegOpensAndTakesAnEffect) {
     EXPECT_EQ(after[2 * i + 1], theirs[2 * i]) << i;
   }
 }
+
+namespace {
+
+// The program as a new user meets it: a fresh home, the default settings,
+// the start-up VIP open (its record dialog closed), a wave opened into it
+// with File > Open Project > Wave and the object it became selected.
+class NewUserEffectsDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<ProgramHome>("effects_new_user");
+    StartProgramRun();
+    user.acceptOpenButton = true;
+    app = std::make_unique<CTev4App>();
+    const auto recordDialogCloser = CancelStartRecordDialog();
+    ASSERT_TRUE(app->InitInstance({"-e"}));
+    vip = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list);
+    ASSERT_NE(vip, nullptr);
+  }
+  void TearDown() override {
+    if (app) {
+      for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+      app->Frame()->close();
+      app->ExitInstance();
+      app.reset();
+    }
+    EndProgramRun();
+    home.reset();
+  }
+
+  // The wave opened into the VIP; its object, selected.
+  PlayListEntry* OpenIntoVip(const std::string& wave) {
+    CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+    if (!window) return nullptr;
+    window->mdiArea()->setActiveSubWindow(window);
+    QApplication::processEvents();
+    user.names.push_back(wave);
+    if (!app->Frame()->ExecuteCommand(32983)) return nullptr;  // File > Open Project > Wave
+    QApplication::processEvents();
+    window->mdiArea()->setActiveSubWindow(window);
+    QApplication::processEvents();
+    PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
+    if (o) o->ple_Flags |= PLE_SELECTED;
+    return o;
+  }
+
+  // Effects > Normalize > Normalize File with the Create Copy box as given,
+  // 100 % and OK; the difference the dialog showed.
+  std::string NormalizeFile(bool createCopy, bool ok = true) {
+    std::string shown;
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != "105") return false;
+      auto* copy = d->findChild<QCheckBox*>("302");
+      if (copy && copy->isChecked() != createCopy) QTest::mouseClick(copy, Qt::LeftButton);
+      QTest::mouseClick(d->findChild<QPushButton*>("124"), Qt::LeftButton);  // 100 %
+      if (auto* difference = d->findChild<QLabel*>("249")) shown = difference->text().toStdString();
+      QTest::mouseClick(d->findChild<QPushButton*>(ok ? "1" : "2"), Qt::LeftButton);
+      return true;
+    };
+    EXPECT_TRUE(app->Frame()->ExecuteCommand(32873));
+    user.answer = nullptr;
+    return shown;
+  }
+
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  std::unique_ptr<ProgramHome> home;
+  std::unique_ptr<CTev4App> app;
+  User user;
+  ProjektInfo* vip = nullptr;
+};
+
+// The first peak search after the start sees the whole object, however long:
+// a spike 49 s into a quiet take sets the difference the dialog shows.
+TEST_F(NewUserEffectsDriveTest, NormalizeFindsThePeakOfTheWholeObjectOnItsFirstRun) {
+  const int32_t frames = 2200000, spikeAt = 2150000;
+  const std::string wave = WriteStereoWave16(home->Work() + "long take.wav", frames, [](int32_t i) {
+    const int16_t v = i == spikeAt ? int16_t{16000} : static_cast<int16_t>(i % 200 - 100);
+    return std::pair{v, static_cast<int16_t>(-v / 2)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ASSERT_NE(OpenIntoVip(wave), nullptr);
+  EXPECT_EQ(NormalizeFile(true, false), "+6.226 dB");  // 32767 over 16000
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Create Copy off on a VIP object: the user is asked, naming the wave,
+// before its audio changes; Cancel leaves its bytes as they were, Continue
+// changes them and makes no undo level that would bring nothing back.
+TEST_F(NewUserEffectsDriveTest, AnInPlaceEffectOnAVipObjectAsksBeforeItChangesTheWave) {
+  const std::string wave = WriteStereoWave16(home->Work() + "music.wav", 20000, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i % 100 - 50) * 100), static_cast<int16_t>((i % 40 - 20) * 50)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ASSERT_NE(OpenIntoVip(wave), nullptr);
+  const std::string before = Bytes(wave);
+  const int32_t levels = vip->pi_UndoList.count;
+
+  user.presses.push_back("Cancel");
+  NormalizeFile(false);
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_NE(user.questions[0].find(wave), std::string::npos) << user.questions[0];
+  EXPECT_EQ(Bytes(wave), before);
+  EXPECT_EQ(vip->pi_UndoList.count, levels);
+
+  user.presses.push_back("Continue");
+  NormalizeFile(false);
+  EXPECT_EQ(user.questions.size(), 2u);
+  EXPECT_NE(Bytes(wave), before);
+  EXPECT_EQ(Bytes(wave).size(), before.size()) << "in place";
+  EXPECT_EQ(vip->pi_UndoList.count, levels);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Create Copy on a wave opened in place: the copy grows the user's file,
+// and a note says so until the user turns it off.
+TEST_F(NewUserEffectsDriveTest, ACopyIntoAWaveOpenedInPlaceIsToldUntilTurnedOff) {
+  const std::string wave = WriteStereoWave16(home->Work() + "music.wav", 20000, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i % 100 - 50) * 100), static_cast<int16_t>((i % 40 - 20) * 50)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ASSERT_NE(OpenIntoVip(wave), nullptr);
+  const size_t size = Bytes(wave).size();
+  user.presses.push_back("Don't tell again");
+  NormalizeFile(true);
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_NE(user.questions[0].find(wave), std::string::npos) << user.questions[0];
+  EXPECT_TRUE(TheSettings.Flags2 & kCopyIntoWaveNoteOff);
+  NormalizeFile(true);
+  EXPECT_EQ(user.questions.size(), 1u);
+  EXPECT_GT(Bytes(wave).size(), size);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+}  // namespace

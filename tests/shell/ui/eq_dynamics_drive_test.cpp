@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/playunit.h"
+#include "effects/source_files.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
@@ -85,6 +86,7 @@ struct Road {
 TEST(EQDynamicsDriveTest, EachDialogThroughItsCommandThenUndoOrTheCopy) {
   RunningProgram program("eq_dynamics_drive");
   ASSERT_TRUE(program.Started());
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
   CTev4App& app = program.App();
   if (!service::IsInstalled("equalizer dialogs")) GTEST_SKIP() << "the equalizer dialogs are not there";
   const int32_t frames = 40000;

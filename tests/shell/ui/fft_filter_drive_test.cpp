@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "engine/playunit.h"
+#include "effects/source_files.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
@@ -92,6 +93,7 @@ bool YellowAbove(const QImage& image, int x, int y) {
 TEST(FFTFilterDriveTest, ADrawnCurveFiltersTheSpanAndIsKeptForTheNextOpening) {
   RunningProgram program("fft_filter_drive");
   ASSERT_TRUE(program.Started());
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
   CTev4App& app = program.App();
   const std::string wave = WriteStereoWave16(program.Home().Work() + "tones.wav", kFrames, [](int32_t k) {
     const double v = 6000 * std::sin(2 * M_PI * 1000.0 * k / kRate) + 6000 * std::sin(2 * M_PI * 8000.0 * k / kRate);

@@ -24,6 +24,7 @@
 #include "effects/amplimod.h"
 #include "engine/playunit.h"
 #include "model/base/samplebase.h"
+#include "effects/source_files.h"
 #include "model/base/settings.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
@@ -184,6 +185,7 @@ TEST_F(ModulationDriveTest, AmplitudeModulationInPlaceAfterItsPreviewAndItsUndoC
 }
 
 TEST_F(ModulationDriveTest, AVipObjectPlaysTheModulatedCopyUntilEditUndo) {
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
   const int32_t frames = 20000;
   const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", frames, TakeFrame);
   ProjektInfo* vip = CreateNewVIP(4, 2);

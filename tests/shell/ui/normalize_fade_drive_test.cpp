@@ -172,6 +172,7 @@ TEST(NormalizeFadeDriveTest, NormalizeFileOnAVipWritesACopyAndUndoPointsTheObjec
   ASSERT_NE(o, nullptr);
   o->ple_Flags |= PLE_SELECTED;
   TheSettings.UndoFunctionFlags = 0xFFFFFFFF;  // a copy
+  user.presses.push_back("OK");  // into the wave itself, as the note says
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "105") return false;
     Press(d, 124);  // 100 %

@@ -32,6 +32,7 @@
 #include "engine/playunit.h"
 #include "model/base/list.h"
 #include "model/base/samplebase.h"
+#include "effects/source_files.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
@@ -86,6 +87,7 @@ double ToneError(const std::vector<int16_t>& v, int32_t from, int32_t to, int32_
 TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
   RunningProgram program("nr_drive");
   ASSERT_TRUE(program.Started());
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
   CTev4App& app = program.App();
   const int32_t rate = 44100, noiseFrames = 2 * rate, frames = 4 * rate;
   ProjektInfo* p = OpenHissWithNoiseSample(program, rate, noiseFrames, frames);
@@ -305,6 +307,7 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
 TEST(NRDriveTest, AVipObjectGivesTheNoiseAndIsReducedIntoACopy) {
   RunningProgram program("nr_vip_drive");
   ASSERT_TRUE(program.Started());
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
   CTev4App& app = program.App();
   const int32_t rate = 44100, noiseFrames = 2 * rate, frames = 4 * rate;
   const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [&](int32_t k) {

@@ -19,6 +19,7 @@
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/base/samplebase.h"
+#include "effects/source_files.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
@@ -77,6 +78,7 @@ class ResampleDriveTest : public ::testing::Test {
 };
 
 TEST_F(ResampleDriveTest, EachModeWritesItsCopy) {
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
   User user;
   const struct {
     const char* name;
