@@ -16,6 +16,7 @@
 #include "model/project/vipinsert.h"
 #include "model/store/sample.h"
 #include "platform/file/file.h"
+#include "platform/file/make_folder.h"
 #include "platform/textkit/textkit.h"
 #include "platform/ui/filled_messages.h"
 #include "platform/ui/messages.h"
@@ -31,6 +32,8 @@ class TocLines {
   }
   bool Sealed() const { return sealed_; }
   bool Open() {
+    // A new VIP's folder is made only when something is first written into it.
+    if (!MakeFolder(GetPathDir(path_))) return false;
     if (sealed_) return true;
     file_ = BeginFileReplacement(path_, TempNaming::Suffix, &replacement_, 1);
     return file_ != nullptr;

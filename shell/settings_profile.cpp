@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "model/base/samplebase.h"
+#include "platform/file/file.h"
+#include "platform/file/make_folder.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
@@ -87,6 +89,17 @@ std::string HomeFolder() { return HomeDirectory(); }
 std::string VipFolder() { return UserProjectDirectory("VIP"); }
 std::string RamFolder() { return UserProjectDirectory("RAP"); }
 std::string SessionFolder() { return DataDirectory(); }
+
+}  // namespace
+
+void MakeDefaultProjectFolders() {
+  const std::pair<const std::string*, const char*> folders[] = {
+      {&TheSettings.VipDirectory, "VIP"}, {&TheSettings.HDDirectory, "HDP"}, {&TheSettings.RamDirectory, "RAP"}};
+  for (const auto& [setting, kind] : folders)
+    if (*setting == UserProjectDirectory(kind)) MakeFolder(*setting);
+}
+
+namespace {
 
 // Every key, in the order the loader reads them; the saver visits them in the
 // same order. The font keys are handled apart.

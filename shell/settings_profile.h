@@ -20,6 +20,12 @@ constexpr int32_t kMaxFontWeight = 1000;
 // InitSampleBase. A missing or unreadable profile gives every default.
 void LoadSettings(const std::string& fontSection, FontRecord* font);
 
+// Makes the project folders of the settings that are still the program's own
+// (~/Tessaroven/VIP/ and its siblings), where new projects, their tables of
+// contents and the file dialogs start; a folder that cannot be made is named
+// with the reason. Folders the user chose are left as they are.
+void MakeDefaultProjectFolders();
+
 // Writes the window rectangles and "ScrubbingMode", the font keys that differ
 // from fontCopy, and every other key whose value differs from the snapshot,
 // into the profile as it is on disk now; then fontCopy becomes the font.

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <system_error>
 
 #include "platform/file/file.h"
+#include "platform/file/make_folder.h"
 #include "platform/file/mio_detail.h"
 #include "platform/sys/durable.h"
 #include "platform/sys/kill_points.h"
@@ -30,6 +32,7 @@ int32_t LastFilterIndex = 0;
 namespace {
 
 constexpr int kMsgCannotOpen = 61223;
+constexpr int kMsgCannotCreateFolder = 168;
 constexpr int kMsgWriteError = 61224;
 constexpr int kMsgReadError = 61225;
 constexpr int kMsgRenameFailed = 61221;
@@ -328,6 +331,18 @@ int ReplaceFile(const std::string& oldPath, const std::string& newPath) {
     return -1;
   }
   ShowText(kMsgRenameFailed, {oldPath, newPath});
+  return 0;
+}
+
+int MakeFolder(const std::string& directory) {
+  if (directory.empty()) return 1;
+  std::error_code ec;
+  std::filesystem::create_directories(directory, ec);
+  std::error_code is;
+  if (std::filesystem::is_directory(directory, is)) return 1;
+  // A file of that name in the way has no error of its own.
+  if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+  MessageBoxText(FillResText(kMsgCannotCreateFolder, {directory}) + ec.message());
   return 0;
 }
 

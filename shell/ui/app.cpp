@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QFileDialog>
 #include <algorithm>
 #include <filesystem>
 #include <thread>
@@ -36,6 +35,7 @@
 #include "shell/services/video.h"
 #include "shell/recent_files.h"
 #include "shell/settings_profile.h"
+#include "shell/ui/file_dialog.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/user_font.h"
 #include "shell/ui/qt_services.h"
@@ -95,9 +95,11 @@ CTev4App::CTev4App() {
     OnFileNew();
   });
   commands_.On(57601, [](int) {
-    const QString path = QFileDialog::getOpenFileName(
-        TheMainFrame, QString(), QString(),
-        "Projects (*.vip *.hdp *.rap *.VIP *.HDP *.RAP);;All Files (*)");
+    ProgramFileDialog dialog(TheMainFrame, QString(), QString());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({"Projects (*.vip *.hdp *.rap *.VIP *.HDP *.RAP)", "All Files (*)"});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
     if (!path.isEmpty()) OpenDocumentFile(path.toStdString());
   });
 }
@@ -156,6 +158,8 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   }
   frame_->KeepOnScreen();
   if (sessionOpens && isSession()) ReadSessionCall(session, 1, 0);
+  // Before the first new project: a fresh home has none of them.
+  MakeDefaultProjectFolders();
   EngineInitPlayListLock();
   if (service::IsInstalled("recording")) ShellInitRecordUnits();
 

@@ -1,6 +1,7 @@
 #include "shell/ui/qt_services.h"
 
 #include "shell/ui/choice_dialogs.h"
+#include "shell/ui/file_dialog.h"
 
 #include <algorithm>
 
@@ -297,8 +298,7 @@ std::optional<FileDialogResult> QtUiServices::ChooseFile(const FileDialogRequest
       filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
   // Qt's own dialog, the same on every desktop: a desktop's dialog would not
   // take a new name in an open dialog, nor let its OK button be named.
-  QFileDialog dialog(Parent(), Q(request.title), Q(request.initialPath));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  ProgramFileDialog dialog(Parent(), Q(request.title), Q(request.initialPath));
   // The descriptions already name their patterns.
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -326,9 +326,8 @@ std::optional<std::string> QtUiServices::ChooseDirectory(const std::string& titl
   // Qt's own dialog showing folders only. A new folder is only named here:
   // the caller asks whether to make it, so the dialog's own button, which
   // would make one at once, is off (read-only) and ours asks for a name.
-  QFileDialog dialog(Parent(), Q(title), Q(initialPath));
+  ProgramFileDialog dialog(Parent(), Q(title), Q(initialPath));
   dialog.setObjectName("directoryDialog");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setOption(QFileDialog::ReadOnly);
   dialog.setFileMode(QFileDialog::Directory);

@@ -9,6 +9,7 @@
 
 #include "platform/file/file.h"
 #include "platform/file/file_test_support.h"
+#include "platform/file/make_folder.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/messages.h"
@@ -83,6 +84,26 @@ TEST_F(FileLayerTest, FailedOpenReportsThePathAsTheAttemptsLeftIt) {
   std::string quiet = Path("gone.wav");
   EXPECT_EQ(MyOpenFile(quiet, MMIO_READ, 0), nullptr);
   EXPECT_EQ(ui->shown.size(), 1u);
+}
+
+// A folder the program writes into is made with its parents; one that cannot
+// be made is named with the reason (a file in its way: the same for every
+// user, root too).
+TEST_F(FileLayerTest, AFolderIsMadeOrNamedWithTheReason) {
+  EXPECT_EQ(MakeFolder(Path("Tessaroven/VIP/")), 1);
+  struct stat st {};
+  EXPECT_TRUE(::stat(Path("Tessaroven/VIP").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+  EXPECT_EQ(MakeFolder(Path("Tessaroven/VIP/")), 1);
+  EXPECT_TRUE(ui->shown.empty());
+  Make("plain");
+  for (const std::string& folder : {Path("plain"), Path("plain/VIP/")}) {
+    ui->shown.clear();
+    EXPECT_EQ(MakeFolder(folder), 0) << folder;
+    ASSERT_EQ(ui->shown.size(), 1u) << folder;
+    const std::string& text = ui->shown[0].text;
+    EXPECT_EQ(text.rfind("Cannot create Directory \n" + folder + " !\n", 0), 0u) << text;
+    EXPECT_GT(text.size(), ("Cannot create Directory \n" + folder + " !\n").size()) << "a reason follows";
+  }
 }
 
 // A file or folder the user may read but not write: the message says why,

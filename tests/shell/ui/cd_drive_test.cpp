@@ -104,7 +104,6 @@ TEST_F(CdDriveTest, MarkersUndoAndSealedTablesOfAStereoVip) {
 
   // CD > Make CD (no calculations), sealed: the take's own file, two tracks.
   TheSettings.Flags |= kFlagsSealedToc;
-  std::filesystem::create_directories(vip->pi_Directory);  // the new VIP's folder
   ASSERT_TRUE(frame->QueryCommandState(33171).Enabled());
   ASSERT_TRUE(frame->ExecuteCommand(33171));
   auto toc = ReadSealed(TocPathOf(vip, true));

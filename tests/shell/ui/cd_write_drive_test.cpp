@@ -99,7 +99,6 @@ class CdWriteDriveTest : public ::testing::Test {
       }));
     ProjektInfo* vip = CreateNewVIP(4, 2);
     for (const std::string& w : waves) OpenPhysProjektFile(w, 1, OPEN_SAMPLEFILE, 1, vip);
-    fs::create_directories(vip->pi_Directory);
     program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
     QApplication::processEvents();
     CMainFrame* frame = program->App().Frame();

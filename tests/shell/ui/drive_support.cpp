@@ -40,17 +40,22 @@
 
 namespace fs = std::filesystem;
 
-ProgramHome::ProgramHome(const std::string& tag) {
+ProgramHome::ProgramHome(const std::string& tag, bool fresh) {
   std::string pattern = (fs::temp_directory_path() / ("tess_" + tag + "_XXXXXX")).string();
   if (!mkdtemp(pattern.data())) {
     ADD_FAILURE() << "no temporary folder for " << tag;
     return;
   }
   dir_ = pattern;
-  for (const char* sub : {"config", "data", "runtime", "home", "work", "capture"})
-    fs::create_directories(dir_ / sub);
-  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  for (const char* sub : {"runtime", "home", "work", "capture"}) fs::create_directories(dir_ / sub);
+  if (fresh) {
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+  } else {
+    for (const char* sub : {"config", "data"}) fs::create_directories(dir_ / sub);
+    setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  }
   setenv("XDG_RUNTIME_DIR", (dir_ / "runtime").c_str(), 1);
   if (const char* home = getenv("HOME")) {
     savedHome_ = home;
@@ -96,13 +101,17 @@ void EndProgramRun() {
   ResetMessageQueue();
 }
 
-RunningProgram::RunningProgram(const std::string& tag) : home_(tag) {
+RunningProgram::RunningProgram(const std::string& tag, ProgramStart start)
+    : home_(tag, start == ProgramStart::NewUser) {
   StartProgramRun();
-  std::filesystem::create_directories(std::filesystem::path(ProgramProfilePath()).parent_path());
-  WritePrivateProfileString("Factors", "Flags", std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
-                            ProgramProfilePath());
+  if (start == ProgramStart::Quiet) {
+    std::filesystem::create_directories(std::filesystem::path(ProgramProfilePath()).parent_path());
+    WritePrivateProfileString("Factors", "Flags", std::to_string(FLAGS_DEFAULT & ~FLAGS_START_VIP_RECORD),
+                              ProgramProfilePath());
+  }
   app_ = std::make_unique<CTev4App>();
-  started_ = app_->InitInstance({"-e"});
+  started_ = app_->InitInstance(start == ProgramStart::Quiet ? std::vector<std::string>{"-e"}
+                                                             : std::vector<std::string>{});
 }
 
 RunningProgram::~RunningProgram() {
@@ -206,7 +215,8 @@ void User::Look() {
   if (!w || answering_) return;
   // The record dialog (a start with the start-up VIP, File > Record) is
   // closed unnoted, as a user who does not record closes it.
-  if (auto* record = qobject_cast<QDialog*>(w); record && record->objectName() == "RecordParameterDialog") {
+  if (auto* record = qobject_cast<QDialog*>(w);
+      closeRecordDialog && record && record->objectName() == "RecordParameterDialog") {
     record->reject();
     return;
   }
@@ -265,19 +275,13 @@ void User::Answer(QFileDialog* dialog) {
   }
   Note(title, false);
   dialogs.push_back({title, dialog->directory().absolutePath().toStdString(), edit->text().toStdString()});
-  // The dialog is the active window and its name box has the focus, as on a
-  // desktop when it comes up (here an activation of the frame may still be
-  // on its way and take it back).
-  for (int i = 0; i < 200 && !dialog->isActiveWindow(); ++i) {
-    dialog->activateWindow();
-    QTest::qWait(10);
-  }
+  // The name box has the focus, as on a desktop when the dialog comes up. The
+  // activation is the window system's and may lag (an activation of the
+  // frame may still be on its way): the dialog takes the name the same way
+  // without it.
+  dialog->activateWindow();
+  QApplication::processEvents();
   edit->setFocus();
-  if (!edit->hasFocus()) {
-    Note(title + ": never had the focus", true);
-    dialog->reject();
-    return;
-  }
   edit->clear();
   QTest::keyClicks(edit, QString::fromStdString(names.front()));
   names.pop_front();

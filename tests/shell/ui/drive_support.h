@@ -22,9 +22,12 @@ struct ViewSection;
 // A temporary folder with config, data, runtime, home, work and capture in
 // it; the XDG variables and HOME point there and the null audio device is
 // chosen while it lives; HOME is put back and the folder removed when it goes.
+// A fresh home has only an empty home folder (and the test's work, capture
+// and runtime folders): no XDG_CONFIG_HOME or XDG_DATA_HOME, so that the
+// program's profile, its data and its project folders are what it makes.
 class ProgramHome {
  public:
-  explicit ProgramHome(const std::string& tag);
+  explicit ProgramHome(const std::string& tag, bool fresh = false);
   ~ProgramHome();
   ProgramHome(const ProgramHome&) = delete;
   ProgramHome& operator=(const ProgramHome&) = delete;
@@ -49,12 +52,18 @@ void StartProgramRun();
 // What StartProgramRun set up, let go again.
 void EndProgramRun();
 
-// The whole program started in a home of its own (tag), with -e and without
-// the start-up VIP, so no box and no window comes up in the way; when the
-// test ends every window closes unasked and the run is let go.
+// How a RunningProgram starts. Quiet: with -e and without the start-up VIP,
+// so no box and no window comes up in the way. NewUser: as a new user starts
+// it from the desktop, in a fresh home, with no profile and no argument: the
+// tip of the day, and NEW.VIP with its record dialog, come up and are a
+// User's to answer (one made before the program).
+enum class ProgramStart { Quiet, NewUser };
+
+// The whole program started in a home of its own (tag); when the test ends
+// every window closes unasked and the run is let go.
 class RunningProgram {
  public:
-  explicit RunningProgram(const std::string& tag);
+  explicit RunningProgram(const std::string& tag, ProgramStart start = ProgramStart::Quiet);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
@@ -142,6 +151,9 @@ class User {
   bool acceptOpenButton = false;
   // A window nobody expects fails the test at once (else it is only noted).
   bool failOnUnexpected = true;
+  // The record dialog is closed unnoted, as a user who does not record
+  // closes it; off, it is the answer's.
+  bool closeRecordDialog = true;
 
   std::deque<std::string> names;        // to type, one per file dialog
   std::deque<std::string> presses;      // to press, one per question
