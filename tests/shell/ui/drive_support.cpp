@@ -124,7 +124,7 @@ RunningProgram::~RunningProgram() {
   EndProgramRun();
 }
 
-NewUserProgram::NewUserProgram(const std::string& tag) : home_(tag) {
+NewUserProgram::NewUserProgram(const std::string& tag) : home_(tag, /*fresh=*/true) {
   StartProgramRun();
   app_ = std::make_unique<CTev4App>();
   QTimer starting;

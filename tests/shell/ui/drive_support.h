@@ -79,8 +79,9 @@ class RunningProgram {
   bool started_ = false;
 };
 
-// The whole program started as a new user starts it: a home of its own
-// (tag), the default settings, no arguments, so the start-up VIP opens with
+// The whole program started as a new user starts it: a fresh home of its
+// own (tag) as ProgramStart::NewUser has it, the default settings, no
+// arguments, so the start-up VIP opens with
 // its record dialog (cancelled as it shows) and a box greets the user (the
 // Tip of the Day or About), which gets the Escape key as a user closes it;
 // only the press arrives, its release going to another window. When the
