@@ -93,7 +93,16 @@ std::string ReadTocText(const std::string& path, bool sealed) {
 void RunTOCTextDialog(ProjektInfo* p) {
   if (!p) return;
   const bool sealed = (TheSettings.Flags & kFlagsSealedToc) != 0;
-  RunTocTextDialog(ReadTocText(TocPathOf(p, sealed), sealed));
+  const std::string path = TocPathOf(p, sealed);
+  // Before a TOC was made there is nothing to edit: the user is told where
+  // it would be and how it is made, not shown an empty window.
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    MessageBoxText("There is no Table Of Contents for this project yet:\n" + path +
+                   "\nCD > Save TOC (or Make CD) makes it.");
+    return;
+  }
+  RunTocTextDialog(ReadTocText(path, sealed));
 }
 
 void SetCDStartPause() {

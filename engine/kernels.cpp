@@ -200,6 +200,20 @@ void ApplyGainRamp(int16_t* samples, int32_t count, int64_t startLevel, int64_t 
   }
 }
 
+void ApplyGainRampPart(int16_t* samples, int32_t count, int64_t startLevel, int64_t endLevel, int64_t volume,
+                       int64_t offset, int64_t length) {
+  if (count <= 0 || length <= 0) return;
+  const __int128 start = static_cast<__int128>(volume * startLevel / 16384) << 32;
+  const __int128 end = static_cast<__int128>(volume * endLevel / 16384) << 32;
+  // 32.32 as in ApplyGainRamp: its step over the whole stretch.
+  const __int128 step = (end - start) / length;
+  __int128 gain = start + step * offset;
+  for (int32_t i = 0; i < count; ++i) {
+    samples[i] = Saturate((samples[i] * static_cast<int64_t>(gain >> 32)) >> 16);
+    gain += step;
+  }
+}
+
 void ApplyGain16(int16_t* samples, int32_t count, int64_t gain) {
   for (int32_t i = 0; i < count; ++i) samples[i] = Saturate((static_cast<int64_t>(samples[i]) * gain) >> 16);
 }

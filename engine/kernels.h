@@ -52,6 +52,12 @@ void DeinterleaveStereo(const int16_t* source, int16_t* left, int16_t* right, in
 // Gain moving linearly over count samples from volume * startLevel / 16384 to
 // volume * endLevel / 16384 (16.16 gains, far above unity too), saturating.
 void ApplyGainRamp(int16_t* samples, int32_t count, int64_t startLevel, int64_t endLevel, int64_t volume);
+// The same ramp laid over a whole stretch of `length` samples, applied to the
+// `count` samples from `offset` on: each sample gets the gain of its place in
+// the stretch, however the stretch is cut into pieces (buffers, a play's or
+// a bounce's end), so that every rendering of it gives the same samples.
+void ApplyGainRampPart(int16_t* samples, int32_t count, int64_t startLevel, int64_t endLevel, int64_t volume,
+                       int64_t offset, int64_t length);
 // sample = (sample * gain) >> 16 with a 16.16 gain (up to 2^47), in 64 bits,
 // saturating.
 void ApplyGain16(int16_t* samples, int32_t count, int64_t gain);

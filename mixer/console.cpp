@@ -121,8 +121,9 @@ void MixerConsole::InitDialog() {
   }
   SetMixFromTracks(p);
   // No control reports while the window sets itself up: it is not yet the
-  // open console.
+  // open console, so its buttons are set here, not through it.
   UpdateMixerButtons();
+  if (TheMixerDlg != this) UpdateButtons();
   const MixMaster& mm = *CurrentMixMaster;
   const bool stereoTracks = (mm.mm_Flags & MM_STEREOTRACKS) != 0;
   for (int s = 0; s < 8; s++) {
@@ -158,9 +159,10 @@ void MixerConsole::InitDialog() {
   // areas that handle them; there is no help.
   EnableFileButtons();
   Enable(9, false);
-  texts[kIdMasterLabel] = "0 dB";
-  texts[360] = "Ratio";
-  texts[361] = "Thresh.";
+  SetText(kIdMasterLabel, "0 dB");
+  SetText(360, "Ratio");
+  SetText(361, "Thresh.");
+  ShowPairLabels();
 }
 
 void MixerConsole::OnShowWindow() {

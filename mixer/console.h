@@ -109,6 +109,9 @@ struct MixerConsole {
   // The window's set-up: the records copied from the tracks, the buttons
   // and every control from the records.
   void InitDialog();
+  // The value labels between each pair's knobs show its first strip's
+  // settings, as a turn of each knob would.
+  void ShowPairLabels();
 
   // Internals the handlers share.
   void UpdateButtons();

@@ -1,5 +1,6 @@
 // What each fader and knob of the console writes, its label, its linked
 // partner, and the channel dialogs a right click opens.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -239,6 +240,24 @@ void SetStripPan(int strip, double value) {
 
 void SetStripAuxSend(int which, int strip, double value) {
   (which ? MixStrips[strip]->mt_Aux2Send : MixStrips[strip]->mt_Aux1Send) = static_cast<float>(value * 0.01);
+}
+
+void MixerConsole::ShowPairLabels() {
+  static const char* const kBandNames[3] = {"Lo", "Mid", "Hi"};
+  for (int pair = 0; pair < 4; pair++) {
+    const PairIds& ids = kPairIds[pair];
+    const MixTrack& m = *MixStrips[2 * pair];
+    SetText(ids.aux1Label, ShowSendLevelText(std::clamp(PercentKnobOf(m.mt_Aux1Send), 0, 200)));
+    SetText(ids.aux2Label, ShowSendLevelText(std::clamp(PercentKnobOf(m.mt_Aux2Send), 0, 200)));
+    const int echo = std::clamp(EchoKnobOf(m.mt_Echo), 0, 200);
+    SetText(ids.echoLabel, echo == 0 ? "Echo" : Format1(20 * std::log10(echo * 0.01)));
+    const float ratio = m.mt_Dynamics.dyn_Ratio;
+    SetText(ids.compLabel, ratio == 1.0f ? "Comp" : Format1(ratio));
+    const int bands[3] = {ids.lowLabel, ids.midLabel, ids.highLabel};
+    for (int b = 0; b < 3; b++)
+      SetText(bands[b], m.mt_EQ[b].eqb_Level == 0.0f ? kBandNames[b] : Format1(m.mt_EQ[b].eqb_Level));
+    SetText(ids.panLabel, ShowPanText(std::clamp(PercentKnobOf(m.mt_Pan), 0, 200)));
+  }
 }
 
 // --- the report

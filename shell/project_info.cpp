@@ -71,8 +71,13 @@ void ApplyPhysInfo(const PhysInfoRecord& r) {
     p->pi_InfoTexts[i] = r.texts[i];
     g_info.defaults[i] = r.texts[i];
   }
-  SetBit(p->pi_Flags, PIF_READONLY, r.readOnly);
-  ForEachTrack(p, [&r](SampleInfo* t) { SetBit(t->si_TrackFlags, TRK_READONLY, r.readOnly); });
+  bool readOnly = r.readOnly;
+  // Only here, on the user's word, do a project's files become writable
+  // again; a file that stays unwritable keeps the project read-only.
+  if (!readOnly && (p->pi_Flags & PIF_READONLY))
+    ForEachTrack(p, [&readOnly](SampleInfo* t) { readOnly = readOnly || !MakeSampleFilesWritable(t); });
+  SetBit(p->pi_Flags, PIF_READONLY, readOnly);
+  ForEachTrack(p, [readOnly](SampleInfo* t) { SetBit(t->si_TrackFlags, TRK_READONLY, readOnly); });
 }
 
 std::vector<DialogField> PhysInfoFields(ProjektInfo* p) {

@@ -31,6 +31,14 @@ double Typed(const std::string& text) {
 
 double ClampFactor(double f) { return std::clamp(f, -kMaxPlaySpeed, kMaxPlaySpeed); }
 
+// The play direction (the Transport's play backwards, the direction command)
+// rides on the sign of PlaySpeed; the varipitch factor is what is left
+// without it, and the direction stays as it was when the factor changes.
+double Directed(double f) {
+  const ProjektInfo* p = CurrentProjekt;
+  return p && (p->pi_PlayOptions & PLAYOPT_REVERSE) ? -f : f;
+}
+
 int32_t RateSliderOf(int32_t rate) { return std::clamp((rate - 6000) / 2, 0, 21000); }
 
 // Both toggle states end a press of Play or Play Loop; 1 also stops.
@@ -62,7 +70,7 @@ PlayParameterRules::PlayParameterRules() {
   scrubMode_ = TheSettings.ScrubbingMode;
   varipitchOn_ = (TheSettings.Flags & FLAGS_VARIPITCH) != 0;
   sourceTempo_ = p ? p->pi_Tempo : 100.0;
-  factor_ = ClampFactor(PlaySpeed);
+  factor_ = ClampFactor(Directed(PlaySpeed));
   outputTempo_ = p ? sourceTempo_ * factor_ : 100.0;
   halftones_ = factor_ != 0 ? static_cast<int16_t>(std::trunc(std::log(std::fabs(factor_)) * kHalftonesPerLn)) : 0;
   internalRate_ = static_cast<int32_t>(rate_ * factor_);
@@ -142,7 +150,7 @@ void PlayParameterRules::VaripitchUpdate() {
     halftones_ = static_cast<int16_t>(std::trunc(std::log(std::fabs(factor_)) * kHalftonesPerLn));
     SetField(PP_HALFTONES, std::to_string(halftones_));
   }
-  PlaySpeed = varipitchOn_ ? factor_ : 1.0;
+  PlaySpeed = Directed(varipitchOn_ ? factor_ : 1.0);
 }
 
 void PlayParameterRules::FactorTyped(double f) {
@@ -164,7 +172,7 @@ void PlayParameterRules::OnVaripitchSlider(int32_t v) {
     SetField(PP_HALFTONES, std::to_string(halftones_));
   }
   SetField(PP_PITCH, Fixed(factor_));
-  PlaySpeed = varipitchOn_ ? factor_ : 1.0;
+  PlaySpeed = Directed(varipitchOn_ ? factor_ : 1.0);
 }
 
 void PlayParameterRules::OnPitchField(const std::string& text) { FactorTyped(Typed(text)); }
@@ -202,7 +210,7 @@ void PlayParameterRules::OnVaripitchActive(bool on) {
     TheSettings.Flags |= FLAGS_VARIPITCH;
   else
     TheSettings.Flags &= ~FLAGS_VARIPITCH;
-  PlaySpeed = on ? factor_ : 1.0;
+  PlaySpeed = Directed(on ? factor_ : 1.0);
 }
 
 void PlayParameterRules::OnAutoscroll(bool on) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 
@@ -78,6 +79,14 @@ class COscillographDlg final : public QDialog {
   }
 
  protected:
+  bool event(QEvent* e) override {
+    // The window stays on top of the program's windows, but never over a
+    // modal question, which would look like a hang: while one blocks it,
+    // it stands among the other windows.
+    if ((e->type() == QEvent::WindowBlocked || e->type() == QEvent::WindowUnblocked) && windowHandle())
+      windowHandle()->setFlag(Qt::WindowStaysOnTopHint, e->type() == QEvent::WindowUnblocked);
+    return QDialog::event(e);
+  }
   void showEvent(QShowEvent* e) override {
     // Every showing starts thin and without a grid.
     Osci.lineWidth = 1;

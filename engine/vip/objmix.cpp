@@ -209,29 +209,45 @@ void ApplyVolume(T* x, int32_t count, int64_t gain) {
 int32_t TrackVolumeWord(const SampleInfo* t) { return std::clamp(t->si_Volume, -32768, 32767); }
 
 // The volume curve over [from, to): per segment between its points, a ramp
-// from the curve's value at one end to that at the other.
+// from the curve's value at one end to that at the other. Each sample takes
+// the gain of its place in the whole segment, not in the piece rendered now:
+// a play and a bounce that cut the segment at other places (their buffers,
+// their ends) give the same samples.
 template <typename T>
 void ApplyVolumeCurve(ProjektInfo* p, SampleInfo* t, T* x, int d, int32_t from, int32_t to, int64_t factor) {
   int32_t a = from;
+  // Points read from a file may lie outside the word's range.
+  auto level = [](int32_t v) { return (std::clamp(v, -32768, 32767) + 32768) * 0.25; };
   while (a < to) {
     const PlayListEntry* e = CurvePointAfter(t, 0, a);
+    const PlayListEntry* before =
+        e ? PrevEntry(e) : LastEntry<PlayListEntry>(&t->si_Automation[0].as_Points.list);
     int32_t b = e ? std::min(e->ple_Position, to) : to;
     if (p->pi_Size > a && p->pi_Size < b) b = p->pi_Size;
-    // Points read from a file may lie outside the word's range.
-    const double v0 = (std::clamp(EvalVolumeCurve(p, t, a), -32768, 32767) + 32768) * 0.25;
-    const double v1 = (std::clamp(EvalVolumeCurve(p, t, b), -32768, 32767) + 32768) * 0.25;
+    // The segment [s0, s1) that holds the piece, with its end values; past
+    // the project's end the curve stays at its anchor.
+    const int32_t s0 = before ? before->ple_Position : 0;
+    const int32_t s1 = e ? e->ple_Position : std::max(p->pi_Size, a);
+    const bool inSegment = s1 > s0 && s1 >= b;
+    const double v0 = inSegment ? level(before ? before->ple_LevelHigh : EvalVolumeCurve(p, t, s0))
+                                : level(EvalVolumeCurve(p, t, a));
+    const double v1 = inSegment ? level(e ? e->ple_LevelHigh : EvalVolumeCurve(p, t, s1))
+                                : level(EvalVolumeCurve(p, t, b));
     T* at = x + static_cast<int64_t>(a - from) * d;
     const int32_t count = (b - a) * d;
+    const int64_t offset = inSegment ? static_cast<int64_t>(a - s0) * d : 0;
+    const int64_t length = inSegment ? static_cast<int64_t>(s1 - s0) * d : count;
     if (v0 == v1) {
       ApplyVolume(at, count, static_cast<int64_t>(std::trunc(factor * v0 / 16384.0)));
     } else if constexpr (std::is_same_v<T, float>) {
       const double f = factor / 65536.0 / 16384.0;
-      const double step = (v1 - v0) / (b - a);
-      double g = v0;
-      for (int32_t i = 0; i < b - a; ++i, g += step)
+      const double step = (v1 - v0) / (length / d);
+      for (int32_t i = 0; i < b - a; ++i) {
+        const double g = v0 + step * static_cast<double>(offset / d + i);
         for (int k = 0; k < d; ++k) at[i * d + k] = static_cast<float>(at[i * d + k] * g * f);
+      }
     } else {
-      ApplyGainRamp(at, count, static_cast<int64_t>(v0), static_cast<int64_t>(v1), factor);
+      ApplyGainRampPart(at, count, static_cast<int64_t>(v0), static_cast<int64_t>(v1), factor, offset, length);
     }
     a = b;
   }

@@ -102,6 +102,9 @@ struct Render {
   PlayUnit* unit = nullptr;
   int ring = -1;  // the ring buffer rendered, -1 offline
   void* out = nullptr;  // the buffer of this render: int16_t or float stereo
+  // The frames at the buffer's start that came from the project: fewer than
+  // the buffer when a play once ended inside it (the rest is silence).
+  int32_t played = 0;
 
   size_t SampleBytes() const { return IsFloat(&c) ? 4 : 2; }
   void* At(void* base, int64_t frame) const {
@@ -466,7 +469,9 @@ struct Render {
   int Forward(int32_t frames) {
     ClearTrackPeaks();
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * SampleBytes());
+    played = 0;
     if (!UpdateWindow()) return 1;
+    played = frames;
     ProjektInfo* p = c.vr_Projekt;
     int32_t done = 0;
     for (;;) {
@@ -498,6 +503,7 @@ struct Render {
       if (p->pi_PlayOptions & kOnceModes) {
         PlayStoppedAtEnd = 1;
         StopRequest = 1;
+        played = done;
         return 1;
       }
       PlayStoppedAtEnd = 0;
@@ -521,7 +527,9 @@ struct Render {
   int Backward(int32_t frames) {
     ClearTrackPeaks();
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * SampleBytes());
+    played = 0;
     if (!UpdateWindow()) return 1;
+    played = frames;
     ProjektInfo* p = c.vr_Projekt;
     const int32_t avail = c.vr_Pos - c.vr_WindowStart;
     if (avail >= frames) {
@@ -551,6 +559,7 @@ struct Render {
     } else {
       PlayStoppedAtEnd = 1;
       StopRequest = 1;
+      played = avail;  // at the buffer's start once it is turned round
     }
     if (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) {
       p->pi_PlayOptions &= ~PLAYOPT_INTO_RANGE;
@@ -625,7 +634,9 @@ int RenderVip(PlayUnit* unit, int ringIndex) {
   if (backward) ReverseStereo16(target, 2 * frames);
   // Mix to File takes the source frames this buffer consumed, before the
   // resampler and the one-channel fold, in the precision of the mix.
-  const int32_t consumed = direct ? frames : ConsumedFrames(unit, n, speed);
+  // A play once that ended inside the buffer gives no more than it played:
+  // the silence behind the range's end is not the mix.
+  const int32_t consumed = std::min(r.played, direct ? frames : ConsumedFrames(unit, n, speed));
   if (unit->pu_MixTarget && unit->pu_Device != -1) {
     if (IsFloat(&c)) {
       float* f = static_cast<float*>(r.out);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 #include "model/soundfile/bytesource.h"
 #include "model/project/cdmarkers.h"
@@ -102,6 +105,37 @@ ProjektInfo* RefuseToOpen(MioFile* file) {
   return nullptr;
 }
 
+namespace {
+
+bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// A project file that a wave opened in place wrote for itself: an HD
+// project ("SHDP" first) whose track is a wave file, not channel files.
+bool IsWaveProjektFile(const std::string& path) {
+  std::string name = path;
+  HMMIO f = MyOpenFile(name, MMIO_READ, 0);
+  if (!f) return false;
+  uint8_t head[52] = {};
+  const bool read = mmioRead(f, head, sizeof head) == static_cast<int64_t>(sizeof head);
+  Close(f);
+  auto u32 = [&head](int at) {
+    return static_cast<uint32_t>(head[at]) | static_cast<uint32_t>(head[at + 1]) << 8 |
+           static_cast<uint32_t>(head[at + 2]) << 16 | static_cast<uint32_t>(head[at + 3]) << 24;
+  };
+  return read && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "VURL", 4) == 0 &&
+         std::memcmp(head + 12, "SHDP", 4) == 0 && (u32(20 + 28) & MEM_WAVE) != 0;
+}
+
+// Whether the project file the wave's project would write on closing belongs
+// to another project: an HD project imported under the same name, with
+// channel files of its own.
+bool ProjektFileOfAnother(const std::string& directory, const std::string& name) {
+  std::string path;
+  return FileExists(BuildPathTo(directory, name, path)) && !IsWaveProjektFile(path);
+}
+
+}  // namespace
+
 ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const std::string& path) {
   if (kind != OPEN_SAMPLEFILE && kind != OPEN_RAWFILE) return RefuseToOpen(file);  // older files
   if (kind == OPEN_RAWFILE && mmioLength(file) > kMaxDataBytes) {
@@ -135,6 +169,10 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   request.np_Name = GetPathFileName(path);
   SetExtHDP(request.np_Name, true);
   request.np_Directory = GetPathDir(path);
+  // The project file of a wave is named after the wave (it finds its wave by
+  // that name): when another HD project has that name already, the wave is
+  // opened read-only, so that the other project's file is never replaced.
+  const bool nameOfAnother = kind == OPEN_SAMPLEFILE && ProjektFileOfAnother(request.np_Directory, request.np_Name);
   request.np_Kind = PROJEKT_PHYSICAL;
   request.np_Show = show;
   request.np_Rate = ImportHeader.ih_Rate;
@@ -159,9 +197,9 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   // read only: drawn and played, never changed. Its overview goes where
   // files may be made: beside it, else into the program's data folder.
   const bool folderWritable = kind != OPEN_SAMPLEFILE || FolderWritable(request.np_Directory);
-  const bool readOnly = track && (!folderWritable || (track->si_TrackFlags & TRK_READONLY));
+  const bool readOnly = track && (!folderWritable || nameOfAnother || (track->si_TrackFlags & TRK_READONLY));
   std::string overview;
-  if (folderWritable)
+  if (folderWritable && !nameOfAnother)
     MakeOverviewFileName(request.np_Directory, request.np_Name, 0, overview);
   else
     overview = ForeignOverviewPath(path);
@@ -180,6 +218,10 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
     }
   }
   if (readOnly) p->pi_Flags |= PIF_READONLY;
+  if (track && nameOfAnother)
+    MessageBoxText("The HD project\n" + request.np_Directory + request.np_Name +
+                   "\nis another project of the same name: the wave file is opened read-only, so that "
+                   "nothing of that project is replaced.");
   if (!track) {
     CloseProjektWindow(p);
     return nullptr;
@@ -207,8 +249,11 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   }
   p->ProjektSaved = 1;
   std::string projektPath;
-  RecoverUnfinishedEdit(p, BuildPathTo(p->pi_Directory, p->pi_Name, projektPath));
-  AttachUnfinishedEditMark(p);
+  // The other project's unfinished edit is not this wave's.
+  if (!nameOfAnother) {
+    RecoverUnfinishedEdit(p, BuildPathTo(p->pi_Directory, p->pi_Name, projektPath));
+    AttachUnfinishedEditMark(p);
+  }
   RedrawProjekt(p);
   return p;
 }

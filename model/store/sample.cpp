@@ -18,6 +18,7 @@
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
+#include "res/text.h"
 
 namespace {
 
@@ -459,6 +460,29 @@ std::string BaseOf(const std::string& directory, const std::string& name) {
 }
 
 }  // namespace
+
+bool MakeSampleFilesWritable(SampleInfo* sample) {
+  for (SampleInfo* s = sample; s; s = s->si_Overview) {
+    SIExtension* ext = s->si_Extension;
+    if (!ext || !ext->se_File || mmioWritable(ext->se_File)) continue;
+    uint32_t attributes = 0;
+    if (GetDosAttributes(ext->se_Path, &attributes) == 0 && (attributes & DOSATTR_READONLY))
+      SetDosAttributes(ext->se_Path, attributes & ~DOSATTR_READONLY);
+    std::string path = ext->se_Path;
+    HMMIO h = MyOpenFile(path, MMIO_READWRITE, 0);
+    if (h && !mmioWritable(h)) {
+      Close(h);
+      h = nullptr;
+    }
+    if (!h) {
+      MessageBoxText(FillResText(61223, {ext->se_Path}));
+      return false;
+    }
+    Close(ext->se_File);
+    ext->se_File = h;
+  }
+  return true;
+}
 
 uint32_t CreationKind(uint32_t flags) {
   return flags & ~(MEM_WAVE | MEM_MONOFILE | MEM_STEREO | MEM_MONO | MEM_LEFT | MEM_RIGHT);

@@ -170,6 +170,11 @@ uint32_t CreationKind(uint32_t flags);
 // failure. report: 61223 when an existing file cannot be opened.
 SampleInfo* CreateSampleOf(int32_t length, int32_t bits, uint32_t flags, const std::string& path,
                            int report);
+// Lets the sample's file (and those of its overview levels) be written
+// again, on the user's word that its project is no longer read-only: a file
+// without write permission gets it back, and a file opened for reading is
+// opened again for writing. False (61223 shown) when a file stays unwritable.
+bool MakeSampleFilesWritable(SampleInfo* sample);
 // Frees a sample: HD data is written back unless readOnly (its project is
 // read-only), its pages are detached, objects unlocked, curves freed.
 void DeleteSampleOf(SampleInfo* sample, bool readOnly);

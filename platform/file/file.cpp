@@ -104,26 +104,31 @@ bool IsReadOnlyFile(const std::string& path) {
          !(attributes & DOSATTR_DIRECTORY);
 }
 
-// One open with the caller's mode. A read-only file is not opened for writing
-// (the superuser could, but the attribute is to be cleared first, as for
-// everyone else).
+// One open with the caller's mode. A read-only file is not opened for writing:
+// its mode bits decide, for the superuser too.
 HMMIO OpenAsIs(std::string& path, uint32_t mode) {
   ResolveName(path, mode);
   if (WantsWrite(mode) && IsReadOnlyFile(path)) return nullptr;
   return mmioOpen(path, mode);
 }
 
-// Clears the read-only attribute and opens again with the caller's mode, or
-// read-only when the attribute stays; nothing when the attributes cannot be read.
-HMMIO OpenClearingReadOnly(std::string& path, uint32_t mode) {
+// A file the user made read-only keeps its mode: it is opened for reading
+// only, and the caller, seeing that the handle cannot write, treats its
+// project as read-only. Creating over it is refused. Nothing for a file that
+// cannot be examined or is no regular file, or that may not be written for
+// another reason (the caller hears why).
+HMMIO OpenReadOnlyInstead(std::string& path, uint32_t mode) {
   ResolveName(path, mode);
-  // Only a regular file opens at all: nothing else has its mode changed.
+  if (!WantsWrite(mode) || (mode & MMIO_CREATE)) return nullptr;
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  uint32_t attributes = 0;
-  if (GetDosAttributes(path, &attributes) != 0) return nullptr;
-  if (SetDosAttributes(path, attributes & ~DOSATTR_READONLY) == 0) return mmioOpen(path, mode);
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !IsReadOnlyFile(path)) return nullptr;
   return mmioOpen(path, MMIO_READ);
+}
+
+// Why an open failed: the system's reason, or a refused write to a read-only file.
+int OpenError(const std::string& path, uint32_t mode) {
+  const int error = MioLastOpenError();
+  return error == 0 && WantsWrite(mode) && IsReadOnlyFile(path) ? EACCES : error;
 }
 
 bool IsChannelFileName(const std::string& path) {
@@ -164,9 +169,9 @@ bool DeleteName(std::string& path) {
 HMMIO MyOpenFile(std::string& path, uint32_t mode, int showMessage) {
   MioResetLastOpenError();
   HMMIO h = OpenAsIs(path, mode);
-  if (!h) h = OpenClearingReadOnly(path, mode);
+  if (!h) h = OpenReadOnlyInstead(path, mode);
   // The reason the name itself gave, not that of a fall-back name.
-  const int error = MioLastOpenError();
+  const int error = OpenError(path, mode);
   if (!h && IsChannelFileName(path)) {
     const std::string base = path;
     path = base + kDegreeUtf8;
@@ -177,11 +182,11 @@ HMMIO MyOpenFile(std::string& path, uint32_t mode, int showMessage) {
       if (!Exists(path) && Exists(single)) path = single;
     }
     h = OpenAsIs(path, mode);
-    if (!h) h = OpenClearingReadOnly(path, mode);
+    if (!h) h = OpenReadOnlyInstead(path, mode);
   }
   if (!h && StripFallbackMark(path)) {
     h = OpenAsIs(path, mode);
-    if (!h) h = OpenClearingReadOnly(path, mode);
+    if (!h) h = OpenReadOnlyInstead(path, mode);
   }
   if (!h && showMessage) ShowCannotOpen(path, error);
   return Counted(h);
@@ -191,8 +196,8 @@ HMMIO MyOpenFileExact(const std::string& path, uint32_t mode, int showMessage) {
   std::string name = path;
   MioResetLastOpenError();
   HMMIO h = OpenAsIs(name, mode);
-  if (!h) h = OpenClearingReadOnly(name, mode);
-  if (!h && showMessage) ShowCannotOpen(name, MioLastOpenError());
+  if (!h) h = OpenReadOnlyInstead(name, mode);
+  if (!h && showMessage) ShowCannotOpen(name, OpenError(name, mode));
   return Counted(h);
 }
 
@@ -361,7 +366,10 @@ HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileRepla
                 : GetPathDir(r->target) + "." + GetPathFileName(r->target) + ".part";
   struct stat old {};
   r->existed = ::stat(r->target.c_str(), &old) == 0;
-  // A leftover temporary of an earlier save that died is taken over as it is.
+  // A leftover temporary of an earlier save that died (the program's own
+  // file, whatever its mode) gives way to the new one.
+  struct stat leftover {};
+  if (::lstat(r->temp.c_str(), &leftover) == 0 && S_ISREG(leftover.st_mode)) ::unlink(r->temp.c_str());
   r->file = MyOpenFileExact(r->temp, MMIO_CREATE | MMIO_READWRITE, 0);
   if (!r->file) {
     if (showMessage) ShowCannotOpen(path, MioLastOpenError());

@@ -128,21 +128,23 @@ extern std::string DirectoryDialogPath;
 // before any); every file dialog starts with it.
 extern int32_t LastFilterIndex;
 
-// Opens path with the caller's mode, trying in order: the path; the path with
-// its read-only attribute cleared (or read-only when the attribute cannot be
-// cleared); for a channel file name (ending in H0, H1, S0 or S1, any case)
-// the name followed by "°" (or the single byte 0xB0, for files made
-// elsewhere), again with the attribute cleared; the name without a trailing
-// "°", 0xB0 or "x", again with the attribute cleared. A missing name is also
-// looked for in its folder without regard to case (not when creating). The
-// caller's path then holds the name that was opened. A handle raises
+// Opens path with the caller's mode, trying in order: the path; for a file
+// the user made read-only, the path for reading only (never for creating: a
+// file's mode is never changed, and a file without write permission bits is
+// not written even by the superuser); for a channel file name (ending in H0,
+// H1, S0 or S1, any case) the name followed by "°" (or the single byte 0xB0,
+// for files made elsewhere), again read-only as the case may be; the name
+// without a trailing "°", 0xB0 or "x", again read-only as the case may be. A
+// missing name is also looked for in its folder without regard to case (not
+// when creating). The caller's path then holds the name that was opened
+// (mmioWritable tells whether it was opened for writing). A handle raises
 // OpenFileCount. When every attempt failed and showMessage is set, 61223 is
 // shown; the result is null.
 HMMIO MyOpenFile(std::string& path, uint32_t mode, int showMessage);
 // The same without the name fall-backs ("°"/0xB0/"x"): for a file whose name
 // is meant exactly, such as a preset's curve twin (a name ending in "x"),
-// which must never open the preset itself. The read-only attribute is cleared
-// and the case-insensitive lookup is made as in MyOpenFile.
+// which must never open the preset itself. A file that may not be written
+// opens read-only and the case-insensitive lookup is made as in MyOpenFile.
 HMMIO MyOpenFileExact(const std::string& path, uint32_t mode, int showMessage);
 
 // Closes a handle of MyOpenFile and lowers OpenFileCount; mmioClose's result.

@@ -409,6 +409,9 @@ int MioSetLength(HMMIO f, int64_t length) {
   if (!f || length < 0) return EINVAL;
   f->bufLen = 0;
   if (!mmioWritable(f)) {
+    // A file without write permission bits stays as it is, whoever runs us.
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0 || !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return -1;
     int fd = FileInstrumentDeniesWrite(f->path) ? -1 : ::open(f->path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
     ::close(f->fd);

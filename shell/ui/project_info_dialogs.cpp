@@ -43,8 +43,9 @@ CPhysProjektInfoDlg::CPhysProjektInfoDlg(const PhysInfoRecord& r, QWidget* paren
                                     "Engineer:", "Technican:", "Copyright:", "Artist:"};
   for (int i = 0; i < kInfoTexts; ++i)
     AddEdit(kInfoTextEdits[i], labels[i])->setText(QString::fromStdString(record.texts[i]));
-  // Read-only is set from the comment dialog's neighbour commands, not here.
-  AddCheck(262, "Read only")->hide();
+  // The one place where the user lifts (or sets) a project's read-only
+  // state: the message that refuses an edit sends them here.
+  AddCheck(262, "Read only");
   Ctl<QCheckBox>(262)->setChecked(record.readOnly);
   AddClosing(kIdOk, "OK");
   AddClosing(kIdCancel, "Cancel");

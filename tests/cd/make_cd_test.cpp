@@ -169,6 +169,14 @@ TEST_F(MakeCd, StartOffsetDiscFieldsAndTocText) {
   RunCDDiscOptions(v);
   EXPECT_EQ(v->pi_CDFirstTrack, 5);
 
+  // Before a TOC exists there is no empty window: the user is told how one is made.
+  ui->shown.clear();
+  dialogs.ran.clear();
+  RunTOCTextDialog(v);
+  EXPECT_TRUE(dialogs.ran.empty());
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_NE(ui->shown[0].text.find(TocPathOf(v, false)), std::string::npos) << ui->shown[0].text;
+  EXPECT_NE(ui->shown[0].text.find("Save TOC"), std::string::npos) << ui->shown[0].text;
   // The TOC text dialog shows a TOC of any length whole.
   std::string text;
   for (int i = 0; text.size() < 40000; ++i) text += "SUBINDEX AT 00:0" + std::to_string(i % 10) + ":00 \"x\"\r\n";

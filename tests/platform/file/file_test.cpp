@@ -187,18 +187,25 @@ TEST_F(FileLayerTest, ExactFormsNeverFallBackToThePresetItself) {
   Close(h);
 }
 
-TEST_F(FileLayerTest, ReadOnlyFileIsMadeWritableBeforeOpeningForWriting) {
+// A file the user made read-only keeps its mode (for the superuser too): a
+// write open gives a handle that only reads, creating over it is refused,
+// and a length change of that handle changes nothing.
+TEST_F(FileLayerTest, ReadOnlyFileIsOpenedForReadingAndKeepsItsMode) {
   Make("ro.wav", "abc");
   ASSERT_EQ(chmod(Path("ro.wav").c_str(), 0444), 0);
   std::string path = Path("ro.wav");
   HMMIO h = MyOpenFile(path, MMIO_READWRITE, 1);
   ASSERT_NE(h, nullptr);
-  uint32_t attributes = 0;
-  ASSERT_EQ(GetDosAttributes(path, &attributes), 0);
-  EXPECT_EQ(attributes & DOSATTR_READONLY, 0u);
-  EXPECT_EQ(mmioWrite(h, "xyz", 3), 3);
-  Close(h);
-  EXPECT_EQ(Contents("ro.wav"), "xyz");
+  EXPECT_FALSE(mmioWritable(h));
+  EXPECT_NE(mmioWrite(h, "xyz", 3), 3);
+  EXPECT_EQ(SetFileSize(&h, 1, path), kSetFileSizeFailed);
+  if (h) Close(h);
+  std::string create = Path("ro.wav");
+  EXPECT_EQ(MyOpenFile(create, MMIO_CREATE | MMIO_READWRITE, 0), nullptr);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(Contents("ro.wav"), "abc");
 }
 
 TEST_F(FileLayerTest, ReadOnlyFileWhoseAttributeStaysOpensForReading) {

@@ -50,6 +50,7 @@
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "model/project/viptypes.h"
+#include "model/projfile/projfile.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "platform/audio/null_device.h"
@@ -530,6 +531,93 @@ TEST_F(MixerFilesDriveTest, SaveSetupAndLoadSetupGiveTheMixBack) {
   EXPECT_TRUE(user.messages.empty());
 }
 
+// What the window shows of the records: every Mute, Solo and Auto box, and
+// the value labels between the knobs of each pair (its first strip's).
+void ExpectWindowShowsTheMix(const char* secondPairsEcho) {
+  CMixerDlg* w = MixerWindow();
+  ASSERT_NE(w, nullptr);
+  for (int s = 0; s < 8; s++) {
+    SCOPED_TRACE(s);
+    const uint32_t f = MixStrips[s]->mt_Flags;
+    EXPECT_EQ(w->Button(kStripIds[s].mute)->isChecked(), (f & MT_MUTE) != 0);
+    EXPECT_EQ(w->Button(kStripIds[s].solo)->isChecked(), (f & MT_SOLO) != 0);
+    EXPECT_EQ(w->Button(kStripIds[s].autoRead)->isChecked(), (f & MT_AUTOREAD) != 0);
+  }
+  for (int pair = 0; pair < 4; pair++) {
+    SCOPED_TRACE(pair);
+    const PairIds& ids = kPairIds[pair];
+    for (int id : {ids.aux1Label, ids.aux2Label, ids.echoLabel, ids.compLabel, ids.highLabel, ids.midLabel,
+                   ids.lowLabel, ids.panLabel})
+      EXPECT_EQ(w->Label(id)->text().toStdString(), TheMixerDlg->Text(id)) << id;
+    EXPECT_EQ(w->Label(ids.echoLabel)->text(), pair == 1 ? secondPairsEcho : "Echo");
+    EXPECT_EQ(w->Label(ids.compLabel)->text(), "Comp");
+    EXPECT_EQ(w->Label(ids.midLabel)->text(), "Mid");
+    EXPECT_FALSE(w->Label(ids.panLabel)->text().isEmpty());
+  }
+}
+
+// Mute, solo, auto read and an echo set, saved in a setup and in the VIP:
+// after Load Setup and after the VIP is opened again the window shows them
+// at once, as they act.
+TEST_F(MixerFilesDriveTest, TheWindowShowsALoadedSetupAndAReopenedVipsMixAtOnce) {
+  vip = CreateNewVIP(3, 8);
+  ASSERT_NE(vip, nullptr);
+  Activate();
+  frame->ExecuteCommand(kMixer);
+  QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  ExpectWindowShowsTheMix("Echo");  // a first opening shows the labels too
+  const struct {
+    int strip;
+    int StripIds::*box;
+  } clicks[] = {{1, &StripIds::mute}, {2, &StripIds::solo}, {3, &StripIds::solo}, {5, &StripIds::autoRead}};
+  for (const auto& c : clicks) MixerWindow()->Button(kStripIds[c.strip].*c.box)->click();
+  SetValue(TheMixerDlg->Control(kStripIds[2].echo), 50);
+  ASSERT_TRUE(MixStrips[1]->mt_Flags & MT_MUTE);
+  ASSERT_FALSE(MixStrips[1]->mt_Flags & MT_AUDIBLE);  // the solo wins
+  // The setup file's dialogs answered with the name put into their box.
+  std::string name;
+  user.answer = [&name](QDialog* d) {
+    auto* f = qobject_cast<QFileDialog*>(d);
+    if (!f) return false;
+    f->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(name));
+    auto* box = f->findChild<QDialogButtonBox*>("buttonBox");
+    for (QAbstractButton* b : box->buttons())
+      if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) b->click();
+    return true;
+  };
+  const std::string path = (dir / "desk").string();
+  name = path;
+  MixerWindow()->Button(191)->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(fs::exists(path + ".mix"));
+
+  for (const auto& c : clicks) MixerWindow()->Button(kStripIds[c.strip].*c.box)->click();
+  ASSERT_FALSE(MixStrips[1]->mt_Flags & MT_MUTE);
+  name = path + ".mix";
+  MixerWindow()->Button(190)->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(MixStrips[1]->mt_Flags & MT_MUTE);
+  ASSERT_TRUE(MixStrips[3]->mt_Flags & MT_SOLO);
+  user.answer = nullptr;
+  ExpectWindowShowsTheMix("-6.0");
+
+  // The VIP saved, closed and opened again while the mixer stays open.
+  const std::string file = (dir / "mixed.VIP").string();
+  ASSERT_EQ(SaveProjektFile(vip, file, 1), 1);
+  vip->pi_Changes = 0;
+  CMainFrame::WindowOf(vip)->close();
+  QApplication::processEvents();
+  vip = OpenDocumentFile(file);
+  ASSERT_NE(vip, nullptr);
+  Activate();
+  ASSERT_EQ(MixerProjekt(), vip);
+  ASSERT_TRUE(MixStrips[1]->mt_Flags & MT_MUTE);
+  ASSERT_TRUE(MixStrips[5]->mt_Flags & MT_AUTOREAD);
+  ExpectWindowShowsTheMix("-6.0");
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
 TEST_F(MixerFilesDriveTest, TrackInfoAndTheTrackHeaderOpenTheAutomationSettings) {
   vip = CreateNewVIP(3);
   ASSERT_NE(vip, nullptr);
@@ -631,7 +719,7 @@ TEST_F(MixerFilesDriveTest, ANameTypedInTheAutomationSettingsShowsInEveryComboAn
 }
 
 TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
-  const int32_t frames = 5000;
+  const int32_t frames = 5300;  // the last buffer of 1000 frames only partly played
   const std::string a = Wave("src.wav", frames, 9, 0);
   ProjektInfo* pa = OpenDocumentFile(a);
   ASSERT_NE(pa, nullptr);
@@ -670,6 +758,8 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   ASSERT_FALSE(mixed.empty());
   ASSERT_LE(mixed.size(), capture.size());
   EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), capture.begin()));
+  // It ends where the play did: no silence of the last buffer behind it.
+  EXPECT_EQ(got->pi_Size, frames);
 }
 
 // A disk that takes nothing more while the mix is written: playback ends
@@ -756,6 +846,42 @@ TEST_F(MixerFilesDriveTest, AFaderHeldWhilePlayingIsWrittenWhereItWasHeardAndHea
   ASSERT_LT(at + 1, capture.size());
   EXPECT_NEAR(capture[at], 8000 * std::pow(10.0, -10 / 20.0), 40);
   EXPECT_NEAR(capture[2], 8000, 40);
+}
+
+// A volume curve sloping over the end of the selection, played once and
+// bounced: the bounce (which renders on past the selection for effect tails)
+// holds what was heard, every frame.
+TEST_F(MixerFilesDriveTest, ABounceOfASlopingVolumeCurveEqualsItsPlayEveryFrame) {
+  const int32_t frames = 6000, selection = 4321;  // the end inside a buffer of 1000
+  const std::string wave = Wave("curve.wav", frames, 11, 300);
+  ProjektInfo* src = OpenDocumentFile(wave);
+  ASSERT_NE(src, nullptr);
+  ASSERT_NE(MakeVip(4, {src}, frames), nullptr);
+  SampleInfo* t = GetTrack(vip, 0);
+  t->si_TrackFlags |= TRK_SHOWVOLUME;
+  // Down to -6 dB at 700, then back up to the anchor at the project's end.
+  ASSERT_NE(MixerInsertAutomationPoint(t, 700, 0, 0, 0, 1), nullptr);
+  TheSettings.Flags &= ~FLAGS_BOUNCE_MAXAMP;
+
+  Activate();
+  vip->pi_RangeInfo.ri_Left = 0;
+  vip->pi_RangeInfo.ri_Right = selection;
+  vip->pi_PlayOptions = PLAYOPT_ONCE;
+  TogglePlay(vip, 0);
+  ASSERT_EQ(IsPlaying, 1);
+  for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
+  ASSERT_EQ(IsPlaying, 0);
+  ClosePlayUnits();
+  const std::vector<int16_t> capture = WavFile(NullAudioCapturePath(0));
+  ASSERT_GE(capture.size(), 2u * selection);
+
+  ProjektInfo* out = Bounce([](QDialog* d) { Child<QRadioButton>(d, "tb_Range0")->setChecked(true); }, "bounced.hdp");
+  ASSERT_NE(out, nullptr) << ::testing::PrintToString(user.seen);
+  const std::vector<int16_t> bounced = Samples(out, 0);
+  ASSERT_EQ(bounced.size(), 2u * selection);
+  int differ = 0;
+  for (size_t i = 0; i < bounced.size(); ++i) differ += bounced[i] != capture[i];
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(MixerFilesDriveTest, FButtonsSwitchAndOpenThePlugInChainsAndTheAuxReturnExcludesItsOutput) {

@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "engine/playcontrol.h"
+#include "platform/ui/messages.h"
 #include "engine/playunit.h"
 #include "engine/record/recordunit.h"
 #include "engine/transport/oscillograph.h"
@@ -215,6 +217,32 @@ TEST_F(TransportDriveTest, TheFlagReopensTheTransportAtItsStoredPlace) {
   EXPECT_EQ(IsTransportOpen(0), 1);
 }
 
+// Played backwards from the Transport: Play Parameter opened afterwards shows
+// the varipitch factor 1, not the direction as a pitch of -1; a factor typed
+// there keeps the direction.
+TEST_F(TransportDriveTest, PlayingBackwardsIsNoPitchOfMinusOne) {
+  ProjektInfo* p = OpenRamp(8820);
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(frame->ExecuteCommand(33158));  // Window > Transport Control
+  ASSERT_NE(TransportWindow(), nullptr);
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 4410;
+  Click(TB_BACKWARDS);
+  ASSERT_TRUE(IsPlaying);
+  Run(200);
+  Click(TB_STOP);
+  ASSERT_FALSE(IsPlaying);
+  ASSERT_TRUE(frame->ExecuteCommand(32954));  // Window > Playback Control
+  QWidget* w = PlayParameterWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Control<QLineEdit>(w, PP_PITCH)->text().toDouble(), 1.0);
+  QTest::mouseClick(Control<QCheckBox>(w, PP_VARIPITCH), Qt::LeftButton);
+  QLineEdit* pitch = Control<QLineEdit>(w, PP_PITCH);
+  pitch->setText("1.5");
+  emit pitch->editingFinished();
+  EXPECT_EQ(PlaySpeed, -1.5) << "still backwards";
+}
+
 TEST_F(TransportDriveTest, PlayParameterVaripitchRateCapabilitiesAndButtons) {
   ProjektInfo* p = OpenRamp(441000);  // ten seconds
   ASSERT_NE(p, nullptr);
@@ -288,6 +316,31 @@ TEST_F(TransportDriveTest, PlayParameterVaripitchRateCapabilitiesAndButtons) {
   QApplication::processEvents();
   EXPECT_EQ(PlayParameterWindow(), nullptr);
   EXPECT_EQ(Check(32954), 0);
+}
+
+// The oscillograph stays on top of the program's windows, but a question
+// asked while it is open comes in front of it; once answered, the
+// oscillograph is on top again.
+TEST_F(TransportDriveTest, AQuestionComesInFrontOfTheOscillograph) {
+  ASSERT_NE(OpenRamp(4410), nullptr);
+  ASSERT_TRUE(frame->ExecuteCommand(33275));  // Window > Osci / Correlation
+  QWidget* osci = OscillographWindow();
+  ASSERT_NE(osci, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(osci));
+  auto onTop = [osci] { return osci->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
+  EXPECT_TRUE(onTop());
+  bool asked = false, osciOnTopWhileAsked = true;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    asked = box != nullptr;
+    osciOnTopWhileAsked = onTop();
+    if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
+  });
+  AskQuestion("Save changes?", 61419, 61368);
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(osciOnTopWhileAsked);
+  QApplication::processEvents();
+  EXPECT_TRUE(onTop());
 }
 
 TEST_F(TransportDriveTest, OscillographShowsAnInPhaseSineAsAVerticalLine) {
