@@ -102,6 +102,7 @@ TEST_F(MakeCd, ModesWriteTheirTocAndModeOneWritesTheFilesItNames) {
   // Mode 1 right after: the files of the TOC beside the VIP, not a render.
   // There is none, and that is said.
   ui->shown.clear();
+  v->pi_Rate = 44100;
   dialogs.makeCd = MakeCdChoice{1, false, true};
   std::error_code ec;
   fs::remove(TocPathOf(v, true), ec);
@@ -112,7 +113,6 @@ TEST_F(MakeCd, ModesWriteTheirTocAndModeOneWritesTheFilesItNames) {
   // The outside program refuses a write on the fly.
   ui->shown.clear();
   dialogs.makeCd = MakeCdChoice{0, true, true};
-  v->pi_Rate = 44100;
   EXPECT_EQ(MakeCD(v), -1);
   EXPECT_EQ(ui->Ids(), std::vector<int>{342});
   EXPECT_EQ(MakeCdMemory().mode, 0);
