@@ -533,6 +533,9 @@ bool CMainFrame::ExecuteCommand(int id) {
   // A long operation runs on this thread right now: nothing may re-enter it
   // but the command that asks it to stop.
   if (InsideOperationPoll() && id != kAbortCommand) return false;
+  // Disabled while a CD is written: the tool windows that pass their keys on
+  // must not reach the project being written either.
+  if (!isEnabled() && id != kAbortCommand) return false;
   const bool ran = RouteCommand(Chain(), id);
   if (ran && TheMainFrame == this) UpdateCommandUI();
   return ran;
