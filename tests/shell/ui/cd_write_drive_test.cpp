@@ -284,8 +284,8 @@ TEST_F(CdWriteDriveTest, AnHdProjectIsBurnedAtItsOwnLevelWhileAVipIsOpen) {
 }
 
 // A track shorter than the Red Book's four seconds, written on the fly: the
-// library lengthens it and the notice says which and how. The main window takes no command while the disc is
-// written, through both passes.
+// library lengthens it and the notice says which and how. The main window
+// takes no command while the disc is written, through both passes.
 TEST_F(CdWriteDriveTest, AShortTrackOnTheFlyIsPaddedAndTheWindowWaitsForTheWrite) {
   User user;
   user.failOnUnexpected = false;
