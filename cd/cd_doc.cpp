@@ -130,11 +130,13 @@ int WriteCDFromTOC(ProjektInfo* projekt, const std::string& path) {
   }
   if (CDOnTheFly) EndRenderStream();
   finish(true);
-  MsgBoxById(MB_ICONINFORMATION, 3000, 579, 1, {});
+  // A write that failed has said why: "finished" after it read as success.
+  if (!doc.Failed()) MsgBoxById(MB_ICONINFORMATION, 3000, 579, 1, {});
   return 1;
 }
 
 void CCDaudioDoc::OnWriteCDR() {
+  failed_ = true;
   std::unique_ptr<CdStatusBar> bar(MsgBarCreate(true));
   if (!bar) {
     MsgBoxById(MB_ICONSTOP, 3006, 8004, 1, {});
@@ -147,9 +149,15 @@ void CCDaudioDoc::OnWriteCDR() {
   const CdDriveEntry* entry = ChooseRecorder(b, 0);
   std::unique_ptr<CCDRecorder> rec = OpenRecorder(b, entry);
   RecordingOptions options;
+  // No recorder chosen from several: the user's choice, not a failure.
+  const std::vector<CdDriveEntry>* listed = entry ? nullptr : GetCdDeviceList(b);
+  bool declined = listed && listed->size() > 1;
   if (rec) {
     options = RecordingOptionsFor(rec->GetConf(), 0xFFFFFFFF);
-    if (!RunRecordingOptionsDialog(options)) rec.reset();
+    if (!RunRecordingOptionsDialog(options)) {
+      rec.reset();
+      declined = true;
+    }
   }
   int processed = 0, written = 0;
   bool logOpen = false;
@@ -159,6 +167,7 @@ void CCDaudioDoc::OnWriteCDR() {
       if (CDOnTheFly) EndRenderStream();
       const std::string text = FillResText(624, {d});
       const int answer = AskQuestion(text, 61247, 61368);
+      declined = declined || answer != 1;
       if (answer != 1 || (CDOnTheFly && !StartRenderStream(CDWriteProjekt))) break;
     }
     Line(b, 8748, {d + 1, copies, processed - written}, true);
@@ -228,6 +237,11 @@ void CCDaudioDoc::OnWriteCDR() {
       MsgBoxById(MB_ICONINFORMATION, 3000, 8752, 1, {processed, log});
     else
       MsgBox(MB_ICONSTOP, 3006, 8754, 1, MsgArgs(std::initializer_list<MsgArg>{processed, log}));
+  }
+  failed_ = !declined && !Cancelled(b) && (written == 0 || written < processed);
+  if (failed_) {
+    Ui().ShowStatusText(0, "Writing failed");
+    return;
   }
   Line(b, 8750, {processed, processed - written}, true);
 }

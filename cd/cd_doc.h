@@ -26,6 +26,9 @@ class CCDaudioDoc {
   bool Load(CTOCStream& stream);
   // The requested number of discs.
   void OnWriteCDR();
+  // Whether the last OnWriteCDR failed: no disc written, or a disc written
+  // with errors, without the user having cancelled.
+  bool Failed() const { return failed_; }
   bool HasToc() const { return toc_ != nullptr; }
   CTOC* Toc() const { return toc_.get(); }
   void SetTitle(const std::string& title) { title_ = title; }
@@ -36,6 +39,7 @@ class CCDaudioDoc {
   std::unique_ptr<CTOC> toc_;
   std::string title_;
   bool modified_ = false;
+  bool failed_ = false;
 };
 
 // Tools > CD > Show CDR Drive Informations, Show CDR Disc Informations; the

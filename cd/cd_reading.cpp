@@ -1,5 +1,7 @@
 #include "cd/cd_reading.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -169,7 +171,8 @@ std::optional<std::string> SetupPath(bool save) {
   r.save = save;
   r.title = FillResText(203, {});
   r.filter = "Configuration Files (*.cfg)|*.cfg|All Files (*.*)|*.*";
-  r.initialPath = ProgramDataDirectory();
+  // The name box starts with the setup files' pattern, as the filter does.
+  r.initialPath = (fs::path(ProgramDataDirectory()) / "*.cfg").string();
   r.fileMustExist = !save;
   const std::optional<FileDialogResult> chosen = Ui().ChooseFile(r);
   if (!chosen) return std::nullopt;
@@ -417,7 +420,9 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
     text = FillText(text, {FormatGroupedNumber(free), FormatGroupedNumber(needed)});
     if (AskQuestion(text, 61247, 61368) != 1) return;
   }
-  path.replace_extension(".WAV");
+  // A wave extension the user typed stays as typed: forcing ".WAV" on "x.wav"
+  // left two files beside each other where case matters.
+  if (strcasecmp(path.extension().string().c_str(), ".wav") != 0) path.replace_extension(".WAV");
   std::vector<int32_t> frames(tracks_.size(), 0);
   {
     CdWaveWriter writer(path.string());
@@ -435,6 +440,10 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
       const uint64_t before = writer.DataBytes();
       CCDExtract extract(FillResText(269, {static_cast<long>(i + 1)}));
       const int code = CdExtract(disc_, drive_, writer, t.start, t.length, extract);
+      if (code == kCdErrStart) {
+        MessageBoxText("Error starting data copy!");
+        break;
+      }
       if (code) {
         ReportExtractError(code);
         break;

@@ -247,6 +247,7 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
     return fail();
   }
   bool changed = false;
+  std::vector<std::string> padded;
   CTOCIndex* idx = firstIndex;
   for (int i = 0; i < back.trackCount && idx; ++i, idx = idx->nextIndex) {
     CdLayoutTrack& t = back.tracks[i];
@@ -261,6 +262,13 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
         const int64_t delta = static_cast<int64_t>((uint64_t{t.length} + CdGapSectors(t.flags)) * kCdFrameBytes +
                                                    idx->length + idx->address) -
                               static_cast<int64_t>(idx->nextIndex->address);
+        // The track is padded with silence; the next one keeps all of its
+        // audio and moves along with everything after it.
+        if (delta > 0) {
+          idx->nextIndex->prev->padding += static_cast<uint64_t>(delta);
+          padded.push_back(FillText("Track %ld was lengthened to %s with silence at its end.",
+                                    {static_cast<long>(l.firstTrack + i), FormatTocTime(t.length)}));
+        }
         ShiftAddresses(idx->nextIndex, delta);
       } else {
         t.changed &= static_cast<uint8_t>(~(1 | 8));
@@ -270,6 +278,8 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
   }
   if (changed) {
     MsgPrint(kMsgNotice, 8122, 1, {});
+    // What was changed, track by track.
+    for (const std::string& p : padded) MsgPrint(kMsgNotice, 3010, 1, {p});
     TheSettings.StartPauseSamples = 88200;
     CDWriteAgain = true;
     return fail();

@@ -112,7 +112,9 @@ void SetCDStartPause() {
 
 void RunCDDiscOptions(ProjektInfo* p) {
   if (!p) return;
-  CdDiscFields f{p->pi_CDTitle.substr(0, 127), p->pi_CDCatalog.substr(0, 15), p->pi_CDFirstTrack};
+  // A new project holds 0: its disc starts with track 1, as its TOC says.
+  const int32_t first = p->pi_CDFirstTrack >= 1 && p->pi_CDFirstTrack <= 99 ? p->pi_CDFirstTrack : 1;
+  CdDiscFields f{p->pi_CDTitle.substr(0, 127), p->pi_CDCatalog.substr(0, 15), first};
   if (!RunCdDiscOptionsDialog(f)) return;
   p->pi_CDTitle = f.title.substr(0, 127);
   p->pi_CDCatalog = f.catalog.substr(0, 15);
@@ -174,7 +176,9 @@ int MakeCD(ProjektInfo* p) {
       CDOnTheFly = false;
       break;
     default:
-      // The TOC beside the project names its files: nothing is rendered.
+      // The TOC beside the project names its files: nothing is rendered, so
+      // they must be CD audio as they stand.
+      if (!CheckCdAudioSources(p)) return -1;
       CDOnTheFly = false;
       break;
   }

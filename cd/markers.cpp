@@ -112,17 +112,25 @@ const char* SetCDMarker(ProjektInfo* p, int kind, const char* name) {
       if (ms < 4000) {
         pos = 0;
       } else if (!FindCursorAt(p, 0)) {
-        // Every disc starts with a track.
+        // Every disc starts with a track. The nested call leaves an empty
+        // selection at 0: the whole selection comes back, or a refusal below
+        // would leave it reversed for the next edit.
+        const RangeInfo saved = p->pi_RangeInfo;
         p->pi_RangeInfo.ri_Left = 0;
         SetCDMarker(p, kCdTrack, name);
-        p->pi_RangeInfo.ri_Left = left;
+        p->pi_RangeInfo = saved;
       }
     }
   }
   const int before = CountCDMarkers(p);
   const uint32_t bit = kind == kCdTrack ? CURSOR_CDTRACK : kind == kCdSubIndex ? CURSOR_CDSUBINDEX : CURSOR_CDPAUSE;
   for (auto* c = FirstCursor(p); c; c = NextEntry(c))
-    if (c->ple_StartSample == pos && (c->ple_Flags & bit)) return nullptr;
+    if (c->ple_StartSample == pos && (c->ple_Flags & bit)) {
+      // A second track marker on a first is refused: say so, as the
+      // distance rule does, so that "t" does not seem to be ignored.
+      if (kind == kCdTrack) MessageBoxText("There is already a CD track marker at this position!");
+      return nullptr;
+    }
   if (kind == kCdTrack && !CheckCDTrackDistance(p, nullptr, pos, 1)) return nullptr;
   EntryDescriptor d{pos, pos, 0, 0, name};
   PlayListEntry* c = NewCursorEntry(p, &d);

@@ -41,8 +41,11 @@ bool CTOCEntry::TransferGap() {
   const uint64_t gap = next->address - End();
   if (!owner->SkipBytes(gap)) return false;
   // The render runs on: what the gap covers is dropped from it too, in one
-  // skip.
-  if (owner->onTheFly && owner->render && owner->render->Read(nullptr, static_cast<size_t>(gap)) == 0) return false;
+  // skip; padding was never rendered, and dropping it cost the next track
+  // its first second.
+  const uint64_t rendered = gap > padding ? gap - padding : 0;
+  if (owner->onTheFly && owner->render && rendered && owner->render->Read(nullptr, static_cast<size_t>(rendered)) == 0)
+    return false;
   return true;
 }
 

@@ -85,6 +85,9 @@ class CTOCEntry {
   int32_t kind;
   uint64_t length = 0;   // file: audio bytes; index: its pause; subindex: 0
   uint64_t address = 0;  // where it begins (an index: where its pause begins)
+  // Silence the Red Book rules put after it (a short track lengthened): on
+  // the disc, but not in the rendered stream.
+  uint64_t padding = 0;
 
  protected:
   bool TransferGap();

@@ -1,5 +1,6 @@
 // The write pass: each entry of the table sends its part of the disc.
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "cd/toc.h"
@@ -39,9 +40,16 @@ bool CTOC::CloseTrack() {
 }
 
 bool CTOC::TransferAll(CdTransferSink& s, CdRenderSource* r) {
+  try {
+    buffer_.assign(kTocTransferBuffer, 0);
+  } catch (const std::bad_alloc&) {
+    // Said, and nothing written: an exception here left the recorder in its
+    // writing state with no word to the user.
+    MsgBoxById(0x2010, 3006, 8004, 1, {});
+    return false;
+  }
   sink = &s;
   render = r;
-  buffer_.assign(kTocTransferBuffer, 0);
   bytesSinceTrackStart = 0;
   bool ok = true;
   for (CTOCEntry* e = next; ok && e != this; e = e->next) ok = e->Transfer();

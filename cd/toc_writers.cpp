@@ -183,6 +183,21 @@ bool Is24Bit(const PlayListEntry* o) {
 
 }  // namespace
 
+int CheckCdAudioSources(ProjektInfo* vip) {
+  if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL) return 1;
+  // A VIP's positions become disc addresses as they stand, and an HD
+  // project's sample file has no header that the writer could check: a
+  // source at another rate went to disc at the wrong speed without a word.
+  bool cd = vip->pi_Rate == 44100;
+  for (auto* t : Tracks(vip))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o && cd; o = NextEntry(o)) {
+      const SampleInfo* s = o->ple_Sample;
+      cd = o->ple_Projekt && o->ple_Projekt->pi_Rate == 44100 && s && s->si_Channels == 2 &&
+           (s->si_BytesPerSample == 2 || Is24Bit(o));
+    }
+  return cd ? 1 : Refuse(606);
+}
+
 std::string TocPathOf(ProjektInfo* p, bool sealed) {
   std::string path;
   BuildPathTo(p->pi_Directory, p->pi_Name, path);
@@ -278,6 +293,7 @@ int SaveTOCFromObjects(ProjektInfo* vip) {
   if (changes && !AskQuestionId(295, 61247, 61248)) return 0;
   if (float24) return Refuse(291);
   if (!any) return Refuse(193);
+  if (!CheckCdAudioSources(vip)) return 0;
   if (!HasTrackMarker(vip)) return Refuse(61434);
   if (!CheckAllTOCTracks(vip)) return 0;
   TocLines out(vip, SealedForm());

@@ -18,6 +18,10 @@ std::string TocPathOf(ProjektInfo* projekt, bool sealed);
 // The VIP rendered into one new 44100 Hz file, one FILE line for it.
 int SaveTOCWithNewFile(ProjektInfo* vip);
 // One FILE line per object of the first two tracks ("no calculations").
+// 1 when every object of a VIP (and the VIP) is CD audio: 44100 Hz stereo,
+// 16-bit (24-bit sources have their own refusal); else message 606 and 0.
+// Other projects: 1.
+int CheckCdAudioSources(ProjektInfo* vip);
 int SaveTOCFromObjects(ProjektInfo* vip);
 // One FILE line for a physical project's own wave file.
 int SaveTOCForPhysProjekt(ProjektInfo* projekt);

@@ -39,7 +39,9 @@ int32_t Values(const SampleInfo* t, int64_t samples) {
 }
 
 bool NoRange(ProjektInfo* p) {
-  if (p->pi_RangeInfo.ri_Left != p->pi_RangeInfo.ri_Right) return false;
+  // A reversed selection is no range: a span computed from it is negative
+  // and grew the project instead of shortening it.
+  if (p->pi_RangeInfo.ri_Left < p->pi_RangeInfo.ri_Right) return false;
   MsgNoRangeMarked();
   return true;
 }

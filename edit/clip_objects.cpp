@@ -96,7 +96,7 @@ int InsertClipObjects(ProjektInfo* vip) {
 int TrimObjects(ProjektInfo* vip) {
   if (!IsVip(vip)) return 0;
   const int32_t left = vip->pi_RangeInfo.ri_Left, right = vip->pi_RangeInfo.ri_Right;
-  if (left == right) return MsgNoRangeMarked();
+  if (left >= right) return MsgNoRangeMarked();
   for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t)) {
     std::vector<PlayListEntry*> trimmed;
     for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))

@@ -122,7 +122,7 @@ int edit::CopyRangeToNewProjekt(ProjektInfo* p, const std::string& path) {
   SampleInfo* first = p ? GetTrack(p, 0) : nullptr;
   if (!first || p->pi_Kind != PROJEKT_PHYSICAL) return 0;
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
-  if (left == right) return MsgNoRangeMarked();
+  if (left >= right) return MsgNoRangeMarked();
   const bool hd = (first->si_Flags & MEM_HD) != 0;
   const SplitPath split = SplitFilePath(path);
   NewProjekt request{};

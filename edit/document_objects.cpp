@@ -101,7 +101,7 @@ int DuplicateSelectedObjectsShifted(ProjektInfo* p) {
 int BuildLoopObject(ProjektInfo* p) {
   if (!p) return 0;
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
-  if (left == right) return MsgNoRangeMarked();
+  if (left >= right) return MsgNoRangeMarked();
   int refusal = 0;
   ForEachObject(p, [&](SampleInfo*, PlayListEntry* o) {
     if (refusal || !(o->ple_Flags & PLE_SELECTED)) return;

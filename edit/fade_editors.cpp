@@ -233,7 +233,7 @@ void CrossfadeEditor::LeaveLengthField(int field, const std::string& text) {
 
 void CrossfadeEditor::GetRange() {
   const RangeInfo& r = projekt_->pi_RangeInfo;
-  if (r.ri_Left == r.ri_Right) {
+  if (r.ri_Left >= r.ri_Right) {
     MsgNoRangeMarked();
     return;
   }

@@ -39,7 +39,7 @@ int CopyProjektSamples(ProjektInfo* from, ProjektInfo* to, int32_t start, int32_
 int GetNoiseSample(ProjektInfo* p) {
   if (!p) return 0;
   const RangeInfo& r = p->pi_RangeInfo;
-  if (r.ri_Left == r.ri_Right) return MsgNoRangeMarked();
+  if (r.ri_Left >= r.ri_Right) return MsgNoRangeMarked();
   const int32_t length = r.ri_Right - r.ri_Left;
   ProjektInfo* source = p;
   int32_t start = r.ri_Left;

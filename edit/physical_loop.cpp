@@ -25,7 +25,7 @@ int32_t PhysicalLoopSource(ProjektInfo* p, int32_t start, int32_t length) {
 int BuildPhysicalLoop(ProjektInfo* p) {
   if (!CheckPhysicalWritable(p)) return 0;
   const int32_t start = p->pi_RangeInfo.ri_Left, end = p->pi_RangeInfo.ri_Right;
-  if (start == end) return MsgNoRangeMarked();
+  if (start >= end) return MsgNoRangeMarked();
   StoreRange(p, 1);
   RangeInfo source = p->pi_RangeInfo;
   source.ri_Left = PhysicalLoopSource(p, start, end - start);

@@ -64,7 +64,7 @@ void ScanSilence(ProjektInfo* p, SampleInfo* t, int32_t first, int32_t end, int,
 int RemoveSilence(ProjektInfo* p) {
   if (!Service<EditSilenceDialogs>::Get().RunRemoveSilenceDialog()) return 0;
   if (!p || p->pi_Size <= 0) return 0;
-  if (p->pi_RangeInfo.ri_Left == p->pi_RangeInfo.ri_Right) {
+  if (p->pi_RangeInfo.ri_Left >= p->pi_RangeInfo.ri_Right) {
     MsgNoRangeMarked();
     return 0;
   }

@@ -28,7 +28,7 @@ bool IsPhysical(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_PHYSIC
 int Channels(const SampleInfo* t) { return std::max(t->si_Channels, 1); }
 
 bool NoRange(ProjektInfo* p) {
-  if (p->pi_RangeInfo.ri_Left != p->pi_RangeInfo.ri_Right) return false;
+  if (p->pi_RangeInfo.ri_Left < p->pi_RangeInfo.ri_Right) return false;  // reversed is no range either
   MsgNoRangeMarked();
   return true;
 }
@@ -319,7 +319,7 @@ int DoubleSampleData(ProjektInfo* p) {
 
 int RemoveDCOffset(ProjektInfo* p, int32_t start, int32_t end) {
   if (!IsPhysical(p) || !CheckWritable(p)) return 0;
-  if (start == end) {
+  if (start >= end) {
     MsgNoRangeMarked();
     return 0;
   }

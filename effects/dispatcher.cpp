@@ -60,7 +60,7 @@ std::vector<PlayListEntry*> SelectedObjects(ProjektInfo* vip) {
 bool RefusedSources(ProjektInfo* p) {
   if (!CheckWritable(p)) return true;
   if (IsPhysical(p)) {
-    if (p->pi_RangeInfo.ri_Left == p->pi_RangeInfo.ri_Right) {
+    if (p->pi_RangeInfo.ri_Left >= p->pi_RangeInfo.ri_Right) {
       MsgNoRangeMarked();
       return true;
     }

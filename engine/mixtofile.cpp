@@ -48,6 +48,8 @@ void StopMixToFile(PlayUnit* unit) {
 
 }  // namespace
 
+std::string MixToFilePath() { return TargetDirectory() + TargetName(); }
+
 bool IsMixToFileOn(const ProjektInfo* p) { return p && (p->pi_Flags & PIF_MIXTOFILE) != 0; }
 
 int SetupMixToFile(PlayUnit* unit) {

@@ -6,11 +6,14 @@
 // "OutputDirectoryName" (empty: the home folder) and "OutputProjectName".
 // ui thread.
 #include <cstdint>
+#include <string>
 
 struct PlayUnit;
 struct ProjektInfo;
 
 bool IsMixToFileOn(const ProjektInfo* projekt);
+// The path the next target gets from the two settings.
+std::string MixToFilePath();
 // At the set-up of a unit with a device: makes the target (pu_MixTarget).
 // 0 when the target could not be made (the set-up fails).
 int SetupMixToFile(PlayUnit* unit);

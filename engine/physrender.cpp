@@ -55,9 +55,11 @@ void Widen(const SampleInfo* t, const uint8_t* data, int16_t* out, int32_t count
   }
 }
 
-// The output shift of a physical project: that of the first open VIP.
-int OutputShift() {
-  if (!TheSampleBase) return 0;
+// The output shift of a physical project: that of the first open VIP, for
+// what is heard. A render for a file or a disc keeps the project's own
+// samples: the open VIP's headroom made a burned HD project 6 dB quieter.
+int OutputShift(const PlayUnit* unit) {
+  if (!TheSampleBase || unit->pu_Unity) return 0;
   auto* vip = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list);
   return vip ? std::clamp(vip->pi_MixHeadroom, 0, 3) : 0;
 }
@@ -108,7 +110,7 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
     InterleaveStereo(unit->pu_ChannelBuffers[0], unit->pu_ChannelBuffers[1], target, frames * 2);
   } else {
     const int32_t bytes = frames * TrackChannels(first) * 2;
-    const int shift = OutputShift();
+    const int shift = OutputShift(unit);
     if (shift)
       ShiftCopy16(unit->pu_ChannelBuffers[0], target, bytes, shift);
     else

@@ -92,6 +92,7 @@ struct PlayUnit {
   int32_t pu_IntScratchBytes;
   uint8_t* pu_ReadBuffer;      // HD reads land here first (allocated at set-up)
   int64_t pu_ReadBufferBytes;
+  int32_t pu_Unity;           // a render for a file or a disc: no output volume shift
   int32_t pu_CloseRefused;     // the device refused to close and the user was told
 };
 

@@ -29,6 +29,7 @@ PlayUnit* PrepareRender(ProjektInfo* p) {
   PlayUnit* unit = &PlayUnits[0];
   unit->pu_Master = 1;
   if (!SetupProjektPlayUnit(unit, p, -1, 0)) return nullptr;
+  unit->pu_Unity = 1;
   return unit;
 }
 

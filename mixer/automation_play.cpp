@@ -79,10 +79,17 @@ bool WriteAutomationPoint(PlayUnit* unit, ProjektInfo* p, SampleInfo* t, int32_t
                           int n) {
   if (!unit || !IsVip(p) || !t || !IsCurveActive(t, n)) return false;
   const int64_t b = unit->pu_SamplesPerBuffer;
-  if (p0 + b * 0.5 < p1 && p1 < p0 + 2 * b) {
+  // The position moves forwards buffer by buffer; a busy machine may return
+  // a buffer late or several at once, so an advance of up to the whole ring
+  // is still the stretch just played. Only a step back inside the play
+  // window is a loop wrap: judging by the gap alone took a late buffer for a
+  // wrap and wiped the curve from the window's start.
+  const int64_t advance = int64_t{p1} - p0;
+  const bool inWindow = Within(p0, unit->pu_WindowStart, static_cast<int32_t>(unit->pu_WindowEnd + b)) &&
+                        Within(p1, unit->pu_WindowStart, unit->pu_WindowEnd);
+  if (advance >= 0 && advance <= b * (kMaxPlayBuffers + 1)) {
     DeletePointsAfter(t, n, p0, p1);
-  } else if (PlaySpeed > 0.5 && Within(p1, unit->pu_WindowStart, unit->pu_WindowEnd) &&
-             p0 - b >= unit->pu_WindowStart && p0 - b <= unit->pu_WindowEnd) {
+  } else if (PlaySpeed > 0.5 && advance < 0 && inWindow) {
     DeleteAutomationSpan(p, t, unit->pu_WindowStart, p1, n);
     if (PlayListEntry* start = MixerInsertAutomationPoint(t, unit->pu_WindowStart, value, 0, n, 0))
       RemoveRedundantAutomationPoint(t, start, n);

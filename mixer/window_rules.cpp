@@ -3,6 +3,7 @@
 // rules of the track bouncing dialog.
 #include "mixer/window_rules.h"
 
+#include "engine/mixtofile.h"
 #include "engine/playunit.h"
 #include "mixer/console.h"
 #include "mixer/services/chains.h"
@@ -114,10 +115,9 @@ void MixerConsole::OnMixToFile(bool on) {
 }
 
 void MixerConsole::ShowMixToFile() {
-  std::string path;
-  const Settings& s = TheSettings;
-  // The path the target gets: the two settings joined as Mix to File joins them.
-  SetText(kIdStatus, BuildPathTo(s.OutputDirectoryName, s.OutputProjectName, path));
+  // The path the target gets, as Mix to File makes it: the settings' filter
+  // "*.hdp" and an empty folder are not where the file goes.
+  SetText(kIdStatus, MixToFilePath());
   ProjektInfo* p = MixerProjekt();
   SetCheck(kIdMixToFile, p && (p->pi_Flags & PIF_MIXTOFILE));
 }

@@ -32,7 +32,24 @@ phase() {  # phase NAME: closes the phase that ran since the last call
 report_phases() {
   echo "== phases (${jobs} jobs, $(nproc) cores)"
   printf '   %s\n' "${phases[@]}"
+  echo "== ALSA MIDI test (MidiTest.AlsaThroughMidiThrough): ${alsa_midi}"
 }
+# The one real MIDI backend is tested through the sequencer's "Midi Through"
+# port, which the snd-seq-dummy module makes. Loaded where the kernel lets
+# this user (containers usually do not); else the skip is named at the end.
+alsa_midi="runs"
+if ! grep -qs "Midi Through" /proc/asound/seq/clients && command -v modprobe >/dev/null; then
+  if [ "$(id -u)" -eq 0 ]; then
+    modprobe snd-seq-dummy 2>/dev/null || true
+  elif command -v sudo >/dev/null; then
+    sudo -n modprobe snd-seq-dummy 2>/dev/null || true
+  fi
+fi
+if [ ! -e /dev/snd/seq ]; then
+  alsa_midi="SKIPPED: no /dev/snd/seq here (snd-seq-dummy could not be loaded); the null backend's round trip ran instead"
+elif ! grep -qs "Midi Through" /proc/asound/seq/clients; then
+  alsa_midi="SKIPPED: the sequencer has no \"Midi Through\" port (snd-seq-dummy could not be loaded)"
+fi
 trap report_phases EXIT
 
 scripts/deps.sh

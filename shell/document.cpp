@@ -111,7 +111,7 @@ int CountSelectedObjects(ProjektInfo* p) {
 }
 
 bool HasRange(const ProjektInfo* p) {
-  return p && p->pi_RangeInfo.ri_Left != p->pi_RangeInfo.ri_Right;
+  return p && p->pi_RangeInfo.ri_Left < p->pi_RangeInfo.ri_Right;
 }
 
 bool HasWritableRange(const ProjektInfo* p) {

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -338,7 +339,6 @@ CTOCTextDlg::CTOCTextDlg(const std::string& text, QWidget* parent) : QDialog(par
   layout->addWidget(edit_);
   auto* row = new QHBoxLayout;
   auto* ok = Button(this, 1, "OK");
-  // Escape sends id 2: it cuts, as the button does.
   auto* cut = Button(this, 2, "Cut");
   auto* copy = Button(this, 3, "Copy");
   auto* paste = Button(this, 4, "Paste");
@@ -349,6 +349,15 @@ CTOCTextDlg::CTOCTextDlg(const std::string& text, QWidget* parent) : QDialog(par
   connect(copy, &QPushButton::clicked, edit_, &QPlainTextEdit::copy);
   connect(paste, &QPushButton::clicked, edit_, &QPlainTextEdit::paste);
   resize(560, 420);
+}
+
+void CTOCTextDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    edit_->cut();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 // ---- the service

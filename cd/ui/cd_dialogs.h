@@ -11,6 +11,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -93,6 +94,11 @@ class CDiscInfoDlg final : public QDialog {
 class CTOCTextDlg final : public QDialog {
  public:
   CTOCTextDlg(const std::string& text, QWidget* parent);
+
+ protected:
+  // Escape is the Cut button's key: it cuts the marked text and the dialog
+  // stays open (OK and the title bar close it).
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   QPlainTextEdit* edit_;

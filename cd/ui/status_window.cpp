@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -126,10 +127,18 @@ void CdStatusWindow::PumpCDWriteMessages() {
 
 namespace {
 
+// The program's main window. The window active at the moment may be a
+// message box or a tool window: a status window over it left the main
+// window enabled, so that the project being written could be edited or
+// closed during the write.
+QWidget* MainFrame() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w)) return w;
+  return QApplication::activeWindow();
+}
+
 struct CdStatusWindowsQt final : CdStatusWindows {
-  CdStatusBar* MsgBarCreate(bool withProgress) override {
-    return new CdStatusWindow(withProgress, QApplication::activeWindow());
-  }
+  CdStatusBar* MsgBarCreate(bool withProgress) override { return new CdStatusWindow(withProgress, MainFrame()); }
 };
 
 }  // namespace

@@ -87,6 +87,17 @@ void StopRecordings() {
   if (IsRecording && TheRecordUiState.multiDialogOpen) CloseMultiRecordDialog();
 }
 
+// Playback of p set up and preloaded by a peer's CM_PRELOAD, waiting for its
+// CM_START: the master unit holds its buffers and has not started.
+bool PreloadedFor(ProjektInfo* p) {
+  if (IsPlaying || PlayProjekt != p) return false;
+  for (int i = 0; i < kPlayUnitCount; ++i) {
+    const PlayUnit& u = PlayUnits[i];
+    if (u.pu_Master && u.pu_Projekt == p) return u.pu_State == PU_STATE_PRELOADED;
+  }
+  return false;
+}
+
 bool HasTrack(ProjektInfo* p, int32_t track) { return p && track >= 0 && GetTrack(p, track) != nullptr; }
 
 bool SameFile(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
@@ -137,6 +148,10 @@ int32_t HandleSync(uint32_t sub, int32_t value, const std::string& path) {
     }
     case CM_PRELOAD:
       if (p && !RecordModeFlag) {
+        // A preload while playing: the playback ends as any stop ends it
+        // (meters, play options, the peers told) before the new preload;
+        // clearing the flag alone left the units running unowned.
+        if (IsPlaying) StopPlay();
         midisync::SyncLocateAndPreload(p->pi_RangeInfo.ri_Left);
         // Stopped until CM_START.
         IsPlaying = 0;
@@ -147,7 +162,12 @@ int32_t HandleSync(uint32_t sub, int32_t value, const std::string& path) {
         if (p->pi_Size != 0) {
           S().remoteStart = true;
           S().remoteStartMs = MsgClockNowMs();
-          if (!IsPlaying || PlayProjekt != p) {
+          if (PreloadedFor(p)) {
+            // What a CM_PRELOAD prepared starts as it is: preparing again
+            // started the playback one preload late.
+            IsPlaying = 1;
+            StartPlay(p);
+          } else if (!IsPlaying || PlayProjekt != p) {
             if (PreparePlay(p)) StartPlay(p);
           } else {
             StartPlay(p);
@@ -368,7 +388,10 @@ bool IsTooSoonAfterRemoteStart() {
   const int64_t last = std::max(S().remoteStartMs, TheSyncState.smpteTimeStamp);
   if (last >= 0 && now - last < 200 && (S().remoteStart || TheSyncState.smpteTimeStamp > 0)) {
     S().remoteStartMs = -1;
-    TheSyncState.smpteTimeStamp = 0;
+    // Under running time code the press re-arms the chase: with the start
+    // code left set the time-code handler never armed again, and a
+    // transport stopped here did not follow the master until it stopped.
+    TheSyncState.startCode = 0;
     return true;
   }
   return false;

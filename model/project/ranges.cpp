@@ -180,7 +180,7 @@ void CopyCursorsToPosition(ProjektInfo* src, ProjektInfo* dst, int32_t at, int32
 PlayListEntry* StoreRange(ProjektInfo* p, int n, const char* name) {
   if (!p) return nullptr;
   const RangeInfo& sel = p->pi_RangeInfo;
-  if (sel.ri_Left == sel.ri_Right) {
+  if (sel.ri_Left >= sel.ri_Right) {
     MsgNoRangeMarked();
     return nullptr;
   }
@@ -270,7 +270,7 @@ void GetCursor(ProjektInfo* p, int n) {
 
 int CursorsToRangeBorders(ProjektInfo* p) {
   if (!p) return 0;
-  if (p->pi_RangeInfo.ri_Left == p->pi_RangeInfo.ri_Right) return MsgNoRangeMarked();
+  if (p->pi_RangeInfo.ri_Left >= p->pi_RangeInfo.ri_Right) return MsgNoRangeMarked();
   EntryDescriptor s{p->pi_RangeInfo.ri_Left, 0, 0, 0, "S"};
   EntryDescriptor e{p->pi_RangeInfo.ri_Right, 0, 0, 0, "E"};
   NewCursorEntry(p, &s);

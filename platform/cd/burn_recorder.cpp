@@ -245,6 +245,12 @@ class BurnBackend final : public CdBackend {
     if (!o) return Fail(h, 1, "the recorder is not open");
     if (!o->ready || o->writing) return Fail(h, 6, "the recorder is not ready to write");
     if (layout.trackCount == 0) return Fail(h, 7, "a disc without tracks");
+    // Audio goes to libburn disc-at-once, the only way it is written here:
+    // a track-at-once layout (a recorder without disc-at-once) is refused
+    // before a byte is written rather than written in the wrong mode and
+    // never closed.
+    if (!layout.discAtOnce)
+      return Fail(h, 7, "this recorder cannot write disc-at-once, the only mode audio discs are written in");
     o->layout = layout;
     ApplyRedBookRules(o->layout);
     CdDevConf c;

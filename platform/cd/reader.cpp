@@ -488,7 +488,14 @@ int CdExtract(CdDisc& disc, const CdDriveInfo& drive, CdWaveWriter& writer, int3
   }
   // Little-endian, as the audio is: the guess from the samples swaps noise.
   d->bigendianp = 0;
+  // The drive configuration's sectors per read: what each read asks of the
+  // drive (the library's own guess otherwise).
+  d->nsectors = std::clamp(drive.sectorsPerRead > 0 ? drive.sectorsPerRead : 27, 3, 999);
   cdrom_paranoia_t* p = cdio_paranoia_init(d);
+  if (!p) {
+    cdio_cddap_close_no_free_cdio(d);
+    return kCdErrStart;
+  }
   int mode = PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP;
   if (drive.copyMode == 1) mode = PARANOIA_MODE_OVERLAP | PARANOIA_MODE_VERIFY;
   if (drive.copyMode == 2) mode = PARANOIA_MODE_DISABLE;

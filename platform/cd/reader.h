@@ -71,6 +71,8 @@ constexpr int kCdErrDriveNotFound = 256;
 constexpr int kCdErrNoMemory = 257;
 constexpr int kCdErrNoAudio = 258;
 constexpr int kCdErrAborted = 260;
+// The extraction could not be set up (no paranoia reader).
+constexpr int kCdErrStart = 1000;
 
 // The CD in one drive.
 class CdDisc {

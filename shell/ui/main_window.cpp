@@ -543,6 +543,9 @@ bool CMainFrame::ExecuteCommand(int id) {
     RequestAbortAfterPoll();
     return true;
   }
+  // Disabled while a CD is written: the tool windows that pass their keys on
+  // must not reach the project being written either.
+  if (!isEnabled() && id != kAbortCommand) return false;
   const bool ran = RouteCommand(Chain(), id);
   if (ran && TheMainFrame == this) UpdateCommandUI();
   return ran;

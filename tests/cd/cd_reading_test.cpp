@@ -3,6 +3,7 @@
 #include "cd/cd_reading.h"
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <filesystem>
 #include <fstream>
@@ -60,7 +61,7 @@ class CdReading : public CdWriteTest {
   std::string Copy(const std::vector<int>& tracks) {
     ui->AnswerFile(FileDialogResult{Path("copy.wav"), 1});
     WithTrackList([&](CTrackListRules& r) { r.CopySelectedTracks(tracks); });
-    return Path("copy.WAV");  // the extension forced
+    return Path("copy.wav");  // the user's name as typed
   }
 };
 
@@ -119,12 +120,14 @@ TEST_F(CdReading, OnlyAStereoVipTakesTheTracksAndItsCopiesAreCounted) {
     ProjektInfo* play;
     const char* offered;  // the default name
     const char* chosen;
+    const char* written;  // a wave extension kept in the user's case, else ".WAV"
     std::pair<size_t, size_t> placed;  // objects and markers after the copy
   } rows[] = {
-      {hd, "HD0.WAV", "p.wav", {0, 0}},
-      {mono, "MONO0.WAV", "m.wav", {0, 0}},
-      {stereo, "STEREO0.WAV", "s.wav", {1, 1}},
-      {stereo, "STEREO1.WAV", "t.wav", {2, 2}},
+      {hd, "HD0.WAV", "p.wav", "p.wav", {0, 0}},
+      {mono, "MONO0.WAV", "m.Wav", "m.Wav", {0, 0}},
+      {stereo, "STEREO0.WAV", "s.wav", "s.wav", {1, 1}},
+      {stereo, "STEREO1.WAV", "t", "t.WAV", {2, 2}},
+      {stereo, "STEREO2.WAV", "u.raw", "u.WAV", {3, 3}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.chosen);
@@ -134,9 +137,13 @@ TEST_F(CdReading, OnlyAStereoVipTakesTheTracksAndItsCopiesAreCounted) {
     WithTrackList([](CTrackListRules& t) { t.CopySelectedTracks({1}); });
     ASSERT_EQ(ui->fileRequests.size(), 1u);
     EXPECT_EQ(fs::path(ui->fileRequests[0].initialPath).filename(), r.offered);
-    std::string wave = Path(r.chosen);
-    wave.replace(wave.size() - 3, 3, "WAV");
-    EXPECT_EQ(ReadAll(wave).size(), 44 + 375 * kSector);
+    EXPECT_EQ(ReadAll(Path(r.written)).size(), 44 + 375 * kSector);
+    // One file: none beside it in another case.
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(Path("")))
+      files += strcasecmp(e.path().stem().c_str(), fs::path(r.chosen).stem().c_str()) == 0 &&
+               strcasecmp(e.path().extension().c_str(), ".wav") == 0;
+    EXPECT_EQ(files, 1u);
     EXPECT_EQ(Placed(r.play), r.placed);
   }
   EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
@@ -158,6 +165,10 @@ TEST_F(CdReading, ExtractionErrorsAreReportedAndEndTheCopy) {
   CdReaderTestFaults().extractError = 99;
   Copy({0});
   EXPECT_TRUE(ui->Ids().empty());
+  // A copy that cannot start says so, and nothing is copied.
+  CdReaderTestFaults().extractError = kCdErrStart;
+  EXPECT_EQ(ReadAll(Copy({0, 1})).size(), 44u);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error starting data copy!"});
 }
 
 TEST_F(CdReading, CancelDataTracksAndTooLittleSpace) {
@@ -170,14 +181,14 @@ TEST_F(CdReading, CancelDataTracksAndTooLittleSpace) {
   // Too little space: asked, and Cancel copies nothing.
   dialogs.cancelCopyAfter = 0;
   ui->shown.clear();
-  fs::remove(Path("copy.WAV"));
+  fs::remove(Path("copy.wav"));
   SetFreeDiskBytesForTests(1000000);
   ui->Answer(UiAnswer::Button2);
   Copy({0});
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_NE(BoxTexts()[0].find("is\n1.000.000 Bytes, but the project needs\n1.244.446 Bytes"), std::string::npos)
       << BoxTexts()[0];
-  EXPECT_FALSE(fs::exists(Path("copy.WAV")));
+  EXPECT_FALSE(fs::exists(Path("copy.wav")));
   SetFreeDiskBytesForTests(-1);
   // A data track (MODE1/2352) in the list: said, and nothing is copied.
   ui->shown.clear();
@@ -198,7 +209,7 @@ TEST_F(CdReading, CancelDataTracksAndTooLittleSpace) {
   });
   EXPECT_NE(summary.find("Tracks selected: 0"), std::string::npos) << summary;
   EXPECT_EQ(ui->Ids(), (std::vector<int>{255, 255}));
-  EXPECT_EQ(ReadAll(Path("copy.WAV")).size(), 44u);
+  EXPECT_EQ(ReadAll(Path("copy.wav")).size(), 44u);
 }
 
 TEST_F(CdReading, TheTimerSeesTheTrayOpenAndClose) {
@@ -251,8 +262,11 @@ TEST_F(CdReading, DriveListConfigurationAndSetupFiles) {
   rules.Table().GetInfo(1).copyMode = 2;
   rules.Table().GetInfo(1).type = 7;
   ui->AnswerFile(FileDialogResult{Path("drives"), 1});
+  ui->fileRequests.clear();
   rules.SaveSetup();
   ASSERT_TRUE(fs::exists(Path("drives.cfg")));
+  ASSERT_EQ(ui->fileRequests.size(), 1u);
+  EXPECT_EQ(fs::path(ui->fileRequests[0].initialPath).filename(), "*.cfg");
   rules.Delete(0);
   rules.Delete(0);
   EXPECT_EQ(rules.Table().GetMaxDrives(), 0);

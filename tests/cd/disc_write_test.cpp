@@ -205,6 +205,8 @@ TEST_F(DiscWrite, CancelIsGreyedWhileADiscIsWritten) {
   EXPECT_TRUE(offeredBetween.back());
 }
 
+// A write that failed is never reported as finished (579); what the user
+// declined (the recorder, the options) still is.
 TEST_F(DiscWrite, FailuresEndTheWriteWithTheirMessages) {
   const struct {
     const char* name;
@@ -214,17 +216,17 @@ TEST_F(DiscWrite, FailuresEndTheWriteWithTheirMessages) {
   } rows[] = {
       {"simulation", [](DiscWrite& t) { t.dialogs.recording->simulate = true; }, {8752, 579},
        "Simulated writing of TOC has successfully been completed."},
-      {"write error", [](DiscWrite&) { CdImageTestFaults().failWriteAfter = 500000; }, {8754, 579},
+      {"write error", [](DiscWrite&) { CdImageTestFaults().failWriteAfter = 500000; }, {8754},
        "CD recorder: write error"},
-      {"no disc", [](DiscWrite&) { CdImageTestFaults().disc = CdImageDisc::None; }, {3010, 579},
+      {"no disc", [](DiscWrite&) { CdImageTestFaults().disc = CdImageDisc::None; }, {3010},
        "Cannot write to this CD."},
-      {"closed disc", [](DiscWrite&) { CdImageTestFaults().disc = CdImageDisc::Closed; }, {3010, 579},
+      {"closed disc", [](DiscWrite&) { CdImageTestFaults().disc = CdImageDisc::Closed; }, {3010},
        "Cannot write to this CD."},
-      {"appendable disc", [](DiscWrite&) { CdImageTestFaults().disc = CdImageDisc::Appendable; }, {3010, 579},
+      {"appendable disc", [](DiscWrite&) { CdImageTestFaults().disc = CdImageDisc::Appendable; }, {3010},
        "Cannot write to this CD."},
-      {"little space", [](DiscWrite&) { CdImageTestFaults().freeFrames = 1000; }, {3010, 0, 579},
+      {"little space", [](DiscWrite&) { CdImageTestFaults().freeFrames = 1000; }, {3010, 0},
        "provides at least 00:19:00 frames"},
-      {"no recorder", [](DiscWrite&) { CdImageTestFaults().recorders = 0; }, {8028, 579}, nullptr},
+      {"no recorder", [](DiscWrite&) { CdImageTestFaults().recorders = 0; }, {8028}, nullptr},
       {"two recorders, none chosen", [](DiscWrite&) { CdImageTestFaults().recorders = 2; }, {579}, nullptr},
       {"options cancelled", [](DiscWrite& t) { t.dialogs.recording.reset(); }, {579}, nullptr},
   };

@@ -102,6 +102,7 @@ TEST_F(MakeCd, ModesWriteTheirTocAndModeOneWritesTheFilesItNames) {
   // Mode 1 right after: the files of the TOC beside the VIP, not a render.
   // There is none, and that is said.
   ui->shown.clear();
+  v->pi_Rate = 44100;
   dialogs.makeCd = MakeCdChoice{1, false, true};
   std::error_code ec;
   fs::remove(TocPathOf(v, true), ec);
@@ -112,11 +113,38 @@ TEST_F(MakeCd, ModesWriteTheirTocAndModeOneWritesTheFilesItNames) {
   // The outside program refuses a write on the fly.
   ui->shown.clear();
   dialogs.makeCd = MakeCdChoice{0, true, true};
-  v->pi_Rate = 44100;
   EXPECT_EQ(MakeCD(v), -1);
   EXPECT_EQ(ui->Ids(), std::vector<int>{342});
   EXPECT_EQ(MakeCdMemory().mode, 0);
   EXPECT_TRUE(MakeCdMemory().external);
+}
+
+// A 48 kHz source: the TOC that names the files as they stand is refused
+// with a word, and so is Make CD from a TOC left from before.
+TEST_F(MakeCd, SourcesThatAreNotCdAudioAreRefusedWhereNothingConvertsThem) {
+  ProjektInfo* v = Vip();
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(v, 0)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  ProjektInfo* src = o->ple_Projekt;
+  ASSERT_NE(src, nullptr);
+  src->pi_Rate = 48000;
+  TheSettings.Flags |= kFlagsSealedToc;
+  std::error_code ec;
+  fs::remove(TocPathOf(v, true), ec);
+  EXPECT_EQ(SaveTOCFromObjects(v), 0);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{606});
+  EXPECT_FALSE(fs::exists(TocPathOf(v, true)));
+  std::ofstream(TocPathOf(v, true)) << "left from before";
+  ui->shown.clear();
+  dialogs.makeCd = MakeCdChoice{1, false, true};
+  EXPECT_EQ(MakeCD(v), -1);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{606});
+  EXPECT_EQ(CdImageLastDisc(), 0);
+  // At 44.1 kHz the same VIP's TOC is written.
+  src->pi_Rate = 44100;
+  ui->shown.clear();
+  EXPECT_EQ(SaveTOCFromObjects(v), 1);
+  EXPECT_TRUE(ui->Ids().empty());
 }
 
 TEST_F(MakeCd, TheOutsideProgramGetsTheToc) {

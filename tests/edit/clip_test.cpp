@@ -163,6 +163,14 @@ TEST_F(ClipTest, GuardsRefuseBeforeAnythingChanges) {
       {"delete of nothing", del, 3, 3, 61266},
       {"extract of nothing", ExtractRange, 3, 3, 61266},
       {"workspace of nothing", InsertWorkspace, 3, 3, 61266},
+      // A reversed selection is no range: the span it gives is negative and
+      // a delete grew the project.
+      {"copy of a reversed range", CopyRangeToClip, 6, 2, 61266},
+      {"cut of a reversed range", CutRangeToClip, 6, 2, 61266},
+      {"delete of a reversed range", del, 6, 2, 61266},
+      {"extract of a reversed range", ExtractRange, 6, 2, 61266},
+      {"workspace of a reversed range", InsertWorkspace, 6, 2, 61266},
+      {"zero of a reversed range", SetRangeZero, 6, 2, 61266},
   };
   for (const auto& r : noClip) {
     SCOPED_TRACE(r.name);
@@ -170,6 +178,7 @@ TEST_F(ClipTest, GuardsRefuseBeforeAnythingChanges) {
     EXPECT_EQ(r.run(p), 0);
     EXPECT_EQ(ui->Ids().back(), r.id);
     EXPECT_EQ(Read(GetTrack(p, 0)), Ramp(100, 10));
+    EXPECT_EQ(p->pi_Size, 10);
   }
   // The clip itself.
   Range(p, 0, 4);

@@ -94,6 +94,49 @@ TEST_F(AutomationPlayTest, AHeldValueLeavesItsFirstAndLastPointsAndAWrapRestarts
   EXPECT_EQ(vip->pi_Changes, changes + 2);
 }
 
+// Buffers come back unevenly on a busy machine: early, late, several at
+// once. Each is the stretch just played; none may pass for a loop wrap and
+// wipe the curve from the window's start.
+TEST_F(AutomationPlayTest, UnevenBufferTimingKeepsTheCurveBeforeTheHeldStretch) {
+  unit->pu_WindowStart = 0;
+  unit->pu_WindowEnd = 90000;
+  for (int32_t at : {2000, 5000, 8000}) MixerInsertAutomationPoint(t0, at, at, 0, 0, 1);
+  const int32_t steps[] = {B, B * 5 / 2, B / 4, B, 3 * B, B * 3 / 10, B};
+  int32_t p0 = 10000;
+  for (int32_t step : steps) {
+    SCOPED_TRACE(step);
+    EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 400, p0, p0 + step, 0));
+    p0 += step;
+  }
+  EXPECT_EQ(CurvePoints(t0, 0), (Points{"2000=2000", "5000=5000", "8000=8000", "11000=400",
+                                        "19050=400"}));
+  // The loop's end passed: only then does the window start take the value.
+  unit->pu_WindowEnd = p0;
+  EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 600, p0, 3000, 0));
+  EXPECT_EQ(CurvePoints(t0, 0), (Points{"0=600", "3000=600", "5000=5000", "8000=8000", "11000=400",
+                                        "19050=400"}));
+}
+
+TEST_F(AutomationPlayTest, AHeldPanKnobWritesThePanCurveThroughLateBuffers) {
+  Open(vip);
+  MixerControl* knob0 = C(kStripIds[0].pan);
+  t0->si_Mix.mt_Flags |= MT_AUTOREAD;
+  MixerInsertAutomationPoint(t0, 1000, PanPercentToValue(50), 0, 1, 1);
+  // Not held: the knob follows the curve.
+  FollowAutomation(unit, 4000);
+  EXPECT_EQ(knob0->m_Value, PanValueToPercent(EvalPanCurve(vip, t0, 4000)));
+  HeldMixerKnob = knob0;
+  knob0->m_Value = 150;
+  FollowAutomation(unit, 4000 + B);
+  FollowAutomation(unit, 4000 + 4 * B);  // three buffers at once
+  FollowAutomation(unit, 4000 + 5 * B);
+  HeldMixerKnob = nullptr;
+  const std::string held = std::to_string(PanPercentToValue(150));
+  EXPECT_EQ(CurvePoints(t0, 1), (Points{"1000=" + std::to_string(PanPercentToValue(50)), "5000=" + held,
+                                        "9000=" + held}));
+  EXPECT_TRUE(CurvePoints(t0, 0).empty());
+}
+
 TEST_F(AutomationPlayTest, StripsFollowTheCurvesAtThePositionAndAHeldFaderWritesBothCurvesOfAGang) {
   Open(vip);
   MixerControl* fader0 = C(kStripIds[0].fader);

@@ -6,6 +6,7 @@
 
 #include "engine/playunit.h"
 #include "model/base/settings.h"
+#include "platform/sys/folders.h"
 #include "tests/mixer/console_fixture.h"
 
 namespace {
@@ -34,6 +35,13 @@ TEST_F(WindowRulesTest, WhilePlayingAnAuxReturnCannotTakeOverARunningExternalOut
 }
 
 TEST_F(WindowRulesTest, MixToFileShowsTheTargetsPathAndNeedsAProject) {
+  // The default settings: no folder and the dialog's filter for a name. The
+  // target goes to the home folder as "Mix.hdp", and the label says so.
+  TheSettings.OutputDirectoryName = "";
+  TheSettings.OutputProjectName = "*.hdp";
+  std::string home = HomeDirectory();
+  if (home.empty() || home.back() != '/') home += '/';
+  EXPECT_EQ(Open(nullptr)->Text(kIdStatus), home + "Mix.hdp");
   TheSettings.OutputDirectoryName = "/data/takes/";
   TheSettings.OutputProjectName = "song.wav";
   MixerConsole* c = Open(nullptr);

@@ -248,6 +248,40 @@ TEST_F(ControlTest, ReceivedCommandsAsMendedAndAHungPeerCostsOneWait) {
   EXPECT_FALSE(TheControlState.peers[0].skipped);
 }
 
+// A peer's preload prepares the buffers; its start plays them as they are,
+// from the selection start, without a second preload.
+TEST_F(ControlTest, APeersStartPlaysWhatItsPreloadPrepared) {
+  ProjektInfo* p = Current(5);
+  ASSERT_EQ(Start(1), 1);
+  Select(p, kRate, kRate);
+  peers->Clear();
+  EXPECT_EQ(FromPeer(CM_PRELOAD, 0), 1);
+  const NullAudioStats preloaded = GetNullAudioStats();
+  EXPECT_GT(preloaded.writes, 0);
+  EXPECT_EQ(IsPlaying, 0);
+  EXPECT_EQ(FromPeer(CM_START, 0), 1);
+  ASSERT_EQ(IsPlaying, 1);
+  // Nothing prepared again: no buffer written anew.
+  EXPECT_EQ(GetNullAudioStats().writes, preloaded.writes);
+  // The first buffer plays one buffer's time after the start, from the
+  // selection start.
+  const int32_t n = TheSettings.RamBuffer;
+  AdvanceSimulatedClockMs(static_cast<int64_t>(n) * 1000 / kRate + 1);
+  EXPECT_EQ(GetNullAudioStats().buffersPlayed, 1);
+  PumpMessages();
+  EXPECT_GE(PlayUnits[0].pu_PlayPos, kRate);
+  EXPECT_LT(PlayUnits[0].pu_PlayPos, kRate + 2 * n);
+
+  // A preload while playing ends the playback as a stop does, then
+  // preloads afresh: nothing plays on unowned until the next start.
+  EXPECT_EQ(FromPeer(CM_PRELOAD, 0), 1);
+  EXPECT_EQ(IsPlaying, 0);
+  EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_PRELOADED);
+  const int64_t played = GetNullAudioStats().buffersPlayed;
+  AdvanceSimulatedClockMs(3 * static_cast<int64_t>(n) * 1000 / kRate);
+  EXPECT_EQ(GetNullAudioStats().buffersPlayed, played);
+}
+
 // A playback a peer started and that ran to its end is not reported as
 // stopped to the peers; the next stop is.
 TEST_F(ControlTest, APeersPlaybackThatRanToItsEndSendsNoStopTheNextStopDoes) {

@@ -95,6 +95,41 @@ TEST_F(SyncTest, TimeCodeFramesOfTheWrongRateJumpsPreRollAndLateMasters) {
   EXPECT_EQ(TheSyncState.startCode, 0);
 }
 
+// Stopped here while the master runs on, the transport follows again when
+// Play is pressed: a press within 200 ms of a frame plays nothing itself but
+// clears the start code, and the next frame arms the chase afresh.
+TEST_F(SyncTest, PlayUnderRunningTimeCodeChasesTheMasterAgain) {
+  InstallControl();  // the 200 ms rule lives with the control messages
+  ProjektInfo* p = Current(20);
+  TheSettings.SyncSMPTEType = 4;
+  TheSettings.SyncPreRollFrames = 0;
+  TheSettings.SyncSMPTEOffset = 0;
+  ASSERT_TRUE(Confirm(p, {kSyncCheckSmpteIn}));
+  TheSettings.SyncPreRollFrames = 0;
+  midisync::OnSmpteFrame(4, Code(0, 0, 1, 0));
+  ASSERT_EQ(TheSyncState.startCode, Code(0, 0, 5, 0));
+  AdvanceSimulatedClockMs(40);
+  midisync::OnSmpteFrame(4, Code(0, 0, 5, 0));
+  ASSERT_TRUE(TheSettings.SyncFlags & SYNC_SMPTE_RUNNING);
+  ASSERT_EQ(IsPlaying, 1);
+  // Stopped here; the master's frames alone do not start it again.
+  TogglePlay(p, 0);
+  EXPECT_EQ(IsPlaying, 0);
+  AdvanceSimulatedClockMs(40);
+  midisync::OnSmpteFrame(4, Code(0, 0, 5, 1));
+  EXPECT_EQ(IsPlaying, 0);
+  // Play 40 ms after a frame: nothing plays from here, the chase re-arms.
+  AdvanceSimulatedClockMs(40);
+  TogglePlay(p, 0);
+  EXPECT_EQ(IsPlaying, 0);
+  EXPECT_EQ(TheSyncState.startCode, 0);
+  midisync::OnSmpteFrame(4, Code(0, 0, 5, 2));
+  EXPECT_EQ(TheSyncState.startCode, Code(0, 0, 9, 0));
+  EXPECT_TRUE(TheSettings.SyncFlags & SYNC_SMPTE_ARMED);
+  EXPECT_EQ(IsPlaying, 1);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, 9 * kRate);
+}
+
 TEST_F(SyncTest, TimeCodeBeforeTheOffsetLocatesAtZeroAndPastTheEndArmsNothing) {
   ProjektInfo* p = Current(5);
   TheSettings.SyncSMPTEType = 4;

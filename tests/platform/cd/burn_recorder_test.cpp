@@ -43,6 +43,13 @@ TEST(BurnRecorder, APseudoDriveRefusesAudioAndWritesNothing) {
   ASSERT_EQ(DevGetConf(h, &c), 0);
   CdHandle nh = -1;
   ASSERT_EQ(DevReOpen(h, 2, &nh), 0);
+  // A track-at-once layout (a recorder without disc-at-once, written after
+  // the user's Yes to 8154) is refused before anything is written.
+  CDLayout tao = OneTrack();
+  tao.discAtOnce = false;
+  tao.trackAtOnce = true;
+  EXPECT_NE(DevSetSession(h, tao), 0);
+  EXPECT_NE(DevGetErrorText(h).find("disc-at-once"), std::string::npos) << DevGetErrorText(h);
   ASSERT_EQ(DevSetSession(h, OneTrack()), 0) << DevGetErrorText(h);
   std::vector<uint8_t> data(300 * 2352, 3);
   int64_t r = DevWrite(h, data.data(), data.size());

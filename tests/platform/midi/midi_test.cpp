@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "platform/midi/null_midi.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr int64_t kMs = 1000000;
 
 class MidiTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ResetMessageQueue();
     ShutdownMidi();
@@ -244,6 +245,26 @@ TEST_F(MidiTest, TheMastersSpeedSettlesWithTheVelocitysTimeConstantAndIsHeld) {
   EXPECT_TRUE(Of(MM_MIM_DATA).empty());
 }
 
+// The round trip both backends are driven through, call for call: the
+// input opened and started on the port that carries the output back, the
+// clock and time-code outputs opened on one port, a song position, a clock
+// start and tick, then time code from 01:00:12:00 for a moment and its stop.
+// `wait` lets time pass (the simulated clock, or the real one).
+void RoundTrip(MidiTest& t, int in, int out, const std::function<void(int)>& wait);
+
+TEST_F(MidiTest, TheNullBackendTakesTheAlsaBackendsRoundTrip) {
+  RoundTrip(*this, 0, 0, [](int ms) { AdvanceSimulatedClockMs(ms); });
+  // What went out, port by port, as the ALSA backend is handed it.
+  const auto& sends = NullMidiSends();
+  ASSERT_GE(sends.size(), 4u);
+  EXPECT_EQ(sends[0].bytes, (std::vector<uint8_t>{0xF2, 0x05, 0x02}));
+  EXPECT_EQ(sends[1].bytes, (std::vector<uint8_t>{0xFA}));
+  EXPECT_EQ(sends[2].bytes, (std::vector<uint8_t>{0xF8}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(sends[i].port, MIDI_PORT_CLOCK);
+  EXPECT_EQ(sends[3].bytes, FullFrameMessage({1, 0, 12, 0}, MtcRate::k24));
+  EXPECT_EQ(sends[3].port, MIDI_PORT_MTC);
+}
+
 // The sequencer's own "Midi Through" port carries what we send back to us.
 TEST_F(MidiTest, AlsaThroughMidiThrough) {
   if (access("/dev/snd/seq", R_OK | W_OK) != 0)
@@ -258,20 +279,38 @@ TEST_F(MidiTest, AlsaThroughMidiThrough) {
   for (int i = 0; i < midiOutGetNumDevs(); ++i)
     if (MidiOutDeviceName(i).rfind("Midi Through", 0) == 0) out = i;
   if (in < 0 || out < 0) GTEST_SKIP() << "no \"Midi Through\" port (snd-seq-dummy not loaded)";
-  ASSERT_EQ(DLLMidiInOpen(in, window), 0) << MidiLastError();
+  RoundTrip(*this, in, out, [](int ms) {
+    for (int i = 0; i < ms; i += 5) {
+      usleep(5000);
+      PumpMessages();
+    }
+  });
+}
+
+void RoundTrip(MidiTest& t, int in, int out, const std::function<void(int)>& wait) {
+  ASSERT_EQ(DLLMidiInOpen(in, t.window), 0) << MidiLastError();
   DLLMidiInStart();
   ASSERT_EQ(DLLMidiOutOpen(out, MIDI_PORT_CLOCK), 0) << MidiLastError();
-  const int64_t sent = MsgClockNowNs();
+  ASSERT_EQ(DLLMidiOutOpen(out, MIDI_PORT_MTC), 0) << MidiLastError();
   ASSERT_EQ(DLLMidiOutSend(0xF2 | 0x05 << 8 | 0x02 << 16, MIDI_PORT_CLOCK), 0);
-  for (int i = 0; i < 200 && Of(MM_MIM_DATA).empty(); ++i) {
-    usleep(5000);
-    PumpMessages();
-  }
-  const auto m = Of(MM_MIM_DATA);
-  ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0].wParam, 0xF2u);
-  EXPECT_EQ(m[0].lParam, 0x05 << 8 | 0x02 << 16);
-  (void)sent;
+  ASSERT_EQ(DLLMidiOutSend(0xFA, MIDI_PORT_CLOCK), 0);
+  ASSERT_EQ(DLLMidiOutSend(0xF8, MIDI_PORT_CLOCK), 0);
+  wait(50);
+  std::vector<std::pair<uint64_t, bool>> data;
+  for (const auto& m : t.Of(MM_MIM_DATA)) data.emplace_back(m.wParam, m.lParam != 0);
+  // The song position with its value, the start, and a clock with its stamp.
+  EXPECT_EQ(data, (std::vector<std::pair<uint64_t, bool>>{{0xF2, true}, {0xFA, false}, {0xF8, true}}));
+  const auto position = t.Of(MM_MIM_DATA);
+  if (!position.empty()) EXPECT_EQ(position[0].lParam, 0x05 << 8 | 0x02 << 16);
+  DLLSetSyncParameters(SYNC_MODE_MTC_OUT, 48000, 120, 0, 3612000, 0);
+  MidiSyncOutputStart(MsgClockNowNs());
+  wait(500);
+  MidiSyncOutputStop();
+  wait(1000);
+  const auto frames = t.Of(WM_SMPTE_FRAME);
+  ASSERT_GE(frames.size(), 5u);
+  EXPECT_EQ(frames[0].lParam, PackTimeCode({1, 0, 12, 0}));
+  EXPECT_EQ(t.Of(WM_SMPTE_STOPPED).size(), 1u);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ std::string Fmt(std::string_view text, std::initializer_list<MsgArg> args) {
 
 TEST(MsgFormat, TableTextsWithTheirArguments) {
   EXPECT_EQ(MsgFormat(8702, 1, {5, 3}),
-            "Number of sub-indexes within track 5 (index no. 3) exceeds 98.");
+            "Number of sub-indexes within track 5 (index no. 3) exceeds 98. Please correct your TOC file and retry the "
+            "operation.");
   // A message continued in the next id: the declaration of the first covers both.
   EXPECT_EQ(MsgFormat(8748, 2, {2, 3, 0}), "Writing CD 2 of 3, 0 errors");
   EXPECT_EQ(MsgFormat(8748, 1, {2, 3, 0}), "Writing CD");

@@ -136,6 +136,48 @@ TEST_F(CdDriveTest, MarkersUndoAndSealedTablesOfAStereoVip) {
   EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
 }
 
+// Set Track on an HD project marked from 4 s to 6 s: the first track comes
+// at 0 and the one asked for is refused by the 4-second rule. The user's
+// selection stays, each refusal says why, and Edit > Delete then takes out
+// the two seconds that were marked.
+TEST_F(CdDriveTest, ARefusedTrackMarkerKeepsTheSelectionAndSaysWhy) {
+  const ProgramHome& home = program->Home();
+  User user;
+  user.failOnUnexpected = false;
+  const int32_t length = 20 * 44100;
+  const std::string wave = WriteStereoWave16(home.Work() + "hd.wav", length, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(i % 2000)};
+  });
+  ProjektInfo* hd = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, nullptr);
+  ASSERT_NE(hd, nullptr);
+  CMainFrame* frame = program->App().Frame();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(hd));
+  QApplication::processEvents();
+  auto mark = [&](int32_t left, int32_t right) {
+    hd->pi_RangeInfo.ri_Left = left;
+    hd->pi_RangeInfo.ri_Right = right;
+  };
+  // The 4-second rule refuses the marker at 4 s, after the first track.
+  mark(4 * 44100, 6 * 44100);
+  ASSERT_TRUE(frame->ExecuteCommand(33150));
+  EXPECT_EQ(Marks(hd), (std::vector<std::string>{"T1@0"}));
+  EXPECT_EQ(hd->pi_RangeInfo.ri_Left, 4 * 44100);
+  EXPECT_EQ(hd->pi_RangeInfo.ri_Right, 6 * 44100);
+  EXPECT_EQ(user.messages, (std::vector<std::string>{"Between two Tracks must be space larger than 4 Seconds!"}));
+  // Edit > Delete of what is still marked: two seconds fewer.
+  ASSERT_TRUE(frame->ExecuteCommand(32804));
+  EXPECT_EQ(hd->pi_Size, length - 2 * 44100);
+  EXPECT_EQ(Marks(hd), (std::vector<std::string>{"T1@0"}));
+  // Under 4 s the marker goes to 0, where a track already starts: said too.
+  user.messages.clear();
+  mark(44100, 2 * 44100);
+  ASSERT_TRUE(frame->ExecuteCommand(33150));
+  EXPECT_EQ(Marks(hd), (std::vector<std::string>{"T1@0"}));
+  EXPECT_EQ(hd->pi_RangeInfo.ri_Left, 44100);
+  EXPECT_EQ(hd->pi_RangeInfo.ri_Right, 2 * 44100);
+  EXPECT_EQ(user.messages, (std::vector<std::string>{"There is already a CD track marker at this position!"}));
+}
+
 // A track marker taken one CD frame to the right with the mouse in the
 // marker band (within 4 seconds of where it was: only the other markers
 // count), then every marker removed through Tools > CD and brought back by

@@ -39,6 +39,7 @@
 #include "platform/cd/image.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/status_bar.h"
 #include "tests/shell/ui/drive_support.h"
 
 namespace {
@@ -129,6 +130,7 @@ class CdWriteDriveTest : public ::testing::Test {
       } else if (n == "107") {
         Child<QLineEdit>(d, 1043)->setText(QString::number(copies));
       } else if (n == "301") {
+        firstTrackShown = Child<QLineEdit>(d, 490)->text().toStdString();
         Child<QLineEdit>(d, 489)->setText("0123456789012");
       } else if (n == "1666") {
         Child<QLineEdit>(d, 205)->setText("150");
@@ -137,7 +139,12 @@ class CdWriteDriveTest : public ::testing::Test {
       } else if (n == "1674") {
         Child<QLineEdit>(d, 101)->setText(QString::fromStdString(script));
       } else if (n == "1553") {
-        tocText = Child<QPlainTextEdit>(d, 101)->toPlainText().toStdString();
+        auto* edit = Child<QPlainTextEdit>(d, 101);
+        tocText = edit->toPlainText().toStdString();
+        // Escape is the Cut button's key: the text goes, the dialog stays.
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Escape);
+        escapeCutAndStayed = d->isVisible() && edit->toPlainText().isEmpty();
       } else if (n == "1020" || n == "1019") {
         for (QLabel* l : d->findChildren<QLabel*>()) shownTexts += l->text().toStdString() + "|";
       } else {
@@ -151,10 +158,11 @@ class CdWriteDriveTest : public ::testing::Test {
   std::string Cdrdao(int k) { return Shell("cd " + images + " && cdrdao show-toc disc-" + std::to_string(k) + ".cue"); }
 
   std::unique_ptr<RunningProgram> program;
-  std::string images, script, tocText, shownTexts;
+  std::string images, script, tocText, shownTexts, firstTrackShown;
   std::vector<std::string> waves, answered;
   int copies = 1;
   int bounces = 0;
+  bool escapeCutAndStayed = false;
 };
 
 TEST_F(CdWriteDriveTest, MakeCdInEachModeWritesTheDisc) {
@@ -167,6 +175,7 @@ TEST_F(CdWriteDriveTest, MakeCdInEachModeWritesTheDisc) {
   ASSERT_TRUE(frame->QueryCommandState(33381).Enabled());
   ASSERT_TRUE(frame->ExecuteCommand(33381));
   EXPECT_EQ(vip->pi_CDCatalog, "0123456789012");
+  EXPECT_EQ(firstTrackShown, "1");  // a new VIP's disc starts with track 1
 
   // Mode 2: one new file for the whole CD, named by the user.
   ASSERT_TRUE(frame->ExecuteCommand(33183));
@@ -249,6 +258,112 @@ TEST_F(CdWriteDriveTest, TwoCopiesOfAnHdProject) {
                              << ::testing::PrintToString(audio.substr(i - i % 4, 16));
 }
 
+// An HD project burned while a VIP is open, as one is from the start: the
+// disc holds the project's own samples, not the VIP's playback headroom.
+TEST_F(CdWriteDriveTest, AnHdProjectIsBurnedAtItsOwnLevelWhileAVipIsOpen) {
+  User user;
+  user.failOnUnexpected = false;
+  ProjektInfo* startVip = CreateNewVIP(6);  // the start-up VIP's type
+  ASSERT_NE(startVip, nullptr);
+  ASSERT_GT(startVip->pi_MixHeadroom, 0);  // the playback headroom that must not reach the disc
+  const std::string wave = WriteStereoWave16(program->Home().Work() + "loud.wav", 5 * 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 37) % 32000 - 16000), static_cast<int16_t>(16000 - (i * 11) % 32000)};
+  });
+  ProjektInfo* hd = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, nullptr);
+  ASSERT_NE(hd, nullptr);
+  program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(hd));
+  QApplication::processEvents();
+  Answer(user, 297);
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33183));
+  ASSERT_EQ(CdImageLastDisc(), 1) << ::testing::PrintToString(user.messages);
+  const std::string audio = ReadAll(wave).substr(44);
+  const std::string bin = ReadAll(CdImagePath(1, "bin"));
+  ASSERT_GE(bin.size(), audio.size());
+  EXPECT_TRUE(bin.compare(0, audio.size(), audio) == 0);
+}
+
+// A track shorter than the Red Book's four seconds, written on the fly: the
+// library lengthens it and the notice says which and how. The main window
+// takes no command while the disc is written, through both passes.
+TEST_F(CdWriteDriveTest, AShortTrackOnTheFlyIsPaddedAndTheWindowWaitsForTheWrite) {
+  User user;
+  user.failOnUnexpected = false;
+  const std::string work = program->Home().Work();
+  TheSettings.CrossFadeTime = 0;  // the objects one after the other, not crossfaded
+  const std::string a = WriteStereoWave16(work + "short.wav", 3 * 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 5000 + 1), static_cast<int16_t>(-(i % 3000) - 1)};
+  });
+  const std::string b = WriteStereoWave16(work + "long.wav", 6 * 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 7) % 9000 + 1), static_cast<int16_t>((i * 3) % 7000 + 1)};
+  });
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  for (const std::string& w : {a, b}) ASSERT_NE(OpenPhysProjektFile(w, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  fs::create_directories(vip->pi_Directory);
+  CMainFrame* frame = program->App().Frame();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->ExecuteCommand(33156));  // Set Track Indices on Object Edges
+  auto count = [vip] {
+    int n = 0;
+    for (auto* c = FirstEntry<PlayListEntry>(&vip->pi_Cursors.list); c; c = NextEntry(c)) ++n;
+    return n;
+  };
+  const int markers = count();
+  // While the status window shows: the frame disabled, and neither a menu
+  // command nor its key ("t", Set Track) runs.
+  int looks = 0, enabled = 0, ran = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* status = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "2108" && w->isVisible()) status = w;
+    if (!status || QApplication::activeModalWidget()) return;
+    ++looks;
+    enabled += frame->isEnabled();
+    vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 8 * 44100;
+    ran += frame->ExecuteCommand(33150);
+    QTest::keyClick(frame, Qt::Key_T);
+  });
+  watch.start(0);
+  Answer(user, 297);
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  watch.stop();
+  EXPECT_GT(looks, 0);
+  EXPECT_EQ(enabled, 0);
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(count(), markers);
+  EXPECT_TRUE(frame->isEnabled());
+
+  ASSERT_EQ(CdImageLastDisc(), 1) << ::testing::PrintToString(user.messages);
+  bool told = false;
+  for (const std::string& m : user.messages) told |= Has(m, "Track 1 was lengthened to 00:04:00 with silence at its end.");
+  EXPECT_TRUE(told) << ::testing::PrintToString(user.messages);
+  const std::string cue = ReadAll(CdImagePath(1, "cue"));
+  EXPECT_TRUE(Has(cue.substr(cue.find("TRACK 02")), "INDEX 01 00:04:00")) << cue;
+  // The disc: 4 s of track 1 and the long wave's 6 s.
+  EXPECT_EQ(fs::file_size(CdImagePath(1, "bin")), 4 * 176400 + (ReadAll(b).size() - 44));
+}
+
+// A disc that does not fit: the errors are said, and nothing reports the
+// write as finished or completed.
+TEST_F(CdWriteDriveTest, AWriteThatFailsIsNotReportedAsFinished) {
+  User user;
+  user.failOnUnexpected = false;
+  ThreeObjects();
+  CdImageTestFaults().freeFrames = 600;  // 8 s: the VIP needs 15
+  Answer(user, 297);
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33183));
+  EXPECT_EQ(CdImageLastDisc(), 0);
+  bool said = false;
+  for (const std::string& m : user.messages) {
+    said |= Has(m, "Not enough free space on CDR");
+    EXPECT_FALSE(Has(m, "Writing or simulating CDR finished!")) << m;
+  }
+  EXPECT_TRUE(said) << ::testing::PrintToString(user.messages);
+  const std::string pane = program->App().Frame()->StatusBar()->PaneText(0).toStdString();
+  EXPECT_FALSE(Has(pane, "Writing completed")) << pane;
+}
+
 TEST_F(CdWriteDriveTest, TheCdDialogsOfTheToolsMenu) {
   User user;
   user.failOnUnexpected = false;
@@ -270,6 +385,7 @@ TEST_F(CdWriteDriveTest, TheCdDialogsOfTheToolsMenu) {
   ASSERT_TRUE(frame->ExecuteCommand(33171));
   ASSERT_TRUE(frame->ExecuteCommand(33154));
   EXPECT_TRUE(Has(tocText, "TESSAROVEN CD MASTERING")) << tocText;
+  EXPECT_TRUE(escapeCutAndStayed);
   // The outside program gets the TOC as its one argument.
   script = program->Home().Work() + "burner.sh";
   const std::string argv = program->Home().Work() + "argv.txt";
@@ -361,7 +477,7 @@ TEST_F(CdWriteDriveTest, AudioCdTracksIntoAStereoVip) {
   ASSERT_TRUE(program->App().Frame()->QueryCommandState(33236).Enabled());
   ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33236));
   EXPECT_EQ(summary, "Tracks selected: 2\nDuration:  0:010\nMemory: 1.777.781 Bytes");
-  const std::string wav = ReadAll(work + "cd.WAV");
+  const std::string wav = ReadAll(work + "cd.wav");  // the name as the user typed it
   ASSERT_EQ(wav.size(), 44 + bin.size()) << ::testing::PrintToString(user.seen);
   std::string paranoia;
   for (int n = 1; n <= 2; ++n) {
