@@ -298,7 +298,6 @@ TEST_F(CdWriteDriveTest, AShortTrackOnTheFlyIsPaddedAndTheWindowWaitsForTheWrite
   });
   ProjektInfo* vip = CreateNewVIP(4, 2);
   for (const std::string& w : {a, b}) ASSERT_NE(OpenPhysProjektFile(w, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
-  fs::create_directories(vip->pi_Directory);
   CMainFrame* frame = program->App().Frame();
   frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
   QApplication::processEvents();
