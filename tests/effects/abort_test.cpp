@@ -296,8 +296,10 @@ TEST_F(AbortTest, AnAbortBeforeAnythingWasWrittenSaysTheDataIsUnchanged) {
     }
     const Values before = Read(GetTrack(a, 0));
     const int32_t changes = a->pi_Changes;
+    if (onVip) ui->Answer(UiAnswer::Button1);  // change the source in place
     EXPECT_EQ(ApplyEffect(target, FX_NORMALIZE), 0);
-    EXPECT_EQ(ui->Ids(), std::vector<int>{62500});
+    ASSERT_FALSE(ui->Ids().empty());
+    EXPECT_EQ(ui->Ids().back(), 62500);
     EXPECT_EQ(Read(GetTrack(a, 0)), before);
     EXPECT_EQ(a->pi_Changes, changes);
   }

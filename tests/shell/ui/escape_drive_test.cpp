@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/source_files.h"
 #include "engine/record/recordunit.h"
 #include "model/base/list.h"
 #include "model/base/settings.h"
@@ -152,6 +153,7 @@ TEST_F(EscapeDriveTest, EscapeWhileAResamplingRunsAbortsIt) {
   progress.frame = frame;
   for (QWidget* pane : frame->StatusBar()->findChildren<QWidget*>()) pane->installEventFilter(&progress);
 
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
   User user;
   user.presses = {"Cancel"};
   user.answer = [](QDialog* d) {
