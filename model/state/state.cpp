@@ -4,6 +4,7 @@
 
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
+#include "model/store/write_failure.h"
 #include "platform/sys/service.h"
 
 ModelState TheModelState;
@@ -49,6 +50,7 @@ std::vector<void (*)()>& Resets() {
 void ResetModelState() {
   FreeSampleBase();
   TheModelState = ModelState{};
+  ClearStoreWriteFailure();
 }
 
 bool RegisterStateReset(void (*reset)()) {
