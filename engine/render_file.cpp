@@ -238,7 +238,16 @@ int64_t ReadRenderStream(void* destination, int64_t n) {
     if (s.streamDelivered >= blockBytes) {
       s.streamBlock = s.streamAhead;
       s.streamDelivered = 0;
-      if (!RenderNext(unit)) return 0;
+      // The play window follows the project's range: whatever moved the
+      // cursor while the disc was written (a locate from outside, a window
+      // that still takes input) made the stream jump there, and the disc
+      // lost what lay between. The stream plays the whole project.
+      ProjektInfo* p = unit->pu_Projekt;
+      const RangeInfo moved = p->pi_RangeInfo;
+      p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
+      const int rendered = RenderNext(unit);
+      p->pi_RangeInfo = moved;
+      if (!rendered) return 0;
       s.streamAhead = unit->pu_RingIndex;
     }
     const int64_t take = std::min(blockBytes - s.streamDelivered, left);

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -283,8 +284,10 @@ TEST_F(CdWriteDriveTest, AnHdProjectIsBurnedAtItsOwnLevelWhileAVipIsOpen) {
 }
 
 // A track shorter than the Red Book's four seconds, written on the fly: the
-// library lengthens it and the notice says which and how. The main window
-// takes no command while the disc is written, through both passes.
+// library lengthens it, the notice says which and how, and the disc holds
+// every sample of both waves. The main window takes no command while the
+// disc is written, through both passes, and the cursor moved meanwhile does
+// not move the render.
 TEST_F(CdWriteDriveTest, AShortTrackOnTheFlyIsPaddedAndTheWindowWaitsForTheWrite) {
   User user;
   user.failOnUnexpected = false;
@@ -339,8 +342,15 @@ TEST_F(CdWriteDriveTest, AShortTrackOnTheFlyIsPaddedAndTheWindowWaitsForTheWrite
   EXPECT_TRUE(told) << ::testing::PrintToString(user.messages);
   const std::string cue = ReadAll(CdImagePath(1, "cue"));
   EXPECT_TRUE(Has(cue.substr(cue.find("TRACK 02")), "INDEX 01 00:04:00")) << cue;
-  // The disc: 4 s of track 1 and the long wave's 6 s.
-  EXPECT_EQ(fs::file_size(CdImagePath(1, "bin")), 4 * 176400 + (ReadAll(b).size() - 44));
+  // The disc, little-endian as a BIN holds it: the short wave, silence up to
+  // 4 s, then the long wave from its first frame to its last.
+  const std::string first = ReadAll(a).substr(44), second = ReadAll(b).substr(44);
+  const std::string disc = first + std::string(4 * 176400 - first.size(), '\0') + second;
+  const std::string bin = ReadAll(CdImagePath(1, "bin"));
+  EXPECT_EQ(bin.size(), disc.size());
+  const auto diff = std::mismatch(disc.begin(), disc.end(), bin.begin(), bin.end());
+  EXPECT_TRUE(diff.first == disc.end() && diff.second == bin.end())
+      << "the disc differs from frame " << (diff.first - disc.begin()) / 4;
 }
 
 // A disc that does not fit: the errors are said, and nothing reports the
