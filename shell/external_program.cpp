@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,23 @@ int CodeOfErrno(int err) {
   }
 }
 
+// Whether any folder of PATH holds a file of the bare name. posix_spawnp
+// reports a name found nowhere as "permission denied" when some folder of
+// PATH may not be searched by the user (another user's tool folder), which
+// would hide that the program is simply not there.
+bool OnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t start = 0;;) {
+    const size_t colon = rest.find(':', start);
+    std::string dir = rest.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (dir.empty()) dir = ".";
+    if (::access((dir + "/" + name).c_str(), F_OK) == 0) return true;
+    if (colon == std::string::npos) return false;
+    start = colon + 1;
+  }
+}
+
 }  // namespace
 
 int AcceptsRegion(const std::string&) { return 0; }
@@ -51,6 +70,7 @@ int StartExternalProgram(const std::string& program, const std::string& argument
   pid_t pid = 0;
   // A bare name is looked up on PATH; a path is taken as it stands.
   const bool bare = program.find('/') == std::string::npos;
+  if (bare && !OnPath(program)) return CodeOfErrno(ENOENT);
   const int err = bare ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ)
                        : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
   if (err != 0) return CodeOfErrno(err);
