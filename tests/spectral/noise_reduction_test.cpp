@@ -12,7 +12,9 @@
 #include "res/strings.h"
 #include "spectral/curve_ops.h"
 #include "spectral/fft_curves.h"
+#include "spectral/bin_ops.h"
 #include "spectral/noise_reduction.h"
+#include "spectral/nr_presets.h"
 #include "spectral/sample_io.h"
 #include "tests/spectral/spectral_fixture.h"
 
@@ -318,6 +320,60 @@ TEST_F(NoiseReductionTest, ARunAfterATestGivesWhatARunAloneGives) {
   FFTRealtime = 0;
   ASSERT_EQ(ApplyDSP1NoiseReduction(target, noise, 0, length), 1);
   EXPECT_EQ(Read(GetTrack(target, 0)), alone);
+}
+
+// A steady tone 10 dB above white noise through the first opening's
+// settings (Medium Broadband Noise x Songs: Absorption Medium, Static Filter
+// Smooth 4, Mix 20 dB). The smoothing over frequency draws the gains to the
+// means of groups of 2 x 3 bins of the FFT length in use: the tone's three
+// open bins keep about 0.4 of their gain, and the tenth of the dry signal
+// the mix adds back leaves the tone 6.7 dB down, at 4096 as at 8192 bins for
+// a tone on the same bin. Without that smoothing the tone passes whole.
+TEST_F(NoiseReductionTest, TheFirstOpeningsSettingsTakeOffAToneWhatTheirSmoothingImplies) {
+  constexpr int32_t kRate = 44100, kLength = 3 * kRate, kBin = 93;
+  const struct {
+    int16_t resolution, smooth;
+  } cases[] = {{2, 4}, {3, 4}, {2, 1}, {2, 0}};
+  for (const auto& c : cases) {
+    spectral::SetNRFirstOpenDefaults();
+    spectral::ResetNROpening();
+    spectral::ApplyNRPreset();
+    ASSERT_EQ(NRSmooth.ns_Smooth, 4);
+    ASSERT_EQ(NRSmooth.ns_Mix, 20);
+    spectral::SetNRResolution(c.resolution);
+    NRSmooth.ns_Smooth = c.smooth;
+    const int32_t n = NRSettings.Resolution;
+    SCOPED_TRACE(testing::Message() << "N " << n << ", Static Filter Smooth " << c.smooth);
+    const double hz = double(kBin) * kRate / n;
+    std::vector<float> noisy = Sine(kLength, hz, kRate, 8000.0f);
+    const std::vector<float> hiss = Noise(kLength, 3100.0f, 5);
+    for (size_t i = 0; i < noisy.size(); ++i) noisy[i] += hiss[i];
+    DeleteAllProjekts();
+    ProjektInfo* noise = MakeProject(Mono, 2 * kRate);
+    Fill(GetTrack(noise, 0), Noise(2 * kRate, 3100.0f, 77));
+    ProjektInfo* target = MakeProject(Mono, kLength);
+    Fill(GetTrack(target, 0), noisy);
+    ASSERT_EQ(ApplyDSP1NoiseReduction(target, noise, 0, kLength), 1);
+    const std::vector<float> out = Read(GetTrack(target, 0));
+    // The tone's amplitude over the middle second.
+    auto level = [&](const std::vector<float>& v) {
+      double s = 0, k = 0;
+      for (int32_t i = kRate; i < 2 * kRate; ++i) {
+        s += v[size_t(i)] * std::sin(2 * M_PI * hz * i / kRate);
+        k += v[size_t(i)] * std::cos(2 * M_PI * hz * i / kRate);
+      }
+      return 20 * std::log10(std::hypot(s, k));
+    };
+    // What the settings imply: the tone's open bins smoothed over frequency,
+    // then a tenth of the dry signal mixed in.
+    std::vector<float> open(size_t(n / 2 + 1), 0.0f), smoothed;
+    for (int32_t k = kBin - 1; k <= kBin + 1; ++k) open[size_t(k)] = 1.0f;
+    smoothed = open;
+    if (c.smooth > 1) SmoothBinsWide(open.data(), smoothed.data(), n, c.smooth - 1);
+    const double implied = 20 * std::log10(0.1 + 0.9 * smoothed[size_t(kBin)]);
+    const double got = level(out) - level(noisy);
+    EXPECT_NEAR(got, implied, 1.0);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <cmath>
@@ -294,6 +295,27 @@ TEST_F(NRDialogTest, TheDisplaysCurvesFollowTheStrengthAndCarryLegends) {
   d->Refresh();
   EXPECT_TRUE(d->TakeRepaint());
   EXPECT_EQ(order().first[0], PlotColour::Spectrum);
+}
+
+// The adjusted curve shows what the settings do to the noise sample's
+// tones: at the first opening's Static Filter Smooth 4 a hum's peak is
+// spread over its group of bins, well below the strength times the noise at
+// its bin; with the fader at 0 the curve is that product again.
+TEST_F(NRDialogTest, TheAdjustedCurveShowsTheSmoothingOfTheNoiseSamplesTones) {
+  ProjektInfo* p = Make("SONG.RAP", 1, 24000, 99);
+  ProjektInfo* hum = Make("NoiseSample.RAP", 1, 32000, 7, 6000.0f);  // 440 Hz in the noise
+  hum->pi_Name = "NoiseSample";
+  auto d = OpenDialog(p);
+  ASSERT_EQ(NRSmooth.ns_Smooth, 4);
+  ASSERT_EQ(NRSettings.Resolution, 4096);
+  const float* noise = FFTStore.spectrum[1].data();
+  const int32_t peak = int32_t(std::max_element(noise + 200, noise + 250) - noise);
+  EXPECT_NEAR(peak, 225, 1);  // 440 Hz at 8 kHz over 4096 bins
+  const float strength = NRParams.nf_Strength;
+  EXPECT_LT(FFTStore.result[1][peak], 0.6f * strength * noise[peak]);
+  d->Scroll(D::kSmoothBar, 0);
+  EXPECT_TRUE(d->TakeRepaint());
+  EXPECT_NEAR(FFTStore.result[1][peak], strength * noise[peak], 1e-4f * strength * noise[peak]);
 }
 
 TEST_F(NRDialogTest, PreviewRendersOnceThenReplaysAndABlankChoiceIsRefused) {

@@ -54,6 +54,48 @@ TEST_F(NRPresetsTest, EachPresetSetsItsRowAndTheAudioTypesResolution) {
   }
 }
 
+// Every cell of the preset table as the dialog's documentation gives it:
+// per type of noise the absorption and precisions, per audio type the
+// smoothing and the largest reduction, and the audio type's resolution.
+TEST_F(NRPresetsTest, EveryCellOfThePresetTableIsApplied) {
+  struct Row {
+    int16_t level, base, fine;
+    int32_t precision, realtime;
+    int16_t attack[5], release[5], smooth[5], mix[5];
+  };
+  const Row rows[] = {
+      {1, 2, 0, 3, 8, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, {40, 40, 40, 40, 40}},
+      {2, 4, 0, 3, 8, {2, 2, 2, 2, 3}, {20, 10, 20, 20, 20}, {3, 3, 2, 2, 1}, {40, 40, 40, 40, 40}},
+      {2, 4, 0, 3, 8, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, {40, 40, 40, 40, 40}},
+      {2, 4, 0, 3, 8, {3, 3, 3, 3, 5}, {20, 20, 20, 20, 20}, {3, 4, 3, 4, 2}, {20, 20, 20, 20, 20}},
+      {2, 4, 0, 4, 8, {5, 15, 15, 15, 25}, {30, 20, 20, 15, 20}, {12, 12, 10, 12, 6}, {12, 12, 12, 12, 12}},
+      {2, 4, 0, 4, 8, {15, 15, 10, 15, 25}, {20, 20, 20, 20, 20}, {12, 12, 12, 13, 8}, {20, 20, 20, 15, 20}},
+      {2, 4, 5, 4, 8, {50, 50, 40, 50, 55}, {10, 10, 10, 10, 10}, {15, 15, 15, 15, 12}, {15, 15, 15, 20, 15}},
+  };
+  const int32_t resolution[5] = {2048, 8192, 2048, 4096, 8192};
+  for (int noise = 0; noise < 7; ++noise)
+    for (int audio = 0; audio < 5; ++audio) {
+      SCOPED_TRACE(testing::Message() << noise << "/" << audio);
+      const Row& r = rows[noise];
+      SetNRFirstOpenDefaults();
+      NRSmooth.ns_SuppressOffset = 0;
+      NRParams.nf_NoiseType = static_cast<int16_t>(noise);
+      NRParams.nf_AudioType = static_cast<int16_t>(audio);
+      ApplyNRPreset();
+      EXPECT_EQ(NRParams.nf_StrengthLevel, r.level);
+      EXPECT_EQ(NRParams.nf_StrengthBase, r.base);
+      EXPECT_EQ(NRParams.nf_StrengthFine, r.fine);
+      EXPECT_EQ(NRSettings.Filter_Precision, r.precision);
+      EXPECT_EQ(NRSettings.Filter_Precision_Realtime, r.realtime);
+      EXPECT_EQ(NRSmooth.ns_Attack, r.attack[audio]);
+      EXPECT_EQ(NRSmooth.ns_Release, r.release[audio]);
+      EXPECT_EQ(NRSmooth.ns_Smooth, r.smooth[audio]);
+      EXPECT_EQ(NRSmooth.ns_Mix, r.mix[audio]);
+      EXPECT_EQ(NRSmooth.ns_SuppressOffset, -65);
+      EXPECT_EQ(NRSettings.Resolution, resolution[audio]);
+    }
+}
+
 TEST_F(NRPresetsTest, ImpulsiveNoiseChangesNothing) {
   SetNRFirstOpenDefaults();
   NRSmooth.ns_Attack = 77;
