@@ -59,10 +59,10 @@ int ResampleTrack(const KernelSpan& span, double factor) {
   return taps != 0 ? ResampleSinc(span, factor, taps) : ResampleLinearRange(span, factor);
 }
 
-// Every processed track of source with its partner in target; the run's
-// bookkeeping around it.
+// Every processed track of source with its partner in target, written from
+// dest on; the run's bookkeeping around it.
 template <typename Work>
-int EachTrack(ProjektInfo* target, ProjektInfo* source, int32_t start, int32_t end, Work&& work) {
+int EachTrack(ProjektInfo* target, ProjektInfo* source, int32_t start, int32_t end, int32_t dest, Work&& work) {
   if (!target || !source || end < start || !UsableFactor(TheSettings.ResaFaktor)) return 0;
   StartLongAction();
   const int count = TrackCount(source);
@@ -82,6 +82,9 @@ int EachTrack(ProjektInfo* target, ProjektInfo* source, int32_t start, int32_t e
   }
   EndLongAction();
   SaveResampleSettings();
+  // The kernels' writers leave the overview alone: what they wrote is drawn
+  // from its data, not as the silence the grown span held.
+  if (dest >= 0 && dest < target->pi_Size) UpdateGraphicData(target, dest, target->pi_Size - dest);
   RefreshProjektOverview(target, 1);
   return ok;
 }
@@ -126,7 +129,7 @@ int32_t GetSourceRate(ProjektInfo* p) {
 
 int ResampleRange(ProjektInfo* target, ProjektInfo* source, int32_t start, int32_t end, int32_t dest) {
   const double f = TheSettings.ResaFaktor;
-  return EachTrack(target, source, start, end, [&](KernelSpan& span) {
+  return EachTrack(target, source, start, end, dest, [&](KernelSpan& span) {
     span.dest = dest;
     span.outFrames = ScaledFrames(end - start, f);
     return ResampleTrack(span, f);
@@ -136,7 +139,7 @@ int ResampleRange(ProjektInfo* target, ProjektInfo* source, int32_t start, int32
 int TimeStretchRange(ProjektInfo* target, ProjektInfo* source, int32_t start, int32_t end, int32_t dest) {
   const double f = TheSettings.ResaFaktor;
   const int rate = GetProjektRate(source);
-  return EachTrack(target, source, start, end, [&](KernelSpan& span) {
+  return EachTrack(target, source, start, end, dest, [&](KernelSpan& span) {
     span.dest = dest;
     span.outFrames = ScaledFrames(end - start, f);
     return StretchTrack(span, f, rate);
@@ -149,7 +152,7 @@ int PitchShiftRange(ProjektInfo* target, ProjektInfo* source, int32_t start, int
   const int64_t n = end - start;
   const int64_t stretched = ScaledFrames(n, 1.0 / f);
   const int64_t parked = int64_t{dest} + n;
-  return EachTrack(target, source, start, end, [&](KernelSpan& span) {
+  return EachTrack(target, source, start, end, dest, [&](KernelSpan& span) {
     span.dest = parked;
     span.outFrames = stretched;
     if (!StretchTrack(span, 1.0 / f, rate)) return 0;
