@@ -2,7 +2,8 @@
 // settings (the start-up VIP, its record dialog, the Tip of the Day or the
 // About box): the Escape that closed the box at the start is no key held
 // down for ever, and stops nothing that runs later; an Escape pressed while
-// a resampling runs asks "Abort?", and Cancel leaves the project as it was.
+// a resampling, a time stretch or a pitch shift runs asks "Abort?", and
+// Cancel leaves the project as it was.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -119,9 +120,11 @@ TEST_F(EscapeDriveTest, AnEarlierEscapeAsksNothingOfTheNextSpectralPass) {
   EXPECT_TRUE(user.unexpected.empty());
 }
 
-// Escape during Effects > Resample: "Abort?", Cancel; the project stays as
-// it was and the message says that nothing changed.
-TEST_F(EscapeDriveTest, EscapeWhileAResamplingRunsAbortsIt) {
+// Escape during Effects > Resample / Timestretching, in each of its modes
+// that runs long (resampling, time stretching, pitch shifting): "Abort?",
+// Cancel; the project stays as it was and the message says that nothing
+// changed.
+TEST_F(EscapeDriveTest, EscapeWhileAResamplingStretchOrPitchShiftRunsAbortsIt) {
   if (!service::IsInstalled("resample dialogs")) GTEST_SKIP() << "the resampling dialogs are not there";
   constexpr int32_t kFrames = 400000;
   const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", kFrames, [](int32_t i) {
@@ -154,26 +157,35 @@ TEST_F(EscapeDriveTest, EscapeWhileAResamplingRunsAbortsIt) {
   for (QWidget* pane : frame->StatusBar()->findChildren<QWidget*>()) pane->installEventFilter(&progress);
 
   TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
-  User user;
-  user.presses = {"Cancel"};
-  user.answer = [](QDialog* d) {
-    if (d->objectName() != "110") return false;
-    d->findChild<QAbstractButton*>("171")->click();  // change the rate
-    auto* factor = d->findChild<QLineEdit*>("163");
-    factor->setText("1.5");
-    emit factor->editingFinished();
-    d->findChild<QAbstractButton*>("1")->click();
-    return true;
-  };
-  ASSERT_TRUE(frame->ExecuteCommand(32918));  // Effects > Resample / Timestretching...
-  EXPECT_TRUE(progress.pressed);
-  EXPECT_EQ(user.questions, std::vector<std::string>{"Abort?"});
-  ASSERT_EQ(user.messages.size(), 1u);
-  EXPECT_EQ(user.messages[0].find("partly"), std::string::npos) << user.messages[0];
-  EXPECT_EQ(p->pi_Size, kFrames);
-  EXPECT_EQ(Values(GetTrack(p, 0), kFrames * 2), before);
-  EXPECT_EQ(ActionBusy, 0);
-  EXPECT_TRUE(user.unexpected.empty());
+  const struct {
+    const char* name;
+    const char* mode;  // the dialog's radio button
+  } cases[] = {{"resampling", "171"}, {"time stretching", "174"}, {"pitch shifting", "173"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    progress.paints = 0;
+    progress.pressed = false;
+    User user;
+    user.presses = {"Cancel"};
+    user.answer = [&c](QDialog* d) {
+      if (d->objectName() != "110") return false;
+      d->findChild<QAbstractButton*>(c.mode)->click();
+      auto* factor = d->findChild<QLineEdit*>("163");
+      factor->setText("1.5");
+      emit factor->editingFinished();
+      d->findChild<QAbstractButton*>("1")->click();
+      return true;
+    };
+    ASSERT_TRUE(frame->ExecuteCommand(32918));  // Effects > Resample / Timestretching...
+    EXPECT_TRUE(progress.pressed);
+    EXPECT_EQ(user.questions, std::vector<std::string>{"Abort?"});
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_EQ(user.messages[0].find("partly"), std::string::npos) << user.messages[0];
+    EXPECT_EQ(p->pi_Size, kFrames);
+    EXPECT_EQ(Values(GetTrack(p, 0), kFrames * 2), before);
+    EXPECT_EQ(ActionBusy, 0);
+    EXPECT_TRUE(user.unexpected.empty());
+  }
 }
 
 }  // namespace

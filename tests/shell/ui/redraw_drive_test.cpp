@@ -1,6 +1,6 @@
 // Project windows drawn as a user meets them, from a fresh home with the
-// default settings: windows opened, maximized and resized while their
-// picture is being drawn (the event loop runs inside a drawing when the
+// default settings: windows opened, imported, maximized and resized while
+// their picture is being drawn (the event loop runs inside a drawing when the
 // program is busy) end up drawn whole, with no painter re-entered; a project
 // that Change Sample Rate fills after its window was painted shows its data
 // at once, as a refresh draws it.
@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
@@ -18,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "effects/source_files.h"
 #include "model/base/list.h"
 #include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/projfile/session.h"
 #include "model/services/views.h"
@@ -85,8 +90,45 @@ class RedrawDriveTest : public ::testing::Test {
   CMainFrame* frame = nullptr;
 };
 
-TEST_F(RedrawDriveTest, WindowsResizedWhileTheirPictureIsDrawnAreDrawnWholeAfterwards) {
+// Each round: a wave opened and its window maximized, a window restored,
+// resized and maximized again while the picture is drawn, then a sample
+// imported through the menu (its new window opening among maximized ones,
+// resized again while it is drawn). Every window ends up drawn whole.
+TEST_F(RedrawDriveTest, WindowsOpenedImportedAndResizedWhileTheirPictureIsDrawnAreDrawnWhole) {
   PainterWarnings warnings;
+  QAction* import = nullptr;
+  for (QAction* top : frame->menuBar()->actions())
+    if (top->menu() && top->text().remove('&') == "File")
+      for (QAction* a : top->menu()->actions())
+        if (a->text().section('\t', 0, 0).remove('&') == "Import Sample...") import = a;
+  ASSERT_NE(import, nullptr);
+  // Delivered while the picture is drawn: the window restored to another
+  // size and maximized again.
+  auto resizeSoon = [](QWidget* w, int round) {
+    QTimer::singleShot(0, w, [w, round] {
+      w->showNormal();
+      w->resize(320 + 40 * round, 240);
+    });
+    QTimer::singleShot(0, w, [w] { w->showMaximized(); });
+  };
+  // The window brought to the front: its canvas is the view's size, drawn,
+  // and what a refresh draws.
+  auto drawnWhole = [this](ProjektInfo* p) {
+    SCOPED_TRACE(p->pi_Name);
+    frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+    QApplication::processEvents();
+    ViewCanvas* c = CanvasOf(p);
+    ASSERT_NE(c, nullptr);
+    auto* view = static_cast<QWidget*>(p->pi_View);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(c->Image().size(), view->size());
+    EXPECT_FALSE(c->Stale());
+    EXPECT_EQ(RedInk(c->Image()), 0);
+    const QImage shown = c->Image().copy();
+    ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
+    QApplication::processEvents();
+    EXPECT_TRUE(c->Image() == shown);
+  };
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     const std::string wave = Wave("w" + std::to_string(round) + ".wav", 30000 + 5000 * round);
@@ -98,28 +140,32 @@ TEST_F(RedrawDriveTest, WindowsResizedWhileTheirPictureIsDrawnAreDrawnWholeAfter
     w->showMaximized();
     QApplication::processEvents();
     KeepBusy(60);
-    // Delivered while the picture is drawn: the window restored to another
-    // size and maximized again.
-    QTimer::singleShot(0, w, [w, round] {
-      w->showNormal();
-      w->resize(320 + 40 * round, 240);
-    });
-    QTimer::singleShot(0, w, [w] { w->showMaximized(); });
+    resizeSoon(w, round);
     RedrawProjekt(p);
     QApplication::processEvents();
-    ViewCanvas* c = CanvasOf(p);
-    ASSERT_NE(c, nullptr);
-    auto* view = static_cast<QWidget*>(p->pi_View);
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(c->Image().size(), view->size());
-    EXPECT_FALSE(c->Stale());
-    EXPECT_EQ(RedInk(c->Image()), 0);
-    // What the window shows is the whole picture a refresh draws.
-    const QImage shown = c->Image().copy();
-    frame->MdiArea()->setActiveSubWindow(w);
-    ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
+    drawnWhole(p);
+
+    const std::string sample = Wave("s" + std::to_string(round) + ".wav", 40000 + 5000 * round);
+    ASSERT_FALSE(sample.empty());
+    const size_t windows = frame->ProjektWindows().size();
+    User user;
+    user.names = {sample};
+    user.acceptOpenButton = true;
+    user.presses = {"RAM-Project"};
+    import->trigger();
     QApplication::processEvents();
-    EXPECT_TRUE(c->Image() == shown);
+    EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
+    ASSERT_EQ(frame->ProjektWindows().size(), windows + 1);
+    ProjektInfo* imported = Named("s" + std::to_string(round));
+    ASSERT_NE(imported, nullptr);
+    CTevMDIChildWnd* iw = CMainFrame::WindowOf(imported);
+    ASSERT_NE(iw, nullptr);
+    KeepBusy(60);
+    resizeSoon(iw, round + 2);
+    RedrawProjekt(imported);
+    QApplication::processEvents();
+    drawnWhole(imported);
+    drawnWhole(p);
   }
   EXPECT_TRUE(PainterWarnings::Seen().empty()) << PainterWarnings::Seen().front();
 }
@@ -170,6 +216,55 @@ TEST_F(RedrawDriveTest, TheProjectChangeSampleRateMakesShowsItsDataAtOnce) {
   QApplication::processEvents();
   EXPECT_TRUE(c->Image() == first) << "the first picture is not the data's";
   EXPECT_TRUE(user.unexpected.empty());
+}
+
+// A time stretch appends its copy, which the user looks at whole; a later
+// pitch shift of the start appends another. After each the window shows
+// the data, the same picture a refresh draws, not a flat line.
+TEST_F(RedrawDriveTest, AStretchedCopyStaysDrawnAfterALaterPitchShift) {
+  if (!service::IsInstalled("resample dialogs")) GTEST_SKIP() << "the resampling dialogs are not there";
+  constexpr int32_t kFrames = 60000;
+  const std::string wave = Wave("take.wav", kFrames);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;  // the note on a copy into the wave is effects_drive_test's
+  ViewCanvas* c = CanvasOf(p);
+  ASSERT_NE(c, nullptr);
+  const struct {
+    const char* name;
+    const char* mode;  // the dialog's radio button
+    int32_t from, to;  // the selection
+  } steps[] = {{"time stretch", "174", 0, kFrames}, {"pitch shift", "173", 0, kFrames / 2}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int32_t size = p->pi_Size;
+    p->pi_RangeInfo.ri_Left = step.from;
+    p->pi_RangeInfo.ri_Right = step.to;
+    User user;
+    user.answer = [&step](QDialog* d) {
+      if (d->objectName() != "110") return false;
+      d->findChild<QAbstractButton*>(step.mode)->click();
+      auto* factor = d->findChild<QLineEdit*>("163");
+      factor->setText("1.5");
+      emit factor->editingFinished();
+      d->findChild<QAbstractButton*>("1")->click();
+      return true;
+    };
+    ASSERT_TRUE(frame->ExecuteCommand(32918));  // Effects > Resample / Timestretching...
+    QApplication::processEvents();
+    EXPECT_GT(p->pi_Size, size);
+    EXPECT_TRUE(user.unexpected.empty());
+    const QImage shown = c->Image().copy();
+    EXPECT_EQ(RedInk(shown), 0);
+    ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
+    QApplication::processEvents();
+    EXPECT_TRUE(c->Image() == shown) << "the picture after the effect is not the data's";
+    ASSERT_TRUE(frame->ExecuteCommand(32775));  // View > Horizontally > Show All
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace
