@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/fft_plans.h"
 #include "bench/ramp_wave.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -72,6 +73,7 @@ void PrepareFilter(int32_t n) {
 }
 
 void BM_FilterTenMinutesStereoHd(benchmark::State& state) {
+  bench::MeasuredFFTPlans();
   const std::string in = Input();
   const std::string work = Folder() + "work.wav";
   for (auto _ : state) {
@@ -126,6 +128,7 @@ void BM_SoxSincTenMinutesStereo(benchmark::State& state) {
 
 // One refill of 8192 stereo frames; args: n, real-time precision.
 void BM_RealtimeRefill(benchmark::State& state) {
+  bench::MeasuredFFTPlans();
   const int32_t n = static_cast<int32_t>(state.range(0));
   constexpr int32_t kFrames = 8192;
   ResetAllState();

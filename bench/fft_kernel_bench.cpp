@@ -4,7 +4,10 @@
 // floats, in both), so no run drifts into overflow or denormals, and both
 // transform arrays from fftwf_malloc: a caller's array only 16-byte aligned
 // costs FFTW itself about 1.6 times at n = 16 (cache lines split), which is
-// not the kernel's cost. Items are transforms.
+// not the kernel's cost. Ours runs on measured plans, as the program does,
+// and FFTW's side is timed with both its estimated and its measured plans
+// (the measured ones made after ours, so FFTW's wisdom gives it the plan
+// ours has). Items are transforms.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -15,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/fft_plans.h"
 #include "effects/fft.h"
 #include "spectral/fft/fft.h"
 
@@ -37,6 +41,7 @@ std::vector<float> Spectrum(int32_t n) {
 
 void BM_RealFFT(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
+  bench::MeasuredFFTPlans(n);
   const std::vector<float> in = Input(n);
   float* v = fftwf_alloc_real(n + 2);  // placed as the peer's
   for (auto _ : state) {
@@ -48,11 +53,28 @@ void BM_RealFFT(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// FFTW's plan of one length made with flags; an estimated plan is made
+// without the wisdom that the measured plans left (FFTW would take it).
+template <typename F>
+fftwf_plan PlanWith(unsigned flags, F make) {
+  if (flags != FFTW_ESTIMATE) return make(flags);
+  char* wisdom = fftwf_export_wisdom_to_string();
+  fftwf_forget_wisdom();
+  fftwf_plan p = make(flags);
+  if (wisdom) fftwf_import_wisdom_from_string(wisdom);
+  fftwf_free(wisdom);
+  return p;
+}
+
+template <unsigned Flags>
 void BM_FFTWr2c(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
+  bench::MeasuredFFTPlans(n);
   const std::vector<float> in = Input(n);
   float* v = fftwf_alloc_real(n + 2);
-  fftwf_plan p = fftwf_plan_dft_r2c_1d(n, v, reinterpret_cast<fftwf_complex*>(v), FFTW_ESTIMATE);
+  fftwf_plan p = PlanWith(Flags, [&](unsigned f) {
+    return fftwf_plan_dft_r2c_1d(n, v, reinterpret_cast<fftwf_complex*>(v), f);
+  });
   for (auto _ : state) {
     std::memcpy(v, in.data(), sizeof(float) * (n + 2));
     fftwf_execute(p);
@@ -65,6 +87,7 @@ void BM_FFTWr2c(benchmark::State& state) {
 
 void BM_InverseRealFFT(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
+  bench::MeasuredFFTPlans(n);
   const std::vector<float> in = Spectrum(n);
   float* v = fftwf_alloc_real(n + 2);  // placed as the peer's
   for (auto _ : state) {
@@ -76,11 +99,15 @@ void BM_InverseRealFFT(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+template <unsigned Flags>
 void BM_FFTWc2rScaled(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
+  bench::MeasuredFFTPlans(n);
   const std::vector<float> in = Spectrum(n);
   float* v = fftwf_alloc_real(n + 2);
-  fftwf_plan p = fftwf_plan_dft_c2r_1d(n, reinterpret_cast<fftwf_complex*>(v), v, FFTW_ESTIMATE);
+  fftwf_plan p = PlanWith(Flags, [&](unsigned f) {
+    return fftwf_plan_dft_c2r_1d(n, reinterpret_cast<fftwf_complex*>(v), v, f);
+  });
   const float scale = 1.0f / static_cast<float>(n);
   for (auto _ : state) {
     std::memcpy(v, in.data(), sizeof(float) * (n + 2));
@@ -96,6 +123,7 @@ void BM_FFTWc2rScaled(benchmark::State& state) {
 // An array one float off the plans' alignment goes through the scratch.
 void BM_RealFFTOffset(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
+  bench::MeasuredFFTPlans(n);
   const std::vector<float> in = Input(n);
   std::vector<float> store(n + 3);
   float* v = store.data() + 1;
@@ -160,9 +188,11 @@ void Lengths(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_RealFFT)->Apply(Lengths);
-BENCHMARK(BM_FFTWr2c)->Apply(Lengths);
+BENCHMARK(BM_FFTWr2c<FFTW_ESTIMATE>)->Name("BM_FFTWr2c")->Apply(Lengths);
+BENCHMARK(BM_FFTWr2c<FFTW_MEASURE>)->Name("BM_FFTWr2cMeasured")->Apply(Lengths);
 BENCHMARK(BM_InverseRealFFT)->Apply(Lengths);
-BENCHMARK(BM_FFTWc2rScaled)->Apply(Lengths);
+BENCHMARK(BM_FFTWc2rScaled<FFTW_ESTIMATE>)->Name("BM_FFTWc2rScaled")->Apply(Lengths);
+BENCHMARK(BM_FFTWc2rScaled<FFTW_MEASURE>)->Name("BM_FFTWc2rScaledMeasured")->Apply(Lengths);
 BENCHMARK(BM_RealFFTOffset)->Arg(512)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_Magnitude512<MagnitudeFFT>)->Name("BM_MagnitudeFFT/512");
 BENCHMARK(BM_Magnitude512<LandedMagnitudeFFT>)->Name("BM_LandedMagnitudeFFT/512");

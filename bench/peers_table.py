@@ -23,7 +23,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TARGETS = ["bench_import", "import_child", "bench_record", "bench_projfiles", "vipload_child",
-           "bench_store_scale", "bench_vip", "bench_vip_views", "bench_vip_wave", "bench_mpeg", "bench_avi"]
+           "bench_store_scale", "bench_fft_kernel", "bench_fft_filter", "bench_resample", "bench_vip", "bench_vip_views", "bench_vip_wave", "bench_mpeg", "bench_avi"]
 
 
 def run_bench(build, program, pattern, env, out_dir):
@@ -124,6 +124,43 @@ def main():
                 ratio = ms(growing) / ms(grown)
                 row(f"page cache {pages} pages growing vs grown", ms(growing), ms(grown), ratio, "<= 1.1x",
                     ratio <= 1.1)
+
+        # The cache's cost per pass flat with its size: one run, every size
+        # against the smallest.
+        flat = run_bench(build, "bench_store_scale", "BM_HdTrackWriteThenRead/", env, out_dir)
+        small = find(flat, "BM_HdTrackWriteThenRead/15/")
+        for pages in (2048, 8192):
+            r = find(flat, f"BM_HdTrackWriteThenRead/{pages}/")
+            if small and r:
+                ratio = ms(r) / ms(small)
+                row(f"page cache steady state, {pages} vs 15 pages", ms(r), ms(small), ratio, "<= 1.05x",
+                    ratio <= 1.05)
+
+        # The FFT kernel on measured plans beside FFTW's measured and
+        # estimated plans (us per forward transform).
+        kern = run_bench(build, "bench_fft_kernel", "BM_(RealFFT|FFTWr2c|FFTWr2cMeasured)/(4096|8192)$", env,
+                         out_dir)
+        for n in (4096, 8192):
+            ours = find(kern, f"BM_RealFFT/{n}")
+            for peer, label in (("BM_FFTWr2cMeasured", "measured"), ("BM_FFTWr2c", "estimated")):
+                r = find(kern, f"{peer}/{n}")
+                if ours and r:
+                    ratio = ms(ours) / ms(r)
+                    row(f"real FFT {n} vs FFTW {label} plan", ms(ours) * 1e3, ms(r) * 1e3, ratio, "<= 1.05x",
+                        ratio <= 1.05, "us")
+        filt = run_bench(build, "bench_fft_filter", "TenMinutes", env, out_dir)
+        ours, sox = find(filt, "BM_FilterTenMinutesStereoHd"), find(filt, "BM_SoxSincTenMinutesStereo")
+        if ours and sox:
+            ratio = ms(ours) / ms(sox)
+            row("FFT filter 10 min stereo vs sox sinc -n 2047", ms(ours), ms(sox), ratio, "<= 1.0x", ratio <= 1.0)
+        tempo = run_bench(build, "bench_resample", "BM_(PhaseVocoder|SoxTempo)", env, out_dir)
+        sox = find(tempo, "BM_SoxTempo")
+        for quality in (3, 5):
+            r = find(tempo, f"BM_PhaseVocoder/{quality}/")
+            if r and sox:
+                ratio = ms(r) / ms(sox)
+                row(f"time stretch (quality {quality}) vs sox tempo", ms(r), ms(sox), ratio, "<= 1.0x",
+                    ratio <= 1.0)
 
         vip = run_bench(build, "bench_projfiles", "BM_LoadBigVipFreshProcess/100000/0", env, out_dir)
         r = find(vip, "BM_LoadBigVipFreshProcess/100000/0")

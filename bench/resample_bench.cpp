@@ -18,6 +18,7 @@
 
 #include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
+#include "bench/fft_plans.h"
 #include "bench/ramp_wave.h"
 #include "effects/phase_vocoder.h"
 #include "effects/resample_kernels.h"
@@ -132,6 +133,7 @@ void BM_LibsamplerateBest(benchmark::State& state) {
 }
 
 void BM_PhaseVocoder(benchmark::State& state) {
+  bench::MeasuredFFTPlans();
   ProjektInfo* p = Project(false);
   if (!p) return state.SkipWithError("no project");
   VocoderCall v;

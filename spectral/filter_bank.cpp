@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
@@ -393,6 +394,15 @@ int RunOffline(FilterBankState& b, const FilterBankConfig& c, const RunSetup& r,
     return 0;
   }
   bool readOk = true;
+  // Frames go through the reader and the writer a batch at a time, run by
+  // run from the pages, instead of a call per value.
+  constexpr int32_t kBatch = 4096;
+  std::vector<float> inL(kBatch), inR(kBatch), outL(kBatch), outR(kBatch);
+  int32_t pending = 0;
+  auto flush = [&] {
+    writer.WriteFrames(outL.data(), outR.data(), pending);
+    pending = 0;
+  };
   while (b.emitted < b.inputSpan) {
     if (!SpectralKeepGoing()) {
       EndProgress();
@@ -401,13 +411,18 @@ int RunOffline(FilterBankState& b, const FilterBankConfig& c, const RunSetup& r,
     }
     ++b.frameCount;
     SetProgress(static_cast<int32_t>(std::min(b.frameCount, k)));
-    for (; b.readCount < b.p + c.half; ++b.readCount) {
-      float l = 0.0f, rt = 0.0f, v0 = 0.0f, v1 = 0.0f;
-      if (b.readCount < b.inputSpan) readOk &= reader.Read(readStart + b.readCount, &l, &rt);
-      Route(r, l, rt, &v0, &v1);
-      const int64_t at = RingIndex(b.readCount, b.ringLength);
-      b.inputRing[0][at] = v0;
-      if (r.frameChannels == 2) b.inputRing[1][at] = v1;
+    while (b.readCount < b.p + c.half) {
+      const int64_t want = std::min<int64_t>(b.p + c.half - b.readCount, kBatch);
+      const auto got = static_cast<int32_t>(std::clamp<int64_t>(b.inputSpan - b.readCount, 0, want));
+      if (got > 0) readOk &= reader.ReadFrames(readStart + b.readCount, inL.data(), inR.data(), got);
+      for (int64_t i = 0; i < want; ++i, ++b.readCount) {
+        float v0 = 0.0f, v1 = 0.0f;
+        const float l = i < got ? inL[i] : 0.0f, rt = i < got ? inR[i] : 0.0f;
+        Route(r, l, rt, &v0, &v1);
+        const int64_t at = RingIndex(b.readCount, b.ringLength);
+        b.inputRing[0][at] = v0;
+        if (r.frameChannels == 2) b.inputRing[1][at] = v1;
+      }
     }
     if (!readOk) {
       EndProgress();
@@ -418,9 +433,14 @@ int RunOffline(FilterBankState& b, const FilterBankConfig& c, const RunSetup& r,
     for (const int64_t end = EmitEnd(b); b.emitted < end; ++b.emitted) {
       const float v0 = TakeOutput(b, 0, b.emitted);
       const float v1 = r.frameChannels == 2 ? TakeOutput(b, 1, b.emitted) : v0;
-      if (b.emitted >= b.preRoll && b.emitted < b.inputSpan) writer.Write(v0, v1);
+      if (b.emitted >= b.preRoll && b.emitted < b.inputSpan) {
+        outL[pending] = v0;
+        outR[pending] = v1;
+        if (++pending == kBatch) flush();
+      }
     }
   }
+  flush();
   writer.Close();
   EndProgress();
   return 1;

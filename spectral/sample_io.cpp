@@ -108,6 +108,56 @@ bool FrameReader::ReadOneBlock(int64_t frame, float* out, int32_t count) {
   return true;
 }
 
+namespace {
+
+// Values of one pointer from a frame on: value k of the pass at every
+// step-th sample, run by run; fn(k, sample&) reads or writes it.
+template <typename T, typename F>
+void VisitRuns(VPointer* vp, int32_t count, int32_t step, F fn) {
+  const int64_t total = static_cast<int64_t>(count) * step;
+  int64_t done = 0;
+  int32_t k = 0;
+  while (done < total) {
+    const auto run = static_cast<int32_t>(std::min<int64_t>(PointerRun(vp), total - done));
+    T* d = PointerData<T>(vp);
+    for (auto j = static_cast<int32_t>((step - done % step) % step); j < run; j += step) fn(k++, d[j]);
+    PointerAdvance(vp, run);
+    done += run;
+  }
+}
+
+}  // namespace
+
+bool FrameReader::ReadFrames(int64_t frame, float* left, float* right, int32_t count) {
+  const int bps = layout_.track[0] ? layout_.track[0]->si_BytesPerSample : 0;
+  const bool inside = frame >= 0 && frame + count <= layout_.bound;
+  if (failed_ || !inside || (frame != next_ && !Seek(frame)) || (bps != 2 && bps != 4) ||
+      (layout_.track[1] && layout_.track[1]->si_BytesPerSample != bps)) {
+    bool ok = true;
+    for (int32_t i = 0; i < count; ++i) ok &= Read(frame + i, &left[i], &right[i]);
+    return ok;
+  }
+  const bool f = layout_.floatTrack;
+  auto read = [&](VPointer* vp, float* out) {
+    if (bps == 2) VisitRuns<int16_t>(vp, count, 1, [&](int32_t k, int16_t v) { out[k] = v; });
+    else VisitRuns<float>(vp, count, 1, [&](int32_t k, float v) { out[k] = Scaled(v, f); });
+  };
+  if (layout_.stride == 2) {
+    // Both channels of the pair in one pass.
+    if (bps == 2)
+      VisitRuns<int16_t>(vp_[0], 2 * count, 1, [&](int32_t k, int16_t v) { (k & 1 ? right : left)[k >> 1] = v; });
+    else
+      VisitRuns<float>(vp_[0], 2 * count, 1,
+                       [&](int32_t k, float v) { (k & 1 ? right : left)[k >> 1] = Scaled(v, f); });
+  } else {
+    read(vp_[0], left);
+    if (layout_.track[1]) read(vp_[1], right);
+    else std::copy(left, left + count, right);
+  }
+  next_ = frame + count;
+  return true;
+}
+
 FrameWriter::FrameWriter(const SourceLayout& layout, int64_t start, int32_t channels)
     : layout_(layout), start_(start), channels_(channels) {}
 
@@ -149,6 +199,48 @@ void FrameWriter::Write(float left, float right) {
   } else {
     put(0, left);
     if (vp_[1]) put(1, right);
+  }
+}
+
+void FrameWriter::WriteFrames(const float* left, const float* right, int32_t count) {
+  for (VPointer* vp : vp_)
+    if (vp && vp->vp_BytesPerSample != 1 && vp->vp_BytesPerSample != 2 && vp->vp_BytesPerSample != 4) {
+      for (int32_t k = 0; k < count; ++k) Write(left[k], right[k]);
+      return;
+    }
+  auto put = [&](int i, int32_t values, int32_t step, auto value) {
+    SpanJournal& journal = *journal_[i];
+    switch (vp_[i]->vp_BytesPerSample) {
+      case 1:
+        VisitRuns<int8_t>(vp_[i], values, step, [&](int32_t k, int8_t& d) {
+          journal.Record(d);
+          d = StoredByte(Store(value(k)));
+        });
+        break;
+      case 2:
+        VisitRuns<int16_t>(vp_[i], values, step, [&](int32_t k, int16_t& d) {
+          journal.Record(d);
+          d = StoredShort(Store(value(k)));
+        });
+        break;
+      case 4:
+        VisitRuns<float>(vp_[i], values, step, [&](int32_t k, float& d) {
+          journal.Record(d);
+          d = Store(value(k));
+        });
+        break;
+    }
+  };
+  if (layout_.stride == 2) {
+    if (channels_ == 2) {
+      put(0, 2 * count, 1, [&](int32_t k) { return (k & 1 ? right : left)[k >> 1]; });
+    } else {
+      const float* one = layout_.offset == 1 ? right : left;
+      put(0, count, 2, [&](int32_t k) { return one[k]; });
+    }
+  } else {
+    put(0, count, 1, [&](int32_t k) { return left[k]; });
+    if (vp_[1]) put(1, count, 1, [&](int32_t k) { return right[k]; });
   }
 }
 

@@ -42,6 +42,9 @@ class FrameReader {
   // count values of the offset channel from frame on, read run by run from
   // the pointer's pages (the analysis reads whole blocks).
   bool ReadOneBlock(int64_t frame, float* out, int32_t count);
+  // count frames from frame on, as count Read calls give them, read run by
+  // run from the pointers' pages.
+  bool ReadFrames(int64_t frame, float* left, float* right, int32_t count);
 
  private:
   bool Seek(int64_t frame);
@@ -66,6 +69,8 @@ class FrameWriter {
   // Values on the 16-bit scale; NaN or infinite values are written as 0,
   // values of integer tracks rounded to the nearest step.
   void Write(float left, float right);
+  // count frames, as count Write calls write them, run by run.
+  void WriteFrames(const float* left, const float* right, int32_t count);
   // Frees the pointers (the pages written go back to their files).
   void Close();
   // Puts back every value written (after Close).

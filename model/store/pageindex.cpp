@@ -15,9 +15,17 @@ PageIndex* IndexOf() {
 }  // namespace
 
 size_t PageBucket(const std::vector<PageEntry*>& table, const SampleInfo* owner, int64_t key) {
-  uint64_t h = reinterpret_cast<uintptr_t>(owner) * 0x9E3779B97F4A7C15ull;
-  h ^= static_cast<uint64_t>(key) * 0xC2B2AE3D27D4EB4Full;
-  h ^= h >> 29;
+  // The keys of a sample's pages are multiples of the block size, their low
+  // bits all zero: every bit of the key must reach the bucket's bits, or the
+  // pages of a long sample crowd into a fraction of the buckets and the
+  // chains (a cache miss per step) grow with the cache. A full 64-bit mix
+  // (splitmix64's finaliser) keeps them at the load factor's length.
+  uint64_t h = reinterpret_cast<uintptr_t>(owner) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(key);
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 31;
   return static_cast<size_t>(h & (table.size() - 1));
 }
 

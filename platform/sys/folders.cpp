@@ -41,6 +41,12 @@ std::string DataDirectory() {
   return WithSlash(base) + "tessaroven/";
 }
 
+std::string CacheDirectory() {
+  std::string base = Env("XDG_CACHE_HOME");
+  if (base.empty()) base = HomeDirectory() + ".cache";
+  return WithSlash(base) + "tessaroven/";
+}
+
 std::string ProgramDataDirectory() {
   std::string dir = Env("TESSAROVEN_DATA_DIR");
   if (!dir.empty()) return WithSlash(dir);

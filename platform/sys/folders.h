@@ -10,6 +10,9 @@ std::string ConfigDirectory();
 // Files the program writes (presets, session files, "STARTUP.TEV"):
 // $XDG_DATA_HOME/tessaroven/ (~/.local/share/tessaroven/).
 std::string DataDirectory();
+// What the program may drop and make again (FFTW's wisdom):
+// $XDG_CACHE_HOME/tessaroven/ (~/.cache/tessaroven/).
+std::string CacheDirectory();
 // Files the program ships and only reads: TESSAROVEN_DATA_DIR when set, else
 // the installed share folder, else the source tree's res/ folder.
 std::string ProgramDataDirectory();

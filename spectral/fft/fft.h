@@ -2,7 +2,8 @@
 // The one real FFT of the spectral engines, the room simulation, the time
 // and pitch processing and the convolution: in place on n + 2 floats, n a
 // power of two from 2 to 2^21. Any other n leaves the data (and the tables
-// of the Ex forms) untouched. ui thread only.
+// of the Ex forms) untouched. Any thread: plans are made under a lock, and
+// each thread has its own scratch.
 //
 // Layout: before the forward transform elements 0 .. n-1 hold the samples;
 // after it bin k (k = 0 .. n/2) is the pair (re, im) at elements 2k, 2k+1,
@@ -12,6 +13,7 @@
 // elements n and n+1 as they were. Forward then inverse gives the input back
 // within float precision. The result never depends on the array's address.
 #include <cstdint>
+#include <string>
 
 constexpr int32_t kMaxRealFFTSize = 1 << 21;
 
@@ -35,3 +37,20 @@ int32_t RealFFTTwiddleCount(int32_t n);
 // How many transform plans this process has made so far (one per length
 // and direction): the plans are made on first use and kept.
 int32_t RealFFTPlanCount();
+
+// Plans are estimated (FFTW_ESTIMATE) until the program asks for measured
+// ones, as the program's start does: from then on each length's plan that is
+// not made yet is measured, for at most kFFTPlanMeasureSeconds, and FFTW's
+// wisdom is kept in folder (its file kFFTWisdomFile, written whole to a
+// temporary file and renamed over the old one), so that a length is measured
+// once per machine, not once per run. A plan made before stays as it is, so a
+// length gives the same bits for the whole process. The wisdom file is read
+// here; a file that is not this FFTW's single-precision wisdom (broken,
+// another version, double precision) is ignored and replaced by the next
+// plan's wisdom. A folder that cannot be made or written only means the
+// measuring is done again next run; a plan that cannot be measured is
+// estimated. Tests never call this, so their plans stay estimated and their
+// figures the same on every machine. True when stored wisdom was taken.
+constexpr double kFFTPlanMeasureSeconds = 0.5;
+constexpr const char* kFFTWisdomFile = "fftwf.wisdom";
+bool UseMeasuredFFTPlans(const std::string& folder);

@@ -34,13 +34,17 @@ TEST(Folders, XdgFoldersAndDefaults) {
   {
     EnvGuard cfg("XDG_CONFIG_HOME", nullptr);
     EnvGuard data("XDG_DATA_HOME", nullptr);
+    EnvGuard cache("XDG_CACHE_HOME", nullptr);
     EXPECT_EQ(ConfigDirectory(), "/tmp/tess-home/.config/tessaroven/");
     EXPECT_EQ(DataDirectory(), "/tmp/tess-home/.local/share/tessaroven/");
+    EXPECT_EQ(CacheDirectory(), "/tmp/tess-home/.cache/tessaroven/");
   }
   EnvGuard cfg("XDG_CONFIG_HOME", "/tmp/cfg/");
   EnvGuard data("XDG_DATA_HOME", "/tmp/data");
+  EnvGuard cache("XDG_CACHE_HOME", "/tmp/cache");
   EXPECT_EQ(ConfigDirectory(), "/tmp/cfg/tessaroven/");
   EXPECT_EQ(DataDirectory(), "/tmp/data/tessaroven/");
+  EXPECT_EQ(CacheDirectory(), "/tmp/cache/tessaroven/");
   EXPECT_EQ(HomeDirectory(), "/tmp/tess-home/");
   EXPECT_EQ(UserProjectDirectory("HDP"), "/tmp/tess-home/Tessaroven/HDP/");
 }

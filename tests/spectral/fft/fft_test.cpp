@@ -14,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -224,21 +226,18 @@ TEST(RealFFTTest, ChildWritesItsBits) {
       .write(reinterpret_cast<const char*>(bits.data()), static_cast<std::streamsize>(bits.size() * sizeof(float)));
 }
 
-TEST(RealFFTTest, SecondProcessGivesTheSameBits) {
-  std::string path = (std::filesystem::temp_directory_path() / "tess_fft_child_XXXXXX").string();
-  const int fd = mkstemp(path.data());
-  ASSERT_GE(fd, 0);
-  close(fd);
-  // The child runs its one test; the parent's gtest settings (output files,
-  // repeats) stay with the parent.
+// Runs one test of this program in a child with extra environment; the
+// parent's gtest settings (output files, repeats) stay with the parent. True
+// when the child ended well.
+bool RunChild(const std::string& test, const std::string& extraEnv) {
   std::vector<std::string> env;
   for (char** e = environ; *e; e++)
     if (std::strncmp(*e, "GTEST_", 6) != 0) env.emplace_back(*e);
-  env.push_back(std::string(kChildOut) + "=" + path);
+  env.push_back(extraEnv);
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=RealFFTTest.ChildWritesItsBits";
+  std::string self = "/proc/self/exe", filter = "--gtest_filter=RealFFTTest." + test;
   char* argv[] = {self.data(), filter.data(), nullptr};
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
@@ -246,16 +245,126 @@ TEST(RealFFTTest, SecondProcessGivesTheSameBits) {
   pid_t pid;
   const int spawned = posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&quiet);
-  ASSERT_EQ(spawned, 0);
+  if (spawned != 0) return false;
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(RealFFTTest, SecondProcessGivesTheSameBits) {
+  std::string path = (std::filesystem::temp_directory_path() / "tess_fft_child_XXXXXX").string();
+  const int fd = mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_TRUE(RunChild("ChildWritesItsBits", std::string(kChildOut) + "=" + path));
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(path.c_str());
   std::vector<float> child(bytes.size() / sizeof(float));
   std::memcpy(child.data(), bytes.data(), child.size() * sizeof(float));
   EXPECT_TRUE(BitEqual(TransformBits(0, false), child));
+}
+
+constexpr const char* kMeasureDir = "TESS_FFT_MEASURE_DIR";
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Forward then inverse of 16-bit integers at one length, one float off the
+// plans' alignment: the values come back, and the spectrum is the same at
+// every call.
+std::vector<float> RoundTrip(int32_t n, int* wrong) {
+  Block b(n, 1);
+  const std::vector<float> x = Random16(n, 5 + n);
+  std::copy(x.begin(), x.end(), b.data);
+  RealFFT(b.data, n);
+  std::vector<float> spectrum(b.data, b.data + n + 2);
+  InverseRealFFT(b.data, n);
+  for (int32_t i = 0; i < n; i++) *wrong += std::nearbyint(b.data[i]) != x[i];
+  return spectrum;
+}
+
+// Run only as the child of the test below: the plans it measures must not
+// reach the other tests' process.
+TEST(RealFFTTest, MeasuredPlansChild) {
+  const char* dir = std::getenv(kMeasureDir);
+  if (!dir) GTEST_SKIP() << "the child of MeasuredPlansKeepTheirWisdomInTheFolder";
+  namespace fs = std::filesystem;
+  const fs::path base(dir);
+  const fs::path fresh = base / "cache" / "tessaroven";
+  const fs::path wisdom = fresh / kFFTWisdomFile;
+  // No wisdom yet: threads make plans of new lengths at once, each length
+  // measured once and giving every thread the same bits.
+  EXPECT_FALSE(UseMeasuredFFTPlans(fresh.string()));
+  const int32_t plansBefore = RealFFTPlanCount();
+  std::vector<std::vector<float>> spectra(4);
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  std::latch start(4);
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int i = 0; i < 3; i++) {
+        const int32_t n = 16 << ((i + t) % 3);  // 16 .. 64, each thread its own order
+        const std::vector<float> s = RoundTrip(n, &wrong[t]);
+        if (n == 64) spectra[t] = s;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(RealFFTPlanCount() - plansBefore, 6);
+  for (int t = 0; t < 4; t++) {
+    EXPECT_EQ(wrong[t], 0) << t;
+    EXPECT_TRUE(BitEqual(spectra[t], spectra[0])) << t;
+  }
+  const std::string written = ReadAll(wisdom);
+  EXPECT_EQ(written.rfind("(fftw-3", 0), 0u) << written.substr(0, 40);
+  EXPECT_NE(written.find(" fftwf_wisdom"), std::string::npos);
+  // Nothing beside the file: the temporary files were renamed over it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(fresh), fs::directory_iterator()), 1);
+  // The next run takes it.
+  EXPECT_TRUE(UseMeasuredFFTPlans(fresh.string()));
+
+  // A file that is not this FFTW's wisdom is ignored, and the next plan's
+  // wisdom replaces it; each case plans a length of its own.
+  std::string foreignPrecision = written, otherVersion = written;
+  foreignPrecision.replace(foreignPrecision.find(" fftwf_wisdom"), 13, " fftw_wisdom");
+  otherVersion.replace(0, 7, "(fftw-2");
+  const struct {
+    const char* what;
+    std::string text;
+    int32_t n;
+  } files[] = {
+      {"garbage", "(fftw-3.3 fftwf_wisdom #x12 (((\n\x01\x02", 2},
+      {"double precision", foreignPrecision, 4},
+      {"another version", otherVersion, 8},
+      {"empty", "", 128},
+  };
+  for (const auto& f : files) {
+    const fs::path folder = base / f.what;
+    fs::create_directories(folder);
+    std::ofstream(folder / kFFTWisdomFile, std::ios::binary) << f.text;
+    EXPECT_FALSE(UseMeasuredFFTPlans(folder.string())) << f.what;
+    int bad = 0;
+    RoundTrip(f.n, &bad);
+    EXPECT_EQ(bad, 0) << f.what;
+    const std::string now = ReadAll(folder / kFFTWisdomFile);
+    EXPECT_EQ(now.rfind(written.substr(0, written.find(" fftwf_wisdom") + 13), 0), 0u) << f.what;
+  }
+  // A folder that cannot be made: measured all the same, nothing kept.
+  std::ofstream(base / "file") << "x";
+  EXPECT_FALSE(UseMeasuredFFTPlans((base / "file" / "tessaroven").string()));
+  int bad = 0;
+  RoundTrip(256, &bad);
+  EXPECT_EQ(bad, 0);
+}
+
+TEST(RealFFTTest, MeasuredPlansKeepTheirWisdomInTheFolder) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tess_fft_measure";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(RunChild("MeasuredPlansChild", std::string(kMeasureDir) + "=" + dir.string()));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(RealFFTTest, ALengthIsPlannedOnce) {
