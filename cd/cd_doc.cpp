@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr int kMsgWritingFailed = 62761;
+
 class FileTocSource final : public TocByteSource {
  public:
   explicit FileTocSource(HMMIO f) : f_(f) {}
@@ -240,7 +242,7 @@ void CCDaudioDoc::OnWriteCDR() {
   }
   failed_ = !declined && !Cancelled(b) && (written == 0 || written < processed);
   if (failed_) {
-    Ui().ShowStatusText(0, "Writing failed");
+    Ui().ShowStatusText(0, FillResText(kMsgWritingFailed, {}));
     return;
   }
   Line(b, 8750, {processed, processed - written}, true);

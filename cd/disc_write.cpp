@@ -21,6 +21,8 @@ bool CDOnTheFly = false;
 
 namespace {
 
+constexpr int kMsgTrackPadded = 62762;
+
 void ResetWriteState() {
   CDWriteProjekt = nullptr;
   CDWriteAgain = false;
@@ -266,8 +268,7 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
         // audio and moves along with everything after it.
         if (delta > 0) {
           idx->nextIndex->prev->padding += static_cast<uint64_t>(delta);
-          padded.push_back(FillText("Track %ld was lengthened to %s with silence at its end.",
-                                    {static_cast<long>(l.firstTrack + i), FormatTocTime(t.length)}));
+          padded.push_back(FillResText(kMsgTrackPadded, {static_cast<long>(l.firstTrack + i), FormatTocTime(t.length)}));
         }
         ShiftAddresses(idx->nextIndex, delta);
       } else {

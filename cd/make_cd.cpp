@@ -16,12 +16,15 @@
 #include "platform/file/file.h"
 #include "platform/ui/filled_messages.h"
 #include "platform/ui/messages.h"
+#include "res/text.h"
 #include "shell/external_program.h"
 #include "shell/playback.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr int kMsgNoTocYet = 62760;
 
 MakeCdState gMemory;
 void ResetMakeCd() { gMemory = {}; }
@@ -98,8 +101,7 @@ void RunTOCTextDialog(ProjektInfo* p) {
   // it would be and how it is made, not shown an empty window.
   std::error_code ec;
   if (!fs::exists(path, ec)) {
-    MessageBoxText("There is no Table Of Contents for this project yet:\n" + path +
-                   "\nCD > Save TOC (or Make CD) makes it.");
+    MessageBoxText(FillResText(kMsgNoTocYet, {path}));
     return;
   }
   RunTocTextDialog(ReadTocText(path, sealed));

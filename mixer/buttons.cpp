@@ -16,6 +16,7 @@
 #include "mixer/services/play_parameters.h"
 #include "mixer/setup_file.h"
 #include "mixer/strips.h"
+#include "model/project/mixer_marks.h"
 #include "model/project/projekt.h"
 #include "model/project/undo.h"
 #include "model/store/sample.h"
@@ -61,6 +62,20 @@ void PressCurveButton(ProjektInfo* p, SampleInfo* t, int index, int slot, uint32
     RedrawHeaderButton(p, t->si_Buttons[slot]);
 }
 
+// The track headers mark the "M" and "S" of every track whose Mute or Solo
+// box is on; a track's own mute and solo stay what its buttons press.
+void ShowMixerSwitchesInHeaders(ProjektInfo* p) {
+  const bool headers = IsVip(p) && (DrawModeWord(p) & WINFLAG_HEADERS);
+  int index = 0;
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t), index++) {
+    if (!MarkMixerSwitches(t) || !headers) continue;
+    if (index < p->pi_VisibleStartChannels[0] || index >= p->pi_VisibleEndChannels[0]) continue;
+    if ((t->si_Flags & MEM_RIGHT) && (t->si_TrackFlags & TRK_LINKED)) continue;
+    RedrawHeaderButton(p, t->si_Buttons[HB_MUTE]);
+    RedrawHeaderButton(p, t->si_Buttons[HB_SOLO]);
+  }
+}
+
 void ShowStripCurves(int strip) {
   ProjektInfo* p = MixerProjekt();
   int index = 0;
@@ -99,6 +114,7 @@ void UpdateMixerButtons() {
       const bool audible = solo ? (f & MT_SOLO) != 0 : !(f & MT_MUTE);
       f = audible ? f | MT_AUDIBLE : f & ~MT_AUDIBLE;
     }
+    ShowMixerSwitchesInHeaders(p);
   }
   if (TheMixerDlg) TheMixerDlg->UpdateButtons();
 }

@@ -71,6 +71,9 @@ void RecordMultipleFiles(ProjektInfo* p) {
 
 void FillPunchCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
+  // From a project's window the dialog records for that project: a VIP's
+  // armed tracks give the mode, a physical project takes the take.
+  t.On(32903, [p](int) { RunRecordParameterDialog(p); });
   t.On(33217, [p](int) { RecordMultipleFiles(p); }, [p](CmdUI& ui) { UpdateVirtual(p, ui); });
   t.On(33289, [p](int) {
     if (IsVip(p)) Service<ShellRecording>::Get().StartMultiMonitor(p, p->pi_Rate);

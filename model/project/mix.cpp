@@ -1,5 +1,6 @@
 #include "model/project/mix.h"
 
+#include "model/project/mixer_marks.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 
@@ -68,4 +69,17 @@ void ResetProjektMix(ProjektInfo* p) {
   p->pi_MixMaster = MixMasterTemplate;
   SampleInfo* first = FirstEntry<SampleInfo>(&p->pi_Tracks.list);
   if (first && (first->si_Flags & MEM_STEREO)) p->pi_MixMaster.mm_Flags |= MM_STEREO | MM_STEREOTRACKS;
+}
+
+bool MarkMixerSwitches(SampleInfo* t) {
+  if (!t) return false;
+  bool changed = false;
+  auto mark = [&changed](HeaderButton& b, bool on) {
+    const uint32_t flags = on ? b.hb_Flags | HB_MIXERSET : b.hb_Flags & ~HB_MIXERSET;
+    changed |= flags != b.hb_Flags;
+    b.hb_Flags = flags;
+  };
+  mark(t->si_Buttons[HB_MUTE], t->si_Mix.mt_Flags & MT_MUTE);
+  mark(t->si_Buttons[HB_SOLO], t->si_Mix.mt_Flags & MT_SOLO);
+  return changed;
 }

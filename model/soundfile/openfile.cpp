@@ -32,11 +32,13 @@
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
+#include "res/text.h"
 
 namespace {
 
 constexpr const char* kGad = "GAD";
 constexpr int32_t kShowNormal = 1;  // a window placement's show command
+constexpr int kMsgWaveBesideOtherProjekt = 62345;
 
 // The store holds samples of 1 or 2 bytes, mono or interleaved stereo.
 bool StoreCanHold(const ImportHeaderRec& h) {
@@ -219,9 +221,7 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   }
   if (readOnly) p->pi_Flags |= PIF_READONLY;
   if (track && nameOfAnother)
-    MessageBoxText("The HD project\n" + request.np_Directory + request.np_Name +
-                   "\nis another project of the same name: the wave file is opened read-only, so that "
-                   "nothing of that project is replaced.");
+    MessageBoxText(FillResText(kMsgWaveBesideOtherProjekt, {request.np_Directory + request.np_Name}));
   if (!track) {
     CloseProjektWindow(p);
     return nullptr;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "model/project/mixer_marks.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/settings.h"
@@ -13,6 +14,9 @@
 #include "view/ui/vip_draw.h"
 
 namespace {
+
+// The mark of a switch the mixer holds: orange, apart from the faces.
+constexpr uint32_t kMixerSetColour = 0x0080FF;
 
 // A one-pixel 3-D frame of w × h at (x, y): top and left in the first
 // colour, right and bottom in the second.
@@ -77,6 +81,7 @@ void DrawHeaderButton(QPainter& dc, const HeaderButton& b, const ProjektInfo* p)
     else if (words != b.hb_Label) FittedText(dc, x, y + 1, w, words);
     else CentredText(dc, p, x + 7, y + 1, b.hb_Label);
   }
+  if ((b.hb_Flags & HB_MIXERSET) && w > 6 && h > 6) FillColorRect(p, dc, {x + w - 5, y + 2, x + w - 1, y + 6}, kMixerSetColour);
 }
 
 void DrawHeaderSlider(QPainter& dc, ProjektInfo* p, HeaderSlider* s, int32_t value, int framed) {
@@ -116,6 +121,7 @@ void DrawTrackHeaderOn(QPainter& dc, ProjektInfo* p, SampleInfo* t, const ViewSe
     std::snprintf(number, sizeof number, "%ld", static_cast<long>(index) + 1);
     OrientedTextOut(dc, B[HB_INFO].hb_X - 20, B[HB_INFO].hb_Y + 1, number, Qt::black, p);
     const bool pair = t->si_Flags & (MEM_LEFT | MEM_RIGHT);
+    MarkMixerSwitches(t);
     for (int slot : {HB_LOCK, HB_SOLO, HB_MUTE, HB_INFO, HB_VOLUME, pair ? HB_LINK : HB_PAN, HB_RECORD})
       if (B[slot].hb_Height > 0) DrawHeaderButton(dc, B[slot], p);
   }

@@ -389,8 +389,15 @@ TEST_F(CdWriteDriveTest, TheCdDialogsOfTheToolsMenu) {
   ASSERT_TRUE(frame->ExecuteCommand(33377));
   EXPECT_TRUE(Has(shownTexts, "TESSAROV|IMAGE RECORDER|1.0|4194304 Bytes|")) << shownTexts;
   EXPECT_TRUE(Has(shownTexts, "Information about compact disc in drive 'B:'")) << shownTexts;
-  // CD > Edit TOC shows the TOC beside the VIP.
+  // CD > Edit TOC before a TOC is made says where it goes and how it is
+  // made, with no empty window; once saved, it shows the TOC beside the VIP.
   TheSettings.Flags |= kFlagsSealedToc;
+  const size_t told = user.messages.size();
+  ASSERT_TRUE(frame->ExecuteCommand(33154));
+  EXPECT_TRUE(tocText.empty()) << tocText;
+  ASSERT_EQ(user.messages.size(), told + 1) << ::testing::PrintToString(user.messages);
+  EXPECT_TRUE(Has(user.messages.back(), TocPathOf(vip, true))) << user.messages.back();
+  EXPECT_TRUE(Has(user.messages.back(), "CD > Save TOC (or Make CD) makes it.")) << user.messages.back();
   ASSERT_TRUE(frame->ExecuteCommand(33171));
   ASSERT_TRUE(frame->ExecuteCommand(33154));
   EXPECT_TRUE(Has(tocText, "TESSAROVEN CD MASTERING")) << tocText;

@@ -41,6 +41,7 @@
 #include "tests/support/core_fixture.h"
 #include "view/header_clicks.h"
 #include "view/redraw.h"
+#include "view/ui/draw.h"
 #include <cstdio>
 
 namespace {
@@ -283,6 +284,48 @@ TEST_F(MixerDriveTest, MuteAndSoloDecideWhatThePlayedVipSounds) {
   EXPECT_FALSE(silent);
 }
 
+// The mixer's Mute and Solo are the strips' own, apart from the mute and
+// solo of the track headers: the header's "M" and "S" show both, pressed for
+// the track's own and marked for the mixer's, as soon as a box is clicked.
+TEST_F(MixerDriveTest, TheHeadersShowTheMixersMuteAndSoloBesideTheirOwn) {
+  ASSERT_NE(MakeVip(6, 3), nullptr);
+  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+  ASSERT_NE(window, nullptr);
+  window->resize(900, 600);
+  QApplication::processEvents();
+  window->View()->grab();
+  CMixerDlg* w = OpenMixer();
+  ASSERT_NE(w, nullptr);
+  ViewCanvas* canvas = CanvasOf(vip);
+  ASSERT_NE(canvas, nullptr);
+  auto marked = [&](int track, int slot) {
+    const HeaderButton& b = GetTrack(vip, track)->si_Buttons[slot];
+    return QColor(canvas->Image().pixel(b.hb_X + b.hb_Width - 3, b.hb_Y + 4)) == QColor(255, 128, 0);
+  };
+  ASSERT_GT(GetTrack(vip, 2)->si_Buttons[HB_MUTE].hb_Height, 6);
+  EXPECT_FALSE(marked(2, HB_MUTE));
+  QTest::mouseClick(Button(kStripIds[2].mute), Qt::LeftButton);
+  QTest::mouseClick(Button(kStripIds[1].solo), Qt::LeftButton);
+  EXPECT_TRUE(marked(2, HB_MUTE));
+  EXPECT_TRUE(marked(1, HB_SOLO));
+  EXPECT_FALSE(marked(1, HB_MUTE));
+  EXPECT_FALSE(marked(2, HB_SOLO));
+  // The track's own mute and solo stay as they were, and the picture drawn
+  // anew shows the same.
+  EXPECT_FALSE(GetTrack(vip, 2)->si_TrackFlags & TRK_MUTE);
+  EXPECT_FALSE(GetTrack(vip, 2)->si_Buttons[HB_MUTE].hb_Flags & HB_PRESSED);
+  EXPECT_FALSE(GetTrack(vip, 1)->si_TrackFlags & TRK_SOLO);
+  RedrawProjekt(vip);
+  QApplication::processEvents();
+  EXPECT_TRUE(marked(2, HB_MUTE));
+  EXPECT_TRUE(marked(1, HB_SOLO));
+  // Off in the mixer, off in the header.
+  QTest::mouseClick(Button(kStripIds[2].mute), Qt::LeftButton);
+  QTest::mouseClick(Button(kStripIds[1].solo), Qt::LeftButton);
+  EXPECT_FALSE(marked(2, HB_MUTE));
+  EXPECT_FALSE(marked(1, HB_SOLO));
+}
+
 TEST_F(MixerDriveTest, AStripsHighKnobPlaysItsBandsLevel) {
   ProjektInfo* a = Source("a.wav", 13);
   ASSERT_NE(a, nullptr);
@@ -311,6 +354,45 @@ TEST_F(MixerDriveTest, AStripsHighKnobPlaysItsBandsLevel) {
   m.mt_EQ[2].eqb_Level = 10.0f;
   CalcStripEQ(&m, nullptr);
   EXPECT_EQ(PlayOnce(), turned);
+}
+
+// A pan knob turned left with the mouse: its pointer is drawn left of the
+// middle, its label names the right side as the quieter one, the track pans
+// left and the left channel plays louder.
+TEST_F(MixerDriveTest, APanKnobTurnedLeftIsDrawnLeftSaidAndHeardLeft) {
+  const std::string wave = WriteStereoWave16((home->Dir() / "even.wav").string(), 6000, [](int32_t) {
+    return std::pair{static_cast<int16_t>(8000), static_cast<int16_t>(8000)};
+  });
+  ProjektInfo* a = OpenDocumentFile(wave);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(MakeVip(6, 1), nullptr);
+  vip->pi_Size = 3000;
+  AddObject(a, 0);
+  CMixerDlg* w = OpenMixer();
+  ASSERT_NE(w, nullptr);
+  CMixerControl* knob = w->ControlWidget(kStripIds[0].pan);
+  ASSERT_NE(knob, nullptr);
+  ASSERT_EQ(knob->Control()->m_Value, 100);
+  // Pressed right of the middle and dragged 94 pixels to the left.
+  SendMouse(knob, QEvent::MouseButtonPress, QPoint(20, 15), Qt::LeftButton, Qt::LeftButton);
+  SendMouse(knob, QEvent::MouseMove, QPoint(-74, 15), Qt::NoButton, Qt::LeftButton);
+  SendMouse(knob, QEvent::MouseButtonRelease, QPoint(-74, 15), Qt::LeftButton, Qt::NoButton);
+  QApplication::processEvents();
+  ASSERT_EQ(knob->Control()->m_Value, 7);  // one step up for the click right of the middle
+  EXPECT_EQ(w->Label(kPairIds[0].panLabel)->text().toStdString(), "r:-23");
+  EXPECT_LT(GetTrack(vip, 0)->si_Pan, 0);
+  knob->Render();
+  const QImage face = knob->Buffer();
+  int left = 0, right = 0;
+  for (int y = 0; y < face.height(); y++)
+    for (int x = 0; x < face.width(); x++)
+      // The pen is 2 pixels wide from the middle (15, 15).
+      if (QColor(face.pixel(x, y)) == QColor(255, 255, 255) && (x < 15 || x > 16)) (x < 15 ? left : right)++;
+  EXPECT_GT(left, 0);
+  EXPECT_EQ(right, 0) << "the pointer is drawn to the right";
+  const std::vector<int16_t> played = PlayOnce();
+  ASSERT_GE(played.size(), 2000u);
+  EXPECT_GT(std::abs(played[1000]), 4 * std::abs(played[1001]));
 }
 
 TEST_F(MixerDriveTest, ButtonsKeysAndTheEchoDialog) {

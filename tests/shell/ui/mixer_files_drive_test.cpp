@@ -760,6 +760,21 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), capture.begin()));
   // It ends where the play did: no silence of the last buffer behind it.
   EXPECT_EQ(got->pi_Size, frames);
+  // Its window shows the mix at once, under its own name and length.
+  QApplication::processEvents();
+  CTevMDIChildWnd* w = CMainFrame::WindowOf(got);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle().indexOf("L: 0"), -1) << w->windowTitle().toStdString();
+  const std::string title = w->windowTitle().toStdString();
+  ViewCanvas* c = CanvasOf(got);
+  ASSERT_NE(c, nullptr);
+  const QImage first = c->Image().copy();
+  frame->MdiArea()->setActiveSubWindow(w);
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
+  QApplication::processEvents();
+  EXPECT_TRUE(c->Image() == first) << "the first picture is not the mix";
+  EXPECT_EQ(w->windowTitle().toStdString(), title);
 }
 
 // A disk that takes nothing more while the mix is written: playback ends

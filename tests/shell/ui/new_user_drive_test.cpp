@@ -283,4 +283,59 @@ TEST(NewUserDriveTest, EveryRoadOnceFromAFreshHome) {
   EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
 }
 
+
+// The record dialog of the start-up NEW.VIP (stereo tracks) opened a second
+// time with R shows the VIP's mode, and its take is recorded without asking
+// about another Mono-/Stereo-Mode.
+TEST(NewUserDriveTest, RecordParameterOpenedAgainShowsTheVipsMode) {
+  User user;
+  user.failOnUnexpected = false;
+  user.presses = {"&Close"};  // the tip of the day
+  RunningProgram program("new_user_record", ProgramStart::NewUser);
+  ASSERT_TRUE(program.Started());
+  CMainFrame* frame = program.App().Frame();
+  ProjektInfo* vip = nullptr;
+  for (CTevMDIChildWnd* w : frame->ProjektWindows())
+    if (w->Doc()->Projekt()->pi_Name == std::string("NEW.VIP")) vip = w->Doc()->Projekt();
+  ASSERT_NE(vip, nullptr);
+  ASSERT_TRUE(GetTrack(vip, 0)->si_Flags & MEM_STEREO);
+  CaptureNullAudioIn(program.Home());
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  user.closeRecordDialog = false;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    DialogSteps steps;
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != "RecordParameterDialog") return false;
+      steps.dialog = d;
+      return true;
+    };
+    bool stereoShown = false, monoShown = true;
+    steps.steps.push_back([&](QDialog* d) {
+      stereoShown = Child<QRadioButton>(d, "c118")->isChecked();
+      monoShown = Child<QRadioButton>(d, "c108")->isChecked();
+      Click(d, "c3");  // Record
+      for (int t = 0; t < 1000; t += 10) AdvanceSimulatedClockMs(10);
+    });
+    user.presses = {"Yes"};  // Recording OK?
+    steps.steps.push_back([](QDialog* d) { Click(d, "c4"); });
+    steps.steps.push_back([](QDialog* d) { Click(d, "OK"); });
+    const size_t asked = user.questions.size();
+    if (round == 0) {
+      ASSERT_TRUE(frame->ExecuteCommand(32903));  // File > Record...
+    } else {
+      CTevMDIChildWnd* w = CMainFrame::WindowOf(vip);
+      w->View()->setFocus();
+      QTest::keyClick(w->View(), Qt::Key_R);
+    }
+    EXPECT_TRUE(steps.steps.empty());
+    EXPECT_TRUE(stereoShown);
+    EXPECT_FALSE(monoShown);
+    ASSERT_EQ(user.questions.size(), asked + 1) << ::testing::PrintToString(user.questions);
+    EXPECT_NE(user.questions.back().find("Recording OK"), std::string::npos) << user.questions.back();
+    EXPECT_GE(Objects(vip), 1) << ::testing::PrintToString(user.seen);
+  }
+  user.closeRecordDialog = true;
+}
 }  // namespace
