@@ -12,9 +12,6 @@
 struct TransportState {
   int32_t pressed = -1;     // button index of the last button-down (-1 none)
   int32_t windPlaying = 0;  // IsPlaying when the last wind started
-  // The project whose direction the play-backwards button turned from
-  // forwards, until that play is over.
-  ProjektInfo* turnedBackwards = nullptr;
   bool placedThisRun = false;
   TransportRect lastPlace;  // the window's normal rectangle when it closed
   bool playParamsPlaced = false;

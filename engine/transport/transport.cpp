@@ -49,11 +49,9 @@ double HoldStep(const ProjektInfo* p, double step) {
 void TransportPlay(ProjektInfo* p, bool backwards) {
   if (!p) return;
   if (backwards) {
-    if (!(p->pi_PlayOptions & PLAYOPT_REVERSE)) TheTransportState.turnedBackwards = p;
     p->pi_PlayOptions |= PLAYOPT_REVERSE;
     PlaySpeed = -std::fabs(PlaySpeed);
   } else {
-    TheTransportState.turnedBackwards = nullptr;
     p->pi_PlayOptions &= ~PLAYOPT_REVERSE;
     PlaySpeed = std::fabs(PlaySpeed);
   }
@@ -64,23 +62,10 @@ void TransportPlay(ProjektInfo* p, bool backwards) {
       StartMultiTrackRecording(p, p->pi_Rate, 1);
     } else if (PreparePlay(p)) {
       StartPlay(p);
-    } else {
-      TransportPlayOver();
     }
   } else if (p->pi_RangeInfo.ri_Left == p->pi_RangeInfo.ri_Right) {
     if (PlayUnit* u = GetMasterPlayUnit(p)) CollapseRangeTo(p, u->pu_RenderPos);
   }
-}
-
-// The play-backwards button plays backwards for one play: once it is over,
-// a direction the button turned from forwards is forwards again, so the next
-// play and the Change Play Direction button are as they were.
-void TransportPlayOver() {
-  ProjektInfo* p = TheTransportState.turnedBackwards;
-  TheTransportState.turnedBackwards = nullptr;
-  if (!p || !IsProjektListed(p) || !(p->pi_PlayOptions & PLAYOPT_REVERSE)) return;
-  p->pi_PlayOptions &= ~PLAYOPT_REVERSE;
-  PlaySpeed = std::fabs(PlaySpeed);
 }
 
 void TransportStop(ProjektInfo* p) {

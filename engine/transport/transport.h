@@ -53,8 +53,6 @@ void FollowWindCursor(ProjektInfo* projekt);
 // wind (playback resumes from the cursor when it ran at the start).
 void TransportPlay(ProjektInfo* projekt, bool backwards);
 void TransportStop(ProjektInfo* projekt);
-// Playback is over: a direction the play-backwards button turned is taken back.
-void TransportPlayOver();
 void TransportStartWindStep(ProjektInfo* projekt, bool forwards, double step);
 void TransportEndWind(ProjektInfo* projekt);
 

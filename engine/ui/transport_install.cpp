@@ -21,7 +21,6 @@ struct TransportForEngine final : EngineTransport {
     if (TransportRules* r = TransportWindowRules()) r->ShowPlayState(p);
   }
   void ShowTransportStopped() override {
-    TransportPlayOver();
     if (TransportRules* r = TransportWindowRules()) r->ShowStopped();
   }
 };

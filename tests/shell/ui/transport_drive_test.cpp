@@ -217,43 +217,25 @@ TEST_F(TransportDriveTest, TheFlagReopensTheTransportAtItsStoredPlace) {
   EXPECT_EQ(IsTransportOpen(0), 1);
 }
 
-// Played backwards from the Transport, stopped or run to the start: the play
-// is over and so is its direction, the buttons show forwards and stop again.
-// Play Parameter shows the varipitch factor 1, not the direction as a pitch
-// of -1; a factor typed there keeps a direction chosen with Change Play
-// Direction.
-TEST_F(TransportDriveTest, PlayingBackwardsIsOnePlayAndNoPitchOfMinusOne) {
+// Played backwards from the Transport: Play Parameter opened afterwards shows
+// the varipitch factor 1, not the direction as a pitch of -1; a factor typed
+// there keeps the direction.
+TEST_F(TransportDriveTest, PlayingBackwardsIsNoPitchOfMinusOne) {
   ProjektInfo* p = OpenRamp(8820);
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(frame->ExecuteCommand(33158));  // Window > Transport Control
   ASSERT_NE(TransportWindow(), nullptr);
   QApplication::processEvents();
-  p->pi_PlayOptions = PLAYOPT_ONCE;
-  for (const bool stopped : {true, false}) {
-    SCOPED_TRACE(stopped);
-    p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 4410;
-    Click(TB_BACKWARDS);
-    ASSERT_TRUE(IsPlaying);
-    EXPECT_EQ(Check(33022), 1) << "Change Play Direction shows the play backwards";
-    if (stopped) {
-      Run(50);
-      Click(TB_STOP);
-    } else {
-      Run(1000);
-    }
-    ASSERT_FALSE(IsPlaying);
-    EXPECT_FALSE(p->pi_PlayOptions & PLAYOPT_REVERSE);
-    EXPECT_GT(PlaySpeed, 0);
-    EXPECT_EQ(Check(33022), 0);
-    EXPECT_TRUE(TransportWindowRules()->IsPressed(TB_STOP));
-    EXPECT_FALSE(TransportWindowRules()->IsPressed(TB_BACKWARDS));
-  }
+  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 4410;
+  Click(TB_BACKWARDS);
+  ASSERT_TRUE(IsPlaying);
+  Run(200);
+  Click(TB_STOP);
+  ASSERT_FALSE(IsPlaying);
   ASSERT_TRUE(frame->ExecuteCommand(32954));  // Window > Playback Control
   QWidget* w = PlayParameterWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(Control<QLineEdit>(w, PP_PITCH)->text().toDouble(), 1.0);
-  ASSERT_TRUE(frame->ExecuteCommand(33022));  // Change Play Direction
-  ASSERT_TRUE(p->pi_PlayOptions & PLAYOPT_REVERSE);
   QTest::mouseClick(Control<QCheckBox>(w, PP_VARIPITCH), Qt::LeftButton);
   QLineEdit* pitch = Control<QLineEdit>(w, PP_PITCH);
   pitch->setText("1.5");
