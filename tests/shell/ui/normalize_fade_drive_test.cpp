@@ -261,11 +261,28 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
   EXPECT_EQ(Frames(p, 0, frames), values);
   EXPECT_TRUE(bytes() == original) << bytes().size() << " bytes, were " << original.size();
 
+  // A disk that takes no write at all any more (one that writes every change
+  // to new blocks), where not even the header's sizes can be put back: still
+  // one message, none for each step of the taking back, and the audio as it
+  // was.
   user.messages.clear();
+  full.failWritesAfterBytes = 9000;
+  SetFileInstrumentation(&full);
+  f->ExecuteCommand(32873);
+  SetFileInstrumentation(nullptr);
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find("No space left on device"), std::string::npos) << user.messages[0];
+  EXPECT_EQ(GetUndoBackup(), undo);
+  EXPECT_EQ(Frames(p, 0, frames), values);
+
+  user.messages.clear();
+  const int32_t size = p->pi_Size;
+  p->pi_RangeInfo.ri_Left = 2000;
+  p->pi_RangeInfo.ri_Right = 12000;
   f->ExecuteCommand(32873);
   EXPECT_TRUE(user.messages.empty() || user.messages[0].find("could not be written") == std::string::npos)
       << user.messages[0];
-  EXPECT_EQ(p->pi_Size, frames + 10000);
+  EXPECT_EQ(p->pi_Size, size + 10000);
   EXPECT_EQ(Frames(p, 0, frames), values);
 }
 
