@@ -41,9 +41,18 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
     SeekFile(file, 0, SEEK_FROM_START);
     p = OpenSampleFileAsProjekt(file, show, OPEN_RAWFILE, name);
   } else if ((type == FT_SHDP && kind == OPEN_HD) || (type == FT_SRAP && kind == OPEN_RAM)) {
-    // An HD project that may only be read is read-only (the reader sees it).
+    // A project file opened for reading only (a file system mounted
+    // read-only, another user's file) cannot take the project's changes.
+    bool readOnly = kind == OPEN_HD && !mmioWritable(file);
     p = LoadProjektFile(name, file, show);
     Close(file);
+    // Channel files that may only be read make the whole project read-only.
+    for (auto* t = p && kind == OPEN_HD ? FirstEntry<SampleInfo>(&p->pi_Tracks.list) : nullptr; t; t = NextEntry(t))
+      readOnly = readOnly || (t->si_TrackFlags & TRK_READONLY);
+    if (p && readOnly) {
+      p->pi_Flags |= PIF_READONLY;
+      for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) t->si_TrackFlags |= TRK_READONLY;
+    }
   } else if ((type == FT_OLDHD && kind == OPEN_HD) || (type == FT_OLDRAM && kind == OPEN_RAM)) {
     p = OpenOldSampleFile(file, show, kind, name);
   } else {

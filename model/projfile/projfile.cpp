@@ -740,16 +740,6 @@ ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
   p->pi_NewProjekt = 0;
   p->pi_Changes = 0;
   if (IsHD(p)) {
-    // A project file or a channel file that may only be read (a file system
-    // mounted read-only, another user's files) makes the whole project
-    // read-only, before anything would be written to it.
-    bool readOnly = !mmioWritable(file);
-    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
-      readOnly = readOnly || (t->si_TrackFlags & TRK_READONLY);
-    if (readOnly) {
-      p->pi_Flags |= PIF_READONLY;
-      SetTrackFlagAll(p, TRK_READONLY);
-    }
     RecoverUnfinishedEdit(p, path);
     AttachUnfinishedEditMark(p);
   }
