@@ -22,9 +22,10 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   if (targetVip) show = 0;
   std::string name = path;
   const uint32_t mode = kind == OPEN_HD || kind == OPEN_SAMPLEFILE ? MMIO_READWRITE : MMIO_READ;
-  HMMIO file = MyOpenFile(name, mode, kind == OPEN_SAMPLEFILE ? 0 : retryMessage);
-  if (!file && kind == OPEN_SAMPLEFILE) {
-    // A wave or project the user may read but not write opens read only.
+  HMMIO file = MyOpenFile(name, mode, mode == MMIO_READWRITE ? 0 : retryMessage);
+  if (!file && mode == MMIO_READWRITE) {
+    // A wave or project the user may read but not write (another user's, on
+    // a file system mounted read-only) opens read only.
     name = path;
     file = MyOpenFile(name, MMIO_READ, retryMessage);
   }
@@ -40,13 +41,15 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
     SeekFile(file, 0, SEEK_FROM_START);
     p = OpenSampleFileAsProjekt(file, show, OPEN_RAWFILE, name);
   } else if ((type == FT_SHDP && kind == OPEN_HD) || (type == FT_SRAP && kind == OPEN_RAM)) {
+    // A project file opened for reading only (a file system mounted
+    // read-only, another user's file) cannot take the project's changes.
+    bool readOnly = kind == OPEN_HD && !mmioWritable(file);
     p = LoadProjektFile(name, file, show);
     Close(file);
     // Channel files that may only be read make the whole project read-only.
-    bool readOnly = false;
     for (auto* t = p && kind == OPEN_HD ? FirstEntry<SampleInfo>(&p->pi_Tracks.list) : nullptr; t; t = NextEntry(t))
       readOnly = readOnly || (t->si_TrackFlags & TRK_READONLY);
-    if (readOnly) {
+    if (p && readOnly) {
       p->pi_Flags |= PIF_READONLY;
       for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) t->si_TrackFlags |= TRK_READONLY;
     }

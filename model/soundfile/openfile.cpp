@@ -23,6 +23,7 @@
 #include "model/base/samplebase.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
+#include "model/store/write_failure.h"
 #include "model/base/settings.h"
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
@@ -410,11 +411,20 @@ ProjektInfo* ImportSoundFile(const std::string& path, const std::string& directo
     Close(file);
     return nullptr;
   }
-  if (!ReadDumpData(p, file, mode, name)) {
+  // A write the disk refuses (a full disk) is told once, with the file and
+  // the reason, and fails the import: the data reaches the disk before the
+  // import counts as done.
+  ClearStoreWriteFailure();
+  const bool hd = p->pi_Mode & MEM_HD;
+  if (!ReadDumpData(p, file, mode, name) || (hd && !WriteAllPagesForPI(p)) || StoreWriteFailed()) {
     // Nothing half-read stays open as if it were the file, nor on disk.
     Close(file);
-    if (p->pi_Mode & MEM_HD)
+    if (hd) {
       for (int n = 0; n < TrackCount(p); ++n) DeleteTrackFiles(p, n);
+      // Its window writes nothing back on the way out.
+      p->pi_Changes = 0;
+      p->pi_Flags |= PIF_READONLY;
+    }
     CloseProjektWindow(p);
     return nullptr;
   }

@@ -15,6 +15,7 @@
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
 #include "model/store/wavelayout.h"
+#include "model/store/write_failure.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
@@ -790,7 +791,8 @@ int AddToSampleSize(SampleInfo* sample, int32_t length, bool fitFile) {
       } else {
         if (page->pe_Flags & PAGE_DIRTY) WritePageRun(page);
         if (page->pe_Flags & PAGE_DIRTY) {
-          InternalError("Page not written in SetSampleSizeAdd", kIntern, __LINE__);
+          // A disk that failed the operation's write was told about already.
+          if (!StoreWriteFailed()) InternalError("Page not written in SetSampleSizeAdd", kIntern, __LINE__);
           return 0;
         }
         DetachPageOfBlock(sample, last);
@@ -899,6 +901,8 @@ namespace {
 bool WriteBytesAt(SIExtension* ext, int64_t at, const void* bytes, int64_t n) {
   if (n <= 0) return true;
   if (mmioSeek(ext->se_File, at, MMIO_SEEK_SET) == at && mmioWrite(ext->se_File, bytes, n) == n) return true;
+  // Taking back what an operation made, after its failed write was told.
+  if (StoreWriteFailed()) return false;
   return MioError(MMIOERR_CANNOTWRITE) != 0;
 }
 

@@ -1,9 +1,11 @@
 // The image recorder: a disc written as BIN + CUE.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <system_error>
 #include <vector>
 
 #include "platform/cd/backend.h"
@@ -280,10 +282,14 @@ class ImageBackend final : public CdBackend {
     while (n) {
       const uint64_t step = data ? n : std::min<uint64_t>(n, zeros.size());
       const uint8_t* from = data ? data : zeros.data();
+      errno = 0;
       if (mmioWrite(r.bin.file, from, static_cast<int64_t>(step)) != static_cast<int64_t>(step)) {
+        // The system's reason (a full disk) before the clean-up's calls.
+        const int error = errno;
         r.failed = true;
         Discard(r);
-        Fail(h, 11, "cannot write the image " + CdImagePath(r.disc, "bin"));
+        Fail(h, 11, "cannot write the image " + CdImagePath(r.disc, "bin") +
+                        (error ? ": " + std::error_code(error, std::generic_category()).message() : std::string()));
         return false;
       }
       if (data) data += step;

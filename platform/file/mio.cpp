@@ -14,6 +14,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/file/instrument_modes.h"
 #include "platform/file/file.h"
 #include "platform/file/mio_detail.h"
 #include "platform/sys/kill_points.h"
@@ -36,6 +37,8 @@ namespace {
 constexpr int64_t kReadBufferSize = 8192;
 
 std::atomic<FileInstrumentation*> g_instrumentation{nullptr};
+std::atomic<int> g_deniedWriteError{0};
+std::atomic<bool> g_fullDiskTakesOverwrites{false};
 std::mutex g_instrumentationMutex;
 
 // Reads up to count bytes at offset, across interruptions and partial reads;
@@ -97,8 +100,15 @@ int64_t InstrumentWrite(MioFile* f, int64_t count) {
   if (in->failWritesAfterBytes < 0) return count;
   if (in->failHandle && in->failHandle != f) return count;
   if (!in->failPathSuffix.empty() && !EndsWith(f->path, in->failPathSuffix)) return count;
-  const int64_t allowed = std::min(count, in->failWritesAfterBytes);
-  in->failWritesAfterBytes -= allowed;
+  // Bytes the file holds on the disk already (not a hole of a lengthened
+  // file) take no free blocks, when so asked.
+  int64_t held = 0;
+  if (g_fullDiskTakesOverwrites.load(std::memory_order_relaxed)) {
+    const off_t hole = ::lseek(f->fd, f->pos, SEEK_HOLE);
+    if (hole > f->pos) held = std::min<int64_t>(count, hole - f->pos);
+  }
+  const int64_t allowed = held + std::min(count - held, in->failWritesAfterBytes);
+  in->failWritesAfterBytes -= allowed - held;
   // As the system says it when the disk is full.
   if (allowed < count) errno = ENOSPC;
   return allowed;
@@ -196,12 +206,19 @@ bool FileInstrumentSetAttributesFails() {
   return in->failSetAttributes;
 }
 
-static bool FileInstrumentDeniesWrite(const std::string& path) {
+// 0, or the error with which the instrumentation refuses writing to path.
+static int FileInstrumentDeniesWrite(const std::string& path) {
   FileInstrumentation* in = g_instrumentation.load(std::memory_order_acquire);
-  if (!in) return false;
+  if (!in) return 0;
   std::lock_guard<std::mutex> lock(g_instrumentationMutex);
-  return !in->denyWritesUnder.empty() && path.compare(0, in->denyWritesUnder.size(), in->denyWritesUnder) == 0;
+  if (in->denyWritesUnder.empty() || path.compare(0, in->denyWritesUnder.size(), in->denyWritesUnder) != 0) return 0;
+  const int error = g_deniedWriteError.load(std::memory_order_relaxed);
+  return error != 0 ? error : EACCES;
 }
+
+void SetDeniedWriteError(int error) { g_deniedWriteError.store(error, std::memory_order_relaxed); }
+
+void SetFullDiskTakesOverwrites(bool takes) { g_fullDiskTakesOverwrites.store(takes, std::memory_order_relaxed); }
 
 static thread_local int g_lastOpenError = 0;
 
@@ -236,9 +253,8 @@ HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error) {
     return nullptr;
   }
   // Without blocking: opening a named pipe would wait for a writer.
-  int fd = (oflags & O_ACCMODE) != O_RDONLY && FileInstrumentDeniesWrite(path)
-               ? (errno = EACCES, -1)
-               : ::open(path.c_str(), oflags | O_NONBLOCK | O_NOCTTY, 0666);
+  const int denied = (oflags & O_ACCMODE) != O_RDONLY ? FileInstrumentDeniesWrite(path) : 0;
+  int fd = denied ? (errno = denied, -1) : ::open(path.c_str(), oflags | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) {
     g_lastOpenError = errno;
     if (error) *error = errno == ENOENT ? MMIOERR_FILENOTFOUND : MMIOERR_CANNOTOPEN;

@@ -198,7 +198,8 @@ TEST_F(RenderFileTest, PhysicalProjectsBounceTheirSamples) {
   }
 }
 
-// A bounce that fails half-way leaves no project open and no file behind.
+// A bounce that fails half-way (the disk full) leaves no project open and no
+// file behind, and says once which file could not be written and why.
 TEST_F(RenderFileTest, AFailedBounceLeavesNothing) {
   ProjektInfo* vip = RampVip(4, 2, 30000);
   ASSERT_NE(vip, nullptr);
@@ -214,8 +215,15 @@ TEST_F(RenderFileTest, AFailedBounceLeavesNothing) {
   FileInstrumentation inst;
   inst.failWritesAfterBytes = 20000;
   SetFileInstrumentation(&inst);
+  ui->shown.clear();
   EXPECT_EQ(BounceProjekt(vip, 1, 0, 0, 1, 0), nullptr);
   SetFileInstrumentation(nullptr);
+  std::vector<std::string> boxes;
+  for (const auto& shown : ui->shown)
+    if (shown.kind == ScriptedUi::Shown::Box) boxes.push_back(shown.text);
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_NE(boxes[0].find((dir / "FULL").string()), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("No space left on device"), std::string::npos) << boxes[0];
   EXPECT_EQ(PlayUnits[0].pu_State, 0);
   EXPECT_EQ(TheSampleBase->sb_Projekts.count, open);
   EXPECT_EQ(listed(), before);

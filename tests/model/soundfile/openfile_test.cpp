@@ -528,6 +528,43 @@ TEST_F(OpenFile, AReadErrorImportsNothing) {
   }
 }
 
+// An HD import on a disk that fills up: one message naming the file that
+// could not be written and why, and nothing of the project left, neither
+// open nor on disk. The next import on a disk with room works.
+TEST_F(OpenFile, AnHdImportOnAFullDiskImportsNothing) {
+  const std::string path = TempDir() + "full.wav";
+  WriteAll(path, PcmWave(2, 16, 40000));
+  TheSampleBase->sb_PageLimit = 4;
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full" : "room");
+    ui->Answer(UiAnswer::Button1);  // HD
+    ui->AnswerFile(FileDialogResult{TempDir() + "Full.hdp", 1});
+    FileInstrumentation disk;
+    disk.failWritesAfterBytes = full ? 30000 : -1;  // inside the samples
+    SetFileInstrumentation(&disk);
+    ui->shown.clear();
+    ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);
+    SetFileInstrumentation(nullptr);
+    if (!full) {
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->pi_Size, 40000);
+      EXPECT_EQ(TrackValues(GetTrack(p, 0)).back(), 0x2222);
+      break;
+    }
+    EXPECT_EQ(p, nullptr);
+    std::vector<std::string> boxes;
+    for (const auto& shown : ui->shown)
+      if (shown.kind == ScriptedUi::Shown::Box) boxes.push_back(shown.text);
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0].find(TempDir() + "Full"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("No space left on device"), std::string::npos) << boxes[0];
+    EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(TempDir())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"full.wav"});
+  }
+}
+
 TEST_F(OpenFile, TruncatedWaveImportsWhatItHolds) {
   std::string path = TempDir() + "cut.wav";
   auto bytes = PcmWave(2, 16, 1000);

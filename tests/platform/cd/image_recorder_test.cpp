@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/cd/recorder.h"
+#include "platform/file/file.h"
 #include "tests/support/kill_loop.h"
 #include "tests/support/scripted_ui.h"
 
@@ -224,6 +225,30 @@ TEST_F(ImageRecorder, FaultsWriteNothing) {
   EXPECT_NE(DevGetErrorText(h).find("write error"), std::string::npos);
   EXPECT_NE(DevCloseTrack(h, 1), 0);
   ASSERT_EQ(DevReOpen(h, 0, &nh), 0);
+  EXPECT_TRUE(!fs::exists(dir) || fs::is_empty(dir));
+}
+
+// A disk that fills up during the image: the write stops at once, the error
+// names the image and the reason, and neither image file nor temporary is
+// left.
+TEST_F(ImageRecorder, AFullDiskStopsTheImageNamingItAndWhy) {
+  CDLayout l;
+  l.discAtOnce = true;
+  l.tracks[0] = Track(150, 400);
+  l.trackCount = 1;
+  Session(l);
+  FileInstrumentation full;
+  full.failPathSuffix = ".bin.part";
+  full.failWritesAfterBytes = 150 * 2352;
+  SetFileInstrumentation(&full);
+  std::vector<uint8_t> block(100 * 2352, 1);
+  EXPECT_EQ(DevWrite(h, block.data(), block.size()), static_cast<int64_t>(block.size()));
+  EXPECT_EQ(DevWrite(h, block.data(), block.size()), -1);
+  SetFileInstrumentation(nullptr);
+  const std::string error = DevGetErrorText(h);
+  EXPECT_NE(error.find((dir / "disc-1.bin").string()), std::string::npos) << error;
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_NE(DevCloseTrack(h, 1), 0);
   EXPECT_TRUE(!fs::exists(dir) || fs::is_empty(dir));
 }
 

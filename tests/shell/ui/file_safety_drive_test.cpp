@@ -14,6 +14,10 @@
 #include <QTest>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <map>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +28,8 @@
 
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
+#include "platform/file/instrument_modes.h"
+#include "platform/file/file.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
@@ -248,6 +254,70 @@ TEST_F(FileSafetyDriveTest, AWaveOpenedInPlaceNeverReplacesTheHdProjectOfItsName
   ASSERT_NE(q, nullptr);
   EXPECT_FALSE(q->pi_Flags & PIF_READONLY);
   EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+}
+
+std::map<std::string, std::string> FolderBytes(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) out[e.path().string()] = Bytes(e.path().string());
+  return out;
+}
+
+// A place the user may read but not write, for both reasons the system gives
+// (the file layer's hook stands in, so the test runs the same for the
+// superuser and without mounting): a file system mounted read-only, and
+// files of another user. An HD project there opens read-only like a wave
+// there; on both the commands that would change the data (Amplitude * 2,
+// Normalize File) are greyed, and nothing there is written or made.
+TEST_F(FileSafetyDriveTest, AnHdProjectAndAWaveWhereNothingMayBeWrittenOpenReadOnly) {
+  CMainFrame* f = app->Frame();
+  for (const int error : {EROFS, EACCES}) {
+    SCOPED_TRACE(std::strerror(error));
+    const std::string tag = error == EROFS ? "rofs" : "acces";
+    const std::string wave = Wave(tag + ".wav");
+    ProjektInfo* imported = ImportAsHD(wave, tag + "hd.HDP");
+    ASSERT_NE(imported, nullptr);
+    Close(imported);
+    const auto before = FolderBytes(home->Work());
+
+    FileInstrumentation denied;
+    denied.denyWritesUnder = home->Work();
+    denied.recordWrites = true;
+    SetDeniedWriteError(error);
+    SetFileInstrumentation(&denied);
+    struct Off {
+      ~Off() {
+        SetFileInstrumentation(nullptr);
+        SetDeniedWriteError(0);
+      }
+    } off;
+
+    const struct {
+      std::vector<QString> command;
+      std::string path;
+      std::string name;
+    } opens[] = {{{"File", "Open Project", "HD"}, home->Work() + tag + "hd.HDP", tag + "hd.HDP"},
+                 {{"File", "Open Project", "Wave"}, wave, tag + ".HDP"}};
+    for (const auto& open : opens) {
+      SCOPED_TRACE(open.path);
+      user.messages.clear();
+      user.names = {open.path};
+      Run(open.command);
+      ProjektInfo* p = Physical(open.name);
+      ASSERT_NE(p, nullptr) << (user.messages.empty() ? "" : user.messages.front());
+      EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+      ASSERT_NO_FATAL_FAILURE(Activate(p));
+      EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+      p->pi_RangeInfo.ri_Left = 100;
+      p->pi_RangeInfo.ri_Right = kFrames - 100;
+      f->UpdateCommandUI();
+      EXPECT_FALSE(f->QueryCommandState(32869).Enabled()) << "Amplitude * 2";
+      EXPECT_FALSE(f->QueryCommandState(32873).Enabled()) << "Normalize File";
+      Close(p);
+    }
+    for (const FileWriteEvent& w : denied.writes) EXPECT_NE(w.path.rfind(home->Work(), 0), 0u) << w.path;
+    EXPECT_TRUE(FolderBytes(home->Work()) == before);
+  }
 }
 
 }  // namespace

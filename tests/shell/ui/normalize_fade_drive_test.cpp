@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,8 @@
 #include "model/projfile/session.h"
 #include "model/soundfile/openfile.h"
 #include "model/store/vpointer.h"
+#include "platform/file/file.h"
+#include "platform/file/instrument_modes.h"
 #include "shell/playback.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
@@ -193,6 +198,92 @@ TEST(NormalizeFadeDriveTest, NormalizeFileOnAVipWritesACopyAndUndoPointsTheObjec
   o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->ple_StartSample, 0);
+}
+
+// Normalize File with Create Copy on a wave opened in place when the disk
+// fills up during the copy: one message naming the wave and the reason (no
+// box per page, no "aborted" after it), the wave's bytes and length as they
+// were, no undo level that would bring back nothing, and a later run on a
+// disk with room works as usual.
+TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsItWas) {
+  RunningProgram program("normalize_full_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  User user;
+  const int32_t frames = 30000;
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i % 200 - 100) * 40), static_cast<int16_t>((i % 50 - 25) * 100)};
+  });
+  ASSERT_FALSE(wave.empty());
+  const auto bytes = [&wave] {
+    std::ifstream in(wave, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  CMainFrame* f = app.Frame();
+  p->pi_RangeInfo.ri_Left = 2000;
+  p->pi_RangeInfo.ri_Right = 12000;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "105") return false;
+    auto* copy = qobject_cast<QCheckBox*>(Control(d, 302));
+    if (copy && !copy->isChecked()) copy->click();
+    Press(d, 124);  // 100 %
+    Press(d, 1);
+    return true;
+  };
+  const std::string original = bytes();
+  const std::vector<int16_t> values = Frames(p, 0, frames);
+  const ProjektInfo* undo = GetUndoBackup();
+  const int32_t changes = p->pi_Changes;
+
+  user.presses.push_back("OK");  // the note that the copy goes into the wave
+  // A fifth of the copy, then the disk has no free block (the header's
+  // sizes, already on the disk, can still be written).
+  FileInstrumentation full;
+  full.failPathSuffix = "take.wav";
+  full.failWritesAfterBytes = 9000;
+  SetFullDiskTakesOverwrites(true);
+  SetFileInstrumentation(&full);
+  ASSERT_TRUE(f->QueryCommandState(32873).Enabled());
+  f->ExecuteCommand(32873);
+  SetFileInstrumentation(nullptr);
+  SetFullDiskTakesOverwrites(false);
+  const std::vector<std::string>& told = user.messages;
+  ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(told[0].find(wave), std::string::npos) << told[0];
+  EXPECT_NE(told[0].find("No space left on device"), std::string::npos) << told[0];
+  EXPECT_EQ(p->pi_Size, frames);
+  EXPECT_EQ(p->pi_Changes, changes);
+  EXPECT_EQ(GetUndoBackup(), undo);
+  EXPECT_EQ(Frames(p, 0, frames), values);
+  EXPECT_TRUE(bytes() == original) << bytes().size() << " bytes, were " << original.size();
+
+  // A disk that takes no write at all any more (one that writes every change
+  // to new blocks), where not even the header's sizes can be put back: still
+  // one message, none for each step of the taking back, and the audio as it
+  // was.
+  user.messages.clear();
+  full.failWritesAfterBytes = 9000;
+  SetFileInstrumentation(&full);
+  f->ExecuteCommand(32873);
+  SetFileInstrumentation(nullptr);
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find("No space left on device"), std::string::npos) << user.messages[0];
+  EXPECT_EQ(GetUndoBackup(), undo);
+  EXPECT_EQ(Frames(p, 0, frames), values);
+
+  user.messages.clear();
+  const int32_t size = p->pi_Size;
+  p->pi_RangeInfo.ri_Left = 2000;
+  p->pi_RangeInfo.ri_Right = 12000;
+  f->ExecuteCommand(32873);
+  EXPECT_TRUE(user.messages.empty() || user.messages[0].find("could not be written") == std::string::npos)
+      << user.messages[0];
+  EXPECT_EQ(p->pi_Size, size + 10000);
+  EXPECT_EQ(Frames(p, 0, frames), values);
 }
 
 }  // namespace
