@@ -27,7 +27,7 @@ TARGETS = ["bench_import", "import_child", "bench_record", "bench_projfiles", "v
            "bench_eq_dynamics", "bench_noise_reduction", "bench_declip", "bench_resample"]
 
 
-def run_bench(build, program, pattern, env, out_dir):
+def run_bench(build, program, pattern, env, out_dir, extra=()):
     """The benchmarks of one program matching pattern: name -> its JSON row."""
     path = os.path.join(build, "bench", program)
     if not os.access(path, os.X_OK):
@@ -36,7 +36,7 @@ def run_bench(build, program, pattern, env, out_dir):
     out = os.path.join(out_dir, f"{program}-{len(os.listdir(out_dir))}.json")
     start = time.time()
     res = subprocess.run([path, f"--benchmark_filter={pattern}", "--benchmark_format=json",
-                          f"--benchmark_out={out}", "--benchmark_out_format=json"],
+                          f"--benchmark_out={out}", "--benchmark_out_format=json", *extra],
                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     print(f"  {program} {pattern}: {time.time() - start:.0f} s", file=sys.stderr)
     if res.returncode != 0 or not os.path.exists(out):
@@ -198,6 +198,18 @@ def main():
         r = find(vip, "BM_LoadBigVipFreshProcess/100000/0")
         if r:
             row("VIP load 100k objects, fresh process", ms(r), None, None, "< 100 ms", ms(r) < 100)
+
+        save = run_bench(build, "bench_projfiles", "BM_SaveBigVip", env, out_dir,
+                         ("--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true"))
+        for objects, goal in ((10000, 7.3), (100000, 66.8)):
+            r = save.get(f"BM_SaveBigVip/{objects}_median")
+            if r and not r.get("error_occurred"):
+                cpu = r["cpu_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r.get("time_unit", "ns")]
+                row(f"VIP save {objects // 1000}k objects (median of 9)", ms(r), None, None, f"<= {goal} ms",
+                    ms(r) <= goal, quality=f"processor {cpu:.1f} ms")
+        if save:
+            notes.append("VIP save: one write of the whole file, one fsync before the rename and one of the "
+                         "folder after it; the wall time beyond the processor's is the disk's.")
 
         draw = run_bench(build, "bench_vip_views", "BM_DrawSixteenVipTracksOfTwoThousandObjects", env, out_dir)
         r = find(draw, "BM_DrawSixteenVipTracksOfTwoThousandObjects")
