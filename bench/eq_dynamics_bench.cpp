@@ -2,12 +2,17 @@
 // over 10 minutes of 44.1 kHz 16-bit stereo held in a RAM project, in place,
 // beside sox on a wave file of the same length in the system's cache:
 // `sox -D in out equalizer 100 1q 6 equalizer 1000 2q -6 equalizer 8000 1q 3`
-// and `sox -D in out compand 0.001,1 -90,-90,-20,-20,0,-15 0 -90`.
+// and `sox -D in out compand 0.02,0.1 <curve> 0 0`, where the curve is our
+// compressor's own static gain (make-up included: below the knee it lifts,
+// full scale stays full scale) as 13 points, and the attack and
+// release are its 20 and 100 ms, so both do the same work; the level
+// detectors differ (ours takes block peaks, sox follows each sample).
 // "realtime" is how many times faster than 44.1 kHz one core works through
 // the ten minutes (one run of sox reads, works and writes: wall time of the
 // child process).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -69,14 +74,36 @@ void BM_ProcessEQ3(benchmark::State& state) {
   Report(state);
 }
 
-void BM_ProcessDynamics(benchmark::State& state) {
-  ProjektInfo* p = Project();
-  if (!p) return state.SkipWithError("no project");
-  SampleInfo* t = GetTrack(p, 0);
+DynamicsParams Compressor() {
   DynamicsParams d;
   SetDynamicsPreset(d, DYN_COMPRESSOR);
   d.dp_Threshold = -20;
   d.dp_Ratio = 4;
+  return d;
+}
+
+// The compressor's static gain as a sox compand transfer function (input
+// and output levels in dB): the knee, where the lift below it ends, and
+// every 3 dB above it, within 0.05 dB of the law between the points (sox
+// draws straight lines in dB, and its cost grows with the points).
+std::string SoxCurve() {
+  const DynamicsLaw law = MakeDynamicsLaw(Compressor(), 32767);
+  auto out = [&law](double db) {
+    const float x = static_cast<float>(std::pow(10.0, db / 20));
+    return 20 * std::log10(static_cast<double>(x * law.Target(x * law.max, false)));
+  };
+  std::vector<double> levels = {-90, 20 * std::log10(static_cast<double>(law.k2))};
+  for (int db = -30; db <= 0; db += 3) levels.push_back(db);
+  std::string curve;
+  for (double db : levels) curve += (curve.empty() ? "" : ",") + std::to_string(db) + "," + std::to_string(out(db));
+  return curve;
+}
+
+void BM_ProcessDynamics(benchmark::State& state) {
+  ProjektInfo* p = Project();
+  if (!p) return state.SkipWithError("no project");
+  SampleInfo* t = GetTrack(p, 0);
+  DynamicsParams d = Compressor();
   for (auto _ : state) {
     StartLongAction();
     d.dp_FirstBlock = 1;
@@ -103,7 +130,7 @@ void BM_SoxEqualizer3(benchmark::State& state) {
   Sox(state, {"equalizer", "100", "1q", "6", "equalizer", "1000", "2q", "-6", "equalizer", "8000", "1q", "3"});
 }
 void BM_SoxCompand(benchmark::State& state) {
-  Sox(state, {"compand", "0.001,1", "-90,-90,-20,-20,0,-15", "0", "-90"});
+  Sox(state, {"compand", "0.02,0.1", SoxCurve(), "0", "0"});
 }
 
 }  // namespace

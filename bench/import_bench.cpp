@@ -3,7 +3,10 @@
 // the source dropped from the system's cache, in interleaved pairs with the
 // peer doing the same work as a program (medians of 9 pairs, after a pair
 // that is not counted):
-//   HD import (tracks and overviews handed to the system) against `cp`;
+//   HD import (tracks and overviews handed to the system) against `cp`, of
+//   a stereo wave (split into two channel files) and of a mono one (its data
+//   copied inside the system); the stereo one also against its lower bound,
+//   `dd` of the same data bytes into two files;
 //   RAM import against `sox in.wav -n` (the file read and decoded, kept
 //   nowhere);
 //   RAM import + wave export against `sox in.wav out.wav`;
@@ -57,33 +60,35 @@ void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// A stereo 16-bit wave of the given seconds: two tones whose loudness changes
-// every second, so that the overview has something to show.
-std::string MakeWave(int seconds) {
-  const std::string path = InFolder() + "/in" + std::to_string(seconds) + ".wav";
-  const uint64_t dataBytes = uint64_t{4} * kRate * static_cast<uint64_t>(seconds);
+// A 16-bit wave of the given seconds, stereo or mono: tones whose loudness
+// changes every second, so that the overview has something to show.
+std::string MakeWave(int seconds, int channels = 2) {
+  const std::string path =
+      InFolder() + "/in" + std::to_string(seconds) + (channels == 1 ? "-mono" : "") + ".wav";
+  const uint64_t dataBytes = uint64_t{2} * channels * kRate * static_cast<uint64_t>(seconds);
   if (fs::exists(path) && fs::file_size(path) == dataBytes + 44) return path;
   std::vector<uint8_t> head = {'R', 'I', 'F', 'F'};
   PutLE(head, static_cast<uint32_t>(dataBytes + 36), 4);
   for (char c : std::string("WAVEfmt ")) head.push_back(static_cast<uint8_t>(c));
   PutLE(head, 16, 4);
   PutLE(head, 1, 2);
-  PutLE(head, 2, 2);
+  PutLE(head, static_cast<uint32_t>(channels), 2);
   PutLE(head, kRate, 4);
-  PutLE(head, kRate * 4, 4);
-  PutLE(head, 4, 2);
+  PutLE(head, static_cast<uint32_t>(kRate * 2 * channels), 4);
+  PutLE(head, static_cast<uint32_t>(2 * channels), 2);
   PutLE(head, 16, 2);
   for (char c : std::string("data")) head.push_back(static_cast<uint8_t>(c));
   PutLE(head, static_cast<uint32_t>(dataBytes), 4);
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return {};
   std::fwrite(head.data(), 1, head.size(), f);
-  std::vector<int16_t> second(2 * kRate);
+  std::vector<int16_t> second(static_cast<size_t>(channels) * kRate);
   for (int s = 0; s < seconds; ++s) {
     const double gain = 0.2 + 0.75 * ((s * 7) % 11) / 10.0;
     for (int i = 0; i < kRate; ++i) {
-      second[2 * i] = static_cast<int16_t>(gain * 32000 * std::sin(i * 2 * M_PI * 440 / kRate));
-      second[2 * i + 1] = static_cast<int16_t>(gain * 30000 * std::sin(i * 2 * M_PI * 660 / kRate));
+      second[channels * i] = static_cast<int16_t>(gain * 32000 * std::sin(i * 2 * M_PI * 440 / kRate));
+      if (channels == 2)
+        second[2 * i + 1] = static_cast<int16_t>(gain * 30000 * std::sin(i * 2 * M_PI * 660 / kRate));
     }
     std::fwrite(second.data(), 2, second.size(), f);
   }
@@ -122,8 +127,8 @@ double RunTimed(const std::string& program, std::vector<std::string> args, bool*
 
 // Interleaved pairs of ours and the peer; the order within a pair alternates.
 void Pairs(benchmark::State& state, const std::string& mode, const std::string& peer,
-           std::vector<std::string> (*peerArgs)(const std::string& in)) {
-  const std::string in = MakeWave(static_cast<int>(state.range(0)));
+           std::vector<std::string> (*peerArgs)(const std::string& in), int channels = 2) {
+  const std::string in = MakeWave(static_cast<int>(state.range(0)), channels);
   const std::string peerPath = bench::FindProgram(peer);
   if (in.empty() || peerPath.empty()) return state.SkipWithError("no input file or no peer program");
   const std::string child = (fs::read_symlink("/proc/self/exe").parent_path() / "import_child").string();
@@ -186,6 +191,27 @@ void BM_ImportHdColdVsCp(benchmark::State& state) {
     return std::vector<std::string>{"cp", in, OutFolder() + "/copy.wav"};
   });
 }
+// A mono wave's data goes into its channel file inside the system
+// (copy_file_range), as cp copies.
+void BM_ImportHdMonoColdVsCp(benchmark::State& state) {
+  Pairs(
+      state, "hd", "cp",
+      [](const std::string& in) { return std::vector<std::string>{"cp", in, OutFolder() + "/copy.wav"}; }, 1);
+}
+// A stereo wave is split into two channel files in this process: no kernel
+// copy can do that. The lower bound is the system's cost of the same bytes
+// into two files: dd of the data's first half into one file and of its
+// second half into another (1 MiB blocks, one process each).
+void BM_ImportHdColdVsDdTwoFiles(benchmark::State& state) {
+  Pairs(state, "hd", "sh", [](const std::string& in) {
+    const uint64_t half = (fs::file_size(in) - 44) / 2;
+    const std::string dd = "dd if='" + in + "' bs=1M status=none ";
+    return std::vector<std::string>{
+        "sh", "-c",
+        dd + "of='" + OutFolder() + "/a' iflag=skip_bytes,count_bytes skip=44 count=" + std::to_string(half) +
+            " && " + dd + "of='" + OutFolder() + "/b' iflag=skip_bytes skip=" + std::to_string(44 + half)};
+  });
+}
 void BM_ImportRamColdVsSox(benchmark::State& state) {
   Pairs(state, "ram", "sox", [](const std::string& in) {
     return std::vector<std::string>{"sox", in, "-n"};
@@ -205,6 +231,8 @@ void BM_OpenInPlaceColdVsDd(benchmark::State& state) {
 
 #define SIZES ->Arg(600)->Arg(3600)->Arg(10800)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ImportHdColdVsCp) SIZES;
+BENCHMARK(BM_ImportHdMonoColdVsCp) SIZES;
+BENCHMARK(BM_ImportHdColdVsDdTwoFiles) SIZES;
 BENCHMARK(BM_ImportRamColdVsSox) SIZES;
 BENCHMARK(BM_ImportRamExportWavColdVsSox) SIZES;
 BENCHMARK(BM_OpenInPlaceColdVsDd) SIZES;

@@ -9,7 +9,11 @@
 // real-time precision; pct_of_play is a refill's time as a share of the
 // buffer's play time. Outside the timing, each offline run is checked
 // against the same wave reduced in memory: hd_equals_ram is 1 when every
-// value is equal (the run is reported as an error otherwise).
+// value is equal (the run is reported as an error otherwise). The outputs
+// differ in what they keep: snr_gain_db is the tones' signal to noise ratio
+// after over before and tone_change_db the tones' level after over before
+// (negative: the reduction took some of the tone too), over ten seconds in
+// the middle of each output, for ours and for sox alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
+#include "bench/tone_fit.h"
 #include "model/base/byteorder.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -95,6 +100,26 @@ void ClearOutputs() {
     const std::string name = e.path().filename().string();
     if (name != "in.wav" && name != "noise.wav" && name != "n.prof") fs::remove_all(e.path(), ec);
   }
+}
+
+// The tones (440 Hz left, 660 Hz right) fitted in ten seconds of the input
+// and of a reduced wave file: the counters of what the reduction kept.
+void ReportQuality(benchmark::State& state, const std::string& reduced) {
+  constexpr size_t kFirst = 300 * 44100, kCount = 10 * 44100;
+  double gain = 0, change = 0;
+  for (int c = 0; c < 2; ++c) {
+    const double f = c ? 660.0 : 440.0;
+    const std::vector<double> a = bench::ReadWaveChannel(Input(), c, kFirst, kCount);
+    const std::vector<double> b = bench::ReadWaveChannel(reduced, c, kFirst, kCount);
+    const bench::ToneFit before = bench::FitTone(a, f, kRate, 0, a.size());
+    const bench::ToneFit after = bench::FitTone(b, f, kRate, 0, b.size());
+    if (before.residual <= 0 || after.residual <= 0 || before.amplitude <= 0) return;
+    // The mean of the two channels' 20 log10: 10 log10 each.
+    gain += 10 * std::log10((after.amplitude / after.residual) / (before.amplitude / before.residual));
+    change += 10 * std::log10(after.amplitude / before.amplitude);
+  }
+  state.counters["snr_gain_db"] = gain;
+  state.counters["tone_change_db"] = change;
 }
 
 // The noise sample in memory: the noise wave's frames in a stereo project.
@@ -210,6 +235,7 @@ void RunTenMinutes(benchmark::State& state, Engine engine) {
     const int64_t differ = DifferencesFromRamCopy(engine, p, noise);
     if (differ != 0) return state.SkipWithError(differ < 0 ? "no RAM copy" : "the HD result differs from the RAM copy's");
     state.counters["hd_equals_ram"] = 1;
+    ReportQuality(state, work);
     DeleteProjekt(p);
     ResetAllState();
     ClearOutputs();
@@ -236,6 +262,7 @@ void BM_SoxNoiseredTenMinutesStereo(benchmark::State& state) {
     if (bench::RunQuiet(program, {"sox", "-D", in, Folder() + "sox-out.wav", "noisered", prof, "0.21"}) != 0)
       return state.SkipWithError("sox failed");
     state.PauseTiming();
+    ReportQuality(state, Folder() + "sox-out.wav");
     ClearOutputs();
     state.ResumeTiming();
   }

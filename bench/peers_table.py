@@ -23,10 +23,11 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TARGETS = ["bench_import", "import_child", "bench_record", "bench_projfiles", "vipload_child",
-           "bench_store_scale", "bench_fft_kernel", "bench_fft_filter", "bench_resample", "bench_vip", "bench_vip_views", "bench_vip_wave", "bench_mpeg", "bench_avi"]
+           "bench_store_scale", "bench_fft_kernel", "bench_fft_filter", "bench_vip", "bench_vip_views", "bench_vip_wave", "bench_mpeg", "bench_avi",
+           "bench_eq_dynamics", "bench_noise_reduction", "bench_declip", "bench_resample"]
 
 
-def run_bench(build, program, pattern, env, out_dir):
+def run_bench(build, program, pattern, env, out_dir, extra=()):
     """The benchmarks of one program matching pattern: name -> its JSON row."""
     path = os.path.join(build, "bench", program)
     if not os.access(path, os.X_OK):
@@ -35,7 +36,7 @@ def run_bench(build, program, pattern, env, out_dir):
     out = os.path.join(out_dir, f"{program}-{len(os.listdir(out_dir))}.json")
     start = time.time()
     res = subprocess.run([path, f"--benchmark_filter={pattern}", "--benchmark_format=json",
-                          f"--benchmark_out={out}", "--benchmark_out_format=json"],
+                          f"--benchmark_out={out}", "--benchmark_out_format=json", *extra],
                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     print(f"  {program} {pattern}: {time.time() - start:.0f} s", file=sys.stderr)
     if res.returncode != 0 or not os.path.exists(out):
@@ -67,6 +68,57 @@ def ms(r, key=None):
     return r["real_time"] * scale
 
 
+def effects(build, env, out_dir, row, notes):
+    """The offline effects beside sox and the resampling libraries: like for
+    like where a peer does the same work, with quality columns where the
+    outputs differ."""
+    dyn = run_bench(build, "bench_eq_dynamics", "BM_(ProcessDynamics|SoxCompand)", env, out_dir)
+    ours, sox = find(dyn, "BM_ProcessDynamics"), find(dyn, "BM_SoxCompand")
+    if ours and sox:
+        row("compressor 10 min vs sox compand, same curve", ms(ours), ms(sox), ms(ours) / ms(sox), "-", None)
+        notes.append("compressor: sox compand is given our static gain curve (make-up included) and our attack "
+                     "and release; the detectors differ (block peaks against a per-sample envelope).")
+
+    nr = run_bench(build, "bench_noise_reduction", "BM_(SpectralNoiseReduction|Subtraction|SoxNoisered)TenMinutes",
+                   env, out_dir)
+    sox = find(nr, "BM_SoxNoiseredTenMinutesStereo")
+
+    def kept(r):
+        return f"SNR {r.get('snr_gain_db', float('nan')):+.1f} dB, tone {r.get('tone_change_db', float('nan')):+.1f} dB"
+    for engine, name in (("SpectralNoiseReduction", "noise reduction"), ("Subtraction", "spectral subtraction")):
+        ours = find(nr, f"BM_{engine}TenMinutesStereoHd")
+        if ours and sox:
+            row(f"{name} 10 min vs sox noisered", ms(ours), ms(sox), ms(ours) / ms(sox), "-", None,
+                quality=f"{kept(ours)} | {kept(sox)}")
+    if sox:
+        notes.append("noise reduction: the outputs differ in what they keep: SNR gain of the tones and their "
+                     "level change, ours | sox's, over ten seconds in the middle.")
+
+    dec = run_bench(build, "bench_declip", "BM_(DeclipHd|SoxVol0999)", env, out_dir)
+    ours, sox = find(dec, "BM_DeclipHd"), find(dec, "BM_SoxVol0999")
+    if ours and sox:
+        row("declip 10 min vs sox vol (one pass)", ms(ours), ms(sox), ms(ours) / ms(sox), "-", None,
+            quality=f"{ours.get('repairs', 0):.0f} repairs | none")
+        notes.append("declip: no peer declips; sox makes one volume pass over the same file where ours adjusts "
+                     "the level first (three passes), so the ratio is not like for like.")
+
+    rs = run_bench(build, "bench_resample", "BM_(ResampleSinc|Soxr|LibsamplerateBest|SoxRateVeryHigh)", env, out_dir)
+
+    def thdn(r):
+        return f"THD+N {r.get('thdn_1k_db', float('nan')):.0f}/{r.get('thdn_10k_db', float('nan')):.0f} dB"
+    peers = (("libsamplerate best", find(rs, "BM_LibsamplerateBest")), ("sox rate -v", find(rs, "BM_SoxRateVeryHigh")))
+    for taps in (24, 64):
+        ours = find(rs, f"BM_ResampleSinc/{taps}")
+        for name, peer in peers:
+            if ours and peer:
+                row(f"resample sinc {taps} taps, 1 min, vs {name}", ms(ours), ms(peer), ms(ours) / ms(peer), "-",
+                    None, quality=f"{thdn(ours)} | {thdn(peer)}")
+    if find(rs, "BM_ResampleSinc/"):
+        notes.append("resampling: THD+N of a -6 dBFS 16-bit tone at 1 kHz / 10 kHz taken to 48 kHz; our sinc "
+                     "filters are weaker by design (about -55 dB of stop band against sox's -90) and kept so; "
+                     "libsamplerate works in memory as ours does, sox rate -v as a program on a wave file.")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(ROOT, "build", "bench"))
@@ -87,21 +139,38 @@ def main():
     work = tempfile.mkdtemp(prefix="peers-", dir=build)
     env = dict(os.environ, TESS_BENCH_DIR=work, TMPDIR=work, QT_QPA_PLATFORM="offscreen")
     began = time.time()
-    table = []  # (what, ours, peer, ratio, goal, met)
+    table = []  # (what, ours, peer, ratio, goal, met, unit, quality)
     imports = []  # (what, bench row): the imports' times split up below the table
+    notes = []  # said below the table: where a row's work is not the peer's
 
-    def row(what, ours, peer, ratio, goal, met, unit="ms"):
-        table.append((what, ours, peer, ratio, goal, met, unit))
+    def row(what, ours, peer, ratio, goal, met, unit="ms", quality=""):
+        table.append((what, ours, peer, ratio, goal, met, unit, quality))
 
     try:
         sizes = "(600|3600)" if args.quick else "(600|3600|10800)"
-        imp = run_bench(build, "bench_import", f"BM_Import(HdColdVsCp|RamColdVsSox)/{sizes}/", env, out_dir)
+        imp = run_bench(build, "bench_import",
+                        f"BM_Import(HdColdVsCp|HdMonoColdVsCp|HdColdVsDdTwoFiles|RamColdVsSox)/{sizes}/", env, out_dir)
         for label, seconds in (("10 min", 600), ("1 h", 3600), ("3 h", 10800)):
             r = find(imp, f"BM_ImportHdColdVsCp/{seconds}/")
             if r:
                 ratio = r["ours_ms"] / r["peer_ms"]
                 row(f"HD import {label} vs cp", r["ours_ms"], r["peer_ms"], ratio, "<= 1.5x", ratio <= 1.5)
                 imports.append((f"HD import {label}", r))
+            r = find(imp, f"BM_ImportHdColdVsDdTwoFiles/{seconds}/")
+            if r:
+                ratio = r["ours_ms"] / r["peer_ms"]
+                row(f"HD import {label} vs its bound (dd x2)", r["ours_ms"], r["peer_ms"], ratio, "<= 1.2x",
+                    ratio <= 1.2)
+                imports.append((f"HD import {label} (bound)", r))
+            r = find(imp, f"BM_ImportHdMonoColdVsCp/{seconds}/")
+            if r:
+                ratio = r["ours_ms"] / r["peer_ms"]
+                row(f"HD import mono {label} vs cp", r["ours_ms"], r["peer_ms"], ratio, "<= 1.2x", ratio <= 1.2)
+                imports.append((f"HD import mono {label}", r))
+        if find(imp, "BM_ImportHdColdVsDdTwoFiles/"):
+            notes.append("HD import of stereo splits it into two channel files, which no kernel copy does: its "
+                         "bound is dd of the same data into two files (1 MiB blocks); a mono wave's data is "
+                         "copied by the kernel (copy_file_range), as cp copies.")
         hour, three = find(imp, "BM_ImportHdColdVsCp/3600/"), find(imp, "BM_ImportHdColdVsCp/10800/")
         if hour and three:
             growth = three["ours_ms"] / (3 * hour["ours_ms"])
@@ -167,6 +236,18 @@ def main():
         if r:
             row("VIP load 100k objects, fresh process", ms(r), None, None, "< 100 ms", ms(r) < 100)
 
+        save = run_bench(build, "bench_projfiles", "BM_SaveBigVip", env, out_dir,
+                         ("--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true"))
+        for objects, goal in ((10000, 7.3), (100000, 66.8)):
+            r = save.get(f"BM_SaveBigVip/{objects}_median")
+            if r and not r.get("error_occurred"):
+                cpu = r["cpu_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r.get("time_unit", "ns")]
+                row(f"VIP save {objects // 1000}k objects (median of 9)", ms(r), None, None, f"<= {goal} ms",
+                    ms(r) <= goal, quality=f"processor {cpu:.1f} ms")
+        if save:
+            notes.append("VIP save: one write of the whole file, one fsync before the rename and one of the "
+                         "folder after it; the wall time beyond the processor's is the disk's.")
+
         draw = run_bench(build, "bench_vip_views", "BM_DrawSixteenVipTracksOfTwoThousandObjects", env, out_dir)
         r = find(draw, "BM_DrawSixteenVipTracksOfTwoThousandObjects")
         if r:
@@ -210,16 +291,20 @@ def main():
                     ratio = r[f"ours/{peer}"]
                     row(f"{what} {label} vs {command}", r["ours_ms"], r[f"{peer}_ms"], ratio, "<= 1.1x",
                         ratio <= 1.1)
+
+        effects(build, env, out_dir, row, notes)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     def fmt(v, unit):
         return "-" if v is None else f"{v:,.1f} {unit}"
 
-    print(f"\n{'benchmark':<46} {'ours':>13} {'peer':>13} {'ratio':>7}  {'goal':<16} met")
-    for what, ours, peer, ratio, goal, met, unit in table:
+    print(f"\n{'benchmark':<46} {'ours':>13} {'peer':>13} {'ratio':>7}  {'goal':<16} met  quality (ours | peer)")
+    for what, ours, peer, ratio, goal, met, unit, quality in table:
         print(f"{what:<46} {fmt(ours, unit):>13} {fmt(peer, unit):>13} "
-              f"{'-' if ratio is None else f'{ratio:.2f}':>7}  {goal:<16} {'yes' if met else 'NO'}")
+              f"{'-' if ratio is None else f'{ratio:.2f}':>7}  {goal:<16} {'-' if met is None else 'yes' if met else 'NO':<4} {quality}")
+    for note in notes:
+        print(f"  * {note}")
     if imports:
         # A fresh process's time swings with the memory the system hands it:
         # the kernel's (system) time shows it, each side's best run is where

@@ -1,6 +1,7 @@
 #include "model/soundfile/rawdata.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "model/base/prim.h"
 #include "model/base/runmemory.h"
 #include "model/project/projekt.h"
+#include "model/store/editmark.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
 #include "model/store/sample.h"
@@ -236,6 +238,37 @@ bool WriteChunk(SampleInfo* track, uint8_t* data, int64_t bytes, int64_t at) {
   return true;
 }
 
+// Whether an HD track's file takes the source's bytes as they are: 16-bit
+// little-endian words (the files' and this machine's order) or 8-bit
+// unsigned bytes, which HD files keep as wave files do.
+bool FileTakesBytesAsTheyAre(const SampleInfo* track, int layout) {
+  if (!(track->si_Flags & MEM_HD)) return false;
+  if (track->si_BytesPerSample == 2) return layout == LAYOUT_STORED && std::endian::native == std::endian::little;
+  return track->si_BytesPerSample == 1 && layout == LAYOUT_UNSIGNED8;
+}
+
+// Copies bytes of the source from fromAt into an HD track's file at the
+// track's byte position at, inside the system: the bytes never pass through
+// this process a second time (they were read once for the overview). The
+// bytes copied, 0 when the system cannot copy here or a page of the stretch
+// is in memory (which would be written over the copy later); the caller
+// writes the rest itself.
+int64_t CopyIntoTrack(SampleInfo* track, MioFile* from, int64_t fromAt, int64_t bytes, int64_t at) {
+  SIExtension* ext = track->si_Extension;
+  const int bps = track->si_BytesPerSample;
+  if (!ext || !ext->se_File || bytes <= 0 || fromAt < 0 || (at + bytes + bps - 1) / bps > track->si_Length)
+    return 0;
+  const int64_t end = at + bytes;
+  BlockEntry* first = FindBlockEntry(track, static_cast<int32_t>(at / bps));
+  for (BlockEntry* b = first; b && b->be_PhysStart < end; b = NextEntry(b))
+    if ((b->be_Flags & BLOCK_RAM) || FindPageOfBlock(track, b)) return 0;
+  NoteSampleFileChange(track);
+  const int64_t done = std::max<int64_t>(0, mmioCopyRange(from, fromAt, ext->se_File, ext->se_DataOffset + at, bytes));
+  // The file now holds what was copied: a later page-in must read it.
+  for (BlockEntry* b = first; b && b->be_PhysStart < at + done; b = NextEntry(b)) b->be_Flags &= ~BLOCK_NOREAD;
+  return done;
+}
+
 bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::string& path) {
   SampleInfo *a, *b;
   if (!TwoTracks(projekt, a, b)) return false;
@@ -302,6 +335,7 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
   // An HD track is read a chunk at a time into a staging buffer and written
   // from there; a RAM track straight into its blocks.
   const bool hd = (track->si_Flags & MEM_HD) != 0;
+  const bool asTheyAre = FileTakesBytesAsTheyAre(track, layout);
   TempBuffer stage(hd ? int64_t{kChunkBlocks} * kBlockSize : 0);
   if (hd && !stage.p) return false;
   Pointer vp(hd ? nullptr : track, VP_WRITE);
@@ -317,6 +351,7 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
     uint8_t* data = hd ? stage.p : vp.At(first);
     if (!data) return false;
     // Converted in place; what the file does not hold is silence.
+    const int64_t from = mmioTell(file);
     const int64_t got = CheckedRead(file, data, bytes, path, 1);
     if (got < 0) return false;
     ConvertForLayout(track, layout, data, got);
@@ -327,7 +362,12 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
       fresh.BlockFilled(block, data + off);
       off += block->be_Size;
     }
-    if (hd && !WriteChunk(track, data, bytes, first->be_PhysStart)) return false;
+    if (hd) {
+      // What the source holds as the file keeps it goes over in the system.
+      const int64_t at = first->be_PhysStart;
+      const int64_t copied = asTheyAre ? CopyIntoTrack(track, file, from, got, at) : 0;
+      if (!WriteChunk(track, data + copied, bytes - copied, at + copied)) return false;
+    }
     first = block;
     n += blocks;
   }

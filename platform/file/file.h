@@ -100,6 +100,14 @@ void mmioWillRead(HMMIO file, int64_t offset, int64_t count);
 // pass by mmioRead and mmioWrite through a buffer of 1 MiB, or of
 // blockBytes while a test instrumentation is installed.
 int64_t mmioCopy(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes);
+// Copies up to count bytes from offset fromAt of `from` to offset toAt of
+// `to` inside the system (copy_file_range), moving neither position: the
+// bytes copied (short at the end of `from` or after an error), or -1 with
+// nothing copied when the system cannot copy between the two files (another
+// file system, an old kernel, a file kind it does not take). The caller
+// writes what is left itself, which also says any error. Never taken while a
+// test instrumentation is installed: its failures and records see writes.
+int64_t mmioCopyRange(HMMIO from, int64_t fromAt, HMMIO to, int64_t toAt, int64_t count);
 
 // The current position, the file's length (-1 when it cannot be had) and the
 // path the handle was opened with.

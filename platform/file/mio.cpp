@@ -400,6 +400,25 @@ int64_t mmioCopy(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes) {
   return done > 0 ? done : -1;
 }
 
+int64_t mmioCopyRange(HMMIO from, int64_t fromAt, HMMIO to, int64_t toAt, int64_t count) {
+  if (!from || !to || fromAt < 0 || toAt < 0 || count < 0) return -1;
+  if (g_instrumentation.load(std::memory_order_acquire)) return -1;
+  to->bufLen = 0;
+  loff_t in = fromAt, out = toAt;
+  int64_t done = 0;
+  while (done < count) {
+    const ssize_t r = ::copy_file_range(from->fd, &in, to->fd, &out, static_cast<size_t>(count - done), 0);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (r == 0) break;
+    done += r;
+    KillPoint();
+  }
+  return done > 0 || count == 0 ? done : -1;
+}
+
 int64_t mmioTell(HMMIO f) { return f ? f->pos : -1; }
 
 int64_t mmioLength(HMMIO f) {

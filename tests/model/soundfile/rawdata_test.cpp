@@ -231,6 +231,74 @@ TEST_F(RawData, ModesThatAreNotBuiltFail) {
   EXPECT_TRUE(ui->shown.empty());
 }
 
+// A mono source whose bytes an HD file keeps as they are goes over inside the
+// system; an installed instrumentation keeps the copy to reads and writes.
+// Both roads give the same channel file, values and overview, from a source
+// at an odd offset, of lengths that end inside a chunk and a page, short of
+// the track, and over a track whose stale pages are still in memory.
+TEST_F(RawData, KernelCopyOfMonoGivesWhatReadAndWriteGive) {
+  struct Row {
+    int bits;
+    int layout;
+    int32_t length;  // of the track, in samples
+    int64_t held;    // the source's bytes after its offset
+    bool stale;      // the track's pages filled before
+  };
+  const Row rows[] = {
+      {16, LAYOUT_STORED, 300001, 2 * 300001, false},
+      {16, LAYOUT_STORED, 300001, 2 * 250000 + 1, true},
+      {8, LAYOUT_UNSIGNED8, 600001, 600001, true},
+      {8, LAYOUT_UNSIGNED8, 70001, 65537, false},
+  };
+  constexpr int64_t kOffset = 1237;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.bits) + " bits, " + std::to_string(row.length) + " samples");
+    std::vector<uint8_t> bytes(static_cast<size_t>(kOffset + row.held));
+    uint32_t seed = 7;
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    const std::string path = TempDir() + "mono.raw";
+    WriteAll(path, bytes);
+    std::vector<uint8_t> files[2];
+    std::vector<int32_t> values[2], overviews[2];
+    for (int road = 0; road < 2; ++road) {
+      SCOPED_TRACE(road == 0 ? "kernel copy" : "read and write");
+      ProjektInfo* p = Make(1, row.bits, MEM_HD, row.length);
+      ASSERT_NE(p, nullptr);
+      SampleInfo* track = GetTrack(p, 0);
+      if (row.stale) FillTrack(track, 1000);
+      std::string name = path;
+      HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+      ASSERT_NE(file, nullptr);
+      SeekFile(file, kOffset, SEEK_FROM_START);
+      FileInstrumentation plain;
+      if (road == 1) SetFileInstrumentation(&plain);
+      const bool read = ReadSampleData(track, file, path, row.layout);
+      SetFileInstrumentation(nullptr);
+      Close(file);
+      ASSERT_TRUE(read);
+      ASSERT_EQ(WriteAllPagesForSI(track), 1);
+      files[road] = ReadAll(track->si_Extension->se_Path);
+      values[road] = TrackValues(track);
+      overviews[road] = TrackValues(track->si_Overview);
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_EQ(values[0], values[1]);
+    EXPECT_EQ(overviews[0], overviews[1]);
+    // The values are the source's, silence after what it holds.
+    const int bps = row.bits / 8;
+    ASSERT_EQ(values[0].size(), static_cast<size_t>(row.length));
+    for (int32_t i = 0; i < row.length; ++i) {
+      const int64_t at = kOffset + int64_t{i} * bps;
+      int32_t expected = 0;
+      if (at + bps <= static_cast<int64_t>(bytes.size()))
+        expected = bps == 2 ? static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8) : bytes[at] - 128;
+      else if (at < static_cast<int64_t>(bytes.size()))
+        expected = static_cast<int16_t>(bytes[at]);  // the last byte beside a silent one
+      ASSERT_EQ(values[0][i], expected) << i;
+    }
+  }
+}
+
 TEST_F(RawData, FileShorterThanTheTrackGivesSilenceAfterIt) {
   struct Row {
     int bits;

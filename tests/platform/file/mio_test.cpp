@@ -170,6 +170,35 @@ TEST_F(MioFileTest, CopyMovesBothPositionsAndStopsAtTheSourcesEnd) {
   mmioClose(to);
 }
 
+TEST_F(MioFileTest, RangeCopyInsideTheSystemLeavesPositionsAndStopsAtTheSourcesEnd) {
+  const std::string data = Pattern(300000);
+  Make("from.bin", data);
+  Make("to.bin", std::string(10, 'z'));
+  HMMIO from = mmioOpen(Path("from.bin"), MMIO_READ);
+  HMMIO to = mmioOpen(Path("to.bin"), MMIO_READWRITE);
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(to, nullptr);
+  char head[3];
+  ASSERT_EQ(mmioRead(to, head, 3), 3);  // fills the read buffer the copy overwrites
+  // Odd offsets on both sides; past the source's end, the part there is.
+  EXPECT_EQ(mmioCopyRange(from, 1237, to, 5, 200001), 200001);
+  EXPECT_EQ(mmioCopyRange(from, 250001, to, 200006, 100000), 49999);
+  EXPECT_EQ(mmioCopyRange(from, 300000, to, 0, 10), -1);
+  EXPECT_EQ(mmioTell(from), 0);
+  EXPECT_EQ(mmioTell(to), 3);
+  ASSERT_EQ(mmioSeek(to, 0, MMIO_SEEK_SET), 0);
+  std::string back(250005, '\0');
+  ASSERT_EQ(mmioRead(to, back.data(), 250005), 250005);
+  EXPECT_EQ(back, "zzzzz" + data.substr(1237, 200001) + data.substr(250001));
+  // An installed instrumentation sees every write: the caller writes instead.
+  FileInstrumentation none;
+  SetFileInstrumentation(&none);
+  EXPECT_EQ(mmioCopyRange(from, 0, to, 0, 100), -1);
+  SetFileInstrumentation(nullptr);
+  mmioClose(from);
+  mmioClose(to);
+}
+
 TEST_F(MioFileTest, ReadErrorsGiveMinusOneNeverAShortCount) {
   const std::string data = Pattern(20000);
   Make("r.bin", data);
