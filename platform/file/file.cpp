@@ -255,11 +255,17 @@ std::string ReadWholeFile(HMMIO file) {
 
 int64_t CheckedWrite(HMMIO file, const void* buffer, int64_t count, const std::string& name,
                      int showMessage) {
+  errno = 0;
   const int64_t actual = mmioWrite(file, buffer, count);
   if (actual == count) return actual;
+  const int error = errno;
   if (!showMessage) return -1;
   if (FileErrorShowing.exchange(1)) return -1;
-  ShowText(kMsgWriteError, {name, count, actual});
+  // The counts alone do not tell a full disk from a removed drive: the
+  // system's reason follows, so the user knows what to free or reconnect.
+  std::string text = FillResText(kMsgWriteError, {name, count, actual});
+  if (error != 0) text += std::error_code(error, std::generic_category()).message();
+  MessageBoxText(text);
   FileErrorShowing.store(0);
   return actual;
 }

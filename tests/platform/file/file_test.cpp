@@ -316,7 +316,8 @@ TEST_F(FileLayerTest, ShortWritesReportOnceAndNeverStack) {
   EXPECT_TRUE(ui->shown.empty());
   EXPECT_EQ(CheckedWrite(h, "ijkl", 4, "out.bin", 1), -1);  // nothing fits any more
   ASSERT_EQ(ui->shown.size(), 1u);
-  EXPECT_EQ(ui->shown[0].text, "Write error in File out.bin\nRequested: 4 Actual: -1\n");
+  EXPECT_EQ(ui->shown[0].text,
+            "Write error in File out.bin\nRequested: 4 Actual: -1\nNo space left on device");
   FileErrorShowing = 1;
   EXPECT_EQ(CheckedWrite(h, "mnop", 4, "out.bin", 1), -1);
   EXPECT_EQ(ui->shown.size(), 1u);
