@@ -203,6 +203,8 @@ TEST_F(CdWriteDriveTest, MakeCdInEachModeWritesTheDisc) {
 
   // Mode 0, on the fly: the same audio rendered while it is written, from
   // a VIP with a selection, which stays as it was.
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
   vip->pi_RangeInfo.ri_Left = 3 * 44100;
   vip->pi_RangeInfo.ri_Right = 7 * 44100;
   const uint32_t options = vip->pi_PlayOptions;
