@@ -504,8 +504,10 @@ TEST_F(CdWriteNewUserDriveTest, FortyEightKilohertzGoesToNoDiscUnconverted) {
   ASSERT_TRUE(frame->ExecuteCommand(33183));
   refused("Make CD on the fly", "This project has not the CD sample rate 44100 Hz.");
 
-  // The HD project of the wave: Make CD says so before it asks anything.
+  // The HD project of the wave: Make CD says so before it asks anything;
+  // CD > Make CD (no calculations) is greyed, it names a VIP's objects.
   Activate(source);
+  EXPECT_FALSE(frame->QueryCommandState(33171).Enabled());
   user.seen.clear();
   ASSERT_TRUE(frame->ExecuteCommand(33183));
   refused("HD project", kCdOnly);
