@@ -48,7 +48,8 @@ class MakeCd : public ProjektTest {
     ProjektTest::TearDown();
   }
   ProjektInfo* Vip(int32_t rate = 44100) {
-    ProjektInfo* src = ProjektBuilder("SRC.HDP").Hd().Stereo().Folder(TempDir()).Length(441000).Make();
+    ProjektInfo* src =
+        ProjektBuilder("SRC.HDP").Hd().Stereo().Rate(rate).Folder(TempDir()).Length(441000).Make();
     ProjektInfo* v = CreateNewVIP(4, 2);
     v->pi_Directory = TempDir();
     v->pi_Name = "DISC.VIP";
@@ -105,7 +106,7 @@ TEST_F(MakeCd, ModesWriteTheirTocAndModeOneWritesTheFilesItNames) {
   // not a render. There is none, and that is said.
   CDOnTheFly = true;
   ui->shown.clear();
-  v->pi_Rate = 44100;
+  v->pi_Rate = FirstEntry<PlayListEntry>(&GetTrack(v, 0)->si_Objects.list)->ple_Projekt->pi_Rate = 44100;
   dialogs.makeCd = MakeCdChoice{1, false, true};
   EXPECT_EQ(MakeCD(v), -1);
   EXPECT_FALSE(CDOnTheFly);

@@ -232,7 +232,11 @@ TEST_F(CdWriteDriveTest, AVipAt48000HzIsConvertedInModeTwo) {
   User user;
   user.failOnUnexpected = false;
   ProjektInfo* vip = ThreeObjects();
+  // The VIP and its waves taken as 48 kHz ones: a VIP whose objects are of
+  // another rate than its own is refused by every mode.
   vip->pi_Rate = 48000;
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) o->ple_Projekt->pi_Rate = 48000;
   const double toCd = 44100.0 / 48000;
   const double frames = GetLastObjectEnd(vip) * toCd;
   Answer(user, 299);
@@ -476,10 +480,11 @@ TEST_F(CdWriteNewUserDriveTest, FortyEightKilohertzGoesToNoDiscUnconverted) {
   EXPECT_EQ(vip->pi_Rate, 48000);
   Activate(vip);
   ASSERT_TRUE(frame->ExecuteCommand(33156));  // Set Track Indices on Object Edges
-  const std::vector<std::string> before = Written(vip);
-  auto refused = [&](const char* road, const char* text) {
+  std::vector<std::string> before = Written(vip);
+  int discs = 0;
+  auto refused = [&](const char* road, const std::string& text) {
     SCOPED_TRACE(road);
-    EXPECT_EQ(CdImageLastDisc(), 0);
+    EXPECT_EQ(CdImageLastDisc(), discs);
     EXPECT_EQ(Written(vip), before);
     bool said = false;
     for (const std::string& m : user.messages) said |= Has(m, text);
@@ -519,6 +524,28 @@ TEST_F(CdWriteNewUserDriveTest, FortyEightKilohertzGoesToNoDiscUnconverted) {
   ASSERT_TRUE(frame->ExecuteCommand(33183));
   ASSERT_EQ(CdImageLastDisc(), 1) << ::testing::PrintToString(user.messages);
   EXPECT_NEAR(static_cast<double>(fs::file_size(CdImagePath(1, "bin"))) / 4, 6 * 44100, 588);
+
+  // A 44.1 kHz wave taken in after it puts the VIP back at 44.1 kHz; the
+  // 48 kHz object would play at the wrong speed in every render of it, so
+  // no mode writes a disc, and the message names its file.
+  const std::string cd = WriteStereoWave16(program->Home().Work() + "cd.wav", 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 5000), static_cast<int16_t>(-(i % 3000))};
+  });
+  ASSERT_NE(OpenPhysProjektFile(cd, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  ASSERT_EQ(GetTrack(vip, 0)->si_Objects.count, 2);
+  ASSERT_EQ(vip->pi_Rate, 44100);
+  Activate(vip);
+  discs = 1;
+  before = Written(vip);
+  user.messages.clear();
+  const std::string named = std::string(kCdOnly) + " \n" + wave;
+  for (int mode : {297, 298, 299}) {
+    Answer(user, mode);
+    ASSERT_TRUE(frame->ExecuteCommand(33183));
+    refused(("mixed rates, mode " + std::to_string(mode)).c_str(), named);
+  }
+  ASSERT_TRUE(frame->ExecuteCommand(33153));  // CD > Save TOC: one new file
+  refused("mixed rates, Save TOC", named);
 }
 
 // An HD project burned on the fly with the start-up NEW.VIP open: the disc
