@@ -30,7 +30,9 @@ void cd::FillCdCommands(ProjektInfo* p, CommandTable& t) {
     BounceRange(q, 1);
     Ui().ActivateProjektWindow(q);
   });
-  always(33171, [](ProjektInfo* q) { SaveTOCFromObjects(q); });
+  // The TOC that names the objects' own files: a physical project has no
+  // objects (Make CD writes its own file).
+  vipOnly(33171, [](ProjektInfo* q) { SaveTOCFromObjects(q); });
   vipOnly(33153, [](ProjektInfo* q) { SaveTOCWithNewFile(q); });
   always(33183, [](ProjektInfo* q) { MakeCD(q); });
   always(33174, [](ProjektInfo*) { SetCDStartPause(); });

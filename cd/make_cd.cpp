@@ -167,6 +167,13 @@ int MakeCD(ProjektInfo* p) {
   gMemory.external = choice.external;
   int mode = choice.mode;
   if (physical) mode = choice.external ? 3 : 0;
+  // Said before the TOC is written: nothing converts a render on the fly,
+  // and no mode converts an object whose rate is not the VIP's.
+  if (!CheckVipSourceRates(p)) return -1;
+  if (p->pi_Rate != 44100 && mode == 0) {
+    MessageBoxId(621, MB_OK | MB_ICONSTOP);
+    return -1;
+  }
   switch (mode) {
     case 0:
       TheSettings.Flags |= kFlagsSealedToc;
@@ -183,10 +190,6 @@ int MakeCD(ProjektInfo* p) {
       if (!CheckCdAudioSources(p)) return -1;
       CDOnTheFly = false;
       break;
-  }
-  if (p->pi_Rate != 44100 && mode == 0) {
-    MessageBoxId(621, MB_OK | MB_ICONSTOP);
-    return -1;
   }
   PlaySpeed = 1.0;
   if (choice.external) {

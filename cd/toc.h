@@ -30,6 +30,12 @@ constexpr uint64_t kCdFrameBytes = 2352;
 constexpr uint64_t kTocMaxBytes = 0xFFFFFFFFull;
 constexpr size_t kTocTransferBuffer = 262144;
 
+// How the write pass gets its transfer buffer: a machine out of memory throws
+// std::bad_alloc there. The tests put in one that does; null is the plain
+// allocation (also after a reset of the run-time state).
+using TocBufferAllocator = void (*)(std::vector<uint8_t>& buffer, size_t bytes);
+void SetTocBufferAllocator(TocBufferAllocator allocate);
+
 // The two fixed lines that open every sealed table of contents.
 constexpr const char* kTocFirstLine = "TABLE OF CONTENTS (TOC) FILE";
 constexpr const char* kTocSecondLine = "TESSAROVEN CD MASTERING - TOC FORMAT 1";

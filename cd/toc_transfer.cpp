@@ -4,10 +4,15 @@
 #include <utility>
 
 #include "cd/toc.h"
+#include "model/state/state.h"
 #include "platform/file/file.h"
 #include "platform/textkit/textkit.h"
 
 namespace {
+
+TocBufferAllocator gAllocate = nullptr;
+void ResetAllocator() { gAllocate = nullptr; }
+const bool kRegistered = RegisterStateReset(&ResetAllocator);
 
 // One skip of the whole stretch: the render stream passes over the first
 // skip after its start (the pause before the first track is not rendered),
@@ -21,6 +26,8 @@ void SwapSamples(uint8_t* data, size_t n) {
 }
 
 }  // namespace
+
+void SetTocBufferAllocator(TocBufferAllocator allocate) { gAllocate = allocate; }
 
 bool CTOC::WriteBlock(const uint8_t* data, size_t n) {
   if (!sink || !sink->WriteBlock(data, n)) return false;
@@ -41,7 +48,10 @@ bool CTOC::CloseTrack() {
 
 bool CTOC::TransferAll(CdTransferSink& s, CdRenderSource* r) {
   try {
-    buffer_.assign(kTocTransferBuffer, 0);
+    if (gAllocate)
+      gAllocate(buffer_, kTocTransferBuffer);
+    else
+      buffer_.assign(kTocTransferBuffer, 0);
   } catch (const std::bad_alloc&) {
     // Said, and nothing written: an exception here left the recorder in its
     // writing state with no word to the user.

@@ -20,6 +20,7 @@
 #include "platform/textkit/textkit.h"
 #include "platform/ui/filled_messages.h"
 #include "platform/ui/messages.h"
+#include "res/strings.h"
 #include "view/formats.h"
 
 // One table of contents on its way to the disk: lines of either form, the
@@ -181,6 +182,21 @@ bool Is24Bit(const PlayListEntry* o) {
   return first && (first->si_Bits >= 24 || first->si_BytesPerSample == 4);
 }
 
+// 606 with the file of the object that is refused, when there is one: in a
+// VIP of many objects the user must know which file to convert.
+int RefuseSource(const PlayListEntry* o) {
+  if (!o) return Refuse(606);
+  MessageBoxRequest request;
+  request.textId = 606;
+  request.text = std::string(GetResString(606)) + "\n" + SourcePath(o);
+  request.style = MB_OK | MB_ICONSTOP;
+  request.helpContext = 606;
+  ShowMessageBoxRequest(request);
+  return 0;
+}
+
+int SourceRate(const PlayListEntry* o) { return o->ple_Projekt ? o->ple_Projekt->pi_Rate : 0; }
+
 }  // namespace
 
 int CheckCdAudioSources(ProjektInfo* vip) {
@@ -188,14 +204,29 @@ int CheckCdAudioSources(ProjektInfo* vip) {
   // A VIP's positions become disc addresses as they stand, and an HD
   // project's sample file has no header that the writer could check: a
   // source at another rate went to disc at the wrong speed without a word.
-  bool cd = vip->pi_Rate == 44100;
   for (auto* t : Tracks(vip))
-    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o && cd; o = NextEntry(o)) {
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
       const SampleInfo* s = o->ple_Sample;
-      cd = o->ple_Projekt && o->ple_Projekt->pi_Rate == 44100 && s && s->si_Channels == 2 &&
-           (s->si_BytesPerSample == 2 || Is24Bit(o));
+      if (SourceRate(o) != 44100 || !s || s->si_Channels != 2 || (s->si_BytesPerSample != 2 && !Is24Bit(o)))
+        return RefuseSource(o);
     }
-  return cd ? 1 : Refuse(606);
+  return vip->pi_Rate == 44100 ? 1 : Refuse(606);
+}
+
+int CheckVipSourceRates(ProjektInfo* vip) {
+  if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL) return 1;
+  // A VIP plays each object's samples at the VIP's rate and converts none:
+  // an object of another rate would reach the disc at the wrong speed, and
+  // no single rate of the VIP is right for all of them.
+  for (auto* t : Tracks(vip))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+      if (SourceRate(o) != vip->pi_Rate) {
+        for (auto* u : Tracks(vip))
+          for (auto* q = FirstEntry<PlayListEntry>(&u->si_Objects.list); q; q = NextEntry(q))
+            if (SourceRate(q) != 44100) return RefuseSource(q);
+        return RefuseSource(o);
+      }
+  return 1;
 }
 
 std::string TocPathOf(ProjektInfo* p, bool sealed) {
@@ -252,6 +283,7 @@ int SaveTOCWithNewFile(ProjektInfo* vip) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL) return 0;
   if (GetLastObjectEnd(vip) <= 0) return Refuse(193);
   if (!HasTrackMarker(vip)) return Refuse(61434);
+  if (!CheckVipSourceRates(vip)) return 0;
   TheSettings.Flags = (TheSettings.Flags & ~(0x20u | 0x1000u)) | 0x10u;
   ProjektInfo* bounced = BounceProjekt(vip, 0, 0, 2, 1, 0);
   if (!bounced) return 0;

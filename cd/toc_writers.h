@@ -19,9 +19,13 @@ std::string TocPathOf(ProjektInfo* projekt, bool sealed);
 int SaveTOCWithNewFile(ProjektInfo* vip);
 // One FILE line per object of the first two tracks ("no calculations").
 // 1 when every object of a VIP (and the VIP) is CD audio: 44100 Hz stereo,
-// 16-bit (24-bit sources have their own refusal); else message 606 and 0.
-// Other projects: 1.
+// 16-bit (24-bit sources have their own refusal); else message 606 naming
+// the first object's file that is not, and 0. Other projects: 1.
 int CheckCdAudioSources(ProjektInfo* vip);
+// 1 when every object of a VIP is at the VIP's rate (what a render of it
+// needs); else message 606 naming the first object's file not at 44100 Hz,
+// and 0. Other projects: 1.
+int CheckVipSourceRates(ProjektInfo* vip);
 int SaveTOCFromObjects(ProjektInfo* vip);
 // One FILE line for a physical project's own wave file.
 int SaveTOCForPhysProjekt(ProjektInfo* projekt);

@@ -83,7 +83,7 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
     unit->pu_RingIndex = unit->pu_RingIndex + 1 >= std::max(1, unit->pu_BufferCount) ? 0 : unit->pu_RingIndex + 1;
   if (p->pi_Kind == PROJEKT_VIRTUAL) return RenderVipBuffer(unit, ringIndex, extra);
 
-  EffectiveSpeed = std::trunc(ClampPlaySpeed(PlaySpeed) * 65536.0) / 65536.0;
+  EffectiveSpeed = std::trunc(UnitPlaySpeed(unit) * 65536.0) / 65536.0;
   const double speed = std::fabs(EffectiveSpeed);
   const bool direct = speed >= 0.99999 && speed <= 1.00001;
   int16_t* out = unit->pu_Buffers[unit->pu_RingIndex];
@@ -95,9 +95,9 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
     n = static_cast<int32_t>((static_cast<int64_t>(unit->pu_SourceSamples) * step + vs.vs_Phase) / 65536);
     unit->pu_SourceSamples = n + 1;
   }
-  const bool reverse = (p->pi_PlayOptions & PLAYOPT_REVERSE) != 0;
-  const bool intoRange = (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) != 0;
-  const bool overCut = (p->pi_PlayOptions & PLAYOPT_OVER_CUT) != 0;
+  const bool reverse = (UnitPlayOptions(unit) & PLAYOPT_REVERSE) != 0;
+  const bool intoRange = (UnitPlayOptions(unit) & PLAYOPT_INTO_RANGE) != 0;
+  const bool overCut = (UnitPlayOptions(unit) & PLAYOPT_OVER_CUT) != 0;
   const int result = reverse ? ReadBackward(unit, unit->pu_RingIndex, target)
                              : ReadForward(unit, unit->pu_RingIndex, target);
   if (result == READ_FAILED) return 0;
@@ -130,23 +130,23 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
       const int32_t unread = unit->pu_SourceSamples - used;
       const int32_t len = unit->pu_WindowEnd - unit->pu_WindowStart;
       int32_t pos = unit->pu_RenderPos + (reverse ? unread : -unread);
-      const bool steppedIn = intoRange && result == READ_INSIDE && !(p->pi_PlayOptions & PLAYOPT_INTO_RANGE);
+      const bool steppedIn = intoRange && result == READ_INSIDE && !(UnitPlayOptions(unit) & PLAYOPT_INTO_RANGE);
       if (steppedIn && (reverse ? pos > unit->pu_WindowEnd : pos < unit->pu_WindowStart)) {
         // The read ended right on the selection: its last frame was only
         // looked ahead at. The step into the selection waits for the next
         // buffer, which plays that frame first; a wrap would jump to the
         // selection's far end.
-        p->pi_PlayOptions |= PLAYOPT_INTO_RANGE;
+        UnitPlayOptions(unit) |= PLAYOPT_INTO_RANGE;
         unit->pu_RenderPos = pos;
         if (!UpdatePlayWindow(unit)) return 0;
-      } else if (overCut && !reverse && result == READ_INSIDE && !(p->pi_PlayOptions & PLAYOPT_OVER_CUT) &&
+      } else if (overCut && !reverse && result == READ_INSIDE && !(UnitPlayOptions(unit) & PLAYOPT_OVER_CUT) &&
                  pos < unit->pu_WindowStart) {
         // Likewise a pre-roll read that ended right on the cut: the jump over
         // it waits for the next buffer, which plays the pre-roll's last frame
         // first. A wrap would land on the end of the audio after the cut and
         // stop there without playing it.
         const int32_t back = unit->pu_WindowStart - pos;
-        p->pi_PlayOptions = PLAYOPT_OVER_CUT;
+        UnitPlayOptions(unit) = PLAYOPT_OVER_CUT;
         unit->pu_RenderPos = -1;
         if (!UpdatePlayWindow(unit)) return 0;
         unit->pu_RenderPos = unit->pu_WindowEnd - back;
@@ -189,21 +189,21 @@ int ReadForward(PlayUnit* unit, int ringIndex, void* buffer) {
       unit->pu_RenderPos += left;
       AddPositionEntries(unit, start, left);
     }
-    if (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) {
+    if (UnitPlayOptions(unit) & PLAYOPT_INTO_RANGE) {
       // From the start up to the selection: now the selection itself.
-      p->pi_PlayOptions &= ~PLAYOPT_INTO_RANGE;
+      UnitPlayOptions(unit) &= ~PLAYOPT_INTO_RANGE;
       if (!UpdatePlayWindow(unit)) return READ_FAILED;
       continue;
     }
-    if (p->pi_PlayOptions & PLAYOPT_OVER_CUT) {
+    if (UnitPlayOptions(unit) & PLAYOPT_OVER_CUT) {
       // The pre-roll up to the cut has played: on from its end.
       unit->pu_RenderPos = -1;
-      p->pi_PlayOptions = PLAYOPT_FROM_CUT_END;
+      UnitPlayOptions(unit) = PLAYOPT_FROM_CUT_END;
       if (!UpdatePlayWindow(unit)) return READ_FAILED;
       continue;
     }
     const int32_t rest = unit->pu_SourceSamples - unit->pu_FillOffset;
-    if (p->pi_PlayOptions & kOnceModes) {
+    if (UnitPlayOptions(unit) & kOnceModes) {
       PlayStoppedAtEnd = 1;
       StopRequest = 1;
       FillSilence(unit, rest);
@@ -254,15 +254,15 @@ int ReadBackward(PlayUnit* unit, int ringIndex, void* buffer) {
     unit->pu_FillOffset = top - avail;
     if (!ReadTracks(unit, avail, ringIndex, buffer)) return READ_FAILED;
     const int32_t rest = top - avail;
-    if (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) {
+    if (UnitPlayOptions(unit) & PLAYOPT_INTO_RANGE) {
       // From the end down to the selection: the rest of this buffer is
       // already the selection, not a wrap to the project end.
-      p->pi_PlayOptions &= ~PLAYOPT_INTO_RANGE;
+      UnitPlayOptions(unit) &= ~PLAYOPT_INTO_RANGE;
       if (!UpdatePlayWindow(unit)) return READ_FAILED;
       top = rest;
       continue;
     }
-    if (p->pi_PlayOptions & kOnceModes) {
+    if (UnitPlayOptions(unit) & kOnceModes) {
       unit->pu_FillOffset = 0;
       FillSilence(unit, rest);
       PlayStoppedAtEnd = 1;

@@ -267,9 +267,23 @@ int IsUnitOfProjekt(ProjektInfo* p, int index) {
   return 0;
 }
 
+uint32_t& UnitPlayOptions(PlayUnit* unit) {
+  return unit->pu_RenderEnd > 0 ? unit->pu_RenderOptions : unit->pu_Projekt->pi_PlayOptions;
+}
+
+double UnitPlaySpeed(const PlayUnit* unit) {
+  return unit && unit->pu_RenderEnd > 0 ? 1.0 : ClampPlaySpeed(PlaySpeed);
+}
+
 int UpdatePlayWindow(PlayUnit* unit) {
   ProjektInfo* p = unit ? unit->pu_Projekt : nullptr;
   if (!p) return 0;
+  if (unit->pu_RenderEnd > 0) {
+    unit->pu_WindowStart = 0;
+    unit->pu_WindowEnd = std::min(unit->pu_RenderEnd, p->pi_Size);
+    if (unit->pu_RenderPos < 0 || unit->pu_RenderPos > unit->pu_WindowEnd) unit->pu_RenderPos = 0;
+    return unit->pu_WindowEnd > 0 ? 1 : 0;
+  }
   uint32_t& options = p->pi_PlayOptions;
   bool reverse = (options & PLAYOPT_REVERSE) != 0;
   if ((PlaySpeed < 0 && !reverse) || (PlaySpeed > 0 && reverse)) {

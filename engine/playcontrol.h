@@ -57,6 +57,10 @@ int StartAllPlayUnits(ProjektInfo* projekt);
 int IsUnitOfProjekt(ProjektInfo* projekt, int index);
 
 int UpdatePlayWindow(PlayUnit* unit);
+// The play options a unit follows (its own for a render unit, else its
+// project's) and the speed it renders at (1 for a render unit).
+uint32_t& UnitPlayOptions(PlayUnit* unit);
+double UnitPlaySpeed(const PlayUnit* unit);
 void AddPositionEntry(int32_t position);
 // A meter entry of sb_PlayMeters (see below), due at the output frame count
 // stamp.

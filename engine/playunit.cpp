@@ -283,6 +283,8 @@ int SetupProjektPlayUnit(PlayUnit* unit, ProjektInfo* p, int32_t device, MsgWind
   unit->pu_Vari24 = VarispeedState{};
   unit->pu_SourceMode = PU_PROJEKT;
   unit->pu_Unity = 0;
+  unit->pu_RenderEnd = 0;
+  unit->pu_RenderOptions = 0;
   if (unit->pu_Master) {
     ThePlayBase.sb_AnchorMs = 0;
     ThePlayBase.sb_DevicePos = 0;

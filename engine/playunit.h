@@ -93,6 +93,12 @@ struct PlayUnit {
   uint8_t* pu_ReadBuffer;      // HD reads land here first (allocated at set-up)
   int64_t pu_ReadBufferBytes;
   int32_t pu_Unity;           // a render for a file or a disc: no output volume shift
+  // A render unit's own window [0, pu_RenderEnd) (0: a play unit). It plays
+  // that once, forwards, at speed 1, with pu_RenderOptions as its play
+  // options: what the user does to the project's range, cursor, play
+  // options or the transport meanwhile never reaches a file or a disc.
+  int32_t pu_RenderEnd;
+  uint32_t pu_RenderOptions;
   int32_t pu_CloseRefused;     // the device refused to close and the user was told
 };
 

@@ -21,15 +21,24 @@
 namespace {
 
 // The master unit set up without a device: it opens nothing and renders as
-// fast as it is asked. A VIP's AUX sends get the internal units they need.
-PlayUnit* PrepareRender(ProjektInfo* p) {
+// fast as it is asked, from 0 to end once, in a window of its own. A VIP's
+// AUX sends get the internal units they need.
+PlayUnit* PrepareRender(ProjektInfo* p, int32_t end) {
   ClosePlayUnits();
-  if (p->pi_Kind == PROJEKT_VIRTUAL) return PrepareAuxRender(p);
-  PlayMode = PLAYMODE_SINGLE;
-  PlayUnit* unit = &PlayUnits[0];
-  unit->pu_Master = 1;
-  if (!SetupProjektPlayUnit(unit, p, -1, 0)) return nullptr;
-  unit->pu_Unity = 1;
+  PlayUnit* unit = nullptr;
+  if (p->pi_Kind == PROJEKT_VIRTUAL) {
+    unit = PrepareAuxRender(p);
+  } else {
+    PlayMode = PLAYMODE_SINGLE;
+    unit = &PlayUnits[0];
+    unit->pu_Master = 1;
+    if (!SetupProjektPlayUnit(unit, p, -1, 0)) return nullptr;
+    unit->pu_Unity = 1;
+  }
+  if (!unit) return nullptr;
+  unit->pu_RenderEnd = std::max(1, end);
+  unit->pu_RenderOptions = PLAYOPT_ONCE;
+  unit->pu_RenderPos = 0;
   return unit;
 }
 
@@ -82,16 +91,9 @@ void SplitStereo(const int16_t* stereo, int16_t* left, int16_t* right, int32_t c
 
 int RenderToFile(ProjektInfo* p, HMMIO file, const std::string&, int32_t maximum) {
   if (!p || !file) return 0;
-  ClosePlayUnits();
-  const RangeInfo saved = p->pi_RangeInfo;
-  const uint32_t savedOptions = p->pi_PlayOptions;
   int32_t n = std::min(p->pi_Size, maximum);
-  p->pi_RangeInfo.ri_Left = 0;
-  p->pi_RangeInfo.ri_Right = n;
-  CurrentProjekt = p;
-  p->pi_PlayOptions |= PLAYOPT_ONCE;
   int ok = 1;
-  PlayUnit* unit = PrepareRender(p);
+  PlayUnit* unit = PrepareRender(p, n);
   if (!unit) {
     ok = 0;
   } else {
@@ -118,8 +120,6 @@ int RenderToFile(ProjektInfo* p, HMMIO file, const std::string&, int32_t maximum
     Ui().EndProgress();
   }
   EndRender(unit);
-  p->pi_RangeInfo = saved;
-  p->pi_PlayOptions = savedOptions;
   return ok;
 }
 
@@ -198,14 +198,11 @@ int StartRenderStream(ProjektInfo* p) {
   EngineState& s = TheEngineState;
   s.streamUnit = nullptr;
   if (!p) return 0;
-  ClosePlayUnits();
-  p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
-  CurrentProjekt = p;
-  p->pi_PlayOptions = PLAYOPT_ONCE;
   s.streamSavedBuffer = StreamBufferSetting(p);
   StreamBufferSetting(p) = kStreamBlockFrames;
   s.streamFirstSkip = 1;
-  PlayUnit* unit = PrepareRender(p);
+  // The whole project; past its end the stream gives silence.
+  PlayUnit* unit = PrepareRender(p, p->pi_Size);
   if (!unit) {
     StreamBufferSetting(p) = s.streamSavedBuffer;
     return 0;
@@ -238,16 +235,7 @@ int64_t ReadRenderStream(void* destination, int64_t n) {
     if (s.streamDelivered >= blockBytes) {
       s.streamBlock = s.streamAhead;
       s.streamDelivered = 0;
-      // The play window follows the project's range: whatever moved the
-      // cursor while the disc was written (a locate from outside, a window
-      // that still takes input) made the stream jump there, and the disc
-      // lost what lay between. The stream plays the whole project.
-      ProjektInfo* p = unit->pu_Projekt;
-      const RangeInfo moved = p->pi_RangeInfo;
-      p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = 0;
-      const int rendered = RenderNext(unit);
-      p->pi_RangeInfo = moved;
-      if (!rendered) return 0;
+      if (!RenderNext(unit)) return 0;
       s.streamAhead = unit->pu_RingIndex;
     }
     const int64_t take = std::min(blockBytes - s.streamDelivered, left);

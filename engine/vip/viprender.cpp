@@ -489,18 +489,18 @@ struct Render {
         c.vr_Pos += left;
         done += left;
       }
-      if (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) {
-        p->pi_PlayOptions &= ~PLAYOPT_INTO_RANGE;
+      if (UnitPlayOptions(unit) & PLAYOPT_INTO_RANGE) {
+        UnitPlayOptions(unit) &= ~PLAYOPT_INTO_RANGE;
         if (!UpdateWindow()) return 1;
         continue;
       }
-      if (p->pi_PlayOptions & PLAYOPT_OVER_CUT) {
+      if (UnitPlayOptions(unit) & PLAYOPT_OVER_CUT) {
         c.vr_Pos = -1;
-        p->pi_PlayOptions = PLAYOPT_FROM_CUT_END;
+        UnitPlayOptions(unit) = PLAYOPT_FROM_CUT_END;
         if (!UpdateWindow()) return 1;
         continue;
       }
-      if (p->pi_PlayOptions & kOnceModes) {
+      if (UnitPlayOptions(unit) & kOnceModes) {
         PlayStoppedAtEnd = 1;
         StopRequest = 1;
         played = done;
@@ -543,7 +543,7 @@ struct Render {
     AddPositionEntries(unit, c.vr_Pos, avail);
     c.vr_Pos = c.vr_WindowStart;
     const int32_t rest = frames - avail;
-    if (!(p->pi_PlayOptions & PLAYOPT_ONCE)) {
+    if (!(UnitPlayOptions(unit) & PLAYOPT_ONCE)) {
       const int32_t len = c.vr_WindowEnd - c.vr_WindowStart;
       if (rest >= len) {
         if (!Span(c.vr_WindowStart, len, rest - len)) return 0;
@@ -561,8 +561,8 @@ struct Render {
       StopRequest = 1;
       played = avail;  // at the buffer's start once it is turned round
     }
-    if (p->pi_PlayOptions & PLAYOPT_INTO_RANGE) {
-      p->pi_PlayOptions &= ~PLAYOPT_INTO_RANGE;
+    if (UnitPlayOptions(unit) & PLAYOPT_INTO_RANGE) {
+      UnitPlayOptions(unit) &= ~PLAYOPT_INTO_RANGE;
       UpdateWindow();
     }
     return 1;
@@ -603,7 +603,7 @@ int RenderVip(PlayUnit* unit, int ringIndex) {
     for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), ++index)
       if ((t->si_TrackFlags & TRK_RECORD) && TrackUsesDevice(p, index, unit->pu_Device)) TakeRecordInput(t);
   }
-  EffectiveSpeed = std::trunc(ClampPlaySpeed(PlaySpeed) * 65536.0) / 65536.0;
+  EffectiveSpeed = std::trunc(UnitPlaySpeed(unit) * 65536.0) / 65536.0;
   c.vr_Speed = EffectiveSpeed;
   const double speed = std::fabs(EffectiveSpeed);
   const bool direct = speed >= 0.99999 && speed <= 1.00001;

@@ -27,6 +27,7 @@ struct ReaderState {
   bool trayOpen = false;
   bool changed = true;  // the first asking sees a new CD
   bool playing = false, paused = false;
+  int32_t largestRead = 0;
 };
 ReaderState& Reader() {
   static ReaderState s;
@@ -60,6 +61,7 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::max(lo, std::min(
 }  // namespace
 
 CdReaderFaults& CdReaderTestFaults() { return Reader().faults; }
+int32_t CdReaderLargestRead() { return Reader().largestRead; }
 void ResetCdReader() { Reader() = ReaderState{}; }
 
 const char* CdDriveTypeName(int type) {
@@ -442,6 +444,13 @@ namespace {
 
 CdExtractCallbacks* gCallbacks = nullptr;
 int32_t gLastRead = -1;
+long (*gDriveRead)(cdrom_drive_t*, void*, lsn_t, long) = nullptr;
+
+// Every read the extraction asks of the drive, noted by its size.
+long NotedDriveRead(cdrom_drive_t* d, void* to, lsn_t begin, long sectors) {
+  Reader().largestRead = std::max(Reader().largestRead, static_cast<int32_t>(sectors));
+  return gDriveRead(d, to, begin, sectors);
+}
 
 void ParanoiaCallback(long inpos, paranoia_cb_mode_t function) {
   CdExtractCallbacks* c = gCallbacks;
@@ -491,6 +500,11 @@ int CdExtract(CdDisc& disc, const CdDriveInfo& drive, CdWaveWriter& writer, int3
   // The drive configuration's sectors per read: what each read asks of the
   // drive (the library's own guess otherwise).
   d->nsectors = std::clamp(drive.sectorsPerRead > 0 ? drive.sectorsPerRead : 27, 3, 999);
+  Reader().largestRead = 0;
+  if (d->read_audio) {
+    gDriveRead = d->read_audio;
+    d->read_audio = &NotedDriveRead;
+  }
   cdrom_paranoia_t* p = cdio_paranoia_init(d);
   if (!p) {
     cdio_cddap_close_no_free_cdio(d);

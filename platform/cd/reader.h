@@ -154,4 +154,6 @@ struct CdReaderFaults {
   bool statusFails = false;
 };
 CdReaderFaults& CdReaderTestFaults();
+// The most sectors one read of the last extraction asked of the drive.
+int32_t CdReaderLargestRead();
 void ResetCdReader();

@@ -229,6 +229,23 @@ TEST_F(CdReading, TheTimerSeesTheTrayOpenAndClose) {
   EXPECT_EQ(MsUntilNextDue(), -1);  // the timer went with the dialog
 }
 
+// A copy asks the drive for as many sectors at a time as the drive's
+// configuration says.
+TEST_F(CdReading, EachReadAsksTheDrivesSectorsPerRead) {
+  for (int32_t perRead : {5, 40}) {
+    SCOPED_TRACE(perRead);
+    ui->AnswerFile(FileDialogResult{Path("copy.wav"), 1});
+    dialogs.onDriveList = [perRead](CDriveListRules& r) {
+      r.Table().GetInfo(0).sectorsPerRead = perRead;
+      r.TrackList(0);
+    };
+    dialogs.onTrackList = [](CTrackListRules& r) { r.CopySelectedTracks({1}); };
+    LoadAudioCDTracks();
+    EXPECT_EQ(CdReaderLargestRead(), perRead);
+    EXPECT_EQ(ReadAll(Path("copy.wav")).size(), 44 + 375 * kSector);
+  }
+}
+
 TEST_F(CdReading, DriveListConfigurationAndSetupFiles) {
   CDriveListRules rules;
   EXPECT_EQ(rules.Lines(), std::vector<std::string>{"Image drive\t00\t00\t00\tGeneric SCSI-3 (MMC)"});

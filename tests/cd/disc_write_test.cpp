@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "cd/cd_doc.h"
 #include "cd/messages.h"
 #include "cd/recorder.h"
+#include "cd/toc.h"
 #include "cd/write_state.h"
 #include "model/base/settings.h"
 #include "platform/cd/burn_session.h"
@@ -229,6 +231,10 @@ TEST_F(DiscWrite, FailuresEndTheWriteWithTheirMessages) {
       {"no recorder", [](DiscWrite&) { CdImageTestFaults().recorders = 0; }, {8028}, nullptr},
       {"two recorders, none chosen", [](DiscWrite&) { CdImageTestFaults().recorders = 2; }, {579}, nullptr},
       {"options cancelled", [](DiscWrite& t) { t.dialogs.recording.reset(); }, {579}, nullptr},
+      {"no memory for the transfer",
+       [](DiscWrite&) { SetTocBufferAllocator([](std::vector<uint8_t>&, size_t) { throw std::bad_alloc(); }); },
+       {8004, 8754},
+       nullptr},
   };
   const std::string toc = ThreeTracks();
   for (const auto& r : rows) {
@@ -241,6 +247,7 @@ TEST_F(DiscWrite, FailuresEndTheWriteWithTheirMessages) {
     o.speed = 4;
     dialogs.recording = o;
     std::remove(cd::CdLogPath().c_str());
+    SetTocBufferAllocator(nullptr);
     r.set(*this);
     EXPECT_EQ(WriteCDFromTOC(nullptr, toc), 1);
     EXPECT_EQ(ui->Ids(), r.ids);

@@ -48,7 +48,8 @@ class MakeCd : public ProjektTest {
     ProjektTest::TearDown();
   }
   ProjektInfo* Vip(int32_t rate = 44100) {
-    ProjektInfo* src = ProjektBuilder("SRC.HDP").Hd().Stereo().Folder(TempDir()).Length(441000).Make();
+    ProjektInfo* src =
+        ProjektBuilder("SRC.HDP").Hd().Stereo().Rate(rate).Folder(TempDir()).Length(441000).Make();
     ProjektInfo* v = CreateNewVIP(4, 2);
     v->pi_Directory = TempDir();
     v->pi_Name = "DISC.VIP";
@@ -94,18 +95,19 @@ TEST_F(MakeCd, PhysicalProjectsThatNoCdHoldsAreRefusedBeforeTheDialog) {
 
 TEST_F(MakeCd, ModesWriteTheirTocAndModeOneWritesTheFilesItNames) {
   ProjektInfo* v = Vip(48000);
-  // Mode 0 at 48000 Hz: refused after its TOC.
+  // Mode 0 at 48000 Hz: refused before its TOC is written.
   dialogs.makeCd = MakeCdChoice{0, false, true};
-  EXPECT_EQ(MakeCD(v), -1);
-  EXPECT_EQ(ui->Ids(), std::vector<int>{621});
-  EXPECT_TRUE(CDOnTheFly);
-  // Mode 1 right after: the files of the TOC beside the VIP, not a render.
-  // There is none, and that is said.
-  ui->shown.clear();
-  v->pi_Rate = 44100;
-  dialogs.makeCd = MakeCdChoice{1, false, true};
   std::error_code ec;
   fs::remove(TocPathOf(v, true), ec);
+  EXPECT_EQ(MakeCD(v), -1);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{621});
+  EXPECT_FALSE(fs::exists(TocPathOf(v, true)));
+  // Mode 1 after a write on the fly: the files of the TOC beside the VIP,
+  // not a render. There is none, and that is said.
+  CDOnTheFly = true;
+  ui->shown.clear();
+  v->pi_Rate = FirstEntry<PlayListEntry>(&GetTrack(v, 0)->si_Objects.list)->ple_Projekt->pi_Rate = 44100;
+  dialogs.makeCd = MakeCdChoice{1, false, true};
   EXPECT_EQ(MakeCD(v), -1);
   EXPECT_FALSE(CDOnTheFly);
   ASSERT_EQ(ui->Ids(), std::vector<int>{61223});

@@ -130,6 +130,58 @@ TEST_F(RenderFileTest, VipFileAndStreamHoldTheSameMix) {
 
 // A one-channel VIP: its lone track paired with silence, a mono file whose
 // header says so.
+// A render stream plays its project from 0 to the end whatever the user's
+// selection, cursor, play options and the transport's speed are, before or
+// while it runs, and leaves them as they are.
+TEST_F(RenderFileTest, TheStreamOwnsItsWindowAndLeavesTheProjectsAlone) {
+  const int32_t len = 70000;  // over one block of the stream
+  ProjektInfo* vip = RampVip(4, 2, len);
+  ProjektInfo* hd = MakeRamp(2, len, MEM_HD);
+  ASSERT_TRUE(vip && hd);
+  for (ProjektInfo* p : {vip, hd}) {
+    SCOPED_TRACE(p->pi_Kind);
+    const std::string path = (dir / "whole.wav").string();
+    ASSERT_EQ(engine::RenderProjektToWaveFile(p, path, 1 << 30), 1);
+    const std::vector<uint8_t> bytes = ReadWav(path).data;
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(len) * 4);
+    const RangeInfo before = p->pi_RangeInfo;
+    p->pi_RangeInfo.ri_Left = 20000;
+    p->pi_RangeInfo.ri_Right = 30000;
+    p->pi_PlayOptions = PLAYOPT_REVERSE;
+    PlaySpeed = 0.5;
+    ASSERT_EQ(StartRenderStream(p), 1);
+    ASSERT_EQ(ReadRenderStream(nullptr, 10), 10);
+    std::vector<uint8_t> got(bytes.size());
+    const int64_t piece = 40000;
+    for (int64_t at = 0; at < static_cast<int64_t>(got.size()); at += piece) {
+      // The user moves the cursor, then a selection, turns play round.
+      p->pi_RangeInfo.ri_Left = p->pi_RangeInfo.ri_Right = static_cast<int32_t>(at / 4 + 5000) % len;
+      if (at % (2 * piece)) p->pi_RangeInfo.ri_Right = std::min(len, p->pi_RangeInfo.ri_Left + 9000);
+      p->pi_PlayOptions ^= PLAYOPT_REVERSE;
+      PlaySpeed = -PlaySpeed;
+      const int64_t n = std::min<int64_t>(piece, static_cast<int64_t>(got.size()) - at);
+      ASSERT_EQ(ReadRenderStream(got.data() + at, n), n);
+    }
+    const RangeInfo last = p->pi_RangeInfo;
+    const uint32_t lastOptions = p->pi_PlayOptions;
+    EXPECT_EQ(EndRenderStream(), 1);
+    const auto differs = std::mismatch(got.begin(), got.end(), bytes.begin());
+    EXPECT_TRUE(differs.first == got.end()) << "from frame " << (differs.first - got.begin()) / 4;
+    EXPECT_EQ(p->pi_RangeInfo.ri_Left, last.ri_Left);
+    EXPECT_EQ(p->pi_RangeInfo.ri_Right, last.ri_Right);
+    EXPECT_EQ(p->pi_PlayOptions, lastOptions);
+    // A file render leaves them too.
+    ASSERT_EQ(engine::RenderProjektToWaveFile(p, path, 1 << 30), 1);
+    EXPECT_TRUE(ReadWav(path).data == bytes);
+    EXPECT_EQ(p->pi_RangeInfo.ri_Left, last.ri_Left);
+    EXPECT_EQ(p->pi_PlayOptions, lastOptions);
+    p->pi_RangeInfo = before;
+    p->pi_PlayOptions = 0;
+    PlaySpeed = 1.0;
+  }
+  DeleteProjekt(vip);
+}
+
 TEST_F(RenderFileTest, OneChannelVipRendersAMonoFile) {
   ProjektInfo* vip = RampVip(0, 1, 2500);
   ASSERT_NE(vip, nullptr);

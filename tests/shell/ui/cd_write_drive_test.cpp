@@ -40,6 +40,7 @@
 #include "platform/cd/image.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
+#include "shell/tev4doc.h"
 #include "shell/ui/status_bar.h"
 #include "tests/shell/ui/drive_support.h"
 
@@ -74,8 +75,14 @@ T* Child(QDialog* d, int id) {
 
 class CdWriteDriveTest : public ::testing::Test {
  protected:
+  virtual ProgramStart Start() const { return ProgramStart::Quiet; }
   void SetUp() override {
-    program = std::make_unique<RunningProgram>("cd_write");
+    if (Start() == ProgramStart::NewUser) {
+      starter = std::make_unique<User>();
+      starter->failOnUnexpected = false;
+      starter->presses = {"&Close"};  // the tip of the day
+    }
+    program = std::make_unique<RunningProgram>("cd_write", Start());
     ASSERT_TRUE(program->Started());
     images = (program->Home().Dir() / "images").string();
     setenv("TESSAROVEN_CD", "image", 1);
@@ -158,6 +165,7 @@ class CdWriteDriveTest : public ::testing::Test {
   }
   std::string Cdrdao(int k) { return Shell("cd " + images + " && cdrdao show-toc disc-" + std::to_string(k) + ".cue"); }
 
+  std::unique_ptr<User> starter;  // the user of a new user's start, made before the program
   std::unique_ptr<RunningProgram> program;
   std::string images, script, tocText, shownTexts, firstTrackShown;
   std::vector<std::string> waves, answered;
@@ -193,11 +201,20 @@ TEST_F(CdWriteDriveTest, MakeCdInEachModeWritesTheDisc) {
   EXPECT_TRUE(Has(info, "Media Catalog Number (MCN): 0123456789012")) << info;
   EXPECT_TRUE(Has(info, "  2: 00:07:00  000375 audio  false  no")) << info;
 
-  // Mode 0, on the fly: the same audio rendered while it is written.
+  // Mode 0, on the fly: the same audio rendered while it is written, from
+  // a VIP with a selection, which stays as it was.
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  vip->pi_RangeInfo.ri_Left = 3 * 44100;
+  vip->pi_RangeInfo.ri_Right = 7 * 44100;
+  const uint32_t options = vip->pi_PlayOptions;
   Answer(user, 297);
   ASSERT_TRUE(frame->ExecuteCommand(33183));
   ASSERT_EQ(CdImageLastDisc(), 2) << ::testing::PrintToString(user.messages);
   EXPECT_EQ(ReadAll(CdImagePath(1, "bin")) == ReadAll(CdImagePath(2, "bin")), true);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_Left, 3 * 44100);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_Right, 7 * 44100);
+  EXPECT_EQ(vip->pi_PlayOptions, options);
 
   // Mode 1 after CD > Make CD (no calculations): the objects' own files.
   ASSERT_TRUE(frame->ExecuteCommand(33171));
@@ -215,7 +232,11 @@ TEST_F(CdWriteDriveTest, AVipAt48000HzIsConvertedInModeTwo) {
   User user;
   user.failOnUnexpected = false;
   ProjektInfo* vip = ThreeObjects();
+  // The VIP and its waves taken as 48 kHz ones: a VIP whose objects are of
+  // another rate than its own is refused by every mode.
   vip->pi_Rate = 48000;
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) o->ple_Projekt->pi_Rate = 48000;
   const double toCd = 44100.0 / 48000;
   const double frames = GetLastObjectEnd(vip) * toCd;
   Answer(user, 299);
@@ -322,7 +343,10 @@ TEST_F(CdWriteDriveTest, AShortTrackOnTheFlyIsPaddedAndTheWindowWaitsForTheWrite
     if (!status || QApplication::activeModalWidget()) return;
     ++looks;
     enabled += frame->isEnabled();
+    // The cursor moved, or a selection made (as a locate from outside or
+    // a window that still took input would): the disc does not follow.
     vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 8 * 44100;
+    if (looks % 2) vip->pi_RangeInfo.ri_Right = 9 * 44100;
     ran += frame->ExecuteCommand(33150);
     QTest::keyClick(frame, Qt::Key_T);
   });
@@ -417,6 +441,148 @@ TEST_F(CdWriteDriveTest, TheCdDialogsOfTheToolsMenu) {
   for (int i = 0; i < 300 && !fs::exists(argv); ++i) QTest::qWait(10);
   EXPECT_EQ(ReadAll(argv), script + "\n" + tocPath + "\n");
   EXPECT_EQ(answered, (std::vector<std::string>{"1666", "109", "1020", "109", "1019", "1553", "199", "1674"}));
+}
+
+// The program as a new user starts it: NEW.VIP open, the default settings.
+class CdWriteNewUserDriveTest : public CdWriteDriveTest {
+ protected:
+  ProgramStart Start() const override { return ProgramStart::NewUser; }
+  ProjektInfo* StartVip() const {
+    for (CTevMDIChildWnd* w : program->App().Frame()->ProjektWindows())
+      if (w->Doc()->Projekt()->pi_Name == std::string("NEW.VIP")) return w->Doc()->Projekt();
+    return nullptr;
+  }
+  void Activate(ProjektInfo* p) {
+    program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+    QApplication::processEvents();
+  }
+  // The files of the home's work folder, of the images' folder and of the
+  // VIP's folder.
+  std::vector<std::string> Written(const ProjektInfo* vip) const {
+    std::vector<std::string> files;
+    for (const std::string& dir : {program->Home().Work(), images, vip->pi_Directory})
+      if (fs::is_directory(dir))
+        for (const auto& e : fs::recursive_directory_iterator(dir)) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+};
+
+// A 48 kHz wave taken into a stereo VIP (which takes the wave's rate), and
+// one opened as an HD project: no road that puts their samples on a disc as
+// they stand, nor the render on the fly, writes a disc or a file; each says
+// why. The new file for the whole CD converts the VIP to 44.1 kHz.
+TEST_F(CdWriteNewUserDriveTest, FortyEightKilohertzGoesToNoDiscUnconverted) {
+  User& user = *starter;
+  ASSERT_NE(StartVip(), nullptr);
+  CMainFrame* frame = program->App().Frame();
+  const std::string wave = WriteHissThenToneWave(program->Home().Work() + "hi.wav", 48000, 48000, 6 * 48000);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source->pi_Rate, 48000);
+  ASSERT_EQ(GetTrack(vip, 0)->si_Objects.count, 1) << ::testing::PrintToString(user.seen);
+  EXPECT_EQ(vip->pi_Rate, 48000);
+  Activate(vip);
+  ASSERT_TRUE(frame->ExecuteCommand(33156));  // Set Track Indices on Object Edges
+  std::vector<std::string> before = Written(vip);
+  int discs = 0;
+  auto refused = [&](const char* road, const std::string& text) {
+    SCOPED_TRACE(road);
+    EXPECT_EQ(CdImageLastDisc(), discs);
+    EXPECT_EQ(Written(vip), before);
+    bool said = false;
+    for (const std::string& m : user.messages) said |= Has(m, text);
+    EXPECT_TRUE(said) << ::testing::PrintToString(user.messages);
+    user.messages.clear();
+  };
+  const char* kCdOnly = "You can burn Files with 44.100 Hz Stereo on CD only!";
+  // CD > Make CD (no calculations), sealed and plain.
+  for (bool sealed : {true, false}) {
+    if (sealed)
+      TheSettings.Flags |= kFlagsSealedToc;
+    else
+      TheSettings.Flags &= ~kFlagsSealedToc;
+    ASSERT_TRUE(frame->ExecuteCommand(33171));
+    refused("no calculations", kCdOnly);
+  }
+  // Make CD from the TOC that names the files, then on the fly.
+  Answer(user, 298);
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  refused("Make CD, no calculations", kCdOnly);
+  Answer(user, 297);
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  refused("Make CD on the fly", "This project has not the CD sample rate 44100 Hz.");
+
+  // The HD project of the wave: Make CD says so before it asks anything;
+  // CD > Make CD (no calculations) is greyed, it names a VIP's objects.
+  Activate(source);
+  EXPECT_FALSE(frame->QueryCommandState(33171).Enabled());
+  user.seen.clear();
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  refused("HD project", kCdOnly);
+  EXPECT_EQ(user.seen.size(), 1u) << ::testing::PrintToString(user.seen);
+
+  // One new file for the whole CD: the VIP's 6 s at 44.1 kHz.
+  Activate(vip);
+  Answer(user, 299);
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  ASSERT_EQ(CdImageLastDisc(), 1) << ::testing::PrintToString(user.messages);
+  EXPECT_NEAR(static_cast<double>(fs::file_size(CdImagePath(1, "bin"))) / 4, 6 * 44100, 588);
+
+  // A 44.1 kHz wave taken in after it puts the VIP back at 44.1 kHz; the
+  // 48 kHz object would play at the wrong speed in every render of it, so
+  // no mode writes a disc, and the message names its file.
+  const std::string cd = WriteStereoWave16(program->Home().Work() + "cd.wav", 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 5000), static_cast<int16_t>(-(i % 3000))};
+  });
+  ASSERT_NE(OpenPhysProjektFile(cd, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  ASSERT_EQ(GetTrack(vip, 0)->si_Objects.count, 2);
+  ASSERT_EQ(vip->pi_Rate, 44100);
+  Activate(vip);
+  discs = 1;
+  before = Written(vip);
+  user.messages.clear();
+  const std::string named = std::string(kCdOnly) + " \n" + wave;
+  for (int mode : {297, 298, 299}) {
+    Answer(user, mode);
+    ASSERT_TRUE(frame->ExecuteCommand(33183));
+    refused(("mixed rates, mode " + std::to_string(mode)).c_str(), named);
+  }
+  ASSERT_TRUE(frame->ExecuteCommand(33153));  // CD > Save TOC: one new file
+  refused("mixed rates, Save TOC", named);
+}
+
+// An HD project burned on the fly with the start-up NEW.VIP open: the disc
+// holds the project's own samples, byte for byte; the project's selection,
+// cursor and play options are as the user left them.
+TEST_F(CdWriteNewUserDriveTest, AnHdProjectIsBurnedAtUnityWithTheStartUpVipOpen) {
+  User& user = *starter;
+  ProjektInfo* startVip = StartVip();
+  ASSERT_NE(startVip, nullptr);
+  ASSERT_GT(startVip->pi_MixHeadroom, 0);  // the playback headroom that must not reach the disc
+  const std::string wave = WriteStereoWave16(program->Home().Work() + "loud.wav", 5 * 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 37) % 32000 - 16000), static_cast<int16_t>(16000 - (i * 11) % 32000)};
+  });
+  ProjektInfo* hd = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, nullptr);
+  ASSERT_NE(hd, nullptr);
+  Activate(hd);
+  hd->pi_RangeInfo.ri_Left = 44100;
+  hd->pi_RangeInfo.ri_Right = 3 * 44100;
+  const uint32_t options = hd->pi_PlayOptions;
+  Answer(user, 297);
+  ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33183));
+  ASSERT_EQ(CdImageLastDisc(), 1) << ::testing::PrintToString(user.messages);
+  const std::string audio = ReadAll(wave).substr(44);
+  const std::string bin = ReadAll(CdImagePath(1, "bin"));
+  ASSERT_GE(bin.size(), audio.size());
+  EXPECT_TRUE(bin.compare(0, audio.size(), audio) == 0);
+  EXPECT_EQ(bin.substr(audio.size()), std::string(bin.size() - audio.size(), '\0'));
+  EXPECT_EQ(hd->pi_RangeInfo.ri_Left, 44100);
+  EXPECT_EQ(hd->pi_RangeInfo.ri_Right, 3 * 44100);
+  EXPECT_EQ(hd->pi_PlayOptions, options);
 }
 
 }  // namespace

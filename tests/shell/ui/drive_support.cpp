@@ -176,15 +176,17 @@ void CaptureNullAudioIn(const ProgramHome& home) {
   UseSimulatedClock(true);
 }
 
-std::string WriteStereoWave16(const std::string& path, int32_t frames,
-                              const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame) {
+namespace {
+
+std::string WriteStereoWave16At(const std::string& path, int32_t frames,
+                                const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame, int32_t rate) {
   WAVEFORMATEX f{};
   f.wFormatTag = WAVE_FORMAT_PCM;
   f.nChannels = 2;
-  f.nSamplesPerSec = 44100;
+  f.nSamplesPerSec = static_cast<uint32_t>(rate);
   f.wBitsPerSample = 16;
   f.nBlockAlign = 4;
-  f.nAvgBytesPerSec = 44100 * 4;
+  f.nAvgBytesPerSec = static_cast<uint32_t>(rate) * 4;
   std::vector<int16_t> values;
   values.reserve(static_cast<size_t>(frames) * 2);
   for (int32_t i = 0; i < frames; ++i) {
@@ -196,6 +198,13 @@ std::string WriteStereoWave16(const std::string& path, int32_t frames,
   if (!w.Open(path, f)) return {};
   w.Append(reinterpret_cast<const char*>(values.data()), values.size() * 2);
   return w.Close() ? path : std::string();
+}
+
+}  // namespace
+
+std::string WriteStereoWave16(const std::string& path, int32_t frames,
+                              const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame) {
+  return WriteStereoWave16At(path, frames, frame, 44100);
 }
 
 User::User() {
@@ -332,10 +341,16 @@ std::string WriteHissThenToneWave(const std::string& path, int32_t rate, int32_t
     at ^= at >> 15;
     return static_cast<int>(at >> 20) - 2048;
   };
-  return WriteStereoWave16(path, frames, [&](int32_t k) {
-    const int tone = k >= hissFrames ? static_cast<int>(8000 * std::sin(2 * M_PI * 1000.0 * k / rate)) : 0;
-    return std::pair<int16_t, int16_t>{static_cast<int16_t>(tone + hiss(2 * k)), static_cast<int16_t>(tone + hiss(2 * k + 1))};
-  });
+  // The header says the rate: a wave of another rate than 44.1 kHz was one
+  // of 44.1 kHz to the program, whatever its tone was made for.
+  return WriteStereoWave16At(
+      path, frames,
+      [&](int32_t k) {
+        const int tone = k >= hissFrames ? static_cast<int>(8000 * std::sin(2 * M_PI * 1000.0 * k / rate)) : 0;
+        return std::pair<int16_t, int16_t>{static_cast<int16_t>(tone + hiss(2 * k)),
+                                           static_cast<int16_t>(tone + hiss(2 * k + 1))};
+      },
+      rate);
 }
 
 ProjektInfo* OpenHissWithNoiseSample(const RunningProgram& program, int32_t rate, int32_t hissFrames,
