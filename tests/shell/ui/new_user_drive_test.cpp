@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "cd/recorder.h"
+#include "edit/take_manager.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "engine/vip/bounce.h"
@@ -73,6 +74,22 @@ int Peak(ProjektInfo* p) {
     for (int16_t x : v) peak = std::max(peak, std::abs(int{x}));
   }
   return peak;
+}
+
+PlayListEntry* FirstObject(ProjektInfo* p) {
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    if (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) return o;
+  return nullptr;
+}
+
+// The interleaved values of a project's first track from frame from on.
+std::vector<int16_t> Values(ProjektInfo* p, int32_t from, int32_t frames) {
+  SampleInfo* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list);
+  std::vector<int16_t> v(static_cast<size_t>(frames) * std::max(1, int{t->si_Channels}));
+  VPointer* vp = CreateVPointer(t, from, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
+  FreeVPointer(vp, "TEST", __LINE__);
+  return v;
 }
 
 void Click(QWidget* d, const char* name) {
@@ -286,7 +303,7 @@ TEST(NewUserDriveTest, EveryRoadOnceFromAFreshHome) {
 
 // The record dialog of the start-up NEW.VIP (stereo tracks) opened a second
 // time with R shows the VIP's mode, and its take is recorded without asking
-// about another Mono-/Stereo-Mode.
+// about another Mono-/Stereo-Mode; nothing of the first take is lost.
 TEST(NewUserDriveTest, RecordParameterOpenedAgainShowsTheVipsMode) {
   User user;
   user.failOnUnexpected = false;
@@ -303,6 +320,9 @@ TEST(NewUserDriveTest, RecordParameterOpenedAgainShowsTheVipsMode) {
   frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
   QApplication::processEvents();
   user.closeRecordDialog = false;
+  ProjektInfo* takes = nullptr;  // the record project
+  std::vector<int16_t> firstTake;
+  int32_t frames = 0;
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     DialogSteps steps;
@@ -335,7 +355,35 @@ TEST(NewUserDriveTest, RecordParameterOpenedAgainShowsTheVipsMode) {
     ASSERT_EQ(user.questions.size(), asked + 1) << ::testing::PrintToString(user.questions);
     EXPECT_NE(user.questions.back().find("Recording OK"), std::string::npos) << user.questions.back();
     EXPECT_GE(Objects(vip), 1) << ::testing::PrintToString(user.seen);
+    if (round == 0) {
+      PlayListEntry* o = FirstObject(vip);
+      ASSERT_NE(o, nullptr);
+      takes = o->ple_Projekt;
+      frames = takes->pi_Size;
+      ASSERT_GT(frames, 0);
+      firstTake = Values(takes, 0, frames);
+    }
   }
   user.closeRecordDialog = true;
+
+  // The second take, recorded from the same selection start, goes over the
+  // first on its track; the first stays a take of the record project, its
+  // audio untouched, and the Take Manager offers it for that object.
+  ASSERT_EQ(Objects(vip), 1);
+  PlayListEntry* o = FirstObject(vip);
+  EXPECT_STREQ(o->ple_Name, "Take2");
+  EXPECT_EQ(o->ple_Position, vip->pi_RangeInfo.ri_Left);
+  ASSERT_EQ(o->ple_Projekt, takes);
+  EXPECT_EQ(takes->pi_Size, 2 * frames);
+  PlayListEntry* take1 = nullptr;
+  for (auto* r = FirstEntry<PlayListEntry>(&takes->pi_Ranges.list); r; r = NextEntry(r))
+    if (std::string(r->ple_Name) == "Take1") take1 = r;
+  ASSERT_NE(take1, nullptr);
+  EXPECT_TRUE(take1->ple_Flags & PLE_TAKE);
+  EXPECT_TRUE(SameOriginalTrack(o, take1));
+  EXPECT_TRUE(TakeCoversObject(o, take1));
+  EXPECT_EQ(take1->ple_EndSample - take1->ple_StartSample, frames);
+  EXPECT_TRUE(Values(takes, take1->ple_StartSample, frames) == firstTake);
+  EXPECT_FALSE(Values(takes, o->ple_StartSample, frames) == firstTake);
 }
 }  // namespace
