@@ -133,11 +133,22 @@ void ChooseEQSetup(ParaEQSettings& s, int index) {
   if (gSlots.slot[gSlots.index].freq[0] != 0) FromSlot(gSlots.slot[gSlots.index], s);
 }
 
-int FreqToFader(double hz) { return static_cast<int>((std::log10(std::max(hz, 1.0)) - 1) * 100); }
+namespace {
+
+// A fader position for any value an edit may hold: what is no number (typed
+// "nan", say) sits at the bottom, and nothing leaves the int range.
+int FaderPosition(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(v, -1e6, 1e6));
+}
+
+}  // namespace
+
+int FreqToFader(double hz) { return FaderPosition((std::log10(std::max(hz, 1.0)) - 1) * 100); }
 uint32_t FaderToFreq(int v) { return static_cast<uint32_t>(std::pow(10.0, (v + 0.5) * 0.01 + 1)); }
-int QToFader(double q) { return static_cast<int>(std::log10(std::max(q, 1e-6)) * 100 + 100); }
+int QToFader(double q) { return FaderPosition(std::log10(std::max(q, 1e-6)) * 100 + 100); }
 float FaderToQ(int v) { return static_cast<float>(std::pow(10.0, (v + 0.5 - 100) * 0.01)); }
-int LevelToFader(double db) { return static_cast<int>(db * 10 + 200); }
+int LevelToFader(double db) { return FaderPosition(db * 10 + 200); }
 float FaderToLevel(int v) { return static_cast<float>((v - 200) * 0.1); }
 int EQVolumeToFader(int db) { return db + 20; }
 int EQFaderToVolume(int v) { return v - 20; }

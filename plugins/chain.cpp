@@ -4,6 +4,7 @@
 
 #include "model/project/projekt.h"
 #include "platform/ui/messages.h"
+#include "platform/ui/services.h"
 #include "plugins/blob.h"
 
 namespace plugins {
@@ -15,7 +16,9 @@ bool Runs(const PlugInEntry& e) { return !e.pie_Placeholder && e.pie_Instance[0]
 std::string MakeInstances(PlugInChain* chain, PlugInEntry& e) {
   const lv2::PlugInInfo* info = lv2::FindPlugIn(e.pie_Uri);
   if (!info) return "not installed";
-  const std::string verdict = lv2::ProbePlugIn(e.pie_Uri, chain->pc_Rate);
+  // The helper may take up to its limit: the windows answer meanwhile.
+  const std::string verdict =
+      lv2::ProbePlugIn(e.pie_Uri, chain->pc_Rate, lv2::kProbeLimitMs, [] { Ui().KeepResponsive(); });
   if (!verdict.empty()) return verdict;
   PlugInFit fit;
   if (!FitPlugIn(chain->pc_Channels, info->audioIns, info->audioOuts, &fit)) return "media type";

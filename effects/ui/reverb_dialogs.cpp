@@ -198,10 +198,22 @@ CFilterDlg::CFilterDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void CFilterDlg::accept() {
-  TheSettings.LowPassCenter = low_.Value();
-  TheSettings.BandPassCenter = band_.Value();
-  TheSettings.HighPassCenter = high_.Value();
-  TheSettings.BandPassWidth = IntOf(width_);
+  // A value out of its range, or no number, is said and the dialog stays:
+  // clamped silently it would filter at a frequency nobody typed.
+  int32_t centers[3] = {};
+  const FadedEdit* all[3] = {&low_, &band_, &high_};
+  for (int i = 0; i < 3; ++i)
+    if (!ReadInRange(*all[i], 0, 20000, &centers[i])) return;
+  int32_t width = 0;
+  if (!ExchangeIntInRange(width_->text().toStdString(), 1, 20000, &width)) {
+    width_->setFocus();
+    width_->selectAll();
+    return;
+  }
+  TheSettings.LowPassCenter = centers[0];
+  TheSettings.BandPassCenter = centers[1];
+  TheSettings.HighPassCenter = centers[2];
+  TheSettings.BandPassWidth = width;
   TheSettings.PassSelect = (lowOn_->isChecked() ? 0x1 : 0) | (bandOn_->isChecked() ? 0x2 : 0) |
                            (highOn_->isChecked() ? 0x4 : 0);
   ClampFilterSettings();
@@ -285,9 +297,16 @@ bool CDsp7Dlg::Store() {
   // "nan" or "inf" would pass every clamp after it.
   double feedback = 0.0;
   if (!ExchangeReal(feedback_->text().toStdString(), &feedback)) return false;
+  // A delay out of its range, or no number, is said rather than clamped.
+  int32_t delay = 0;
+  if (!ExchangeIntInRange(delay_->text().toStdString(), 1, 32767, &delay)) {
+    delay_->setFocus();
+    delay_->selectAll();
+    return false;
+  }
   for (int i = 0; i < 3; ++i)
     if (algorithm_[i]->isChecked()) s.dsp7_Algorithm = static_cast<int16_t>(i + 1);
-  s.dsp7_Delay = static_cast<int16_t>(std::clamp(IntOf(delay_), 1, 32767));
+  s.dsp7_Delay = static_cast<int16_t>(delay);
   s.dsp7_Feedback = static_cast<float>(std::clamp(feedback, -1e6, 1e6));
   s.dsp7_From = IntOf(from_);
   s.dsp7_To = IntOf(to_);

@@ -3,6 +3,7 @@
 // instances with buffers of their own, their controls, presets, reported
 // latency and state as text. Everything but the probe runs on the ui thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -84,10 +85,12 @@ class Instance {
 // reason ("crashed: signal 11", "failed: ...", "hangs: ..."). The plug-in's
 // code gets limitMs of wall time; the helper's own start-up up to
 // kProbeStartLimitMs. The verdict of a URI is kept for the run; the rate of
-// its first probe decides.
+// its first probe decides. While the helper runs, waiting (if any) is called
+// every few milliseconds, so that the caller's windows go on answering.
 constexpr int64_t kProbeLimitMs = 5000;
 constexpr int64_t kProbeStartLimitMs = 60000;
-std::string ProbePlugIn(const std::string& uri, double rate, int64_t limitMs = kProbeLimitMs);
+std::string ProbePlugIn(const std::string& uri, double rate, int64_t limitMs = kProbeLimitMs,
+                        const std::function<void()>& waiting = {});
 // The probe's own work, for the helper program; returns its exit code. A
 // readyFd of 0 or more gets one byte (and is closed) when the plug-in's code
 // is about to run.

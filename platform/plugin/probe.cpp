@@ -76,7 +76,7 @@ int64_t ChildCpuMs(pid_t pid) {
 // time limit counts the plug-in's own time, not the helper's start-up (its
 // loading of the plug-in list, seconds on a loaded machine under the
 // sanitizers). A start-up that never ends is cut off too.
-std::string Spawn(const std::string& uri, double rate, int64_t limitMs) {
+std::string Spawn(const std::string& uri, double rate, int64_t limitMs, const std::function<void()>& waiting) {
   const std::string program = ProbeProgramPath();
   if (program.empty() || access(program.c_str(), X_OK) != 0) return "failed: no probe program";
   const std::string rateText = std::to_string(rate);
@@ -138,6 +138,7 @@ std::string Spawn(const std::string& uri, double rate, int64_t limitMs) {
       verdict = running ? "hangs: no end within " + Seconds(limitMs) : "hangs: the probe did not start";
       break;
     }
+    if (waiting) waiting();
     usleep(2000);
   }
   close(ready[0]);
@@ -159,10 +160,11 @@ std::string ProbeProgramPath() {
   return path.substr(0, slash + 1) + "tess_lv2_probe";
 }
 
-std::string ProbePlugIn(const std::string& uri, double rate, int64_t limitMs) {
+std::string ProbePlugIn(const std::string& uri, double rate, int64_t limitMs,
+                        const std::function<void()>& waiting) {
   auto it = Verdicts().find(uri);
   if (it != Verdicts().end()) return it->second;
-  std::string verdict = FindPlugIn(uri) ? Spawn(uri, rate, limitMs) : "not installed";
+  std::string verdict = FindPlugIn(uri) ? Spawn(uri, rate, limitMs, waiting) : "not installed";
   Verdicts()[uri] = verdict;
   return verdict;
 }

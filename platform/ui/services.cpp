@@ -20,6 +20,7 @@ void UiServices::EndProgress() {}
 bool UiServices::IsKeyDown(int) { return false; }
 int UiServices::AsyncKeyState(int virtualKey) { return IsKeyDown(virtualKey) ? 0x8000 : 0; }
 void UiServices::ForgetKey(int) {}
+void UiServices::KeepResponsive() {}
 bool UiServices::OpenProjektWindow(ProjektInfo*, bool) { return true; }
 std::optional<FileDialogResult> UiServices::ChooseFile(const FileDialogRequest&) { return std::nullopt; }
 std::optional<std::string> UiServices::ChooseDirectory(const std::string&, const std::string&) {

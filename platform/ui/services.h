@@ -120,6 +120,10 @@ class UiServices {
   // A pass that polls a key starts here: what the key did before (a press,
   // even one whose release went to another window) is no longer reported.
   virtual void ForgetKey(int virtualKey);
+  // Called over and over while the ui thread waits on something outside
+  // (a helper process): once the event loop has starved, the windows are
+  // painted and the menus answer, as during a long operation's key polls.
+  virtual void KeepResponsive();
 
   // Opens the window of a newly created project; minimised for special
   // projects. False when no window could be made.

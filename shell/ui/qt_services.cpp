@@ -238,20 +238,23 @@ bool QtUiServices::MovePointer(ProjektInfo* projekt, int32_t clientX, int32_t cl
   return QCursor::pos() == target;
 }
 
+void QtUiServices::KeepResponsive() {
+  if (Polling() || clock_.elapsed() - lastIdleMs_ < kStarvedMs) return;
+  SetInsideOperationPoll(true);
+  QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+  SetInsideOperationPoll(false);
+  if (TakeAbortRequest()) {
+    // Outside the poll, so that the question it asks can be answered.
+    if (frame_) frame_->RunAbortCommand();
+  }
+}
+
 bool QtUiServices::IsKeyDown(int virtualKey) {
   if (virtualKey == VK_SHIFT)
     return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier;
   if (virtualKey == VK_CONTROL)
     return QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier;
-  if (!Polling() && clock_.elapsed() - lastIdleMs_ >= kStarvedMs) {
-    SetInsideOperationPoll(true);
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-    SetInsideOperationPoll(false);
-    if (TakeAbortRequest()) {
-      // Outside the poll, so that the question it asks can be answered.
-      if (frame_) frame_->RunAbortCommand();
-    }
-  }
+  KeepResponsive();
   const bool down = held_.count(virtualKey) || latched_.count(virtualKey);
   latched_.erase(virtualKey);
   return down;

@@ -31,6 +31,7 @@ class QtUiServices : public UiServices, public QObject {
   // (a press between two buffers is not missed).
   int AsyncKeyState(int virtualKey) override;
   void ForgetKey(int virtualKey) override;
+  void KeepResponsive() override;
   // Through the window system; refused where it ignores such moves (the
   // pointer is then not where it was sent).
   bool MovePointer(ProjektInfo* projekt, int32_t clientX, int32_t clientY) override;

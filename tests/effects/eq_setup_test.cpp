@@ -33,6 +33,14 @@ TEST_F(EQSetupTest, FaderLawsAndEditLimits) {
   EXPECT_NEAR(FaderToQ(100), std::pow(10.0, 0.005), 1e-6);
   EXPECT_EQ(LevelToFader(-6.5), 135);
   EXPECT_FLOAT_EQ(FaderToLevel(260), 6.0f);
+  // Whatever an edit holds while it is typed puts its fader somewhere: no
+  // number at the bottom, nothing past the int range.
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (int (*law)(double) : {&FreqToFader, &QToFader, &LevelToFader}) {
+    EXPECT_EQ(law(nan), 0);
+    EXPECT_EQ(law(inf), 1000000);
+  }
+  EXPECT_EQ(LevelToFader(-inf), -1000000);
   EXPECT_EQ(EQVolumeToFader(-20), 0);
   EXPECT_EQ(EQFaderToVolume(40), 20);
   EXPECT_EQ(ParaEQFreqFromEdit(0), 10u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/plugin/lv2host.h"
 #include "tests/plugins/plugin_fixture.h"
@@ -116,6 +117,24 @@ TEST_F(Lv2HostTest, ABlockingPlugInIsRefusedWhenItsTimeIsUp) {
   lv2::ForgetProbeVerdicts();
   EXPECT_EQ(lv2::ProbePlugIn(kBlock, 44100, 200), "hangs: no end within 0.2 s");
   EXPECT_EQ(lv2::ProbePlugIn(kBlock, 44100), "hangs: no end within 0.2 s");
+  lv2::ForgetProbeVerdicts();
+}
+
+// The caller's wait goes on answering while the plug-in's code runs: the
+// waiting hook is called meanwhile, here letting the blocked plug-in go.
+TEST_F(Lv2HostTest, TheProbesWaitCallsTheCallerWhileThePlugInRuns) {
+  const std::string release = ::testing::TempDir() + "probe_release";
+  std::remove(release.c_str());
+  setenv("TESS_TEST_RELEASE", release.c_str(), 1);
+  lv2::ForgetProbeVerdicts();
+  int calls = 0;
+  const auto waiting = [&] {
+    if (++calls == 20) std::fclose(std::fopen(release.c_str(), "w"));
+  };
+  EXPECT_EQ(lv2::ProbePlugIn(kBlock, 44100, lv2::kProbeLimitMs, waiting), "");
+  EXPECT_GE(calls, 20);
+  unsetenv("TESS_TEST_RELEASE");
+  std::remove(release.c_str());
   lv2::ForgetProbeVerdicts();
 }
 

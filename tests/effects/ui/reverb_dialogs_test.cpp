@@ -71,8 +71,8 @@ TEST_F(ReverbDialogsTest, ReverbPresetsAndFadersStoreOnOkOnly) {
 TEST_F(ReverbDialogsTest, FilterBoxesAndHeldValues) {
   WhenUp("118", {[](QDialog* d) {
            EXPECT_FALSE(Child<QPushButton>(d, 3)->isEnabled());
-           Type(d, 208, "25000");
-           Type(d, 213, "0");
+           Type(d, 208, "20000");
+           Type(d, 213, "1");  // values out of range are refused at OK: effects_sweep_drive_test
            Type(d, 210, "300");
            EXPECT_EQ(Child<QScrollBar>(d, 207)->value(), 20000 - 300);
            Child<QCheckBox>(d, 216)->setChecked(true);

@@ -1,6 +1,6 @@
 /* The LV2 plug-ins the host's tests run: small, exact, and each showing one
    thing the host must cope with (a stereo pair, reported latency, state of
-   its own, a refused instance, a crash in run). */
+   its own, a refused instance, a crash in run, a run that waits). */
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -170,10 +170,13 @@ static void run_crash(LV2_Handle h, uint32_t n) {
   volatile int* nowhere = NULL;
   *nowhere = 1;
 }
-/* block: as crash, but its run waits for ever */
+/* block: as crash, but its run waits until the file named by
+   TESS_TEST_RELEASE exists (for ever without it), then passes its input */
 static void run_block(LV2_Handle h, uint32_t n) {
-  (void)h; (void)n;
-  for (;;) pause();
+  const char* release = getenv("TESS_TEST_RELEASE");
+  while (!release || access(release, F_OK) != 0) usleep(1000);
+  Plug* p = (Plug*)h;
+  memcpy(p->out[0], p->in[0], n * sizeof(float));
 }
 static void run_plain(LV2_Handle h, uint32_t n) {
   Plug* p = (Plug*)h;

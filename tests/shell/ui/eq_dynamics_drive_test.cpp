@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -264,3 +265,71 @@ TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
 }
 
 }  // namespace
+
+// A setup that cannot be written is said with the file's name, whatever the
+// dialog: here a name below a file (no file permission, so also refused when
+// the tests run as root). The dialog stays open and Cancel leaves the data
+// as it was.
+TEST(EQDynamicsDriveTest, ASetupThatCannotBeWrittenIsSaid) {
+  RunningProgram program("setup_not_written_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  if (!service::IsInstalled("equalizer dialogs")) GTEST_SKIP() << "the equalizer dialogs are not there";
+  const std::string work = program.Home().Work();
+  const std::string wave = WriteStereoWave16(work + "take.wav", 6000, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
+  });
+  ASSERT_FALSE(wave.empty());
+  // The convolution takes its impulse from another open project.
+  ASSERT_NE(OpenProjektByName(WriteStereoWave16(work + "impulse.wav", 300, [](int32_t i) {
+              return std::pair{static_cast<int16_t>(20000 - i * 60), static_cast<int16_t>(i * 60)};
+            }), 0, 1),
+            nullptr);
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  CMainFrame* f = app.Frame();
+  struct Dialog {
+    const char* name;
+    int command;
+    const char* dialog;
+    const char* save;  // its Save Setup button
+    const char* ext;
+  } dialogs[] = {
+      {"parametric equalizer", 32998, "153", "191", ".peq"}, {"graphic equalizer", 33005, "1538", "Save", ".geq"},
+      {"compressor / expander", 33053, "169", "191", ".dyn"}, {"convolution", 33276, "1558", "191", ".cvl"},
+      {"room simulation", 33277, "1560", "191", ".rms"},
+  };
+  // The file dialog makes a folder that is not there; a file is in the way.
+  const std::string target = wave + "/setup";
+  const std::vector<int16_t> before = Frames(p, 0, 6000);
+  for (const Dialog& c : dialogs) {
+      SCOPED_TRACE(c.name);
+      f->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+      QApplication::processEvents();
+      p->pi_RangeInfo.ri_Left = 1000;
+      p->pi_RangeInfo.ri_Right = 5000;
+      User user;
+      DialogSteps script;
+      user.answer = [&](QDialog* d) {
+        if (d->objectName() != c.dialog) return false;
+        script.dialog = d;
+        return true;
+      };
+      bool stayed = false;
+      script.steps.push_back([&](QDialog* d) {
+        user.names.push_back(target);
+        d->findChild<QPushButton*>(c.save)->click();
+      });
+      script.steps.push_back([&](QDialog* d) {
+        stayed = d->isVisible();
+        d->findChild<QPushButton*>("2")->click();
+      });
+      ASSERT_TRUE(f->ExecuteCommand(c.command));
+      EXPECT_TRUE(script.steps.empty());
+      EXPECT_TRUE(stayed);
+      EXPECT_EQ(user.messages, std::vector<std::string>{"Cannot open File\n " + target + c.ext + "\n"});
+      EXPECT_FALSE(std::filesystem::exists(target + c.ext));
+      EXPECT_EQ(Frames(p, 0, 6000), before);
+      EXPECT_TRUE(user.unexpected.empty());
+    }
+}

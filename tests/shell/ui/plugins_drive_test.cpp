@@ -14,7 +14,9 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -192,6 +194,37 @@ TEST_F(PlugInsDriveTest, AStripsChainDialogShowsLatencyAndGoesWithItsLastPlugIn)
   // The dialog is deleted by the event loop after its chain went: its end
   // must not touch the chain.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// A plug-in's probe runs in a helper process while the windows go on
+// answering: an event due while the helper runs (here, the one that lets the
+// test's blocking plug-in go) is handled during the wait, so the plug-in
+// comes through instead of being cut off as hanging after 5 s.
+TEST_F(PlugInsDriveTest, TheWindowsAnswerWhileAPlugInIsProbed) {
+  const std::string release = program->Home().Work() + "release";
+  setenv("TESS_TEST_RELEASE", release.c_str(), 1);
+  ProjektInfo* vip = CreateNewVIP(3);
+  ASSERT_NE(vip, nullptr);
+  PlugInChain** slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
+  ShowPlugInChain(slot, 1);
+  QApplication::processEvents();
+  ASSERT_NE(*slot, nullptr);
+  auto* d = static_cast<QDialog*>((*slot)->pc_Window);
+  ASSERT_NE(d, nullptr);
+  bool handled = false;
+  QTimer::singleShot(0, [&] {
+    handled = true;
+    std::fclose(std::fopen(release.c_str(), "w"));
+  });
+  const size_t messages = user.messages.size();
+  emit Child<QListWidget>(d, 1009)->itemDoubleClicked(Installed(d, "Test Block"));
+  EXPECT_TRUE(handled);
+  // Came through: what is said is that it has no page, not that it hangs.
+  ASSERT_EQ(user.messages.size(), messages + 1);
+  EXPECT_EQ(user.messages.back(), "No special property page available!");
+  EXPECT_EQ(Child<QListWidget>(d, 1007)->count(), 1);
+  unsetenv("TESS_TEST_RELEASE");
   EXPECT_TRUE(user.unexpected.empty());
 }
 

@@ -14,6 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "engine/playcontrol.h"
@@ -187,6 +191,66 @@ TEST_F(ResampleDriveTest, ChangeSampleRateIntoANamedFile) {
     const int32_t rate = command == 33310 ? 48000 : 22050;
     EXPECT_EQ(GetProjektRate(q), rate);
     EXPECT_EQ(q->pi_Size, static_cast<int32_t>(kFrames * (static_cast<double>(rate) / 44100)));
+  }
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Change Sample Rate onto the name of a closed HD project asks first:
+// Cancel leaves every one of its files as it was (and opens nothing),
+// Overwrite writes the new rate over it.
+TEST_F(ResampleDriveTest, ChangeSampleRateOntoAnExistingProjectAsksFirst) {
+  User user;
+  int32_t rateButton = 477;  // 48000
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "1563") return false;
+    Press(d, rateButton);
+    Press(d, 473);
+    Press(d, 1);
+    return true;
+  };
+  const std::string work = program->Home().Work();
+  // The files of the project named "older" with their bytes.
+  const auto files = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(work))
+      if (e.path().filename().string().rfind("older", 0) == 0) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    return out;
+  };
+  user.names.push_back(work + "older");
+  ASSERT_TRUE(frame->ExecuteCommand(33310));
+  ProjektInfo* older = Named("older");
+  ASSERT_NE(older, nullptr);
+  older->pi_Changes = 0;
+  delete CMainFrame::WindowOf(older);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(Named("older"), nullptr);
+  const std::map<std::string, std::string> written = files();
+  ASSERT_GE(written.size(), 2u);  // the project file and its sample file
+
+  struct Case {
+    const char* press;
+    int32_t button;
+    bool replaced;
+  } cases[] = {{"Cancel", 480, false}, {"Overwrite", 480, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    rateButton = c.button;
+    user.names.push_back(work + "older");
+    user.presses.push_back(c.press);
+    const size_t asked = user.questions.size();
+    frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->ExecuteCommand(33310));
+    ASSERT_EQ(user.questions.size(), asked + 1);
+    EXPECT_NE(user.questions.back().find("exists already"), std::string::npos) << user.questions.back();
+    EXPECT_EQ(files() != written, c.replaced);
+    ProjektInfo* q = Named("older");
+    EXPECT_EQ(q != nullptr, c.replaced);
+    if (q) EXPECT_EQ(GetProjektRate(q), 22050);
   }
   EXPECT_TRUE(user.unexpected.empty());
 }
