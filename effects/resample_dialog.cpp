@@ -21,9 +21,23 @@ namespace {
 constexpr int kValueFields[] = {164, 166, 168, 170, 177, 178};
 constexpr int kAlgorithmControls[] = {462, 463, 464, 175, 176};
 
+constexpr int kNotANumber = 61713;
+
 void RangeMessage(double low, double high) {
   MessageBoxText("Please enter a number between " + FormatNumber("%g", low) + " and " + FormatNumber("%g", high) +
                  ".");
+}
+
+// The text read into *value when it is a number inside low..high; else
+// "Please enter a number." or the range message, and false.
+bool NumberInRange(const std::string& text, double low, double high, double* value) {
+  if (!ParseNumber(text, value)) {
+    MessageBoxId(kNotANumber, 0);
+    return false;
+  }
+  if (*value >= low && *value <= high) return true;
+  RangeMessage(low, high);
+  return false;
 }
 
 int64_t Trunc(double v) { return std::isfinite(v) ? static_cast<int64_t>(v) : 0; }
@@ -205,16 +219,34 @@ void OpenResampleDialog(ResampleDialogRecord& r, ProjektInfo* projekt) {
   RefreshResampleDialog(r);
 }
 
+namespace {
+
+struct FactorRange {
+  double low, high;
+  const char *lowText, *highText;
+};
+
+FactorRange FactorRangeOf(const ResampleDialogRecord& r) {
+  if (r.mode == 2 || r.mode == 3)
+    return Smooth() ? FactorRange{0.2, 50.0, "0.2", "50.0"} : FactorRange{0.5, 2.0, "0.5", "2.0"};
+  return {0.1, 10.0, "0.1", "10.0"};
+}
+
+// A typed factor the mode can run: read only when it is a number inside the
+// mode's range.
+bool TypedFactor(const ResampleDialogRecord& r, double* factor) {
+  const FactorRange range = FactorRangeOf(r);
+  double f = 0.0;
+  if (!ParseNumber(r.text.count(163) ? r.text.at(163) : std::string(), &f) || f < range.low || f > range.high)
+    return false;
+  *factor = f;
+  return true;
+}
+
+}  // namespace
+
 void ClampResampleFactor(ResampleDialogRecord& r, bool writeText) {
-  double low = 0.1, high = 10.0;
-  const char *lowText = "0.1", *highText = "10.0";
-  if (r.mode == 2 || r.mode == 3) {
-    if (Smooth()) {
-      low = 0.2, high = 50.0, lowText = "0.2", highText = "50.0";
-    } else {
-      low = 0.5, high = 2.0, lowText = "0.5", highText = "2.0";
-    }
-  }
+  const auto [low, high, lowText, highText] = FactorRangeOf(r);
   if (r.factor > high) {
     r.factor = high;
     if (writeText) r.text[163] = highText;
@@ -225,11 +257,11 @@ void ClampResampleFactor(ResampleDialogRecord& r, bool writeText) {
 }
 
 void RefreshResampleDialog(ResampleDialogRecord& r) {
+  // A factor typed outside the mode's range stays as typed, for OK to say:
+  // pulled to the bound here, it would be run without a word.
   double f = 0.0;
-  if (!ParseNumber(r.text[163], &f)) return;
+  if (!TypedFactor(r, &f)) return;
   r.factor = f;
-  ClampResampleFactor(r, true);
-  if (r.factor == 0.0) return;
   Recompute(r);
 }
 
@@ -326,30 +358,26 @@ void ResetResampleDialog(ResampleDialogRecord& r) {
 }
 
 bool AcceptResampleDialog(ResampleDialogRecord& r, int* type) {
+  const FactorRange range = FactorRangeOf(r);
   double f = 0.0;
-  if (!ParseNumber(r.text[163], &f) || f < 0.1 || f > 50.0) {
-    RangeMessage(0.1, 50.0);
-    return false;
-  }
+  if (!NumberInRange(r.text[163], range.low, range.high, &f)) return false;
   for (const int id : {177, 178}) {
     double bpm = 0.0;
-    if (!ParseNumber(r.text[id], &bpm) || bpm < 1.0 || bpm > 1200.0) {
-      RangeMessage(1.0, 1200.0);
-      return false;
-    }
+    if (!NumberInRange(r.text[id], 1.0, 1200.0, &bpm)) return false;
   }
   r.factor = f;
   r.fadeLength = static_cast<int32_t>(ReadInteger(r, 176));
-  ClampResampleFactor(r, true);
   StoreResample(r);
   if (type) *type = ResampleModeType(r.mode);
   return true;
 }
 
 void PreviewResample(ResampleDialogRecord& r) {
+  // What Preview plays is what OK would run: a factor OK refuses is said.
+  const FactorRange range = FactorRangeOf(r);
   double f = 0.0;
-  if (ParseNumber(r.text[163], &f) && f > 0.0) r.factor = f;
-  ClampResampleFactor(r, false);
+  if (!NumberInRange(r.text[163], range.low, range.high, &f)) return;
+  r.factor = f;
   r.fadeLength = static_cast<int32_t>(ReadInteger(r, 176));
   StoreResample(r);
   Recompute(r);

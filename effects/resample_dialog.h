@@ -52,8 +52,9 @@ struct ResampleDialogRecord : DialogFields {
 // first values after program start), the preview's memory spoiled so the
 // first preview recomputes, the texts and enabled controls.
 void OpenResampleDialog(ResampleDialogRecord& r, ProjektInfo* projekt);
-// Button 114 and leaving 163: the factor read, clamped (the text rewritten),
-// the new values recomputed.
+// Button 114 and leaving 163: the factor read and the new values
+// recomputed; a factor outside the mode's range (or no number) stays as
+// typed and is not taken.
 void RefreshResampleDialog(ResampleDialogRecord& r);
 // Leaving an edit (164, 166, 168, 170, 176, 178) or typing in 177: its
 // conversion into the factor or its own value.
@@ -72,11 +73,13 @@ void ResetResampleDialog(ResampleDialogRecord& r);
 // The factor clamped to the mode's range; writeText rewrites 163 with the
 // limit's text when it was outside.
 void ClampResampleFactor(ResampleDialogRecord& r, bool writeText);
-// OK: a factor outside 0.1..50 (or no number) is reported and the dialog
-// stays open (false); else the values are stored and the effect type of the
+// OK: a factor outside the mode's range (ClampResampleFactor's bounds) or a
+// BPM outside 1..1200 is reported with the range, no number with 61713, and
+// the dialog stays open (false); else the values are stored and the effect type of the
 // mode is the answer (in *type).
 bool AcceptResampleDialog(ResampleDialogRecord& r, int* type);
-// "&Preview" (3): stored as OK stores them, then the preview is replayed
+// "&Preview" (3): a factor OK would refuse is said as OK says it; else
+// stored as OK stores them, then the preview is replayed
 // when nothing changed since the last run, else made anew.
 void PreviewResample(ResampleDialogRecord& r);
 // "Play Orig." (465).

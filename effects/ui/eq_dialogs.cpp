@@ -121,6 +121,19 @@ bool SayFirstOutOfRange(const Settings& s, int bands, const EQRanges& r) {
   return ValidateIntRange(s.volume, r.volumeLo, r.volumeHi);
 }
 
+// Every edit holds a number (whole where ints), or the message of the first
+// that does not. The settings follow the edits reading no number as 0, which
+// is inside most ranges, so OK and Test ask the texts before the settings.
+bool EditsHoldNumbers(std::initializer_list<const QLineEdit*> ints, std::initializer_list<const QLineEdit*> reals) {
+  int32_t i = 0;
+  double r = 0.0;
+  for (const QLineEdit* e : ints)
+    if (!ExchangeInt(e->text().toStdString(), &i)) return false;
+  for (const QLineEdit* e : reals)
+    if (!ExchangeReal(e->text().toStdString(), &r)) return false;
+  return true;
+}
+
 // The setup file chosen in the program's file dialog (title 203), starting
 // in the data folder; a name to save gets the extension when it has none.
 QString SetupFile(QWidget*, bool save, const char* ext) {
@@ -407,7 +420,7 @@ void CParaEQDlg::Test() {
     if (record_.projekt) TogglePlay(record_.projekt, 0);
     return;
   }
-  if (!test_.Running() && !SayFirstOutOfRange(s_, 3, kParaEQRanges)) return;
+  if (!test_.Running() && !(EditsHoldNumbers() && SayFirstOutOfRange(s_, 3, kParaEQRanges))) return;
   OnFilter();
   test_.Toggle(record_.projekt, PU_TEST_PARAEQ, &BeginEQTest, 0, true);
 }
@@ -417,12 +430,17 @@ void CParaEQDlg::paintEvent(QPaintEvent*) {
   g.drawImage(0, 0, plot_);
 }
 
+bool CParaEQDlg::EditsHoldNumbers() const {
+  return ::EditsHoldNumbers({freq_[0].edit, freq_[1].edit, freq_[2].edit, volume_.edit},
+                            {q_[0].edit, q_[1].edit, q_[2].edit, level_[0].edit, level_[1].edit, level_[2].edit});
+}
+
 void CParaEQDlg::accept() {
-  if (!record_.MixerUse()) {
-    test_.Stop();
-    if (s_.level[0] == 0 && s_.level[1] == 0 && s_.level[2] == 0) return reject();
-  }
-  if (!SayFirstOutOfRange(s_, 3, kParaEQRanges)) return;
+  // A bad value is said even when every band is flat and OK would change
+  // nothing.
+  if (!record_.MixerUse()) test_.Stop();
+  if (!EditsHoldNumbers() || !SayFirstOutOfRange(s_, 3, kParaEQRanges)) return;
+  if (!record_.MixerUse() && s_.level[0] == 0 && s_.level[1] == 0 && s_.level[2] == 0) return reject();
   s_.createCopy = copy_->isChecked();
   OnFilter();
   StoreEQSetup(s_);
@@ -487,7 +505,7 @@ CGrafEQDlg::CGrafEQDlg(GrafEQDialogRecord& record, QWidget* parent)
   connect(fft3d, &QPushButton::clicked, this, [this] { Spectrum(20); });
   auto* test = Button(this, "Test", "&Test", 350, 180, 50);
   connect(test, &QPushButton::clicked, this, [this] {
-    if (!test_.Running() && !SayFirstOutOfRange(s_, 5, kGrafEQRanges)) return;
+    if (!test_.Running() && !EditsInRange()) return;
     OnFilter();
     test_.Toggle(record_.projekt, PU_TEST_GRAFEQ, &BeginEQTest, 0, true);
   });
@@ -546,10 +564,26 @@ void CGrafEQDlg::paintEvent(QPaintEvent*) {
   g.drawImage(0, 0, plot_);
 }
 
+// The frequencies and Qs are taken when their edits are left; they are
+// read again here so that what is checked is what the edits show.
+bool CGrafEQDlg::EditsInRange() {
+  if (!EditsHoldNumbers({freq_[0], freq_[1], freq_[2], freq_[3], freq_[4], volume_.edit},
+                        {q_[0], q_[1], q_[2], q_[3], q_[4], level_[0].edit, level_[1].edit, level_[2].edit,
+                         level_[3].edit, level_[4].edit}))
+    return false;
+  for (int i = 0; i < 5; ++i) {
+    s_.freq[i] = IntOf(freq_[i]);
+    s_.q[i] = RealOf(q_[i]);
+  }
+  return SayFirstOutOfRange(s_, 5, kGrafEQRanges);
+}
+
 void CGrafEQDlg::accept() {
+  // A bad value is said even when every band is flat and OK would change
+  // nothing.
   test_.Stop();
+  if (!EditsInRange()) return;
   if (std::all_of(std::begin(s_.level), std::end(s_.level), [](double l) { return l == 0; })) return reject();
-  if (!SayFirstOutOfRange(s_, 5, kGrafEQRanges)) return;
   s_.createCopy = copy_->isChecked();
   OnFilter();
   QDialog::accept();

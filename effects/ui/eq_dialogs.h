@@ -63,6 +63,8 @@ class CParaEQDlg : public QDialog {
   void Changed();
   void Spectrum(int slices);
   void Test();
+  // Every edit holds a number, or its message.
+  bool EditsHoldNumbers() const;
   int32_t Rate() const;
   ParaEQDialogRecord& record_;
   ParaEQSettings& s_;
@@ -90,6 +92,8 @@ class CGrafEQDlg : public QDialog {
  private:
   void Rewrite();
   void Spectrum(int slices);
+  // Every edit a number inside its range, or the message of the first not.
+  bool EditsInRange();
   int32_t Rate() const;
   GrafEQDialogRecord& record_;
   GrafEQSettings& s_;

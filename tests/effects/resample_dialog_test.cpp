@@ -85,10 +85,12 @@ TEST_F(ResampleDialogTest, ConversionsAndClamps) {
       {"length", 1, 1, 166, "66150", "1.5000", "1.5000"},
       {"duration", 3, 2, 170, "500", "0.5000", "0.5000"},
       {"bpm new", 3, 2, 178, "60", "2.0000", "2.0000"},
-      {"fast stretch held", 3, 1, 163, "0.3", "0.3", "0.5"},
-      {"smooth stretch held", 3, 2, 163, "60", "60", "50.0"},
-      {"fast pitch held", 2, 1, 163, "3", "3", "2.0"},
-      {"resampling held", 0, 1, 163, "0.01", "0.01", "0.1"},
+      // A typed factor out of the mode's range stays for OK to refuse.
+      {"fast stretch kept", 3, 1, 163, "0.3", "0.3", "0.3"},
+      {"smooth stretch kept", 3, 2, 163, "60", "60", "60"},
+      {"fast pitch kept", 2, 1, 163, "3", "3", "3"},
+      {"resampling kept", 0, 1, 163, "0.01", "0.01", "0.01"},
+      {"no number kept", 0, 1, 163, "-2", "-2", "-2"},
       {"length clamped", 0, 1, 166, "4410000", "10.0000", "10.0000"},
   };
   for (const auto& row : rows) {
@@ -167,23 +169,43 @@ TEST_F(ResampleDialogTest, OkStoresTheChoices) {
   EXPECT_EQ(ResampleSettings.rs_Smoothness, 4);
   GetResampleFadeLength(r);
   EXPECT_EQ(r.text[176], "20000");
-  // Outside 0.1..50, or no number: reported, the dialog stays open.
-  for (const char* bad : {"0.05", "51", "abc", "nan"}) {
-    r.text[163] = bad;
-    EXPECT_FALSE(AcceptResampleDialog(r, &type)) << bad;
-  }
-  EXPECT_EQ(TheSettings.ResaFaktor, 0.8);
-  // Either BPM field outside 1..1200 (or no number): the same.
-  r.text[163] = "0.8";
-  for (const auto& [id, bad] : {std::pair{177, "0.5"}, {178, "1201"}, {177, "nan"}, {178, ""}}) {
+  // A factor outside the mode's range (smooth pitch shifting: 0.2..50),
+  // a BPM outside 1..1200, or no number: reported, the dialog stays open.
+  const struct {
+    int id;
+    const char* bad;
+    const char* said;
+  } refusals[] = {
+      {163, "0.15", "between 0.2 and 50"}, {163, "51", "between 0.2 and 50"}, {163, "-2", "between 0.2 and 50"},
+      {163, "abc", "Please enter a number."}, {163, "nan", "Please enter a number."},
+      {163, "", "Please enter a number."},
+      {177, "0.5", "between 1 and 1200"},  {178, "1201", "between 1 and 1200"}, {177, "nan", "Please enter a number."},
+      {178, "", "Please enter a number."},
+  };
+  for (const auto& [id, bad, said] : refusals) {
     const std::string kept = r.text[id];
     r.text[id] = bad;
     ui->shown.clear();
     EXPECT_FALSE(AcceptResampleDialog(r, &type)) << id << " " << bad;
     ASSERT_EQ(ui->shown.size(), 1u);
-    EXPECT_NE(ui->shown[0].text.find("between 1 and 1200"), std::string::npos);
+    EXPECT_NE(ui->shown[0].text.find(said), std::string::npos) << ui->shown[0].text;
     r.text[id] = kept;
   }
+  EXPECT_EQ(TheSettings.ResaFaktor, 0.8);
+  // Preview plays no factor OK would refuse: it says so, nothing stored.
+  r.text[163] = "-2";
+  ui->shown.clear();
+  PreviewResample(r);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_NE(ui->shown[0].text.find("between 0.2 and 50"), std::string::npos) << ui->shown[0].text;
+  EXPECT_EQ(TheSettings.ResaFaktor, 0.8);
+  r.text[163] = "0.8";
+  // Fast pitch shifting runs 0.5..2 only.
+  SetResampleAlgorithm(r, 1);
+  r.text[163] = "3";
+  EXPECT_FALSE(AcceptResampleDialog(r, &type));
+  r.text[163] = "0.8";
+  SetResampleAlgorithm(r, 2);
   EXPECT_TRUE(AcceptResampleDialog(r, &type));
   EXPECT_EQ(ResampleModeType(0), 17);
   EXPECT_EQ(ResampleModeType(1), 17);

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -110,11 +112,16 @@ struct Field {
 
 const Field kFields[] = {
     {"Normalize", 32873, "105", "127", "-5"},
+    {"Resample, factor", 32918, "110", "163", "-2"},
     {"Echo, delay", 32919, "111", "177", "99999"},
     {"Echo, decay", 32919, "111", "183", "-5"},
     {"Simple Filter", 32936, "118", "208", "-100"},
     {"Tools > DSP > Fast Reverb, delay", 1562, "1562", "379", "-5"},
     {"Tools > DSP > Fast Reverb, feedback", 1562, "1562", "380", "inf"},
+    {"Parametric Equalizer, level", 32998, "153", "1002", "99"},
+    // Every band at 0 dB, as the dialog opens: the bad value still is said.
+    {"Graphic Equalizer, frequency", 33005, "1538", "302", "-100"},
+    {"Graphic Equalizer, Q", 33005, "1538", "1012", "-1"},
     {"Compressor / Expander", 33053, "169", "283", "900"},
     {"Convolution", 33276, "1558", "248", "99"},
     {"Room Simulation", 33277, "1560", "248", "99"},
@@ -184,6 +191,13 @@ TEST_F(EffectsSweepDriveTest, ABadValueIsRefusedWithAMessage) {
       EXPECT_TRUE(script.steps.empty());
       EXPECT_TRUE(stayed);
       EXPECT_EQ(user.messages.size(), 1u);
+      // No number is said as such (a whole one where the field takes
+      // integers); a number out of range with its range.
+      const std::string said = user.messages.empty() ? std::string() : user.messages[0];
+      if (bad != f.outOfRange || !std::isfinite(std::atof(bad)))
+        EXPECT_TRUE(said == "Please enter a number." || said == "Please enter an integer.") << said;
+      else
+        EXPECT_TRUE(said.starts_with("Please enter a") && said.find(" between ") != std::string::npos) << said;
       EXPECT_EQ(Values(p), before);
       EXPECT_EQ(Checksum(file), sum);
       EXPECT_TRUE(user.unexpected.empty());

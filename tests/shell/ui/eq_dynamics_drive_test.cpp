@@ -197,7 +197,7 @@ TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
     const char* dialog;
     std::function<void(QDialog*)> type;
     const char* test;
-    const char* range;
+    const char* said;  // the message, its range or that it is no number
   };
   const Case cases[] = {
       {"graphic equalizer, band 3 at -100 Hz", 33005, "1538",
@@ -217,7 +217,7 @@ TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
          e->setText("nan");
          Q_EMIT e->editingFinished();
        },
-       "Test", "between 0.01 and 1000"},
+       "Test", "Please enter a number."},
       {"compressor, attack 900 ms", 33053, "169",
        [](QDialog* d) {
          d->findChild<QRadioButton*>("265")->click();
@@ -256,7 +256,7 @@ TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
     EXPECT_TRUE(script.steps.empty());
     EXPECT_TRUE(stayed);
     const size_t said = std::count_if(user.messages.begin(), user.messages.end(), [&c](const std::string& m) {
-      return m.find(c.range) != std::string::npos;
+      return m.find(c.said) != std::string::npos;
     });
     EXPECT_EQ(said, c.test ? 2u : 1u);
     EXPECT_EQ(Frames(p, 0, frames), before);
