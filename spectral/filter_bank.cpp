@@ -144,6 +144,27 @@ inline float TakeOutput(FilterBankState& b, int ch, int64_t t) {
   return v;
 }
 
+// How many outputs from time t on lie in one run of the ring and of the
+// gain's hop phase.
+inline int64_t OutputRun(const FilterBankState& b, int64_t t) {
+  const int64_t hop = b.config.hop;
+  const int64_t phase = ((t - (hop + b.config.w)) % hop + hop) % hop;
+  return std::min(b.ringLength - RingIndex(t, b.ringLength), hop - phase);
+}
+
+// count outputs from time t on, as TakeOutput gives them one by one, inside
+// one run (OutputRun); out null: the slots are only cleared.
+void TakeOutputRun(FilterBankState& b, int ch, int64_t t, int32_t count, float* out) {
+  float* slot = b.outputRing[ch].data() + RingIndex(t, b.ringLength);
+  if (out) {
+    const int64_t hop = b.config.hop;
+    const int64_t base = hop + b.config.w;
+    const float* g = b.gain.data() + base + ((t - base) % hop + hop) % hop;
+    for (int32_t i = 0; i < count; ++i) out[i] = slot[i] / g[i] * kGainProbe;
+  }
+  std::fill(slot, slot + count, 0.0f);
+}
+
 }  // namespace
 
 bool FilterBankConfigFor(int32_t precision, int32_t n, FilterBankConfig* config) {
@@ -366,6 +387,25 @@ inline void Route(const RunSetup& r, float l, float rt, float* out0, float* out1
   }
 }
 
+// count routed source frames appended to the input rings from readCount on.
+void StoreInput(FilterBankState& b, const RunSetup& r, const float* left, const float* right,
+                int64_t count) {
+  for (int64_t i = 0; i < count;) {
+    const int64_t at = RingIndex(b.readCount, b.ringLength);
+    const int64_t run = std::min(count - i, b.ringLength - at);
+    float* d0 = b.inputRing[0].data() + at;
+    if (r.frameChannels == 2) {
+      std::copy_n(left + i, run, d0);
+      std::copy_n(right + i, run, b.inputRing[1].data() + at);
+    } else {
+      float unused = 0.0f;
+      for (int64_t j = 0; j < run; ++j) Route(r, left[i + j], right[i + j], d0 + j, &unused);
+    }
+    i += run;
+    b.readCount += run;
+  }
+}
+
 bool Initialise(FilterBankState& b, const FilterBankConfig& c) {
   if (!PrepareFilterBank(c)) return false;
   b.frameCount = 0;
@@ -415,14 +455,9 @@ int RunOffline(FilterBankState& b, const FilterBankConfig& c, const RunSetup& r,
       const int64_t want = std::min<int64_t>(b.p + c.half - b.readCount, kBatch);
       const auto got = static_cast<int32_t>(std::clamp<int64_t>(b.inputSpan - b.readCount, 0, want));
       if (got > 0) readOk &= reader.ReadFrames(readStart + b.readCount, inL.data(), inR.data(), got);
-      for (int64_t i = 0; i < want; ++i, ++b.readCount) {
-        float v0 = 0.0f, v1 = 0.0f;
-        const float l = i < got ? inL[i] : 0.0f, rt = i < got ? inR[i] : 0.0f;
-        Route(r, l, rt, &v0, &v1);
-        const int64_t at = RingIndex(b.readCount, b.ringLength);
-        b.inputRing[0][at] = v0;
-        if (r.frameChannels == 2) b.inputRing[1][at] = v1;
-      }
+      std::fill(inL.begin() + got, inL.begin() + want, 0.0f);
+      std::fill(inR.begin() + got, inR.begin() + want, 0.0f);
+      StoreInput(b, r, inL.data(), inR.data(), want);
     }
     if (!readOk) {
       EndProgress();
@@ -430,14 +465,21 @@ int RunOffline(FilterBankState& b, const FilterBankConfig& c, const RunSetup& r,
       return 0;
     }
     RunFrame(b, r.ctx);
-    for (const int64_t end = EmitEnd(b); b.emitted < end; ++b.emitted) {
-      const float v0 = TakeOutput(b, 0, b.emitted);
-      const float v1 = r.frameChannels == 2 ? TakeOutput(b, 1, b.emitted) : v0;
-      if (b.emitted >= b.preRoll && b.emitted < b.inputSpan) {
-        outL[pending] = v0;
-        outR[pending] = v1;
-        if (++pending == kBatch) flush();
-      }
+    // The completed outputs in runs along which the ring slot and the gain
+    // phase both step by one; the pre-roll and the tail are only cleared.
+    const int64_t end = EmitEnd(b);
+    while (b.emitted < end) {
+      const int64_t t = b.emitted;
+      int64_t run = std::min(end - t, OutputRun(b, t));
+      const bool keep = t >= b.preRoll && t < b.inputSpan;
+      if (t < b.preRoll) run = std::min(run, b.preRoll - t);
+      else if (keep) run = std::min({run, b.inputSpan - t, static_cast<int64_t>(kBatch - pending)});
+      const auto count = static_cast<int32_t>(run);
+      TakeOutputRun(b, 0, t, count, keep ? outL.data() + pending : nullptr);
+      if (r.frameChannels == 2) TakeOutputRun(b, 1, t, count, keep ? outR.data() + pending : nullptr);
+      else if (keep) std::copy_n(outL.data() + pending, count, outR.data() + pending);
+      b.emitted += run;
+      if (keep && (pending += count) == kBatch) flush();
     }
   }
   flush();
