@@ -269,42 +269,21 @@ int WriteCacheData(SampleInfo* s, const void* data, int64_t bytes, int64_t physi
 
 }  // namespace
 
-namespace {
-
-// Pages next to each other in the file and in memory go back in one write:
-// a large cache writes back long runs, and a system call per page costs more
-// than the copy. The same bytes reach the same places in the same order; a
-// failed write leaves every page of it dirty, to be written again.
-int WritePages(PageEntry* const* pages, int count) {
-  SampleInfo* s = pages[0]->pe_Owner;
-  uint8_t* memory = pages[0]->pe_Memory;
-  const int64_t bytes = pages[count - 1]->pe_PhysEnd - pages[0]->pe_PhysStart;
-  const bool bytesSigned = s->si_BytesPerSample == 1;
-  if (bytesSigned) FlipSignOfBytes(memory, bytes);
-  const int ok = WriteCacheData(s, memory, bytes, pages[0]->pe_PhysStart);
-  if (bytesSigned) FlipSignOfBytes(memory, bytes);
-  if (!ok) return 0;  // said once by WriteCacheData
-  for (int i = 0; i < count; ++i) {
-    pages[i]->pe_Flags &= ~PAGE_DIRTY;
-    if (pages[i]->pe_Block) pages[i]->pe_Block->be_Flags &= ~BLOCK_NOREAD;
-  }
-  return 1;
-}
-
-// True when next continues prev both in the file and in memory.
-bool Adjoins(const PageEntry* prev, const PageEntry* next) {
-  return next->pe_PhysStart == prev->pe_PhysEnd &&
-         next->pe_Memory == prev->pe_Memory + (prev->pe_PhysEnd - prev->pe_PhysStart);
-}
-
-}  // namespace
-
 int WritePage(PageEntry* page) {
   if (!page || !page->pe_Owner) {
     InternalError("No PageEntry in WritePage", kPrim, __LINE__);
     return 0;
   }
-  return WritePages(&page, 1);
+  SampleInfo* s = page->pe_Owner;
+  const int64_t bytes = page->pe_PhysEnd - page->pe_PhysStart;
+  const bool bytesSigned = s->si_BytesPerSample == 1;
+  if (bytesSigned) FlipSignOfBytes(page->pe_Memory, bytes);
+  const int ok = WriteCacheData(s, page->pe_Memory, bytes, page->pe_PhysStart);
+  if (bytesSigned) FlipSignOfBytes(page->pe_Memory, bytes);
+  if (!ok) return 0;  // said once by WriteCacheData
+  page->pe_Flags &= ~PAGE_DIRTY;
+  if (page->pe_Block) page->pe_Block->be_Flags &= ~BLOCK_NOREAD;
+  return 1;
 }
 
 int WritePageRun(PageEntry* page) {
@@ -323,24 +302,17 @@ int WritePageRun(PageEntry* page) {
     if (!before) break;
     first = before;
   }
-  constexpr int kMostPerWrite = 64;
-  PageEntry* pending[kMostPerWrite];
-  int count = 0;
   PageEntry* at = first;
   bool pageDone = false;
   while (at) {
-    if (count == kMostPerWrite || (count > 0 && !Adjoins(pending[count - 1], at))) {
-      if (!WritePages(pending, count)) return 0;
-      count = 0;
-    }
-    pending[count++] = at;
+    if (!WritePage(at)) return 0;
     if (at == page) pageDone = true;
     const int64_t end = at->pe_PhysEnd;
     at = FindPageByFirstSample(owner, end / bps, [&](const PageEntry* q) {
       return q->pe_PhysStart == end && ((q == page && !pageDone) || joinable(q));
     });
   }
-  return count == 0 || WritePages(pending, count);
+  return 1;
 }
 
 int WriteAllPagesForSI(SampleInfo* sample) {

@@ -6,7 +6,6 @@
 // order) and, now and then, the whole state of every page must agree.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -310,22 +309,14 @@ TEST_P(PageCacheEquivalence, SameChoicesAsTheListWalk) {
   };
   learnNewPages();
 
-  // The model writes a page at a time; the cache may write pages that
-  // follow each other in one go, so its writes are cut into the model's.
-  size_t writesSeen = 0, realSeen = 0;
-  int64_t realUsed = 0;  // bytes of instrument.writes[realSeen] matched so far
+  size_t writesSeen = 0;
   auto compareWrites = [&](int op) {
+    ASSERT_EQ(instrument.writes.size(), ref.writes.size()) << "after op " << op;
     for (; writesSeen < ref.writes.size(); ++writesSeen) {
-      ASSERT_LT(realSeen, instrument.writes.size()) << "write " << writesSeen << " after op " << op;
-      const FileWriteEvent& w = instrument.writes[realSeen];
-      const int64_t size = std::min(ref.writes[writesSeen].size, w.size - realUsed);
-      const RefWrite got{slotOfPath.at(w.path), w.offset + realUsed, size};
+      const FileWriteEvent& w = instrument.writes[writesSeen];
+      const RefWrite got{slotOfPath.at(w.path), w.offset, w.size};
       ASSERT_EQ(got, ref.writes[writesSeen]) << "write " << writesSeen << " after op " << op;
-      realUsed += size;
-      if (realUsed == w.size) ++realSeen, realUsed = 0;
     }
-    ASSERT_EQ(realSeen, instrument.writes.size()) << "after op " << op;
-    ASSERT_EQ(realUsed, 0) << "after op " << op;
   };
   auto compareState = [&](int op) {
     ASSERT_EQ(TheSampleBase->sb_Pages.count, static_cast<int32_t>(ref.pages.size())) << "after op " << op;
