@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
 #include "effects/channel_stream.h"
 #include "effects/resample_kernels.h"
@@ -104,37 +106,66 @@ void BuildHammingWindow(float* centre, int m) {
   for (int i = 1; i <= m; ++i) centre[i] = centre[-i] = static_cast<float>(0.54 + 0.46 * std::cos(i * kPi / m));
 }
 
-void PhaseVocoderFrame(VocoderFrameState& s) {
-  const int n = s.n, bins = n / 2 + 1;
-  float* a = s.analysis.data();
-  float* y = s.synthesis.data();
+namespace {
+
+// Frames are transformed in place; an array at FFTW's alignment saves the
+// transform a copy in and out.
+template <typename T>
+struct FrameAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlign{64};
+  FrameAllocator() = default;
+  template <typename U>
+  FrameAllocator(const FrameAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlign)); }
+  void deallocate(T* p, size_t) { ::operator delete(p, kAlign); }
+  friend bool operator==(const FrameAllocator&, const FrameAllocator&) { return true; }
+};
+using FrameVector = std::vector<float, FrameAllocator<float>>;
+
+// One frame between the analysis and the synthesis: the folded input,
+// transformed in place, then each bin's magnitude and its phase advance
+// since the last frame, taken into [-pi, pi].
+struct AnalysedFrame {
+  FrameVector spectrum;
+  FrameVector magnitude;
+  FrameVector advance;
+};
+
+// The analysis half of a frame; lastPhase is its own from frame to frame.
+void Analyse(AnalysedFrame& f, int n, float* lastPhase) {
+  float* a = f.spectrum.data();
   RealFFT(a, n);
-  // The synthesis phase is kept as d x the sum of the bins' frequencies,
-  // taken into [-pi, pi] as it goes, so that it stays exact in float however
-  // long the pass. Three plain loops over the bins, each free of calls and
-  // branches.
-  const auto step = static_cast<float>(s.c * s.d);
   const float pi = static_cast<float>(kPi);
-  float* mag = s.magnitude.data();
-  float* last = s.lastPhase.data();
-  float* sum = s.phaseSum.data();
-  for (int k = 0; k < bins; ++k) {
+  float* mag = f.magnitude.data();
+  float* adv = f.advance.data();
+  for (int k = 0, bins = n / 2 + 1; k < bins; ++k) {
     const float re = a[2 * k], im = a[2 * k + 1];
     mag[k] = std::sqrt(re * re + im * im);
     const float phase = Angle(im, re);
-    float delta = mag[k] != 0.0f ? phase - last[k] : 0.0f;
-    last[k] = mag[k] != 0.0f ? phase : last[k];
-    delta = delta > pi ? delta - 2 * pi : delta < -pi ? delta + 2 * pi : delta;
-    sum[k] = Wrapped(sum[k] + step * delta);
+    const float delta = mag[k] != 0.0f ? phase - lastPhase[k] : 0.0f;
+    lastPhase[k] = mag[k] != 0.0f ? phase : lastPhase[k];
+    adv[k] = delta > pi ? delta - 2 * pi : delta < -pi ? delta + 2 * pi : delta;
   }
-  for (int k = 0; k < bins; ++k) {
+}
+
+// The synthesis half: the synthesis phase is kept as d x the sum of the
+// bins' frequencies, taken into [-pi, pi] as it goes, so that it stays exact
+// in float however long the pass; y (N + 2 floats) gets the time frame.
+void Synthesise(const AnalysedFrame& f, int n, float step, float* phaseSum, float* y) {
+  const float* mag = f.magnitude.data();
+  const float* adv = f.advance.data();
+  for (int k = 0, bins = n / 2 + 1; k < bins; ++k) {
+    phaseSum[k] = Wrapped(phaseSum[k] + step * adv[k]);
     float c, sn;
-    CosSin(sum[k], &c, &sn);
+    CosSin(phaseSum[k], &c, &sn);
     y[2 * k] = mag[k] * c;
     y[2 * k + 1] = mag[k] * sn;
   }
   InverseRealFFT(y, n);
 }
+
+}  // namespace
 
 int RunPhaseVocoder(const VocoderCall& call) {
   SampleInfo* src = call.source;
@@ -142,7 +173,7 @@ int RunPhaseVocoder(const VocoderCall& call) {
   if (!src || !dst || src->si_BytesPerSample != dst->si_BytesPerSample || call.inFrames < 0 || call.outFrames < 0)
     return 0;
   const VocoderPlan plan = PlanPhaseVocoder(call.inFrames, call.outFrames, call.rate, call.quality);
-  const int n = plan.fftLength, w = plan.window, m = plan.half;
+  const int n = plan.fftLength, w = plan.window, m = plan.half, bins = n / 2 + 1;
   const int hopIn = plan.analysisHop, hopOut = plan.synthesisHop;
   const int64_t ring = 4 * int64_t{w};
 
@@ -168,15 +199,12 @@ int RunPhaseVocoder(const VocoderCall& call) {
   }
   for (float& v : synthesisWindow) v = static_cast<float>(v / scale);
 
-  VocoderFrameState frame;
-  frame.n = n;
-  frame.c = (static_cast<double>(call.rate) / hopIn) / (2 * kPi);
-  frame.d = 2 * kPi / (static_cast<double>(call.rate) / std::max(hopOut, 1));
-  frame.analysis.assign(static_cast<size_t>(n) + 2, 0.0f);
-  frame.synthesis.assign(static_cast<size_t>(n) + 2, 0.0f);
-  frame.lastPhase.assign(static_cast<size_t>(n) / 2 + 1, 0.0f);
-  frame.phaseSum.assign(static_cast<size_t>(n) / 2 + 1, 0.0f);
-  frame.magnitude.assign(static_cast<size_t>(n) / 2 + 1, 0.0f);
+  // c turns a phase advance into Hz, d Hz into synthesis phase.
+  const double c = (static_cast<double>(call.rate) / hopIn) / (2 * kPi);
+  const double d = 2 * kPi / (static_cast<double>(call.rate) / std::max(hopOut, 1));
+  const auto step = static_cast<float>(c * d);
+  std::vector<float> lastPhase(static_cast<size_t>(bins), 0.0f), phaseSum(static_cast<size_t>(bins), 0.0f);
+  FrameVector synthesis(static_cast<size_t>(n) + 2, 0.0f);
   std::vector<float> inRing(static_cast<size_t>(ring), 0.0f), outRing(static_cast<size_t>(ring), 0.0f);
 
   effects::ChannelReader in(src, call.channel, call.sourceStart, call.sourceStart + call.inFrames);
@@ -184,60 +212,84 @@ int RunPhaseVocoder(const VocoderCall& call) {
   const int64_t length = call.inFrames, outLen = call.outFrames;
   KernelProgress progress(kResamplingText, call.trackIndex, call.trackCount, length + 2 * int64_t{m});
 
-  int64_t t = -m;
-  auto u = static_cast<int64_t>(static_cast<float>(-m) * plan.ratio);
-  int64_t readT = 0, writeT = 0;
-  while (t < length + 2 * int64_t{m} && writeT < outLen) {
-    for (; readT <= t + m; ++readT) inRing[static_cast<size_t>(Mod(readT, ring))] = readT < length ? in.At(readT) : 0.0f;
-    // Fold the window onto N points, rotated by the absolute time.
-    float* a = frame.analysis.data();
-    std::fill(frame.analysis.begin(), frame.analysis.end(), 0.0f);
-    int64_t fi = Mod(t - m, n), ri = Mod(t - m, ring);
+  // Frame f is centred on input time t0 + f D and output time u0 + f I; the
+  // pass ends when the input's tail has gone by or the output is whole.
+  const int64_t t0 = -m;
+  const auto u0 = static_cast<int64_t>(static_cast<float>(-m) * plan.ratio);
+  int64_t frames = 0;
+  for (int64_t t = t0, u = u0, written = 0; t < length + 2 * int64_t{m} && written < outLen; t += hopIn, u += hopOut) {
+    written = std::max(written, std::min(u + hopOut - m, outLen));
+    ++frames;
+  }
+
+  AnalysedFrame frame;
+  frame.spectrum.assign(static_cast<size_t>(n) + 2, 0.0f);
+  frame.magnitude.assign(static_cast<size_t>(bins), 0.0f);
+  frame.advance.assign(static_cast<size_t>(bins), 0.0f);
+
+  // Reads the input up to frame f's window, folds the window onto N points
+  // rotated by the absolute time, and analyses it.
+  int64_t readT = 0, ri = 0;
+  const auto submit = [&](int64_t f) {
+    const int64_t t = t0 + f * hopIn;
+    for (; readT <= t + m; ++readT) {
+      inRing[static_cast<size_t>(ri)] = readT < length ? in.At(readT) : 0.0f;
+      if (++ri == ring) ri = 0;
+    }
+    float* a = frame.spectrum.data();
+    std::fill(frame.spectrum.begin(), frame.spectrum.end(), 0.0f);
+    int64_t fi = Mod(t - m, n), wi = Mod(t - m, ring);
     for (int k = -m; k <= m;) {
       // A stretch in which neither index wraps.
-      const auto len = static_cast<int>(std::min<int64_t>({n - fi, ring - ri, int64_t{m} - k + 1}));
+      const auto len = static_cast<int>(std::min<int64_t>({n - fi, ring - wi, int64_t{m} - k + 1}));
       float* to = a + fi;
-      const float* from = inRing.data() + ri;
-      const float* w = aw + k;
-      for (int j = 0; j < len; ++j) to[j] += from[j] * w[j];
+      const float* from = inRing.data() + wi;
+      const float* win = aw + k;
+      for (int j = 0; j < len; ++j) to[j] += from[j] * win[j];
       k += len;
       fi += len;
-      ri += len;
+      wi += len;
       if (fi == n) fi = 0;
-      if (ri == ring) ri = 0;
+      if (wi == ring) wi = 0;
     }
-    PhaseVocoderFrame(frame);
-    const float* y = frame.synthesis.data();
+    Analyse(frame, n, lastPhase.data());
+  };
+
+  int64_t writeT = 0, oi = 0;
+  if (frames > 0) submit(0);
+  for (int64_t f = 0; f < frames; ++f) {
+    const int64_t t = t0 + f * hopIn, u = u0 + f * hopOut;
+    float* y = synthesis.data();
+    Synthesise(frame, n, step, phaseSum.data(), y);
     // Only times still to be written and inside the output take a share.
     const int first = static_cast<int>(std::max<int64_t>(-m, writeT - u));
     const int last = static_cast<int>(std::min<int64_t>(m, outLen - 1 - u));
-    int64_t si = Mod(u + first, n), oi = Mod(u + first, ring);
+    int64_t si = Mod(u + first, n), ti = Mod(u + first, ring);
     for (int k = first; k <= last;) {
-      const auto len = static_cast<int>(std::min<int64_t>({n - si, ring - oi, int64_t{last} - k + 1}));
-      float* to = outRing.data() + oi;
+      const auto len = static_cast<int>(std::min<int64_t>({n - si, ring - ti, int64_t{last} - k + 1}));
+      float* to = outRing.data() + ti;
       const float* from = y + si;
-      const float* w = sw + k;
-      for (int j = 0; j < len; ++j) to[j] += from[j] * w[j];
+      const float* win = sw + k;
+      for (int j = 0; j < len; ++j) to[j] += from[j] * win[j];
       k += len;
       si += len;
-      oi += len;
+      ti += len;
       if (si == n) si = 0;
-      if (oi == ring) oi = 0;
+      if (ti == ring) ti = 0;
     }
     // Frames before the next frame's window are complete.
     for (const int64_t ready = std::min(u + hopOut - m, outLen); writeT < ready; ++writeT) {
-      float& cell = outRing[static_cast<size_t>(Mod(writeT, ring))];
-      out.Put(cell);
-      cell = 0.0f;
+      out.Put(outRing[static_cast<size_t>(oi)]);
+      outRing[static_cast<size_t>(oi)] = 0.0f;
+      if (++oi == ring) oi = 0;
     }
-    t += hopIn;
-    u += hopOut;
-    if (!progress.Step(std::max<int64_t>(t, 0))) return 0;
+    if (!progress.Step(std::max<int64_t>(t + hopIn, 0))) return 0;
+    if (f + 1 < frames) submit(f + 1);
   }
   for (; writeT < outLen; ++writeT) {
-    float& cell = outRing[static_cast<size_t>(Mod(writeT, ring))];
-    out.Put(cell);
-    cell = 0.0f;
+    out.Put(outRing[static_cast<size_t>(oi)]);
+    outRing[static_cast<size_t>(oi)] = 0.0f;
+    if (++oi == ring) oi = 0;
   }
   return out.Flush() && !in.Failed() ? 1 : 0;
 }

@@ -28,23 +28,6 @@ VocoderPlan PlanPhaseVocoder(int64_t inFrames, int64_t outFrames, int rate, int 
 // centre[-i] for i = 1..m.
 void BuildHammingWindow(float* centre, int m);
 
-// The per-frame spectral step: the analysis frame (N + 2 floats, filled
-// with the folded input) is transformed, each bin's phase advance since the
-// last frame becomes its frequency, the synthesis phases advance by it, and
-// the synthesis frame is transformed back. c turns a phase advance into Hz,
-// d Hz into synthesis phase.
-struct VocoderFrameState {
-  int n = 0;
-  double c = 0;
-  double d = 0;
-  std::vector<float> analysis;   // N + 2
-  std::vector<float> synthesis;  // N + 2
-  std::vector<float> lastPhase;  // N / 2 + 1
-  std::vector<float> phaseSum;   // N / 2 + 1: the synthesis phase, d x the sum
-  std::vector<float> magnitude;  // N / 2 + 1: this frame's
-};
-void PhaseVocoderFrame(VocoderFrameState& s);
-
 // Stretches frames [sourceStart, sourceStart + inFrames) of one channel of
 // the source track into outFrames frames of the same channel of the target
 // from targetStart on (the other channel of a stereo track is left as it
