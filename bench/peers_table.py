@@ -225,11 +225,15 @@ def main():
         tempo = run_bench(build, "bench_resample", "BM_(PhaseVocoder|SoxTempo)", env, out_dir)
         sox = find(tempo, "BM_SoxTempo")
         for quality in (3, 5):
-            r = find(tempo, f"BM_PhaseVocoder/{quality}/")
-            if r and sox:
-                ratio = ms(r) / ms(sox)
-                row(f"time stretch (quality {quality}) vs sox tempo", ms(r), ms(sox), ratio, "<= 1.0x",
-                    ratio <= 1.0)
+            for name, how in (("PhaseVocoder", "on two cores"), ("PhaseVocoderOneThread", "on one core")):
+                r = find(tempo, f"BM_{name}/{quality}/")
+                if r and sox:
+                    ratio = ms(r) / ms(sox)
+                    row(f"time stretch (quality {quality}, {how}) vs sox tempo", ms(r), ms(sox), ratio, "<= 1.0x",
+                        ratio <= 1.0)
+        notes.append("time stretch: the program analyses a long pass's frames on a second core (the same output "
+                     "to the bit); the one-core rows are the same pass on the calling thread alone. sox tempo is "
+                     "a time-domain overlap-add (WSOLA) on one core, far less work per sample than a phase vocoder.")
 
         vip = run_bench(build, "bench_projfiles", "BM_LoadBigVipFreshProcess/100000/0", env, out_dir)
         r = find(vip, "BM_LoadBigVipFreshProcess/100000/0")

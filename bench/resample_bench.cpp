@@ -214,7 +214,9 @@ void BM_LibsamplerateBest(benchmark::State& state) {
   });
 }
 
-void BM_PhaseVocoder(benchmark::State& state) {
+// The stretch as the program runs it (its analysis on a second thread), and
+// on the calling thread alone.
+void PhaseVocoder(benchmark::State& state, int threads) {
   bench::MeasuredFFTPlans();
   ProjektInfo* p = Project(false);
   if (!p) return state.SkipWithError("no project");
@@ -224,12 +226,16 @@ void BM_PhaseVocoder(benchmark::State& state) {
   v.outFrames = ScaledFrames(kFrames, kStretch);
   v.targetStart = kFrames;
   v.quality = static_cast<int>(state.range(0));
+  v.threads = threads;
   for (auto _ : state) {
     StartLongAction();
     if (RunPhaseVocoder(v) != 1) return state.SkipWithError("failed");
   }
   Report(state);
 }
+
+void BM_PhaseVocoder(benchmark::State& state) { PhaseVocoder(state, 0); }
+void BM_PhaseVocoderOneThread(benchmark::State& state) { PhaseVocoder(state, 1); }
 
 void BM_Splice(benchmark::State& state) {
   ProjektInfo* p = Project(false);
@@ -286,6 +292,7 @@ BENCHMARK(BM_Soxr)->Arg(SOXR_HQ)->Arg(SOXR_VHQ)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_LibsamplerateBest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SoxRateVeryHigh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PhaseVocoder)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PhaseVocoderOneThread)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SoxTempo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Splice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SoxStretch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,8 +1,13 @@
 #include "effects/phase_vocoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "effects/channel_stream.h"
@@ -165,6 +170,54 @@ void Synthesise(const AnalysedFrame& f, int n, float step, float* phaseSum, floa
   InverseRealFFT(y, n);
 }
 
+// Frames in flight between the two threads, and the shortest pass worth a
+// second thread (its start costs about a frame's work).
+constexpr int kFramesInFlight = 4;
+constexpr int64_t kThreadedFrames = 32;
+
+// The analysis of the frames on a thread of its own, a few frames ahead of
+// the synthesis: frame f is handed over in slot f % kFramesInFlight once
+// folded (submitted > f) and handed back once analysed (analysed > f). The
+// caller refills a slot only after it has synthesised the frame in it, so
+// each slot has one owner at a time and the counters' release/acquire pairs
+// order every access to it.
+class AnalysisThread {
+ public:
+  AnalysisThread(std::vector<AnalysedFrame>& slots, int n, int64_t frames, float* lastPhase)
+      : thread_([this, &slots, n, frames, lastPhase] {
+          for (int64_t f = 0; f < frames; ++f) {
+            for (int32_t s = submitted_.load(std::memory_order_acquire); s <= f;
+                 s = submitted_.load(std::memory_order_acquire))
+              submitted_.wait(s, std::memory_order_acquire);
+            if (stop_.load(std::memory_order_acquire)) return;
+            Analyse(slots[static_cast<size_t>(f % kFramesInFlight)], n, lastPhase);
+            analysed_.store(static_cast<int32_t>(f + 1), std::memory_order_release);
+            analysed_.notify_one();
+          }
+        }) {}
+  ~AnalysisThread() {
+    stop_.store(true, std::memory_order_release);
+    submitted_.store(std::numeric_limits<int32_t>::max(), std::memory_order_release);
+    submitted_.notify_one();
+    thread_.join();
+  }
+  void Submitted(int64_t f) {
+    submitted_.store(static_cast<int32_t>(f + 1), std::memory_order_release);
+    submitted_.notify_one();
+  }
+  void WaitFor(int64_t f) {
+    for (int32_t a = analysed_.load(std::memory_order_acquire); a <= f; a = analysed_.load(std::memory_order_acquire))
+      analysed_.wait(a, std::memory_order_acquire);
+  }
+
+ private:
+  // 32 bits, which the futex waits on directly.
+  std::atomic<int32_t> submitted_{0};
+  std::atomic<int32_t> analysed_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 }  // namespace
 
 int RunPhaseVocoder(const VocoderCall& call) {
@@ -222,13 +275,25 @@ int RunPhaseVocoder(const VocoderCall& call) {
     ++frames;
   }
 
-  AnalysedFrame frame;
-  frame.spectrum.assign(static_cast<size_t>(n) + 2, 0.0f);
-  frame.magnitude.assign(static_cast<size_t>(bins), 0.0f);
-  frame.advance.assign(static_cast<size_t>(bins), 0.0f);
+  const bool threaded = call.threads != 1 && frames >= kThreadedFrames && frames < std::numeric_limits<int32_t>::max() &&
+                        std::thread::hardware_concurrency() > 1;
+  std::vector<AnalysedFrame> slots(threaded ? kFramesInFlight : 1);
+  for (AnalysedFrame& s : slots) {
+    s.spectrum.assign(static_cast<size_t>(n) + 2, 0.0f);
+    s.magnitude.assign(static_cast<size_t>(bins), 0.0f);
+    s.advance.assign(static_cast<size_t>(bins), 0.0f);
+  }
+  std::optional<AnalysisThread> worker;
+  if (threaded) {
+    try {
+      worker.emplace(slots, n, frames, lastPhase.data());
+    } catch (const std::system_error&) {
+      // No thread to be had: the analysis runs here, between the frames.
+    }
+  }
 
   // Reads the input up to frame f's window, folds the window onto N points
-  // rotated by the absolute time, and analyses it.
+  // rotated by the absolute time, and has it analysed.
   int64_t readT = 0, ri = 0;
   const auto submit = [&](int64_t f) {
     const int64_t t = t0 + f * hopIn;
@@ -236,8 +301,9 @@ int RunPhaseVocoder(const VocoderCall& call) {
       inRing[static_cast<size_t>(ri)] = readT < length ? in.At(readT) : 0.0f;
       if (++ri == ring) ri = 0;
     }
-    float* a = frame.spectrum.data();
-    std::fill(frame.spectrum.begin(), frame.spectrum.end(), 0.0f);
+    AnalysedFrame& slot = slots[static_cast<size_t>(f % static_cast<int64_t>(slots.size()))];
+    float* a = slot.spectrum.data();
+    std::fill(slot.spectrum.begin(), slot.spectrum.end(), 0.0f);
     int64_t fi = Mod(t - m, n), wi = Mod(t - m, ring);
     for (int k = -m; k <= m;) {
       // A stretch in which neither index wraps.
@@ -252,15 +318,20 @@ int RunPhaseVocoder(const VocoderCall& call) {
       if (fi == n) fi = 0;
       if (wi == ring) wi = 0;
     }
-    Analyse(frame, n, lastPhase.data());
+    if (worker)
+      worker->Submitted(f);
+    else
+      Analyse(slot, n, lastPhase.data());
   };
 
   int64_t writeT = 0, oi = 0;
-  if (frames > 0) submit(0);
+  const int64_t ahead = worker ? kFramesInFlight : 1;
+  for (int64_t f = 0; f < std::min(ahead, frames); ++f) submit(f);
   for (int64_t f = 0; f < frames; ++f) {
     const int64_t t = t0 + f * hopIn, u = u0 + f * hopOut;
+    if (worker) worker->WaitFor(f);
     float* y = synthesis.data();
-    Synthesise(frame, n, step, phaseSum.data(), y);
+    Synthesise(slots[static_cast<size_t>(f % static_cast<int64_t>(slots.size()))], n, step, phaseSum.data(), y);
     // Only times still to be written and inside the output take a share.
     const int first = static_cast<int>(std::max<int64_t>(-m, writeT - u));
     const int last = static_cast<int>(std::min<int64_t>(m, outLen - 1 - u));
@@ -284,7 +355,7 @@ int RunPhaseVocoder(const VocoderCall& call) {
       if (++oi == ring) oi = 0;
     }
     if (!progress.Step(std::max<int64_t>(t + hopIn, 0))) return 0;
-    if (f + 1 < frames) submit(f + 1);
+    if (f + ahead < frames) submit(f + ahead);
   }
   for (; writeT < outLen; ++writeT) {
     out.Put(outRing[static_cast<size_t>(oi)]);

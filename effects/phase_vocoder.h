@@ -4,7 +4,9 @@
 // every D input frames, scales each bin's frame-to-frame phase advance by
 // I / D, resynthesises with the inverse FFT and overlap-adds every I output
 // frames. Windows, rings and frames are made once per call; the input is
-// read and the output written chunk by chunk. ui thread.
+// read and the output written chunk by chunk. ui thread; a long pass
+// analyses its frames on a second thread, a few frames ahead of the
+// synthesis, with the same result to the bit.
 #include <cstdint>
 #include <vector>
 
@@ -46,5 +48,7 @@ struct VocoderCall {
   int64_t targetStart = 0;
   int rate = 44100;
   int quality = 3;
+  // 1: no second thread, whatever the length (the tests compare the two).
+  int threads = 0;
 };
 int RunPhaseVocoder(const VocoderCall& call);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "effects/resample_kernels.h"
 #include "shell/long_action.h"
@@ -31,10 +32,11 @@ class PhaseVocoderTest : public EffectTest {
     StartLongAction();
   }
   // The signal stretched into m frames; the run's answer in *result.
-  Signal Stretch(const Signal& x, int64_t m, int rate, int quality, int* result = nullptr) {
+  Signal Stretch(const Signal& x, int64_t m, int rate, int quality, int* result = nullptr, int threads = 0,
+                 int bits = 16) {
     const auto n = static_cast<int64_t>(x.size());
     ProjektBuilder b("vocoder");
-    b.Tracks(1).Length(static_cast<int32_t>(n + m)).Bits(16).Rate(rate).Folder("/tmp/");
+    b.Tracks(1).Length(static_cast<int32_t>(n + m)).Bits(bits).Rate(rate).Folder("/tmp/");
     ProjektInfo* p = b.Make();
     SampleInfo* t = GetTrack(p, 0);
     resample_ref::WriteValues(t, x);
@@ -45,6 +47,7 @@ class PhaseVocoderTest : public EffectTest {
     v.targetStart = n;
     v.rate = rate;
     v.quality = quality;
+    v.threads = threads;
     const int r = RunPhaseVocoder(v);
     if (result) *result = r;
     return resample_ref::Channel(t, 0, n, m);
@@ -140,11 +143,37 @@ TEST_F(PhaseVocoderTest, BurstLandsAtTheStretchedTime) {
     }
 }
 
+// A long pass analyses its frames on a second thread: the output is the
+// one-thread output to the bit (on a float track, which keeps every bit),
+// shrunk and stretched, at every FFT length.
+TEST_F(PhaseVocoderTest, SecondThreadGivesTheSameBits) {
+  Signal x = Sine(440, 44100, 60000, 5000);
+  const Signal high = Sine(5100, 44100, 60000, 30000);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5f * x[i] + 0.25f * high[i] * static_cast<float>(i % 97) / 97.0f;
+  for (double f : {0.6, 1.25})
+    for (int q = 1; q <= 5; ++q) {
+      SCOPED_TRACE(testing::Message() << "x" << f << " q" << q);
+      const int64_t m = ScaledFrames(static_cast<int64_t>(x.size()), f);
+      int one = -1, two = -1;
+      const Signal alone = Stretch(x, m, 44100, q, &one, 1, 24);
+      const Signal paired = Stretch(x, m, 44100, q, &two, 0, 24);
+      EXPECT_EQ(one, 1);
+      EXPECT_EQ(two, 1);
+      ASSERT_EQ(alone.size(), paired.size());
+      size_t differ = 0;
+      for (size_t i = 0; i < alone.size(); ++i) differ += std::memcmp(&alone[i], &paired[i], sizeof(float)) != 0;
+      EXPECT_EQ(differ, 0u);
+    }
+}
+
 TEST_F(PhaseVocoderTest, FailuresAnswerZero) {
   VocoderCall none;
   EXPECT_EQ(RunPhaseVocoder(none), 0);
-  int result = -1;
-  ContinueAction = 0;
-  Stretch(Sine(440, 44100, 20000), 20000, 44100, 3, &result);
-  EXPECT_EQ(result, 0);
+  // An abort ends a short pass and a long one (with its second thread).
+  for (int n : {20000, 200000}) {
+    int result = -1;
+    ContinueAction = 0;
+    Stretch(Sine(440, 44100, n), n, 44100, 3, &result);
+    EXPECT_EQ(result, 0);
+  }
 }
