@@ -170,10 +170,13 @@ void Synthesise(const AnalysedFrame& f, int n, float step, float* phaseSum, floa
   InverseRealFFT(y, n);
 }
 
-// Frames in flight between the two threads, and the shortest pass worth a
-// second thread (its start costs about a frame's work).
+// Frames in flight between the two threads; the shortest pass worth a
+// second thread (its start costs about a frame's work), and the shortest FFT
+// (a frame's hand-over, a wake of the other thread, costs as much as the
+// analysis of a frame of 1024 points: shorter ones run slower on two).
 constexpr int kFramesInFlight = 4;
 constexpr int64_t kThreadedFrames = 32;
+constexpr int kThreadedFFT = 2048;
 
 // The analysis of the frames on a thread of its own, a few frames ahead of
 // the synthesis: frame f is handed over in slot f % kFramesInFlight once
@@ -275,8 +278,8 @@ int RunPhaseVocoder(const VocoderCall& call) {
     ++frames;
   }
 
-  const bool threaded = call.threads != 1 && frames >= kThreadedFrames && frames < std::numeric_limits<int32_t>::max() &&
-                        std::thread::hardware_concurrency() > 1;
+  const bool threaded = call.threads != 1 && n >= kThreadedFFT && frames >= kThreadedFrames &&
+                        frames < std::numeric_limits<int32_t>::max() && std::thread::hardware_concurrency() > 1;
   std::vector<AnalysedFrame> slots(threaded ? kFramesInFlight : 1);
   for (AnalysedFrame& s : slots) {
     s.spectrum.assign(static_cast<size_t>(n) + 2, 0.0f);

@@ -4,9 +4,9 @@
 // every D input frames, scales each bin's frame-to-frame phase advance by
 // I / D, resynthesises with the inverse FFT and overlap-adds every I output
 // frames. Windows, rings and frames are made once per call; the input is
-// read and the output written chunk by chunk. ui thread; a long pass
-// analyses its frames on a second thread, a few frames ahead of the
-// synthesis, with the same result to the bit.
+// read and the output written chunk by chunk. ui thread; a long pass with
+// FFTs of 2048 points or more analyses its frames on a second thread, a few
+// frames ahead of the synthesis, with the same result to the bit.
 #include <cstdint>
 #include <vector>
 

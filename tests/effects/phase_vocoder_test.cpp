@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "effects/resample_kernels.h"
 #include "shell/long_action.h"
@@ -143,15 +144,15 @@ TEST_F(PhaseVocoderTest, BurstLandsAtTheStretchedTime) {
     }
 }
 
-// A long pass analyses its frames on a second thread: the output is the
-// one-thread output to the bit (on a float track, which keeps every bit),
-// shrunk and stretched, at every FFT length.
+// A long pass with the longer FFTs analyses its frames on a second thread:
+// the output is the one-thread output to the bit (on a float track, which
+// keeps every bit), shrunk and stretched.
 TEST_F(PhaseVocoderTest, SecondThreadGivesTheSameBits) {
   Signal x = Sine(440, 44100, 60000, 5000);
   const Signal high = Sine(5100, 44100, 60000, 30000);
   for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5f * x[i] + 0.25f * high[i] * static_cast<float>(i % 97) / 97.0f;
   for (double f : {0.6, 1.25})
-    for (int q = 1; q <= 5; ++q) {
+    for (int q : {4, 5}) {
       SCOPED_TRACE(testing::Message() << "x" << f << " q" << q);
       const int64_t m = ScaledFrames(static_cast<int64_t>(x.size()), f);
       int one = -1, two = -1;
@@ -170,10 +171,10 @@ TEST_F(PhaseVocoderTest, FailuresAnswerZero) {
   VocoderCall none;
   EXPECT_EQ(RunPhaseVocoder(none), 0);
   // An abort ends a short pass and a long one (with its second thread).
-  for (int n : {20000, 200000}) {
+  for (const auto [n, q] : {std::pair{20000, 3}, std::pair{200000, 5}}) {
     int result = -1;
     ContinueAction = 0;
-    Stretch(Sine(440, 44100, n), n, 44100, 3, &result);
+    Stretch(Sine(440, 44100, n), n, 44100, q, &result);
     EXPECT_EQ(result, 0);
   }
 }
