@@ -224,16 +224,17 @@ def main():
             row("FFT filter 10 min stereo vs sox sinc -n 2047", ms(ours), ms(sox), ratio, "<= 1.0x", ratio <= 1.0)
         tempo = run_bench(build, "bench_resample", "BM_(PhaseVocoder|SoxTempo)", env, out_dir)
         sox = find(tempo, "BM_SoxTempo")
-        for quality in (3, 5):
-            for name, how in (("PhaseVocoder", "on two cores"), ("PhaseVocoderOneThread", "on one core")):
-                r = find(tempo, f"BM_{name}/{quality}/")
-                if r and sox:
-                    ratio = ms(r) / ms(sox)
-                    row(f"time stretch (quality {quality}, {how}) vs sox tempo", ms(r), ms(sox), ratio, "<= 1.0x",
-                        ratio <= 1.0)
-        notes.append("time stretch: the program analyses a long pass's frames on a second core (the same output "
-                     "to the bit); the one-core rows are the same pass on the calling thread alone. sox tempo is "
-                     "a time-domain overlap-add (WSOLA) on one core, far less work per sample than a phase vocoder.")
+        # Quality 5 (FFTs of 4096 points) runs on two cores, quality 3 on one;
+        # quality 5 is also shown held to one core.
+        for what, name in (("quality 3", "BM_PhaseVocoder/3/"), ("quality 5, on two cores", "BM_PhaseVocoder/5/"),
+                           ("quality 5, on one core", "BM_PhaseVocoderOneThread/5/")):
+            r = find(tempo, name)
+            if r and sox:
+                ratio = ms(r) / ms(sox)
+                row(f"time stretch ({what}) vs sox tempo", ms(r), ms(sox), ratio, "<= 1.0x", ratio <= 1.0)
+        notes.append("time stretch: with FFTs of 2048 points or more the program analyses a long pass's frames on "
+                     "a second core (the same output to the bit); sox tempo is a time-domain overlap-add (WSOLA) on "
+                     "one core, far less work per sample than a phase vocoder.")
 
         vip = run_bench(build, "bench_projfiles", "BM_LoadBigVipFreshProcess/100000/0", env, out_dir)
         r = find(vip, "BM_LoadBigVipFreshProcess/100000/0")

@@ -214,8 +214,8 @@ void BM_LibsamplerateBest(benchmark::State& state) {
   });
 }
 
-// The stretch as the program runs it (its analysis on a second thread), and
-// on the calling thread alone.
+// The stretch as the program runs it (quality 5's analysis on a second
+// thread), and held to the calling thread.
 void PhaseVocoder(benchmark::State& state, int threads) {
   bench::MeasuredFFTPlans();
   ProjektInfo* p = Project(false);
@@ -292,7 +292,7 @@ BENCHMARK(BM_Soxr)->Arg(SOXR_HQ)->Arg(SOXR_VHQ)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_LibsamplerateBest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_SoxRateVeryHigh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PhaseVocoder)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_PhaseVocoderOneThread)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PhaseVocoderOneThread)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SoxTempo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Splice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_SoxStretch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
