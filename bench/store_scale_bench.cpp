@@ -10,13 +10,16 @@
 //   with its overview built, beside `cp`, `sox in.wav out.wav` and
 //   `dd bs=1M`. Every pass starts cold: a fresh model and the input dropped
 //   from the system's cache, so each side reads it from disk.
-// Wall time throughout: the peers run as child processes.
+// Wall time throughout: the peers run as child processes. The HD track's
+// passes also give the processor time of their phases (write, write-back,
+// read back), which stays readable on a busy machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -75,11 +78,24 @@ void StartCore(int32_t pageLimit) {
 
 constexpr int32_t kTrackSamples = 128 * 1024 * 1024;  // 256 MB of 16-bit samples
 
+// The processor time of this thread in milliseconds.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Processor time per phase of the passes, summed.
+struct PhaseTimes {
+  double write = 0, writeBack = 0, read = 0;
+};
+
 // One pass: a new track written whole (its blocks marked as not worth
 // reading, as an import or a recording marks them), written back, read back.
 // Gives the number of file reads while reading back the last blocks written,
 // which are still in the cache.
-int64_t WriteThenRead(int32_t limit, bool measureSpan) {
+int64_t WriteThenRead(int32_t limit, bool measureSpan, PhaseTimes* phases = nullptr) {
+  const double start = CpuMs();
   const std::string path = Folder() + "scale.S0";
   SampleInfo* s = CreateSampleOf(kTrackSamples, 16, MEM_HD | MEM_MONO, path, 1);
   if (!s) return -1;
@@ -93,7 +109,9 @@ int64_t WriteThenRead(int32_t limit, bool measureSpan) {
     left -= n;
   }
   FreeShortPointer(w, "BENCH", 1);
+  const double written = CpuMs();
   WriteAllPagesForSI(s);
+  const double writtenBack = CpuMs();
   int64_t sum = 0;
   VPointer* r = CreateShortPointer(s, 0, VP_READ, "BENCH", 1, 0);
   for (int32_t left = s->si_Length; left > 0;) {
@@ -104,6 +122,12 @@ int64_t WriteThenRead(int32_t limit, bool measureSpan) {
     left -= n;
   }
   FreeShortPointer(r, "BENCH", 1);
+  if (phases) {
+    const double readBack = CpuMs();
+    phases->write += written - start;
+    phases->writeBack += writtenBack - written;
+    phases->read += readBack - writtenBack;
+  }
   benchmark::DoNotOptimize(sum);
   int64_t spanReads = 0;
   if (measureSpan) {
@@ -134,10 +158,15 @@ void BM_HdTrackWriteThenRead(benchmark::State& state) {
   const auto limit = static_cast<int32_t>(state.range(0));
   StartCore(limit);
   int64_t spanReads = WriteThenRead(limit, true);
+  PhaseTimes phases;
   for (auto _ : state)
-    if (WriteThenRead(limit, false) < 0) return state.SkipWithError("no track");
+    if (WriteThenRead(limit, false, &phases) < 0) return state.SkipWithError("no track");
   FreeSampleBase();
   state.counters["span_reads"] = static_cast<double>(spanReads);
+  const auto passes = static_cast<double>(state.iterations());
+  state.counters["write_cpu_ms"] = phases.write / passes;
+  state.counters["writeback_cpu_ms"] = phases.writeBack / passes;
+  state.counters["read_cpu_ms"] = phases.read / passes;
   state.SetBytesProcessed(state.iterations() * int64_t{kTrackSamples} * 2 * 2);
 }
 // The cache growing from its two pages again, as after the last project
