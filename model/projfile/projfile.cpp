@@ -120,7 +120,7 @@ void WriteHead(ProjektInfo* p, ChunkBuilder& b) {
 
 bool WriteAll(HMMIO f, ChunkBuilder& b, const std::string& path) {
   const int64_t n = static_cast<int64_t>(b.Size());
-  return n == 0 || CheckedWrite(f, b.Bytes().data(), n, path, 1) == n;
+  return n == 0 || CheckedWrite(f, b.Data(), n, path, 1) == n;
 }
 
 // The RIFF form with the bytes laid out before and after the RAM project's
@@ -419,12 +419,24 @@ int WriteWaveSourceFiles(ProjektInfo* vip) {
   return 1;
 }
 
+// Whether every project but the VIP is saved, as a save usually finds them:
+// then none of its objects plays from an unsaved one, and the walk through
+// every object (a hundred thousand in a large VIP, scattered in memory) that
+// finds the first that does is not needed.
+bool OthersSaved(const ProjektInfo* vip) {
+  for (CountedList* l : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+    for (auto* p = FirstEntry<ProjektInfo>(&l->list); p; p = NextEntry(p))
+      if (p != vip && !p->ProjektSaved) return false;
+  return true;
+}
+
 }  // namespace
 
 int SaveVIP(ProjektInfo* vip, int, int) {
   if (!vip || !IsVIP(vip)) return 0;
-  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
-    if (!CheckSourcesSaved(t)) return 0;
+  if (!OthersSaved(vip))
+    for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
+      if (!CheckSourcesSaved(t)) return 0;
   if (!WriteWaveSourceFiles(vip)) return 0;
   return SaveProjekt(vip);
 }
