@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "model/project/cdmarkers.h"
@@ -72,13 +73,30 @@ int PathTooLong(const std::string& path, const char* what) {
   return 0;
 }
 
+// The open physical projects the VIP's objects play from, found in one walk
+// that ends once every one is found: a walk per project went through most of
+// a large VIP's objects once for each of them.
+std::unordered_set<const ProjektInfo*> SourcesOf(ProjektInfo* vip) {
+  std::unordered_set<const ProjektInfo*> open, used;
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) open.insert(p);
+  const ProjektInfo* last = nullptr;
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t && used.size() < open.size(); t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
+      if (o->ple_Projekt == last) continue;
+      last = o->ple_Projekt;
+      if (open.count(last) && used.insert(last).second && used.size() == open.size()) break;
+    }
+  return used;
+}
+
 // Gives every physical project its file index for this VIP (-1 when no
 // object plays from it) and writes one "file" chunk per source.
 int WriteSourceList(ProjektInfo* vip, ChunkBuilder& b) {
+  const std::unordered_set<const ProjektInfo*> used = SourcesOf(vip);
   b.BeginList(kPhys);
   int32_t next = 0;
   for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) {
-    if (!VIPUsesProjekt(vip, p)) {
+    if (!used.count(p)) {
       p->pi_FileNumber = -1;
       continue;
     }
@@ -120,7 +138,7 @@ void WriteHead(ProjektInfo* p, ChunkBuilder& b) {
 
 bool WriteAll(HMMIO f, ChunkBuilder& b, const std::string& path) {
   const int64_t n = static_cast<int64_t>(b.Size());
-  return n == 0 || CheckedWrite(f, b.Bytes().data(), n, path, 1) == n;
+  return n == 0 || CheckedWrite(f, b.Data(), n, path, 1) == n;
 }
 
 // The RIFF form with the bytes laid out before and after the RAM project's
@@ -419,12 +437,24 @@ int WriteWaveSourceFiles(ProjektInfo* vip) {
   return 1;
 }
 
+// Whether every project but the VIP is saved, as a save usually finds them:
+// then none of its objects plays from an unsaved one, and the walk through
+// every object (a hundred thousand in a large VIP, scattered in memory) that
+// finds the first that does is not needed.
+bool OthersSaved(const ProjektInfo* vip) {
+  for (CountedList* l : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+    for (auto* p = FirstEntry<ProjektInfo>(&l->list); p; p = NextEntry(p))
+      if (p != vip && !p->ProjektSaved) return false;
+  return true;
+}
+
 }  // namespace
 
 int SaveVIP(ProjektInfo* vip, int, int) {
   if (!vip || !IsVIP(vip)) return 0;
-  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
-    if (!CheckSourcesSaved(t)) return 0;
+  if (!OthersSaved(vip))
+    for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
+      if (!CheckSourcesSaved(t)) return 0;
   if (!WriteWaveSourceFiles(vip)) return 0;
   return SaveProjekt(vip);
 }

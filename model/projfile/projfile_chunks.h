@@ -3,8 +3,10 @@
 // memory field by field (little-endian, explicit widths, odd chunks padded),
 // and a walker and record reader over chunk data held in memory that trust no
 // declared size. ui thread.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,12 +65,14 @@ constexpr int kCrsrSize = 64;
 }  // namespace projfile
 
 // Lays chunks out in a byte buffer. Begin/End nest; End writes the size and
-// the pad byte of an odd chunk.
+// the pad byte of an odd chunk. A VIP of 100,000 objects lays out tens of
+// megabytes field by field, so each field is stored with one check for room
+// rather than a growth check per byte.
 class ChunkBuilder {
  public:
   void Begin(FOURCC id) {
     Put32(id);
-    open_.push_back(bytes_.size());
+    open_.push_back(size_);
     Put32(0);
   }
   void BeginList(FOURCC listType) {
@@ -78,21 +82,22 @@ class ChunkBuilder {
   void End() {
     const size_t at = open_.back();
     open_.pop_back();
-    const uint64_t size = bytes_.size() - at - 4;
-    Poke32(at, static_cast<uint32_t>(size));
-    if (size & 1) bytes_.push_back(0);
+    const uint64_t size = size_ - at - 4;
+    Store32(bytes_.get() + at, static_cast<uint32_t>(size));
+    if (size & 1) Put8(0);
   }
-  void Put8(uint8_t v) { bytes_.push_back(v); }
+  void Put8(uint8_t v) { *Take(1) = v; }
   void Put16(uint32_t v) {
-    Put8(static_cast<uint8_t>(v));
-    Put8(static_cast<uint8_t>(v >> 8));
+    uint8_t* p = Take(2);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
   }
-  void Put32(uint32_t v) {
-    for (int i = 0; i < 4; i++) Put8(static_cast<uint8_t>(v >> (8 * i)));
-  }
+  void Put32(uint32_t v) { Store32(Take(4), v); }
   void PutI32(int32_t v) { Put32(static_cast<uint32_t>(v)); }
   void Put64(uint64_t v) {
-    for (int i = 0; i < 8; i++) Put8(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t* p = Take(8);
+    Store32(p, static_cast<uint32_t>(v));
+    Store32(p + 4, static_cast<uint32_t>(v >> 32));
   }
   void PutI64(int64_t v) { Put64(static_cast<uint64_t>(v)); }
   void PutF32(float v) {
@@ -105,33 +110,57 @@ class ChunkBuilder {
     std::memcpy(&bits, &v, 8);
     Put64(bits);
   }
-  void PutZeros(size_t n) { bytes_.insert(bytes_.end(), n, 0); }
+  void PutZeros(size_t n) {
+    if (n) std::memset(Take(n), 0, n);
+  }
   void PutBytes(const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + n);
+    if (n) std::memcpy(Take(n), data, n);
   }
   // A fixed text field: the text (callers keep it below the field's size) and
   // zeros up to the field's end.
   void PutText(const char* text, size_t fieldSize) {
     size_t n = text ? strnlen(text, fieldSize - 1) : 0;
-    PutBytes(text, n);
-    PutZeros(fieldSize - n);
+    uint8_t* p = Take(fieldSize);
+    if (n) std::memcpy(p, text, n);
+    std::memset(p + n, 0, fieldSize - n);
   }
   void PutText(const std::string& text, size_t fieldSize) { PutText(text.c_str(), fieldSize); }
 
-  void Reserve(size_t n) { bytes_.reserve(n); }
-  std::vector<uint8_t>& Bytes() { return bytes_; }
-  size_t Size() const { return bytes_.size(); }
+  void Reserve(size_t n) {
+    if (n > capacity_) Regrow(n);
+  }
+  const uint8_t* Data() const { return bytes_.get(); }
+  size_t Size() const { return size_; }
+  // A copy of the bytes laid out so far.
+  std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(bytes_.get(), bytes_.get() + size_); }
   void Clear() {
-    bytes_.clear();
+    size_ = 0;
     open_.clear();
   }
 
  private:
-  void Poke32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  static void Store32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
   }
-  std::vector<uint8_t> bytes_;
+  // Room for n more bytes, the place they go.
+  uint8_t* Take(size_t n) {
+    if (capacity_ - size_ < n) Regrow(std::max(size_ + n, 2 * capacity_));
+    uint8_t* p = bytes_.get() + size_;
+    size_ += n;
+    return p;
+  }
+  void Regrow(size_t capacity) {
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+    if (size_) std::memcpy(grown.get(), bytes_.get(), size_);
+    bytes_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
   std::vector<size_t> open_;
 };
 

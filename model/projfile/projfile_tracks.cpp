@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "model/project/mix.h"
 #include "model/services/views.h"
@@ -190,18 +191,66 @@ int WriteCursorList(ProjektInfo* p, ChunkBuilder& b) {
   return 1;
 }
 
-int WriteObjectChunk(ProjektInfo*, SampleInfo* track, PlayListEntry* o, ChunkBuilder& b) {
-  ProjektInfo* source = o->ple_Projekt;
-  const int sourceTrack = source ? FindSampleInfoNum(source, o->ple_Sample) : -1;
+namespace {
+
+// What an object's record takes from its source track: its number in its
+// project and whether the VIP track is named after the project. Both are the
+// same for every object playing that source track, and a large VIP plays
+// thousands of objects from a few sources, so each is worked out once per VIP
+// track rather than per object (a walk of the source's tracks and two path
+// splits each).
+class SourceLookup {
+ public:
+  struct Source {
+    const ProjektInfo* projekt = nullptr;
+    int track = -1;
+    bool named = false;
+  };
+  explicit SourceLookup(const SampleInfo* track) : track_(track) {}
+
+  // The source of o; a track number below zero when o plays from nothing
+  // its project holds.
+  Source For(const PlayListEntry* o) {
+    if (o->ple_Sample == lastSample_ && o->ple_Projekt == last_.projekt && last_.track >= 0) return last_;
+    Source& s = known_[o->ple_Sample];
+    if (s.projekt != o->ple_Projekt || s.track < 0) {
+      ProjektInfo* source = o->ple_Projekt;
+      s.projekt = source;
+      s.track = source ? FindSampleInfoNum(source, o->ple_Sample) : -1;
+      s.named = s.track >= 0 && IsTrackNamedAfterSource(o, track_);
+    }
+    lastSample_ = o->ple_Sample;
+    last_ = s;
+    return s;
+  }
+
+ private:
+  const SampleInfo* track_;
+  const SampleInfo* lastSample_ = nullptr;
+  Source last_;
+  std::unordered_map<const SampleInfo*, Source> known_;
+};
+
+// Asks for an object's record ahead of its use: the objects of a track lie
+// scattered through memory, and waiting for each of their cache lines in turn
+// took half the time of laying out a large VIP.
+void Prefetch(const PlayListEntry* o) {
+  const char* p = reinterpret_cast<const char*>(o);
+  for (size_t at = 0; at < sizeof(PlayListEntry); at += 64) __builtin_prefetch(p + at);
+}
+
+int PutObjectChunk(SourceLookup& sources, PlayListEntry* o, ChunkBuilder& b) {
+  const SourceLookup::Source source = sources.For(o);
+  const int sourceTrack = source.track;
   if (sourceTrack < 0) {
     MessageBoxId(61388, MB_OK);
     return 0;
   }
   uint32_t flags = o->ple_Flags & ~kNamedAfterSource;
-  if (IsTrackNamedAfterSource(o, track)) flags |= kNamedAfterSource;
+  if (source.named) flags |= kNamedAfterSource;
   b.BeginList(kObjs);
   PutFixed(b, kObjc, [&] {
-    b.PutI32(source->pi_FileNumber);
+    b.PutI32(o->ple_Projekt->pi_FileNumber);
     b.PutI32(sourceTrack);
     b.PutI32(o->ple_StartSample);
     b.PutI32(o->ple_EndSample);
@@ -235,7 +284,14 @@ int WriteObjectChunk(ProjektInfo*, SampleInfo* track, PlayListEntry* o, ChunkBui
   return 1;
 }
 
-int WriteTrackChunks(ProjektInfo* vip, SampleInfo* t, ChunkBuilder& b) {
+}  // namespace
+
+int WriteObjectChunk(ProjektInfo*, SampleInfo* track, PlayListEntry* o, ChunkBuilder& b) {
+  SourceLookup sources(track);
+  return PutObjectChunk(sources, o, b);
+}
+
+int WriteTrackChunks(ProjektInfo*, SampleInfo* t, ChunkBuilder& b) {
   const MixTrack& m = t->si_Mix;
   b.BeginList(kTrck);
   PutFixed(b, kTrci, [&] {
@@ -278,8 +334,11 @@ int WriteTrackChunks(ProjektInfo* vip, SampleInfo* t, ChunkBuilder& b) {
         b.PutZeros(4);
       });
   }
-  for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
-    if (!WriteObjectChunk(vip, t, o, b)) return 0;
+  SourceLookup sources(t);
+  for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
+    if (auto* next = NextEntry(o)) Prefetch(next);
+    if (!PutObjectChunk(sources, o, b)) return 0;
+  }
   b.End();
   return 1;
 }

@@ -44,7 +44,8 @@ std::string ChainBlob(const char* plugin, size_t n) {
   b.Put64(n);
   for (size_t i = 0; i < n; i++) b.Put8(static_cast<uint8_t>(i * 7));
   b.PutText("END_OF_FILTERGRAF", 128);
-  return std::string(b.Bytes().begin(), b.Bytes().end());
+  const std::vector<uint8_t> bytes = b.Bytes();
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // The mixer makes the automation points a VIP file brings.

@@ -197,7 +197,8 @@ class MalformedFiles : public ProjfileTest {
     ChunkBuilder b;
     WriteProjektInfoChunk(vip, b, 0);
     DeleteProjekt(vip);
-    Blob body(b.Bytes().begin() + 8, b.Bytes().end());
+    const Blob bytes = b.Bytes();
+    Blob body(bytes.begin() + 8, bytes.end());
     return Fixed(kPROI, body, keep);
   }
   Blob Head() { return Fixed(kSVIP, SvipBody(50000, 2)); }

@@ -193,6 +193,15 @@ TEST_F(ProjfileTest, SaveRules) {
   EXPECT_EQ(ui->Ids(), std::vector<int>{0});
   EXPECT_NE(ui->shown[0].text.find("NEVER.RAP"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(PathOf(vip)));
+  // Once the source is saved the VIP saves, also beside an unsaved project it
+  // does not use, and with every project saved.
+  ASSERT_EQ(SaveProjekt(never), 1);
+  ProjektInfo* unused = MakePhysical("UNUSED.RAP", 1, 1000, MEM_RAM, TempDir());
+  EXPECT_EQ(SaveVIP(vip), 1);
+  ASSERT_EQ(SaveProjekt(unused), 1);
+  EXPECT_EQ(SaveVIP(vip), 1);
+  EXPECT_EQ(ui->shown.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(PathOf(vip)));
   // Only VIPs go through SaveVIP.
   EXPECT_EQ(SaveVIP(never), 0);
   // A read-only HD project is not written without force, and that is success.

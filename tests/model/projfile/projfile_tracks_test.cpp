@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -402,6 +403,40 @@ TEST_F(ProjfileTest, NamedTracksFollowTheSourceBaseName) {
     EXPECT_EQ(IsTrackNamedAfterSource(o, t), c.named) << c.fileText;
     NameTrackAfterSource(o, t);
     EXPECT_EQ(t->si_FileText, c.nameGiven);
+  }
+}
+
+// Objects of one track playing from alternating sources and source tracks:
+// each record names its own source track, and only the objects of the source
+// the track is named after carry the naming flag.
+TEST_F(ProjfileTest, ObjectRecordsNameTheirOwnSourceTrack) {
+  ProjektInfo* drums = MakePhysical("DRUMS.RAP", 2, 100, MEM_RAM, TempDir());
+  ProjektInfo* bass = MakePhysical("BASS.RAP", 1, 100, MEM_RAM, TempDir());
+  ProjektInfo* vip = MakeVip(1);
+  SampleInfo* t = GetTrack(vip, 0);
+  t->si_FileText = "bass";
+  struct Case {
+    ProjektInfo* source;
+    int sourceTrack;
+    bool named;
+  } cases[] = {{drums, 1, false}, {bass, 0, true}, {drums, 0, false}, {drums, 1, false}, {bass, 0, true}};
+  int32_t position = 0;
+  for (const Case& c : cases) {
+    AddObject(vip, 0, c.source, c.sourceTrack, 0, 10, position);
+    position += 20;
+  }
+  ChunkBuilder b;
+  ASSERT_EQ(WriteTrackChunks(vip, t, b), 1);
+  const std::vector<uint8_t> bytes = b.Bytes();
+  const uint8_t objc[4] = {'o', 'b', 'j', 'c'};
+  auto at = bytes.begin();
+  for (const Case& c : cases) {
+    at = std::search(at, bytes.end(), objc, objc + 4);
+    ASSERT_NE(at, bytes.end());
+    const RecordReader r(&*at + 8, static_cast<size_t>(bytes.end() - at) - 8, kObjcSize);
+    EXPECT_EQ(r.I32(4), c.sourceTrack);
+    EXPECT_EQ((r.U32(48) & 0x1000) != 0, c.named) << c.source->pi_Name;
+    at += 4;
   }
 }
 
