@@ -294,33 +294,58 @@ bool NothingInMemory(SampleInfo* track) {
 }
 
 // Bytes of the source copied into a track's file by the system on a thread
-// of its own. The thread touches nothing but the two descriptors; the
-// caller leaves the track's file alone until Finish.
+// of its own, behind the reader of the same bytes: the reader brings them
+// from the disk and says how far it got, the copy takes them from memory.
+// Two threads that met on the same pages still on the disk were measured
+// spinning in the system for as long again as the copy. The thread touches
+// nothing but the two descriptors; the caller leaves the track's file alone
+// until Finish.
 class SystemCopy {
  public:
   SystemCopy(MioFile* from, int64_t fromAt, MioFile* to, int64_t toAt, int64_t bytes)
       : thread_([this, from, fromAt, to, toAt, bytes] {
-          // In pieces, so that a stop is seen soon.
-          constexpr int64_t kPiece = int64_t{8} << 20;
-          while (done_ < bytes && !stop_.load(std::memory_order_relaxed)) {
-            const int64_t n = std::min(kPiece, bytes - done_);
-            const int64_t r = mmioCopyRange(from, fromAt + done_, to, toAt + done_, n);
+          for (;;) {
+            int64_t most = 0;
+            {
+              std::unique_lock<std::mutex> lock(mutex_);
+              changed_.wait(lock, [&] { return stop_ || allowed_ > done_ || done_ >= bytes; });
+              if (stop_ || done_ >= bytes) return;
+              most = std::min(allowed_, bytes) - done_;
+            }
+            const int64_t r = mmioCopyRange(from, fromAt + done_, to, toAt + done_, most);
+            std::lock_guard<std::mutex> lock(mutex_);
             if (r > 0) done_ += r;
-            if (r != n) break;
+            if (r != most) return;
           }
         }) {}
   ~SystemCopy() { Finish(true); }
-  // Waits for the copy (stopped first when asked): the bytes copied from
-  // the start.
+  // The reader has the source's first `bytes` bytes (from fromAt on).
+  void Allow(int64_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      allowed_ = std::max(allowed_, bytes);
+    }
+    changed_.notify_one();
+  }
+  // Waits for the copy of whatever was allowed (stopped first when asked,
+  // all of it allowed when not): the bytes copied from the start.
   int64_t Finish(bool stop) {
-    if (stop) stop_.store(true, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop) stop_ = true;
+      else allowed_ = INT64_MAX;
+    }
+    changed_.notify_one();
     if (thread_.joinable()) thread_.join();
     return done_;
   }
 
  private:
-  std::atomic<bool> stop_{false};
-  int64_t done_ = 0;  // the thread's until it is joined
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int64_t allowed_ = 0;
+  int64_t done_ = 0;
+  bool stop_ = false;
   std::thread thread_;
 };
 
@@ -572,6 +597,7 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
       const int64_t from = mmioTell(file);
       const int64_t got = CheckedRead(file, data, std::clamp<int64_t>(readEnd - from, 0, bytes), path, 1);
       if (got < 0) return false;
+      if (copy && overview) copy->Allow(from + got - start);
       ConvertForLayout(track, layout, data, got);
       if (got < bytes) std::memset(data + got, 0, static_cast<size_t>(bytes - got));
       BlockEntry* block = first;
