@@ -429,6 +429,7 @@ int64_t mmioWriteAt(HMMIO f, const void* buffer, int64_t count, int64_t at) {
     return -1;
   }
   if (count == 0) return 0;
+  f->bufLen = 0;
   const int64_t written = PwriteAll(f->fd, buffer, count, at);
   return written > 0 ? written : -1;
 }
