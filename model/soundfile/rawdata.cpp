@@ -302,8 +302,10 @@ bool NothingInMemory(SampleInfo* track) {
 // until Finish.
 class SystemCopy {
  public:
-  SystemCopy(MioFile* from, int64_t fromAt, MioFile* to, int64_t toAt, int64_t bytes)
-      : thread_([this, from, fromAt, to, toAt, bytes] {
+  // The first `done` bytes are copied already.
+  SystemCopy(MioFile* from, int64_t fromAt, MioFile* to, int64_t toAt, int64_t bytes, int64_t done)
+      : done_(done),
+        thread_([this, from, fromAt, to, toAt, bytes] {
           for (;;) {
             int64_t most = 0;
             {
@@ -344,7 +346,7 @@ class SystemCopy {
   std::mutex mutex_;
   std::condition_variable changed_;
   int64_t allowed_ = 0;
-  int64_t done_ = 0;
+  int64_t done_;
   bool stop_ = false;
   std::thread thread_;
 };
@@ -577,7 +579,13 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
   if (hd && asTheyAre && sourceBytes >= g_overlapMinimum.load(std::memory_order_relaxed) &&
       NothingInMemory(track)) {
     NoteSampleFileChange(track);
-    copy.emplace(file, start, track->si_Extension->se_File, track->si_Extension->se_DataOffset, sourceBytes);
+    // Tried on a first block here: a source the system cannot copy from
+    // (on another file system) is written the usual way, read only once.
+    MioFile* to = track->si_Extension->se_File;
+    const int64_t at = track->si_Extension->se_DataOffset;
+    const int64_t tried = std::min<int64_t>(sourceBytes, kBlockSize);
+    if (mmioCopyRange(file, start, to, at, tried) == tried)
+      copy.emplace(file, start, to, at, sourceBytes, tried);
   }
   // The pass over the data from `first` on: each chunk read, converted,
   // given to the overview when asked and written when asked (its source
