@@ -192,7 +192,8 @@ void BM_ImportHdColdVsCp(benchmark::State& state) {
   });
 }
 // A mono wave's data goes into its channel file inside the system
-// (copy_file_range), as cp copies.
+// (copy_file_range), as cp copies, on a thread of its own behind the reading
+// for the overview.
 void BM_ImportHdMonoColdVsCp(benchmark::State& state) {
   Pairs(
       state, "hd", "cp",
@@ -201,7 +202,9 @@ void BM_ImportHdMonoColdVsCp(benchmark::State& state) {
 // A stereo wave is split into two channel files in this process: no kernel
 // copy can do that. The lower bound is the system's cost of the same bytes
 // into two files: dd of the data's first half into one file and of its
-// second half into another (1 MiB blocks, one process each).
+// second half into another (1 MiB blocks, one process each, one after the
+// other). Ours writes on a thread of its own while the reading thread splits
+// the next chunks and computes the overview.
 void BM_ImportHdColdVsDdTwoFiles(benchmark::State& state) {
   Pairs(state, "hd", "sh", [](const std::string& in) {
     const uint64_t half = (fs::file_size(in) - 44) / 2;

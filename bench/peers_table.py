@@ -169,8 +169,12 @@ def main():
                 imports.append((f"HD import mono {label}", r))
         if find(imp, "BM_ImportHdColdVsDdTwoFiles/"):
             notes.append("HD import of stereo splits it into two channel files, which no kernel copy does: its "
-                         "bound is dd of the same data into two files (1 MiB blocks); a mono wave's data is "
-                         "copied by the kernel (copy_file_range), as cp copies.")
+                         "bound is dd of the same data into two files (1 MiB blocks, the two dd one after the "
+                         "other), the system's part of the work without the split or the overview; ours reads, "
+                         "splits and computes the overview on one thread while a second writes the files. A mono "
+                         "wave's data is copied by the kernel (copy_file_range), as cp copies, on a second thread "
+                         "behind the one that reads it for the overview. Both sides start cold; ours pays a "
+                         "larger program's start-up.")
         hour, three = find(imp, "BM_ImportHdColdVsCp/3600/"), find(imp, "BM_ImportHdColdVsCp/10800/")
         if hour and three:
             growth = three["ours_ms"] / (3 * hour["ours_ms"])

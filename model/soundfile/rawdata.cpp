@@ -1,9 +1,15 @@
 #include "model/soundfile/rawdata.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "model/soundfile/filetype.h"
@@ -20,6 +26,12 @@
 namespace {
 
 constexpr const char* kRaw = "RAW";
+
+// A track of at least this many bytes read into an HD file has its bytes
+// go to the file on a thread of their own while this one reads the source
+// and computes the overview; a smaller one costs the thread more than the
+// overlap saves.
+std::atomic<int64_t> g_overlapMinimum{int64_t{4} << 20};
 
 // The data is moved through sample pointers, which give every track's
 // samples in memory form: 8-bit samples signed, 16-bit native. (HD tracks keep
@@ -231,11 +243,14 @@ int32_t ChunkOf(BlockEntry* first, int64_t* bytes) {
 // An HD track's chunk, in memory form, into its file (8-bit samples go back
 // to the file's unsigned form first). The blocks of a fresh track have no
 // pages, so the chunk goes to the file in one write.
-bool WriteChunk(SampleInfo* track, uint8_t* data, int64_t bytes, int64_t at) {
-  if (track->si_BytesPerSample == 1) FlipSignOfBytes(data, bytes);
+bool WriteFileForm(SampleInfo* track, const uint8_t* data, int64_t bytes, int64_t at) {
   for (int64_t done = 0; done < bytes; done += kWriteBytes)
     if (!WritePosition(track, data + done, std::min(kWriteBytes, bytes - done), at + done)) return false;
   return true;
+}
+bool WriteChunk(SampleInfo* track, uint8_t* data, int64_t bytes, int64_t at) {
+  if (track->si_BytesPerSample == 1) FlipSignOfBytes(data, bytes);
+  return WriteFileForm(track, data, bytes, at);
 }
 
 // Whether an HD track's file takes the source's bytes as they are: 16-bit
@@ -269,6 +284,176 @@ int64_t CopyIntoTrack(SampleInfo* track, MioFile* from, int64_t fromAt, int64_t 
   return done;
 }
 
+// Whether no block of an HD track is in memory: bytes that go to its file
+// behind the page cache's back are not written over by a page later.
+bool NothingInMemory(SampleInfo* track) {
+  if (!track->si_Extension || !track->si_Extension->se_File) return false;
+  for (BlockEntry* b = FirstEntry<BlockEntry>(&track->si_Blocks.list); b; b = NextEntry(b))
+    if ((b->be_Flags & BLOCK_RAM) || FindPageOfBlock(track, b)) return false;
+  return true;
+}
+
+// Bytes of the source copied into a track's file by the system on a thread
+// of its own, behind the reader of the same bytes: the reader brings them
+// from the disk and says how far it got, the copy takes them from memory.
+// Two threads that met on the same pages still on the disk were measured
+// spinning in the system for as long again as the copy. The thread touches
+// nothing but the two descriptors; the caller leaves the track's file alone
+// until Finish.
+class SystemCopy {
+ public:
+  // The first `done` bytes are copied already.
+  SystemCopy(MioFile* from, int64_t fromAt, MioFile* to, int64_t toAt, int64_t bytes, int64_t done)
+      : done_(done),
+        thread_([this, from, fromAt, to, toAt, bytes] {
+          for (;;) {
+            int64_t most = 0;
+            {
+              std::unique_lock<std::mutex> lock(mutex_);
+              changed_.wait(lock, [&] { return stop_ || allowed_ > done_ || done_ >= bytes; });
+              if (stop_ || done_ >= bytes) return;
+              most = std::min(allowed_, bytes) - done_;
+            }
+            const int64_t r = mmioCopyRange(from, fromAt + done_, to, toAt + done_, most);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (r > 0) done_ += r;
+            if (r != most) return;
+          }
+        }) {}
+  ~SystemCopy() { Finish(true); }
+  // The reader has the source's first `bytes` bytes (from fromAt on).
+  void Allow(int64_t bytes) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      allowed_ = std::max(allowed_, bytes);
+    }
+    changed_.notify_one();
+  }
+  // Waits for the copy of whatever was allowed (stopped first when asked,
+  // all of it allowed when not): the bytes copied from the start.
+  int64_t Finish(bool stop) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop) stop_ = true;
+      else allowed_ = INT64_MAX;
+    }
+    changed_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    return done_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int64_t allowed_ = 0;
+  int64_t done_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// The chunks of a stereo pair's HD tracks written by a thread of its own
+// while this one reads and splits the next: a ring of staging chunks handed
+// over in order. The writer touches nothing but the two descriptors; it
+// stops at its first failed write and leaves that chunk and those after it
+// to the caller, who writes them the usual way (which tells the error).
+class ChunkWriter {
+ public:
+  static constexpr int kSlots = 4;
+  struct Slot {
+    uint8_t* a = nullptr;
+    uint8_t* b = nullptr;
+    int64_t at = 0;     // the tracks' byte position
+    int64_t bytes = 0;  // per track
+  };
+
+  ChunkWriter(MioFile* a, int64_t aOffset, MioFile* b, int64_t bOffset, int64_t chunk)
+      : fileA_(a), fileB_(b), offsetA_(aOffset), offsetB_(bOffset) {
+    for (auto& m : memory_) {
+      m.reset(new (std::nothrow) uint8_t[static_cast<size_t>(2 * chunk)]);
+      if (!m) return;
+    }
+    for (int i = 0; i < kSlots; ++i) {
+      slots_[i].a = memory_[i].get();
+      slots_[i].b = memory_[i].get() + chunk;
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ChunkWriter() { Finish(); }
+  bool Started() const { return thread_.joinable(); }
+
+  // The next free slot to fill, or null once the writer has failed.
+  Slot* Next() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return failed_ || posted_ - written_ < kSlots; });
+    return failed_ ? nullptr : &slots_[posted_ % kSlots];
+  }
+  // Hands the slot Next gave over to the writer.
+  void Post() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++posted_;
+    }
+    changed_.notify_all();
+  }
+  // Waits until every posted slot is written or the writer has failed, and
+  // ends the thread: the slots not written, in order.
+  std::vector<Slot> Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    std::vector<Slot> left;
+    for (int64_t i = written_; i < posted_; ++i) left.push_back(slots_[i % kSlots]);
+    written_ = posted_;
+    return left;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      Slot slot;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return posted_ > written_ || done_; });
+        if (posted_ == written_) return;
+        slot = slots_[written_ % kSlots];
+      }
+      const bool ok = Write(fileA_, slot.a, offsetA_ + slot.at, slot.bytes) &&
+                      Write(fileB_, slot.b, offsetB_ + slot.at, slot.bytes);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ok) ++written_;
+        else failed_ = true;
+      }
+      changed_.notify_all();
+      if (!ok) return;
+    }
+  }
+  // In the pieces the usual way writes (kWriteBytes).
+  static bool Write(MioFile* file, const uint8_t* data, int64_t at, int64_t bytes) {
+    for (int64_t done = 0; done < bytes; done += kWriteBytes) {
+      const int64_t n = std::min(kWriteBytes, bytes - done);
+      if (mmioWriteAt(file, data + done, n, at + done) != n) return false;
+    }
+    return true;
+  }
+
+  MioFile* fileA_;
+  MioFile* fileB_;
+  int64_t offsetA_, offsetB_;
+  std::unique_ptr<uint8_t[]> memory_[kSlots];
+  Slot slots_[kSlots];
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int64_t posted_ = 0;   // slots handed over
+  int64_t written_ = 0;  // of those, written whole
+  bool failed_ = false;
+  bool done_ = false;
+  std::thread thread_;
+};
+
 bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::string& path) {
   SampleInfo *a, *b;
   if (!TwoTracks(projekt, a, b)) return false;
@@ -299,29 +484,69 @@ bool ReadInterleaved(ProjektInfo* projekt, MioFile* file, int mode, const std::s
       else SplitBytes(from, da, db, bytes);
     }
   };
+  // A long pair goes to its files on a thread of its own while this one
+  // reads and splits the next chunks; the writer's chunks are the ring's,
+  // the staging chunks above serve what is left to this thread.
+  std::optional<ChunkWriter> writer;
+  if (hd && int64_t{a->si_Length} * width >= g_overlapMinimum.load(std::memory_order_relaxed) &&
+      NothingInMemory(a) && NothingInMemory(b)) {
+    NoteSampleFileChange(a);
+    NoteSampleFileChange(b);
+    writer.emplace(a->si_Extension->se_File, a->si_Extension->se_DataOffset, b->si_Extension->se_File,
+                   b->si_Extension->se_DataOffset, chunk);
+    if (!writer->Started()) writer.reset();
+  }
+  const bool overlapped = writer.has_value();
+  // Chunks the writer left (its failed one and those after it), written
+  // here the usual way, which tells the error; the writer is gone then.
+  auto takeBack = [&] {
+    for (const ChunkWriter::Slot& slot : writer->Finish())
+      if (!WriteFileForm(a, slot.a, slot.bytes, slot.at) || !WriteFileForm(b, slot.b, slot.bytes, slot.at))
+        return false;
+    writer.reset();
+    return true;
+  };
   int32_t n = 0;
   for (BlockEntry* first = FirstEntry<BlockEntry>(&a->si_Blocks.list); first;) {
     SetProgress(n);
     int64_t bytes = 0;
     const int32_t blocks = ChunkOf(first, &bytes);
+    ChunkWriter::Slot* slot = writer ? writer->Next() : nullptr;
+    if (writer && !slot && !takeBack()) return false;
     if (!ReadFill(file, buffer.p, 2 * bytes, path, silence)) return false;
     BlockEntry* block = first;
     int64_t off = 0;
     for (int32_t k = 0; k < blocks; ++k, block = NextEntry(block)) {
-      uint8_t* da = hd ? stageA.p + off : pa.At(block);
-      uint8_t* db = hd ? stageB.p + off : pb.At(block);
+      uint8_t* da = slot ? slot->a + off : hd ? stageA.p + off : pa.At(block);
+      uint8_t* db = slot ? slot->b + off : hd ? stageB.p + off : pb.At(block);
       if (!da || !db) return false;
       split(buffer.p + 2 * off, da, db, block->be_Size);
       fa.BlockFilled(block, da);
       fb.BlockFilled(block, db);
       off += block->be_Size;
     }
-    if (hd && (!WriteChunk(a, stageA.p, bytes, first->be_PhysStart) ||
-               !WriteChunk(b, stageB.p, bytes, first->be_PhysStart)))
+    if (slot) {
+      // The files keep 8-bit samples unsigned.
+      if (width == 1) {
+        FlipSignOfBytes(slot->a, bytes);
+        FlipSignOfBytes(slot->b, bytes);
+      }
+      slot->at = first->be_PhysStart;
+      slot->bytes = bytes;
+      writer->Post();
+    } else if (hd && (!WriteChunk(a, stageA.p, bytes, first->be_PhysStart) ||
+                      !WriteChunk(b, stageB.p, bytes, first->be_PhysStart))) {
       return false;
+    }
     first = block;
     n += blocks;
   }
+  if (writer && !takeBack()) return false;
+  // The files now hold what was written: a later page-in must read it.
+  if (overlapped)
+    for (SampleInfo* t : {a, b})
+      for (BlockEntry* blk = FirstEntry<BlockEntry>(&t->si_Blocks.list); blk; blk = NextEntry(blk))
+        blk->be_Flags &= ~BLOCK_NOREAD;
   fa.Finish();
   fb.Finish();
   return true;
@@ -342,34 +567,84 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
   if (!hd && !vp.vp && track->si_Length > 0) return false;
   RunPrefault prefault(PiecesInReadOrder({hd ? nullptr : track}));
   Progress progress(track->si_Blocks.count, 61317);
-  int32_t n = 0;
-  for (BlockEntry* first = FirstEntry<BlockEntry>(&track->si_Blocks.list); first;) {
-    SetProgress(n);
-    int64_t bytes = 0;
-    const int32_t blocks = hd ? ChunkOf(first, &bytes) : 1;
-    if (!hd) bytes = first->be_Size;
-    uint8_t* data = hd ? stage.p : vp.At(first);
-    if (!data) return false;
-    // Converted in place; what the file does not hold is silence.
-    const int64_t from = mmioTell(file);
-    const int64_t got = CheckedRead(file, data, bytes, path, 1);
-    if (got < 0) return false;
-    ConvertForLayout(track, layout, data, got);
-    if (got < bytes) std::memset(data + got, 0, static_cast<size_t>(bytes - got));
-    BlockEntry* block = first;
-    int64_t off = 0;
-    for (int32_t k = 0; k < blocks; ++k, block = NextEntry(block)) {
-      fresh.BlockFilled(block, data + off);
-      off += block->be_Size;
+  const int64_t start = mmioTell(file);
+  // A long track whose file takes the source's bytes as they are is copied
+  // whole by the system on a thread of its own while this one reads the
+  // source for the overview: the import takes as long as the longer of the
+  // two, not both. What the copy leaves (a short source, an error) is
+  // written afterwards the usual way, which also tells any error.
+  const int64_t trackBytes = int64_t{track->si_Length} * track->si_BytesPerSample;
+  const int64_t sourceBytes = start >= 0 ? std::min(trackBytes, std::max<int64_t>(0, mmioLength(file) - start)) : 0;
+  std::optional<SystemCopy> copy;
+  if (hd && asTheyAre && sourceBytes >= g_overlapMinimum.load(std::memory_order_relaxed) &&
+      NothingInMemory(track)) {
+    NoteSampleFileChange(track);
+    // Tried on a first block here: a source the system cannot copy from
+    // (on another file system) is written the usual way, read only once.
+    MioFile* to = track->si_Extension->se_File;
+    const int64_t at = track->si_Extension->se_DataOffset;
+    const int64_t tried = std::min<int64_t>(sourceBytes, kBlockSize);
+    if (mmioCopyRange(file, start, to, at, tried) == tried)
+      copy.emplace(file, start, to, at, sourceBytes, tried);
+  }
+  // The pass over the data from `first` on: each chunk read, converted,
+  // given to the overview when asked and written when asked (its source
+  // bytes copied by the system where they can be).
+  // The rest after a copy reads no further than the first pass found bytes.
+  int64_t readEnd = INT64_MAX;
+  auto pass = [&](BlockEntry* first, bool overview, bool write) {
+    int32_t n = 0;
+    while (first) {
+      if (overview) SetProgress(n);
+      int64_t bytes = 0;
+      const int32_t blocks = hd ? ChunkOf(first, &bytes) : 1;
+      if (!hd) bytes = first->be_Size;
+      uint8_t* data = hd ? stage.p : vp.At(first);
+      if (!data) return false;
+      // Converted in place; what the file does not hold is silence.
+      const int64_t from = mmioTell(file);
+      const int64_t got = CheckedRead(file, data, std::clamp<int64_t>(readEnd - from, 0, bytes), path, 1);
+      if (got < 0) return false;
+      if (copy && overview) copy->Allow(from + got - start);
+      ConvertForLayout(track, layout, data, got);
+      if (got < bytes) std::memset(data + got, 0, static_cast<size_t>(bytes - got));
+      BlockEntry* block = first;
+      int64_t off = 0;
+      for (int32_t k = 0; k < blocks; ++k, block = NextEntry(block)) {
+        if (overview) fresh.BlockFilled(block, data + off);
+        off += block->be_Size;
+      }
+      if (hd && write) {
+        // What the source holds as the file keeps it goes over in the system.
+        const int64_t at = first->be_PhysStart;
+        const int64_t copied = asTheyAre && !copy ? CopyIntoTrack(track, file, from, got, at) : 0;
+        if (!WriteChunk(track, data + copied, bytes - copied, at + copied)) return false;
+      }
+      first = block;
+      n += blocks;
     }
-    if (hd) {
-      // What the source holds as the file keeps it goes over in the system.
-      const int64_t at = first->be_PhysStart;
-      const int64_t copied = asTheyAre ? CopyIntoTrack(track, file, from, got, at) : 0;
-      if (!WriteChunk(track, data + copied, bytes - copied, at + copied)) return false;
-    }
-    first = block;
-    n += blocks;
+    return true;
+  };
+  BlockEntry* first = FirstEntry<BlockEntry>(&track->si_Blocks.list);
+  if (!copy) {
+    if (!pass(first, true, true)) return false;
+    fresh.Finish();
+    return true;
+  }
+  if (!pass(first, true, false)) {
+    copy->Finish(true);
+    return false;
+  }
+  const int64_t copied = copy->Finish(false);
+  // The file now holds what was copied: a later page-in must read it.
+  BlockEntry* rest = first;
+  for (; rest && rest->be_PhysEnd <= copied; rest = NextEntry(rest)) rest->be_Flags &= ~BLOCK_NOREAD;
+  if (rest && rest->be_PhysStart < trackBytes) {
+    // The rest from the block the copy ended in, written over whole.
+    readEnd = start + sourceBytes;
+    if (mmioSeek(file, start + rest->be_PhysStart, MMIO_SEEK_SET) != start + rest->be_PhysStart ||
+        !pass(rest, false, true))
+      return false;
   }
   fresh.Finish();
   return true;
@@ -432,6 +707,8 @@ int WriteDumpData(ProjektInfo* projekt, MioFile* file, int mode, const std::stri
     default: return WriteInterleaved(projekt, file, mode, path) ? 1 : 0;
   }
 }
+
+int64_t SetOverlappedReadMinimum(int64_t bytes) { return g_overlapMinimum.exchange(bytes); }
 
 int ReadDumpData(ProjektInfo* projekt, MioFile* file, int mode, const std::string& path) {
   SampleInfo* first = projekt ? GetTrack(projekt, 0) : nullptr;

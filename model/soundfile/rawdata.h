@@ -2,6 +2,7 @@
 // A track's whole sample data moved between a file and the sample store in a
 // raw layout, and the dump modes built on it (raw sample dumps, the sample
 // data of wave files and RAM project files). ui thread.
+#include <cstdint>
 #include <string>
 
 struct SampleInfo;
@@ -30,6 +31,10 @@ constexpr int DUMP_INTERLEAVED16BE = 24;  // as 15, reading only
 // file that changed since it was measured) stores silence for the missing
 // part; false on a read error or a failed store.
 bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, int layout);
+// An HD track's data of at least `bytes` (4 MiB unless set) goes to its
+// file on a thread of its own while the source is read; the old value.
+// Tests set it to take either way with small files.
+int64_t SetOverlappedReadMinimum(int64_t bytes);
 // Writes the track's whole data at the file's position; the track is left as
 // it was. False unless every piece was written whole.
 bool WriteSampleData(SampleInfo* track, MioFile* file, const std::string& path, int layout);

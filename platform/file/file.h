@@ -108,6 +108,13 @@ int64_t mmioCopy(HMMIO from, HMMIO to, int64_t count, int64_t blockBytes);
 // writes what is left itself, which also says any error. Never taken while a
 // test instrumentation is installed: its failures and records see writes.
 int64_t mmioCopyRange(HMMIO from, int64_t fromAt, HMMIO to, int64_t toAt, int64_t count);
+// Writes count bytes at offset `at` of the file without moving its position
+// (its read buffer is dropped), so that another thread may write a handle
+// the first one leaves alone meanwhile: the bytes written (short when the
+// disk is full), or -1 with errno set when nothing was written. Never taken
+// while a test instrumentation is installed (-1 with errno EPERM): the
+// caller writes through mmioWrite then, which the instrumentation sees.
+int64_t mmioWriteAt(HMMIO file, const void* buffer, int64_t count, int64_t at);
 
 // The current position, the file's length (-1 when it cannot be had) and the
 // path the handle was opened with.

@@ -419,6 +419,21 @@ int64_t mmioCopyRange(HMMIO from, int64_t fromAt, HMMIO to, int64_t toAt, int64_
   return done > 0 || count == 0 ? done : -1;
 }
 
+int64_t mmioWriteAt(HMMIO f, const void* buffer, int64_t count, int64_t at) {
+  if (!f || count < 0 || at < 0 || (count > 0 && !buffer)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (g_instrumentation.load(std::memory_order_acquire)) {
+    errno = EPERM;
+    return -1;
+  }
+  if (count == 0) return 0;
+  f->bufLen = 0;
+  const int64_t written = PwriteAll(f->fd, buffer, count, at);
+  return written > 0 ? written : -1;
+}
+
 int64_t mmioTell(HMMIO f) { return f ? f->pos : -1; }
 
 int64_t mmioLength(HMMIO f) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the sound-file tests: a temporary folder, whole-file reads and
 // the outside tools (sox, ffmpeg, sndfile-info) that make and check files.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,9 +31,16 @@ inline std::string Capture(const std::string& command) {
   return out;
 }
 
+// In one read: a byte at a time took seconds for files of megabytes under
+// the sanitizers.
 inline std::vector<uint8_t> ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> out(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  out.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  return out;
 }
 
 inline void WriteAll(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

@@ -6,6 +6,7 @@
 #include "model/store/pagecache.h"
 #include "platform/file/file.h"
 #include "tests/model/soundproject_tools.h"
+#include "tests/support/kill_loop.h"
 
 namespace {
 
@@ -297,6 +298,103 @@ TEST_F(RawData, KernelCopyOfMonoGivesWhatReadAndWriteGive) {
       ASSERT_EQ(values[0][i], expected) << i;
     }
   }
+}
+
+// A long HD track goes to its file on a thread of its own while the source
+// is read (the system copies a mono file's bytes, a writer thread writes a
+// stereo pair's chunks). Both roads give the same channel files, overview
+// and messages: over several chunks and an odd length, from a source that
+// ends early (the rest silence, the short read told once), on a disk that
+// refuses writes (told once, as the usual road tells it).
+TEST_F(RawData, OverlappedReadsGiveWhatTheUsualRoadGives) {
+  struct Row {
+    int mode;
+    int tracks;
+    int bits;
+    int layout;
+  };
+  // (the 8-bit forms take the same roads with other conversions: whole
+  // sources only)
+  const Row rows[] = {{DUMP_STEREO16, 2, 16, 0},
+                      {DUMP_STEREO8U, 2, 8, 0},
+                      {DUMP_MONO16, 1, 16, LAYOUT_STORED},
+                      {DUMP_MONO8U, 1, 8, LAYOUT_UNSIGNED8}};
+  constexpr int64_t kOffset = 1237;
+  const int64_t usual = SetOverlappedReadMinimum(INT64_MAX);
+  for (const Row& row : rows) {
+    const int bps = row.bits / 8;
+    // Past the writer's ring of chunks, ending inside a block.
+    const int32_t length = 6 * 262144 / bps + 1001;
+    const int64_t whole = int64_t{length} * bps * row.tracks;
+    std::vector<uint8_t> bytes(static_cast<size_t>(kOffset + whole));
+    uint32_t seed = 11;
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    // Whole; short of its last 70000 bytes; into files that may not grow
+    // past 1 MiB.
+    for (int source = 0; source < (bps == 2 ? 3 : 1); ++source) {
+      const bool cut = source == 1, limited = source == 2;
+      const std::string path = TempDir() + "over.raw";
+      WriteAll(path, std::vector<uint8_t>(bytes.begin(), bytes.end() - (cut ? 70000 : 0)));
+      std::vector<std::vector<uint8_t>> files[2];
+      std::vector<std::vector<int32_t>> overviews[2];
+      std::vector<std::string> shown[2];
+      int result[2] = {-1, -1};
+      for (int road = 0; road < 2; ++road) {
+        SCOPED_TRACE("mode " + std::to_string(row.mode) + (cut ? " cut" : limited ? " limited" : "") +
+                     (road ? " overlapped" : " usual"));
+        SetOverlappedReadMinimum(road ? 1 : INT64_MAX);
+        ProjektInfo* p = Make(row.tracks, row.bits, MEM_HD, length);
+        ASSERT_NE(p, nullptr);
+        ui->shown.clear();
+        auto read = [&] {
+          std::string name = path;
+          HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+          if (!file) return 2;
+          SeekFile(file, kOffset, SEEK_FROM_START);
+          const int ok = row.tracks == 2 ? ReadDumpData(p, file, row.mode, path)
+                                         : ReadSampleData(GetTrack(p, 0), file, path, row.layout);
+          Close(file);
+          if (ok) WriteAllPagesForPI(p);
+          // The messages go to the parent in a file.
+          std::string said;
+          for (const auto& s : ui->shown) said += s.text + "\x1e";
+          // Each road's project has files of its own names.
+          for (int t = 0; t < row.tracks; ++t)
+            for (size_t at; (at = said.find(GetTrack(p, t)->si_Extension->se_Path)) != std::string::npos;)
+              said.replace(at, GetTrack(p, t)->si_Extension->se_Path.size(), "track " + std::to_string(t));
+          WriteAll(TempDir() + "said.txt", std::vector<uint8_t>(said.begin(), said.end()));
+          return ok ? 1 : 0;
+        };
+        result[road] = limited ? killtest::RunWithFileLimit(1 << 20, read) : read();
+        const std::vector<uint8_t> said = ReadAll(TempDir() + "said.txt");
+        shown[road].push_back(std::string(said.begin(), said.end()));
+        for (int t = 0; t < row.tracks; ++t) {
+          files[road].push_back(ReadAll(GetTrack(p, t)->si_Extension->se_Path));
+          if (!limited) overviews[road].push_back(TrackValues(GetTrack(p, t)->si_Overview));
+        }
+      }
+      SetOverlappedReadMinimum(INT64_MAX);
+      EXPECT_EQ(result[0], limited ? 0 : 1);
+      EXPECT_EQ(result[1], result[0]);
+      EXPECT_EQ(shown[1], shown[0]);
+      EXPECT_TRUE(files[1] == files[0]);
+      EXPECT_EQ(overviews[1], overviews[0]);
+      // Something is said of the short read and of the refused write.
+      EXPECT_EQ(shown[0][0].empty(), source == 0) << shown[0][0];
+      if (source == 0) {
+        // The channel files hold the source's data, split.
+        for (int t = 0; t < row.tracks; ++t) {
+          ASSERT_EQ(files[0][t].size(), static_cast<size_t>(int64_t{length} * bps));
+          for (int64_t i = 0; i < length; i += 4999)
+            for (int k = 0; k < bps; ++k) {
+              uint8_t expected = bytes[kOffset + (i * row.tracks + t) * bps + k];
+              ASSERT_EQ(files[0][t][i * bps + k], expected) << t << " " << i;
+            }
+        }
+      }
+    }
+  }
+  SetOverlappedReadMinimum(usual);
 }
 
 TEST_F(RawData, FileShorterThanTheTrackGivesSilenceAfterIt) {

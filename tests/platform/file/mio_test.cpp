@@ -170,6 +170,29 @@ TEST_F(MioFileTest, CopyMovesBothPositionsAndStopsAtTheSourcesEnd) {
   mmioClose(to);
 }
 
+TEST_F(MioFileTest, WriteAtAnOffsetLeavesThePositionAndIsRefusedWhileInstrumented) {
+  Make("at.bin", std::string(10, 'z'));
+  HMMIO f = mmioOpen(Path("at.bin"), MMIO_READWRITE);
+  ASSERT_NE(f, nullptr);
+  char head[3];
+  ASSERT_EQ(mmioRead(f, head, 3), 3);  // fills the read buffer the write makes stale
+  EXPECT_EQ(mmioWriteAt(f, "abc", 3, 4), 3);
+  EXPECT_EQ(mmioWriteAt(f, "xy", 2, 12), 2);  // past the end: a hole before
+  EXPECT_EQ(mmioTell(f), 3);
+  std::string back(14, '\0');
+  ASSERT_EQ(mmioSeek(f, 0, MMIO_SEEK_SET), 0);
+  ASSERT_EQ(mmioRead(f, back.data(), 14), 14);
+  EXPECT_EQ(back, std::string("zzzzabczzz\0\0xy", 14));
+  // An installed instrumentation sees every write: the caller writes instead.
+  FileInstrumentation none;
+  SetFileInstrumentation(&none);
+  errno = 0;
+  EXPECT_EQ(mmioWriteAt(f, "q", 1, 0), -1);
+  EXPECT_EQ(errno, EPERM);
+  SetFileInstrumentation(nullptr);
+  mmioClose(f);
+}
+
 TEST_F(MioFileTest, RangeCopyInsideTheSystemLeavesPositionsAndStopsAtTheSourcesEnd) {
   const std::string data = Pattern(300000);
   Make("from.bin", data);
