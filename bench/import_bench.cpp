@@ -199,6 +199,19 @@ void BM_ImportHdMonoColdVsCp(benchmark::State& state) {
       state, "hd", "cp",
       [](const std::string& in) { return std::vector<std::string>{"cp", in, OutFolder() + "/copy.wav"}; }, 1);
 }
+// The mono import's own lower bound: the system's copy of the file and one
+// read of it for the overview, started together as ours runs them (cp beside
+// a dd into /dev/null). cp alone draws no wave.
+void BM_ImportHdMonoColdVsCpAndRead(benchmark::State& state) {
+  Pairs(
+      state, "hd", "sh",
+      [](const std::string& in) {
+        return std::vector<std::string>{"sh", "-c",
+                                        "cp '" + in + "' '" + OutFolder() + "/copy.wav' & dd if='" + in +
+                                            "' of=/dev/null bs=1M status=none; wait"};
+      },
+      1);
+}
 // A stereo wave is split into two channel files in this process: no kernel
 // copy can do that. The lower bound is the system's cost of the same bytes
 // into two files: dd of the data's first half into one file and of its
@@ -235,6 +248,7 @@ void BM_OpenInPlaceColdVsDd(benchmark::State& state) {
 #define SIZES ->Arg(600)->Arg(3600)->Arg(10800)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ImportHdColdVsCp) SIZES;
 BENCHMARK(BM_ImportHdMonoColdVsCp) SIZES;
+BENCHMARK(BM_ImportHdMonoColdVsCpAndRead) SIZES;
 BENCHMARK(BM_ImportHdColdVsDdTwoFiles) SIZES;
 BENCHMARK(BM_ImportRamColdVsSox) SIZES;
 BENCHMARK(BM_ImportRamExportWavColdVsSox) SIZES;

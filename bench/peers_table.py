@@ -149,7 +149,7 @@ def main():
     try:
         sizes = "(600|3600)" if args.quick else "(600|3600|10800)"
         imp = run_bench(build, "bench_import",
-                        f"BM_Import(HdColdVsCp|HdMonoColdVsCp|HdColdVsDdTwoFiles|RamColdVsSox)/{sizes}/", env, out_dir)
+                        f"BM_Import(HdColdVsCp|HdMonoColdVsCp|HdMonoColdVsCpAndRead|HdColdVsDdTwoFiles|RamColdVsSox)/{sizes}/", env, out_dir)
         for label, seconds in (("10 min", 600), ("1 h", 3600), ("3 h", 10800)):
             r = find(imp, f"BM_ImportHdColdVsCp/{seconds}/")
             if r:
@@ -165,16 +165,23 @@ def main():
             r = find(imp, f"BM_ImportHdMonoColdVsCp/{seconds}/")
             if r:
                 ratio = r["ours_ms"] / r["peer_ms"]
-                row(f"HD import mono {label} vs cp", r["ours_ms"], r["peer_ms"], ratio, "<= 1.2x", ratio <= 1.2)
+                row(f"HD import mono {label} vs cp", r["ours_ms"], r["peer_ms"], ratio, "<= 1.5x", ratio <= 1.5)
                 imports.append((f"HD import mono {label}", r))
+            r = find(imp, f"BM_ImportHdMonoColdVsCpAndRead/{seconds}/")
+            if r:
+                ratio = r["ours_ms"] / r["peer_ms"]
+                row(f"HD import mono {label} vs its bound (cp + read)", r["ours_ms"], r["peer_ms"], ratio,
+                    "<= 1.2x", ratio <= 1.2)
+                imports.append((f"HD import mono {label} (bound)", r))
         if find(imp, "BM_ImportHdColdVsDdTwoFiles/"):
             notes.append("HD import of stereo splits it into two channel files, which no kernel copy does: its "
                          "bound is dd of the same data into two files (1 MiB blocks, the two dd one after the "
                          "other), the system's part of the work without the split or the overview; ours reads, "
                          "splits and computes the overview on one thread while a second writes the files. A mono "
                          "wave's data is copied by the kernel (copy_file_range), as cp copies, on a second thread "
-                         "behind the one that reads it for the overview. Both sides start cold; ours pays a "
-                         "larger program's start-up.")
+                         "behind the one that reads it for the overview; its bound is cp beside one dd of the file into "
+                         "/dev/null, the copy and the overview's read without the overview (cp alone draws no wave). "
+                         "Both sides start cold; ours pays a larger program's start-up.")
         hour, three = find(imp, "BM_ImportHdColdVsCp/3600/"), find(imp, "BM_ImportHdColdVsCp/10800/")
         if hour and three:
             growth = three["ours_ms"] / (3 * hour["ours_ms"])
