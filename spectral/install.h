@@ -1,4 +1,9 @@
 #pragma once
+// The spectral area: the FFT filter, both noise reductions and declipping,
+// their engines, curves, settings files and dialog rules without a window.
+// Start reading at spectral/engine.h (ProcessFFTFilter) and
+// spectral/noise_reduction.h; the windows are spectral/ui.
+//
 // Installs what the spectral area gives the effects' dispatcher and preview:
 // the rows of its effect types and the release of its work buffers. ui thread.
 struct EffectRow;

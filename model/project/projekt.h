@@ -1,4 +1,9 @@
 #pragma once
+// The project model, what every other area works on: a project's samples
+// and their pages (model/store/sample.h, read and written through the
+// sample pointers of model/store/vpointer.h), its ranges, cursors and undo,
+// and its files (model/soundfile/, model/projfile/). Start reading here.
+//
 // The project record, the request through which every project is made, and
 // the project-wide functions (creation, deletion, lookup). ui thread.
 #include <cstdint>
