@@ -1,5 +1,5 @@
 #pragma once
-// The redraw entry points every subsystem calls after it changed a project,
+// The redraw entry points every area calls after it changed a project,
 // and the painter behind them. The core links no GUI toolkit: the window
 // library installs its ViewPainter at start; tests install a recorder; with
 // none installed nothing is drawn. ui thread.

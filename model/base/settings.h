@@ -1,5 +1,5 @@
 #pragma once
-// The program's settings: plain globals read directly by every subsystem.
+// The program's settings: plain globals read directly by every area.
 // InitSampleBase gives them their start values; LoadSettings (shell/) fills
 // them from the profile at start-up and SaveSettings writes the changed ones
 // back at shut-down. Each field is named after its profile key; the comment

@@ -1,5 +1,5 @@
 #pragma once
-// Sample pointers: the one way every subsystem reads and writes sample data.
+// Sample pointers: the one way every area reads and writes sample data.
 // A pointer walks the blocks of one sample, asks the page cache for the block
 // under it and steps a cursor through the block's memory; the cache is
 // entered only when the cursor leaves a block. Running past either end keeps

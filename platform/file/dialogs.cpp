@@ -1,6 +1,6 @@
 // The file and directory dialogs of the core, asked through the services
 // interface (the shell shows them, tests answer them), and the calls into the
-// subsystems above this layer that the dialogs make. ui thread.
+// areas above this layer that the dialogs make. ui thread.
 #include <atomic>
 #include <filesystem>
 #include <system_error>

@@ -312,7 +312,7 @@ class CDirectoryDialog {
   std::string initial_;
 };
 
-// Calls into subsystems built above this layer; each installs its function at
+// Calls into areas built above this layer; each installs its function at
 // start. Until then they do nothing. ui thread.
 using FileLayerHook = void (*)();
 void SetCloseMciDeviceHook(FileLayerHook hook);      // the video link's MCI device
@@ -322,7 +322,7 @@ void CloseAllPlayUnits();
 
 // ---------------------------------------------------------------------------
 // The closed file library's calls, as the CD header reader and the CD
-// subsystem use them: a plain read-only file. Each gives 0 on success or an
+// area use them: a plain read-only file. Each gives 0 on success or an
 // errno value. Any thread.
 using DosHandle = int;
 constexpr DosHandle kDosInvalidHandle = -1;
