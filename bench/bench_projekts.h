@@ -1,16 +1,25 @@
 #pragma once
 // What the effects' benchmarks start from: a 16-bit RAM project of one track
 // at 44.1 kHz, filled run by run through a sample pointer, with a value per
-// sample index or with repeatable noise of about a third of full scale.
+// sample index or with repeatable noise of about a third of full scale; or a
+// wave file opened in place as an HD project, cold. And how they time an
+// effect: inside a long action, as the program runs one.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
+#include "model/soundfile/openfile.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
+#include "shell/long_action.h"
 
 namespace bench {
 
@@ -59,6 +68,43 @@ inline void FillNoise(SampleInfo* s, uint32_t flags) {
     done += n;
   }
   FreeSamplePointer(vp, "BENCH", __LINE__);
+}
+
+// A RAM project of `frames` of that noise on a fresh sample base; flags are
+// the sample pointer's that fills it. Null when it could not be made.
+inline ProjektInfo* NoiseProjekt(const std::string& name, int32_t frames, bool stereo, uint32_t flags) {
+  InitSampleBase();
+  ProjektInfo* p = MakeRamProjekt(name, "/tmp/", frames, stereo);
+  if (p) FillNoise(GetTrack(p, 0), flags);
+  return p;
+}
+
+// A fresh copy of the wave file `in` at `work`, opened in place as an HD
+// project with every page written back, then every file of work's folder
+// dropped from the system's cache: the start of a cold pass. Null when the
+// copy does not open.
+inline ProjektInfo* OpenColdCopy(const std::string& in, const std::string& work) {
+  std::filesystem::copy_file(in, work, std::filesystem::copy_options::overwrite_existing);
+  ProjektInfo* p = OpenPhysProjektFile(work, 0, OPEN_SAMPLEFILE, 1);
+  if (!p) return nullptr;
+  WriteAllPagesForPI(p);
+  EvictFolder(std::filesystem::path(work).parent_path().string());
+  return p;
+}
+
+// `run` once an iteration inside a long action; false, with the benchmark
+// skipped as `failed`, when it does not return 1.
+template <typename Run>
+bool TimeLongAction(benchmark::State& state, const char* failed, Run run) {
+  for (auto _ : state) {
+    StartLongAction();
+    if (run() != 1) {
+      state.SkipWithError(failed);
+      return false;
+    }
+    EndLongAction();
+  }
+  return true;
 }
 
 }  // namespace bench

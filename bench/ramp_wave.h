@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "model/base/byteorder.h"
 
 namespace bench {
@@ -48,6 +49,25 @@ inline std::string RampWave(const std::string& path, int64_t seconds) {
     done += static_cast<int64_t>(n);
   }
   return path;
+}
+
+// sox with `effect` on a ramp wave of `seconds` made once in the folder
+// `folder` below Dir() and kept in the system's cache, once an iteration
+// (wall time of the child process, which reads, works and writes); false,
+// with the benchmark skipped, when sox is missing or fails.
+inline bool SoxOnRamp(benchmark::State& state, const std::string& folder, int64_t seconds,
+                      const std::vector<std::string>& effect) {
+  const std::string program = PeerOrSkip(state, "sox");
+  if (program.empty()) return false;
+  const std::string dir = MadeFolder(folder);
+  std::vector<std::string> args = {"sox", "-D", RampWave(dir + "in.wav", seconds), dir + "out.wav"};
+  args.insert(args.end(), effect.begin(), effect.end());
+  for (auto _ : state)
+    if (RunQuiet(program, args) != 0) {
+      state.SkipWithError("sox failed");
+      return false;
+    }
+  return true;
 }
 
 }  // namespace bench
