@@ -2,10 +2,7 @@
 // What the effects' benchmarks start from: a 16-bit RAM project of one track
 // at 44.1 kHz, filled run by run through a sample pointer, with a value per
 // sample index or with repeatable noise of about a third of full scale; or a
-// wave file opened in place as an HD project, cold. And how they time an
-// effect: inside a long action, as the program runs one.
-#include <benchmark/benchmark.h>
-
+// wave file opened in place as an HD project, cold.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -13,13 +10,14 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
 #include "model/projfile/openprojekt.h"
 #include "model/soundfile/openfile.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
-#include "shell/long_action.h"
 
 namespace bench {
 
@@ -79,6 +77,14 @@ inline ProjektInfo* NoiseProjekt(const std::string& name, int32_t frames, bool s
   return p;
 }
 
+// A fresh sample base whose page cache holds `pages` pages, as a cache size
+// of that many blocks in the settings makes it.
+inline void StartSampleBase(int32_t pages) {
+  InitSampleBase();
+  TheSampleBase->sb_PageLimit = pages;
+  TheSettings.MaxBlockNumber = pages;
+}
+
 // A fresh copy of the wave file `in` at `work`, opened in place as an HD
 // project with every page written back, then every file of work's folder
 // dropped from the system's cache: the start of a cold pass. Null when the
@@ -90,21 +96,6 @@ inline ProjektInfo* OpenColdCopy(const std::string& in, const std::string& work)
   WriteAllPagesForPI(p);
   EvictFolder(std::filesystem::path(work).parent_path().string());
   return p;
-}
-
-// `run` once an iteration inside a long action; false, with the benchmark
-// skipped as `failed`, when it does not return 1.
-template <typename Run>
-bool TimeLongAction(benchmark::State& state, const char* failed, Run run) {
-  for (auto _ : state) {
-    StartLongAction();
-    if (run() != 1) {
-      state.SkipWithError(failed);
-      return false;
-    }
-    EndLongAction();
-  }
-  return true;
 }
 
 }  // namespace bench

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_projekts.h"
+#include "bench/long_action_passes.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "effects/dynamics.h"

@@ -69,9 +69,7 @@ void BM_FilterTenMinutesStereoHd(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ResetAllState();
-    InitSampleBase();
-    TheSampleBase->sb_PageLimit = 2048;
-    TheSettings.MaxBlockNumber = 2048;
+    bench::StartSampleBase(2048);
     PrepareFilter(2048);
     FFTSettings.Filter_Precision = 3;
     ProjektInfo* p = bench::OpenColdCopy(in, work);

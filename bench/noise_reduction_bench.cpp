@@ -191,9 +191,7 @@ void RunTenMinutes(benchmark::State& state, Engine engine) {
   for (auto _ : state) {
     state.PauseTiming();
     ResetAllState();
-    InitSampleBase();
-    TheSampleBase->sb_PageLimit = 2048;
-    TheSettings.MaxBlockNumber = 2048;
+    bench::StartSampleBase(2048);
     TheSettings.UndoFlags = 0;
     ProjektInfo* noise = NoiseSample();
     ProjektInfo* p = bench::OpenColdCopy(in, work);

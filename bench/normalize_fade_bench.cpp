@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/bench_projekts.h"
+#include "bench/long_action_passes.h"
 #include "bench/ramp_wave.h"
 #include "bench/tone_fit.h"
 #include "effects/fade.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_projekts.h"
+#include "bench/long_action_passes.h"
 #include "bench/ramp_wave.h"
 #include "effects/dsp7.h"
 #include "effects/reverb_filter.h"

@@ -49,9 +49,7 @@ void Ours(benchmark::State& state, int (*edit)(ProjektInfo*)) {
   for (auto _ : state) {
     state.PauseTiming();
     ResetModelState();
-    InitSampleBase();
-    TheSampleBase->sb_PageLimit = 2048;
-    TheSettings.MaxBlockNumber = 2048;
+    bench::StartSampleBase(2048);
     TheSettings.UndoFlags = 0;
     ProjektInfo* p = bench::OpenColdCopy(in, work);
     if (!p) return state.SkipWithError("open failed");

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "model/base/byteorder.h"
@@ -63,9 +64,7 @@ void ClearOutputs() {
 
 void StartCore(int32_t pageLimit) {
   ResetModelState();
-  InitSampleBase();
-  TheSampleBase->sb_PageLimit = pageLimit;
-  TheSettings.MaxBlockNumber = pageLimit;
+  bench::StartSampleBase(pageLimit);
   TheSettings.RamDirectory = Folder();
   TheSettings.HDDirectory = Folder();
 }
