@@ -91,6 +91,24 @@ inline std::string PeerOrSkip(benchmark::State& state, const std::string& name) 
   return program;
 }
 
+// sox mixing `files` at unity gain into `out`, once an iteration (a failed
+// run marks the benchmark and the loop goes on). False when sox is missing:
+// the benchmark is then skipped.
+inline bool SoxMix(benchmark::State& state, const std::vector<std::string>& files, const std::string& out) {
+  const std::string sox = PeerOrSkip(state, "sox");
+  if (sox.empty()) return false;
+  std::vector<std::string> args = {"sox", "-D", "-m"};
+  for (const std::string& file : files) {
+    args.push_back("-v");
+    args.push_back("1");
+    args.push_back(file);
+  }
+  args.push_back(out);
+  for (auto _ : state)
+    if (RunQuiet(sox, args) != 0) state.SkipWithError("sox failed");
+  return true;
+}
+
 // Drops a file's pages from the system's cache (written pages are flushed
 // first, since only clean pages can be dropped).
 inline void Evict(const std::string& path) {
