@@ -1,7 +1,8 @@
 #pragma once
 // The long input of the file benchmarks: a 44.1 kHz 16-bit stereo wave file
 // of two detuned ramps (no silence, so nothing compresses away), written once
-// and kept while it has the right size.
+// and kept while it has the right size; and sox run on it, the peer of the
+// effects that work in RAM.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
