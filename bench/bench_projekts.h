@@ -1,14 +1,21 @@
 #pragma once
 // What the effects' benchmarks start from: a 16-bit RAM project of one track
 // at 44.1 kHz, filled run by run through a sample pointer, with a value per
-// sample index or with repeatable noise of about a third of full scale.
+// sample index or with repeatable noise of about a third of full scale; or a
+// wave file opened in place as an HD project, cold.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "model/base/samplebase.h"
+#include "model/base/settings.h"
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
+#include "model/projfile/openprojekt.h"
+#include "model/soundfile/openfile.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 
@@ -59,6 +66,36 @@ inline void FillNoise(SampleInfo* s, uint32_t flags) {
     done += n;
   }
   FreeSamplePointer(vp, "BENCH", __LINE__);
+}
+
+// A RAM project of `frames` of that noise on a fresh sample base; flags are
+// the sample pointer's that fills it. Null when it could not be made.
+inline ProjektInfo* NoiseProjekt(const std::string& name, int32_t frames, bool stereo, uint32_t flags) {
+  InitSampleBase();
+  ProjektInfo* p = MakeRamProjekt(name, "/tmp/", frames, stereo);
+  if (p) FillNoise(GetTrack(p, 0), flags);
+  return p;
+}
+
+// A fresh sample base whose page cache holds `pages` pages, as a cache size
+// of that many blocks in the settings makes it.
+inline void StartSampleBase(int32_t pages) {
+  InitSampleBase();
+  TheSampleBase->sb_PageLimit = pages;
+  TheSettings.MaxBlockNumber = pages;
+}
+
+// A fresh copy of the wave file `in` at `work`, opened in place as an HD
+// project with every page written back, then every file of work's folder
+// dropped from the system's cache: the start of a cold pass. Null when the
+// copy does not open.
+inline ProjektInfo* OpenColdCopy(const std::string& in, const std::string& work) {
+  std::filesystem::copy_file(in, work, std::filesystem::copy_options::overwrite_existing);
+  ProjektInfo* p = OpenPhysProjektFile(work, 0, OPEN_SAMPLEFILE, 1);
+  if (!p) return nullptr;
+  WriteAllPagesForPI(p);
+  EvictFolder(std::filesystem::path(work).parent_path().string());
+  return p;
 }
 
 }  // namespace bench

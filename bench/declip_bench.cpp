@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "model/base/byteorder.h"
@@ -39,11 +40,7 @@ constexpr int64_t kFrames = 44100 * kSeconds;
 constexpr int64_t kBytes = 44 + kFrames * 4;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    fs::path dir = fs::path(bench::Dir()) / "tess-declip";
-    fs::create_directories(dir);
-    return dir.string() + "/";
-  }();
+  static const std::string folder = bench::MadeFolder("tess-declip");
   return folder;
 }
 
@@ -71,11 +68,7 @@ std::string Input() {
   return path;
 }
 
-void ClearOutputs() {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(Folder(), ec))
-    if (e.path().filename() != "in.wav") fs::remove_all(e.path(), ec);
-}
+void ClearOutputs() { bench::ClearFolder(Folder(), {"in.wav"}); }
 
 void BM_DeclipHd(benchmark::State& state) {
   const std::string in = Input();
@@ -86,11 +79,8 @@ void BM_DeclipHd(benchmark::State& state) {
     ResetModelState();
     InitSampleBase();
     TheSettings.UndoFlags = 0;
-    fs::copy_file(in, work, fs::copy_options::overwrite_existing);
-    ProjektInfo* p = OpenPhysProjektFile(work, 0, OPEN_SAMPLEFILE, 1);
+    ProjektInfo* p = bench::OpenColdCopy(in, work);
     if (!p) return state.SkipWithError("open failed");
-    WriteAllPagesForPI(p);
-    for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
     spectral::TheDeclipState.settings = {};
     state.ResumeTiming();
     if (spectral::Declip(p, 0, p->pi_Size) != 1) return state.SkipWithError("declip failed");
@@ -103,27 +93,18 @@ void BM_DeclipHd(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["repairs"] = repairs;
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
 void BM_SoxVol0999(benchmark::State& state) {
-  const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string program = bench::PeerOrSkip(state, "sox");
+  if (program.empty()) return;
   const std::string in = Input();
-  for (auto _ : state) {
-    state.PauseTiming();
-    bench::Evict(in);
-    state.ResumeTiming();
-    if (bench::RunQuiet(program, {"sox", "-D", in, Folder() + "sox-out.wav", "vol", "0.999"}) != 0)
-      return state.SkipWithError("sox failed");
-    state.PauseTiming();
-    ClearOutputs();
-    state.ResumeTiming();
-  }
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  if (!bench::RunPeerCold(state, program, {"sox", "-D", in, Folder() + "sox-out.wav", "vol", "0.999"}, in, "sox",
+                          ClearOutputs))
+    return;
+  state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 

@@ -13,22 +13,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/bench_projekts.h"
+#include "bench/long_action_passes.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "effects/dynamics.h"
 #include "effects/eq.h"
 #include "effects/eq_filter.h"
-#include "model/base/samplebase.h"
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
-#include "shell/long_action.h"
 
 namespace {
 
@@ -36,20 +34,8 @@ constexpr int64_t kSeconds = 600;
 constexpr int32_t kFrames = static_cast<int32_t>(44100 * kSeconds);
 
 ProjektInfo* Project() {
-  static ProjektInfo* p = nullptr;
-  if (p) return p;
-  InitSampleBase();
-  p = bench::MakeRamProjekt("BENCHEQ.RAP", "/tmp/", kFrames, true);
-  if (!p) return nullptr;
-  bench::FillNoise(GetTrack(p, 0), VP_WRITE);
+  static ProjektInfo* p = bench::NoiseProjekt("BENCHEQ.RAP", kFrames, true, VP_WRITE);
   return p;
-}
-
-void Report(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * kFrames);
-  state.counters["realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
 }
 
 void BM_ProcessEQ3(benchmark::State& state) {
@@ -66,12 +52,8 @@ void BM_ProcessEQ3(benchmark::State& state) {
     e.bands[i].eb_Width = bands[i][2] > 0 ? bands[i][0] / bands[i][1] : 2 * bands[i][0] / bands[i][1];
   }
   CalcEQResponse(44100);
-  for (auto _ : state) {
-    StartLongAction();
-    if (ProcessEQ(t, t, 0, t->si_Length, 0, 0, 1, nullptr, 1) != 1) return state.SkipWithError("eq failed");
-    EndLongAction();
-  }
-  Report(state);
+  if (bench::TimeLongAction(state, "eq failed", [&] { return ProcessEQ(t, t, 0, t->si_Length, 0, 0, 1, nullptr, 1); }))
+    bench::ReportRealtime(state, kSeconds);
 }
 
 DynamicsParams Compressor() {
@@ -104,26 +86,15 @@ void BM_ProcessDynamics(benchmark::State& state) {
   if (!p) return state.SkipWithError("no project");
   SampleInfo* t = GetTrack(p, 0);
   DynamicsParams d = Compressor();
-  for (auto _ : state) {
-    StartLongAction();
+  const bool done = bench::TimeLongAction(state, "dynamics failed", [&] {
     d.dp_FirstBlock = 1;
-    if (ProcessDynamics(&d, t, nullptr, 0, kFrames, 0, nullptr) != 1) return state.SkipWithError("dynamics failed");
-    EndLongAction();
-  }
-  Report(state);
+    return ProcessDynamics(&d, t, nullptr, 0, kFrames, 0, nullptr);
+  });
+  if (done) bench::ReportRealtime(state, kSeconds);
 }
 
-void Sox(benchmark::State& state, std::vector<std::string> effect) {
-  const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
-  const std::string dir = bench::Dir() + "/tess-eq-dynamics/";
-  std::filesystem::create_directories(dir);
-  const std::string in = bench::RampWave(dir + "in.wav", kSeconds);
-  std::vector<std::string> args = {"sox", "-D", in, dir + "out.wav"};
-  args.insert(args.end(), effect.begin(), effect.end());
-  for (auto _ : state)
-    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError("sox failed");
-  Report(state);
+void Sox(benchmark::State& state, const std::vector<std::string>& effect) {
+  if (bench::SoxOnRamp(state, "tess-eq-dynamics", kSeconds, effect)) bench::ReportRealtime(state, kSeconds);
 }
 
 void BM_SoxEqualizer3(benchmark::State& state) {

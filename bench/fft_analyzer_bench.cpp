@@ -76,8 +76,7 @@ void BM_AnalyzeAllTenMinutesStereo(benchmark::State& state) {
   AllocFFTFilterBuffers();
   for (auto _ : state)
     if (AnalyseFFTSpectrum(p, p, 0.0f) != 1) return state.SkipWithError("analysis failed");
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
   DeleteProjekt(p);
   ResetAllState();
 }
@@ -104,8 +103,7 @@ void BM_PlainFftwfMagnitudes(benchmark::State& state) {
       }
     benchmark::DoNotOptimize(sum.data());
   }
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
   fftwf_destroy_plan(plan);
   fftwf_free(in);
   fftwf_free(out);

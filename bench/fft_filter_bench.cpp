@@ -8,10 +8,10 @@
 // of a refill as a share of the buffer's play time.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/fft_plans.h"
 #include "bench/ramp_wave.h"
@@ -28,27 +28,17 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int64_t kSeconds = 600;
 constexpr double kRate = 44100.0;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    fs::path dir = fs::path(bench::Dir()) / "tess-spectral";
-    fs::create_directories(dir);
-    return dir.string() + "/";
-  }();
+  static const std::string folder = bench::MadeFolder("tess-spectral");
   return folder;
 }
 
 std::string Input() { return bench::RampWave(Folder() + "in.wav", kSeconds); }
 
-void ClearOutputs() {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(Folder(), ec))
-    if (e.path().filename() != "in.wav") fs::remove_all(e.path(), ec);
-}
+void ClearOutputs() { bench::ClearFolder(Folder(), {"in.wav"}); }
 
 // The store at a resolution with the 4 kHz low-pass curve.
 void PrepareFilter(int32_t n) {
@@ -79,16 +69,11 @@ void BM_FilterTenMinutesStereoHd(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ResetAllState();
-    InitSampleBase();
-    TheSampleBase->sb_PageLimit = 2048;
-    TheSettings.MaxBlockNumber = 2048;
+    bench::StartSampleBase(2048);
     PrepareFilter(2048);
     FFTSettings.Filter_Precision = 3;
-    fs::copy_file(in, work, fs::copy_options::overwrite_existing);
-    ProjektInfo* p = OpenPhysProjektFile(work, 0, OPEN_SAMPLEFILE, 1);
+    ProjektInfo* p = bench::OpenColdCopy(in, work);
     if (!p) return state.SkipWithError("open failed");
-    WriteAllPagesForPI(p);
-    for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
     FFTRealtime = 0;
     FFTEngineState = 2;
     FFTInputRouting = 2;
@@ -103,27 +88,17 @@ void BM_FilterTenMinutesStereoHd(benchmark::State& state) {
     ClearOutputs();
     state.ResumeTiming();
   }
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
 }
 
 void BM_SoxSincTenMinutesStereo(benchmark::State& state) {
-  const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string program = bench::PeerOrSkip(state, "sox");
+  if (program.empty()) return;
   const std::string in = Input();
   const std::vector<std::string> args = {"sox", "-D", in, Folder() + "sox-out.wav",
                                          "sinc", "-n", "2047", "-4k"};
-  for (auto _ : state) {
-    state.PauseTiming();
-    bench::Evict(in);
-    state.ResumeTiming();
-    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError("sox failed");
-    state.PauseTiming();
-    ClearOutputs();
-    state.ResumeTiming();
-  }
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  if (bench::RunPeerCold(state, program, args, in, "sox", ClearOutputs))
+    state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
 }
 
 // One refill of 8192 stereo frames; args: n, real-time precision.
@@ -135,20 +110,8 @@ void BM_RealtimeRefill(benchmark::State& state) {
   InitSampleBase();
   PrepareFilter(n);
   FFTSettings.Filter_Precision_Realtime = static_cast<int32_t>(state.range(1));
-  NewProjekt request{};
-  ProjektInfo* p = nullptr;
-  {
-    // A two-second stereo range of noise in memory.
-    request.np_Length = 2 * 44100;
-    request.np_Bits = 16;
-    request.np_Mode = MEM_RAM | MEM_STEREO;
-    request.np_Tracks = 1;
-    request.np_Name = "RT.RAP";
-    request.np_Directory = Folder();
-    request.np_Kind = PROJEKT_PHYSICAL;
-    request.np_Rate = 44100;
-    p = MakeProjekt(&request);
-  }
+  // A two-second stereo range of noise in memory.
+  ProjektInfo* p = bench::MakeRamProjekt("RT.RAP", Folder(), 2 * 44100, true);
   if (!p) return state.SkipWithError("no project");
   SampleInfo* t = GetTrack(p, 0);
   VPointer* vp = CreateVPointer(t, 0, VP_WRITE, 2, "BENCH", __LINE__, 0);
@@ -168,11 +131,7 @@ void BM_RealtimeRefill(benchmark::State& state) {
   };
   refill();  // the first call builds the bank
   for (auto _ : state) benchmark::DoNotOptimize(refill());
-  const double play = kFrames / kRate;
-  // time per refill / play time x 100, shown as a time: 0.2s reads 0.2 %.
-  state.counters["pct_of_play"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * play / 100.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench::ReportShareOfPlay(state, kFrames);
   DeleteProjekt(p);
   ResetAllState();
 }

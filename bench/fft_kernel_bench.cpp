@@ -39,18 +39,25 @@ std::vector<float> Spectrum(int32_t n) {
   return v;
 }
 
+// One transform an iteration of `in` copied into v first (n + 2 floats, in
+// place): every side pays the same copy.
+template <typename Transform>
+void TimeInPlace(benchmark::State& state, const std::vector<float>& in, float* v, int32_t n, Transform transform) {
+  for (auto _ : state) {
+    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+    transform();
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void BM_RealFFT(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
   bench::MeasuredFFTPlans(n);
   const std::vector<float> in = Input(n);
   float* v = fftwf_alloc_real(n + 2);  // placed as the peer's
-  for (auto _ : state) {
-    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
-    RealFFT(v, n);
-    benchmark::DoNotOptimize(v);
-  }
+  TimeInPlace(state, in, v, n, [&] { RealFFT(v, n); });
   fftwf_free(v);
-  state.SetItemsProcessed(state.iterations());
 }
 
 // FFTW's plan of one length made with flags; an estimated plan is made
@@ -75,14 +82,9 @@ void BM_FFTWr2c(benchmark::State& state) {
   fftwf_plan p = PlanWith(Flags, [&](unsigned f) {
     return fftwf_plan_dft_r2c_1d(n, v, reinterpret_cast<fftwf_complex*>(v), f);
   });
-  for (auto _ : state) {
-    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
-    fftwf_execute(p);
-    benchmark::DoNotOptimize(v);
-  }
+  TimeInPlace(state, in, v, n, [&] { fftwf_execute(p); });
   fftwf_destroy_plan(p);
   fftwf_free(v);
-  state.SetItemsProcessed(state.iterations());
 }
 
 void BM_InverseRealFFT(benchmark::State& state) {
@@ -90,13 +92,8 @@ void BM_InverseRealFFT(benchmark::State& state) {
   bench::MeasuredFFTPlans(n);
   const std::vector<float> in = Spectrum(n);
   float* v = fftwf_alloc_real(n + 2);  // placed as the peer's
-  for (auto _ : state) {
-    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
-    InverseRealFFT(v, n);
-    benchmark::DoNotOptimize(v);
-  }
+  TimeInPlace(state, in, v, n, [&] { InverseRealFFT(v, n); });
   fftwf_free(v);
-  state.SetItemsProcessed(state.iterations());
 }
 
 template <unsigned Flags>
@@ -109,15 +106,12 @@ void BM_FFTWc2rScaled(benchmark::State& state) {
     return fftwf_plan_dft_c2r_1d(n, reinterpret_cast<fftwf_complex*>(v), v, f);
   });
   const float scale = 1.0f / static_cast<float>(n);
-  for (auto _ : state) {
-    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+  TimeInPlace(state, in, v, n, [&] {
     fftwf_execute(p);
     for (int32_t i = 0; i < n; i++) v[i] *= scale;
-    benchmark::DoNotOptimize(v);
-  }
+  });
   fftwf_destroy_plan(p);
   fftwf_free(v);
-  state.SetItemsProcessed(state.iterations());
 }
 
 // An array one float off the plans' alignment goes through the scratch.
@@ -127,12 +121,7 @@ void BM_RealFFTOffset(benchmark::State& state) {
   const std::vector<float> in = Input(n);
   std::vector<float> store(n + 3);
   float* v = store.data() + 1;
-  for (auto _ : state) {
-    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
-    RealFFT(v, n);
-    benchmark::DoNotOptimize(v);
-  }
-  state.SetItemsProcessed(state.iterations());
+  TimeInPlace(state, in, v, n, [&] { RealFFT(v, n); });
 }
 
 // The equalizer's transform as it was before it ran on the kernel: radix-2

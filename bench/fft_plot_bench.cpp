@@ -47,11 +47,16 @@ void Prepare(int32_t n) {
   SpectrumMax = 1001.0f;
 }
 
-// arg: 1 linear, 2 log frequency axis.
-void BM_FullRepaint32768(benchmark::State& state) {
+// The display at N 32768 on the axis of the benchmark's arg: 1 linear, 2
+// log frequency.
+void Start(benchmark::State& state) {
   EnsureApp();
   Prepare(32768);
   FFTSettings.Freq_lin_vs_log = static_cast<int16_t>(state.range(0));
+}
+
+void BM_FullRepaint32768(benchmark::State& state) {
+  Start(state);
   FFTDisplay plot(FFTFilterDisplaySources());
   plot.Setup(40, 330);
   QImage image(760, 610, QImage::Format_RGB32);
@@ -63,9 +68,7 @@ void BM_FullRepaint32768(benchmark::State& state) {
 // One mouse move of a stroke 30 pixels on: the curve under it drawn, its
 // span repainted.
 void BM_StrokeMove32768(benchmark::State& state) {
-  EnsureApp();
-  Prepare(32768);
-  FFTSettings.Freq_lin_vs_log = static_cast<int16_t>(state.range(0));
+  Start(state);
   FFTDisplay plot(FFTFilterDisplaySources());
   plot.Setup(40, 330);
   QImage image(760, 610, QImage::Format_RGB32);

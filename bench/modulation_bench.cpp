@@ -35,11 +35,7 @@ constexpr int64_t kSeconds = 600;
 constexpr int32_t kRate = 44100;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    fs::path dir = fs::path(bench::Dir()) / "tess-modulation";
-    fs::create_directories(dir);
-    return dir.string() + "/";
-  }();
+  static const std::string folder = bench::MadeFolder("tess-modulation");
   return folder;
 }
 
@@ -50,9 +46,7 @@ void StartCore() {
 }
 
 void Report(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
   state.SetBytesProcessed(state.iterations() * kSeconds * kRate * 4);
 }
 
@@ -86,8 +80,8 @@ void BM_GeneratorSineRam(benchmark::State& state) {
 }
 
 void Sox(benchmark::State& state, std::vector<std::string> args) {
-  const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string program = bench::PeerOrSkip(state, "sox");
+  if (program.empty()) return;
   for (auto _ : state)
     if (bench::RunQuiet(program, args) != 0) return state.SkipWithError("sox failed");
   Report(state);

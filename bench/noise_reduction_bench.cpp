@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "bench/tone_fit.h"
@@ -51,11 +52,7 @@ constexpr int64_t kNoiseSeconds = 5;
 constexpr double kRate = 44100.0;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    fs::path dir = fs::path(bench::Dir()) / "tess-noisered";
-    fs::create_directories(dir);
-    return dir.string() + "/";
-  }();
+  static const std::string folder = bench::MadeFolder("tess-noisered");
   return folder;
 }
 
@@ -94,13 +91,7 @@ std::string Wave(const std::string& name, int64_t seconds, bool tone) {
 std::string Input() { return Wave("in.wav", kSeconds, true); }
 std::string NoiseWave() { return Wave("noise.wav", kNoiseSeconds, false); }
 
-void ClearOutputs() {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(Folder(), ec)) {
-    const std::string name = e.path().filename().string();
-    if (name != "in.wav" && name != "noise.wav" && name != "n.prof") fs::remove_all(e.path(), ec);
-  }
-}
+void ClearOutputs() { bench::ClearFolder(Folder(), {"in.wav", "noise.wav", "n.prof"}); }
 
 // The tones (440 Hz left, 660 Hz right) fitted in ten seconds of the input
 // and of a reduced wave file: the counters of what the reduction kept.
@@ -124,20 +115,12 @@ void ReportQuality(benchmark::State& state, const std::string& reduced) {
 
 // The noise sample in memory: the noise wave's frames in a stereo project.
 ProjektInfo* NoiseSample() {
-  NewProjekt request{};
-  request.np_Length = static_cast<int32_t>(kRate * kNoiseSeconds);
-  request.np_Bits = 16;
-  request.np_Mode = MEM_RAM | MEM_STEREO;
-  request.np_Tracks = 1;
-  request.np_Name = "NoiseSample";
-  request.np_Directory = Folder();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Rate = 44100;
-  ProjektInfo* p = MakeProjekt(&request);
+  const auto frames = static_cast<int32_t>(kRate * kNoiseSeconds);
+  ProjektInfo* p = bench::MakeRamProjekt("NoiseSample", Folder(), frames, true);
   if (!p) return nullptr;
   std::ifstream in(NoiseWave(), std::ios::binary);
   in.seekg(44);
-  std::vector<int16_t> values(static_cast<size_t>(request.np_Length) * 2);
+  std::vector<int16_t> values(static_cast<size_t>(frames) * 2);
   in.read(reinterpret_cast<char*>(values.data()), static_cast<std::streamsize>(values.size() * 2));
   VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "BENCH", __LINE__, 0);
   for (int16_t v : values) WriteSample(vp, v);
@@ -168,16 +151,7 @@ int Reduce(Engine engine, ProjektInfo* p, ProjektInfo* noise) {
 // from the HD project's (which the limited cache paged through), or -1
 // when the copy could not be made. Outside the timing.
 int64_t DifferencesFromRamCopy(Engine engine, ProjektInfo* hd, ProjektInfo* noise) {
-  NewProjekt request{};
-  request.np_Length = hd->pi_Size;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_RAM | MEM_STEREO;
-  request.np_Tracks = 1;
-  request.np_Name = "RAMCOPY";
-  request.np_Directory = Folder();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Rate = 44100;
-  ProjektInfo* ram = MakeProjekt(&request);
+  ProjektInfo* ram = bench::MakeRamProjekt("RAMCOPY", Folder(), hd->pi_Size, true);
   if (!ram) return -1;
   constexpr int32_t kChunk = 65536;
   std::vector<int16_t> a(2 * kChunk), b(2 * kChunk);
@@ -217,16 +191,11 @@ void RunTenMinutes(benchmark::State& state, Engine engine) {
   for (auto _ : state) {
     state.PauseTiming();
     ResetAllState();
-    InitSampleBase();
-    TheSampleBase->sb_PageLimit = 2048;
-    TheSettings.MaxBlockNumber = 2048;
+    bench::StartSampleBase(2048);
     TheSettings.UndoFlags = 0;
     ProjektInfo* noise = NoiseSample();
-    fs::copy_file(in, work, fs::copy_options::overwrite_existing);
-    ProjektInfo* p = OpenPhysProjektFile(work, 0, OPEN_SAMPLEFILE, 1);
+    ProjektInfo* p = bench::OpenColdCopy(in, work);
     if (!p || !noise) return state.SkipWithError("open failed");
-    WriteAllPagesForPI(p);
-    for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
     PrepareEngine(engine);
     state.ResumeTiming();
     if (Reduce(engine, p, noise) != 1) return state.SkipWithError("reduction failed");
@@ -241,33 +210,25 @@ void RunTenMinutes(benchmark::State& state, Engine engine) {
     ClearOutputs();
     state.ResumeTiming();
   }
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
 }
 
 void BM_SpectralNoiseReductionTenMinutesStereoHd(benchmark::State& state) { RunTenMinutes(state, Engine::Spectral); }
 void BM_SubtractionTenMinutesStereoHd(benchmark::State& state) { RunTenMinutes(state, Engine::Subtraction); }
 
 void BM_SoxNoiseredTenMinutesStereo(benchmark::State& state) {
-  const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string program = bench::PeerOrSkip(state, "sox");
+  if (program.empty()) return;
   const std::string in = Input();
   const std::string prof = Folder() + "n.prof";
   if (bench::RunQuiet(program, {"sox", NoiseWave(), "-n", "noiseprof", prof}) != 0)
     return state.SkipWithError("sox noiseprof failed");
-  for (auto _ : state) {
-    state.PauseTiming();
-    bench::Evict(in);
-    state.ResumeTiming();
-    if (bench::RunQuiet(program, {"sox", "-D", in, Folder() + "sox-out.wav", "noisered", prof, "0.21"}) != 0)
-      return state.SkipWithError("sox failed");
-    state.PauseTiming();
-    ReportQuality(state, Folder() + "sox-out.wav");
+  const std::string out = Folder() + "sox-out.wav";
+  const bool done = bench::RunPeerCold(state, program, {"sox", "-D", in, out, "noisered", prof, "0.21"}, in, "sox", [&] {
+    ReportQuality(state, out);
     ClearOutputs();
-    state.ResumeTiming();
-  }
-  state.counters["x_realtime"] = benchmark::Counter(
-      static_cast<double>(kSeconds) * state.iterations(), benchmark::Counter::kIsRate);
+  });
+  if (done) state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
 }
 
 // One real-time refill of 8192 stereo frames at N 8192, High.
@@ -276,16 +237,7 @@ void BM_NoiseReductionRealtimeRefill(benchmark::State& state) {
   ResetAllState();
   InitSampleBase();
   ProjektInfo* noise = NoiseSample();
-  NewProjekt request{};
-  request.np_Length = 2 * 44100;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_RAM | MEM_STEREO;
-  request.np_Tracks = 1;
-  request.np_Name = "RT.RAP";
-  request.np_Directory = Folder();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Rate = 44100;
-  ProjektInfo* p = MakeProjekt(&request);
+  ProjektInfo* p = bench::MakeRamProjekt("RT.RAP", Folder(), 2 * 44100, true);
   if (!p || !noise) return state.SkipWithError("no project");
   SampleInfo* t = GetTrack(p, 0);
   VPointer* vp = CreateVPointer(t, 0, VP_WRITE, 2, "BENCH", __LINE__, 0);
@@ -307,9 +259,7 @@ void BM_NoiseReductionRealtimeRefill(benchmark::State& state) {
   auto refill = [&] { return ApplyDSP1NoiseReduction(p, noise, 1, 1); };
   refill();  // the first call estimates the profile and builds the bank
   for (auto _ : state) benchmark::DoNotOptimize(refill());
-  const double play = kFrames / kRate;
-  state.counters["pct_of_play"] = benchmark::Counter(static_cast<double>(state.iterations()) * play / 100.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  bench::ReportShareOfPlay(state, kFrames);
   ResetAllState();
 }
 

@@ -9,20 +9,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/bench_projekts.h"
-#include "bench/bench_support.h"
+#include "bench/long_action_passes.h"
 #include "bench/ramp_wave.h"
+#include "bench/tone_fit.h"
 #include "effects/fade.h"
 #include "effects/normalize.h"
-#include "model/base/byteorder.h"
-#include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
@@ -39,11 +34,9 @@ constexpr int32_t kFrames = static_cast<int32_t>(44100 * kSeconds);
 ProjektInfo* Project() {
   static ProjektInfo* p = nullptr;
   if (p) return p;
-  InitSampleBase();
-  p = bench::MakeRamProjekt("BENCHNRM.RAP", "/tmp/", kFrames, true);
+  p = bench::NoiseProjekt("BENCHNRM.RAP", kFrames, true, VP_WRITE | VP_OVERVIEW);
   if (!p) return nullptr;
   SampleInfo* s = GetTrack(p, 0);
-  bench::FillNoise(s, VP_WRITE | VP_OVERVIEW);
   CalcGraphicData(s->si_Overview, 0, s->si_Overview->si_Length, 0);
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = kFrames;
@@ -61,40 +54,13 @@ std::vector<int16_t> Head(ProjektInfo* p, int32_t frames) {
   return v;
 }
 
-void WriteWave(const std::string& path, const std::vector<int16_t>& v) {
-  std::ofstream out(path, std::ios::binary);
-  uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16};
-  const auto bytes = static_cast<uint32_t>(v.size() * 2);
-  PutLE32(h + 4, 36 + bytes);
-  PutLE16(h + 20, 1);
-  PutLE16(h + 22, 2);
-  PutLE32(h + 24, 44100);
-  PutLE32(h + 28, 44100 * 4);
-  PutLE16(h + 32, 4);
-  PutLE16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  PutLE32(h + 40, bytes);
-  out.write(reinterpret_cast<const char*>(h), 44);
-  for (int16_t x : v) {
-    uint8_t b[2];
-    PutLE16(b, static_cast<uint16_t>(x));
-    out.write(reinterpret_cast<const char*>(b), 2);
-  }
-}
-
+// Interleaved stereo values of a 16-bit wave file.
 std::vector<int16_t> ReadWave(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<double> left = bench::ReadWaveChannel(path, 0), right = bench::ReadWaveChannel(path, 1);
   std::vector<int16_t> out;
-  for (size_t at = 12; at + 8 <= bytes.size();) {
-    const uint32_t size = GetLE32(reinterpret_cast<const uint8_t*>(bytes.data() + at + 4));
-    if (bytes.compare(at, 4, "data") == 0) {
-      const size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-      for (size_t i = 0; i < n; ++i)
-        out.push_back(static_cast<int16_t>(GetLE16(reinterpret_cast<const uint8_t*>(bytes.data() + at + 8 + 2 * i))));
-      return out;
-    }
-    at += 8 + size + (size & 1);
+  for (size_t i = 0; i < std::min(left.size(), right.size()); ++i) {
+    out.push_back(static_cast<int16_t>(left[i]));
+    out.push_back(static_cast<int16_t>(right[i]));
   }
   return out;
 }
@@ -105,10 +71,9 @@ template <typename Ours>
 double SoxDifference(std::vector<std::string> effect, Ours&& ours) {
   const std::string program = bench::FindProgram("sox");
   if (program.empty()) return -1;
-  const std::string dir = bench::Dir() + "/tess-normalize-fade/";
-  std::filesystem::create_directories(dir);
+  const std::string dir = bench::MadeFolder("tess-normalize-fade");
   const std::vector<int16_t> data = Head(Project(), 44100);
-  WriteWave(dir + "check.wav", data);
+  bench::WriteWave16(dir + "check.wav", data, 2, 44100);
   std::vector<std::string> args = {"sox", "-D", dir + "check.wav", dir + "check-out.wav"};
   args.insert(args.end(), effect.begin(), effect.end());
   if (bench::RunQuiet(program, args) != 0) return -1;
@@ -129,13 +94,6 @@ double SoxDifference(std::vector<std::string> effect, Ours&& ours) {
   return worst;
 }
 
-void Report(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * kFrames);
-  state.counters["realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
-}
-
 void BM_Normalize(benchmark::State& state) {
   ProjektInfo* p = Project();
   if (!p) return state.SkipWithError("no project");
@@ -151,7 +109,7 @@ void BM_Normalize(benchmark::State& state) {
     const int32_t peak = GetRangePeak(p, 0, kFrames);
     if (NormalizeRange(p, peak) != 1) return state.SkipWithError("normalize failed");
   }
-  Report(state);
+  bench::ReportRealtime(state, kSeconds);
   state.counters["sox_lsb"] = check;
   state.counters["values"] = GetTrack(p, 0)->si_Length;
 }
@@ -165,14 +123,12 @@ void BM_Fade(benchmark::State& state) {
     effects::FadeChannel(GetTrack(q, 0), 0, 2 * 44100, MakeFadeRamp(0, 100, 0), 0, 1);
     EndLongAction();
   });
-  for (auto _ : state) {
-    StartLongAction();
-    // A constant 100 % (data unchanged) costs what any ramp costs.
-    if (effects::FadeChannel(s, 0, s->si_Length, MakeFadeRamp(100, 100, 0), 0, 1) != 1)
-      return state.SkipWithError("fade failed");
-    EndLongAction();
-  }
-  Report(state);
+  // A constant 100 % (data unchanged) costs what any ramp costs.
+  if (!bench::TimeLongAction(state, "fade failed", [&] {
+        return effects::FadeChannel(s, 0, s->si_Length, MakeFadeRamp(100, 100, 0), 0, 1);
+      }))
+    return;
+  bench::ReportRealtime(state, kSeconds);
   state.counters["sox_lsb"] = check;
 }
 
@@ -182,21 +138,12 @@ void BM_SwitchChannels(benchmark::State& state) {
   const double check = SoxDifference({"remix", "2", "1"}, [](ProjektInfo* q) { SwitchChannels(q, 0, 44100); });
   for (auto _ : state)
     if (SwitchChannels(p, 0, kFrames) != 1) return state.SkipWithError("switch failed");
-  Report(state);
+  bench::ReportRealtime(state, kSeconds);
   state.counters["sox_lsb"] = check;
 }
 
-void Sox(benchmark::State& state, std::vector<std::string> effect) {
-  const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
-  const std::string dir = bench::Dir() + "/tess-normalize-fade/";
-  std::filesystem::create_directories(dir);
-  const std::string in = bench::RampWave(dir + "in.wav", kSeconds);
-  std::vector<std::string> args = {"sox", "-D", in, dir + "out.wav"};
-  args.insert(args.end(), effect.begin(), effect.end());
-  for (auto _ : state)
-    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError("sox failed");
-  Report(state);
+void Sox(benchmark::State& state, const std::vector<std::string>& effect) {
+  if (bench::SoxOnRamp(state, "tess-normalize-fade", kSeconds, effect)) bench::ReportRealtime(state, kSeconds);
 }
 
 void BM_SoxGainN(benchmark::State& state) { Sox(state, {"gain", "-n"}); }

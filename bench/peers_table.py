@@ -150,29 +150,20 @@ def main():
         sizes = "(600|3600)" if args.quick else "(600|3600|10800)"
         imp = run_bench(build, "bench_import",
                         f"BM_Import(HdColdVsCp|HdMonoColdVsCp|HdMonoColdVsCpAndRead|HdColdVsDdTwoFiles|RamColdVsSox)/{sizes}/", env, out_dir)
+        # Each HD import beside its peer: the benchmark, what the table and
+        # the process times call it, and the most it may take over the peer.
+        hd_imports = (("BM_ImportHdColdVsCp", "HD import {} vs cp", "HD import {}", 1.5),
+                      ("BM_ImportHdColdVsDdTwoFiles", "HD import {} vs its bound (dd x2)", "HD import {} (bound)", 1.2),
+                      ("BM_ImportHdMonoColdVsCp", "HD import mono {} vs cp", "HD import mono {}", 1.5),
+                      ("BM_ImportHdMonoColdVsCpAndRead", "HD import mono {} vs its bound (cp + read)",
+                       "HD import mono {} (bound)", 1.2))
         for label, seconds in (("10 min", 600), ("1 h", 3600), ("3 h", 10800)):
-            r = find(imp, f"BM_ImportHdColdVsCp/{seconds}/")
-            if r:
-                ratio = r["ours_ms"] / r["peer_ms"]
-                row(f"HD import {label} vs cp", r["ours_ms"], r["peer_ms"], ratio, "<= 1.5x", ratio <= 1.5)
-                imports.append((f"HD import {label}", r))
-            r = find(imp, f"BM_ImportHdColdVsDdTwoFiles/{seconds}/")
-            if r:
-                ratio = r["ours_ms"] / r["peer_ms"]
-                row(f"HD import {label} vs its bound (dd x2)", r["ours_ms"], r["peer_ms"], ratio, "<= 1.2x",
-                    ratio <= 1.2)
-                imports.append((f"HD import {label} (bound)", r))
-            r = find(imp, f"BM_ImportHdMonoColdVsCp/{seconds}/")
-            if r:
-                ratio = r["ours_ms"] / r["peer_ms"]
-                row(f"HD import mono {label} vs cp", r["ours_ms"], r["peer_ms"], ratio, "<= 1.5x", ratio <= 1.5)
-                imports.append((f"HD import mono {label}", r))
-            r = find(imp, f"BM_ImportHdMonoColdVsCpAndRead/{seconds}/")
-            if r:
-                ratio = r["ours_ms"] / r["peer_ms"]
-                row(f"HD import mono {label} vs its bound (cp + read)", r["ours_ms"], r["peer_ms"], ratio,
-                    "<= 1.2x", ratio <= 1.2)
-                imports.append((f"HD import mono {label} (bound)", r))
+            for bench, what, process, most in hd_imports:
+                r = find(imp, f"{bench}/{seconds}/")
+                if r:
+                    ratio = r["ours_ms"] / r["peer_ms"]
+                    row(what.format(label), r["ours_ms"], r["peer_ms"], ratio, f"<= {most}x", ratio <= most)
+                    imports.append((process.format(label), r))
         if find(imp, "BM_ImportHdColdVsDdTwoFiles/"):
             notes.append("HD import of stereo splits it into two channel files, which no kernel copy does: its "
                          "bound is dd of the same data into two files (1 MiB blocks, the two dd one after the "

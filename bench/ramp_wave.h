@@ -1,7 +1,8 @@
 #pragma once
 // The long input of the file benchmarks: a 44.1 kHz 16-bit stereo wave file
 // of two detuned ramps (no silence, so nothing compresses away), written once
-// and kept while it has the right size.
+// and kept while it has the right size; and sox run on it, the peer of the
+// effects that work in RAM.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "model/base/byteorder.h"
 
 namespace bench {
@@ -48,6 +50,25 @@ inline std::string RampWave(const std::string& path, int64_t seconds) {
     done += static_cast<int64_t>(n);
   }
   return path;
+}
+
+// sox with `effect` on a ramp wave of `seconds` made once in the folder
+// `folder` below Dir() and kept in the system's cache, once an iteration
+// (wall time of the child process, which reads, works and writes); false,
+// with the benchmark skipped, when sox is missing or fails.
+inline bool SoxOnRamp(benchmark::State& state, const std::string& folder, int64_t seconds,
+                      const std::vector<std::string>& effect) {
+  const std::string program = PeerOrSkip(state, "sox");
+  if (program.empty()) return false;
+  const std::string dir = MadeFolder(folder);
+  std::vector<std::string> args = {"sox", "-D", RampWave(dir + "in.wav", seconds), dir + "out.wav"};
+  args.insert(args.end(), effect.begin(), effect.end());
+  for (auto _ : state)
+    if (RunQuiet(program, args) != 0) {
+      state.SkipWithError("sox failed");
+      return false;
+    }
+  return true;
 }
 
 }  // namespace bench

@@ -19,19 +19,16 @@
 #include <soxr.h>
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_projekts.h"
-#include "bench/bench_support.h"
 #include "bench/fft_plans.h"
 #include "bench/ramp_wave.h"
 #include "bench/tone_fit.h"
 #include "effects/phase_vocoder.h"
 #include "effects/resample_kernels.h"
-#include "model/base/samplebase.h"
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
@@ -50,18 +47,9 @@ ProjektInfo* Project(bool stereo) {
   static ProjektInfo* made[2] = {nullptr, nullptr};
   ProjektInfo*& p = made[stereo ? 1 : 0];
   if (p) return p;
-  InitSampleBase();
-  p = bench::MakeRamProjekt(stereo ? "BENCHRS2.RAP" : "BENCHRS1.RAP", "/tmp/",
-                            kFrames + static_cast<int32_t>(kFrames * 1.3), stereo);
-  if (p) bench::FillNoise(GetTrack(p, 0), VP_WRITE);
+  p = bench::NoiseProjekt(stereo ? "BENCHRS2.RAP" : "BENCHRS1.RAP", kFrames + static_cast<int32_t>(kFrames * 1.3),
+                          stereo, VP_WRITE);
   return p;
-}
-
-void Report(benchmark::State& state) {
-  state.SetItemsProcessed(state.iterations() * kFrames);
-  state.counters["realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
 }
 
 // Two seconds of a -6 dBFS tone at 44.1 kHz, 16-bit.
@@ -126,7 +114,7 @@ void BM_ResampleLinear(benchmark::State& state) {
     StartLongAction();
     if (ResampleLinearRange(Span(p, kUp), kUp) != 1) return state.SkipWithError("failed");
   }
-  Report(state);
+  bench::ReportRealtime(state, kSeconds);
   ReportQuality(state, [](const std::vector<int16_t>& tone) { return OursOnTone(tone, 0); });
 }
 
@@ -138,7 +126,7 @@ void BM_ResampleSinc(benchmark::State& state) {
     StartLongAction();
     if (ResampleSinc(Span(p, kUp), kUp, taps) != 1) return state.SkipWithError("failed");
   }
-  Report(state);
+  bench::ReportRealtime(state, kSeconds);
   ReportQuality(state, [taps](const std::vector<int16_t>& tone) { return OursOnTone(tone, taps); });
 }
 
@@ -174,7 +162,7 @@ void BM_Soxr(benchmark::State& state) {
       return state.SkipWithError("soxr failed");
     benchmark::DoNotOptimize(out.data());
   }
-  Report(state);
+  bench::ReportRealtime(state, kSeconds);
   ReportQuality(state, [&q, &oneCore](const std::vector<int16_t>& tone) -> std::vector<double> {
     const std::vector<float> in = AsFloats(tone);
     std::vector<float> out(static_cast<size_t>(static_cast<double>(in.size()) * kUp) + 16);
@@ -199,7 +187,7 @@ void BM_LibsamplerateBest(benchmark::State& state) {
     if (src_simple(&d, SRC_SINC_BEST_QUALITY, 2) != 0) return state.SkipWithError("libsamplerate failed");
     benchmark::DoNotOptimize(out.data());
   }
-  Report(state);
+  bench::ReportRealtime(state, kSeconds);
   ReportQuality(state, [](const std::vector<int16_t>& tone) -> std::vector<double> {
     const std::vector<float> in = AsFloats(tone);
     std::vector<float> out(static_cast<size_t>(static_cast<double>(in.size()) * kUp) + 16);
@@ -231,7 +219,7 @@ void PhaseVocoder(benchmark::State& state, int threads) {
     StartLongAction();
     if (RunPhaseVocoder(v) != 1) return state.SkipWithError("failed");
   }
-  Report(state);
+  bench::ReportRealtime(state, kSeconds);
 }
 
 void BM_PhaseVocoder(benchmark::State& state) { PhaseVocoder(state, 0); }
@@ -244,20 +232,13 @@ void BM_Splice(benchmark::State& state) {
     StartLongAction();
     if (StretchSpliceRange(Span(p, kStretch), kStretch, 1000) != 1) return state.SkipWithError("failed");
   }
-  Report(state);
+  bench::ReportRealtime(state, kSeconds);
 }
 
-void Sox(benchmark::State& state, std::vector<std::string> effect) {
-  const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
-  const std::string dir = bench::Dir() + "/tess-resample/";
-  std::filesystem::create_directories(dir);
-  const std::string in = bench::RampWave(dir + "in.wav", kSeconds);
-  std::vector<std::string> args = {"sox", "-D", in, dir + "out.wav", "remix", "1"};
-  args.insert(args.end(), effect.begin(), effect.end());
-  for (auto _ : state)
-    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError("sox failed");
-  Report(state);
+void Sox(benchmark::State& state, const std::vector<std::string>& effect) {
+  std::vector<std::string> mono = {"remix", "1"};
+  mono.insert(mono.end(), effect.begin(), effect.end());
+  if (bench::SoxOnRamp(state, "tess-resample", kSeconds, mono)) bench::ReportRealtime(state, kSeconds);
 }
 
 void BM_SoxTempo(benchmark::State& state) { Sox(state, {"tempo", "0.8"}); }
@@ -265,15 +246,10 @@ void BM_SoxTempo(benchmark::State& state) { Sox(state, {"tempo", "0.8"}); }
 // `sox rate -v` on the stereo minute (wall time of the program, which also
 // reads and writes the file), its THD+N on the tones written as floats.
 void BM_SoxRateVeryHigh(benchmark::State& state) {
+  if (!bench::SoxOnRamp(state, "tess-resample", kSeconds, {"rate", "-v", "48000"})) return;
+  bench::ReportRealtime(state, kSeconds);
   const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
-  const std::string dir = bench::Dir() + "/tess-resample/";
-  std::filesystem::create_directories(dir);
-  const std::string in = bench::RampWave(dir + "in.wav", kSeconds);
-  for (auto _ : state)
-    if (bench::RunQuiet(program, {"sox", "-D", in, dir + "out.wav", "rate", "-v", "48000"}) != 0)
-      return state.SkipWithError("sox failed");
-  Report(state);
+  const std::string dir = bench::MadeFolder("tess-resample");
   ReportQuality(state, [&](const std::vector<int16_t>& tone) -> std::vector<double> {
     bench::WriteWave16(dir + "tone.wav", tone, 1, 44100);
     if (bench::RunQuiet(program, {"sox", "-D", dir + "tone.wav", "-e", "floating-point", "-b", "32",

@@ -34,11 +34,7 @@ constexpr int64_t kSeconds = 60;
 constexpr int32_t kRate = 44100;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    fs::path dir = fs::path(bench::Dir()) / "tess-room";
-    fs::create_directories(dir);
-    return dir.string() + "/";
-  }();
+  static const std::string folder = bench::MadeFolder("tess-room");
   return folder;
 }
 
@@ -47,9 +43,7 @@ int16_t ImpulseValue(int64_t i) {
 }
 
 void Report(benchmark::State& state) {
-  state.counters["x_realtime"] =
-      benchmark::Counter(static_cast<double>(kSeconds) * static_cast<double>(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = bench::TimesRealtime(state, kSeconds);
   state.SetBytesProcessed(state.iterations() * kSeconds * kRate * 4);
 }
 
@@ -99,8 +93,8 @@ void BM_RoomSimNormalRam(benchmark::State& state) {
 }
 
 void BM_SoxFir(benchmark::State& state) {
-  const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
+  const std::string program = bench::PeerOrSkip(state, "sox");
+  if (program.empty()) return;
   const std::string in = bench::RampWave(Folder() + "in.wav", kSeconds);
   const std::string coefs = Folder() + "coefs.txt";
   {

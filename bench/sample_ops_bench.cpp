@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "edit/sample_commands.h"
@@ -29,16 +29,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int64_t kSeconds = 3600;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    fs::path dir = fs::path(bench::Dir()) / "tess-sample-ops";
-    fs::create_directories(dir);
-    return dir.string() + "/";
-  }();
+  static const std::string folder = bench::MadeFolder("tess-sample-ops");
   return folder;
 }
 
@@ -47,11 +41,7 @@ std::string Input() { return bench::RampWave(Folder() + "in.wav", kSeconds); }
 
 int64_t InputBytes() { return bench::RampWaveBytes(kSeconds); }
 
-void ClearOutputs() {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(Folder(), ec))
-    if (e.path().filename() != "in.wav") fs::remove_all(e.path(), ec);
-}
+void ClearOutputs() { bench::ClearFolder(Folder(), {"in.wav"}); }
 
 void Ours(benchmark::State& state, int (*edit)(ProjektInfo*)) {
   const std::string in = Input();
@@ -59,15 +49,10 @@ void Ours(benchmark::State& state, int (*edit)(ProjektInfo*)) {
   for (auto _ : state) {
     state.PauseTiming();
     ResetModelState();
-    InitSampleBase();
-    TheSampleBase->sb_PageLimit = 2048;
-    TheSettings.MaxBlockNumber = 2048;
+    bench::StartSampleBase(2048);
     TheSettings.UndoFlags = 0;
-    fs::copy_file(in, work, fs::copy_options::overwrite_existing);
-    ProjektInfo* p = OpenPhysProjektFile(work, 0, OPEN_SAMPLEFILE, 1);
+    ProjektInfo* p = bench::OpenColdCopy(in, work);
     if (!p) return state.SkipWithError("open failed");
-    WriteAllPagesForPI(p);
-    for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
     p->pi_RangeInfo.ri_Left = 0;
     p->pi_RangeInfo.ri_Right = p->pi_Size;
     state.ResumeTiming();
@@ -82,22 +67,14 @@ void Ours(benchmark::State& state, int (*edit)(ProjektInfo*)) {
   state.SetBytesProcessed(state.iterations() * InputBytes());
 }
 
-void Sox(benchmark::State& state, std::vector<std::string> effect) {
-  const std::string program = bench::FindProgram("sox");
-  if (program.empty()) return state.SkipWithError("sox is not installed");
+void Sox(benchmark::State& state, const std::vector<std::string>& effect) {
+  const std::string program = bench::PeerOrSkip(state, "sox");
+  if (program.empty()) return;
   const std::string in = Input();
   std::vector<std::string> args = {"sox", "-D", in, Folder() + "sox-out.wav"};
   args.insert(args.end(), effect.begin(), effect.end());
-  for (auto _ : state) {
-    state.PauseTiming();
-    bench::Evict(in);
-    state.ResumeTiming();
-    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError("sox failed");
-    state.PauseTiming();
-    ClearOutputs();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * InputBytes());
+  if (bench::RunPeerCold(state, program, args, in, "sox", ClearOutputs))
+    state.SetBytesProcessed(state.iterations() * InputBytes());
 }
 
 void BM_RevertHd(benchmark::State& state) { Ours(state, ReverseRange); }

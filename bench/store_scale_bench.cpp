@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_projekts.h"
 #include "bench/bench_support.h"
 #include "bench/ramp_wave.h"
 #include "model/base/byteorder.h"
@@ -49,11 +50,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    fs::path dir = fs::path(bench::Dir()) / "tess-store-scale";
-    fs::create_directories(dir);
-    return dir.string() + "/";
-  }();
+  static const std::string folder = bench::MadeFolder("tess-store-scale");
   return folder;
 }
 
@@ -67,9 +64,7 @@ void ClearOutputs() {
 
 void StartCore(int32_t pageLimit) {
   ResetModelState();
-  InitSampleBase();
-  TheSampleBase->sb_PageLimit = pageLimit;
-  TheSettings.MaxBlockNumber = pageLimit;
+  bench::StartSampleBase(pageLimit);
   TheSettings.RamDirectory = Folder();
   TheSettings.HDDirectory = Folder();
 }
@@ -287,52 +282,38 @@ void Finish(ProjektInfo* p) {
   ClearOutputs();
 }
 
-void BM_ImportHd(benchmark::State& state) {
+// One timed pass an iteration on a cold input: `pass` makes a project of it
+// (null: it failed, and the benchmark is skipped as `failed`).
+template <typename Pass>
+void ColdPasses(benchmark::State& state, const char* failed, Pass pass) {
   const std::string in = Input(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     StartCore(15);
     bench::Evict(in);
     state.ResumeTiming();
-    ProjektInfo* p = Import(in, true);
-    if (!p) return state.SkipWithError("import failed");
+    ProjektInfo* p = pass(in);
+    if (!p) return state.SkipWithError(failed);
     state.PauseTiming();
     Finish(p);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+}
+
+void BM_ImportHd(benchmark::State& state) {
+  ColdPasses(state, "import failed", [](const std::string& in) { return Import(in, true); });
 }
 
 void BM_ImportRam(benchmark::State& state) {
-  const std::string in = Input(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    StartCore(15);
-    bench::Evict(in);
-    state.ResumeTiming();
-    ProjektInfo* p = Import(in, false);
-    if (!p) return state.SkipWithError("import failed");
-    state.PauseTiming();
-    Finish(p);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+  ColdPasses(state, "import failed", [](const std::string& in) { return Import(in, false); });
 }
 
 void BM_ImportRamExportWave(benchmark::State& state) {
-  const std::string in = Input(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    StartCore(15);
-    bench::Evict(in);
-    state.ResumeTiming();
+  ColdPasses(state, "import or export failed", [](const std::string& in) -> ProjektInfo* {
     ProjektInfo* p = Import(in, false);
-    if (!p || !WriteWaveFile(Folder() + "out.wav", p)) return state.SkipWithError("import or export failed");
-    state.PauseTiming();
-    Finish(p);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+    return p && WriteWaveFile(Folder() + "out.wav", p) ? p : nullptr;
+  });
 }
 
 // The export of an HD project whose files are cold.
@@ -343,7 +324,7 @@ void BM_ExportHdWave(benchmark::State& state) {
     StartCore(15);
     ProjektInfo* p = Import(in, true);
     if (!p) return state.SkipWithError("import failed");
-    for (const auto& e : fs::directory_iterator(Folder())) bench::Evict(e.path().string());
+    bench::EvictFolder(Folder());
     state.ResumeTiming();
     if (!WriteWaveFile(Folder() + "out.wav", p)) return state.SkipWithError("export failed");
     state.PauseTiming();
@@ -356,39 +337,20 @@ void BM_ExportHdWave(benchmark::State& state) {
 // The wave file opened in place as an HD project; its overview is built on
 // this first open (no overview file yet).
 void BM_OpenInPlaceHd(benchmark::State& state) {
-  const std::string in = Input(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    StartCore(15);
-    bench::Evict(in);
-    state.ResumeTiming();
-    ProjektInfo* p = OpenPhysProjektFile(in, 0, OPEN_SAMPLEFILE, 1);
-    if (!p) return state.SkipWithError("open failed");
-    state.PauseTiming();
-    Finish(p);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+  ColdPasses(state, "open failed",
+             [](const std::string& in) { return OpenPhysProjektFile(in, 0, OPEN_SAMPLEFILE, 1); });
 }
 
 void RunPeer(benchmark::State& state, const std::string& name, std::vector<std::string> args) {
-  const std::string program = bench::FindProgram(name);
-  if (program.empty()) return state.SkipWithError((name + " is not installed").c_str());
+  const std::string program = bench::PeerOrSkip(state, name);
+  if (program.empty()) return;
   const std::string in = Input(state.range(0));
   for (std::string& a : args) {
     if (a == "IN") a = in;
     if (a == "if=IN") a = "if=" + in;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    bench::Evict(in);
-    state.ResumeTiming();
-    if (bench::RunQuiet(program, args) != 0) return state.SkipWithError((name + " failed").c_str());
-    state.PauseTiming();
-    ClearOutputs();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
+  if (bench::RunPeerCold(state, program, args, in, name, ClearOutputs))
+    state.SetBytesProcessed(state.iterations() * InputBytes(state.range(0)));
 }
 
 void BM_PeerCp(benchmark::State& state) { RunPeer(state, "cp", {"cp", "IN", Folder() + "cp-out.wav"}); }

@@ -78,7 +78,7 @@ inline void WriteWave16(const std::string& path, const std::vector<int16_t>& val
   le(16, 2);
   out.write("data", 4);
   le(data, 4);
-  out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(data));
+  for (int16_t v : values) le(static_cast<uint16_t>(v), 2);
 }
 
 // One channel of a 16-bit PCM or 32-bit float wave file, in the 16-bit

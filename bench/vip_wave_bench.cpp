@@ -83,21 +83,7 @@ BENCHMARK(BM_RenderProjektToWaveFile)->Arg(60)->Arg(600)->Unit(benchmark::kMilli
 
 void BM_SoxMix(benchmark::State& state) {
   Fixture& f = Setup();
-  const std::string sox = bench::FindProgram("sox");
-  if (sox.empty()) {
-    state.SkipWithError("sox is not installed");
-    return;
-  }
-  std::vector<std::string> args = {"sox", "-D", "-m"};
-  for (const std::string& file : f.files) {
-    args.push_back("-v");
-    args.push_back("1");
-    args.push_back(file);
-  }
-  args.push_back(bench::Dir() + "/soxmix.wav");
-  for (auto _ : state)
-    if (bench::RunQuiet(sox, args) != 0) state.SkipWithError("sox failed");
-  Frames(state);
+  if (bench::SoxMix(state, f.files, bench::Dir() + "/soxmix.wav")) Frames(state);
 }
 BENCHMARK(BM_SoxMix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)
     ->ComputeStatistics("min", Least);
