@@ -145,7 +145,8 @@ void CFadeDlg::accept() {
     int32_t value = 0;
     const bool curve = v.member == &FadeDialogRecord::curve;
     if (!ReadIntField(v.edit, curve ? -100 : 0, curve ? 100 : 200, &value)) return;
-    if (!(curve ? FadeDialogRecord::CurveValid(value) : FadeDialogRecord::LevelValid(value))) return SelectField(v.edit);
+    if (!(curve ? FadeDialogRecord::CurveValid(value) : FadeDialogRecord::LevelValid(value)))
+      return SelectField(v.edit);
     record_.*v.member = value;
   }
   QDialog::accept();
