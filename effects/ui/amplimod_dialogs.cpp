@@ -48,15 +48,8 @@ CAmpliModDlg::CAmpliModDlg(AmpliModDialogRecord& record, QWidget* parent) : QDia
   setObjectName("1682");
   setWindowTitle("Amplitude Modulation");
   auto* layout = new QVBoxLayout(this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel("Osci Sample:", this));
-  list_ = new QComboBox(this);
-  list_->setObjectName("251");
-  for (const std::string& entry : record.entries) list_->addItem(QString::fromStdString(entry));
-  list_->setCurrentIndex(0);
+  list_ = SampleListRow(this, layout, "Osci Sample:", 251, record.entries);
   list_->setMinimumWidth(200);
-  row->addWidget(list_, 1);
-  layout->addLayout(row);
   copy_ = new QCheckBox("Create Copy", this);
   copy_->setObjectName("302");
   copy_->setChecked(record.createCopy);

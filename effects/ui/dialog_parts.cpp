@@ -1,5 +1,6 @@
 #include "effects/ui/dialog_parts.h"
 
+#include <QLabel>
 #include <utility>
 
 #include "effects/setup_files.h"
@@ -33,6 +34,19 @@ QPushButton* DialogButton(QWidget* parent, int id, const char* text) {
   b->setObjectName(QString::number(id));
   b->setAutoDefault(false);
   return b;
+}
+
+QComboBox* SampleListRow(QWidget* parent, QBoxLayout* layout, const char* label, int id,
+                         const std::vector<std::string>& entries) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(label, parent));
+  auto* list = new QComboBox(parent);
+  list->setObjectName(QString::number(id));
+  for (const std::string& e : entries) list->addItem(QString::fromStdString(e));
+  list->setCurrentIndex(0);
+  row->addWidget(list, 1);
+  layout->addLayout(row);
+  return list;
 }
 
 QLineEdit* PlacedField(QWidget* parent, int id, int x, int y, int w) {

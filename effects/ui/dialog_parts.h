@@ -2,6 +2,8 @@
 // The pieces the effects' dialogs are built of alike: their buttons and
 // closing row, a number field read in its range, and the Load/Save Setup
 // pair over the setup files in the data folder.
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -10,9 +12,15 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // A button named by its control id; Enter does not press it.
 QPushButton* DialogButton(QWidget* parent, int id, const char* text);
+
+// A labelled row of the sample list (the open projects a dialog takes its
+// second sound from), added to layout; the first entry is current.
+QComboBox* SampleListRow(QWidget* parent, QBoxLayout* layout, const char* label, int id,
+                         const std::vector<std::string>& entries);
 
 // A field named by its control id, placed at (x, y) in a dialog laid out
 // by coordinates.

@@ -110,18 +110,12 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
   setObjectName("1560");
   setWindowTitle("Room Simulation");
   auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel("Impulse Resp.:", this));
-  list_ = new QComboBox(this);
-  list_->setObjectName("319");
-  for (const std::string& e : record.entries) list_->addItem(QString::fromStdString(e));
+  list_ = SampleListRow(this, layout, "Impulse Resp.:", 319, record.entries);
   list_->setCurrentIndex(std::clamp(record.selected, 0, std::max(0, list_->count() - 1)));
   connect(list_, &QComboBox::currentIndexChanged, this, [this](int i) {
     record_.selected = i;
     DrawGraph();
   });
-  top->addWidget(list_, 1);
-  layout->addLayout(top);
 
   db_ = record.settings.rsm_Db;
   auto* grid = new QGridLayout;
@@ -335,14 +329,7 @@ CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* paren
   setObjectName("1558");
   setWindowTitle("Convolution");
   auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel("Convolution Sample:", this));
-  list_ = new QComboBox(this);
-  list_->setObjectName("319");
-  for (const std::string& e : record.entries) list_->addItem(QString::fromStdString(e));
-  list_->setCurrentIndex(0);
-  top->addWidget(list_, 1);
-  layout->addLayout(top);
+  list_ = SampleListRow(this, layout, "Convolution Sample:", 319, record.entries);
 
   db_ = record.settings.cv_Db;
   ConvolutionSettings& s = record_.settings;

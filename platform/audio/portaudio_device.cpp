@@ -422,10 +422,7 @@ class PaBackend : public AudioBackend {
 
   MMRESULT Open(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
                 std::unique_ptr<WaveOutDevice>* out) override {
-    auto d = std::make_unique<PaOutDevice>(device, format, callback);
-    if (PaError e = d->Open(outputs_[device]); e != paNoError) return Remember(ErrorOf(e), e);
-    *out = std::move(d);
-    return MMSYSERR_NOERROR;
+    return OpenOn<PaOutDevice>(outputs_[device], device, format, callback, out);
   }
 
   int InputCount() override { return static_cast<int>(inputs_.size()); }
@@ -458,15 +455,21 @@ class PaBackend : public AudioBackend {
 
   MMRESULT OpenInput(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
                      std::unique_ptr<WaveInDevice>* out) override {
-    auto d = std::make_unique<PaInDevice>(device, format, callback);
-    if (PaError e = d->Open(inputs_[device]); e != paNoError) return Remember(ErrorOf(e), e);
-    *out = std::move(d);
-    return MMSYSERR_NOERROR;
+    return OpenOn<PaInDevice>(inputs_[device], device, format, callback, out);
   }
 
   std::string ErrorDetail(MMRESULT error) override { return error == lastCode_ ? lastText_ : std::string(); }
 
  private:
+  template <class Device, class Base>
+  MMRESULT OpenOn(PaDeviceIndex pa, int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
+                  std::unique_ptr<Base>* out) {
+    auto d = std::make_unique<Device>(device, format, callback);
+    if (PaError e = d->Open(pa); e != paNoError) return Remember(ErrorOf(e), e);
+    *out = std::move(d);
+    return MMSYSERR_NOERROR;
+  }
+
   MMRESULT Query(PaDeviceIndex pa, const WAVEFORMATEX& format, bool input) {
     const PaStreamParameters params = StreamParameters(pa, format, input);
     PaError e = Pa_IsFormatSupported(input ? &params : nullptr, input ? nullptr : &params, format.nSamplesPerSec);
