@@ -32,12 +32,8 @@
 #include "model/project/projekt.h"
 #include "model/store/mixrecords.h"
 #include "model/store/sample.h"
-#include "platform/file/file.h"
 #include "platform/msg/msg.h"
-#include "platform/sys/folders.h"
 #include "platform/sys/service.h"
-#include "platform/ui/messages.h"
-#include "res/text.h"
 #include "widgets/fader_scroll.h"
 
 namespace {
