@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "edit/document_objects.h"
 #include "engine/playcontrol.h"
@@ -265,31 +266,25 @@ void RefreshResampleDialog(ResampleDialogRecord& r) {
   Recompute(r);
 }
 
-void LeaveResampleField(ResampleDialogRecord& r, int id) {
+namespace {
+
+// The edits both dialogs read alike: the new length and duration ask a
+// factor of the old ones, the old BPM sets the new one through the factor,
+// and the new BPM asks the factor that gives it (0 keeps the old). The factor
+// asked comes back; none where the edit asks none.
+template <typename Record>
+std::optional<double> LeaveCommonField(Record& r, int id) {
   switch (id) {
-    case 164: {
-      double steps = 0.0;
-      if (!ParseNumber(r.text[164], &steps)) return;
-      r.halfSteps = steps;
-      NewFactor(r, std::pow(std::pow(2.0, 1.0 / 12.0), -steps), false);
-      break;
-    }
     case 166:
-      if (r.lengthOld > 0)
-        NewFactor(r, static_cast<double>(ReadInteger(r, 166)) / static_cast<double>(r.lengthOld), true);
-      break;
-    case 168:
-      if (r.rateOld > 0)
-        NewFactor(r, (static_cast<double>(ReadInteger(r, 168)) + 0.5) / static_cast<double>(r.rateOld), true);
+      if (r.lengthOld > 0) return static_cast<double>(ReadInteger(r, 166)) / static_cast<double>(r.lengthOld);
       break;
     case 170:
-      if (r.durationOld > 0)
-        NewFactor(r, static_cast<double>(ReadInteger(r, 170)) / static_cast<double>(r.durationOld), true);
+      if (r.durationOld > 0) return static_cast<double>(ReadInteger(r, 170)) / static_cast<double>(r.durationOld);
       break;
     case 176: r.fadeLength = static_cast<int32_t>(ReadInteger(r, 176)); break;
     case 177: {
       double bpm = 0.0;
-      if (!ParseNumber(r.text[177], &bpm)) return;
+      if (!ParseNumber(r.text[177], &bpm)) break;
       r.bpmOld = bpm;
       r.bpmNew = bpm / r.factor;
       r.text[178] = FormatNumber("%3.3f", r.bpmNew);
@@ -303,10 +298,45 @@ void LeaveResampleField(ResampleDialogRecord& r, int id) {
         break;
       }
       r.bpmNew = bpm;
-      NewFactor(r, r.bpmOld / bpm, false);
-      break;
+      return r.bpmOld / bpm;
     }
     default: break;
+  }
+  return std::nullopt;
+}
+
+// Get Length: the marked range's length becomes the fade length.
+template <typename Record>
+void TakeRangeAsFade(Record& r) {
+  if (!r.projekt) return;
+  const int32_t length = r.projekt->pi_RangeInfo.ri_Right - r.projekt->pi_RangeInfo.ri_Left;
+  if (length == 0) {
+    MsgNoRangeMarked();
+    return;
+  }
+  r.fadeLength = length;
+  r.text[176] = Long(length);
+}
+
+}  // namespace
+
+void LeaveResampleField(ResampleDialogRecord& r, int id) {
+  switch (id) {
+    case 164: {
+      double steps = 0.0;
+      if (!ParseNumber(r.text[164], &steps)) return;
+      r.halfSteps = steps;
+      NewFactor(r, std::pow(std::pow(2.0, 1.0 / 12.0), -steps), false);
+      break;
+    }
+    case 168:
+      if (r.rateOld > 0)
+        NewFactor(r, (static_cast<double>(ReadInteger(r, 168)) + 0.5) / static_cast<double>(r.rateOld), true);
+      break;
+    default:
+      // A factor from a tempo is taken as it is; from a length, clamped.
+      if (const std::optional<double> f = LeaveCommonField(r, id)) NewFactor(r, *f, id != 178);
+      break;
   }
 }
 
@@ -335,16 +365,7 @@ void SetResampleFilter(ResampleDialogRecord& r, bool on) {
   r.checked[466] = on;
 }
 
-void GetResampleFadeLength(ResampleDialogRecord& r) {
-  if (!r.projekt) return;
-  const int32_t length = r.projekt->pi_RangeInfo.ri_Right - r.projekt->pi_RangeInfo.ri_Left;
-  if (length == 0) {
-    MsgNoRangeMarked();
-    return;
-  }
-  r.fadeLength = length;
-  r.text[176] = Long(length);
-}
+void GetResampleFadeLength(ResampleDialogRecord& r) { TakeRangeAsFade(r); }
 
 void ResetResampleDialog(ResampleDialogRecord& r) {
   r.lengthOld = GetSourceLength(r.projekt);
@@ -479,36 +500,9 @@ void EditDsp4Field(Dsp4DialogRecord& r, int id) {
       Dsp4Factor(r, f);
       break;
     }
-    case 166:
-      if (r.lengthOld > 0) Dsp4Factor(r, static_cast<double>(ReadInteger(r, 166)) / static_cast<double>(r.lengthOld));
-      break;
     case 168:
       if (r.rateOld > 0) Dsp4Factor(r, static_cast<double>(ReadInteger(r, 168)) / static_cast<double>(r.rateOld));
       break;
-    case 170:
-      if (r.durationOld > 0)
-        Dsp4Factor(r, static_cast<double>(ReadInteger(r, 170)) / static_cast<double>(r.durationOld));
-      break;
-    case 176: r.fadeLength = static_cast<int32_t>(ReadInteger(r, 176)); break;
-    case 177: {
-      double bpm = 0.0;
-      if (!ParseNumber(r.text[177], &bpm)) return;
-      r.bpmOld = bpm;
-      r.bpmNew = bpm / r.factor;
-      r.text[178] = FormatNumber("%3.3f", r.bpmNew);
-      break;
-    }
-    case 178: {
-      const double bpm = ReadDouble(r, 178);
-      if (bpm == 0.0) {
-        r.bpmNew = r.bpmOld;
-        r.text[178] = FormatNumber("%3.3f", r.bpmOld);
-        break;
-      }
-      r.bpmNew = bpm;
-      Dsp4Factor(r, r.bpmOld / bpm);
-      break;
-    }
     case 329: {
       const auto size = static_cast<int32_t>(ReadInteger(r, 329));
       r.blockSize = size;
@@ -516,7 +510,9 @@ void EditDsp4Field(Dsp4DialogRecord& r, int id) {
       if (size >= 1 && size <= 5) TheResampleState.dsp4Quality = size;
       break;
     }
-    default: break;
+    default:
+      if (const std::optional<double> f = LeaveCommonField(r, id)) Dsp4Factor(r, *f);
+      break;
   }
 }
 
@@ -527,16 +523,7 @@ void SetDsp4Mode(Dsp4DialogRecord& r, int mode) {
   for (int i = 0; i < 4; ++i) r.checked[171 + i] = r.mode == i;
 }
 
-void GetDsp4FadeLength(Dsp4DialogRecord& r) {
-  if (!r.projekt) return;
-  const int32_t length = r.projekt->pi_RangeInfo.ri_Right - r.projekt->pi_RangeInfo.ri_Left;
-  if (length == 0) {
-    MsgNoRangeMarked();
-    return;
-  }
-  r.fadeLength = length;
-  r.text[176] = Long(length);
-}
+void GetDsp4FadeLength(Dsp4DialogRecord& r) { TakeRangeAsFade(r); }
 
 bool AcceptDsp4Dialog(Dsp4DialogRecord& r) {
   double f = 0.0;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "effects/services/dialogs.h"
+#include "effects/ui/dialog_parts.h"
 #include "platform/ui/messages.h"
 
 namespace {
@@ -24,29 +25,6 @@ namespace {
 constexpr int kNotANumber = 61713;
 constexpr int kWaveIds[6] = {150, 151, 152, 154, 155, 156};
 constexpr const char* kWaveTexts[6] = {"Rectangle", "Triangle", "Sine", "Saw (up)", "Saw (down)", "Noise"};
-
-QPushButton* Button(QWidget* parent, int id, const char* text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::number(id));
-  b->setAutoDefault(false);
-  return b;
-}
-
-// OK (the default) accepts, Cancel rejects, as Escape does; further buttons
-// come first.
-QHBoxLayout* ClosingRow(QDialog* dialog, std::initializer_list<QPushButton*> others = {}) {
-  auto* row = new QHBoxLayout;
-  for (QPushButton* b : others) row->addWidget(b);
-  row->addStretch();
-  auto* ok = Button(dialog, 1, "OK");
-  auto* cancel = Button(dialog, 2, "Cancel");
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  return row;
-}
 
 // The text of an edit as a number: blanks around it allowed, nothing else.
 bool ReadNumber(const QLineEdit* edit, double* value) {
@@ -70,29 +48,21 @@ CAmpliModDlg::CAmpliModDlg(AmpliModDialogRecord& record, QWidget* parent) : QDia
   setObjectName("1682");
   setWindowTitle("Amplitude Modulation");
   auto* layout = new QVBoxLayout(this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel("Osci Sample:", this));
-  list_ = new QComboBox(this);
-  list_->setObjectName("251");
-  for (const std::string& entry : record.entries) list_->addItem(QString::fromStdString(entry));
-  list_->setCurrentIndex(0);
+  list_ = SampleListRow(this, layout, "Osci Sample:", 251, record.entries);
   list_->setMinimumWidth(200);
-  row->addWidget(list_, 1);
-  layout->addLayout(row);
   copy_ = new QCheckBox("Create Copy", this);
   copy_->setObjectName("302");
   copy_->setChecked(record.createCopy);
   layout->addWidget(copy_);
-  auto* preview = Button(this, 3, "Preview");
+  auto* preview = DialogButton(this, 3, "Preview");
   connect(preview, &QPushButton::clicked, this, [this] {
     PreviewAmpliMod(record_.projekt, list_->currentText().toStdString());
   });
   // Play and the setup files have nothing behind them.
-  auto* play = Button(this, 326, "Play");
-  auto* load = Button(this, 190, "&Load Setup...");
-  auto* save = Button(this, 191, "&Save Setup...");
-  for (QPushButton* b : {play, load, save}) b->setEnabled(false);
-  layout->addLayout(ClosingRow(this, {preview, play, load, save}));
+  auto* play = DialogButton(this, 326, "Play");
+  const SetupButtons setup = MakeSetupButtons(this);
+  for (QPushButton* b : {play, setup.load, setup.save}) b->setEnabled(false);
+  layout->addLayout(ClosingRow(this, {preview, play, setup.load, setup.save}));
 }
 
 void CAmpliModDlg::accept() {
@@ -128,7 +98,7 @@ CGeneratorDlg::CGeneratorDlg(ProjektInfo* projekt, GeneratorSettings& settings, 
   fields->addWidget(length_, 1, 1);
   layout->addLayout(fields);
   // There is no help to show.
-  auto* help = Button(this, 9, "Help...");
+  auto* help = DialogButton(this, 9, "Help...");
   help->setEnabled(false);
   layout->addLayout(ClosingRow(this, {help}));
 }

@@ -23,6 +23,7 @@
 #include "effects/range_height.h"
 #include "shell/dialog_exchange.h"
 #include "effects/services/dialogs.h"
+#include "effects/ui/dialog_parts.h"
 #include "effects/setup_files.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
@@ -31,18 +32,12 @@
 #include "model/project/projekt.h"
 #include "model/store/mixrecords.h"
 #include "model/store/sample.h"
-#include "platform/file/file.h"
 #include "platform/msg/msg.h"
-#include "platform/sys/folders.h"
 #include "platform/sys/service.h"
-#include "platform/ui/messages.h"
-#include "res/text.h"
 #include "widgets/fader_scroll.h"
 
 namespace {
 
-constexpr int kSetupTitle = 203;
-constexpr int kCannotOpen = 61223;
 const QColor kGrid(0, 128, 0);
 const QColor kCurve(0, 255, 0);
 const QColor kBand(192, 192, 192);
@@ -53,13 +48,6 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& text, i
   b->setAutoDefault(false);
   b->setGeometry(x, y, w, 26);
   return b;
-}
-
-QLineEdit* Field(QWidget* parent, int id, int x, int y, int w = 70) {
-  auto* f = new QLineEdit(parent);
-  f->setObjectName(QString::number(id));
-  f->setGeometry(x, y, w, 24);
-  return f;
 }
 
 QCheckBox* Check(QWidget* parent, int id, const char* text, int x, int y) {
@@ -80,7 +68,7 @@ EQFader MakeFader(QWidget* parent, int editId, int barId, int max, int x, int y,
                   std::function<QString(int)> text) {
   EQFader f;
   f.max = max;
-  f.edit = Field(parent, editId, x, y);
+  f.edit = PlacedField(parent, editId, x, y);
   f.bar = new QScrollBar(Qt::Vertical, parent);
   f.bar->setObjectName(QString::number(barId));
   f.bar->setGeometry(x + 76, y - 20, 18, 120);
@@ -104,9 +92,6 @@ double RealOf(const QLineEdit* e) {
   return end == t.c_str() ? 0.0 : v;
 }
 QString Fixed(double v) { return QString::asprintf("%f", v); }
-
-// A setup file that could not be written, said with its name.
-void SayNotSaved(const std::string& path) { MessageBoxText(FillResText(kCannotOpen, {path})); }
 
 // The range message of the first value out of its range (the dialog stays
 // open); true when every value is inside.
@@ -132,18 +117,6 @@ bool EditsHoldNumbers(std::initializer_list<const QLineEdit*> ints, std::initial
   for (const QLineEdit* e : reals)
     if (!ExchangeReal(e->text().toStdString(), &r)) return false;
   return true;
-}
-
-// The setup file chosen in the program's file dialog (title 203), starting
-// in the data folder; a name to save gets the extension when it has none.
-QString SetupFile(QWidget*, bool save, const char* ext) {
-  std::string dir = DataDirectory();
-  std::string name = std::string("*.") + ext;
-  const std::string filter = std::string("(*.") + ext + ")|*." + ext + "|(*.*)|*.*||";
-  if (!ChooseFileFilter(kSetupTitle, dir, &name, filter)) return {};
-  std::string path = FileDialogPath;
-  if (save) path = effects::SetupFileName(path, ext);
-  return QString::fromStdString(path);
 }
 
 int32_t RateOf(ProjektInfo* p) {
@@ -356,18 +329,17 @@ CParaEQDlg::CParaEQDlg(ParaEQDialogRecord& record, QWidget* parent)
   connect(fft3d, &QPushButton::clicked, this, [this] { Spectrum(20); });
   auto* test = Button(this, "Test", "&Test", 150, 180, 60);
   connect(test, &QPushButton::clicked, this, [this] { Test(); });
-  auto* load = Button(this, "190", "&Load Setup...", 220, 180, 100);
-  auto* save = Button(this, "191", "&Save Setup...", 325, 180, 100);
-  connect(load, &QPushButton::clicked, this, [this] {
-    const QString name = SetupFile(this, false, "peq");
-    if (name.isEmpty() || !LoadParaEQSetup(name.toStdString(), s_)) return;
-    UpdateControls();
-    update();
-  });
-  connect(save, &QPushButton::clicked, this, [this] {
-    const QString name = SetupFile(this, true, "peq");
-    if (!name.isEmpty() && !SaveParaEQSetup(name.toStdString(), s_)) SayNotSaved(name.toStdString());
-  });
+  const SetupButtons setup = MakeSetupButtons(this);
+  setup.load->setGeometry(220, 180, 100, 26);
+  setup.save->setGeometry(325, 180, 100, 26);
+  ConnectSetupButtons(
+      setup.load, setup.save, "peq",
+      [this](const std::string& path) {
+        if (!LoadParaEQSetup(path, s_)) return;
+        UpdateControls();
+        update();
+      },
+      [this](const std::string& path) { return SaveParaEQSetup(path, s_); });
   auto* ok = Button(this, "1", "OK", 430, 200, 60);
   auto* cancel = Button(this, "2", "Cancel", 495, 200, 70);
   ok->setDefault(true);
@@ -475,8 +447,8 @@ CGrafEQDlg::CGrafEQDlg(GrafEQDialogRecord& record, QWidget* parent)
       FollowFader(level_[i], static_cast<int>(s_.level[i]) + 20);
       OnFilter();
     });
-    freq_[i] = Field(this, 302 + i, x, 124);
-    q_[i] = Field(this, qIds[i], x, 152);
+    freq_[i] = PlacedField(this, 302 + i, x, 124);
+    q_[i] = PlacedField(this, qIds[i], x, 152);
     connect(freq_[i], &QLineEdit::editingFinished, this, [this, i] {
       s_.freq[i] = IntOf(freq_[i]);
       OnFilter();
@@ -511,16 +483,14 @@ CGrafEQDlg::CGrafEQDlg(GrafEQDialogRecord& record, QWidget* parent)
   });
   auto* load = Button(this, "Load", "Load", 405, 180, 50);
   auto* save = Button(this, "Save", "Save", 460, 180, 50);
-  connect(load, &QPushButton::clicked, this, [this] {
-    const QString name = SetupFile(this, false, "geq");
-    if (name.isEmpty() || !LoadGrafEQSetup(name.toStdString(), s_)) return;
-    Rewrite();
-    update();
-  });
-  connect(save, &QPushButton::clicked, this, [this] {
-    const QString name = SetupFile(this, true, "geq");
-    if (!name.isEmpty() && !SaveGrafEQSetup(name.toStdString(), s_)) SayNotSaved(name.toStdString());
-  });
+  ConnectSetupButtons(
+      load, save, "geq",
+      [this](const std::string& path) {
+        if (!LoadGrafEQSetup(path, s_)) return;
+        Rewrite();
+        update();
+      },
+      [this](const std::string& path) { return SaveGrafEQSetup(path, s_); });
   auto* ok = Button(this, "1", "OK", 430, 204, 60);
   auto* cancel = Button(this, "2", "Cancel", 495, 204, 70);
   ok->setDefault(true);
@@ -630,7 +600,7 @@ CDynamicsDlg::CDynamicsDlg(DynamicsDialogRecord& record, QWidget* parent)
   distortion_ = MakeFader(
       this, 280, 279, 200, 10, 150, [this] { return p_.dp_Distortion + 100; },
       [text](int v) { return text(v - 100); });
-  distDb_ = Field(this, 281, 110, 150);
+  distDb_ = PlacedField(this, 281, 110, 150);
   Label(this, "Thresh. dB", 10, 8);
   Label(this, "Ratio", 110, 8);
   Label(this, "Level dB", 210, 8);
@@ -714,18 +684,17 @@ CDynamicsDlg::CDynamicsDlg(DynamicsDialogRecord& record, QWidget* parent)
     }
     test_.Toggle(record_.projekt, PU_TEST_DYNAMICS, &BeginDynamicsTest, 0x40, false);
   });
-  auto* load = Button(this, "190", "&Load Setup...", 280, 330, 120);
-  auto* save = Button(this, "191", "&Save Setup...", 280, 360, 120);
-  connect(load, &QPushButton::clicked, this, [this] {
-    const QString name = SetupFile(this, false, "dyn");
-    if (name.isEmpty() || !LoadDynamicsSetup(name.toStdString(), p_)) return;
-    FreeDynamicsTable(&p_.dp_ShapeTable);
-    Repaint();
-  });
-  connect(save, &QPushButton::clicked, this, [this] {
-    const QString name = SetupFile(this, true, "dyn");
-    if (!name.isEmpty() && !SaveDynamicsSetup(name.toStdString(), p_)) SayNotSaved(name.toStdString());
-  });
+  const SetupButtons setup = MakeSetupButtons(this);
+  setup.load->setGeometry(280, 330, 120, 26);
+  setup.save->setGeometry(280, 360, 120, 26);
+  ConnectSetupButtons(
+      setup.load, setup.save, "dyn",
+      [this](const std::string& path) {
+        if (!LoadDynamicsSetup(path, p_)) return;
+        FreeDynamicsTable(&p_.dp_ShapeTable);
+        Repaint();
+      },
+      [this](const std::string& path) { return SaveDynamicsSetup(path, p_); });
   auto* ok = Button(this, "1", "OK", 410, 400, 60);
   auto* cancel = Button(this, "2", "Cancel", 475, 400, 70);
   ok->setDefault(true);

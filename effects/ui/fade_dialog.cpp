@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "shell/dialog_exchange.h"
+#include "effects/ui/dialog_parts.h"
 
 namespace {
 
@@ -144,12 +144,9 @@ void CFadeDlg::accept() {
   for (Value& v : values_) {
     int32_t value = 0;
     const bool curve = v.member == &FadeDialogRecord::curve;
-    if (!ExchangeIntInRange(v.edit->text().toStdString(), curve ? -100 : 0, curve ? 100 : 200, &value) ||
-        !(curve ? FadeDialogRecord::CurveValid(value) : FadeDialogRecord::LevelValid(value))) {
-      v.edit->setFocus();
-      v.edit->selectAll();
-      return;
-    }
+    if (!ReadIntField(v.edit, curve ? -100 : 0, curve ? 100 : 200, &value)) return;
+    if (!(curve ? FadeDialogRecord::CurveValid(value) : FadeDialogRecord::LevelValid(value)))
+      return SelectField(v.edit);
     record_.*v.member = value;
   }
   QDialog::accept();

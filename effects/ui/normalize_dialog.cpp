@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "shell/dialog_exchange.h"
+#include "effects/ui/dialog_parts.h"
 
 namespace {
 
@@ -20,13 +20,6 @@ QPushButton* Button(QWidget* parent, int id, const char* text, int x, int y, int
   b->setAutoDefault(false);
   b->setGeometry(x, y, w, 26);
   return b;
-}
-
-QLineEdit* Field(QWidget* parent, int id, int x, int y, int w = 70) {
-  auto* f = new QLineEdit(parent);
-  f->setObjectName(QString::number(id));
-  f->setGeometry(x, y, w, 24);
-  return f;
 }
 
 QLabel* Text(QWidget* parent, const char* text, int x, int y, int w = 80) {
@@ -43,9 +36,9 @@ CNormalizeDlg::CNormalizeDlg(NormalizeDialogRecord& record, QWidget* parent) : Q
   setFixedSize(330, 230);
   auto* group = new QGroupBox("Normalize", this);
   group->setGeometry(8, 4, 220, 150);
-  percent_ = Field(this, 127, 20, 30);
+  percent_ = PlacedField(this, 127, 20, 30);
   Text(this, "%", 94, 30, 20);
-  level_ = Field(this, 466, 20, 62);
+  level_ = PlacedField(this, 466, 20, 62);
   Text(this, "dB", 94, 62, 30);
   Text(this, "Difference:", 20, 96, 80);
   difference_ = Text(this, "", 100, 96, 120);
@@ -126,12 +119,8 @@ void CNormalizeDlg::ShowDerived() {
 void CNormalizeDlg::accept() {
   // The edit's text is what OK takes, in its range; anything else is said.
   double percent = 0.0;
-  if (!ExchangeRealInRange(percent_->text().toStdString(), 0.0, 400.0, &percent) ||
-      !record_.SetPercentText(percent_->text().toStdString()) || !record_.Valid()) {
-    percent_->setFocus();
-    percent_->selectAll();
-    return;
-  }
+  if (!ReadRealField(percent_, 0.0, 400.0, &percent)) return;
+  if (!record_.SetPercentText(percent_->text().toStdString()) || !record_.Valid()) return SelectField(percent_);
   record_.createCopy = copy_->isChecked() ? 1 : 0;
   QDialog::accept();
 }

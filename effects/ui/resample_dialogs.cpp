@@ -17,18 +17,12 @@
 #include "effects/resample.h"
 #include "effects/resample_dialog.h"
 #include "effects/services/dialogs.h"
+#include "effects/ui/dialog_parts.h"
 #include "platform/sys/service.h"
 
 namespace {
 
 QString Id(int id) { return QString::number(id); }
-
-QPushButton* Button(QWidget* parent, int id, const char* text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(Id(id));
-  b->setAutoDefault(false);
-  return b;
-}
 
 QLineEdit* Edit(QWidget* parent, int id) {
   auto* e = new QLineEdit(parent);
@@ -55,18 +49,19 @@ void Row(QGridLayout* grid, int row, int column, const char* label, QWidget* w) 
   grid->addWidget(w, row, column + 1);
 }
 
-QHBoxLayout* Closing(QDialog* d, std::initializer_list<QPushButton*> others) {
-  auto* row = new QHBoxLayout;
-  for (QPushButton* b : others) row->addWidget(b);
-  row->addStretch();
-  auto* ok = Button(d, 1, "OK");
-  auto* cancel = Button(d, 2, "Cancel");
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  return row;
+// The factor and the old and new values, in rows 0 to 4: the same in the
+// resampling window and DSP 4, but for the half steps' label.
+void FactorRows(QWidget* parent, QGridLayout* grid, const char* halfStepsLabel) {
+  Row(grid, 0, 0, "Factor:", Edit(parent, 163));
+  Row(grid, 0, 2, halfStepsLabel, Edit(parent, 164));
+  Row(grid, 1, 0, "Length old:", Static(parent, 165));
+  Row(grid, 1, 2, "Length new:", Edit(parent, 166));
+  Row(grid, 2, 0, "Sample rate old:", Static(parent, 167));
+  Row(grid, 2, 2, "Sample rate new:", Edit(parent, 168));
+  Row(grid, 3, 0, "Duration old:", Static(parent, 169));
+  Row(grid, 3, 2, "Duration new:", Edit(parent, 170));
+  Row(grid, 4, 0, "BPM old:", Edit(parent, 177));
+  Row(grid, 4, 2, "BPM new:", Edit(parent, 178));
 }
 
 // --- 110
@@ -77,16 +72,7 @@ class ResampleWindow final : public RecordDialog {
       : RecordDialog(r, "110", "Resampling / Time Stretching / Pitch Shifting", parent), r_(r) {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    Row(grid, 0, 0, "Factor:", Edit(this, 163));
-    Row(grid, 0, 2, "Half Steps:", Edit(this, 164));
-    Row(grid, 1, 0, "Length old:", Static(this, 165));
-    Row(grid, 1, 2, "Length new:", Edit(this, 166));
-    Row(grid, 2, 0, "Sample rate old:", Static(this, 167));
-    Row(grid, 2, 2, "Sample rate new:", Edit(this, 168));
-    Row(grid, 3, 0, "Duration old:", Static(this, 169));
-    Row(grid, 3, 2, "Duration new:", Edit(this, 170));
-    Row(grid, 4, 0, "BPM old:", Edit(this, 177));
-    Row(grid, 4, 2, "BPM new:", Edit(this, 178));
+    FactorRows(this, grid, "Half Steps:");
     layout->addLayout(grid);
     auto* modes = new QButtonGroup(this);
     const char* modeTexts[] = {"Resampling 1:    Change Rate", "Resampling:       Change Length and Pitch (Transpose 1)",
@@ -112,7 +98,7 @@ class ResampleWindow final : public RecordDialog {
     connect(list, &QComboBox::currentIndexChanged, this, [this](int index) { SetResampleSmoothness(r_, index); });
     Row(ag, 1, 0, "Strength Smoothness:", list);
     Row(ag, 2, 0, "Fade Range Length:", Edit(this, 176));
-    auto* getLength = Button(this, 175, "Get Length");
+    auto* getLength = DialogButton(this, 175, "Get Length");
     ag->addWidget(getLength, 2, 2);
     connect(getLength, &QPushButton::clicked, this, [this] {
       GetResampleFadeLength(r_);
@@ -126,10 +112,10 @@ class ResampleWindow final : public RecordDialog {
     fl->addWidget(enabled);
     connect(enabled, &QCheckBox::clicked, this, [this](bool on) { SetResampleFilter(r_, on); });
     layout->addWidget(filter);
-    auto* refresh = Button(this, 114, "Refresh Display");
-    auto* reset = Button(this, 115, "Reset");
-    auto* preview = Button(this, 3, "&Preview");
-    auto* orig = Button(this, 465, "Play Orig.");
+    auto* refresh = DialogButton(this, 114, "Refresh Display");
+    auto* reset = DialogButton(this, 115, "Reset");
+    auto* preview = DialogButton(this, 3, "&Preview");
+    auto* orig = DialogButton(this, 465, "Play Orig.");
     connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
     connect(reset, &QPushButton::clicked, this, [this] {
       ResetResampleDialog(r_);
@@ -141,7 +127,7 @@ class ResampleWindow final : public RecordDialog {
       Show();
     });
     connect(orig, &QPushButton::clicked, this, [this] { PlayResampleOriginal(r_); });
-    layout->addLayout(Closing(this, {refresh, reset, preview, orig}));
+    layout->addLayout(ClosingRow(this, {refresh, reset, preview, orig}));
     // Leaving an edit converts what it holds; 177 converts as it is typed.
     connect(findChild<QLineEdit*>(Id(163)), &QLineEdit::editingFinished, this, [this] { Refresh(); });
     for (int id : {164, 166, 168, 170, 176, 178})
@@ -208,7 +194,7 @@ class ChangeRateWindow final : public RecordDialog {
     auto* presets = new QHBoxLayout;
     const char* names[] = {"96 kHz", "48 kHz", "44.1 kHz", "32 kHz", "22.05 kHz"};
     for (int i = 0; i < 5; ++i) {
-      auto* b = Button(this, 476 + i, names[i]);
+      auto* b = DialogButton(this, 476 + i, names[i]);
       b->setCheckable(true);
       presets->addWidget(b);
       connect(b, &QPushButton::clicked, this, [this, i] {
@@ -217,7 +203,7 @@ class ChangeRateWindow final : public RecordDialog {
       });
     }
     layout->addLayout(presets);
-    layout->addLayout(Closing(this, {Button(this, 9, "Help")}));
+    layout->addLayout(ClosingRow(this, {DialogButton(this, 9, "Help")}));
     Show();
   }
 
@@ -232,16 +218,7 @@ class Dsp4Window final : public RecordDialog {
   Dsp4Window(Dsp4DialogRecord& r, QWidget* parent) : RecordDialog(r, "1559", "DSP 4", parent), r_(r) {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    Row(grid, 0, 0, "Factor:", Edit(this, 163));
-    Row(grid, 0, 2, "Halftones:", Edit(this, 164));
-    Row(grid, 1, 0, "Length old:", Static(this, 165));
-    Row(grid, 1, 2, "Length new:", Edit(this, 166));
-    Row(grid, 2, 0, "Sample rate old:", Static(this, 167));
-    Row(grid, 2, 2, "Sample rate new:", Edit(this, 168));
-    Row(grid, 3, 0, "Duration old:", Static(this, 169));
-    Row(grid, 3, 2, "Duration new:", Edit(this, 170));
-    Row(grid, 4, 0, "BPM old:", Edit(this, 177));
-    Row(grid, 4, 2, "BPM new:", Edit(this, 178));
+    FactorRows(this, grid, "Halftones:");
     Row(grid, 5, 0, "Internal Block Size (1-5)", Edit(this, 329));
     Row(grid, 5, 2, "Window Overlap (1-4)", Edit(this, 328));
     Row(grid, 6, 0, "Phase 0.0 - 1.0", Edit(this, 301));
@@ -261,14 +238,14 @@ class Dsp4Window final : public RecordDialog {
     auto* fl = new QHBoxLayout(fade);
     fl->addWidget(new QLabel("Range Length:"));
     fl->addWidget(Edit(this, 176));
-    auto* getLength = Button(this, 175, "Get Length");
+    auto* getLength = DialogButton(this, 175, "Get Length");
     fl->addWidget(getLength);
     connect(getLength, &QPushButton::clicked, this, [this] {
       GetDsp4FadeLength(r_);
       Show();
     });
     layout->addWidget(fade);
-    layout->addLayout(Closing(this, {}));
+    layout->addLayout(ClosingRow(this, {}));
     for (int id : {163, 177, 329})
       connect(findChild<QLineEdit*>(Id(id)), &QLineEdit::textEdited, this, [this, id] { Edited(id); });
     for (int id : {164, 166, 168, 170, 176, 178})

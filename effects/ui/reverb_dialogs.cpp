@@ -26,6 +26,7 @@
 #include "engine/playunit.h"
 #include "effects/reverb_filter.h"
 #include "effects/services/dialogs.h"
+#include "effects/ui/dialog_parts.h"
 #include "mixer/services/echo_dialog.h"
 #include "mixer/strips.h"
 #include "model/base/settings.h"
@@ -37,27 +38,6 @@
 #include "shell/dialog_exchange.h"
 
 namespace {
-
-QPushButton* Button(QWidget* parent, int id, const char* text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::number(id));
-  b->setAutoDefault(false);
-  return b;
-}
-
-QHBoxLayout* ClosingRow(QDialog* dialog, std::initializer_list<QPushButton*> others = {}) {
-  auto* row = new QHBoxLayout;
-  for (QPushButton* b : others) row->addWidget(b);
-  row->addStretch();
-  auto* ok = Button(dialog, 1, "OK");
-  auto* cancel = Button(dialog, 2, "Cancel");
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  return row;
-}
 
 QLineEdit* Edit(QWidget* parent, int id, const QString& text) {
   auto* e = new QLineEdit(text, parent);
@@ -105,7 +85,7 @@ void AddFaded(QGridLayout* grid, int row, const char* label, const FadedEdit& f,
 }
 
 QPushButton* Preset(QWidget* parent, int id, const char* text, const FadedEdit& f) {
-  auto* b = Button(parent, id, text);
+  auto* b = DialogButton(parent, id, text);
   QLineEdit* edit = f.edit;
   QObject::connect(b, &QPushButton::clicked, parent, [edit, text] { edit->setText(text); });
   return b;
@@ -114,19 +94,6 @@ QPushButton* Preset(QWidget* parent, int id, const char* text, const FadedEdit& 
 }  // namespace
 
 int FadedEdit::Value() const { return IntOf(edit); }
-
-namespace {
-
-// An edit read as OK reads it: a whole number in lo..hi, else the message
-// (61712 no number, 61714 the range) and the focus on the edit.
-bool ReadInRange(const FadedEdit& f, int32_t lo, int32_t hi, int32_t* value) {
-  if (ExchangeIntInRange(f.edit->text().toStdString(), lo, hi, value)) return true;
-  f.edit->setFocus();
-  f.edit->selectAll();
-  return false;
-}
-
-}  // namespace
 
 // --- 117
 
@@ -146,7 +113,7 @@ CReverbDlg::CReverbDlg(QWidget* parent) : QDialog(parent) {
   AddFaded(grid, 2, "Early Refl. in ms", early_,
            {Preset(this, 191, "150", early_), Preset(this, 192, "100", early_), Preset(this, 195, "50", early_)});
   layout->addLayout(grid);
-  auto* preview = Button(this, 3, "Preview");
+  auto* preview = DialogButton(this, 3, "Preview");
   preview->setEnabled(false);
   layout->addLayout(ClosingRow(this, {preview}));
 }
@@ -155,7 +122,7 @@ void CReverbDlg::accept() {
   int32_t values[3] = {};
   const FadedEdit* all[3] = {&amount_, &room_, &early_};
   for (int i = 0; i < 3; ++i)
-    if (!ReadInRange(*all[i], 0, all[i]->max, &values[i])) return;
+    if (!ReadIntField(all[i]->edit, 0, all[i]->max, &values[i])) return;
   TheSettings.HallAnteil = values[0];
   TheSettings.HallDecay = values[1];
   TheSettings.HallRaum = values[2];
@@ -192,7 +159,7 @@ CFilterDlg::CFilterDlg(QWidget* parent) : QDialog(parent) {
   AddFaded(grid, 3, "High-pass Freq. in Hz", high_);
   grid->addWidget(highOn_, 3, 3);
   layout->addLayout(grid);
-  auto* preview = Button(this, 3, "Preview");
+  auto* preview = DialogButton(this, 3, "Preview");
   preview->setEnabled(false);
   layout->addLayout(ClosingRow(this, {preview}));
 }
@@ -203,13 +170,9 @@ void CFilterDlg::accept() {
   int32_t centers[3] = {};
   const FadedEdit* all[3] = {&low_, &band_, &high_};
   for (int i = 0; i < 3; ++i)
-    if (!ReadInRange(*all[i], 0, 20000, &centers[i])) return;
+    if (!ReadIntField(all[i]->edit, 0, 20000, &centers[i])) return;
   int32_t width = 0;
-  if (!ExchangeIntInRange(width_->text().toStdString(), 1, 20000, &width)) {
-    width_->setFocus();
-    width_->selectAll();
-    return;
-  }
+  if (!ReadIntField(width_, 1, 20000, &width)) return;
   TheSettings.LowPassCenter = centers[0];
   TheSettings.BandPassCenter = centers[1];
   TheSettings.HighPassCenter = centers[2];
@@ -251,7 +214,7 @@ CDsp7Dlg::CDsp7Dlg(ProjektInfo* projekt, QWidget* parent) : QDialog(parent), pro
     grid->addWidget(edits[i], i, 1);
   }
   layout->addLayout(grid);
-  auto* test = Button(this, 383, "TEST");
+  auto* test = DialogButton(this, 383, "TEST");
   connect(test, &QPushButton::clicked, this, [this] { Test(); });
   layout->addLayout(ClosingRow(this, {test}));
   // The test playback's finished buffers come back here to be refilled.
@@ -299,11 +262,7 @@ bool CDsp7Dlg::Store() {
   if (!ExchangeReal(feedback_->text().toStdString(), &feedback)) return false;
   // A delay out of its range, or no number, is said rather than clamped.
   int32_t delay = 0;
-  if (!ExchangeIntInRange(delay_->text().toStdString(), 1, 32767, &delay)) {
-    delay_->setFocus();
-    delay_->selectAll();
-    return false;
-  }
+  if (!ReadIntField(delay_, 1, 32767, &delay)) return false;
   for (int i = 0; i < 3; ++i)
     if (algorithm_[i]->isChecked()) s.dsp7_Algorithm = static_cast<int16_t>(i + 1);
   s.dsp7_Delay = static_cast<int16_t>(delay);
@@ -351,12 +310,12 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
     delayEdit_.edit->setText(QString::number(delay));
   });
   const auto delayButton = [this](int id, const char* text, int value) {
-    auto* b = Button(this, id, text);
+    auto* b = DialogButton(this, id, text);
     connect(b, &QPushButton::clicked, this, [this, value] { delayEdit_.edit->setText(QString::number(value)); });
     return b;
   };
   const auto decayButton = [this](int id, const char* text, int value) {
-    auto* b = Button(this, id, text);
+    auto* b = DialogButton(this, id, text);
     connect(b, &QPushButton::clicked, this, [this, value] { decayEdit_.edit->setText(QString::number(value)); });
     return b;
   };
@@ -383,8 +342,8 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
   picture_->setObjectName("1111");
   picture_->setFixedSize(460, 360);
   layout->addWidget(picture_);
-  auto* load = Button(this, 190, "Load Setup...");
-  auto* save = Button(this, 191, "Save Setup...");
+  auto* load = DialogButton(this, 190, "Load Setup...");
+  auto* save = DialogButton(this, 191, "Save Setup...");
   connect(load, &QPushButton::clicked, this, [this] {
     const std::optional<EchoSetup> s = ChooseAndLoadEchoSetup(records_[0] != nullptr);
     if (!s) return;
@@ -450,7 +409,9 @@ void CEchoDelayDlg::Redraw() {
 }
 
 void CEchoDelayDlg::accept() {
-  if (!ReadInRange(delayEdit_, 0, kEchoDelayMax, &delay) || !ReadInRange(decayEdit_, 0, kEchoDecayMax, &decay)) return;
+  if (!ReadIntField(delayEdit_.edit, 0, kEchoDelayMax, &delay) ||
+      !ReadIntField(decayEdit_.edit, 0, kEchoDecayMax, &decay))
+    return;
   TheSettings.EchoDelay = delay;
   TheSettings.EchoDecay = decay;
   SetEchoParameters(delay, decay, mode);

@@ -20,19 +20,13 @@
 #include "effects/convolution_setup.h"
 #include "effects/room_graph.h"
 #include "effects/services/dialogs.h"
-#include "model/base/prim.h"
+#include "effects/ui/dialog_parts.h"
 #include "model/project/projekt.h"
-#include "platform/file/file.h"
-#include "platform/sys/folders.h"
 #include "platform/sys/service.h"
-#include "platform/ui/messages.h"
-#include "res/text.h"
 #include "shell/dialog_exchange.h"
 
 namespace {
 
-constexpr int kSetupTitle = 203;
-constexpr int kCannotOpen = 61223;
 // The plot inside the graph's back buffer, with room for the labels.
 constexpr int kGraphLeft = 40;
 constexpr int kGraphTop = 16;
@@ -40,31 +34,6 @@ constexpr int kImageWidth = kGraphLeft + kRoomGraphWidth + 24;
 constexpr int kImageHeight = kGraphTop + kRoomGraphHeight + 16;
 const QColor kEnvelopeColour(0, 0, 160);
 const QColor kPeakColour(160, 0, 0);
-
-QPushButton* Button(QWidget* parent, int id, const char* text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::number(id));
-  b->setAutoDefault(false);
-  return b;
-}
-
-QHBoxLayout* ClosingRow(QDialog* dialog, bool help = false) {
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  auto* ok = Button(dialog, 1, "OK");
-  auto* cancel = Button(dialog, 2, "Cancel");
-  ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  if (help) {
-    QPushButton* b = Button(dialog, 9, "&Help");
-    b->setEnabled(false);  // no help pages
-    row->addWidget(b);
-  }
-  return row;
-}
 
 // An edit with its fader in a row of the grid; typing moves the fader, the
 // fader writes the edit; both call changed.
@@ -119,8 +88,7 @@ bool ValidateFields(const std::vector<FaderEdit>& fields) {
     }
     if (ok) ok = ValidateIntRange(v, f.lo, f.hi);
     if (!ok) {
-      f.edit->setFocus();
-      f.edit->selectAll();
+      SelectField(f.edit);
       return false;
     }
     f.value() = v;
@@ -134,19 +102,6 @@ void ShowField(const FaderEdit& f) {
   f.fader->setValue(f.value() - f.lo);
 }
 
-// A setup file that could not be written, said with its name.
-void SayNotSaved(const std::string& path) { MessageBoxText(FillResText(kCannotOpen, {path})); }
-
-std::string SetupPath(const char* pattern, bool save, const char* ext) {
-  std::string dir = DataDirectory();
-  std::string name = pattern;
-  const std::string filter = std::string("(") + pattern + ")|" + pattern + "|(*.*)|*.*||";
-  if (!ChooseFileFilter(kSetupTitle, dir, &name, filter.c_str())) return {};
-  std::string path = FileDialogPath;
-  if (save) SetExtension(path, ext, false);
-  return path;
-}
-
 }  // namespace
 
 // --- Room Simulation ----------------------------------------------------------
@@ -155,18 +110,12 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
   setObjectName("1560");
   setWindowTitle("Room Simulation");
   auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel("Impulse Resp.:", this));
-  list_ = new QComboBox(this);
-  list_->setObjectName("319");
-  for (const std::string& e : record.entries) list_->addItem(QString::fromStdString(e));
+  list_ = SampleListRow(this, layout, "Impulse Resp.:", 319, record.entries);
   list_->setCurrentIndex(std::clamp(record.selected, 0, std::max(0, list_->count() - 1)));
   connect(list_, &QComboBox::currentIndexChanged, this, [this](int i) {
     record_.selected = i;
     DrawGraph();
   });
-  top->addWidget(list_, 1);
-  layout->addLayout(top);
 
   db_ = record.settings.rsm_Db;
   auto* grid = new QGridLayout;
@@ -186,7 +135,7 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
   const std::pair<int, const char*> buttons[] = {{317, "Short"}, {316, "Medium"}, {328, "Long"}, {327, "Long"},
                                                  {326, "Long"},  {318, "Effect"}, {325, "Original"}};
   for (const auto& [id, text] : buttons) {
-    QPushButton* b = Button(this, id, text);
+    QPushButton* b = DialogButton(this, id, text);
     b->setCheckable(id != 326);
     b->setEnabled(id != 326);  // does nothing by design
     presets->addWidget(b);
@@ -226,26 +175,22 @@ CRoomSimDlg::CRoomSimDlg(RoomSimDialogRecord& record, QWidget* parent) : QDialog
   copy_->setObjectName("306");
   copy_->setChecked(record.createCopy);
   actions->addWidget(copy_);
-  QPushButton* load = Button(this, 190, "&Load Setup...");
-  QPushButton* save = Button(this, 191, "&Save Setup...");
-  QPushButton* preview = Button(this, 3, "Preview");
-  QPushButton* original = Button(this, 330, "Play Original");
-  QPushButton* play = Button(this, 329, "Play");
-  QPushButton* spectral = Button(this, 332, "Spectral Edit");
+  const SetupButtons setup = MakeSetupButtons(this);
+  QPushButton* preview = DialogButton(this, 3, "Preview");
+  QPushButton* original = DialogButton(this, 330, "Play Original");
+  QPushButton* play = DialogButton(this, 329, "Play");
+  QPushButton* spectral = DialogButton(this, 332, "Spectral Edit");
   spectral->setEnabled(false);  // no action by design
-  for (QPushButton* b : {load, save, preview, original, play, spectral}) actions->addWidget(b);
-  connect(load, &QPushButton::clicked, this, [this] {
-    const std::string path = SetupPath("*.rms", false, "rms");
-    if (path.empty()) return;
-    record_.settings = effects::LoadRoomSimSetup(path);
-    Show();
-  });
-  connect(save, &QPushButton::clicked, this, [this] {
-    // A setup holds what OK would take, never a value out of its range.
-    if (!ValidateFields(fields_)) return;
-    const std::string path = SetupPath("*.rms", true, "rms");
-    if (!path.empty() && !effects::SaveRoomSimSetup(path, record_.settings)) SayNotSaved(path);
-  });
+  for (QPushButton* b : {setup.load, setup.save, preview, original, play, spectral}) actions->addWidget(b);
+  // A setup holds what OK would take, never a value out of its range.
+  ConnectSetupButtons(
+      setup.load, setup.save, "rms",
+      [this](const std::string& path) {
+        record_.settings = effects::LoadRoomSimSetup(path);
+        Show();
+      },
+      [this](const std::string& path) { return effects::SaveRoomSimSetup(path, record_.settings); },
+      [this] { return ValidateFields(fields_); });
   connect(preview, &QPushButton::clicked, this, [this] {
     if (!ValidateFields(fields_)) {
       RestoreRoomSnapshot(record_);
@@ -384,14 +329,7 @@ CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* paren
   setObjectName("1558");
   setWindowTitle("Convolution");
   auto* layout = new QVBoxLayout(this);
-  auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel("Convolution Sample:", this));
-  list_ = new QComboBox(this);
-  list_->setObjectName("319");
-  for (const std::string& e : record.entries) list_->addItem(QString::fromStdString(e));
-  list_->setCurrentIndex(0);
-  top->addWidget(list_, 1);
-  layout->addLayout(top);
+  list_ = SampleListRow(this, layout, "Convolution Sample:", 319, record.entries);
 
   db_ = record.settings.cv_Db;
   ConvolutionSettings& s = record_.settings;
@@ -410,7 +348,7 @@ CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* paren
   const std::pair<int, const char*> buttons[] = {{316, "Medium"}, {317, "Small Room"}, {318, "Effekt"},
                                                  {325, "Original"}, {327, "Long"}, {328, "Long"}, {326, "Long"}};
   for (const auto& [id, text] : buttons) {
-    QPushButton* b = Button(this, id, text);
+    QPushButton* b = DialogButton(this, id, text);
     b->setCheckable(id != 326);
     b->setEnabled(id != 326);
     presets->addWidget(b);
@@ -428,10 +366,9 @@ CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* paren
   copy_->setObjectName("306");
   copy_->setChecked(record.createCopy);
   actions->addWidget(copy_);
-  QPushButton* preview = Button(this, 3, "Preview");
-  QPushButton* load = Button(this, 190, "&Load Setup...");
-  QPushButton* save = Button(this, 191, "&Save Setup...");
-  for (QPushButton* b : {preview, load, save}) actions->addWidget(b);
+  QPushButton* preview = DialogButton(this, 3, "Preview");
+  const SetupButtons setup = MakeSetupButtons(this);
+  for (QPushButton* b : {preview, setup.load, setup.save}) actions->addWidget(b);
   connect(preview, &QPushButton::clicked, this, [this] {
     // What plays is what the fields show, or nothing.
     if (!ValidateFields(fields_)) return;
@@ -439,20 +376,24 @@ CConvolutionDlg::CConvolutionDlg(ConvolutionDialogRecord& record, QWidget* paren
     record_.selected = list_->currentIndex();
     PreviewConvolution(record_);
   });
-  connect(load, &QPushButton::clicked, this, [this] {
-    const std::string path = SetupPath("*.cvl", false, "cvl");
-    if (path.empty()) return;
-    record_.settings = effects::LoadConvolutionSetup(path, record_.settings);
-    Show();
-  });
-  connect(save, &QPushButton::clicked, this, [this] {
-    if (!ValidateFields(fields_)) return;
-    Changed();
-    const std::string path = SetupPath("*.cvl", true, "cvl");
-    if (!path.empty() && !effects::SaveConvolutionSetup(path, record_.settings)) SayNotSaved(path);
-  });
+  ConnectSetupButtons(
+      setup.load, setup.save, "cvl",
+      [this](const std::string& path) {
+        record_.settings = effects::LoadConvolutionSetup(path, record_.settings);
+        Show();
+      },
+      [this](const std::string& path) { return effects::SaveConvolutionSetup(path, record_.settings); },
+      [this] {
+        if (!ValidateFields(fields_)) return false;
+        Changed();
+        return true;
+      });
   layout->addLayout(actions);
-  layout->addLayout(ClosingRow(this, true));
+  QHBoxLayout* closing = ClosingRow(this);
+  QPushButton* help = DialogButton(this, 9, "&Help");
+  help->setEnabled(false);  // no help pages
+  closing->addWidget(help);
+  layout->addLayout(closing);
   Show();
 }
 

@@ -9,13 +9,28 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/wavein.h"
 
-class WaveOutDevice {
+// What an open device, output or input, keeps of its opening.
+class WaveDevice {
  public:
-  WaveOutDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback)
+  WaveDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback)
       : deviceId_(id), format_(format), callback_(callback) {}
-  virtual ~WaveOutDevice() = default;
-  WaveOutDevice(const WaveOutDevice&) = delete;
-  WaveOutDevice& operator=(const WaveOutDevice&) = delete;
+  virtual ~WaveDevice() = default;
+  WaveDevice(const WaveDevice&) = delete;
+  WaveDevice& operator=(const WaveDevice&) = delete;
+
+  int32_t deviceId() const { return deviceId_; }
+  const WAVEFORMATEX& format() const { return format_; }
+  MsgWindow callback() const { return callback_; }
+
+ private:
+  int32_t deviceId_;
+  WAVEFORMATEX format_;
+  MsgWindow callback_;
+};
+
+class WaveOutDevice : public WaveDevice {
+ public:
+  using WaveDevice::WaveDevice;
 
   // ui thread. The header is prepared, not queued, and already flagged
   // WHDR_INQUEUE without WHDR_DONE.
@@ -31,29 +46,17 @@ class WaveOutDevice {
   virtual bool AnswersPositionInBytes() const { return false; }
   virtual uint64_t Underruns() = 0;
 
-  int32_t deviceId() const { return deviceId_; }
-  const WAVEFORMATEX& format() const { return format_; }
-  MsgWindow callback() const { return callback_; }
-  uint32_t FramesOf(const WAVEHDR* header) const { return header->dwBufferLength / format_.nBlockAlign; }
+  uint32_t FramesOf(const WAVEHDR* header) const { return header->dwBufferLength / format().nBlockAlign; }
 
  protected:
   // ui thread or the backend's posting thread. Marks the buffer done and
   // posts MM_WOM_DONE to the callback window.
   void HandBack(WAVEHDR* header);
-
- private:
-  int32_t deviceId_;
-  WAVEFORMATEX format_;
-  MsgWindow callback_;
 };
 
-class WaveInDevice {
+class WaveInDevice : public WaveDevice {
  public:
-  WaveInDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback)
-      : deviceId_(id), format_(format), callback_(callback) {}
-  virtual ~WaveInDevice() = default;
-  WaveInDevice(const WaveInDevice&) = delete;
-  WaveInDevice& operator=(const WaveInDevice&) = delete;
+  using WaveDevice::WaveDevice;
 
   // ui thread. The header is prepared, flagged WHDR_INQUEUE without WHDR_DONE,
   // its dwBytesRecorded 0.
@@ -69,19 +72,10 @@ class WaveInDevice {
   // any thread.
   virtual uint64_t DroppedFrames() = 0;
 
-  int32_t deviceId() const { return deviceId_; }
-  const WAVEFORMATEX& format() const { return format_; }
-  MsgWindow callback() const { return callback_; }
-
  protected:
   // ui thread or the backend's posting thread. Marks the buffer done and
   // posts MM_WIM_DATA to the callback window.
   void HandBack(WAVEHDR* header);
-
- private:
-  int32_t deviceId_;
-  WAVEFORMATEX format_;
-  MsgWindow callback_;
 };
 
 class AudioBackend {

@@ -52,6 +52,17 @@ PaSampleFormat SampleFormatOf(uint16_t bits) {
   }
 }
 
+// A stream's parameters for a format on a device, one way.
+PaStreamParameters StreamParameters(PaDeviceIndex pa, const WAVEFORMATEX& format, bool input) {
+  PaStreamParameters params{};
+  params.device = pa;
+  params.channelCount = format.nChannels;
+  params.sampleFormat = SampleFormatOf(format.wBitsPerSample);
+  const PaDeviceInfo* info = Pa_GetDeviceInfo(pa);
+  params.suggestedLatency = input ? info->defaultLowInputLatency : info->defaultLowOutputLatency;
+  return params;
+}
+
 MMRESULT ErrorOf(PaError e) {
   switch (e) {
     case paDeviceUnavailable: return MMSYSERR_ALLOCATED;
@@ -65,44 +76,141 @@ MMRESULT ErrorOf(PaError e) {
   }
 }
 
-class PaOutDevice : public WaveOutDevice {
+// What an output and an input stream share: the stream, the queue of
+// buffers the ui thread hands the callback, the ring of those the callback
+// is done with, and the posting thread that hands them back as doneMessage.
+// Device is WaveOutDevice or WaveInDevice; the callback and the queue's
+// bookkeeping that differ stay in the classes below.
+template <class Device, uint32_t doneMessage>
+class PaStreamDevice : public Device {
  public:
-  PaOutDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback)
-      : WaveOutDevice(id, format, callback) {
+  PaStreamDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback) : Device(id, format, callback) {
     sem_init(&wake_, 0, 0);
-    silence_ = format.wBitsPerSample == 8 ? 0x80 : 0;
   }
-  ~PaOutDevice() override {
-    if (stream_) {
-      Pa_AbortStream(stream_);
-      Pa_CloseStream(stream_);
-    }
-    StopPoster();
+  ~PaStreamDevice() override {
+    Shut();
     sem_destroy(&wake_);
   }
 
-  PaError Open(PaDeviceIndex pa) {
-    PaStreamParameters out{};
-    out.device = pa;
-    out.channelCount = format().nChannels;
-    out.sampleFormat = SampleFormatOf(format().wBitsPerSample);
-    out.suggestedLatency = Pa_GetDeviceInfo(pa)->defaultLowOutputLatency;
-    PaError e = Pa_OpenStream(&stream_, nullptr, &out, format().nSamplesPerSec,
-                              paFramesPerBufferUnspecified, paClipOff, &PaOutDevice::Callback, this);
+  bool HasQueued() override { return queued_ != returned_.load(std::memory_order_acquire); }
+
+  MMRESULT Close() override {
+    PaError e = Pa_AbortStream(stream_);
+    if (e != paNoError && e != paStreamIsStopped) return ErrorOf(e);
+    Pa_CloseStream(stream_);
+    stream_ = nullptr;
+    StopPoster();
+    return MMSYSERR_NOERROR;
+  }
+
+ protected:
+  // Opens the stream one way (input or output) and starts the posting thread;
+  // self is what the callback is given.
+  PaError OpenStream(PaDeviceIndex pa, bool input, PaStreamCallback* callback, void* self) {
+    const PaStreamParameters params = StreamParameters(pa, this->format(), input);
+    PaError e = Pa_OpenStream(&stream_, input ? &params : nullptr, input ? nullptr : &params,
+                              this->format().nSamplesPerSec, paFramesPerBufferUnspecified, paClipOff, callback, self);
     if (e != paNoError) {
       stream_ = nullptr;
       return e;
     }
-    poster_ = std::thread([this] { PostFinished(); });
-    e = Pa_StartStream(stream_);
-    return e;
+    poster_ = std::thread([this] { PostDone(); });
+    return paNoError;
   }
 
-  MMRESULT Write(WAVEHDR* h) override {
+  // The stream stopped and closed, the posting thread ended. A device's own
+  // destructor calls it first: the callback must not run into a device
+  // that is half destroyed.
+  void Shut() {
+    if (stream_) {
+      Pa_AbortStream(stream_);
+      Pa_CloseStream(stream_);
+      stream_ = nullptr;
+    }
+    StopPoster();
+  }
+
+  // ui thread: a buffer for the callback.
+  MMRESULT Queue(WAVEHDR* h) {
     if (!pending_.Push(h)) return MMSYSERR_NOMEM;
-    ++written_;
+    ++queued_;
     return MMSYSERR_NOERROR;
   }
+
+  // device callback: the current buffer is done with.
+  void Finish() {
+    SetWaveHeaderFlags(current_, WHDR_DONE, WHDR_INQUEUE);
+    done_.Push(current_);  // never full: it holds no more than were queued
+    doneCount_.fetch_add(1, std::memory_order_release);
+    sem_post(&wake_);
+    current_ = nullptr;
+  }
+
+  void WaitPosted() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    uint64_t target = doneCount_.load(std::memory_order_acquire);
+    while (returned_.load(std::memory_order_acquire) - returnedByUi_ < target &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+
+  void HandBackFromUi(WAVEHDR* h) {
+    this->HandBack(h);
+    ++returnedByUi_;
+    returned_.fetch_add(1, std::memory_order_release);
+  }
+
+  PaStream* stream_ = nullptr;
+  SpscRing pending_;  // ui thread -> callback
+  // Callback only (the ui thread touches them while the stream is stopped).
+  WAVEHDR* current_ = nullptr;
+  uint32_t offset_ = 0;
+
+ private:
+  // The posting thread.
+  void PostDone() {
+    for (;;) {
+      while (sem_wait(&wake_) != 0) {
+      }
+      while (WAVEHDR* h = done_.Pop()) {
+        PostMsg(this->callback(), doneMessage, reinterpret_cast<uintptr_t>(static_cast<Device*>(this)),
+                static_cast<int64_t>(reinterpret_cast<intptr_t>(h)));
+        returned_.fetch_add(1, std::memory_order_release);
+      }
+      if (quit_.load(std::memory_order_acquire)) return;
+    }
+  }
+
+  void StopPoster() {
+    if (!poster_.joinable()) return;
+    quit_.store(true, std::memory_order_release);
+    sem_post(&wake_);
+    poster_.join();
+  }
+
+  SpscRing done_;  // callback -> posting thread
+  sem_t wake_;
+  std::thread poster_;
+  std::atomic<bool> quit_{false};
+  std::atomic<uint64_t> doneCount_{0};
+  std::atomic<uint64_t> returned_{0};
+  uint64_t queued_ = 0;        // ui thread
+  uint64_t returnedByUi_ = 0;  // ui thread: handed back by Reset
+};
+
+class PaOutDevice : public PaStreamDevice<WaveOutDevice, MM_WOM_DONE> {
+ public:
+  PaOutDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback) : PaStreamDevice(id, format, callback) {
+    silence_ = format.wBitsPerSample == 8 ? 0x80 : 0;
+  }
+  ~PaOutDevice() override { Shut(); }
+
+  PaError Open(PaDeviceIndex pa) {
+    PaError e = OpenStream(pa, false, &PaOutDevice::Callback, this);
+    return e != paNoError ? e : Pa_StartStream(stream_);
+  }
+
+  MMRESULT Write(WAVEHDR* h) override { return Queue(h); }
   MMRESULT Pause() override {
     paused_.store(true, std::memory_order_release);
     return MMSYSERR_NOERROR;
@@ -126,17 +234,6 @@ class PaOutDevice : public WaveOutDevice {
     hasPlayed_ = false;
     PaError e = Pa_StartStream(stream_);
     return e == paNoError ? MMSYSERR_NOERROR : ErrorOf(e);
-  }
-
-  bool HasQueued() override { return written_ != returned_.load(std::memory_order_acquire); }
-
-  MMRESULT Close() override {
-    PaError e = Pa_AbortStream(stream_);
-    if (e != paNoError && e != paStreamIsStopped) return ErrorOf(e);
-    Pa_CloseStream(stream_);
-    stream_ = nullptr;
-    StopPoster();
-    return MMSYSERR_NOERROR;
   }
 
   uint64_t PositionFrames() override { return position_.load(std::memory_order_acquire); }
@@ -180,68 +277,17 @@ class PaOutDevice : public WaveOutDevice {
       offset_ += static_cast<uint32_t>(n);
       position_.fetch_add(n / align, std::memory_order_release);
       if (offset_ >= usable) {
-        SetWaveHeaderFlags(current_, WHDR_DONE, WHDR_INQUEUE);
-        finished_.Push(current_);  // never full: it holds no more than were queued
-        finishedCount_.fetch_add(1, std::memory_order_release);
-        sem_post(&wake_);
-        current_ = nullptr;
+        Finish();
         hasPlayed_ = true;
       }
     }
   }
 
-  // The posting thread.
-  void PostFinished() {
-    for (;;) {
-      while (sem_wait(&wake_) != 0) {
-      }
-      while (WAVEHDR* h = finished_.Pop()) {
-        PostMsg(callback(), MM_WOM_DONE, reinterpret_cast<uintptr_t>(this),
-                static_cast<int64_t>(reinterpret_cast<intptr_t>(h)));
-        returned_.fetch_add(1, std::memory_order_release);
-      }
-      if (quit_.load(std::memory_order_acquire)) return;
-    }
-  }
-
-  void WaitPosted() {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    uint64_t target = finishedCount_.load(std::memory_order_acquire);
-    while (posted() < target && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  uint64_t posted() const { return returned_.load(std::memory_order_acquire) - returnedByUi_; }
-
-  void HandBackFromUi(WAVEHDR* h) {
-    HandBack(h);
-    ++returnedByUi_;
-    returned_.fetch_add(1, std::memory_order_release);
-  }
-
-  void StopPoster() {
-    if (!poster_.joinable()) return;
-    quit_.store(true, std::memory_order_release);
-    sem_post(&wake_);
-    poster_.join();
-  }
-
-  PaStream* stream_ = nullptr;
-  SpscRing pending_;   // ui thread -> callback
-  SpscRing finished_;  // callback -> posting thread
-  sem_t wake_;
-  std::thread poster_;
   std::atomic<bool> paused_{false};
-  std::atomic<bool> quit_{false};
   std::atomic<uint64_t> position_{0};
   std::atomic<uint64_t> underruns_{0};
-  std::atomic<uint64_t> finishedCount_{0};
-  std::atomic<uint64_t> returned_{0};
-  uint64_t written_ = 0;        // ui thread
-  uint64_t returnedByUi_ = 0;   // ui thread: handed back by Reset
   int silence_ = 0;
   // Callback only (the ui thread touches them while the stream is stopped).
-  WAVEHDR* current_ = nullptr;
-  uint32_t offset_ = 0;
   bool starved_ = false;
   bool hasPlayed_ = false;
 };
@@ -250,41 +296,14 @@ class PaOutDevice : public WaveOutDevice {
 // only copies into the queued buffers in order and marks each full one done;
 // the posting thread hands them to the ui thread's queue. Frames that find no
 // buffer queued are counted and dropped. Everything else here is ui thread.
-class PaInDevice : public WaveInDevice {
+class PaInDevice : public PaStreamDevice<WaveInDevice, MM_WIM_DATA> {
  public:
-  PaInDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback) : WaveInDevice(id, format, callback) {
-    sem_init(&wake_, 0, 0);
-  }
-  ~PaInDevice() override {
-    if (stream_) {
-      Pa_AbortStream(stream_);
-      Pa_CloseStream(stream_);
-    }
-    StopPoster();
-    sem_destroy(&wake_);
-  }
+  PaInDevice(int32_t id, const WAVEFORMATEX& format, MsgWindow callback) : PaStreamDevice(id, format, callback) {}
+  ~PaInDevice() override { Shut(); }
 
-  PaError Open(PaDeviceIndex pa) {
-    PaStreamParameters in{};
-    in.device = pa;
-    in.channelCount = format().nChannels;
-    in.sampleFormat = SampleFormatOf(format().wBitsPerSample);
-    in.suggestedLatency = Pa_GetDeviceInfo(pa)->defaultLowInputLatency;
-    PaError e = Pa_OpenStream(&stream_, &in, nullptr, format().nSamplesPerSec, paFramesPerBufferUnspecified,
-                              paClipOff, &PaInDevice::Callback, this);
-    if (e != paNoError) {
-      stream_ = nullptr;
-      return e;
-    }
-    poster_ = std::thread([this] { PostFilled(); });
-    return paNoError;
-  }
+  PaError Open(PaDeviceIndex pa) { return OpenStream(pa, true, &PaInDevice::Callback, this); }
 
-  MMRESULT AddBuffer(WAVEHDR* h) override {
-    if (!pending_.Push(h)) return MMSYSERR_NOMEM;
-    ++added_;
-    return MMSYSERR_NOERROR;
-  }
+  MMRESULT AddBuffer(WAVEHDR* h) override { return Queue(h); }
 
   MMRESULT Start() override {
     if (Pa_IsStreamActive(stream_) == 1) return MMSYSERR_NOERROR;
@@ -313,17 +332,6 @@ class PaInDevice : public WaveInDevice {
       h->dwBytesRecorded = 0;
       HandBackFromUi(h);
     }
-    return MMSYSERR_NOERROR;
-  }
-
-  bool HasQueued() override { return added_ != returned_.load(std::memory_order_acquire); }
-
-  MMRESULT Close() override {
-    PaError e = Pa_AbortStream(stream_);
-    if (e != paNoError && e != paStreamIsStopped) return ErrorOf(e);
-    Pa_CloseStream(stream_);
-    stream_ = nullptr;
-    StopPoster();
     return MMSYSERR_NOERROR;
   }
 
@@ -359,64 +367,12 @@ class PaInDevice : public WaveInDevice {
       offset_ += static_cast<uint32_t>(n);
       if (offset_ >= usable) {
         current_->dwBytesRecorded = offset_;
-        SetWaveHeaderFlags(current_, WHDR_DONE, WHDR_INQUEUE);
-        filled_.Push(current_);  // never full: it holds no more than were queued
-        filledCount_.fetch_add(1, std::memory_order_release);
-        sem_post(&wake_);
-        current_ = nullptr;
+        Finish();
       }
     }
   }
 
-  // The posting thread.
-  void PostFilled() {
-    for (;;) {
-      while (sem_wait(&wake_) != 0) {
-      }
-      while (WAVEHDR* h = filled_.Pop()) {
-        PostMsg(callback(), MM_WIM_DATA, reinterpret_cast<uintptr_t>(this),
-                static_cast<int64_t>(reinterpret_cast<intptr_t>(h)));
-        returned_.fetch_add(1, std::memory_order_release);
-      }
-      if (quit_.load(std::memory_order_acquire)) return;
-    }
-  }
-
-  void WaitPosted() {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    uint64_t target = filledCount_.load(std::memory_order_acquire);
-    while (returned_.load(std::memory_order_acquire) - returnedByUi_ < target &&
-           std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-
-  void HandBackFromUi(WAVEHDR* h) {
-    HandBack(h);
-    ++returnedByUi_;
-    returned_.fetch_add(1, std::memory_order_release);
-  }
-
-  void StopPoster() {
-    if (!poster_.joinable()) return;
-    quit_.store(true, std::memory_order_release);
-    sem_post(&wake_);
-    poster_.join();
-  }
-
-  PaStream* stream_ = nullptr;
-  SpscRing pending_;  // ui thread -> callback
-  SpscRing filled_;   // callback -> posting thread
-  sem_t wake_;
-  std::thread poster_;
-  std::atomic<bool> quit_{false};
   std::atomic<uint64_t> dropped_{0};
-  std::atomic<uint64_t> filledCount_{0};
-  std::atomic<uint64_t> returned_{0};
-  uint64_t added_ = 0;         // ui thread
-  uint64_t returnedByUi_ = 0;  // ui thread: handed back by Reset
-  // Callback only (the ui thread touches them while the stream is stopped).
-  WAVEHDR* current_ = nullptr;
-  uint32_t offset_ = 0;
 };
 
 class PaBackend : public AudioBackend {
@@ -461,22 +417,12 @@ class PaBackend : public AudioBackend {
   }
 
   MMRESULT QueryFormat(int32_t device, const WAVEFORMATEX& format) override {
-    PaStreamParameters out{};
-    out.device = outputs_[device];
-    out.channelCount = format.nChannels;
-    out.sampleFormat = SampleFormatOf(format.wBitsPerSample);
-    out.suggestedLatency = Pa_GetDeviceInfo(out.device)->defaultLowOutputLatency;
-    PaError e = Pa_IsFormatSupported(nullptr, &out, format.nSamplesPerSec);
-    if (e == paFormatIsSupported) return MMSYSERR_NOERROR;
-    return Remember(e == paDeviceUnavailable ? MMSYSERR_ALLOCATED : WAVERR_BADFORMAT, e);
+    return Query(outputs_[device], format, false);
   }
 
   MMRESULT Open(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
                 std::unique_ptr<WaveOutDevice>* out) override {
-    auto d = std::make_unique<PaOutDevice>(device, format, callback);
-    if (PaError e = d->Open(outputs_[device]); e != paNoError) return Remember(ErrorOf(e), e);
-    *out = std::move(d);
-    return MMSYSERR_NOERROR;
+    return OpenOn<PaOutDevice>(outputs_[device], device, format, callback, out);
   }
 
   int InputCount() override { return static_cast<int>(inputs_.size()); }
@@ -504,27 +450,33 @@ class PaBackend : public AudioBackend {
   }
 
   MMRESULT QueryInputFormat(int32_t device, const WAVEFORMATEX& format) override {
-    PaStreamParameters in{};
-    in.device = inputs_[device];
-    in.channelCount = format.nChannels;
-    in.sampleFormat = SampleFormatOf(format.wBitsPerSample);
-    in.suggestedLatency = Pa_GetDeviceInfo(in.device)->defaultLowInputLatency;
-    PaError e = Pa_IsFormatSupported(&in, nullptr, format.nSamplesPerSec);
-    if (e == paFormatIsSupported) return MMSYSERR_NOERROR;
-    return Remember(e == paDeviceUnavailable ? MMSYSERR_ALLOCATED : WAVERR_BADFORMAT, e);
+    return Query(inputs_[device], format, true);
   }
 
   MMRESULT OpenInput(int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
                      std::unique_ptr<WaveInDevice>* out) override {
-    auto d = std::make_unique<PaInDevice>(device, format, callback);
-    if (PaError e = d->Open(inputs_[device]); e != paNoError) return Remember(ErrorOf(e), e);
-    *out = std::move(d);
-    return MMSYSERR_NOERROR;
+    return OpenOn<PaInDevice>(inputs_[device], device, format, callback, out);
   }
 
   std::string ErrorDetail(MMRESULT error) override { return error == lastCode_ ? lastText_ : std::string(); }
 
  private:
+  template <class Device, class Base>
+  MMRESULT OpenOn(PaDeviceIndex pa, int32_t device, const WAVEFORMATEX& format, MsgWindow callback,
+                  std::unique_ptr<Base>* out) {
+    auto d = std::make_unique<Device>(device, format, callback);
+    if (PaError e = d->Open(pa); e != paNoError) return Remember(ErrorOf(e), e);
+    *out = std::move(d);
+    return MMSYSERR_NOERROR;
+  }
+
+  MMRESULT Query(PaDeviceIndex pa, const WAVEFORMATEX& format, bool input) {
+    const PaStreamParameters params = StreamParameters(pa, format, input);
+    PaError e = Pa_IsFormatSupported(input ? &params : nullptr, input ? nullptr : &params, format.nSamplesPerSec);
+    if (e == paFormatIsSupported) return MMSYSERR_NOERROR;
+    return Remember(e == paDeviceUnavailable ? MMSYSERR_ALLOCATED : WAVERR_BADFORMAT, e);
+  }
+
   MMRESULT Remember(MMRESULT code, PaError e) {
     lastCode_ = code;
     lastText_ = Pa_GetErrorText(e);

@@ -25,7 +25,7 @@ WaveInDevice* Live(HWAVEIN h) {
 // ui thread or the backend's posting thread
 void WaveInDevice::HandBack(WAVEHDR* header) {
   SetWaveHeaderFlags(header, WHDR_DONE, WHDR_INQUEUE);
-  PostMsg(callback_, MM_WIM_DATA, reinterpret_cast<uintptr_t>(this),
+  PostMsg(callback(), MM_WIM_DATA, reinterpret_cast<uintptr_t>(this),
           static_cast<int64_t>(reinterpret_cast<intptr_t>(header)));
 }
 

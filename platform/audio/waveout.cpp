@@ -103,7 +103,7 @@ void SetWaveHeaderFlags(WAVEHDR* header, uint32_t set, uint32_t clear) {
 // ui thread or the backend's posting thread
 void WaveOutDevice::HandBack(WAVEHDR* header) {
   SetWaveHeaderFlags(header, WHDR_DONE, WHDR_INQUEUE);
-  PostMsg(callback_, MM_WOM_DONE, reinterpret_cast<uintptr_t>(this),
+  PostMsg(callback(), MM_WOM_DONE, reinterpret_cast<uintptr_t>(this),
           static_cast<int64_t>(reinterpret_cast<intptr_t>(header)));
 }
 
