@@ -64,6 +64,30 @@ bool GoesOn() {
   return KeepGoing();
 }
 
+// `total` values from `first` of a track, page by page under a progress
+// bar: visit(values, count, values done before). False when the user
+// stopped it.
+template <typename T, typename Visit>
+bool WalkValues(SampleInfo* track, int64_t first, int64_t total, int32_t mode, int textId, Visit&& visit) {
+  VPointer* vp = CreateVPointer(track, static_cast<int32_t>(first), mode, sizeof(T), kSource, __LINE__, 0);
+  if (!vp) return true;
+  StartPointerProgress(vp, static_cast<int32_t>(first), static_cast<int32_t>(first + total), textId);
+  bool goesOn = true;
+  for (int64_t done = 0; done < total;) {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(total - done, PointerRun(vp)));
+    visit(PointerData<T>(vp), n, done);
+    PointerAdvance(vp, n);
+    done += n;
+    if (!GoesOn()) {
+      goesOn = false;
+      break;
+    }
+  }
+  EndPointerProgress();
+  FreeVPointer(vp, kSource, __LINE__);
+  return goesOn;
+}
+
 // One channel's scan.
 struct ChannelScan {
   int state = 0;         // 0 idle, 1 in a run, 2 settling
@@ -194,24 +218,9 @@ template <typename T>
 bool TrackPass::Run(int textId) {
   const int64_t first = int64_t{startFrame} * ch;
   const int64_t total = int64_t{frames} * ch;
-  VPointer* vp = CreateVPointer(track, static_cast<int32_t>(first), VP_READ, sizeof(T), kSource,
-                                __LINE__, 0);
-  if (!vp) return true;
-  StartPointerProgress(vp, static_cast<int32_t>(first), static_cast<int32_t>(first + total), textId);
-  bool goesOn = true;
-  for (int64_t done = 0; done < total;) {
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(total - done, PointerRun(vp)));
-    Chunk(PointerData<T>(vp), n, static_cast<int>(done % ch));
-    PointerAdvance(vp, n);
-    done += n;
-    if (!GoesOn()) {
-      goesOn = false;
-      break;
-    }
-  }
-  EndPointerProgress();
-  FreeVPointer(vp, kSource, __LINE__);
-  return goesOn;
+  return WalkValues<T>(track, first, total, VP_READ, textId, [this](const T* d, int32_t n, int64_t done) {
+    Chunk(d, n, static_cast<int>(done % ch));
+  });
 }
 
 template <typename Work>
@@ -230,15 +239,7 @@ bool ScaleTrack(SampleInfo* t, int32_t startFrame, int32_t frames, float gain) {
   const int64_t first = int64_t{startFrame} * ch;
   const int64_t total = int64_t{frames} * ch;
   return ByWidth(t, [&]<typename T>() {
-    VPointer* vp = CreateVPointer(t, static_cast<int32_t>(first), VP_READ | VP_WRITE, sizeof(T),
-                                  kSource, __LINE__, 0);
-    if (!vp) return true;
-    StartPointerProgress(vp, static_cast<int32_t>(first), static_cast<int32_t>(first + total),
-                         kTextRepair);
-    bool goesOn = true;
-    for (int64_t done = 0; done < total;) {
-      const int32_t n = static_cast<int32_t>(std::min<int64_t>(total - done, PointerRun(vp)));
-      T* d = PointerData<T>(vp);
+    return WalkValues<T>(t, first, total, VP_READ | VP_WRITE, kTextRepair, [gain](T* d, int32_t n, int64_t) {
       for (int32_t k = 0; k < n; ++k) {
         if constexpr (sizeof(T) == 4) {
           const float v = d[k] * gain;
@@ -248,16 +249,7 @@ bool ScaleTrack(SampleInfo* t, int32_t startFrame, int32_t frames, float gain) {
           d[k] = static_cast<T>(static_cast<float>(d[k]) * gain);
         }
       }
-      PointerAdvance(vp, n);
-      done += n;
-      if (!GoesOn()) {
-        goesOn = false;
-        break;
-      }
-    }
-    EndPointerProgress();
-    FreeVPointer(vp, kSource, __LINE__);
-    return goesOn;
+    });
   });
 }
 

@@ -20,6 +20,7 @@
 #include "res/text.h"
 #include "spectral/denoise.h"
 #include "spectral/denoise_presets.h"
+#include "spectral/noise_samples.h"
 #include "spectral/nr_setup_files.h"
 #include "spectral/services/dialogs.h"
 
@@ -28,49 +29,19 @@ namespace spectral {
 namespace {
 
 constexpr int kNoSample = 207;
-constexpr int kOldClip = 61398;
 constexpr int kSetupTitle = 203;
 constexpr int kSetupFilter = 204;
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-// A preview or an in-place undo copy replaces these while they are in use.
-bool Replaced(const std::string& name) { return SameName(name, "Preview") || SameName(name, "Undo"); }
-
-std::string SetupDirectory() {
-  std::string dir = DataDirectory();
-  EnsureDirectory(dir);
-  return dir;
-}
 
 }  // namespace
 
 SubtractionDialog::SubtractionDialog(ProjektInfo* projekt) : projekt_(projekt) {
-  if (ProjektInfo* old = GetPreviewProjekt()) {
-    // A preview left playing (its dialog closed while it played) is
-    // stopped first: its window refuses to close while it plays, and the
-    // dialog would not open for a clip that can go.
-    if (IsPlaying && PlayProjekt == old) StopPlay();
-    CloseProjektWindow(old);
-    if (GetPreviewProjekt()) {
-      MessageBoxId(kOldClip, MB_OK);
-      opened_ = false;
-      return;
-    }
+  if (!CloseOldPreview()) {
+    opened_ = false;
+    return;
   }
   OpenDenoiseDialog();
   createCopy = GetCreateCopyBit(FX_NOISERED_DSP2);
-  const std::string& name = TheDenoiseState.sampleName;
-  ProjektInfo* last = IsBlank(name) || Replaced(name) ? nullptr : FindProjekt(name.c_str(), 1);
-  if (last == projekt_) last = nullptr;
-  entries_.push_back(last ? last->pi_Name : std::string(" "));
-  for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
-    if (p != projekt_ && p != last && !Replaced(p->pi_Name)) entries_.push_back(p->pi_Name);
+  entries_ = NoiseSampleEntries(projekt_, TheDenoiseState.sampleName, false);
   DenoiseDialog.cachedComboIndex = DenoiseDialog.comboIndex;
   selected_ = 0;
 }
@@ -114,7 +85,7 @@ std::string SubtractionDialog::StrengthText() const {
 
 ProjektInfo* SubtractionDialog::Chosen(bool tell) {
   const std::string& entry = entries_.empty() ? std::string(" ") : entries_[selected_];
-  ProjektInfo* p = IsBlank(entry) || Replaced(entry) ? nullptr : FindProjekt(entry.c_str(), 1);
+  ProjektInfo* p = FindNoiseSample(entry);
   if (!p && tell) MessageBoxId(kNoSample, MB_OK | MB_ICONSTOP);
   return p;
 }
@@ -138,7 +109,7 @@ void SubtractionDialog::PlayNoise() {
 }
 
 bool SubtractionDialog::LoadSetup() {
-  std::string dir = SetupDirectory();
+  std::string dir = UserSetupDirectory();
   std::string name = "*.eff";
   if (!ChooseFile(kSetupTitle, dir, &name, kSetupFilter)) return false;
   LoadDenoiseSetup(FileDialogPath);
@@ -146,7 +117,7 @@ bool SubtractionDialog::LoadSetup() {
 }
 
 void SubtractionDialog::SaveSetup() {
-  std::string dir = SetupDirectory();
+  std::string dir = UserSetupDirectory();
   std::string name = "*.eff";
   if (!ChooseFile(kSetupTitle, dir, &name, kSetupFilter)) return;
   std::string path = FileDialogPath;

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "spectral/plot_dialog_rules.h"
+
 namespace spectral {
 
 class FFTFilterDialog;
 
-class FFTAdvancedSettings {
+class FFTAdvancedSettings : public AdvancedSettingsRules {
  public:
   // Control ids.
   static constexpr int kNormal = 160, kHigh = 161, kPrecisionEdit = 336, kNoise = 326,
@@ -30,31 +32,29 @@ class FFTAdvancedSettings {
   // OnInitDialog: the Channels radios are disabled for a source of one mono
   // track; without an analysis source (a VIP without a selected object) the
   // lists stay empty.
-  void Open();
-  bool channelsEnabled = true;
-  bool listsFilled = true;
+  void Open() override;
 
   // What a repaint shows.
-  std::vector<int> CheckedRadios() const;
-  int ResolutionItem() const;
+  std::vector<int> CheckedRadios() const override;
+  int ResolutionItem() const override;
   int AnalysisTimeItem() const;
-  std::string EditText(int id) const;
+  std::string EditText(int id) const override;
 
   // Handlers. A radio by its id; a list item by its index; an edit's text
   // on every change, answering the text to write back (empty: none).
-  void Radio(int id);
-  void ResolutionChosen(int index);
+  void Radio(int id) override;
+  void ResolutionChosen(int index) override;
   void AnalysisTimeChosen(int index);
-  std::string EditChanged(int id, const std::string& text);
+  std::string EditChanged(int id, const std::string& text) override;
   // Load Setup and Save Setup over the file dialog; the path forms for a
   // file already chosen.
-  void LoadSetup();
-  void SaveSetup();
+  void LoadSetup() override;
+  void SaveSetup() override;
   void LoadSetupFrom(const std::string& path);
   void SaveSetupTo(const std::string& path);
   // OK: false while anything plays. Cancel always closes.
-  bool Ok();
-  void Cancel();
+  bool Ok() override;
+  void Cancel() override;
 
  private:
   void ReanalyseIfChanged();

@@ -22,6 +22,7 @@
 #include "spectral/fft_drivers.h"
 #include "spectral/fft_filter_files.h"
 #include "spectral/fft_filter_words.h"
+#include "spectral/plot_dialog_rules.h"
 #include "spectral/services/dialogs.h"
 #include "spectral/state.h"
 
@@ -223,6 +224,8 @@ void FFTFilterDialog::Zoom(int id) {
 
 void FFTFilterDialog::Command(int id) {
   FFTFilterSettings& s = FFTSettings;
+  const CommonIds common = {kLine, kBars, kDbLin, kDbLog, kPlayOrig, kPreview, kTestMono, kTestStereo, kLeft, kRight};
+  if (CommonCommand(id, s, projekt_, common)) return;
   switch (id) {
     case kStatic:
       s.Mode = 1;
@@ -239,16 +242,6 @@ void FFTFilterDialog::Command(int id) {
     case kFilter:
     case kMatch:
       s.Edit_Mode = static_cast<int16_t>(id - kAnalyse + 1);
-      RedrawIfChanged();
-      return;
-    case kLine:
-    case kBars:
-      s.Drawmode = id == kLine ? 1 : 2;
-      RedrawIfChanged();
-      return;
-    case kDbLin:
-    case kDbLog:
-      s.dB_lin_vs_log = id == kDbLin ? 1 : 2;
       RedrawIfChanged();
       return;
     case kHz:
@@ -304,12 +297,6 @@ void FFTFilterDialog::Command(int id) {
       PreventFFTClipping();
       Redraw();
       return;
-    case kPlayOrig: PlayOrig(); return;
-    case kPreview: Preview(); return;
-    case kTestMono:
-    case kTestStereo:
-    case kLeft:
-    case kRight: Test(id); return;
     default: return;
   }
 }
@@ -365,25 +352,9 @@ void FFTFilterDialog::DoubleClick() {
   Redraw();
 }
 
-ProjektInfo* FFTFilterDialog::TestProjekt() const {
-  if (!projekt_) return nullptr;
-  if (projekt_->pi_Kind != PROJEKT_VIRTUAL) return projekt_;
-  PlayListEntry* o = FindFirstSelectedObject(projekt_);
-  return o ? o->ple_Projekt : nullptr;
-}
-
-void FFTFilterDialog::PlayOrig() {
-  if (ProjektInfo* p = TestProjekt()) TogglePlayProjekt(p, 0);
-}
-
 void FFTFilterDialog::Preview() {
   if (IsPlaying && !FFTWords.previewActive) return;
-  FFTInputRouting = 2;
-  FFTEngineState = 2;
-  FFTLoopPosition = 0;
-  FFTInputChannel = 0;
-  FFTRealtime = 0;
-  FFTOneChannel = 0;
+  SetOfflineEngineWords();
   FFTWords.previewActive = 1;
   const FFTAppliedWith& a = FFTWords.lastApplied;
   const FFTFilterSettings& s = FFTSettings;
@@ -398,8 +369,7 @@ void FFTFilterDialog::Preview() {
 }
 
 void FFTFilterDialog::StopTest() {
-  FFTEngineState = -1;
-  StopTestPlay();
+  spectral::StopTest();
   if (FFTSettings.Morph_Mode == 1) analyzeAllEnabled = true;
 }
 
@@ -423,30 +393,17 @@ void FFTFilterDialog::Test(int id) {
       FFTOneChannel = 1;
       break;
   }
-  ProjektInfo* p = TestProjekt();
+  ProjektInfo* p = TestedProjekt(projekt_);
   if (!p) return;
   SampleInfo* t0 = GetTrack(p, 0);
   if (!t0) return;
   if (id == kTestMono && TrackCount(p) == 1 && t0->si_Channels != 2) FFTInputRouting = 0;
-  if (SpaceToggleState == 1) {
-    StopTest();
-    SpaceToggleState = 0;
-    return;
+  switch (NextTestStep()) {
+    case TestStep::kStop: StopTest(); return;
+    case TestStep::kLeave: return;
+    case TestStep::kStart: break;
   }
-  if (SpaceToggleState == 2) {
-    SpaceToggleState = 0;
-    return;
-  }
-  if (IsPlaying) {
-    StopTest();
-    return;
-  }
-  p->pi_PlayOptions &= ~0x40u;
-  FFTEngineState = 1;
-  FFTLoopPosition = 0;
-  int channels = 1;
-  if (id == kTestStereo) channels = TrackCount(p) == 2 ? 2 : std::max(t0->si_Channels, 1);
-  StartTestPlay(p, window_, kTestSourceMode, channels);
+  StartTest(p, window_, kTestSourceMode, id == kTestStereo ? StereoTestChannels(p, t0) : 1);
   if (FFTSettings.Morph_Mode == 1) analyzeAllEnabled = false;
 }
 
@@ -459,11 +416,7 @@ bool FFTFilterDialog::Ok() {
   SaveFFTFilterFile();
   SaveFFTFilterSettings(&FFTWords.backup, FFTSettings);
   FFTWords.backupValid = true;
-  FFTEngineState = 2;
-  FFTRealtime = 0;
-  FFTInputChannel = 0;
-  FFTInputRouting = 2;
-  FFTLoopPosition = 0;
+  SetOfflineEngineWords();
   FFTFilterBuffersAllocated = 1;
   return true;
 }
@@ -491,11 +444,9 @@ void FFTFilterDialog::AdvancedClosed() {
 
 int RunFFTFilterDialog(ProjektInfo* projekt) {
   FFTFilterDialog rules(projekt);
-  FFTWords.savedRealtimeBuffer = TheSettings.RealtimeBuffer;
-  if (TheSettings.RealtimeBuffer < kLeastRealtimeBuffer) TheSettings.RealtimeBuffer = kLeastRealtimeBuffer;
+  const RealtimeBufferAtLeast buffer(kLeastRealtimeBuffer, &FFTWords.savedRealtimeBuffer);
   const bool ok = Service<SpectralDialogs>::Get().RunFFTFilterDialog(rules);
   if (ok) SetCreateCopyBit(FX_FFTFILTER, rules.createCopy);
-  TheSettings.RealtimeBuffer = FFTWords.savedRealtimeBuffer;
   return ok ? 1 : 0;
 }
 

@@ -10,12 +10,13 @@
 
 #include "platform/msg/msg.h"
 #include "spectral/fft_display.h"
+#include "spectral/plot_dialog_rules.h"
 
 struct ProjektInfo;
 
 namespace spectral {
 
-class FFTFilterDialog {
+class FFTFilterDialog : public PlotDialogRules {
  public:
   // Control ids.
   static constexpr int kOk = 1, kCancel = 2, kHelp = 57670, kSettings = 1009, kPreview = 189,
@@ -29,47 +30,45 @@ class FFTFilterDialog {
                        kZoomFilter = 339, kVol = 340, kCreateCopy = 302;
 
   explicit FFTFilterDialog(ProjektInfo* projekt);
-  ~FFTFilterDialog();
+  ~FFTFilterDialog() override;
   FFTFilterDialog(const FFTFilterDialog&) = delete;
   FFTFilterDialog& operator=(const FFTFilterDialog&) = delete;
 
   // OnInitDialog: the plot's top and bottom, the window that takes the
   // test's buffers back.
-  void Open(int plotTop, int plotBottom, MsgWindow window);
+  void Open(int plotTop, int plotBottom, MsgWindow window) override;
   ProjektInfo* Projekt() const { return projekt_; }
   FFTDisplay& plot() { return plot_; }
 
-  // What the window shows.
-  bool createCopy = false;
+  // What the window shows besides Create Copy and OK.
   bool analyzeAllEnabled = true;
-  bool okEnabled = true;
   bool settingsEnabled = true;
   bool notesEnabled = true;
   // The radios checked now (a repaint of the dialog sets these).
   std::vector<int> CheckedRadios();
   // Scroll bars: range and the thumb's value.
-  int ScrollRange(int bar) const;
-  int ScrollValue(int bar) const;
+  int ScrollRange(int bar) const override;
+  int ScrollValue(int bar) const override;
 
   // Commands by id (radios, buttons); scroll bars by their new value.
-  void Command(int id);
-  void Scroll(int bar, int value);
+  void Command(int id) override;
+  void Scroll(int bar, int value) override;
   // Mouse in client pixels.
   void ButtonDown(int x, int y);
   void MouseMove(int x, int y);
   void ButtonUp(int x, int y);
   void DoubleClick();
   // OK and Cancel: false while anything plays (the dialog stays).
-  bool Ok();
-  bool Cancel();
+  bool Ok() override;
+  bool Cancel() override;
   // The Advanced Settings window came and went.
-  void AdvancedOpened();
-  void AdvancedClosed();
+  void AdvancedOpened() override;
+  void AdvancedClosed() override;
 
   // Repaints asked for since the last call, in order.
   std::vector<PlotSpan> TakeRepaints();
   // The plot when ready and its settings changed / when ready.
-  void RedrawIfChanged();
+  void RedrawIfChanged() override;
   void Redraw();
   // The three modes analysed anew (Mode 1 for Anal_Frames seconds, 2 and 3
   // half a second), Mode kept.
@@ -79,14 +78,12 @@ class FFTFilterDialog {
   void ApplyAxisRule();
 
  private:
-  void Test(int id);
+  void Test(int id) override;
   void StopTest();
-  void Preview();
-  void PlayOrig();
+  void Preview() override;
   void Zoom(int id);
   void AfterAxisChange();
   bool Ready() const;
-  ProjektInfo* TestProjekt() const;
 
   ProjektInfo* projekt_;
   FFTDisplay plot_;

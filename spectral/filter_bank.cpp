@@ -23,12 +23,11 @@ constexpr int kFilteringText = 61313;
 // Index of time t in a ring of the given length (t >= 0).
 inline int64_t RingIndex(int64_t t, int64_t length) { return t % length; }
 
-// frame[(p + k) mod n] += x[p + k] * a(k) for k = -L .. L - 1, x read from
-// the ring; times before 0 hold nothing. Split into runs along which ring,
-// frame and window indexes all step by one.
-void Fold(const float* ring, int64_t ringLength, const float* window, int32_t half, int64_t p,
-          int32_t n, float* frame) {
-  std::fill(frame, frame + n + 2, 0.0f);
+// Walks k = -half .. half - 1 at times p + k, times before 0 skipped, in
+// runs along which ring, frame and window indexes all step by one:
+// visit(ring index, frame index, k, run length).
+template <typename Visit>
+void ForEachRun(int64_t ringLength, int32_t half, int64_t p, int32_t n, Visit visit) {
   int64_t t = p - half;
   int64_t k = -half;
   if (t < 0) {
@@ -39,36 +38,35 @@ void Fold(const float* ring, int64_t ringLength, const float* window, int32_t ha
     const int64_t ri = RingIndex(t, ringLength);
     const int64_t fi = t % n;
     const int64_t run = std::min({static_cast<int64_t>(half) - k, ringLength - ri, n - fi});
+    visit(ri, fi, k, run);
+    k += run;
+    t += run;
+  }
+}
+
+// frame[(p + k) mod n] += x[p + k] * a(k) for k = -L .. L - 1, x read from
+// the ring; times before 0 hold nothing.
+void Fold(const float* ring, int64_t ringLength, const float* window, int32_t half, int64_t p,
+          int32_t n, float* frame) {
+  std::fill(frame, frame + n + 2, 0.0f);
+  ForEachRun(ringLength, half, p, n, [&](int64_t ri, int64_t fi, int64_t k, int64_t run) {
     const float* x = ring + ri;
     const float* a = window + half + k;
     float* f = frame + fi;
     for (int64_t i = 0; i < run; ++i) f[i] += x[i] * a[i];
-    k += run;
-    t += run;
-  }
+  });
 }
 
 // ring[(q + k) mod 4W] += frame[(q + k) mod n] * s(k); contributions to
 // times before 0 are dropped.
 void Unfold(float* ring, int64_t ringLength, const float* window, int32_t half, int64_t q,
             int32_t n, const float* frame) {
-  int64_t t = q - half;
-  int64_t k = -half;
-  if (t < 0) {
-    k -= t;
-    t = 0;
-  }
-  while (k < half) {
-    const int64_t ri = RingIndex(t, ringLength);
-    const int64_t fi = t % n;
-    const int64_t run = std::min({static_cast<int64_t>(half) - k, ringLength - ri, n - fi});
+  ForEachRun(ringLength, half, q, n, [&](int64_t ri, int64_t fi, int64_t k, int64_t run) {
     float* y = ring + ri;
     const float* s = window + half + k;
     const float* f = frame + fi;
     for (int64_t i = 0; i < run; ++i) y[i] += f[i] * s[i];
-    k += run;
-    t += run;
-  }
+  });
 }
 
 bool AllocateBank(FilterBankState& b, const FilterBankConfig& c) {

@@ -13,6 +13,7 @@
 #include "res/text.h"
 #include "spectral/fft_advanced_dialog.h"
 #include "spectral/noise_reduction.h"
+#include "spectral/noise_samples.h"
 #include "spectral/nr_dialog.h"
 #include "spectral/nr_presets.h"
 #include "spectral/nr_setup_files.h"
@@ -25,13 +26,6 @@ using A = FFTAdvancedSettings;
 
 constexpr int kSetupTitle = 203;
 constexpr int kSetupFilter = 204;  // "Effect Files (*.eff)|*.eff|..."
-
-std::string SetupDirectory() {
-  // The user's own folder: the shipped one is read-only once installed.
-  std::string dir = DataDirectory();
-  EnsureDirectory(dir);
-  return dir;
-}
 
 std::string Text(long v) {
   char b[32];
@@ -133,19 +127,20 @@ void NRAdvancedSettings::ResolutionChosen(int index) {
   if (owner_) owner_->Refresh();
 }
 
-void NRAdvancedSettings::EditChanged(int id, const std::string& text) {
+std::string NRAdvancedSettings::EditChanged(int id, const std::string& text) {
   FFTFilterSettings& s = NRSettings;
   switch (id) {
     case A::kMaxRange: s.Max_Range = Edit16(text); break;
     case A::kMinRange: s.Min_Range = Edit16(text); break;
     case A::kThreshold: s.Threshold = Edit16(text); break;
-    default: return;
+    default: return {};
   }
   if (owner_) owner_->Refresh();
+  return {};
 }
 
 void NRAdvancedSettings::LoadSetup() {
-  std::string dir = SetupDirectory();
+  std::string dir = UserSetupDirectory();
   std::string name = "*.eff";
   if (!ChooseFile(kSetupTitle, dir, &name, kSetupFilter)) return;
   LoadSetupFrom(FileDialogPath);
@@ -157,7 +152,7 @@ void NRAdvancedSettings::LoadSetupFrom(const std::string& path) {
 }
 
 void NRAdvancedSettings::SaveSetup() {
-  std::string dir = SetupDirectory();
+  std::string dir = UserSetupDirectory();
   std::string name = "*.eff";
   if (!ChooseFile(kSetupTitle, dir, &name, kSetupFilter)) return;
   std::string path = FileDialogPath;

@@ -8,32 +8,34 @@
 #include <string>
 #include <vector>
 
+#include "spectral/plot_dialog_rules.h"
+
 namespace spectral {
 
 class NoiseReductionDialog;
 
-class NRAdvancedSettings {
+class NRAdvancedSettings : public AdvancedSettingsRules {
  public:
   explicit NRAdvancedSettings(NoiseReductionDialog* owner);
   NoiseReductionDialog* owner() const { return owner_; }
 
   // The Channels radios are off for a project of one mono track.
-  void Open();
-  bool channelsEnabled = true;
+  void Open() override;
 
-  std::vector<int> CheckedRadios() const;
+  std::vector<int> CheckedRadios() const override;
   // The FFT size list's entry of the Resolution (log2 N - 8).
-  int ResolutionItem() const;
-  std::string EditText(int id) const;
+  int ResolutionItem() const override;
+  std::string EditText(int id) const override;
 
-  void Radio(int id);
+  void Radio(int id) override;
   // Only 2048, 4096 and 8192 are the noise reduction's sizes; other entries
   // keep the current one.
-  void ResolutionChosen(int index);
-  void EditChanged(int id, const std::string& text);
+  void ResolutionChosen(int index) override;
+  // Nothing is written back.
+  std::string EditChanged(int id, const std::string& text) override;
   // Load Setup and Save Setup over the file dialog (title 203, ".eff").
-  void LoadSetup();
-  void SaveSetup();
+  void LoadSetup() override;
+  void SaveSetup() override;
   void LoadSetupFrom(const std::string& path);
   bool SaveSetupTo(const std::string& path);
 

@@ -30,9 +30,11 @@
 #include "spectral/fft_display.h"
 #include "spectral/fft_drivers.h"
 #include "spectral/noise_reduction.h"
+#include "spectral/noise_samples.h"
 #include "spectral/nr_display.h"
 #include "spectral/nr_presets.h"
 #include "spectral/nr_setup_files.h"
+#include "spectral/plot_dialog_rules.h"
 #include "spectral/services/dialogs.h"
 
 namespace spectral {
@@ -42,36 +44,9 @@ namespace {
 using D = NoiseReductionDialog;
 
 constexpr int kNoSample = 207;
-constexpr int kOldClip = 61398;
 constexpr int kSetupTitle = 203;
 constexpr int32_t kLeastRealtimeBuffer = 8192;
 constexpr const char* kNrdFilter = "(*.nrd)|*.nrd|(*.*)|*.*||";
-
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-bool IsBlank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
-// A preview or an in-place undo copy replaces these while they are in use.
-bool Replaced(const std::string& name) { return SameName(name, "Preview") || SameName(name, "Undo"); }
-
-std::string SetupDirectory() {
-  // The user's own folder: the shipped one is read-only once installed.
-  std::string dir = DataDirectory();
-  EnsureDirectory(dir);
-  return dir;
-}
-
-// The engine's words of an offline run or a preview.
-void ResetEngineWords() {
-  FFTRealtime = 0;
-  FFTEngineState = 2;
-  FFTInputRouting = 2;
-  FFTInputChannel = 0;
-  FFTOneChannel = 0;
-  FFTLoopPosition = 0;
-}
 
 std::string Number(long v) {
   char text[32];
@@ -89,17 +64,9 @@ int32_t Typed(const std::string& text) {
 }  // namespace
 
 NoiseReductionDialog::NoiseReductionDialog(ProjektInfo* projekt) : projekt_(projekt) {
-  if (ProjektInfo* old = GetPreviewProjekt()) {
-    // A preview left playing (its dialog closed while it played) is
-    // stopped first: its window refuses to close while it plays, and the
-    // dialog would not open for a clip that can go.
-    if (IsPlaying && PlayProjekt == old) StopPlay();
-    CloseProjektWindow(old);
-    if (GetPreviewProjekt()) {
-      MessageBoxId(kOldClip, MB_OK);
-      opened_ = false;
-      return;
-    }
+  if (!CloseOldPreview()) {
+    opened_ = false;
+    return;
   }
   createCopy = GetCreateCopyBit(FX_NOISERED_DSP1);
 }
@@ -123,14 +90,7 @@ void NoiseReductionDialog::Open(int plotTop, int plotBottom, MsgWindow window) {
   NRParams.nf_Changed = 1;
 
   // OnShowWindow.
-  const std::string& name = s.noiseSampleName;
-  ProjektInfo* last = IsBlank(name) || Replaced(name) ? nullptr : FindProjekt(name.c_str(), 1);
-  if (last == projekt_) last = nullptr;
-  entries_.clear();
-  entries_.push_back(last ? last->pi_Name : std::string(" "));
-  for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
-    if (p != projekt_ && p != last && p->pi_Kind == PROJEKT_PHYSICAL && !Replaced(p->pi_Name))
-      entries_.push_back(p->pi_Name);
+  entries_ = NoiseSampleEntries(projekt_, s.noiseSampleName, true);
   selected_ = 0;
   if (s.firstOpen) ApplyNRPreset();
   s.firstOpen = 0;
@@ -147,7 +107,7 @@ void NoiseReductionDialog::Select(int index) {
 
 ProjektInfo* NoiseReductionDialog::Chosen(bool tell) {
   const std::string& entry = entries_.empty() ? std::string(" ") : entries_[static_cast<size_t>(selected_)];
-  ProjektInfo* p = IsBlank(entry) || Replaced(entry) ? nullptr : FindProjekt(entry.c_str(), 1);
+  ProjektInfo* p = FindNoiseSample(entry);
   if (p && p->pi_Kind != PROJEKT_PHYSICAL) p = nullptr;
   if (!p && tell) MessageBoxId(kNoSample, MB_OK | MB_ICONSTOP);
   return p;
@@ -253,6 +213,8 @@ void NoiseReductionDialog::Refresh() {
 
 void NoiseReductionDialog::Command(int id) {
   FFTFilterSettings& s = NRSettings;
+  const CommonIds common = {kLine, kBars, kDbLin, kDbLog, kPlayOrig, kPreview, kTestMono, kTestStereo, kLeft, kRight};
+  if (CommonCommand(id, s, projekt_, common)) return;
   switch (id) {
     case kResLow:
     case kResMedium:
@@ -273,11 +235,6 @@ void NoiseReductionDialog::Command(int id) {
       SetNRAbsorption(static_cast<int16_t>(id == kAbsLow ? 1 : id == kAbsMedium ? 2 : 3));
       Refresh();
       return;
-    case kLine:
-    case kBars:
-      s.Drawmode = id == kLine ? 1 : 2;
-      RedrawIfChanged();
-      return;
     case kFreqLin:
     case kFreqLog:
       s.Freq_lin_vs_log = id == kFreqLin ? 1 : 2;
@@ -288,23 +245,10 @@ void NoiseReductionDialog::Command(int id) {
       }
       RedrawIfChanged();
       return;
-    case kDbLin:
-    case kDbLog:
-      s.dB_lin_vs_log = id == kDbLin ? 1 : 2;
-      RedrawIfChanged();
-      return;
     case kAnalyseAll: AnalyseForDisplay(0.0); return;
     case kPlay:
       if (ProjektInfo* n = Chosen(false)) TogglePlayProjekt(n, 1);
       return;
-    case kPlayOrig:
-      if (ProjektInfo* p = TestProjekt()) TogglePlayProjekt(p, 0);
-      return;
-    case kPreview: Preview(); return;
-    case kTestMono:
-    case kTestStereo:
-    case kLeft:
-    case kRight: Test(id); return;
     default: return;
   }
 }
@@ -346,16 +290,9 @@ void NoiseReductionDialog::EditChanged(int id, const std::string& text) {
   }
 }
 
-ProjektInfo* NoiseReductionDialog::TestProjekt() const {
-  if (!projekt_) return nullptr;
-  if (projekt_->pi_Kind != PROJEKT_VIRTUAL) return projekt_;
-  PlayListEntry* o = FindFirstSelectedObject(projekt_);
-  return o ? o->ple_Projekt : nullptr;
-}
-
 void NoiseReductionDialog::Preview() {
   if (IsPlaying && !previewActive_) return;
-  ResetEngineWords();
+  SetOfflineEngineWords();
   previewActive_ = true;
   const NRLastRun& l = TheNRState.lastRun;
   const NRSmoothing& m = NRSmooth;
@@ -382,7 +319,7 @@ void NoiseReductionDialog::Test(int id) {
   if (!noise) return;
   noise_ = noise;
   TheNRState.noiseSampleName = noise->pi_Name;
-  ProjektInfo* p = TestProjekt();
+  ProjektInfo* p = TestedProjekt(projekt_);
   if (!p) return;
   SampleInfo* t0 = GetTrack(p, 0);
   if (!t0) return;
@@ -392,7 +329,7 @@ void NoiseReductionDialog::Test(int id) {
     case kTestStereo:
       FFTInputRouting = oneMono ? 1 : 2;
       FFTOneChannel = 0;
-      channels = TrackCount(p) == 2 ? 2 : std::max<int>(t0->si_Channels, 1);
+      channels = StereoTestChannels(p, t0);
       break;
     case kTestMono:
       FFTInputRouting = 1;
@@ -412,29 +349,21 @@ void NoiseReductionDialog::Test(int id) {
       FFTOneChannel = 1;
       break;
   }
-  auto stop = [this] {
-    precisionEnabled = true;
-    FFTEngineState = -1;
-    StopTestPlay();
-  };
-  if (SpaceToggleState == 1) {
-    stop();
-  } else if (SpaceToggleState == 2) {
-    precisionEnabled = true;
-  } else if (IsPlaying) {
-    stop();
-  } else {
-    p->pi_PlayOptions &= ~0x40u;
-    FFTLoopPosition = 0;
-    FFTEngineState = 1;
-    StartTestPlay(p, window_, PU_TEST_NOISERED, channels);
-    precisionEnabled = false;
+  switch (NextTestStep()) {
+    case TestStep::kStop:
+      precisionEnabled = true;
+      StopTest();
+      break;
+    case TestStep::kLeave: precisionEnabled = true; break;
+    case TestStep::kStart:
+      StartTest(p, window_, PU_TEST_NOISERED, channels);
+      precisionEnabled = false;
+      break;
   }
-  SpaceToggleState = 0;
 }
 
 bool NoiseReductionDialog::LoadSetup() {
-  std::string dir = SetupDirectory();
+  std::string dir = UserSetupDirectory();
   std::string name = "*.nrd";
   if (!ChooseFileFilter(kSetupTitle, dir, &name, kNrdFilter)) return false;
   LoadSetupFrom(FileDialogPath);
@@ -453,7 +382,7 @@ void NoiseReductionDialog::LoadSetupFrom(const std::string& path) {
 }
 
 void NoiseReductionDialog::SaveSetup() {
-  std::string dir = SetupDirectory();
+  std::string dir = UserSetupDirectory();
   std::string name = "*.nrd";
   if (!ChooseFileFilter(kSetupTitle, dir, &name, kNrdFilter)) return;
   std::string path = FileDialogPath;
@@ -463,7 +392,7 @@ void NoiseReductionDialog::SaveSetup() {
 
 bool NoiseReductionDialog::Ok() {
   if (IsPlaying) return false;
-  ResetEngineWords();
+  SetOfflineEngineWords();
   noise_ = Chosen(true);
   if (noise_) TheNRState.noiseSampleName = noise_->pi_Name;
   NRBuffersAllocated = 1;
@@ -490,10 +419,11 @@ ProjektInfo* RunDSP1NoiseReduction(ProjektInfo* projekt) {
   if (FFTFilterBuffersAllocated) spectral::FreeFFTFilterBuffers();
   NoiseReductionDialog rules(projekt);
   if (!rules.Opened()) return nullptr;
-  const int32_t saved = TheSettings.RealtimeBuffer;
-  if (TheSettings.RealtimeBuffer < kLeastRealtimeBuffer) TheSettings.RealtimeBuffer = kLeastRealtimeBuffer;
-  const bool ok = Service<SpectralDialogs>::Get().RunNoiseReductionDialog(rules);
-  TheSettings.RealtimeBuffer = saved;
+  bool ok;
+  {
+    const RealtimeBufferAtLeast buffer(kLeastRealtimeBuffer);
+    ok = Service<SpectralDialogs>::Get().RunNoiseReductionDialog(rules);
+  }
   if (!ok) return nullptr;
   SetCreateCopyBit(FX_NOISERED_DSP1, rules.createCopy);
   if (!rules.Noise()) {

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "platform/msg/msg.h"
+#include "spectral/plot_dialog_rules.h"
 
 struct ProjektInfo;
 
 namespace spectral {
 
-class NoiseReductionDialog {
+class NoiseReductionDialog : public PlotDialogRules {
  public:
   static constexpr int kId = 200;
   static constexpr int kOk = 1, kCancel = 2, kHelp = 9, kNoiseSample = 251, kPlay = 326,
@@ -33,7 +34,7 @@ class NoiseReductionDialog {
 
   // An old preview closed first (61398 and nothing opens when it stays).
   explicit NoiseReductionDialog(ProjektInfo* projekt);
-  ~NoiseReductionDialog();
+  ~NoiseReductionDialog() override;
   NoiseReductionDialog(const NoiseReductionDialog&) = delete;
   NoiseReductionDialog& operator=(const NoiseReductionDialog&) = delete;
   bool Opened() const { return opened_; }
@@ -42,7 +43,7 @@ class NoiseReductionDialog {
   // OnInitDialog (the plot's top and bottom, the window the test's buffers
   // come back to), then OnShowWindow: the list, the first opening's preset,
   // the sample analysed.
-  void Open(int plotTop, int plotBottom, MsgWindow window);
+  void Open(int plotTop, int plotBottom, MsgWindow window) override;
 
   // The last chosen sample (or " ") first, then every other physical
   // project but this one, "Preview" and "Undo".
@@ -50,28 +51,26 @@ class NoiseReductionDialog {
   int Selected() const { return selected_; }
   void Select(int index);
 
-  // What the window shows.
-  bool createCopy = false;
-  bool okEnabled = true;
+  // What the window shows besides Create Copy and OK.
   bool precisionEnabled = true;  // the offline precision, off while a test plays
   std::vector<int> CheckedRadios() const;
-  int ScrollRange(int bar) const;
-  int ScrollValue(int bar) const;
+  int ScrollRange(int bar) const override;
+  int ScrollValue(int bar) const override;
   std::string EditText(int id) const;
   int NoiseType() const;
   int AudioType() const;
 
   // Handlers: buttons and radios by id, scroll bars and combos by their new
   // value, edits by the text typed.
-  void Command(int id);
-  void Scroll(int bar, int value);
+  void Command(int id) override;
+  void Scroll(int bar, int value) override;
   void ComboChosen(int id, int index);
   void EditChanged(int id, const std::string& text);
   // False while anything plays (the dialog stays).
-  bool Ok();
-  bool Cancel();
-  void AdvancedOpened();
-  void AdvancedClosed();
+  bool Ok() override;
+  bool Cancel() override;
+  void AdvancedOpened() override;
+  void AdvancedClosed() override;
   ProjektInfo* Noise() const { return noise_; }
 
   // Setup files: over the file dialog, and for a path already chosen.
@@ -82,7 +81,7 @@ class NoiseReductionDialog {
   // True when the display is to be painted anew (taken once).
   bool TakeRepaint();
   void Redraw();
-  void RedrawIfChanged();
+  void RedrawIfChanged() override;
   // After the records changed elsewhere (the Advanced Settings, a setup):
   // the strength recomputed, the display redrawn when it changed.
   void Refresh();
@@ -90,9 +89,8 @@ class NoiseReductionDialog {
  private:
   ProjektInfo* Chosen(bool tell);
   void SampleChosen();
-  void Preview();
-  void Test(int id);
-  ProjektInfo* TestProjekt() const;
+  void Preview() override;
+  void Test(int id) override;
   void AnalyseForDisplay(double seconds);
 
   ProjektInfo* projekt_;

@@ -17,6 +17,7 @@
 #include "spectral/ui/denoise_window.h"
 #include "spectral/ui/fft_filter_window.h"
 #include "spectral/ui/nr_window.h"
+#include "spectral/ui/setup_foot.h"
 
 namespace {
 
@@ -80,15 +81,10 @@ CDeclipDlg::CDeclipDlg(DeclipDialog& rules, QWidget* parent) : QDialog(parent), 
   createCopy_->setChecked(rules_.createCopy);
   layout->addWidget(createCopy_);
 
-  auto* row = new QHBoxLayout;
-  auto* ok = Button(this, 1, "OK");
-  ok->setDefault(true);
-  auto* cancel = Button(this, 2, "Cancel");
-  auto* preview = Button(this, DeclipDialog::kPreview, "&Preview");
-  auto* load = Button(this, DeclipDialog::kLoadSetup, "&Load Setup...");
-  auto* save = Button(this, DeclipDialog::kSaveSetup, "&Save Setup...");
-  for (QPushButton* b : {ok, cancel, preview, load, save}) row->addWidget(b);
-  layout->addLayout(row);
+  QPushButton* preview = nullptr;
+  layout->addLayout(AddSetupFoot(
+      this, {DeclipDialog::kPreview, "&Preview", DeclipDialog::kLoadSetup, DeclipDialog::kSaveSetup, 0}, &preview,
+      [this] { return rules_.LoadSetup(); }, [this] { rules_.SaveSetup(); }, [this] { Paint(); }));
 
   connect(minClipped_, &QLineEdit::textEdited, this, [this](const QString& t) {
     if (rules_.MinClippedChanged(t.toStdString())) Paint();
@@ -105,12 +101,6 @@ CDeclipDlg::CDeclipDlg(DeclipDialog& rules, QWidget* parent) : QDialog(parent), 
     if (rules_.LevelFromRange()) Paint();
   });
   connect(preview, &QPushButton::clicked, this, [this] { rules_.Preview(); });
-  connect(load, &QPushButton::clicked, this, [this] {
-    if (rules_.LoadSetup()) Paint();
-  });
-  connect(save, &QPushButton::clicked, this, [this] { rules_.SaveSetup(); });
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   Paint();
 }
 

@@ -18,6 +18,7 @@
 #include "spectral/denoise.h"
 #include "spectral/denoise_dialog.h"
 #include "spectral/denoise_presets.h"
+#include "spectral/ui/setup_foot.h"
 #include "widgets/fader_scroll.h"
 
 namespace {
@@ -94,17 +95,12 @@ CDenoiseDlg::CDenoiseDlg(SubtractionDialog& rules, QWidget* parent) : QDialog(pa
   createCopy_->setChecked(rules_.createCopy);
   layout->addWidget(createCopy_);
 
-  auto* row = new QHBoxLayout;
-  auto* ok = Button(this, 1, "OK");
-  ok->setDefault(true);
-  auto* cancel = Button(this, 2, "Cancel");
-  auto* preview = Button(this, SubtractionDialog::kPreview, "Preview");
-  auto* load = Button(this, SubtractionDialog::kLoadSetup, "&Load Setup...");
-  auto* save = Button(this, SubtractionDialog::kSaveSetup, "&Save Setup...");
-  auto* help = Button(this, 9, "Help");
-  help->setEnabled(false);
-  for (QPushButton* b : {ok, cancel, preview, load, save, help}) row->addWidget(b);
-  layout->addLayout(row);
+  QPushButton* preview = nullptr;
+  layout->addLayout(AddSetupFoot(this,
+                                 {SubtractionDialog::kPreview, "Preview", SubtractionDialog::kLoadSetup,
+                                  SubtractionDialog::kSaveSetup, 9},
+                                 &preview, [this] { return rules_.LoadSetup(); }, [this] { rules_.SaveSetup(); },
+                                 [this] { Paint(); }));
 
   connect(noise_, &QComboBox::currentIndexChanged, this, [this](int i) {
     rules_.Select(i);
@@ -129,12 +125,6 @@ CDenoiseDlg::CDenoiseDlg(SubtractionDialog& rules, QWidget* parent) : QDialog(pa
   connect(createCopy_, &QCheckBox::toggled, this, [this](bool on) { rules_.createCopy = on; });
   connect(preview, &QPushButton::clicked, this, [this] { rules_.Preview(); Paint(); });
   connect(play, &QPushButton::clicked, this, [this] { rules_.PlayNoise(); });
-  connect(load, &QPushButton::clicked, this, [this] {
-    if (rules_.LoadSetup()) Paint();
-  });
-  connect(save, &QPushButton::clicked, this, [this] { rules_.SaveSetup(); });
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   Paint();
 }
 

@@ -5,19 +5,11 @@
 // when closed. Every control is named by its dialog id; what each does is
 // the rules' (spectral/fft_filter_dialog.h, spectral/fft_advanced_dialog.h).
 // ui thread.
-#include <QDialog>
-#include <QImage>
-#include <QPointer>
-#include <memory>
-#include <vector>
+#include "spectral/ui/advanced_window.h"
+#include "spectral/ui/plot_window.h"
 
-#include "platform/msg/msg.h"
-
-class QCheckBox;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QScrollBar;
 
 namespace spectral {
@@ -27,7 +19,7 @@ class FFTAdvancedSettings;
 
 class CFFTAdvancedSettingsDlg;
 
-class CFFTFilterDlg : public QDialog {
+class CFFTFilterDlg : public PlotWindow {
  public:
   // Where the plot lies in the dialog: the level bar 338 spans its height.
   static constexpr int kPlotTop = 40;
@@ -37,17 +29,10 @@ class CFFTFilterDlg : public QDialog {
   ~CFFTFilterDlg() override;
 
   spectral::FFTFilterDialog& rules() { return rules_; }
-  // The back buffer the plot is painted into.
-  const QImage& backBuffer() const { return buffer_; }
-  CFFTAdvancedSettingsDlg* advanced() const { return advanced_; }
-  // Paints what the rules asked for and sets every control from them.
-  void Sync();
-  void AdvancedClosed();
-
-  void done(int result) override;
+  CFFTAdvancedSettingsDlg* advanced() const;
+  void Sync() override;
 
  protected:
-  void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -56,40 +41,27 @@ class CFFTFilterDlg : public QDialog {
 
  private:
   void Paint(int left, int right);
-  QRadioButton* Radio(int id, const char* text, int x, int y);
-  QPushButton* Button(int id, const char* text, int x, int y, int w = 90);
 
   spectral::FFTFilterDialog& rules_;
-  QImage buffer_;
-  MsgWindow window_ = 0;
-  std::vector<QRadioButton*> radios_;
   QScrollBar* bars_[4] = {};
-  QCheckBox* createCopy_ = nullptr;
-  QPushButton* ok_ = nullptr;
   QPushButton* settings_ = nullptr;
   QPushButton* analyzeAll_ = nullptr;
-  QPointer<CFFTAdvancedSettingsDlg> advanced_;
-  bool syncing_ = false;
 };
 
-class CFFTAdvancedSettingsDlg : public QDialog {
+// The FFT filter's instance adds the analysis time, the dynamic filter
+// mode and its hidden test controls.
+class CFFTAdvancedSettingsDlg : public AdvancedSettingsWindow {
  public:
   explicit CFFTAdvancedSettingsDlg(CFFTFilterDlg* owner);
   ~CFFTAdvancedSettingsDlg() override;
-  spectral::FFTAdvancedSettings& rules() { return *rules_; }
-  // Sets every control from the settings (the radios, lists and edits).
-  void Sync();
+  spectral::FFTAdvancedSettings& rules();
+  void Sync() override;
 
-  void done(int result) override;
+ protected:
+  void AddExtra(Extra at) override;
 
  private:
-  CFFTFilterDlg* owner_;
-  std::unique_ptr<spectral::FFTAdvancedSettings> rules_;
-  std::vector<QRadioButton*> radios_;
-  std::vector<QLineEdit*> edits_;
   QComboBox* time_ = nullptr;
-  QComboBox* resolution_ = nullptr;
-  bool syncing_ = false;
 };
 
 // Runs dialog 226 modally; true on OK.

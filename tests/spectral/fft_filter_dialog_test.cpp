@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "effects/install.h"
 #include "model/base/prim.h"
 #include "model/project/objects.h"
 #include "model/project/viptypes.h"
@@ -23,9 +22,7 @@
 #include "spectral/fft_drivers.h"
 #include "spectral/fft_filter_files.h"
 #include "spectral/fft_filter_words.h"
-#include "spectral/install.h"
-#include "spectral/services/dialogs.h"
-#include "tests/engine/play_fixture.h"
+#include "tests/spectral/plot_dialog_fixture.h"
 
 namespace {
 
@@ -34,43 +31,11 @@ using spectral::FFTFilterDialog;
 
 constexpr int kTop = 40, kBottom = 328;
 
-struct NoWindows final : SpectralDialogs {
-  bool RunDeclipDialog(spectral::DeclipDialog&) override { return false; }
-  bool RunFFTFilterDialog(FFTFilterDialog&) override { return false; }
-  bool RunSubtractionDialog(spectral::SubtractionDialog&) override { return false; }
-  bool RunNoiseReductionDialog(spectral::NoiseReductionDialog&) override { return false; }
-};
-
-class FFTFilterDialogTest : public PlayTest {
+class FFTFilterDialogTest : public PlotDialogTest {
  protected:
-  void SetUp() override {
-    PlayTest::SetUp();
-    InstallEffects();
-    InstallSpectral();
-    Service<SpectralDialogs>::Install(&windows_);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    TheSettings.RealtimeBuffer = 2048;
-    window_ = RegisterMsgWindow([](const Message& m) {
-      if (m.msg == MM_WOM_DONE) WomData(m);
-    });
-  }
-  void TearDown() override {
-    UnregisterMsgWindow(window_);
-    unsetenv("XDG_DATA_HOME");
-    PlayTest::TearDown();
-  }
   // One mono track of noise at 8 kHz with a selection.
   ProjektInfo* Noisy(int tracks = 1, int32_t frames = 24000) {
-    ProjektInfo* p = ProjektBuilder("FFT.RAP").Length(frames).Rate(8000).Tracks(tracks).Folder(dir.string() + "/").Make();
-    for (int t = 0; t < tracks; ++t) {
-      VPointer* vp = CreateVPointer(GetTrack(p, t), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
-      uint32_t s = 99 + t;
-      for (int32_t i = 0; i < frames; ++i) {
-        s = s * 1664525u + 1013904223u;
-        WriteSample(vp, std::round((float(s >> 8) / 16777216.0f * 2.0f - 1.0f) * 4000.0f));
-      }
-      FreeVPointer(vp, "TEST", __LINE__);
-    }
+    ProjektInfo* p = MakeNoise("FFT.RAP", tracks, frames, 99, 4000.0f);
     Select(p, 2000, 20000);
     return p;
   }
@@ -79,8 +44,6 @@ class FFTFilterDialogTest : public PlayTest {
     d->Open(kTop, kBottom, window_);
     return d;
   }
-  NoWindows windows_;
-  MsgWindow window_ = 0;
 };
 
 TEST_F(FFTFilterDialogTest, TheFirstOpeningTakesTheDefaultsAndTheNextTheLastClosing) {
@@ -208,30 +171,11 @@ TEST_F(FFTFilterDialogTest, TestButtonsPlayTheLoopFilteredAndASecondPressStops) 
   const std::vector<int16_t> got = Captured();
   // The reference: the selection six times, filtered offline as two tracks;
   // compared away from its ends (4 W of the bank).
-  ProjektInfo* ref = ProjektBuilder("REF.RAP").Length(24000).Rate(8000).Tracks(2).Folder(dir.string() + "/").Make();
-  for (int t = 0; t < 2; ++t) {
-    VPointer* in = CreateVPointer(GetTrack(p, t), 0, VP_READ, 2, "TEST", __LINE__, 0);
-    std::vector<float> v(24000);
-    for (float& x : v) x = ReadSample(in);
-    FreeVPointer(in, "TEST", __LINE__);
-    VPointer* out = CreateVPointer(GetTrack(ref, t), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
-    for (int rep = 0; rep < 6; ++rep)
-      for (int32_t i = 2000; i < 6000; ++i) WriteSample(out, v[size_t(i)]);
-    FreeVPointer(out, "TEST", __LINE__);
-  }
+  ProjektInfo* ref = LoopedSelection(p, 2);
   FFTRealtime = 0;  // as OK leaves it
   ASSERT_EQ(ApplyFFTFilter(ref, ref, 0, 24000, 1), 1);
   ASSERT_GE(got.size(), size_t(2 * 24000));
-  for (int t = 0; t < 2; ++t) {
-    VPointer* w = CreateVPointer(GetTrack(ref, t), 0, VP_READ, 2, "TEST", __LINE__, 0);
-    int off = 0;
-    for (int32_t i = 0; i < 24000; ++i) {
-      const float want = ReadSample(w);
-      if (i >= 8200 && i < 15800) off += std::abs(got[size_t(2 * i + t)] - int(want)) > 1;
-    }
-    FreeVPointer(w, "TEST", __LINE__);
-    EXPECT_EQ(off, 0) << t;
-  }
+  for (int t = 0; t < 2; ++t) EXPECT_EQ(OffValues(got, 2, ref, t), 0) << t;
 }
 
 TEST_F(FFTFilterDialogTest, MonoButtonsPlayOneChannelAndTheSpaceStopIsOnlyReset) {
@@ -487,26 +431,11 @@ TEST_F(FFTFilterDialogTest, RightPlaysTheRightTrackFilteredInOneChannel) {
   RunUntilClosed();
   const std::vector<int16_t> got = Captured();
   // The right track's selection six times, filtered offline as one track.
-  ProjektInfo* ref = ProjektBuilder("REF.RAP").Length(24000).Rate(8000).Folder(dir.string() + "/").Make();
-  VPointer* in = CreateVPointer(GetTrack(p, 1), 2000, VP_READ, 2, "TEST", __LINE__, 0);
-  std::vector<float> v(4000);
-  for (float& x : v) x = ReadSample(in);
-  FreeVPointer(in, "TEST", __LINE__);
-  VPointer* out = CreateVPointer(GetTrack(ref, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
-  for (int rep = 0; rep < 6; ++rep)
-    for (float x : v) WriteSample(out, x);
-  FreeVPointer(out, "TEST", __LINE__);
+  ProjektInfo* ref = LoopedSelection(p, 1, 1);
   FFTRealtime = 0;
   ASSERT_EQ(ApplyFFTFilter(ref, ref, 0, 24000, 1), 1);
   ASSERT_GE(got.size(), size_t(24000));
-  VPointer* w = CreateVPointer(GetTrack(ref, 0), 0, VP_READ, 2, "TEST", __LINE__, 0);
-  int off = 0;
-  for (int32_t i = 0; i < 24000; ++i) {
-    const float want = ReadSample(w);
-    if (i >= 8200 && i < 15800) off += std::abs(got[size_t(i)] - int(want)) > 1;
-  }
-  FreeVPointer(w, "TEST", __LINE__);
-  EXPECT_EQ(off, 0);
+  EXPECT_EQ(OffValues(got, 1, ref, 0), 0);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "effects/install.h"
 #include "effects/services/fft_processing.h"
 #include "model/project/reserved_projekts.h"
 #include "spectral/curve_store.h"
@@ -23,13 +22,11 @@
 #include "spectral/denoise_dialog.h"
 #include "spectral/fft_display.h"
 #include "spectral/fft_drivers.h"
-#include "spectral/install.h"
 #include "spectral/noise_reduction.h"
 #include "spectral/nr_advanced_dialog.h"
 #include "spectral/nr_display.h"
 #include "spectral/nr_presets.h"
-#include "spectral/services/dialogs.h"
-#include "tests/engine/play_fixture.h"
+#include "tests/spectral/plot_dialog_fixture.h"
 
 namespace {
 
@@ -39,45 +36,11 @@ using A = spectral::FFTAdvancedSettings;
 
 constexpr int kTop = 40, kBottom = 250;
 
-struct NoWindows final : SpectralDialogs {
-  bool RunDeclipDialog(spectral::DeclipDialog&) override { return false; }
-  bool RunFFTFilterDialog(spectral::FFTFilterDialog&) override { return false; }
-  bool RunSubtractionDialog(spectral::SubtractionDialog&) override { return false; }
-  bool RunNoiseReductionDialog(NoiseReductionDialog&) override { return false; }
-};
-
-class NRDialogTest : public PlayTest {
+class NRDialogTest : public PlotDialogTest {
  protected:
-  void SetUp() override {
-    PlayTest::SetUp();
-    InstallEffects();
-    InstallSpectral();
-    Service<SpectralDialogs>::Install(&windows_);
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    TheSettings.RealtimeBuffer = 2048;
-    window_ = RegisterMsgWindow([](const Message& m) {
-      if (m.msg == MM_WOM_DONE) WomData(m);
-    });
-  }
-  void TearDown() override {
-    UnregisterMsgWindow(window_);
-    unsetenv("XDG_DATA_HOME");
-    PlayTest::TearDown();
-  }
   // Tracks of noise (and a tone) at 8 kHz, named as given.
   ProjektInfo* Make(const char* name, int tracks, int32_t frames, uint32_t seed, float tone = 0.0f) {
-    ProjektInfo* p = ProjektBuilder(name).Length(frames).Rate(8000).Tracks(tracks).Folder(dir.string() + "/").Make();
-    for (int t = 0; t < tracks; ++t) {
-      VPointer* vp = CreateVPointer(GetTrack(p, t), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
-      uint32_t s = seed + t;
-      for (int32_t i = 0; i < frames; ++i) {
-        s = s * 1664525u + 1013904223u;
-        const float noise = (float(s >> 8) / 16777216.0f * 2.0f - 1.0f) * 1500.0f;
-        WriteSample(vp, std::round(noise + tone * std::sin(2 * M_PI * 440.0 * i / 8000.0)));
-      }
-      FreeVPointer(vp, "TEST", __LINE__);
-    }
-    return p;
+    return MakeNoise(name, tracks, frames, seed, 1500.0f, tone);
   }
   ProjektInfo* NoiseSample(int tracks = 1, int32_t frames = 16000) {
     ProjektInfo* n = Make("NoiseSample.RAP", tracks, frames, 7);
@@ -90,8 +53,6 @@ class NRDialogTest : public PlayTest {
     d->Open(kTop, kBottom, window_);
     return d;
   }
-  NoWindows windows_;
-  MsgWindow window_ = 0;
 };
 
 TEST_F(NRDialogTest, FirstOpeningAppliesTheSongsPresetAndListsTheNoiseSampleFirst) {
@@ -386,30 +347,11 @@ TEST_F(NRDialogTest, TestButtonsPlayTheLoopReducedLikeTheOfflineRun) {
   RunUntilClosed();
   EXPECT_EQ(IsPlaying, 0);
   const std::vector<int16_t> got = Captured();
-  ProjektInfo* ref = ProjektBuilder("REF.RAP").Length(24000).Rate(8000).Tracks(2).Folder(dir.string() + "/").Make();
-  for (int t = 0; t < 2; ++t) {
-    VPointer* in = CreateVPointer(GetTrack(p, t), 0, VP_READ, 2, "TEST", __LINE__, 0);
-    std::vector<float> v(24000);
-    for (float& x : v) x = ReadSample(in);
-    FreeVPointer(in, "TEST", __LINE__);
-    VPointer* out = CreateVPointer(GetTrack(ref, t), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
-    for (int rep = 0; rep < 6; ++rep)
-      for (int32_t i = 2000; i < 6000; ++i) WriteSample(out, v[size_t(i)]);
-    FreeVPointer(out, "TEST", __LINE__);
-  }
+  ProjektInfo* ref = LoopedSelection(p, 2);
   FFTRealtime = 0;
   ASSERT_EQ(ApplyDSP1NoiseReduction(ref, FindProjekt("NoiseSample", 1), 0, 24000), 1);
   ASSERT_GE(got.size(), size_t(2 * 24000));
-  for (int t = 0; t < 2; ++t) {
-    VPointer* w = CreateVPointer(GetTrack(ref, t), 0, VP_READ, 2, "TEST", __LINE__, 0);
-    int off = 0;
-    for (int32_t i = 0; i < 24000; ++i) {
-      const float want = ReadSample(w);
-      if (i >= 8200 && i < 15800) off += std::abs(got[size_t(2 * i + t)] - int(want)) > 1;
-    }
-    FreeVPointer(w, "TEST", __LINE__);
-    EXPECT_EQ(off, 0) << t;
-  }
+  for (int t = 0; t < 2; ++t) EXPECT_EQ(OffValues(got, 2, ref, t), 0) << t;
   // The one-channel buttons play one channel: Left the left one.
   const struct {
     int id, routing, channel;

@@ -22,6 +22,7 @@
 #include "spectral/fft_filter_words.h"
 #include "spectral/ui/fft_plot_image.h"
 #include "tests/spectral/fft_files_fixture.h"
+#include "tests/spectral/ui/qt_app.h"
 
 // Fontconfig keeps its caches until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -29,14 +30,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 namespace {
 
 using spectral::FFTFilterDialog;
-
-void EnsureQtApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "spectral_ui_test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 void Mouse(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
   QMouseEvent e(type, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::LeftButton, buttons, Qt::NoModifier);

@@ -15,19 +15,12 @@
 #include "spectral/noise_reduction.h"
 #include "spectral/nr_dialog.h"
 #include "tests/spectral/spectral_fixture.h"
+#include "tests/spectral/ui/qt_app.h"
 
 
 namespace {
 
 using spectral::NoiseReductionDialog;
-
-void EnsureQtApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "spectral_ui_test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 class NRWindowTest : public SpectralTest {
  protected:
