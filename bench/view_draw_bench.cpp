@@ -16,7 +16,7 @@
 #include "model/store/vpointer.h"
 #include "model/state/state.h"
 #include "view/layout.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

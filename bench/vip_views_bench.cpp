@@ -22,8 +22,8 @@
 #include "view/headers.h"
 #include "view/layout.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_draw.h"
 
 namespace {
 

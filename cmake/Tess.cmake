@@ -1,3 +1,14 @@
+# tess_in_ui_folder(<out>): whether the folder being configured is a ui/
+# folder or lies inside one (view/ui/draw/ as view/ui/ does).
+function(tess_in_ui_folder out)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder MATCHES "(^|/)ui(/|$)")
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
 # tess_library(<name> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One static library per folder; its folder's parent (the project root) is the
 # include root, so headers are included as "model/base/prim.h". Sources are
@@ -7,9 +18,14 @@ function(tess_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  tess_in_ui_folder(window_library)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(folder STREQUAL "widgets")
+    set(window_library ON)
+  endif()
   # The core libraries, which the fuzz harnesses link, carry the fuzzer's
   # coverage; the window libraries, which no harness links, do not.
-  if(TESS_FUZZ_COVERAGE AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/(ui|widgets)$")
+  if(TESS_FUZZ_COVERAGE AND NOT window_library)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
   endif()
   # A library over a system package takes that package's compile options
@@ -20,7 +36,7 @@ function(tess_library name)
       set(over_package ON)
     endif()
   endforeach()
-  if(NOT over_package AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/(ui|widgets)$")
+  if(NOT over_package AND NOT window_library)
     tess_use_pch(${name} tess_core_lib_pch)
   endif()
   if(ARG_PUBLIC_LIBS)
@@ -48,14 +64,15 @@ function(tess_test name)
   # The window tests share Qt's precompiled header, the others GoogleTest's;
   # a ui folder's test that links no Qt Test (Qt Gui alone, or no Qt) has
   # options of its own and reads its headers.
+  tess_in_ui_folder(window_test)
   if("Qt6::Test" IN_LIST ARG_LIBS)
     tess_use_pch(${name} tess_qt_test_pch)
-  elseif(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/ui$")
+  elseif(NOT window_test)
     tess_use_pch(${name} tess_core_test_pch)
   endif()
   # Window tests carry the label "ui": scripts/test.sh --quick leaves them out.
   set(label core)
-  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/ui$")
+  if(window_test)
     set(label ui)
   endif()
   tess_register_test(${name} ${label})

@@ -11,6 +11,13 @@ ARCHITECTURE.md:
 - The table "Libraries, in dependency order" names each library and its
   folder. A library's sources lie in its folder, it links only libraries
   above it, and every source file of the folder is compiled by some target.
+- One folder, one library: no two libraries share a folder, and a file of a
+  library's folder is compiled by that library alone. A program's own start
+  (the program's main.cpp, a helper program beside it) may lie in the folder
+  of a library it links, compiled by that program and by no library.
+- A core library (its folder has no ui/ in its path) includes nothing from a
+  window folder: a ui/ folder whose library links the GUI toolkit. The
+  toolkit-free services of platform/ui/ are not one (and keep to the rule).
 - A file of a library includes headers of that library or of libraries it
   links, directly or not. A header belongs to the target that compiles the
   .cpp of the same name, otherwise to the first library of its folder.
@@ -37,6 +44,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 TABLE_HEADING = "## Libraries, in dependency order"
 LAYERS_HEADING = "## Layers inside a library"
 EXCEPTIONS_HEADING = "## Layer exceptions"
+TOOLKIT = re.compile(r"\bQt\d*::")
 TABLE_ROW = re.compile(r"^\|\s*`([\w:]+)`\s*\|\s*`([^`]+)`\s*\|")
 LAYER_ITEM = re.compile(r"^\d+\.\s+`([^`]+)`")
 EXCEPTION_ITEM = re.compile(r"^-\s+`([^`]+)`\s*→\s*`([^`]+)`\s*:\s*(\S.*)$")
@@ -69,6 +77,7 @@ class Target:
     sources: list          # paths relative to the source dir
     links: list            # names of our targets it links directly
     include_dirs: list     # relative to the source dir, "" for the dir itself
+    toolkit: bool = False  # links the GUI toolkit itself
 
 
 def covers(pattern, path):
@@ -77,6 +86,10 @@ def covers(pattern, path):
 
 def as_folder(path):
     return path if path.endswith("/") else path + "/"
+
+
+def in_ui(folder):
+    return "ui" in folder.strip("/").split("/")
 
 
 def sections(text):
@@ -139,7 +152,8 @@ def load_targets(data, root):
             rel = os.path.relpath(os.path.normpath(os.path.join(base, d)), root)
             if not rel.startswith(".."):
                 include_dirs.append("" if rel == "." else rel)
-        targets[name] = Target(name, t["type"], sources, list(t["links"]), include_dirs)
+        toolkit = any(TOOLKIT.search(entry) for entry in t["links"])
+        targets[name] = Target(name, t["type"], sources, list(t["links"]), include_dirs, toolkit)
     words = re.compile(r"[\w:.+-]+")
     for t in targets.values():
         linked = []
@@ -173,6 +187,12 @@ class Checker:
             for s in t.sources:
                 self.compiled_by.setdefault(s, []).append(t.name)
         self.closures = {}
+        # The folders of the window libraries: under a ui/ folder and linking
+        # the toolkit (platform/ui/ is the core's own face to the user).
+        self.window_folders = {
+            folder for name, folder in arch.libraries
+            if in_ui(folder) and name in targets
+            and any(targets[n].toolkit for n in self.closure(name))}
         self.scanned = set()
         self.followed = set()
 
@@ -212,6 +232,11 @@ class Checker:
                 stack.extend(self.targets[n].links)
             self.closures[name] = set(seen)
         return self.closures[name]
+
+    def is_core(self, name):
+        """A library of the table outside the window folders: every folder
+        without ui/ in its path, and the toolkit-free ones with it."""
+        return name in self.folder_of_library and self.folder_of_library[name] not in self.window_folders
 
     def layer(self, path):
         for i, folder in enumerate(self.arch.layers):
@@ -264,6 +289,11 @@ class Checker:
             header = self.resolve(path, name, self.targets[context].include_dirs)
             if header is None or header == path:
                 continue
+            if self.is_core(context) and self.library_folder(header) in self.window_folders:
+                self.report(path, number, header,
+                            f"{self.library_folder(header)} is a window folder, "
+                            f"which the core library {context} must not include")
+                continue
             owners = self.owners(header)
             if not owners:
                 if self.library_folder(path) or context in self.position:
@@ -295,7 +325,33 @@ class Checker:
             self.report(path, number, header,
                         f"{self.arch.layers[theirs]} comes after {self.arch.layers[mine]}")
 
+    def check_one_library_per_folder(self):
+        for folder, names in self.libraries_of_folder.items():
+            if len(names) > 1:
+                self.problems.append(
+                    f"{folder} holds {len(names)} libraries ({', '.join(names)}): "
+                    "each library has a folder of its own")
+        for path, names in sorted(self.compiled_by.items()):
+            folder = self.library_folder(path)
+            if not folder:
+                continue
+            mine = self.libraries_of_folder[folder]
+            others = [n for n in names if n not in mine]
+            if not others:
+                continue
+            libraries = [n for n in names if self.targets[n].type.endswith("LIBRARY")]
+            for other in others:
+                t = self.targets[other]
+                if t.type.endswith("LIBRARY"):
+                    continue  # reported as lying outside its folder, or not in the table
+                if not libraries and any(n in self.closure(other) for n in mine):
+                    continue  # a program's own start beside the library it links
+                self.problems.append(
+                    f"{path}: compiled into {other}; a file of {folder} belongs "
+                    f"to {' or '.join(mine)} alone")
+
     def check_table(self):
+        self.check_one_library_per_folder()
         for name, folder in self.arch.libraries:
             if name not in self.targets:
                 continue  # not configured in this build (e.g. no GUI)

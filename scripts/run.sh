@@ -7,4 +7,4 @@ scripts/deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESS_TESTS=OFF -DTESS_BENCH=OFF
 cmake --build build/release --target tessaroven
-exec build/release/shell/ui/tessaroven "$@"
+exec build/release/shell/ui/program/tessaroven "$@"

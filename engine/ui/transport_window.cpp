@@ -20,7 +20,7 @@
 #include "model/project/projekt.h"
 #include "shell/services/projekt_keys.h"
 #include "shell/services/shortcuts.h"
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/vip_draw.h"
 
 namespace {
 

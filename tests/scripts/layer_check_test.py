@@ -1,5 +1,6 @@
-"""The layer check on a small tree of three libraries (the middle one in
-layers) and two test binaries, each case one change to the clean tree."""
+"""The layer check on a small tree of five libraries (the model in layers,
+a toolkit-free ui/ folder and a window folder) and two test binaries, each
+case one change to the clean tree."""
 
 import contextlib
 import copy
@@ -18,8 +19,10 @@ ARCHITECTURE = """# Architecture
 | library | folder | holds |
 |---|---|---|
 | `tess_low` | `low/` | the bottom |
+| `tess_low_ui` | `low/ui/` | the core's face to the user, without a toolkit |
 | `tess_model` | `model/` | the middle, in layers |
-| `tess_high` | `high/` | the top |
+| `tess_high` | `high/` | the top of the core |
+| `tess_high_ui` | `high/ui/` | the windows |
 
 ## Layers inside a library
 
@@ -35,12 +38,16 @@ The list:
 FILES = {
     "low/low.h": "#pragma once\n",
     "low/low.cpp": '#include "low/low.h"\n',
+    "low/ui/ask.h": '#pragma once\n',
+    "low/ui/ask.cpp": '#include "low/ui/ask.h"\n',
     "model/base/prim.h": '#pragma once\n#include "low/low.h"\n',
     "model/base/prim.cpp": '#include "model/base/prim.h"\n#include <vector>\n',
     "model/store/sample.h": '#pragma once\n#include "model/base/prim.h"\n',
     "model/store/sample.cpp": '#include "sample.h"\n#include "model/base/prim.h"\n',
     "high/doc.h": '#pragma once\n#include "model/store/sample.h"\n',
     "high/doc.cpp": '#include "high/doc.h"\n#include "generated_by_the_build.h"\n',
+    "high/ui/window.h": '#pragma once\n#include "high/doc.h"\n',
+    "high/ui/window.cpp": '#include "high/ui/window.h"\n',
     "tests/support/helper.h": '#pragma once\n#include "model/base/prim.h"\n',
     "tests/high/doc_test.cpp": '#include "high/doc.h"\n#include "tests/support/helper.h"\n',
     "tests/low/low_test.cpp": '#include "low/low.h"\n',
@@ -57,8 +64,10 @@ def program(sources, links):
 
 TARGETS = {
     "tess_low": library(["low/low.cpp"]),
+    "tess_low_ui": library(["low/ui/ask.cpp"], ["tess_low"]),
     "tess_model": library(["model/base/prim.cpp", "model/store/sample.cpp"], ["tess_low"]),
-    "tess_high": library(["high/doc.cpp"], ["tess_model", "Qt6::Widgets"]),
+    "tess_high": library(["high/doc.cpp"], ["tess_model", "tess_low_ui"]),
+    "tess_high_ui": library(["high/ui/window.cpp"], ["tess_high", "Qt6::Widgets"]),
     "doc_test": program(["tests/high/doc_test.cpp"],
                         ["$<LINK_LIBRARY:WHOLE_ARCHIVE,tess_high>", "GTest::gtest"]),
     "low_test": program(["tests/low/low_test.cpp"], ["tess_low"]),
@@ -79,6 +88,11 @@ def build(target, *sources):
 
 def new_library(name, *sources):
     return lambda files, targets: targets.__setitem__(name, library(list(sources)))
+
+
+def listed(row):
+    return lambda files, targets: files.__setitem__(
+        "ARCHITECTURE.md", files["ARCHITECTURE.md"].replace("\n\n## Layers", f"\n{row}\n\n## Layers"))
 
 
 def excepted(line):
@@ -129,6 +143,28 @@ CASES = [
     ("a source file that nothing compiles",
      [add("high/extra.cpp", '#include "high/doc.h"\n')],
      "high/extra.cpp: compiled by no target"),
+    ("two libraries in one folder",
+     [add("high/more.cpp", '#include "high/doc.h"\n'), new_library("tess_more", "high/more.cpp"),
+      link("tess_more", "tess_high"), listed("| `tess_more` | `high/` | more of the top |")],
+     "high/ holds 2 libraries (tess_high, tess_more): each library has a folder of its own"),
+    ("a file of one library's folder compiled into another library",
+     [build("tess_high_ui", "high/doc.cpp")],
+     "tess_high_ui: high/doc.cpp lies outside its folder high/ui/"),
+    ("a library's file compiled into a test binary as well",
+     [build("doc_test", "high/doc.cpp")],
+     "high/doc.cpp: compiled into doc_test; a file of high/ belongs to tess_high alone"),
+    ("a program's start beside the library it links",
+     [add("high/ui/main.cpp", '#include "high/ui/window.h"\n'),
+      lambda files, targets: targets.__setitem__(
+          "prog", program(["high/ui/main.cpp"], ["tess_high_ui"]))],
+     None),
+    ("a core library including a header of a window folder",
+     [add("high/doc.cpp", '#include "high/ui/window.h"\n')],
+     'high/doc.cpp:3: #include "high/ui/window.h": high/ui/ is a window folder, '
+     "which the core library tess_high must not include"),
+    ("a core library including a toolkit-free ui/ folder it links",
+     [add("high/doc.cpp", '#include "low/ui/ask.h"\n')],
+     None),
     ("a library missing from the table",
      [add("mixer/mixer.cpp", "\n"), new_library("tess_mixer", "mixer/mixer.cpp")],
      "tess_mixer is not in ARCHITECTURE.md's table"),

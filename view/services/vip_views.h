@@ -3,7 +3,7 @@
 // shows tracks, the header column holds the view-memory and multi-card
 // buttons and the track headers' buttons, sliders and meters, placed from
 // the layout just computed. None exists until the VIP views install
-// themselves (their drawing is view/ui/vip_drawing.h). ui thread.
+// themselves (their drawing is view/ui/draw/vip_drawing.h). ui thread.
 #include "platform/sys/service.h"
 
 struct ProjektInfo;

@@ -21,10 +21,10 @@
 #include "view/services/play_parameters.h"
 #include "view/services/recording.h"
 #include "view/services/time_display.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_draw.h"
 #include "view/ui/view.h"
-#include "view/ui/vip_drawing.h"
+#include "view/ui/draw/vip_drawing.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "model/project/viewsection.h"
 #include "view/formats.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 #include "view/ui/view.h"
 
 void MovePlayCursor(ProjektInfo* p, int32_t /*oldPos*/, int32_t newPos, int draw) {

@@ -26,7 +26,7 @@
 #include "shell/commands.h"
 #include "shell/services/dialogs.h"
 #include "shell/playback.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"

@@ -32,11 +32,11 @@
 #include "shell/app.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
-#include "shell/ui/play_commands.h"
+#include "shell/ui/play/play_commands.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 // the first roads a user takes through the real main window (open a wave
 // file, play it on the null device, save it under a new name) reach no
 // default of an installed area.
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,11 +31,11 @@
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/ui/main_window.h"
-#include "shell/ui/play_commands.h"
+#include "shell/ui/play/play_commands.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/core_fixture.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

@@ -34,14 +34,14 @@
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/ui/app.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/core_fixture.h"
 #include "view/header_clicks.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 #include <cstdio>
 
 namespace {

@@ -61,14 +61,14 @@
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/services/automation_dialog.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
 #include "shell/ui/status_bar.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/core_fixture.h"
 #include "view/services/track_headers.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

@@ -31,15 +31,15 @@
 #include "platform/msg/msg.h"
 #include "shell/app.h"
 #include "shell/playback.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
-#include "shell/ui/play_commands.h"
+#include "shell/ui/play/play_commands.h"
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/core_fixture.h"
 #include "view/formats.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

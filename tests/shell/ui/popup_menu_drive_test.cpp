@@ -20,7 +20,7 @@
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
 #include "view/layout.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "platform/sys/service.h"
 #include "shell/ui/app.h"
 #include "tests/shell/ui/drive_support.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "tests/support/stderr_capture.h"
 

@@ -24,7 +24,7 @@
 #include "platform/sys/service.h"
 #include "shell/app.h"
 #include "shell/playback.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "res/menus.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"

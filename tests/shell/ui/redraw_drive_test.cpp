@@ -34,7 +34,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/status_bar.h"
 #include "tests/shell/ui/drive_support.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

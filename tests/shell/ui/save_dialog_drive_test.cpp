@@ -43,7 +43,7 @@
 #include "shell/recent_files.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/projekt_builder.h"

@@ -36,11 +36,11 @@
 #include "platform/sys/service.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/old_files.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 #include "platform/msg/msg.h"
 #include "platform/sys/service.h"
 #include "shell/ui/app.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/tev4doc.h"
 #include "tests/shell/ui/drive_support.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "shell/app.h"
 #include "shell/playback.h"
 #include "shell/services/transport.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/drive_support.h"

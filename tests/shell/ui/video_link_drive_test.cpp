@@ -41,7 +41,7 @@
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/projekt_builder.h"
 #include "view/layout.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/msg/msg.h"
 #include "shell/app.h"
 #include "shell/playback.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/drive_support.h"

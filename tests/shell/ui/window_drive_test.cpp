@@ -39,7 +39,7 @@
 #include "shell/ui/toolbar_icons.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/projekt_builder.h"

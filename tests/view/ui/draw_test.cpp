@@ -1,4 +1,4 @@
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 #include <cstring>
 #include <random>

@@ -16,8 +16,8 @@
 #include "view/redraw.h"
 #include "view/services/objects.h"
 #include "view/services/play.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_draw.h"
 #include "view/ui/widget.h"
 #include "view/zoom.h"
 

@@ -19,7 +19,7 @@
 #include "tests/view/ui/qt_app.h"
 #include "view/formats.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 #include "view/ui/view.h"
 #include "view/ui/widget.h"
 

@@ -9,8 +9,8 @@
 #include "tests/view/ui/qt_app.h"
 #include "tests/view/view_fixture.h"
 #include "view/layout.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_drawing.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_drawing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/vip_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "view/layout.h"
 #include "view/redraw.h"
 #include "view/services/mixer_meters.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "tests/view/view_fixture.h"
 #include "view/layout.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

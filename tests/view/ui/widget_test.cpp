@@ -18,7 +18,7 @@
 #include "view/services/control.h"
 #include "view/services/project_operations.h"
 #include "view/services/recording.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 #include "view/ui/view.h"
 #include "view/zoom.h"
 

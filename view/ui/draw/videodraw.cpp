@@ -7,8 +7,8 @@
 #include "model/soundfile/avivideo.h"
 #include "model/store/sample.h"
 #include "view/layout.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_drawing.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_drawing.h"
 
 namespace {
 

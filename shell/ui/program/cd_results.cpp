@@ -1,4 +1,4 @@
-#include "shell/ui/cd_results.h"
+#include "shell/ui/program/cd_results.h"
 
 #include <QApplication>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "mixer/ui/automation_draw.h"
+#include "mixer/ui/draw/automation_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "model/project/projekt.h"
 #include "model/project/viewsection.h"
 #include "model/store/sample.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_drawing.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_drawing.h"
 
 namespace {
 

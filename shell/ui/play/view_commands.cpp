@@ -1,4 +1,4 @@
-#include "shell/ui/view_commands.h"
+#include "shell/ui/play/view_commands.h"
 
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"

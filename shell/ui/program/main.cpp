@@ -5,7 +5,7 @@
 #include "platform/sys/sys.h"
 #include "shell/install.h"
 #include "shell/ui/app.h"
-#include "shell/ui/install_list.h"
+#include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "spectral/fft/fft.h"
 

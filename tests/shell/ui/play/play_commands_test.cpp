@@ -1,7 +1,7 @@
 // The play commands of a project window on the null device: the Work bar's
 // buttons and the Special > Playback commands reach the engine through the
 // window's command chain, and what they play is what the device captured.
-#include "shell/ui/play_commands.h"
+#include "shell/ui/play/play_commands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,9 +14,9 @@
 
 #include "shell/install.h"
 #include "shell/ui/main_window.h"
-#include "shell/ui/preload_note.h"
+#include "shell/ui/play/preload_note.h"
 #include "tests/engine/play_fixture.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "res/strings.h"
 #include "view/redraw.h"
 #include "view/services/recording.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_drawing.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_drawing.h"
 
 namespace {
 

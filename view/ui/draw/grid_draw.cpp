@@ -9,8 +9,8 @@
 #include "view/formats.h"
 #include "view/grid.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_draw.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/ui/preload_note.h"
+#include "shell/ui/play/preload_note.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -6,7 +6,7 @@
 #include "model/base/settings.h"
 #include "model/state/state.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 QColor ColorOf(uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 

@@ -9,9 +9,9 @@
 #include "view/formats.h"
 #include "view/redraw.h"
 #include "view/services/play.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_draw.h"
-#include "view/ui/vip_drawing.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_draw.h"
+#include "view/ui/draw/vip_drawing.h"
 #include "view/zoom.h"
 
 namespace {

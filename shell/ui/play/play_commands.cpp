@@ -1,4 +1,4 @@
-#include "shell/ui/play_commands.h"
+#include "shell/ui/play/play_commands.h"
 
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"

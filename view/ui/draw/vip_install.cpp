@@ -6,8 +6,8 @@
 #include "view/layout.h"
 #include "view/services/play.h"
 #include "view/services/vip_views.h"
-#include "view/ui/vip_draw.h"
-#include "view/ui/vip_drawing.h"
+#include "view/ui/draw/vip_draw.h"
+#include "view/ui/draw/vip_drawing.h"
 
 namespace {
 

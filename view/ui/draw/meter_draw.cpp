@@ -8,8 +8,8 @@
 #include "view/redraw.h"
 #include "view/services/mixer_meters.h"
 #include "view/services/recording.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_draw.h"
 
 namespace {
 

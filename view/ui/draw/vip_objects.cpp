@@ -8,8 +8,8 @@
 #include "model/store/sample.h"
 #include "view/objfades.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_draw.h"
 
 namespace {
 

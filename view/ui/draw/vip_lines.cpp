@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "view/redraw.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_draw.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "model/project/viewsection.h"
 #include "view/redraw.h"
 #include "view/services/recording.h"
-#include "view/ui/draw.h"
+#include "view/ui/draw/draw.h"
 
 namespace {
 

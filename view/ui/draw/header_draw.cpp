@@ -10,8 +10,8 @@
 #include "model/base/settings.h"
 #include "view/headers.h"
 #include "view/redraw.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_draw.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_draw.h"
 
 namespace {
 

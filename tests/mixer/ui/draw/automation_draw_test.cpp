@@ -1,4 +1,4 @@
-#include "mixer/ui/automation_draw.h"
+#include "mixer/ui/draw/automation_draw.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"
 #include "tests/mixer/mixer_fixture.h"
-#include "view/ui/draw.h"
-#include "view/ui/vip_drawing.h"
+#include "view/ui/draw/draw.h"
+#include "view/ui/draw/vip_drawing.h"
 
 namespace {
 
