@@ -101,43 +101,24 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-class MixerFilesDriveTest : public CoreTest {
+class MixerFilesDriveTest : public FrameDriveTest {
  protected:
+  MixerFilesDriveTest() : FrameDriveTest("mixer_files_drive") {}
   void SetUp() override {
     setenv("LV2_PATH", TESS_TEST_LV2_PATH, 1);
     setenv("TESSAROVEN_LV2_PROBE", TESS_LV2_PROBE, 1);
-    CoreTest::SetUp();
-    home = std::make_unique<ProgramHome>("mixer_files_drive");
-    dir = home->Dir();
-    CaptureNullAudioIn(*home);
-    InstallProgramServices();
-    TheSettings.PlayDevice = 0;
-    TheSettings.StudioBuffer = 1000;
-    TheSettings.BufferNumber = 4;
-    TheSettings.HDDirectory = dir.string() + "/";
-    frame = new CMainFrame;
-    services = std::make_unique<QtUiServices>(frame);
-    SetUiServices(services.get());
-    EngineInitPlayListLock();
-    frame->resize(900, 600);
-    frame->show();
-    QApplication::processEvents();
+    FrameDriveTest::SetUp();
   }
-  void TearDown() override {
-    if (vip)
-      for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
-        while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
-    StopPlay();
-    ClosePlayUnits();
+  void Configure() override {
+    TheSettings.PlayDevice = 0;
+    TheSettings.BufferNumber = 4;
+    dir = home->Dir();
+    TheSettings.StudioBuffer = 1000;
+    TheSettings.HDDirectory = dir.string() + "/";
+  }
+  void CloseWindows() override {
     CloseMixerWindow();
     QApplication::processEvents();
-    delete frame;
-    SetUiServices(ui.get());
-    services.reset();
-    InitPlayUnits();
-    ReleaseProgramHooks();
-    CoreTest::TearDown();
-    home.reset();
   }
 
   std::string Wave(const char* name, int32_t frames, int step, int offset) {
@@ -256,10 +237,6 @@ class MixerFilesDriveTest : public CoreTest {
     return WavFile(out);
   }
 
-  CMainFrame* frame = nullptr;
-  ProjektInfo* vip = nullptr;
-  std::unique_ptr<QtUiServices> services;
-  std::unique_ptr<ProgramHome> home;
   fs::path dir;
   User user;
 };

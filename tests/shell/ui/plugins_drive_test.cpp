@@ -41,14 +41,6 @@ namespace {
 
 constexpr int kPlugIns = 33368, kEditUndo = 32968;
 
-std::vector<int16_t> Values(SampleInfo* t, int32_t at, int32_t count) {
-  std::vector<int16_t> out(count);
-  VPointer* vp = CreateVPointer(t, at, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, out.data(), count);
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
-
 template <class T>
 T* Child(QWidget* d, const QString& name) {
   return d->findChild<T*>(name);
@@ -64,37 +56,28 @@ QListWidgetItem* Installed(QWidget* d, const char* name) {
   return found.isEmpty() ? nullptr : found.front();
 }
 
-class PlugInsDriveTest : public ::testing::Test {
+class PlugInsDriveTest : public ProgramDriveTest {
  protected:
+  PlugInsDriveTest() : ProgramDriveTest("plugins_drive") {}
   void SetUp() override {
     setenv("LV2_PATH", TESS_TEST_LV2_PATH, 1);
     setenv("TESSAROVEN_LV2_PROBE", TESS_LV2_PROBE, 1);
-    program = std::make_unique<RunningProgram>("plugins_drive");
-    ASSERT_TRUE(program->Started());
-    app = &program->App();
+    ProgramDriveTest::SetUp();
   }
-  void TearDown() override { program.reset(); }
 
-  std::unique_ptr<RunningProgram> program;
-  CTev4App* app = nullptr;
   User user;
 };
 
 TEST_F(PlugInsDriveTest, EffectOnAStereoWaveHalvesTheSpanAndUndoRestoresIt) {
   const int32_t frames = 12000;
-  const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", frames, [](int32_t i) {
-    return std::pair<int16_t, int16_t>(static_cast<int16_t>(i % 3000 * 7 - 10000), static_cast<int16_t>(-(i % 2000) * 9));
-  });
-  ProjektInfo* take = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* take = Open("take.wav", frames, TakeFrame);
   ASSERT_NE(take, nullptr);
-  app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(take));
-  QApplication::processEvents();
   TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
   TheSettings.UndoFunctionFlags = 0xFFFFFFFF;
   take->pi_RangeInfo.ri_Left = 1000;
   take->pi_RangeInfo.ri_Right = 5000;
   ASSERT_TRUE(app->Frame()->QueryCommandState(kPlugIns).Enabled());
-  const std::vector<int16_t> before = Values(GetTrack(take, 0), 0, 2 * frames);
+  const std::vector<int16_t> before = TrackValues(GetTrack(take, 0), 0, 2 * frames);
 
   bool tested = false, previewed = false, pageOpened = false;
   QString title;
@@ -141,7 +124,7 @@ TEST_F(PlugInsDriveTest, EffectOnAStereoWaveHalvesTheSpanAndUndoRestoresIt) {
   EXPECT_TRUE(previewed);
   EXPECT_EQ(title, "LV2 Plug Ins - latency 0 samples (0.0 ms)");
   EXPECT_EQ(take->pi_Size, frames);
-  const std::vector<int16_t> after = Values(GetTrack(take, 0), 0, 2 * frames);
+  const std::vector<int16_t> after = TrackValues(GetTrack(take, 0), 0, 2 * frames);
   int wrong = 0;
   for (int32_t i = 0; i < 2 * frames; i++) {
     const bool inside = i >= 2000 && i < 10000;
@@ -156,7 +139,7 @@ TEST_F(PlugInsDriveTest, EffectOnAStereoWaveHalvesTheSpanAndUndoRestoresIt) {
   ASSERT_TRUE(app->Frame()->ExecuteCommand(kEditUndo));
   ProjektInfo* restored = FindProjekt(name.c_str(), 1);
   ASSERT_NE(restored, nullptr);
-  EXPECT_EQ(Values(GetTrack(restored, 0), 0, 2 * frames), before);
+  EXPECT_EQ(TrackValues(GetTrack(restored, 0), 0, 2 * frames), before);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
