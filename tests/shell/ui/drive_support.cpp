@@ -466,3 +466,11 @@ void TypeOver(QLineEdit* field, const char* text) {
   QTest::keyClick(field, Qt::Key_Delete);
   QTest::keyClicks(field, text);
 }
+
+void DialogSteps::Drive(User& user, const std::string& name) {
+  user.answer = [this, name](QDialog* d) {
+    if (d->objectName().toStdString() != name) return false;
+    dialog = d;
+    return true;
+  };
+}

@@ -238,6 +238,9 @@ class DialogSteps {
   std::deque<std::function<void(QDialog*)>> steps;
   QDialog* dialog = nullptr;
   DialogSteps();
+  // The user hands every dialog named `name` to these steps, and answers
+  // the others as before.
+  void Drive(User& user, const std::string& name);
 
  private:
   QTimer timer_;

@@ -216,11 +216,7 @@ TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
     p->pi_RangeInfo.ri_Right = 15000;
     User user;
     DialogSteps script;
-    user.answer = [&](QDialog* d) {
-      if (d->objectName() != c.dialog) return false;
-      script.dialog = d;
-      return true;
-    };
+    script.Drive(user, c.dialog);
     bool stayed = false;
     script.steps.push_back([&](QDialog* d) {
       SetCopy(d, c.dialog == std::string("1538") ? "308" : "302", false);
@@ -289,11 +285,7 @@ TEST(EQDynamicsDriveTest, ASetupThatCannotBeWrittenIsSaid) {
       p->pi_RangeInfo.ri_Right = 5000;
       User user;
       DialogSteps script;
-      user.answer = [&](QDialog* d) {
-        if (d->objectName() != c.dialog) return false;
-        script.dialog = d;
-        return true;
-      };
+      script.Drive(user, c.dialog);
       bool stayed = false;
       script.steps.push_back([&](QDialog* d) {
         user.names.push_back(target);

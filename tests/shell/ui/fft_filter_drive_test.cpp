@@ -261,11 +261,7 @@ TEST(FFTFilterDriveTest, MatchWithoutAnAnalysisRefusesOkAndLeavesTheFile) {
 
   User user;
   DialogSteps script;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "226") return false;
-    script.dialog = d;
-    return true;
-  };
+  script.Drive(user, "226");
   bool stayed = false;
   script.steps.push_back([](QDialog* d) {
     Control<QRadioButton>(d, 345)->click();  // Edit-Mode Direct/Match

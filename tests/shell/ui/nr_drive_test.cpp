@@ -318,11 +318,7 @@ TEST(NRDriveTest, AVipObjectGivesTheNoiseAndIsReducedIntoACopy) {
 
   User user;
   DialogSteps script;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "200") return false;
-    script.dialog = d;
-    return true;
-  };
+  script.Drive(user, "200");
   script.steps.push_back([](QDialog* w) {
     EXPECT_EQ(Control<QComboBox>(w, 251)->itemText(0), "NoiseSample");
     // Both profiles from the stereo sample.
@@ -369,11 +365,7 @@ TEST(NRDriveTest, EachPresetRowSetsTheControlsAndImpulsiveNoiseNothing) {
 
   User user;
   DialogSteps script;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "200") return false;
-    script.dialog = d;
-    return true;
-  };
+  script.Drive(user, "200");
   // The radios that must be on, and the texts of 463, 256, 258, 259, 255.
   struct Row {
     int type, absorption, precision, resolution;

@@ -127,11 +127,7 @@ TEST(ReverbDriveTest, Dsp7RefusesAFeedbackThatIsNoNumber) {
   p->pi_RangeInfo.ri_Right = 15000;
   User user;
   DialogSteps script;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "1562") return false;
-    script.dialog = d;
-    return true;
-  };
+  script.Drive(user, "1562");
   bool stayed = false;
   script.steps.push_back([](QDialog* d) {
     d->findChild<QLineEdit*>("380")->setText("nan");
@@ -169,11 +165,7 @@ TEST(ReverbDriveTest, EchoSetupSavedAndLoadedThroughTheFileDialog) {
   const std::vector<int16_t> before = StereoFrames(p, 0, frames);
   User user;
   DialogSteps steps;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "111") return false;
-    steps.dialog = d;
-    return true;
-  };
+  steps.Drive(user, "111");
   const auto type = [](QDialog* d, int id, const char* text) { d->findChild<QLineEdit*>(QString::number(id))->setText(text); };
   user.names.push_back("hall");
   steps.steps.push_back([&](QDialog* d) {

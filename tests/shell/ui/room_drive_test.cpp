@@ -165,11 +165,7 @@ TEST_F(RoomDriveTest, ConvolutionRefusesALevelOutsideItsRange) {
   const std::vector<int16_t> before = TrackValues(GetTrack(take, 0), 0, 16000);
   bool stayed = false;
   DialogSteps steps;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "1558") return false;
-    steps.dialog = d;
-    return true;
-  };
+  steps.Drive(user, "1558");
   steps.steps.push_back([&](QDialog* d) {
     auto* list = Control<QComboBox>(d, 319);
     list->setCurrentIndex(list->findText(QString::fromStdString(impulse->pi_Name)));
