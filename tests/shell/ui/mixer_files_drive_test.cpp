@@ -237,6 +237,25 @@ class MixerFilesDriveTest : public FrameDriveTest {
     return WavFile(out);
   }
 
+  // The mix's window, once shown, under its own name and length, its first
+  // picture the mix: View > Graphic Refresh draws the same again.
+  void ShowsTheMixAtOnce(ProjektInfo* mix) {
+    QApplication::processEvents();
+    CTevMDIChildWnd* w = CMainFrame::WindowOf(mix);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle().indexOf("L: 0"), -1) << w->windowTitle().toStdString();
+    const std::string title = w->windowTitle().toStdString();
+    ViewCanvas* c = CanvasOf(mix);
+    ASSERT_NE(c, nullptr);
+    const QImage first = c->Image().copy();
+    frame->MdiArea()->setActiveSubWindow(w);
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
+    QApplication::processEvents();
+    EXPECT_TRUE(c->Image() == first) << "the first picture is not the mix";
+    EXPECT_EQ(w->windowTitle().toStdString(), title);
+  }
+
   fs::path dir;
   User user;
 };
@@ -288,20 +307,7 @@ TEST_F(MixerFilesDriveTest, TheBouncesWindowShowsTheMixOnceItIsDone) {
   ProjektInfo* out = Bounce([](QDialog*) {}, "out.hdp");
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(hook.painted, 1);
-  QApplication::processEvents();
-  CTevMDIChildWnd* w = CMainFrame::WindowOf(out);
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->windowTitle().indexOf("L: 0"), -1) << w->windowTitle().toStdString();
-  const std::string title = w->windowTitle().toStdString();
-  ViewCanvas* c = CanvasOf(out);
-  ASSERT_NE(c, nullptr);
-  const QImage first = c->Image().copy();
-  frame->MdiArea()->setActiveSubWindow(w);
-  QApplication::processEvents();
-  ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
-  QApplication::processEvents();
-  EXPECT_TRUE(c->Image() == first) << "the first picture is not the mix";
-  EXPECT_EQ(w->windowTitle().toStdString(), title);
+  ASSERT_NO_FATAL_FAILURE(ShowsTheMixAtOnce(out));
 }
 
 // The sources far larger than the page cache: the bounce reads them page
@@ -738,20 +744,7 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   // It ends where the play did: no silence of the last buffer behind it.
   EXPECT_EQ(got->pi_Size, frames);
   // Its window shows the mix at once, under its own name and length.
-  QApplication::processEvents();
-  CTevMDIChildWnd* w = CMainFrame::WindowOf(got);
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->windowTitle().indexOf("L: 0"), -1) << w->windowTitle().toStdString();
-  const std::string title = w->windowTitle().toStdString();
-  ViewCanvas* c = CanvasOf(got);
-  ASSERT_NE(c, nullptr);
-  const QImage first = c->Image().copy();
-  frame->MdiArea()->setActiveSubWindow(w);
-  QApplication::processEvents();
-  ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
-  QApplication::processEvents();
-  EXPECT_TRUE(c->Image() == first) << "the first picture is not the mix";
-  EXPECT_EQ(w->windowTitle().toStdString(), title);
+  ASSERT_NO_FATAL_FAILURE(ShowsTheMixAtOnce(got));
 }
 
 // A disk that takes nothing more while the mix is written: playback ends

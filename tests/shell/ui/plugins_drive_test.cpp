@@ -64,6 +64,17 @@ class PlugInsDriveTest : public ProgramDriveTest {
     setenv("TESSAROVEN_LV2_PROBE", TESS_LV2_PROBE, 1);
     ProgramDriveTest::SetUp();
   }
+  // A new VIP's first strip with its plug-in chain dialog shown.
+  static void OpenChainDialog(ProjektInfo** vip, PlugInChain*** slot, QDialog** d) {
+    *vip = CreateNewVIP(3);
+    ASSERT_NE(*vip, nullptr);
+    *slot = &GetTrack(*vip, 0)->si_Mix.mt_PlugInChain;
+    ShowPlugInChain(*slot, 1);
+    QApplication::processEvents();
+    ASSERT_NE(**slot, nullptr);
+    *d = static_cast<QDialog*>((**slot)->pc_Window);
+    ASSERT_NE(*d, nullptr);
+  }
 
   User user;
 };
@@ -144,14 +155,10 @@ TEST_F(PlugInsDriveTest, EffectOnAStereoWaveHalvesTheSpanAndUndoRestoresIt) {
 }
 
 TEST_F(PlugInsDriveTest, AStripsChainDialogShowsLatencyAndGoesWithItsLastPlugIn) {
-  ProjektInfo* vip = CreateNewVIP(3);
-  ASSERT_NE(vip, nullptr);
-  PlugInChain** slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
-  ShowPlugInChain(slot, 1);
-  QApplication::processEvents();
-  ASSERT_NE(*slot, nullptr);
-  auto* d = static_cast<QDialog*>((*slot)->pc_Window);
-  ASSERT_NE(d, nullptr);
+  ProjektInfo* vip = nullptr;
+  PlugInChain** slot = nullptr;
+  QDialog* d = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenChainDialog(&vip, &slot, &d));
   EXPECT_TRUE(d->isVisible());
   for (int id : {115, 3}) EXPECT_FALSE(Child<QPushButton>(d, id)->isEnabled()) << id;
   EXPECT_FALSE(Child<QCheckBox>(d, 302)->isEnabled());
@@ -187,14 +194,10 @@ TEST_F(PlugInsDriveTest, AStripsChainDialogShowsLatencyAndGoesWithItsLastPlugIn)
 TEST_F(PlugInsDriveTest, TheWindowsAnswerWhileAPlugInIsProbed) {
   const std::string release = program->Home().Work() + "release";
   setenv("TESS_TEST_RELEASE", release.c_str(), 1);
-  ProjektInfo* vip = CreateNewVIP(3);
-  ASSERT_NE(vip, nullptr);
-  PlugInChain** slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
-  ShowPlugInChain(slot, 1);
-  QApplication::processEvents();
-  ASSERT_NE(*slot, nullptr);
-  auto* d = static_cast<QDialog*>((*slot)->pc_Window);
-  ASSERT_NE(d, nullptr);
+  ProjektInfo* vip = nullptr;
+  PlugInChain** slot = nullptr;
+  QDialog* d = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenChainDialog(&vip, &slot, &d));
   bool handled = false;
   QTimer::singleShot(0, [&] {
     handled = true;
@@ -216,14 +219,10 @@ TEST_F(PlugInsDriveTest, TheWindowsAnswerWhileAPlugInIsProbed) {
 // settings are then adjusted in place.
 TEST_F(PlugInsDriveTest, APlugInsPageReopensFromTheChainListAlsoAfterLoadingTheVip) {
   TheSettings.VipDirectory = program->Home().Work();
-  ProjektInfo* vip = CreateNewVIP(3);
-  ASSERT_NE(vip, nullptr);
-  PlugInChain** slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
-  ShowPlugInChain(slot, 1);
-  QApplication::processEvents();
-  ASSERT_NE(*slot, nullptr);
-  auto* d = static_cast<QDialog*>((*slot)->pc_Window);
-  ASSERT_NE(d, nullptr);
+  ProjektInfo* vip = nullptr;
+  PlugInChain** slot = nullptr;
+  QDialog* d = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenChainDialog(&vip, &slot, &d));
   auto* entries = Child<QListWidget>(d, 1007);
   emit Child<QListWidget>(d, 1009)->itemDoubleClicked(Installed(d, "Test Gain"));
   auto* page = Child<QDialog>(d, 282);
