@@ -22,6 +22,7 @@
 #include "shell/long_action.h"
 #include "tests/effects/effect_fixture.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/aborting_ui.h"
 
 namespace {
 
@@ -123,28 +124,17 @@ void Plain(DynamicsParams p, int channels, int32_t rate, int32_t max, int32_t mi
   }
 }
 
-// The abort key goes down at the chosen look of a long operation.
-class AbortingUi : public ScriptedUi {
- public:
-  int looks = 0;
-  int abortAt = -1;
-  bool IsKeyDown(int key) override {
-    if (++looks == abortAt) ContinueAction = 0;
-    return ScriptedUi::IsKeyDown(key);
-  }
-};
-
 class DynamicsTest : public EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
     ui.reset();
-    auto aborting = std::make_unique<AbortingUi>();
+    auto aborting = std::make_unique<AbortKeyUi>();
     keys = aborting.get();
     ui = std::move(aborting);
     ContinueAction = 1;
   }
-  AbortingUi* keys = nullptr;
+  AbortKeyUi* keys = nullptr;
   ProjektInfo* Build(const char* name, int bits, bool stereo, int32_t frames, int tracks = 1, bool hd = false) {
     ProjektBuilder b(name);
     b.Bits(bits).Length(frames).Tracks(tracks).Folder(hd ? TempDir() : "/tmp/");
