@@ -93,6 +93,15 @@ class PlayTest : public NullDeviceTest {
     p->pi_RangeInfo.ri_Right = right;
   }
 
+  // [left, right) selected and played once, the clock run until the units
+  // closed.
+  void PlayOnce(ProjektInfo* p, int32_t left, int32_t right) {
+    Select(p, left, right);
+    p->pi_PlayOptions = PLAYOPT_ONCE;
+    TogglePlay(p, 0);
+    RunUntilClosed();
+  }
+
   // Runs the clock in frame-timer steps until playback has ended and the
   // frame timer closed the units (or maxMs passed).
   void RunUntilClosed(int64_t maxMs = 5000) {
