@@ -424,10 +424,7 @@ TEST_F(SampleOpsTest, AverageIntoFloorsAndAveragesTheOverviewLevelsAlong) {
 }
 
 TEST_F(SampleOpsTest, AbortStopsTheLoopRunsTheClosingStepsAndClearsBusy) {
-  ui.reset();
-  auto aborting = std::make_unique<CancellingUi>(3);
-  CancellingUi* a = aborting.get();
-  ui = std::move(aborting);
+  CancellingUi* a = UseUi<CancellingUi>(ui, 3);
   ProjektInfo* p = Make(16, false, 200000, 2);
   for (int k = 0; k < 2; ++k) Fill(GetTrack(p, k), Values(200000, 100));
   Select(p, 0, 200000);

@@ -23,10 +23,7 @@ class AbortTest : public EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    ui.reset();
-    auto aborting = std::make_unique<AbortKeyUi>();
-    keys = aborting.get();
-    ui = std::move(aborting);
+    keys = UseUi<AbortKeyUi>(ui);
   }
   // A project whose values lie 300 above those of Value, so removing the DC
   // offset changes every one.

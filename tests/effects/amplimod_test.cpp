@@ -246,10 +246,7 @@ TEST_F(AmpliModTest, TheRunnerChecksBeforeTheDialogAndGivesTheChosenModulator) {
 }
 
 TEST_F(AmpliModTest, AnAbortedRunReportsFailure) {
-  ui.reset();
-  auto aborting = std::make_unique<CancellingUi>(2);
-  CancellingUi* a = aborting.get();
-  ui = std::move(aborting);
+  CancellingUi* a = UseUi<CancellingUi>(ui, 2);
   ProjektInfo* p = Make("S.RAP", 16, false, 200000, 2);
   ProjektInfo* m = Make("M.RAP", 16, false, 10);
   Fill(GetTrack(m, 0), Values(10, 0));

@@ -115,10 +115,7 @@ class DynamicsTest : public EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    ui.reset();
-    auto aborting = std::make_unique<AbortKeyUi>();
-    keys = aborting.get();
-    ui = std::move(aborting);
+    keys = UseUi<AbortKeyUi>(ui);
     ContinueAction = 1;
   }
   AbortKeyUi* keys = nullptr;

@@ -229,10 +229,7 @@ TEST_F(GeneratorTest, TheCommandFillsANewClipboardAndKeepsTheWaveform) {
 }
 
 TEST_F(GeneratorTest, AnAbortStopsWithinTheTrackAndReportsFailure) {
-  ui.reset();
-  auto aborting = std::make_unique<CancellingUi>(0);
-  CancellingUi* a = aborting.get();
-  ui = std::move(aborting);
+  CancellingUi* a = UseUi<CancellingUi>(ui, 0);
   ProjektInfo* p = Make(16, false, 100000, 2);
   const Values lastBefore = Read(GetTrack(p, 0), 99999, 1), secondBefore = Read(GetTrack(p, 1));
   a->polls = 0;

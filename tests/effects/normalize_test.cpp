@@ -365,10 +365,7 @@ TEST_F(NormalizeTest, SwitchChannelsRefusesMonoAndAnEmptySpanAndCountsNoChange) 
 }
 
 TEST_F(NormalizeTest, AnAbortedPassReportsFailure) {
-  ui.reset();
-  auto aborting = std::make_unique<CancellingUi>(3);
-  CancellingUi* u = aborting.get();
-  ui = std::move(aborting);
+  CancellingUi* u = UseUi<CancellingUi>(ui, 3);
   // On disk, so that the passes go page by page.
   ProjektInfo* p = Make(16, true, 100000, 1, MEM_HD, "A.HDP");
   Fill(GetTrack(p, 0), Values(200000, 1000.0));

@@ -72,10 +72,7 @@ class ResampleTest : public EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    ui.reset();
-    auto aborting = std::make_unique<AbortKeyUi>();
-    keys = aborting.get();
-    ui = std::move(aborting);
+    keys = UseUi<AbortKeyUi>(ui);
     Service<EffectResampleDialogs>::Install(&dialogs);
   }
   ProjektInfo* MakeWith(const std::vector<Signal>& channels, int bits = 16, int rate = 44100, bool hd = false,

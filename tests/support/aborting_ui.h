@@ -2,6 +2,9 @@
 // Users who stop a long operation part way, for the tests of its abort: one
 // presses the abort key and answers the question that follows with Cancel,
 // the other only has the key go down.
+#include <memory>
+#include <utility>
+
 #include "shell/long_action.h"
 #include "tests/support/scripted_ui.h"
 
@@ -31,3 +34,14 @@ class AbortKeyUi : public ScriptedUi {
     return ScriptedUi::IsKeyDown(key);
   }
 };
+
+// A user of type T put in place of the test's scripted one (which goes
+// first); the test keeps the returned pointer to steer it.
+template <class T, class... Args>
+T* UseUi(std::unique_ptr<ScriptedUi>& ui, Args&&... args) {
+  ui.reset();
+  auto user = std::make_unique<T>(std::forward<Args>(args)...);
+  T* raw = user.get();
+  ui = std::move(user);
+  return raw;
+}
