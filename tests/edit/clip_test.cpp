@@ -23,6 +23,17 @@ namespace {
 
 using Values = std::vector<int>;
 
+// Edit > Delete as the menu runs it.
+int DeleteByMenu(ProjektInfo* p) { return DeleteRange(p, 61378); }
+
+// A command run on a selection and the message that refuses it.
+struct Refusal {
+  const char* name;
+  int (*run)(ProjektInfo*);
+  int32_t left, right;
+  int id;
+};
+
 void Fill(SampleInfo* t, const Values& v) {
   if (v.empty()) return;
   VPointer* vp = CreateVPointer(t, 0, VP_WRITE, t->si_BytesPerSample, "TEST", __LINE__, 0);
@@ -84,7 +95,7 @@ TEST_F(ClipTest, PhysicalCommandsMoveTheDataTheyName) {
   } rows[] = {
       {"copy", CopyRangeToClip, 2, 5, Ramp(100, 8), {102, 103, 104}},
       {"cut", CutRangeToClip, 2, 5, {100, 101, 105, 106, 107}, {102, 103, 104}},
-      {"delete", [](ProjektInfo* p) { return DeleteRange(p, 61378); }, 2, 5, {100, 101, 105, 106, 107}, {}},
+      {"delete", DeleteByMenu, 2, 5, {100, 101, 105, 106, 107}, {}},
       {"extract", ExtractRange, 2, 5, {102, 103, 104}, {}},
       {"insert workspace", InsertWorkspace, 2, 4, {100, 101, 0, 0, 102, 103, 104, 105, 106, 107}, {}},
       {"set zero", SetRangeZero, 2, 4, {100, 101, 0, 0, 104, 105, 106, 107}, {}},
@@ -148,26 +159,20 @@ TEST_F(ClipTest, GuardsRefuseBeforeAnythingChanges) {
   ProjektInfo* stereo = ProjektBuilder("S.RAP").Stereo().Length(10).Folder("/tmp/").Make();
   ASSERT_NE(stereo, nullptr);
   auto paste = [](ProjektInfo* q) { return PasteClip(q, 1); };
-  auto del = [](ProjektInfo* q) { return DeleteRange(q, 61378); };
-  const struct {
-    const char* name;
-    int (*run)(ProjektInfo*);
-    int32_t left, right;
-    int id;
-  } noClip[] = {
+  const Refusal noClip[] = {
       {"paste without a clip", paste, 1, 1, 61268},
       {"overwrite without a clip", OverwriteWithClip, 1, 1, 61268},
       {"mix without a clip", MixWithClip, 1, 1, 61268},
       {"copy of nothing", CopyRangeToClip, 3, 3, 61266},
       {"cut of nothing", CutRangeToClip, 3, 3, 61266},
-      {"delete of nothing", del, 3, 3, 61266},
+      {"delete of nothing", DeleteByMenu, 3, 3, 61266},
       {"extract of nothing", ExtractRange, 3, 3, 61266},
       {"workspace of nothing", InsertWorkspace, 3, 3, 61266},
       // A reversed selection is no range: the span it gives is negative and
       // a delete grew the project.
       {"copy of a reversed range", CopyRangeToClip, 6, 2, 61266},
       {"cut of a reversed range", CutRangeToClip, 6, 2, 61266},
-      {"delete of a reversed range", del, 6, 2, 61266},
+      {"delete of a reversed range", DeleteByMenu, 6, 2, 61266},
       {"extract of a reversed range", ExtractRange, 6, 2, 61266},
       {"workspace of a reversed range", InsertWorkspace, 6, 2, 61266},
       {"zero of a reversed range", SetRangeZero, 6, 2, 61266},
@@ -218,15 +223,9 @@ TEST_F(ClipTest, EditsOfDataThatObjectsPlayAreRefusedOrFollowed) {
   PlayListEntry* loop = Place(0, 2000, 2300, "loop", 5500, PLE_LOOP);
   loop->ple_LoopStart = 5000;
   loop->ple_LoopEnd = 6000;
-  auto del = [](ProjektInfo* q) { return DeleteRange(q, 61378); };
-  const struct {
-    const char* name;
-    int (*run)(ProjektInfo*);
-    int32_t left, right;
-    int id;
-  } rows[] = {
-      {"delete over the object", del, 1500, 1600, 61396},
-      {"delete over the loop section", del, 5100, 5200, 61396},
+  const Refusal rows[] = {
+      {"delete over the object", DeleteByMenu, 1500, 1600, 61396},
+      {"delete over the loop section", DeleteByMenu, 5100, 5200, 61396},
       {"cut over the object", CutRangeToClip, 900, 1100, 61396},
       {"workspace inside the object", InsertWorkspace, 1500, 1600, 61396},
       {"extract with data before", ExtractRange, 1500, 90000, 61395},
@@ -249,7 +248,6 @@ TEST_F(ClipTest, EditsOfDataThatObjectsPlayAreRefusedOrFollowed) {
 }
 
 TEST_F(ClipTest, VipCommandsOnObjects) {
-  auto del = [](ProjektInfo* q) { return DeleteRange(q, 61378); };
   const struct {
     const char* name;
     int (*run)(ProjektInfo*);
@@ -260,7 +258,7 @@ TEST_F(ClipTest, VipCommandsOnObjects) {
   } rows[] = {
       {"cut", CutRangeToClip, 1500, 2500, false, 99000,
        {"a@1000-1500", "b@2000-4000"}, {"c@0-1500", "c@1500-5000"}, {"a@0-500"}},
-      {"delete with a locked track keeps the length", del, 1500, 2500, true, 100000,
+      {"delete with a locked track keeps the length", DeleteByMenu, 1500, 2500, true, 100000,
        {"a@1000-1500", "b@2000-4000"}, {"c@0-6000"}, {}},
       {"insert workspace", InsertWorkspace, 1500, 2500, false, 101000,
        {"a@1000-1500", "a@2500-3000", "b@4000-6000"}, {"c@0-1500", "c@2500-7000"}, {}},

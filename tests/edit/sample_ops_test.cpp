@@ -18,6 +18,7 @@
 #include "shell/long_action.h"
 #include "tests/edit/sample_values.h"
 #include "tests/model/projekt_fixture.h"
+#include "tests/support/aborting_ui.h"
 
 namespace {
 
@@ -422,26 +423,8 @@ TEST_F(SampleOpsTest, AverageIntoFloorsAndAveragesTheOverviewLevelsAlong) {
   }
 }
 
-// Answers the abort question with Cancel when the loop has looked at the
-// abort a given number of times.
-class AbortingUi final : public ScriptedUi {
- public:
-  int abortAt = 3;
-  int polls = 0;
-  bool IsKeyDown(int) override {
-    if (++polls == abortAt) {
-      Answer(UiAnswer::Button2);
-      OnAbortAction();
-    }
-    return false;
-  }
-};
-
 TEST_F(SampleOpsTest, AbortStopsTheLoopRunsTheClosingStepsAndClearsBusy) {
-  ui.reset();
-  auto aborting = std::make_unique<AbortingUi>();
-  AbortingUi* a = aborting.get();
-  ui = std::move(aborting);
+  CancellingUi* a = UseUi<CancellingUi>(ui, 3);
   ProjektInfo* p = Make(16, false, 200000, 2);
   for (int k = 0; k < 2; ++k) Fill(GetTrack(p, k), Values(200000, 100));
   Select(p, 0, 200000);

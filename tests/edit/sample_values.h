@@ -28,4 +28,22 @@ inline Values Read(SampleInfo* t, int32_t at = 0, int32_t n = -1) {
   return out;
 }
 
+// The same with float values, for the effects that keep a fraction.
+using Floats = std::vector<float>;
+
+inline void FillF(SampleInfo* t, const Floats& v, int32_t at = 0) {
+  VPointer* vp = CreateVPointer(t, at, VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST", __LINE__, 0);
+  for (float x : v) WriteSample(vp, x);
+  FreeVPointer(vp, "TEST", __LINE__);
+}
+
+inline Floats ReadF(SampleInfo* t, int32_t at = 0, int32_t n = -1) {
+  if (n < 0) n = t->si_Length - at;
+  Floats out;
+  VPointer* vp = CreateVPointer(t, at, VP_READ, t->si_BytesPerSample, "TEST", __LINE__, 0);
+  for (int32_t i = 0; i < n; ++i) out.push_back(ReadSample(vp));
+  FreeVPointer(vp, "TEST", __LINE__);
+  return out;
+}
+
 }  // namespace sample_values

@@ -13,30 +13,17 @@
 #include "platform/file/file.h"
 #include "shell/document.h"
 #include "tests/effects/effect_fixture.h"
+#include "tests/support/aborting_ui.h"
 
 namespace {
 
 using namespace effect_test;
 
-// The abort key goes down at the chosen look of a long operation.
-class AbortingUi : public ScriptedUi {
- public:
-  int looks = 0;
-  int abortAt = -1;
-  bool IsKeyDown(int key) override {
-    if (++looks == abortAt) ContinueAction = 0;
-    return ScriptedUi::IsKeyDown(key);
-  }
-};
-
 class AbortTest : public EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    ui.reset();
-    auto aborting = std::make_unique<AbortingUi>();
-    keys = aborting.get();
-    ui = std::move(aborting);
+    keys = UseUi<AbortKeyUi>(ui);
   }
   // A project whose values lie 300 above those of Value, so removing the DC
   // offset changes every one.
@@ -62,7 +49,7 @@ class AbortTest : public EffectTest {
     return looks;
   }
   static constexpr int32_t kFrames = 200000;
-  AbortingUi* keys = nullptr;
+  AbortKeyUi* keys = nullptr;
 };
 
 // A row of its own that copies the span behind the end and takes the DC

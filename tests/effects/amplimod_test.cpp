@@ -16,6 +16,7 @@
 #include "model/store/vpointer.h"
 #include "shell/long_action.h"
 #include "tests/model/projekt_fixture.h"
+#include "tests/support/aborting_ui.h"
 
 namespace {
 
@@ -244,25 +245,8 @@ TEST_F(AmpliModTest, TheRunnerChecksBeforeTheDialogAndGivesTheChosenModulator) {
   EXPECT_EQ(dialogs.calls, calls);
 }
 
-// Answers the abort question with Cancel at the given poll.
-class AbortingUi final : public ScriptedUi {
- public:
-  int abortAt = 2;
-  int polls = 0;
-  bool IsKeyDown(int) override {
-    if (++polls == abortAt) {
-      Answer(UiAnswer::Button2);
-      OnAbortAction();
-    }
-    return false;
-  }
-};
-
 TEST_F(AmpliModTest, AnAbortedRunReportsFailure) {
-  ui.reset();
-  auto aborting = std::make_unique<AbortingUi>();
-  AbortingUi* a = aborting.get();
-  ui = std::move(aborting);
+  CancellingUi* a = UseUi<CancellingUi>(ui, 2);
   ProjektInfo* p = Make("S.RAP", 16, false, 200000, 2);
   ProjektInfo* m = Make("M.RAP", 16, false, 10);
   Fill(GetTrack(m, 0), Values(10, 0));

@@ -22,25 +22,13 @@
 #include "shell/long_action.h"
 #include "tests/effects/effect_fixture.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/aborting_ui.h"
 
 namespace {
 
-using Floats = std::vector<float>;
-
-void FillF(SampleInfo* t, const Floats& v, int32_t at = 0) {
-  VPointer* vp = CreateVPointer(t, at, VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST", __LINE__, 0);
-  for (float x : v) WriteSample(vp, x);
-  FreeVPointer(vp, "TEST", __LINE__);
-}
-
-Floats ReadF(SampleInfo* t, int32_t at = 0, int32_t n = -1) {
-  if (n < 0) n = t->si_Length - at;
-  Floats out;
-  VPointer* vp = CreateVPointer(t, at, VP_READ, t->si_BytesPerSample, "TEST", __LINE__, 0);
-  for (int32_t i = 0; i < n; ++i) out.push_back(ReadSample(vp));
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
+using sample_values::FillF;
+using sample_values::Floats;
+using sample_values::ReadF;
 
 // Loud and quiet stretches, so the gain rises and falls and the gate closes.
 Floats Bursts(int n, float full, int seed) {
@@ -123,28 +111,14 @@ void Plain(DynamicsParams p, int channels, int32_t rate, int32_t max, int32_t mi
   }
 }
 
-// The abort key goes down at the chosen look of a long operation.
-class AbortingUi : public ScriptedUi {
- public:
-  int looks = 0;
-  int abortAt = -1;
-  bool IsKeyDown(int key) override {
-    if (++looks == abortAt) ContinueAction = 0;
-    return ScriptedUi::IsKeyDown(key);
-  }
-};
-
 class DynamicsTest : public EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    ui.reset();
-    auto aborting = std::make_unique<AbortingUi>();
-    keys = aborting.get();
-    ui = std::move(aborting);
+    keys = UseUi<AbortKeyUi>(ui);
     ContinueAction = 1;
   }
-  AbortingUi* keys = nullptr;
+  AbortKeyUi* keys = nullptr;
   ProjektInfo* Build(const char* name, int bits, bool stereo, int32_t frames, int tracks = 1, bool hd = false) {
     ProjektBuilder b(name);
     b.Bits(bits).Length(frames).Tracks(tracks).Folder(hd ? TempDir() : "/tmp/");

@@ -24,22 +24,9 @@
 
 namespace {
 
-using Floats = std::vector<float>;
-
-void FillF(SampleInfo* t, const Floats& v, int32_t at = 0) {
-  VPointer* vp = CreateVPointer(t, at, VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST", __LINE__, 0);
-  for (float x : v) WriteSample(vp, x);
-  FreeVPointer(vp, "TEST", __LINE__);
-}
-
-Floats ReadF(SampleInfo* t, int32_t at = 0, int32_t n = -1) {
-  if (n < 0) n = t->si_Length - at;
-  Floats out;
-  VPointer* vp = CreateVPointer(t, at, VP_READ, t->si_BytesPerSample, "TEST", __LINE__, 0);
-  for (int32_t i = 0; i < n; ++i) out.push_back(ReadSample(vp));
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
+using sample_values::FillF;
+using sample_values::Floats;
+using sample_values::ReadF;
 
 Floats Noise(int n, float full, int seed) {
   Floats v(n);

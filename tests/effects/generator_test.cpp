@@ -20,6 +20,7 @@
 #include "model/store/vpointer.h"
 #include "shell/long_action.h"
 #include "tests/model/projekt_fixture.h"
+#include "tests/support/aborting_ui.h"
 
 namespace {
 
@@ -227,25 +228,8 @@ TEST_F(GeneratorTest, TheCommandFillsANewClipboardAndKeepsTheWaveform) {
   EXPECT_EQ(dialogs.seen.length, 0.0);
 }
 
-// Answers the abort question with Cancel at the given poll.
-class AbortingUi final : public ScriptedUi {
- public:
-  int abortAt = 0;
-  int polls = 0;
-  bool IsKeyDown(int) override {
-    if (++polls == abortAt) {
-      Answer(UiAnswer::Button2);
-      OnAbortAction();
-    }
-    return false;
-  }
-};
-
 TEST_F(GeneratorTest, AnAbortStopsWithinTheTrackAndReportsFailure) {
-  ui.reset();
-  auto aborting = std::make_unique<AbortingUi>();
-  AbortingUi* a = aborting.get();
-  ui = std::move(aborting);
+  CancellingUi* a = UseUi<CancellingUi>(ui, 0);
   ProjektInfo* p = Make(16, false, 100000, 2);
   const Values lastBefore = Read(GetTrack(p, 0), 99999, 1), secondBefore = Read(GetTrack(p, 1));
   a->polls = 0;

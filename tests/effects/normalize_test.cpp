@@ -20,6 +20,7 @@
 #include "model/store/vpointer.h"
 #include "shell/long_action.h"
 #include "tests/model/projekt_fixture.h"
+#include "tests/support/aborting_ui.h"
 
 namespace {
 
@@ -363,25 +364,8 @@ TEST_F(NormalizeTest, SwitchChannelsRefusesMonoAndAnEmptySpanAndCountsNoChange) 
   EXPECT_EQ(three->pi_Changes, 0);
 }
 
-// Answers the abort question with Cancel at a chosen look at the abort.
-class AbortingUi final : public ScriptedUi {
- public:
-  int abortAt = 3;
-  int polls = 0;
-  bool IsKeyDown(int) override {
-    if (++polls == abortAt) {
-      Answer(UiAnswer::Button2);
-      OnAbortAction();
-    }
-    return false;
-  }
-};
-
 TEST_F(NormalizeTest, AnAbortedPassReportsFailure) {
-  ui.reset();
-  auto aborting = std::make_unique<AbortingUi>();
-  AbortingUi* u = aborting.get();
-  ui = std::move(aborting);
+  CancellingUi* u = UseUi<CancellingUi>(ui, 3);
   // On disk, so that the passes go page by page.
   ProjektInfo* p = Make(16, true, 100000, 1, MEM_HD, "A.HDP");
   Fill(GetTrack(p, 0), Values(200000, 1000.0));

@@ -24,6 +24,7 @@
 #include "shell/long_action.h"
 #include "tests/effects/effect_fixture.h"
 #include "tests/effects/resample_reference.h"
+#include "tests/support/aborting_ui.h"
 
 namespace {
 
@@ -65,27 +66,13 @@ ProjektInfo* Named(const std::string& prefix) {
   return nullptr;
 }
 
-// The abort key goes down at the chosen look of a long operation.
-class AbortingUi : public ScriptedUi {
- public:
-  int looks = 0;
-  int abortAt = -1;
-  bool IsKeyDown(int key) override {
-    if (++looks == abortAt) ContinueAction = 0;
-    return ScriptedUi::IsKeyDown(key);
-  }
-};
-
 }  // namespace
 
 class ResampleTest : public EffectTest {
  protected:
   void SetUp() override {
     EffectTest::SetUp();
-    ui.reset();
-    auto aborting = std::make_unique<AbortingUi>();
-    keys = aborting.get();
-    ui = std::move(aborting);
+    keys = UseUi<AbortKeyUi>(ui);
     Service<EffectResampleDialogs>::Install(&dialogs);
   }
   ProjektInfo* MakeWith(const std::vector<Signal>& channels, int bits = 16, int rate = 44100, bool hd = false,
@@ -103,7 +90,7 @@ class ResampleTest : public EffectTest {
     return p;
   }
   ScriptedResampleDialogs dialogs;
-  AbortingUi* keys = nullptr;
+  AbortKeyUi* keys = nullptr;
 };
 
 // Each mode of the dialog picks its type; the copy behind the end holds the

@@ -51,10 +51,7 @@ TEST_F(PhysRenderTest, TwoTrackRampPlayedOnceLeftFromTrackOneRightFromTrackTwo) 
 
 TEST_F(PhysRenderTest, OnceOverManyRefillsEndsAfterTheLastBufferPlayed) {
   ProjektInfo* p = MakeRamp(2, 20000);
-  Select(p, 100, 9050);
-  p->pi_PlayOptions = PLAYOPT_ONCE;
-  TogglePlay(p, 0);
-  RunUntilClosed();
+  PlayOnce(p, 100, 9050);
   EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(100, 9050))));
 }
 
@@ -366,10 +363,7 @@ TEST_F(PhysRenderTest, HdProjectPlaysExactlyLikeItsRamCopy) {
   auto play = [&](uint32_t mode) {
     ProjektInfo* p = MakeRamp(2, 40000, mode);
     EXPECT_NE(p, nullptr);
-    Select(p, 1111, 38888);
-    p->pi_PlayOptions = PLAYOPT_ONCE;
-    TogglePlay(p, 0);
-    RunUntilClosed();
+    PlayOnce(p, 1111, 38888);
     std::vector<int16_t> got = Captured();
     DeleteProjekt(p);
     return got;
@@ -412,10 +406,7 @@ TEST_F(PhysRenderTest, WaveFileOpenedAsAProjectPlaysItsInterleavedFramesUnchange
 
 TEST_F(PhysRenderTest, ProjectWithMoreTracksThanChannelBuffersPlaysItsFirstTwo) {
   ProjektInfo* p = MakeRamp(3, 10000);
-  Select(p, 0, 2500);
-  p->pi_PlayOptions = PLAYOPT_ONCE;
-  TogglePlay(p, 0);
-  RunUntilClosed();
+  PlayOnce(p, 0, 2500);
   EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(0, 2500))));
 }
 
@@ -423,10 +414,7 @@ TEST_F(PhysRenderTest, FloatTracksPlayConvertedTo16Bits) {
   ProjektInfo* p = MakeRamp(2, 10000, MEM_RAM, 24);
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(GetTrack(p, 0)->si_BytesPerSample, 4);
-  Select(p, 500, 2700);
-  p->pi_PlayOptions = PLAYOPT_ONCE;
-  TogglePlay(p, 0);
-  RunUntilClosed();
+  PlayOnce(p, 500, 2700);
   EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(500, 2700))));
 }
 
@@ -469,10 +457,7 @@ TEST_F(PhysRenderTest, SpeedAboveTwoIsHeldAtTwo) {
 TEST_F(PhysRenderTest, MonoProjectFlagSumsBothChannels) {
   ProjektInfo* p = MakeRamp(2, 10000);
   p->pi_Flags |= PIF_MONO;
-  Select(p, 0, 1000);
-  p->pi_PlayOptions = PLAYOPT_ONCE;
-  TogglePlay(p, 0);
-  RunUntilClosed();
+  PlayOnce(p, 0, 1000);
   const std::vector<int16_t> got = Captured();
   ASSERT_EQ(got.size(), static_cast<size_t>(2 * kN));
   for (int32_t i = 0; i < kN; ++i) {

@@ -26,35 +26,18 @@
 #include "platform/msg/msg.h"
 #include "shell/frame.h"
 #include "shell/install.h"
-#include "tests/support/core_fixture.h"
+#include "tests/engine/null_device_fixture.h"
 #include "tests/support/projekt_builder.h"
 #include "view/install.h"
 
-class PlayTest : public CoreTest {
+class PlayTest : public NullDeviceTest {
  protected:
   // Samples per buffer and buffers in the ring of every test.
   static constexpr int32_t kN = 1000;
   static constexpr int32_t kBuffers = 4;
 
   void SetUp() override {
-    CoreTest::SetUp();
-    InstallView();
-    InstallEngine();
-    InstallShell();
-    setenv("TESSAROVEN_AUDIO", "null", 1);
-    ShutdownAudio();
-    ResetNullAudio();
-    dir = std::filesystem::temp_directory_path() /
-          ("tess_play_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    NullAudioConfig config;
-    config.captureDirectory = dir.string();
-    SetNullAudioConfig(config);
-    UseSimulatedClock(true);
-    StartFrameMessages(gate ? &Gate : nullptr);
-    InitPlayUnits();
+    StartNullDevice("tess_play_", gate, [this](NullAudioConfig& config) { config.captureDirectory = dir.string(); });
     TheSettings.RamBuffer = kN;
     TheSettings.TestBuffer = kN;
     TheSettings.BufferNumber = kBuffers;
@@ -64,22 +47,13 @@ class PlayTest : public CoreTest {
 
   void TearDown() override {
     ClosePlayUnits();
-    if (TheSampleBase)
-      for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
-        while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
+    DeleteAllProjekts();
     InitPlayUnits();
-    StopFrameMessages();
-    ShutdownAudio();
-    ResetNullAudio();
-    CoreTest::TearDown();
-    std::filesystem::remove_all(dir);
-    open = true;
+    StopNullDevice();
   }
 
-  // Messages wait while the gate is shut (a stalled ui loop).
-  static inline bool open = true;
+  // Messages wait while the gate is shut, when it is one.
   static inline bool gate = true;
-  static bool Gate() { return open; }
 
   // A physical project of 16-bit tracks; track t holds Value(t, i) at i.
   static int16_t Value(int track, int32_t i) {
@@ -117,6 +91,15 @@ class PlayTest : public CoreTest {
   static void Select(ProjektInfo* p, int32_t left, int32_t right) {
     p->pi_RangeInfo.ri_Left = left;
     p->pi_RangeInfo.ri_Right = right;
+  }
+
+  // [left, right) selected and played once, the clock run until the units
+  // closed.
+  void PlayOnce(ProjektInfo* p, int32_t left, int32_t right) {
+    Select(p, left, right);
+    p->pi_PlayOptions = PLAYOPT_ONCE;
+    TogglePlay(p, 0);
+    RunUntilClosed();
   }
 
   // Runs the clock in frame-timer steps until playback has ended and the
@@ -162,6 +145,5 @@ class PlayTest : public CoreTest {
     return v;
   }
 
-  std::filesystem::path dir;
   int made = 0;
 };

@@ -30,10 +30,10 @@
 #include "shell/frame.h"
 #include "shell/install.h"
 #include "shell/services/recording.h"
-#include "tests/support/core_fixture.h"
+#include "tests/engine/null_device_fixture.h"
 #include "view/install.h"
 
-class RecordTest : public CoreTest {
+class RecordTest : public NullDeviceTest {
  protected:
   struct Forward final : ShellRecording {
     void RunRecordParameterDialog(ProjektInfo*) override {}
@@ -47,24 +47,7 @@ class RecordTest : public CoreTest {
   };
 
   void SetUp() override {
-    CoreTest::SetUp();
-    InstallView();
-    InstallEngine();
-    InstallShell();
-    setenv("TESSAROVEN_AUDIO", "null", 1);
-    ShutdownAudio();
-    ResetNullAudio();
-    dir = std::filesystem::temp_directory_path() /
-          ("tess_rec_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    NullAudioConfig config;
-    config.inputDevices = 8;
-    SetNullAudioConfig(config);
-    UseSimulatedClock(true);
-    StartFrameMessages(&Gate);
-    InitPlayUnits();
+    StartNullDevice("tess_rec_", true, [](NullAudioConfig& config) { config.inputDevices = 8; });
     InstallRecordEngine();
     Service<ShellRecording>::Install(&forward);
     const std::string folder = dir.string() + "/";
@@ -85,20 +68,9 @@ class RecordTest : public CoreTest {
     for (auto& u : RecordUnits)
       if (u.ru_Handle || u.ru_Buffers[0]) CloseRecordUnit(&u);
     ClosePlayUnits();
-    if (TheSampleBase)
-      for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
-        while (auto* p = FirstEntry<ProjektInfo>(&l->list)) DeleteProjekt(p);
-    StopFrameMessages();
-    ShutdownAudio();
-    ResetNullAudio();
-    CoreTest::TearDown();
-    std::filesystem::remove_all(dir);
-    open = true;
+    DeleteAllProjekts();
+    StopNullDevice();
   }
-
-  // Messages wait while the gate is shut (a stalled ui loop).
-  static inline bool open = true;
-  static bool Gate() { return open; }
 
   static uint64_t ClockFrame(int32_t rate) {
     return static_cast<uint64_t>(static_cast<unsigned __int128>(MsgClockNowNs()) * static_cast<uint32_t>(rate) /
@@ -135,5 +107,4 @@ class RecordTest : public CoreTest {
   }
 
   Forward forward;
-  std::filesystem::path dir;
 };

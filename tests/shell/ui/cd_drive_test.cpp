@@ -67,6 +67,22 @@ class CdDriveTest : public ::testing::Test {
     TheSettings.Flags &= ~kFlagsSealedToc;
     program.reset();
   }
+  // A stereo VIP whose first track plays an 8-second take, its window
+  // active.
+  void OpenTakeInVip(ProjektInfo** vip, CTevMDIChildWnd** window) {
+    const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", 8 * 44100, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 2000))};
+    });
+    ASSERT_FALSE(wave.empty());
+    *vip = CreateNewVIP(4, 2);
+    ASSERT_NE(*vip, nullptr);
+    *window = CMainFrame::WindowOf(*vip);
+    ASSERT_NE(*window, nullptr);
+    ASSERT_NE(OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, *vip), nullptr);
+    program->App().Frame()->MdiArea()->setActiveSubWindow(*window);
+    QApplication::processEvents();
+  }
+
   std::unique_ptr<RunningProgram> program;
 };
 
@@ -76,17 +92,9 @@ TEST_F(CdDriveTest, MarkersUndoAndSealedTablesOfAStereoVip) {
   User user;
   user.failOnUnexpected = false;
   TheSettings.UndoFlags |= UNDO_VIP;
-  const std::string wave = WriteStereoWave16(home.Work() + "take.wav", 8 * 44100, [](int32_t i) {
-    return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 2000))};
-  });
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* vip = CreateNewVIP(4, 2);
-  ASSERT_NE(vip, nullptr);
-  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
-  ASSERT_NE(window, nullptr);
-  ASSERT_NE(OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(window);
-  QApplication::processEvents();
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
   CMainFrame* frame = app.Frame();
   auto at = [&](int32_t pos) { vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = pos; };
 
@@ -183,22 +191,13 @@ TEST_F(CdDriveTest, ARefusedTrackMarkerKeepsTheSelectionAndSaysWhy) {
 // count), then every marker removed through Tools > CD and brought back by
 // Edit > Undo where the drag left them; a second Undo takes the drag back.
 TEST_F(CdDriveTest, ATrackMarkerDraggedOneFrameThenRemoveAllAndUndo) {
-  const ProgramHome& home = program->Home();
   CTev4App& app = program->App();
   User user;
   user.failOnUnexpected = false;
   TheSettings.UndoFlags |= UNDO_VIP;
-  const std::string wave = WriteStereoWave16(home.Work() + "take.wav", 8 * 44100, [](int32_t i) {
-    return std::pair{static_cast<int16_t>(i % 3000), static_cast<int16_t>(-(i % 2000))};
-  });
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* vip = CreateNewVIP(4, 2);
-  ASSERT_NE(vip, nullptr);
-  CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
-  ASSERT_NE(window, nullptr);
-  ASSERT_NE(OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(window);
-  QApplication::processEvents();
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window->View()));
   CMainFrame* frame = app.Frame();
   vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 5 * 44100;

@@ -45,31 +45,6 @@
 
 namespace {
 
-std::vector<int16_t> TrackValues(SampleInfo* t) {
-  std::vector<int16_t> out(static_cast<size_t>(t->si_Length));
-  VPointer* vp = CreateVPointer(t, 0, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, out.data(), t->si_Length);
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
-
-template <class T>
-T* Control(QDialog* d, int id) {
-  T* c = d->findChild<T*>(QString::number(id));
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
-
-void Type(QLineEdit* field, const char* text) {
-  field->setFocus();
-  field->selectAll();
-  QTest::keyClick(field, Qt::Key_Delete);
-  QTest::keyClicks(field, text);
-}
-
-// Steps done one after the other while the dialog is the window on top, so
-// that a step that opens a file dialog leaves it to the user to answer.
-
 TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
   RunningProgram program("declip_drive");
   ASSERT_TRUE(program.Started());
@@ -82,14 +57,10 @@ TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
     const double d = (k % every) - every / 2.0;
     return static_cast<int16_t>(std::min(46000.0 * std::exp(-(d / 10) * (d / 10)) - 10000.0, 32767.0));
   };
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "clipped.wav", frames, [&](int32_t k) {
+  ProjektInfo* p = OpenStereoWave(program, "clipped.wav", frames, [&](int32_t k) {
     return std::pair<int16_t, int16_t>{bell(k, 500), static_cast<int16_t>(-bell(k, 700))};
   });
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   TheSettings.UndoFlags |= UNDO_RAM | UNDO_HD;
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = frames;
@@ -108,15 +79,15 @@ TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
   const std::string setup = DataDirectory() + "mine.dcl";
   // 323 and 326 as they are typed: "40" is held to 2, "19" to 1.
   script.steps.push_back([](QDialog* d) {
-    Type(Control<QLineEdit>(d, 323), "40");
+    TypeOver(Control<QLineEdit>(d, 323), "40");
     EXPECT_EQ(Control<QLineEdit>(d, 323)->text(), "2");
-    Type(Control<QLineEdit>(d, 326), "19");
+    TypeOver(Control<QLineEdit>(d, 326), "19");
     EXPECT_EQ(Control<QLineEdit>(d, 326)->text(), "1");
-    Type(Control<QLineEdit>(d, 326), "4");
+    TypeOver(Control<QLineEdit>(d, 326), "4");
   });
   // 324: -6 dB shows as the selection's height when the field is left.
   script.steps.push_back([p](QDialog* d) {
-    Type(Control<QLineEdit>(d, 324), "-6");
+    TypeOver(Control<QLineEdit>(d, 324), "-6");
     Control<QLineEdit>(d, 323)->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(p->pi_RangeInfo.ri_Upper, 16422);
@@ -135,7 +106,7 @@ TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
   // Load Setup after a change: the fields show the file again.
   script.steps.push_back([&user](QDialog* d) {
     EXPECT_EQ(user.dialogs.size(), size_t{1});
-    Type(Control<QLineEdit>(d, 326), "9");
+    TypeOver(Control<QLineEdit>(d, 326), "9");
     Control<QCheckBox>(d, 325)->setChecked(false);
     user.names.push_back("mine.dcl");
     QTest::mouseClick(Control<QPushButton>(d, 190), Qt::LeftButton);
@@ -145,7 +116,7 @@ TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
     EXPECT_EQ(Control<QLineEdit>(d, 323)->text(), "2");
     EXPECT_TRUE(Control<QCheckBox>(d, 325)->isChecked());
     // The level for the repair: -3 dB, so that the redrawn runs show.
-    Type(Control<QLineEdit>(d, 324), "-3");
+    TypeOver(Control<QLineEdit>(d, 324), "-3");
     Control<QLineEdit>(d, 323)->setFocus();
     // Preview plays on the null device; pressed again it stops.
     QTest::mouseClick(Control<QPushButton>(d, 3), Qt::LeftButton);
@@ -190,8 +161,7 @@ TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
     return std::pair<int16_t, int16_t>{bell(k, 500), static_cast<int16_t>(-bell(k, 700))};
   });
   ASSERT_NE(OpenPhysProjektFile(second, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
-  QApplication::processEvents();
+  ActivateWindowOf(program, vip);
   PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
   ASSERT_NE(o, nullptr);
   o->ple_Flags |= PLE_SELECTED;
@@ -205,8 +175,7 @@ TEST(DeclipDriveTest, TheDialogRepairsTheClippedRunsAndUndoTakesThemBack) {
   EXPECT_TRUE(script.steps.empty());
   EXPECT_NE(o->ple_StartSample, start);
   EXPECT_EQ(o->ple_Projekt->pi_Size, o->ple_EndSample);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
-  QApplication::processEvents();
+  ActivateWindowOf(program, vip);
   ASSERT_TRUE(app.Frame()->ExecuteCommand(32968));  // Edit > Undo
   o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
   ASSERT_NE(o, nullptr);

@@ -42,28 +42,6 @@
 
 namespace {
 
-std::vector<int16_t> TrackValues(SampleInfo* t) {
-  std::vector<int16_t> out(static_cast<size_t>(t->si_Length));
-  VPointer* vp = CreateVPointer(t, 0, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, out.data(), t->si_Length);
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
-
-template <class T>
-T* Control(QDialog* d, int id) {
-  T* c = d->findChild<T*>(QString::number(id));
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
-
-void Type(QLineEdit* field, const char* text) {
-  field->setFocus();
-  field->selectAll();
-  QTest::keyClick(field, Qt::Key_Delete);
-  QTest::keyClicks(field, text);
-}
-
 
 TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
   RunningProgram program("denoise_drive");
@@ -121,12 +99,12 @@ TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
   });
   // A strength beyond 40 is refused by OK.
   script.steps.push_back([&user](QDialog* w) {
-    Type(Control<QLineEdit>(w, 248), "41");
+    TypeOver(Control<QLineEdit>(w, 248), "41");
     QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
     EXPECT_TRUE(w->isVisible());
     ASSERT_FALSE(user.messages.empty());
     EXPECT_EQ(user.messages.back(), "Please enter a number between 0 and 40.");
-    Type(Control<QLineEdit>(w, 248), "4");
+    TypeOver(Control<QLineEdit>(w, 248), "4");
     user.names.push_back("hiss");
     QTest::mouseClick(Control<QPushButton>(w, 191), Qt::LeftButton);
   });
@@ -184,8 +162,7 @@ TEST(DenoiseDriveTest, TheDialogTakesTheHissOutAndKeepsTheUndoCopy) {
     EXPECT_NE(samples->findText("Elsewhere"), -1);
     QTest::mouseClick(Control<QPushButton>(w, 1), Qt::LeftButton);
   });
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  ActivateWindowOf(program, p);
   const std::vector<int16_t> reduced = TrackValues(GetTrack(p, 0));
   app.Frame()->ExecuteCommand(33241);
   EXPECT_TRUE(script.steps.empty());
@@ -294,8 +271,7 @@ TEST(DenoiseDriveTest, PresetsShowTheirValuesAndNewLearnFollowsTheLearnedNoise) 
     EXPECT_EQ(d.analyses, learned + 2);
     QTest::mouseClick(Control<QPushButton>(w, 2), Qt::LeftButton);
   });
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  ActivateWindowOf(program, p);
   EXPECT_TRUE(app.Frame()->ExecuteCommand(33241));
   EXPECT_EQ(opened, 2);
   EXPECT_TRUE(script.steps.empty());

@@ -23,6 +23,7 @@
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
 #include "model/projfile/session.h"
+#include "model/store/vpointer.h"
 #include "model/project/viewsection.h"
 #include "platform/audio/null_device.h"
 #include "platform/audio/wavfile.h"
@@ -35,6 +36,11 @@
 #include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/play/play_commands.h"
+#include "shell/ui/qt_services.h"
+#include "shell/playback.h"
+#include "engine/playunit.h"
+#include "model/project/objects.h"
+#include "platform/ui/services.h"
 #include "view/redraw.h"
 #include "view/ui/draw/draw.h"
 
@@ -102,7 +108,7 @@ void EndProgramRun() {
 }
 
 RunningProgram::RunningProgram(const std::string& tag, ProgramStart start)
-    : home_(tag, start == ProgramStart::NewUser) {
+    : home_(tag, start != ProgramStart::Quiet) {
   StartProgramRun();
   if (start == ProgramStart::Quiet) {
     std::filesystem::create_directories(std::filesystem::path(ProgramProfilePath()).parent_path());
@@ -110,6 +116,21 @@ RunningProgram::RunningProgram(const std::string& tag, ProgramStart start)
                               ProgramProfilePath());
   }
   app_ = std::make_unique<CTev4App>();
+  QTimer starting;
+  if (start == ProgramStart::NewUserGreeted) {
+    QObject::connect(&starting, &QTimer::timeout, [this] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      if (d->objectName() == "RecordParameterDialog") {
+        d->reject();
+      } else if (!d->property("escaped").toBool()) {
+        d->setProperty("escaped", true);
+        greeting_ = d->windowTitle().toStdString();
+        QTest::keyPress(d, Qt::Key_Escape);
+      }
+    });
+    starting.start(10);
+  }
   started_ = app_->InitInstance(start == ProgramStart::Quiet ? std::vector<std::string>{"-e"}
                                                              : std::vector<std::string>{});
 }
@@ -124,33 +145,51 @@ RunningProgram::~RunningProgram() {
   EndProgramRun();
 }
 
-NewUserProgram::NewUserProgram(const std::string& tag) : home_(tag, /*fresh=*/true) {
-  StartProgramRun();
-  app_ = std::make_unique<CTev4App>();
-  QTimer starting;
-  QObject::connect(&starting, &QTimer::timeout, [this] {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!d) return;
-    if (d->objectName() == "RecordParameterDialog") {
-      d->reject();
-    } else if (!d->property("escaped").toBool()) {
-      d->setProperty("escaped", true);
-      greeting_ = d->windowTitle().toStdString();
-      QTest::keyPress(d, Qt::Key_Escape);
-    }
-  });
-  starting.start(10);
-  started_ = app_->InitInstance({});
+void ProgramDriveTest::SetUp() {
+  program = std::make_unique<RunningProgram>(tag_);
+  ASSERT_TRUE(program->Started());
+  app = &program->App();
 }
 
-NewUserProgram::~NewUserProgram() {
-  if (app_ && app_->Frame()) {
-    for (CTevMDIChildWnd* w : app_->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
-    app_->Frame()->close();
-    app_->ExitInstance();
-  }
-  app_.reset();
-  EndProgramRun();
+ProjektInfo* ProgramDriveTest::Open(const std::string& name, int32_t frames,
+                                    const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame) {
+  return OpenStereoWave(*program, name, frames, frame);
+}
+
+void ProgramDriveTest::Activate(ProjektInfo* p) {
+  ActivateWindowOf(*program, p);
+  ASSERT_EQ(app->Frame()->ActiveChild(), CMainFrame::WindowOf(p));
+}
+
+void FrameDriveTest::SetUp() {
+  CoreTest::SetUp();
+  home = std::make_unique<ProgramHome>(tag_);
+  CaptureNullAudioIn(*home);
+  InstallProgramServices();
+  Configure();
+  frame = new CMainFrame;
+  services = std::make_unique<QtUiServices>(frame);
+  SetUiServices(services.get());
+  EngineInitPlayListLock();
+  frame->resize(width_, height_);
+  frame->show();
+  QApplication::processEvents();
+}
+
+void FrameDriveTest::TearDown() {
+  if (vip)
+    for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
+      while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
+  StopPlay();
+  ClosePlayUnits();
+  CloseWindows();
+  delete frame;
+  SetUiServices(ui.get());
+  services.reset();
+  InitPlayUnits();
+  ReleaseProgramHooks();
+  CoreTest::TearDown();
+  home.reset();
 }
 
 std::unique_ptr<QTimer> CancelStartRecordDialog() {
@@ -332,6 +371,14 @@ std::vector<int32_t> ColumnsNotSilentThenLoud(const QImage& picture, const ViewS
   return wrong;
 }
 
+std::pair<int16_t, int16_t> TakeFrame(int32_t i) {
+  return {static_cast<int16_t>(i % 3000 * 7 - 10000), static_cast<int16_t>(-(i % 2000) * 9)};
+}
+
+std::pair<int16_t, int16_t> SawFrame(int32_t i) {
+  return {static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
+}
+
 std::string WriteHissThenToneWave(const std::string& path, int32_t rate, int32_t hissFrames, int32_t frames) {
   auto hiss = [](uint32_t at) {
     at = (at ^ 61u) ^ (at >> 16);
@@ -380,4 +427,50 @@ DialogSteps::DialogSteps() {
     busy_ = false;
   });
   timer_.start(5);
+}
+
+ProjektInfo* OpenStereoWave(const RunningProgram& program, const std::string& name, int32_t frames,
+                            const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame) {
+  const std::string wave = WriteStereoWave16(program.Home().Work() + name, frames, frame);
+  if (wave.empty()) {
+    ADD_FAILURE() << name << " could not be written";
+    return nullptr;
+  }
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  if (p) ActivateWindowOf(program, p);
+  return p;
+}
+
+void ActivateWindowOf(const RunningProgram& program, ProjektInfo* p) {
+  program.App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+}
+
+std::vector<int16_t> TrackValues(SampleInfo* t) { return TrackValues(t, 0, t->si_Length); }
+
+std::vector<int16_t> TrackValues(SampleInfo* t, int32_t at, int32_t count) {
+  std::vector<int16_t> out(static_cast<size_t>(count));
+  VPointer* vp = CreateVPointer(t, at, VP_READ, 2, "TEST", __LINE__, 0);
+  ReadSamples(vp, out.data(), count);
+  FreeVPointer(vp, "TEST", __LINE__);
+  return out;
+}
+
+std::vector<int16_t> StereoFrames(ProjektInfo* p, int32_t from, int32_t to) {
+  return TrackValues(GetTrack(p, 0), from * 2, (to - from) * 2);
+}
+
+void TypeOver(QLineEdit* field, const char* text) {
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClick(field, Qt::Key_Delete);
+  QTest::keyClicks(field, text);
+}
+
+void DialogSteps::Drive(User& user, const std::string& name) {
+  user.answer = [this, name](QDialog* d) {
+    if (d->objectName().toStdString() != name) return false;
+    dialog = d;
+    return true;
+  };
 }

@@ -3,7 +3,11 @@
 // the program's folders, stereo wave files to open, a user at the keyboard
 // who answers each modal window as it comes up, and the checks of a drawn
 // window's picture. Qt's offscreen platform, the null audio device.
+#include <gtest/gtest.h>
+
+#include <QDialog>
 #include <QImage>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <deque>
@@ -14,9 +18,15 @@
 #include <utility>
 #include <vector>
 
+#include "shell/ui/qt_services.h"
+#include "tests/support/core_fixture.h"
+
+class CMainFrame;
 class CTev4App;
-class QDialog;
 class QFileDialog;
+class QLineEdit;
+struct ProjektInfo;
+struct SampleInfo;
 struct ViewSection;
 
 // A temporary folder with config, data, runtime, home, work and capture in
@@ -56,8 +66,12 @@ void EndProgramRun();
 // so no box and no window comes up in the way. NewUser: as a new user starts
 // it from the desktop, in a fresh home, with no profile and no argument: the
 // tip of the day, and NEW.VIP with its record dialog, come up and are a
-// User's to answer (one made before the program).
-enum class ProgramStart { Quiet, NewUser };
+// User's to answer (one made before the program). NewUserGreeted: the same
+// start, its windows answered by the program's own look: the record dialog
+// cancelled as it shows, the box that greets the user (the Tip of the Day or
+// About) given the Escape key as a user closes it (only the press arrives,
+// its release going to another window).
+enum class ProgramStart { Quiet, NewUser, NewUserGreeted };
 
 // The whole program started in a home of its own (tag); when the test ends
 // every window closes unasked and the run is let go.
@@ -72,31 +86,8 @@ class RunningProgram {
   bool Started() const { return started_; }
   CTev4App& App() const { return *app_; }
   const ProgramHome& Home() const { return home_; }
-
- private:
-  ProgramHome home_;
-  std::unique_ptr<CTev4App> app_;
-  bool started_ = false;
-};
-
-// The whole program started as a new user starts it: a fresh home of its
-// own (tag) as ProgramStart::NewUser has it, the default settings, no
-// arguments, so the start-up VIP opens with
-// its record dialog (cancelled as it shows) and a box greets the user (the
-// Tip of the Day or About), which gets the Escape key as a user closes it;
-// only the press arrives, its release going to another window. When the
-// test ends every window closes unasked and the run is let go.
-class NewUserProgram {
- public:
-  explicit NewUserProgram(const std::string& tag);
-  ~NewUserProgram();
-  NewUserProgram(const NewUserProgram&) = delete;
-  NewUserProgram& operator=(const NewUserProgram&) = delete;
-
-  bool Started() const { return started_; }
-  CTev4App& App() const { return *app_; }
-  const ProgramHome& Home() const { return home_; }
-  // The title of the box that greeted the user ("" when none did).
+  // The title of the box that greeted the user on a NewUserGreeted start
+  // ("" when none did).
   const std::string& Greeting() const { return greeting_; }
 
  private:
@@ -104,6 +95,54 @@ class NewUserProgram {
   std::unique_ptr<CTev4App> app_;
   bool started_ = false;
   std::string greeting_;
+};
+
+// A test of its own program, started quiet in a home named by `tag` before
+// the test and let go after it, with the steps every such test takes.
+class ProgramDriveTest : public ::testing::Test {
+ protected:
+  explicit ProgramDriveTest(std::string tag) : tag_(std::move(tag)) {}
+  void SetUp() override;
+  void TearDown() override { program.reset(); }
+
+  // A stereo wave (frame i being frame(i)) written to the work folder and
+  // opened; null when the wave could not be written or opened.
+  ProjektInfo* Open(const std::string& name, int32_t frames,
+                    const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame);
+  // The project's window made the active one; it must then be.
+  void Activate(ProjektInfo* p);
+
+  std::unique_ptr<RunningProgram> program;
+  CTev4App* app = nullptr;
+
+ private:
+  std::string tag_;
+};
+
+// The main frame, shown, with the real Qt services and the play engine on
+// the null device (what it plays kept in the capture folder) in a home of the
+// test's own (tag), without the program object around it.
+class FrameDriveTest : public CoreTest {
+ protected:
+  explicit FrameDriveTest(std::string tag, int width = 900, int height = 600)
+      : tag_(std::move(tag)), width_(width), height_(height) {}
+  void SetUp() override;
+  void TearDown() override;
+  // The settings the frame starts with.
+  virtual void Configure() {}
+  // The test's own windows closed once play has stopped, before the frame.
+  virtual void CloseWindows() {}
+
+  CMainFrame* frame = nullptr;
+  // Its objects let go of their source before the windows close in whatever
+  // order.
+  ProjektInfo* vip = nullptr;
+  std::unique_ptr<QtUiServices> services;
+  std::unique_ptr<ProgramHome> home;
+
+ private:
+  std::string tag_;
+  int width_, height_;
 };
 
 // The record dialog that a start with the start-up VIP opens is closed with
@@ -126,10 +165,15 @@ std::string WriteStereoWave16(const std::string& path, int32_t frames,
 // reductions' material, its noise sample the first `hissFrames` frames.
 std::string WriteHissThenToneWave(const std::string& path, int32_t rate, int32_t hissFrames, int32_t frames);
 
+// Frame i of a take: a saw on the left, a falling one on the right.
+std::pair<int16_t, int16_t> TakeFrame(int32_t i);
+// Frame i of two saw teeth of different lengths and heights, left and right:
+// material every effect changes.
+std::pair<int16_t, int16_t> SawFrame(int32_t i);
+
 // That wave opened in the program, its hiss taken by Effects > Get Noise
 // Sample, and its window active again with the hiss still marked: where both
 // noise reductions start. Null when the wave, the open or the sample failed.
-struct ProjektInfo;
 ProjektInfo* OpenHissWithNoiseSample(const RunningProgram& program, int32_t rate, int32_t hissFrames,
                                      int32_t frames);
 
@@ -194,8 +238,35 @@ class DialogSteps {
   std::deque<std::function<void(QDialog*)>> steps;
   QDialog* dialog = nullptr;
   DialogSteps();
+  // The user hands every dialog named `name` to these steps, and answers
+  // the others as before.
+  void Drive(User& user, const std::string& name);
 
  private:
   QTimer timer_;
   bool busy_ = false;
 };
+
+// A 16-bit stereo wave of `frames` frames written to the work folder under
+// `name` (frame i being frame(i)) and opened in the program, its window the
+// active one; null when the wave or the open failed.
+ProjektInfo* OpenStereoWave(const RunningProgram& program, const std::string& name, int32_t frames,
+                            const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame);
+// The project's window made the active one, as a click on it does.
+void ActivateWindowOf(const RunningProgram& program, ProjektInfo* p);
+
+// A track's values: all of them, or `count` from value `at` on.
+std::vector<int16_t> TrackValues(SampleInfo* t);
+std::vector<int16_t> TrackValues(SampleInfo* t, int32_t at, int32_t count);
+// Frames [from, to) of a stereo project's first track as left, right pairs.
+std::vector<int16_t> StereoFrames(ProjektInfo* p, int32_t from, int32_t to);
+
+// A dialog's control by its id; one that is not there fails the test.
+template <class T>
+T* Control(QDialog* d, int id) {
+  T* c = d->findChild<T*>(QString::number(id));
+  EXPECT_NE(c, nullptr) << id;
+  return c;
+}
+// The field's text typed over as a user does: all selected, deleted, typed.
+void TypeOver(QLineEdit* field, const char* text);

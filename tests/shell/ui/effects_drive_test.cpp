@@ -42,14 +42,6 @@
 
 namespace {
 
-// Frames [from, to) of a stereo project's first track as left, right pairs.
-std::vector<int16_t> Frames(ProjektInfo* p, int32_t from, int32_t to) {
-  std::vector<int16_t> v(static_cast<size_t>(to - from) * 2);
-  VPointer* vp = CreateVPointer(GetTrack(p, 0), from * 2, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
-  FreeVPointer(vp, "TEST", __LINE__);
-  return v;
-}
 
 TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakesTheLastBack) {
   RunningProgram program("effects_drive");
@@ -63,12 +55,8 @@ TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakes
     const int sign = i % 2 ? 1 : -1;
     return std::pair{static_cast<int16_t>(400 + sign * 100), static_cast<int16_t>(-100 + sign * 25)};
   };
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, frame);
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* p = OpenStereoWave(program, "take.wav", frames, frame);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
   CMainFrame* f = app.Frame();
   const auto enabled = [f](int id) { return f->QueryCommandState(id).Enabled(); };
@@ -92,11 +80,11 @@ TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakes
   EXPECT_TRUE(enabled(33260));
   EXPECT_TRUE(enabled(226));
 
-  const std::vector<int16_t> before = Frames(p, 0, frames);
+  const std::vector<int16_t> before = StereoFrames(p, 0, frames);
   const int32_t changes = p->pi_Changes;
   ASSERT_TRUE(enabled(33197));
   ASSERT_TRUE(f->ExecuteCommand(33197));  // Effects > Remove DC Offset
-  std::vector<int16_t> after = Frames(p, 0, frames);
+  std::vector<int16_t> after = StereoFrames(p, 0, frames);
   EXPECT_EQ(after[2 * 1999], before[2 * 1999]);
   EXPECT_EQ(after[2 * 2000], before[2 * 2000] - 400);
   EXPECT_EQ(after[2 * 2000 + 1], before[2 * 2000 + 1] + 100);
@@ -107,7 +95,7 @@ TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakes
 
   const std::vector<int16_t> offsetFree = after;
   ASSERT_TRUE(f->ExecuteCommand(33257));  // Effects > Switch Channels
-  after = Frames(p, 0, frames);
+  after = StereoFrames(p, 0, frames);
   EXPECT_EQ(after[2 * 5000], offsetFree[2 * 5000 + 1]);
   EXPECT_EQ(after[2 * 5000 + 1], offsetFree[2 * 5000]);
   EXPECT_EQ(after[2 * 100], offsetFree[2 * 100]);
@@ -116,7 +104,7 @@ TEST(EffectsDriveTest, RemoveDCOffsetAndSwitchChannelsChangeTheRangeAndUndoTakes
   // physical project's Edit > Undo is greyed: only a VIP keeps levels).
   ProjektInfo* undo = GetUndoBackup();
   ASSERT_NE(undo, nullptr);
-  EXPECT_EQ(Frames(undo, 0, frames), offsetFree);
+  EXPECT_EQ(StereoFrames(undo, 0, frames), offsetFree);
 }
 
 // On a VIP: Normalize Object sets the selected object's volume, Remove DC
@@ -151,13 +139,13 @@ TEST(EffectsDriveTest, OnAVipNormalizeObjectAndRemoveDCOffsetThenUndo) {
   const uint32_t normalized = o->ple_Volume;
 
   const int32_t levels = vip->pi_UndoList.count;
-  const std::vector<int16_t> before = Frames(source, 0, 20000);
+  const std::vector<int16_t> before = StereoFrames(source, 0, 20000);
   ASSERT_TRUE(f->QueryCommandState(33197).Enabled());
   User user;
   user.presses.push_back("Continue");  // the wave itself changes
   ASSERT_TRUE(f->ExecuteCommand(33197));  // Effects > Remove DC Offset
   EXPECT_EQ(user.questions.size(), 1u);
-  const std::vector<int16_t> after = Frames(source, 0, 20000);
+  const std::vector<int16_t> after = StereoFrames(source, 0, 20000);
   EXPECT_EQ(after[2 * 100], before[2 * 100] - 300);
   EXPECT_EQ(after[2 * 100 + 1], before[2 * 100 + 1]);
   // The audio changed in place is no undo level: Undo would not bring it back.
@@ -202,26 +190,23 @@ TEST(EffectsDriveTest, NormalizeFileThroughItsDialogIntoACopyThenOnAVipWithUndo)
     });
     return true;
   };
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", 20000, [](int32_t i) {
+  ProjektInfo* p = OpenStereoWave(program, "take.wav", 20000, [](int32_t i) {
     const int16_t v = static_cast<int16_t>(i % 2 ? 8000 : -8000);
     return std::pair{v, static_cast<int16_t>(v / 2)};
   });
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  const std::string wave = program.Home().Work() + "take.wav";
   CMainFrame* f = app.Frame();
   TheSettings.UndoFunctionFlags = 0xFFFFFFFF;
   p->pi_RangeInfo.ri_Left = 2000;
   p->pi_RangeInfo.ri_Right = 12000;
-  const std::vector<int16_t> before = Frames(p, 0, 20000);
+  const std::vector<int16_t> before = StereoFrames(p, 0, 20000);
   ASSERT_TRUE(f->QueryCommandState(32873).Enabled());
   ASSERT_TRUE(f->ExecuteCommand(32873));  // Effects > Normalize > Normalize File (phys.)...
   EXPECT_TRUE(previewed);
   ASSERT_EQ(p->pi_Size, 30000);
-  EXPECT_EQ(Frames(p, 0, 20000), before);
-  const std::vector<int16_t> copy = Frames(p, 20000, 30000);
+  EXPECT_EQ(StereoFrames(p, 0, 20000), before);
+  const std::vector<int16_t> copy = StereoFrames(p, 20000, 30000);
   // Half of full scale over a peak of 8000.
   EXPECT_NEAR(copy[0], -16383, 2);
   EXPECT_NEAR(copy[1], -8191, 2);
@@ -288,14 +273,14 @@ TEST(EffectsDriveTest, AnExtensibleRecordWaveOfFfmpegOpensAndTakesAnEffect) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->pi_Rate, 96000);
   EXPECT_EQ(p->pi_Size, frames);
-  EXPECT_EQ(Frames(p, 0, frames), theirs);
+  EXPECT_EQ(StereoFrames(p, 0, frames), theirs);
   CMainFrame* f = program.App().Frame();
   f->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
   QApplication::processEvents();
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = frames;
   ASSERT_TRUE(f->ExecuteCommand(33257));  // Effects > Switch Channels
-  const std::vector<int16_t> after = Frames(p, 0, frames);
+  const std::vector<int16_t> after = StereoFrames(p, 0, frames);
   for (int32_t i : {0, 1000, frames - 1}) {
     EXPECT_EQ(after[2 * i], theirs[2 * i + 1]) << i;
     EXPECT_EQ(after[2 * i + 1], theirs[2 * i]) << i;

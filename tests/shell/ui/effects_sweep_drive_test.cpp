@@ -173,11 +173,7 @@ TEST_F(EffectsSweepDriveTest, ABadValueIsRefusedWithAMessage) {
       p->pi_RangeInfo.ri_Right = 15000;
       User user;
       DialogSteps script;
-      user.answer = [&](QDialog* d) {
-        if (d->objectName() != f.dialog) return false;
-        script.dialog = d;
-        return true;
-      };
+      script.Drive(user, f.dialog);
       bool stayed = false;
       script.steps.push_back([&](QDialog* d) {
         Type(d, f.edit, bad);

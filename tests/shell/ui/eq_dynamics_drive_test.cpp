@@ -36,13 +36,6 @@
 
 namespace {
 
-std::vector<int16_t> Frames(ProjektInfo* p, int32_t from, int32_t to) {
-  std::vector<int16_t> v(static_cast<size_t>(to - from) * 2);
-  VPointer* vp = CreateVPointer(GetTrack(p, 0), from * 2, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
-  FreeVPointer(vp, "TEST", __LINE__);
-  return v;
-}
 
 // A button of the dialog clicked once its modal loop runs again (a file
 // dialog it opens is answered by the user meanwhile).
@@ -91,14 +84,8 @@ TEST(EQDynamicsDriveTest, EachDialogThroughItsCommandThenUndoOrTheCopy) {
   CTev4App& app = program.App();
   if (!service::IsInstalled("equalizer dialogs")) GTEST_SKIP() << "the equalizer dialogs are not there";
   const int32_t frames = 40000;
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
-    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
-  });
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* p = OpenStereoWave(program, "take.wav", frames, SawFrame);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
   CMainFrame* f = app.Frame();
   User user;
@@ -145,16 +132,16 @@ TEST(EQDynamicsDriveTest, EachDialogThroughItsCommandThenUndoOrTheCopy) {
       if (++step >= r.steps.size()) ClickLater(d, "1");
       return true;
     };
-    const std::vector<int16_t> before = Frames(p, 0, frames);
+    const std::vector<int16_t> before = StereoFrames(p, 0, frames);
     const int32_t size = p->pi_Size;
     ASSERT_TRUE(f->QueryCommandState(r.command).Enabled());
     ASSERT_TRUE(f->ExecuteCommand(r.command));
     EXPECT_GE(step, r.steps.size());
-    const std::vector<int16_t> after = Frames(p, 0, frames);
+    const std::vector<int16_t> after = StereoFrames(p, 0, frames);
     if (r.copy) {
       EXPECT_EQ(p->pi_Size, size + 28000);
       EXPECT_EQ(after, before);
-      EXPECT_NE(Frames(p, size, size + 28000), std::vector<int16_t>(before.begin() + 4000, before.begin() + 60000));
+      EXPECT_NE(StereoFrames(p, size, size + 28000), std::vector<int16_t>(before.begin() + 4000, before.begin() + 60000));
       continue;
     }
     EXPECT_NE(after, before);
@@ -167,7 +154,7 @@ TEST(EQDynamicsDriveTest, EachDialogThroughItsCommandThenUndoOrTheCopy) {
     ASSERT_NE(p, nullptr);
     if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) app.Frame()->MdiArea()->setActiveSubWindow(w);
     QApplication::processEvents();
-    EXPECT_EQ(Frames(p, 0, frames), before);
+    EXPECT_EQ(StereoFrames(p, 0, frames), before);
   }
   EXPECT_TRUE(user.unexpected.empty());
 }
@@ -182,14 +169,8 @@ TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
   CTev4App& app = program.App();
   if (!service::IsInstalled("equalizer dialogs")) GTEST_SKIP() << "the equalizer dialogs are not there";
   const int32_t frames = 20000;
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
-    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
-  });
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* p = OpenStereoWave(program, "take.wav", frames, SawFrame);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   CMainFrame* f = app.Frame();
   struct Case {
     const char* name;
@@ -228,18 +209,14 @@ TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
        },
        nullptr, "between 1 and 500"},
   };
-  const std::vector<int16_t> before = Frames(p, 0, frames);
+  const std::vector<int16_t> before = StereoFrames(p, 0, frames);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     p->pi_RangeInfo.ri_Left = 2000;
     p->pi_RangeInfo.ri_Right = 15000;
     User user;
     DialogSteps script;
-    user.answer = [&](QDialog* d) {
-      if (d->objectName() != c.dialog) return false;
-      script.dialog = d;
-      return true;
-    };
+    script.Drive(user, c.dialog);
     bool stayed = false;
     script.steps.push_back([&](QDialog* d) {
       SetCopy(d, c.dialog == std::string("1538") ? "308" : "302", false);
@@ -259,7 +236,7 @@ TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
       return m.find(c.said) != std::string::npos;
     });
     EXPECT_EQ(said, c.test ? 2u : 1u);
-    EXPECT_EQ(Frames(p, 0, frames), before);
+    EXPECT_EQ(StereoFrames(p, 0, frames), before);
     EXPECT_TRUE(user.unexpected.empty());
   }
 }
@@ -276,9 +253,7 @@ TEST(EQDynamicsDriveTest, ASetupThatCannotBeWrittenIsSaid) {
   CTev4App& app = program.App();
   if (!service::IsInstalled("equalizer dialogs")) GTEST_SKIP() << "the equalizer dialogs are not there";
   const std::string work = program.Home().Work();
-  const std::string wave = WriteStereoWave16(work + "take.wav", 6000, [](int32_t i) {
-    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
-  });
+  const std::string wave = WriteStereoWave16(work + "take.wav", 6000, SawFrame);
   ASSERT_FALSE(wave.empty());
   // The convolution takes its impulse from another open project.
   ASSERT_NE(OpenProjektByName(WriteStereoWave16(work + "impulse.wav", 300, [](int32_t i) {
@@ -301,7 +276,7 @@ TEST(EQDynamicsDriveTest, ASetupThatCannotBeWrittenIsSaid) {
   };
   // The file dialog makes a folder that is not there; a file is in the way.
   const std::string target = wave + "/setup";
-  const std::vector<int16_t> before = Frames(p, 0, 6000);
+  const std::vector<int16_t> before = StereoFrames(p, 0, 6000);
   for (const Dialog& c : dialogs) {
       SCOPED_TRACE(c.name);
       f->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
@@ -310,11 +285,7 @@ TEST(EQDynamicsDriveTest, ASetupThatCannotBeWrittenIsSaid) {
       p->pi_RangeInfo.ri_Right = 5000;
       User user;
       DialogSteps script;
-      user.answer = [&](QDialog* d) {
-        if (d->objectName() != c.dialog) return false;
-        script.dialog = d;
-        return true;
-      };
+      script.Drive(user, c.dialog);
       bool stayed = false;
       script.steps.push_back([&](QDialog* d) {
         user.names.push_back(target);
@@ -329,7 +300,7 @@ TEST(EQDynamicsDriveTest, ASetupThatCannotBeWrittenIsSaid) {
       EXPECT_TRUE(stayed);
       EXPECT_EQ(user.messages, std::vector<std::string>{"Cannot open File\n " + target + c.ext + "\n"});
       EXPECT_FALSE(std::filesystem::exists(target + c.ext));
-      EXPECT_EQ(Frames(p, 0, 6000), before);
+      EXPECT_EQ(StereoFrames(p, 0, 6000), before);
       EXPECT_TRUE(user.unexpected.empty());
     }
 }

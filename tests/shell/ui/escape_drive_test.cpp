@@ -61,13 +61,13 @@ std::vector<int16_t> Values(SampleInfo* t, int32_t count) {
 class EscapeDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program = std::make_unique<NewUserProgram>("escape_drive");
+    program = std::make_unique<RunningProgram>("escape_drive", ProgramStart::NewUserGreeted);
     ASSERT_TRUE(program->Started());
     ASSERT_FALSE(program->Greeting().empty()) << "a box greets the new user";
     frame = program->App().Frame();
   }
   void TearDown() override { program.reset(); }
-  std::unique_ptr<NewUserProgram> program;
+  std::unique_ptr<RunningProgram> program;
   CMainFrame* frame = nullptr;
 };
 

@@ -69,13 +69,6 @@ double LevelDb(const std::vector<int16_t>& v, double hz) {
   return 20 * std::log10(std::hypot(re, im) / double(v.size()));
 }
 
-template <class T>
-T* Control(QDialog* d, int id) {
-  T* c = d->findChild<T*>(QString::number(id));
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
-
 void Mouse(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
   QMouseEvent e(type, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::LeftButton, buttons, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
@@ -268,11 +261,7 @@ TEST(FFTFilterDriveTest, MatchWithoutAnAnalysisRefusesOkAndLeavesTheFile) {
 
   User user;
   DialogSteps script;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "226") return false;
-    script.dialog = d;
-    return true;
-  };
+  script.Drive(user, "226");
   bool stayed = false;
   script.steps.push_back([](QDialog* d) {
     Control<QRadioButton>(d, 345)->click();  // Edit-Mode Direct/Match

@@ -61,40 +61,18 @@ void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button,
   QApplication::sendEvent(w, &e);
 }
 
-class MixerDriveTest : public CoreTest {
+class MixerDriveTest : public FrameDriveTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    home = std::make_unique<ProgramHome>("mixer_drive");
-    CaptureNullAudioIn(*home);
-    InstallProgramServices();
+  MixerDriveTest() : FrameDriveTest("mixer_drive") {}
+  void Configure() override {
     TheSettings.PlayDevice = 0;
-    TheSettings.StudioBuffer = 1000;
     TheSettings.BufferNumber = 4;
+    TheSettings.StudioBuffer = 1000;
     TheSettings.ObjectDef1 |= WINFLAG_HEADERS | WINFLAG_METERS;
-    frame = new CMainFrame;
-    services = std::make_unique<QtUiServices>(frame);
-    SetUiServices(services.get());
-    EngineInitPlayListLock();
-    frame->resize(900, 600);
-    frame->show();
-    QApplication::processEvents();
   }
-  void TearDown() override {
-    if (vip)
-      for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
-        while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
-    StopPlay();
-    ClosePlayUnits();
+  void CloseWindows() override {
     CloseMixerWindow();
     QApplication::processEvents();
-    delete frame;
-    SetUiServices(ui.get());
-    services.reset();
-    InitPlayUnits();
-    ReleaseProgramHooks();
-    CoreTest::TearDown();
-    home.reset();
   }
 
   int Check(int id) {
@@ -149,10 +127,6 @@ class MixerDriveTest : public CoreTest {
     return WavSamples16(wav);
   }
 
-  CMainFrame* frame = nullptr;
-  ProjektInfo* vip = nullptr;
-  std::unique_ptr<QtUiServices> services;
-  std::unique_ptr<ProgramHome> home;
 };
 
 TEST_F(MixerDriveTest, WindowItemAndMOpenTheMixerInBothSizesAtTheirPlaces) {

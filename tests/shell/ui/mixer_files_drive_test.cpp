@@ -101,43 +101,24 @@ std::string Shell(const std::string& command) {
   return out;
 }
 
-class MixerFilesDriveTest : public CoreTest {
+class MixerFilesDriveTest : public FrameDriveTest {
  protected:
+  MixerFilesDriveTest() : FrameDriveTest("mixer_files_drive") {}
   void SetUp() override {
     setenv("LV2_PATH", TESS_TEST_LV2_PATH, 1);
     setenv("TESSAROVEN_LV2_PROBE", TESS_LV2_PROBE, 1);
-    CoreTest::SetUp();
-    home = std::make_unique<ProgramHome>("mixer_files_drive");
-    dir = home->Dir();
-    CaptureNullAudioIn(*home);
-    InstallProgramServices();
-    TheSettings.PlayDevice = 0;
-    TheSettings.StudioBuffer = 1000;
-    TheSettings.BufferNumber = 4;
-    TheSettings.HDDirectory = dir.string() + "/";
-    frame = new CMainFrame;
-    services = std::make_unique<QtUiServices>(frame);
-    SetUiServices(services.get());
-    EngineInitPlayListLock();
-    frame->resize(900, 600);
-    frame->show();
-    QApplication::processEvents();
+    FrameDriveTest::SetUp();
   }
-  void TearDown() override {
-    if (vip)
-      for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
-        while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
-    StopPlay();
-    ClosePlayUnits();
+  void Configure() override {
+    TheSettings.PlayDevice = 0;
+    TheSettings.BufferNumber = 4;
+    dir = home->Dir();
+    TheSettings.StudioBuffer = 1000;
+    TheSettings.HDDirectory = dir.string() + "/";
+  }
+  void CloseWindows() override {
     CloseMixerWindow();
     QApplication::processEvents();
-    delete frame;
-    SetUiServices(ui.get());
-    services.reset();
-    InitPlayUnits();
-    ReleaseProgramHooks();
-    CoreTest::TearDown();
-    home.reset();
   }
 
   std::string Wave(const char* name, int32_t frames, int step, int offset) {
@@ -256,10 +237,25 @@ class MixerFilesDriveTest : public CoreTest {
     return WavFile(out);
   }
 
-  CMainFrame* frame = nullptr;
-  ProjektInfo* vip = nullptr;
-  std::unique_ptr<QtUiServices> services;
-  std::unique_ptr<ProgramHome> home;
+  // The mix's window, once shown, under its own name and length, its first
+  // picture the mix: View > Graphic Refresh draws the same again.
+  void ShowsTheMixAtOnce(ProjektInfo* mix) {
+    QApplication::processEvents();
+    CTevMDIChildWnd* w = CMainFrame::WindowOf(mix);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle().indexOf("L: 0"), -1) << w->windowTitle().toStdString();
+    const std::string title = w->windowTitle().toStdString();
+    ViewCanvas* c = CanvasOf(mix);
+    ASSERT_NE(c, nullptr);
+    const QImage first = c->Image().copy();
+    frame->MdiArea()->setActiveSubWindow(w);
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
+    QApplication::processEvents();
+    EXPECT_TRUE(c->Image() == first) << "the first picture is not the mix";
+    EXPECT_EQ(w->windowTitle().toStdString(), title);
+  }
+
   fs::path dir;
   User user;
 };
@@ -311,20 +307,7 @@ TEST_F(MixerFilesDriveTest, TheBouncesWindowShowsTheMixOnceItIsDone) {
   ProjektInfo* out = Bounce([](QDialog*) {}, "out.hdp");
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(hook.painted, 1);
-  QApplication::processEvents();
-  CTevMDIChildWnd* w = CMainFrame::WindowOf(out);
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->windowTitle().indexOf("L: 0"), -1) << w->windowTitle().toStdString();
-  const std::string title = w->windowTitle().toStdString();
-  ViewCanvas* c = CanvasOf(out);
-  ASSERT_NE(c, nullptr);
-  const QImage first = c->Image().copy();
-  frame->MdiArea()->setActiveSubWindow(w);
-  QApplication::processEvents();
-  ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
-  QApplication::processEvents();
-  EXPECT_TRUE(c->Image() == first) << "the first picture is not the mix";
-  EXPECT_EQ(w->windowTitle().toStdString(), title);
+  ASSERT_NO_FATAL_FAILURE(ShowsTheMixAtOnce(out));
 }
 
 // The sources far larger than the page cache: the bounce reads them page
@@ -761,20 +744,7 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   // It ends where the play did: no silence of the last buffer behind it.
   EXPECT_EQ(got->pi_Size, frames);
   // Its window shows the mix at once, under its own name and length.
-  QApplication::processEvents();
-  CTevMDIChildWnd* w = CMainFrame::WindowOf(got);
-  ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->windowTitle().indexOf("L: 0"), -1) << w->windowTitle().toStdString();
-  const std::string title = w->windowTitle().toStdString();
-  ViewCanvas* c = CanvasOf(got);
-  ASSERT_NE(c, nullptr);
-  const QImage first = c->Image().copy();
-  frame->MdiArea()->setActiveSubWindow(w);
-  QApplication::processEvents();
-  ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
-  QApplication::processEvents();
-  EXPECT_TRUE(c->Image() == first) << "the first picture is not the mix";
-  EXPECT_EQ(w->windowTitle().toStdString(), title);
+  ASSERT_NO_FATAL_FAILURE(ShowsTheMixAtOnce(got));
 }
 
 // A disk that takes nothing more while the mix is written: playback ends

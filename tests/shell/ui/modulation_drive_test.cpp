@@ -44,23 +44,7 @@ namespace {
 
 constexpr int kAmpliMod = 33280, kGenerator = 33279, kDsp9 = 1564, kDsp10 = 1565, kEditUndo = 32968;
 
-std::vector<int16_t> Values(SampleInfo* t, int32_t at, int32_t count) {
-  std::vector<int16_t> out(count);
-  VPointer* vp = CreateVPointer(t, at, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, out.data(), count);
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
-
-template <class T>
-T* Child(QDialog* d, int id) {
-  return d->findChild<T*>(QString::number(id));
-}
-
-// The take's frame i and the modulator's value k.
-std::pair<int16_t, int16_t> TakeFrame(int32_t i) {
-  return {static_cast<int16_t>(i % 3000 * 7 - 10000), static_cast<int16_t>(-(i % 2000) * 9)};
-}
+// The modulator's value k.
 int16_t OsciValue(int32_t k) { return static_cast<int16_t>(32767 * std::sin(k * 0.05)); }
 
 // The take's values [first, first + count) as the modulation leaves them:
@@ -76,33 +60,14 @@ std::vector<int16_t> Modulated(int32_t first, int32_t count, int32_t osciValues)
   return out;
 }
 
-class ModulationDriveTest : public ::testing::Test {
+class ModulationDriveTest : public ProgramDriveTest {
  protected:
-  void SetUp() override {
-    program = std::make_unique<RunningProgram>("modulation_drive");
-    ASSERT_TRUE(program->Started());
-    app = &program->App();
-  }
-  void TearDown() override { program.reset(); }
-
-  ProjektInfo* Open(const std::string& name, int32_t frames,
-                    const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame) {
-    const std::string wave = WriteStereoWave16(program->Home().Work() + name, frames, frame);
-    EXPECT_FALSE(wave.empty());
-    return OpenProjektByName(wave, 0, 1);
-  }
-  void Activate(ProjektInfo* p) {
-    app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-    QApplication::processEvents();
-    ASSERT_EQ(app->Frame()->ActiveChild(), CMainFrame::WindowOf(p));
-  }
+  ModulationDriveTest() : ProgramDriveTest("modulation_drive") {}
   // The stereo modulator: value k of its data is OsciValue(k).
   ProjektInfo* OpenOsci(int32_t frames) {
     return Open("osci.wav", frames, [](int32_t i) { return std::pair{OsciValue(2 * i), OsciValue(2 * i + 1)}; });
   }
 
-  std::unique_ptr<RunningProgram> program;
-  CTev4App* app = nullptr;
   User user;
 };
 
@@ -126,24 +91,24 @@ TEST_F(ModulationDriveTest, AmplitudeModulationInPlaceAfterItsPreviewAndItsUndoC
   std::vector<int16_t> previewed;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "1682") return false;
-    auto* list = Child<QComboBox>(d, 251);
+    auto* list = Control<QComboBox>(d, 251);
     if (step == 0) {
       for (int i = 0; i < list->count(); ++i) offered.push_back(list->itemText(i).toStdString());
       if (list->findText(osciName) < 0) {
-        Child<QPushButton>(d, 2)->click();
+        Control<QPushButton>(d, 2)->click();
         return true;
       }
       list->setCurrentIndex(list->findText(osciName));
-      Child<QPushButton>(d, 3)->click();  // Preview: computed and played
+      Control<QPushButton>(d, 3)->click();  // Preview: computed and played
       played = IsPlaying == 1;
       if (ProjektInfo* preview = GetPreviewProjekt())
-        previewed = Values(GetTrack(preview, 0), 0, GetTrack(preview, 0)->si_Length);
+        previewed = TrackValues(GetTrack(preview, 0), 0, GetTrack(preview, 0)->si_Length);
     } else if (step == 1) {
-      Child<QPushButton>(d, 3)->click();  // and again: stops
+      Control<QPushButton>(d, 3)->click();  // and again: stops
       stopped = IsPlaying == 0;
     } else {
-      Child<QCheckBox>(d, 302)->setChecked(false);
-      Child<QPushButton>(d, 1)->click();
+      Control<QCheckBox>(d, 302)->setChecked(false);
+      Control<QPushButton>(d, 1)->click();
     }
     ++step;
     return true;
@@ -161,8 +126,8 @@ TEST_F(ModulationDriveTest, AmplitudeModulationInPlaceAfterItsPreviewAndItsUndoC
   EXPECT_EQ(take->pi_Size, frames);
   EXPECT_EQ(TheSettings.UndoFunctionFlags & kAmpliModCopyBit, 0u);
   SampleInfo* t = GetTrack(take, 0);
-  EXPECT_EQ(Values(t, 2000, 8000), Modulated(1000, 8000, 2 * osciFrames));
-  const std::vector<int16_t> before = Values(t, 0, 2000);
+  EXPECT_EQ(TrackValues(t, 2000, 8000), Modulated(1000, 8000, 2 * osciFrames));
+  const std::vector<int16_t> before = TrackValues(t, 0, 2000);
   for (int32_t i = 0; i < 1000; ++i) {
     ASSERT_EQ(before[2 * i], TakeFrame(i).first);
     ASSERT_EQ(before[2 * i + 1], TakeFrame(i).second);
@@ -175,12 +140,12 @@ TEST_F(ModulationDriveTest, AmplitudeModulationInPlaceAfterItsPreviewAndItsUndoC
     original.push_back(TakeFrame(i).first);
     original.push_back(TakeFrame(i).second);
   }
-  EXPECT_EQ(Values(GetTrack(backup, 0), 2000, 8000), original);
+  EXPECT_EQ(TrackValues(GetTrack(backup, 0), 2000, 8000), original);
   const std::string name = take->pi_Name;
   ASSERT_EQ(SwapWithUndoBackup(take), 1);
   ProjektInfo* restored = FindProjekt(name.c_str(), 1);
   ASSERT_NE(restored, nullptr);
-  EXPECT_EQ(Values(GetTrack(restored, 0), 2000, 8000), original);
+  EXPECT_EQ(TrackValues(GetTrack(restored, 0), 2000, 8000), original);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
@@ -203,9 +168,9 @@ TEST_F(ModulationDriveTest, AVipObjectPlaysTheModulatedCopyUntilEditUndo) {
   ASSERT_TRUE(app->Frame()->QueryCommandState(kAmpliMod).Enabled());
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "1682") return false;
-    Child<QComboBox>(d, 251)->setCurrentIndex(Child<QComboBox>(d, 251)->findText(osciName));
-    EXPECT_TRUE(Child<QCheckBox>(d, 302)->isChecked());
-    Child<QPushButton>(d, 1)->click();
+    Control<QComboBox>(d, 251)->setCurrentIndex(Control<QComboBox>(d, 251)->findText(osciName));
+    EXPECT_TRUE(Control<QCheckBox>(d, 302)->isChecked());
+    Control<QPushButton>(d, 1)->click();
     return true;
   };
   ASSERT_TRUE(app->Frame()->ExecuteCommand(kAmpliMod));
@@ -213,7 +178,7 @@ TEST_F(ModulationDriveTest, AVipObjectPlaysTheModulatedCopyUntilEditUndo) {
   EXPECT_EQ(source->pi_Size, 2 * frames);
   EXPECT_EQ(o->ple_StartSample, frames);
   EXPECT_EQ(o->ple_EndSample, 2 * frames);
-  EXPECT_EQ(Values(GetTrack(source, 0), 2 * frames, 2 * frames), Modulated(0, 2 * frames, 600));
+  EXPECT_EQ(TrackValues(GetTrack(source, 0), 2 * frames, 2 * frames), Modulated(0, 2 * frames, 600));
   // Edit > Undo: the object plays the original span again.
   ASSERT_TRUE(app->Frame()->QueryCommandState(kEditUndo).Enabled());
   ASSERT_TRUE(app->Frame()->ExecuteCommand(kEditUndo));
@@ -231,24 +196,24 @@ TEST_F(ModulationDriveTest, TheGeneratorFillsTheClipboardWithTheSineAskedFor) {
   ASSERT_TRUE(app->Frame()->QueryCommandState(kGenerator).Enabled());
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "240") return false;
-    Child<QRadioButton>(d, 152)->setChecked(true);
-    Child<QLineEdit>(d, 445)->setText("441");
-    Child<QLineEdit>(d, 446)->setText("2000");
-    Child<QPushButton>(d, 1)->click();
+    Control<QRadioButton>(d, 152)->setChecked(true);
+    Control<QLineEdit>(d, 445)->setText("441");
+    Control<QLineEdit>(d, 446)->setText("2000");
+    Control<QPushButton>(d, 1)->click();
     return true;
   };
   ASSERT_TRUE(app->Frame()->ExecuteCommand(kGenerator));
   ProjektInfo* clip = GetClipProjekt(PROJEKT_PHYSICAL);
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->pi_Size, 2000);
-  const std::vector<int16_t> got = Values(GetTrack(clip, 0), 0, 4000);
+  const std::vector<int16_t> got = TrackValues(GetTrack(clip, 0), 0, 4000);
   for (int32_t i = 0; i < 2000; ++i) {
     const auto want = static_cast<int16_t>(static_cast<float>(32767 * std::sin(i / 100.0 * 6.283185307)));
     ASSERT_EQ(got[2 * i], want) << i;
     ASSERT_EQ(got[2 * i + 1], want) << i;
   }
   // The take itself is untouched.
-  EXPECT_EQ(Values(GetTrack(take, 0), 0, 2)[0], TakeFrame(0).first);
+  EXPECT_EQ(TrackValues(GetTrack(take, 0), 0, 2)[0], TakeFrame(0).first);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
@@ -258,19 +223,19 @@ TEST_F(ModulationDriveTest, Dsp9RefusesEightBitsAndDsp10ChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(Activate(take));
   take->pi_RangeInfo.ri_Left = 100;
   take->pi_RangeInfo.ri_Right = 900;
-  const std::vector<int16_t> data = Values(GetTrack(take, 0), 0, 2000);
+  const std::vector<int16_t> data = TrackValues(GetTrack(take, 0), 0, 2000);
   const int32_t changes = take->pi_Changes;
   std::vector<std::string> shown;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "1565" && d->objectName() != "1564") return false;
     shown.push_back(d->windowTitle().toStdString());
-    Child<QPushButton>(d, 1)->click();
+    Control<QPushButton>(d, 1)->click();
     return true;
   };
   ASSERT_TRUE(app->Frame()->QueryCommandState(kDsp10).Enabled());
   ASSERT_TRUE(app->Frame()->ExecuteCommand(kDsp10));
   EXPECT_EQ(shown, (std::vector<std::string>{"DSP 10"}));
-  EXPECT_EQ(Values(GetTrack(take, 0), 0, 2000), data);
+  EXPECT_EQ(TrackValues(GetTrack(take, 0), 0, 2000), data);
   EXPECT_EQ(take->pi_Changes, changes);
   // An 8-bit project never gets the dialog.
   GetTrack(take, 0)->si_Bits = 8;

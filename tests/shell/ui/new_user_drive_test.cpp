@@ -188,11 +188,7 @@ TEST(NewUserDriveTest, EveryRoadOnceFromAFreshHome) {
   QApplication::processEvents();
   user.closeRecordDialog = false;
   DialogSteps steps;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "RecordParameterDialog") return false;
-    steps.dialog = d;
-    return true;
-  };
+  steps.Drive(user, "RecordParameterDialog");
   steps.steps.push_back([](QDialog* d) {
     Click(d, "c3");  // Record
     for (int t = 0; t < 6000; t += 10) AdvanceSimulatedClockMs(10);
@@ -326,11 +322,7 @@ TEST(NewUserDriveTest, RecordParameterOpenedAgainShowsTheVipsMode) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     DialogSteps steps;
-    user.answer = [&](QDialog* d) {
-      if (d->objectName() != "RecordParameterDialog") return false;
-      steps.dialog = d;
-      return true;
-    };
+    steps.Drive(user, "RecordParameterDialog");
     bool stereoShown = false, monoShown = true;
     steps.steps.push_back([&](QDialog* d) {
       stereoShown = Child<QRadioButton>(d, "c118")->isChecked();

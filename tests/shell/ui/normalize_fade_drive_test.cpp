@@ -41,13 +41,6 @@
 
 namespace {
 
-std::vector<int16_t> Frames(ProjektInfo* p, int32_t from, int32_t to) {
-  std::vector<int16_t> v(static_cast<size_t>(to - from) * 2);
-  VPointer* vp = CreateVPointer(GetTrack(p, 0), from * 2, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
-  FreeVPointer(vp, "TEST", __LINE__);
-  return v;
-}
 
 int Peak(const std::vector<int16_t>& v, size_t from, size_t to) {
   int m = 0;
@@ -81,12 +74,8 @@ TEST(NormalizeFadeDriveTest, NormalizePreviewFadeAndSwitchOnAWave) {
   auto frame = [](int32_t i) {
     return std::pair{static_cast<int16_t>((i % 200 - 100) * 40), static_cast<int16_t>((i % 50 - 25) * 100)};
   };
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, frame);
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* p = OpenStereoWave(program, "take.wav", frames, frame);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
   TheSettings.UndoFunctionFlags = 0;  // in place
   CMainFrame* f = app.Frame();
@@ -103,12 +92,12 @@ TEST(NormalizeFadeDriveTest, NormalizePreviewFadeAndSwitchOnAWave) {
     Press(d, 2);
     return true;
   };
-  const std::vector<int16_t> before = Frames(p, 0, frames);
+  const std::vector<int16_t> before = StereoFrames(p, 0, frames);
   ASSERT_TRUE(f->QueryCommandState(32873).Enabled());
   ASSERT_TRUE(f->ExecuteCommand(32873));
   EXPECT_TRUE(previewPlayed);
   StopPlay();
-  EXPECT_EQ(Frames(p, 0, frames), before);
+  EXPECT_EQ(StereoFrames(p, 0, frames), before);
 
   // Now 50 % and OK: the span's peak becomes half of full scale.
   user.answer = [&](QDialog* d) {
@@ -118,13 +107,13 @@ TEST(NormalizeFadeDriveTest, NormalizePreviewFadeAndSwitchOnAWave) {
     return true;
   };
   ASSERT_TRUE(f->ExecuteCommand(32873));
-  std::vector<int16_t> after = Frames(p, 0, frames);
+  std::vector<int16_t> after = StereoFrames(p, 0, frames);
   EXPECT_NEAR(Peak(after, 2 * 2000, 2 * 12000), 16383, 1);
   EXPECT_EQ(after[2 * 1999], before[2 * 1999]);
   EXPECT_EQ(after[2 * 12000], before[2 * 12000]);
   EXPECT_EQ(p->pi_Size, frames) << "in place";
   ASSERT_NE(GetUndoBackup(), nullptr);
-  EXPECT_EQ(Frames(GetUndoBackup(), 0, frames), before);
+  EXPECT_EQ(StereoFrames(GetUndoBackup(), 0, frames), before);
   EXPECT_FLOAT_EQ(TheSettings.NormFaktor, 50);
 
   // Fade In/Out: Fade In and OK; the levels are kept in the settings.
@@ -137,24 +126,24 @@ TEST(NormalizeFadeDriveTest, NormalizePreviewFadeAndSwitchOnAWave) {
   };
   ASSERT_TRUE(f->QueryCommandState(32872).Enabled());
   ASSERT_TRUE(f->ExecuteCommand(32872));
-  after = Frames(p, 0, frames);
+  after = StereoFrames(p, 0, frames);
   EXPECT_EQ(after[2 * 2000], 0);
   EXPECT_EQ(after[2 * 1999], normalized[2 * 1999]);
   EXPECT_NEAR(after[2 * 7000], normalized[2 * 7000] / 2, 2);
   EXPECT_EQ(TheSettings.FadeStartFaktor, 0);
   EXPECT_EQ(TheSettings.FadeEndFaktor, 100);
-  EXPECT_EQ(Frames(GetUndoBackup(), 0, frames), normalized);
+  EXPECT_EQ(StereoFrames(GetUndoBackup(), 0, frames), normalized);
 
   // Switch Channels over the range.
   const std::vector<int16_t> faded = after;
   ASSERT_TRUE(f->ExecuteCommand(33257));
-  after = Frames(p, 0, frames);
+  after = StereoFrames(p, 0, frames);
   for (int32_t i : {2000, 5000, 11999}) {
     EXPECT_EQ(after[2 * i], faded[2 * i + 1]) << i;
     EXPECT_EQ(after[2 * i + 1], faded[2 * i]) << i;
   }
   EXPECT_EQ(after[2 * 12000], faded[2 * 12000]);
-  EXPECT_EQ(Frames(GetUndoBackup(), 0, frames), faded);
+  EXPECT_EQ(StereoFrames(GetUndoBackup(), 0, frames), faded);
 }
 
 TEST(NormalizeFadeDriveTest, NormalizeFileOnAVipWritesACopyAndUndoPointsTheObjectBack) {
@@ -170,8 +159,7 @@ TEST(NormalizeFadeDriveTest, NormalizeFileOnAVipWritesACopyAndUndoPointsTheObjec
   ASSERT_NE(vip, nullptr);
   ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
   ASSERT_NE(source, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
-  QApplication::processEvents();
+  ActivateWindowOf(program, vip);
   CMainFrame* f = app.Frame();
   PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
   ASSERT_NE(o, nullptr);
@@ -184,12 +172,12 @@ TEST(NormalizeFadeDriveTest, NormalizeFileOnAVipWritesACopyAndUndoPointsTheObjec
     Press(d, 1);
     return true;
   };
-  const std::vector<int16_t> original = Frames(source, 0, 20000);
+  const std::vector<int16_t> original = StereoFrames(source, 0, 20000);
   ASSERT_TRUE(f->ExecuteCommand(32873));
   EXPECT_EQ(source->pi_Size, 40000);
   EXPECT_EQ(o->ple_StartSample, 20000);
-  EXPECT_EQ(Frames(source, 0, 20000), original);
-  const std::vector<int16_t> copy = Frames(source, 20000, 40000);
+  EXPECT_EQ(StereoFrames(source, 0, 20000), original);
+  const std::vector<int16_t> copy = StereoFrames(source, 20000, 40000);
   EXPECT_NEAR(Peak(copy, 0, copy.size()), 32767, 1);
   EXPECT_NEAR(copy[2 * 10], std::trunc(original[2 * 10] * 32767.0 / 5000.0), 1);
 
@@ -221,8 +209,7 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
   };
   ProjektInfo* p = OpenProjektByName(wave, 0, 1);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  ActivateWindowOf(program, p);
   CMainFrame* f = app.Frame();
   p->pi_RangeInfo.ri_Left = 2000;
   p->pi_RangeInfo.ri_Right = 12000;
@@ -235,7 +222,7 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
     return true;
   };
   const std::string original = bytes();
-  const std::vector<int16_t> values = Frames(p, 0, frames);
+  const std::vector<int16_t> values = StereoFrames(p, 0, frames);
   const ProjektInfo* undo = GetUndoBackup();
   const int32_t changes = p->pi_Changes;
 
@@ -258,7 +245,7 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
   EXPECT_EQ(p->pi_Size, frames);
   EXPECT_EQ(p->pi_Changes, changes);
   EXPECT_EQ(GetUndoBackup(), undo);
-  EXPECT_EQ(Frames(p, 0, frames), values);
+  EXPECT_EQ(StereoFrames(p, 0, frames), values);
   EXPECT_TRUE(bytes() == original) << bytes().size() << " bytes, were " << original.size();
 
   // A disk that takes no write at all any more (one that writes every change
@@ -273,7 +260,7 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
   ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
   EXPECT_NE(user.messages[0].find("No space left on device"), std::string::npos) << user.messages[0];
   EXPECT_EQ(GetUndoBackup(), undo);
-  EXPECT_EQ(Frames(p, 0, frames), values);
+  EXPECT_EQ(StereoFrames(p, 0, frames), values);
 
   user.messages.clear();
   const int32_t size = p->pi_Size;
@@ -283,7 +270,7 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
   EXPECT_TRUE(user.messages.empty() || user.messages[0].find("could not be written") == std::string::npos)
       << user.messages[0];
   EXPECT_EQ(p->pi_Size, size + 10000);
-  EXPECT_EQ(Frames(p, 0, frames), values);
+  EXPECT_EQ(StereoFrames(p, 0, frames), values);
 }
 
 }  // namespace

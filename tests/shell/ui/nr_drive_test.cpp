@@ -52,22 +52,6 @@
 
 namespace {
 
-std::vector<int16_t> TrackValues(SampleInfo* t, int32_t from = 0, int32_t count = -1) {
-  if (count < 0) count = t->si_Length - from;
-  std::vector<int16_t> out(static_cast<size_t>(count));
-  VPointer* vp = CreateVPointer(t, from, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, out.data(), count);
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
-
-template <class T>
-T* Control(QDialog* d, int id) {
-  T* c = d->findChild<T*>(QString::number(id));
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
-
 void Click(QDialog* d, int id) { QTest::mouseClick(Control<QPushButton>(d, id), Qt::LeftButton); }
 
 
@@ -257,8 +241,7 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
     Control<QCheckBox>(w, 302)->setChecked(false);
     Click(w, 1);
   });
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  ActivateWindowOf(program, p);
   p->pi_RangeInfo.ri_Left = noiseFrames;
   p->pi_RangeInfo.ri_Right = frames;
   const std::vector<int16_t> whole = TrackValues(GetTrack(p, 0));
@@ -268,8 +251,7 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
   EXPECT_NE(reduced, whole);
   EXPECT_LT(ToneError(reduced, noiseFrames + 4096, frames - 4096, 0, rate),
             ToneError(before, noiseFrames + 4096, frames - 4096, 0, rate) / 4);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  ActivateWindowOf(program, p);
   ASSERT_NE(GetUndoBackup(), nullptr);
   ASSERT_TRUE(app.Frame()->ExecuteCommand(32968));  // Edit > Undo
   // The backup takes the project's name and files: it is the project now.
@@ -283,8 +265,7 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
     EXPECT_EQ(Control<QComboBox>(w, 251)->itemText(0), " ");
     Click(w, 1);
   });
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  ActivateWindowOf(program, p);
   app.Frame()->ExecuteCommand(33309);
   script.steps.push_back([](QDialog* w) {
     EXPECT_EQ(TheSettings.RealtimeBuffer, 8192);
@@ -320,8 +301,7 @@ TEST(NRDriveTest, AVipObjectGivesTheNoiseAndIsReducedIntoACopy) {
   ASSERT_NE(vip, nullptr);
   ProjektInfo* source = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, vip);
   ASSERT_NE(source, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
-  QApplication::processEvents();
+  ActivateWindowOf(program, vip);
   PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
   ASSERT_NE(o, nullptr);
   o->ple_Flags |= PLE_SELECTED;
@@ -333,17 +313,12 @@ TEST(NRDriveTest, AVipObjectGivesTheNoiseAndIsReducedIntoACopy) {
   ASSERT_NE(noise, nullptr);
   EXPECT_EQ(noise->pi_Size, noiseFrames);
   EXPECT_EQ(GetTrack(noise, 0)->si_Channels, 2);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
-  QApplication::processEvents();
+  ActivateWindowOf(program, vip);
   ASSERT_TRUE(app.Frame()->QueryCommandState(33309).Enabled());
 
   User user;
   DialogSteps script;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "200") return false;
-    script.dialog = d;
-    return true;
-  };
+  script.Drive(user, "200");
   script.steps.push_back([](QDialog* w) {
     EXPECT_EQ(Control<QComboBox>(w, 251)->itemText(0), "NoiseSample");
     // Both profiles from the stereo sample.
@@ -366,8 +341,7 @@ TEST(NRDriveTest, AVipObjectGivesTheNoiseAndIsReducedIntoACopy) {
   const std::vector<int16_t> all = TrackValues(GetTrack(source, 0));
   EXPECT_LT(ToneError(all, noiseFrames + 4096, frames - 4096, frames, rate),
             ToneError(all, noiseFrames + 4096, frames - 4096, 0, rate) / 4);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
-  QApplication::processEvents();
+  ActivateWindowOf(program, vip);
   ASSERT_TRUE(app.Frame()->ExecuteCommand(32968));  // Edit > Undo
   o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list);
   ASSERT_NE(o, nullptr);
@@ -391,11 +365,7 @@ TEST(NRDriveTest, EachPresetRowSetsTheControlsAndImpulsiveNoiseNothing) {
 
   User user;
   DialogSteps script;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "200") return false;
-    script.dialog = d;
-    return true;
-  };
+  script.Drive(user, "200");
   // The radios that must be on, and the texts of 463, 256, 258, 259, 255.
   struct Row {
     int type, absorption, precision, resolution;
@@ -510,8 +480,7 @@ TEST(NRDriveTest, AnOldPreviewThatCannotCloseKeepsTheDialogShut) {
   ASSERT_NE(p, nullptr);
   ProjektInfo* preview = NewPreviewProjekt(p, 1000);
   ASSERT_NE(preview, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  ActivateWindowOf(program, p);
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = frames;
   ASSERT_TRUE(app.Frame()->QueryCommandState(33309).Enabled());
@@ -544,8 +513,7 @@ TEST(NRDriveTest, AnOldPreviewThatCannotCloseKeepsTheDialogShut) {
     EXPECT_EQ(GetPreviewProjekt(), nullptr);
     Click(w, 2);
   });
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  ActivateWindowOf(program, p);
   app.Frame()->ExecuteCommand(33309);
   EXPECT_EQ(opened, 1);
   EXPECT_TRUE(script.steps.empty());

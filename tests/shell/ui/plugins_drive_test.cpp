@@ -41,14 +41,6 @@ namespace {
 
 constexpr int kPlugIns = 33368, kEditUndo = 32968;
 
-std::vector<int16_t> Values(SampleInfo* t, int32_t at, int32_t count) {
-  std::vector<int16_t> out(count);
-  VPointer* vp = CreateVPointer(t, at, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, out.data(), count);
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
-
 template <class T>
 T* Child(QWidget* d, const QString& name) {
   return d->findChild<T*>(name);
@@ -64,37 +56,39 @@ QListWidgetItem* Installed(QWidget* d, const char* name) {
   return found.isEmpty() ? nullptr : found.front();
 }
 
-class PlugInsDriveTest : public ::testing::Test {
+class PlugInsDriveTest : public ProgramDriveTest {
  protected:
+  PlugInsDriveTest() : ProgramDriveTest("plugins_drive") {}
   void SetUp() override {
     setenv("LV2_PATH", TESS_TEST_LV2_PATH, 1);
     setenv("TESSAROVEN_LV2_PROBE", TESS_LV2_PROBE, 1);
-    program = std::make_unique<RunningProgram>("plugins_drive");
-    ASSERT_TRUE(program->Started());
-    app = &program->App();
+    ProgramDriveTest::SetUp();
   }
-  void TearDown() override { program.reset(); }
+  // A new VIP's first strip with its plug-in chain dialog shown.
+  static void OpenChainDialog(ProjektInfo** vip, PlugInChain*** slot, QDialog** d) {
+    *vip = CreateNewVIP(3);
+    ASSERT_NE(*vip, nullptr);
+    *slot = &GetTrack(*vip, 0)->si_Mix.mt_PlugInChain;
+    ShowPlugInChain(*slot, 1);
+    QApplication::processEvents();
+    ASSERT_NE(**slot, nullptr);
+    *d = static_cast<QDialog*>((**slot)->pc_Window);
+    ASSERT_NE(*d, nullptr);
+  }
 
-  std::unique_ptr<RunningProgram> program;
-  CTev4App* app = nullptr;
   User user;
 };
 
 TEST_F(PlugInsDriveTest, EffectOnAStereoWaveHalvesTheSpanAndUndoRestoresIt) {
   const int32_t frames = 12000;
-  const std::string wave = WriteStereoWave16(program->Home().Work() + "take.wav", frames, [](int32_t i) {
-    return std::pair<int16_t, int16_t>(static_cast<int16_t>(i % 3000 * 7 - 10000), static_cast<int16_t>(-(i % 2000) * 9));
-  });
-  ProjektInfo* take = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* take = Open("take.wav", frames, TakeFrame);
   ASSERT_NE(take, nullptr);
-  app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(take));
-  QApplication::processEvents();
   TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
   TheSettings.UndoFunctionFlags = 0xFFFFFFFF;
   take->pi_RangeInfo.ri_Left = 1000;
   take->pi_RangeInfo.ri_Right = 5000;
   ASSERT_TRUE(app->Frame()->QueryCommandState(kPlugIns).Enabled());
-  const std::vector<int16_t> before = Values(GetTrack(take, 0), 0, 2 * frames);
+  const std::vector<int16_t> before = TrackValues(GetTrack(take, 0), 0, 2 * frames);
 
   bool tested = false, previewed = false, pageOpened = false;
   QString title;
@@ -141,7 +135,7 @@ TEST_F(PlugInsDriveTest, EffectOnAStereoWaveHalvesTheSpanAndUndoRestoresIt) {
   EXPECT_TRUE(previewed);
   EXPECT_EQ(title, "LV2 Plug Ins - latency 0 samples (0.0 ms)");
   EXPECT_EQ(take->pi_Size, frames);
-  const std::vector<int16_t> after = Values(GetTrack(take, 0), 0, 2 * frames);
+  const std::vector<int16_t> after = TrackValues(GetTrack(take, 0), 0, 2 * frames);
   int wrong = 0;
   for (int32_t i = 0; i < 2 * frames; i++) {
     const bool inside = i >= 2000 && i < 10000;
@@ -156,19 +150,15 @@ TEST_F(PlugInsDriveTest, EffectOnAStereoWaveHalvesTheSpanAndUndoRestoresIt) {
   ASSERT_TRUE(app->Frame()->ExecuteCommand(kEditUndo));
   ProjektInfo* restored = FindProjekt(name.c_str(), 1);
   ASSERT_NE(restored, nullptr);
-  EXPECT_EQ(Values(GetTrack(restored, 0), 0, 2 * frames), before);
+  EXPECT_EQ(TrackValues(GetTrack(restored, 0), 0, 2 * frames), before);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
 TEST_F(PlugInsDriveTest, AStripsChainDialogShowsLatencyAndGoesWithItsLastPlugIn) {
-  ProjektInfo* vip = CreateNewVIP(3);
-  ASSERT_NE(vip, nullptr);
-  PlugInChain** slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
-  ShowPlugInChain(slot, 1);
-  QApplication::processEvents();
-  ASSERT_NE(*slot, nullptr);
-  auto* d = static_cast<QDialog*>((*slot)->pc_Window);
-  ASSERT_NE(d, nullptr);
+  ProjektInfo* vip = nullptr;
+  PlugInChain** slot = nullptr;
+  QDialog* d = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenChainDialog(&vip, &slot, &d));
   EXPECT_TRUE(d->isVisible());
   for (int id : {115, 3}) EXPECT_FALSE(Child<QPushButton>(d, id)->isEnabled()) << id;
   EXPECT_FALSE(Child<QCheckBox>(d, 302)->isEnabled());
@@ -204,14 +194,10 @@ TEST_F(PlugInsDriveTest, AStripsChainDialogShowsLatencyAndGoesWithItsLastPlugIn)
 TEST_F(PlugInsDriveTest, TheWindowsAnswerWhileAPlugInIsProbed) {
   const std::string release = program->Home().Work() + "release";
   setenv("TESS_TEST_RELEASE", release.c_str(), 1);
-  ProjektInfo* vip = CreateNewVIP(3);
-  ASSERT_NE(vip, nullptr);
-  PlugInChain** slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
-  ShowPlugInChain(slot, 1);
-  QApplication::processEvents();
-  ASSERT_NE(*slot, nullptr);
-  auto* d = static_cast<QDialog*>((*slot)->pc_Window);
-  ASSERT_NE(d, nullptr);
+  ProjektInfo* vip = nullptr;
+  PlugInChain** slot = nullptr;
+  QDialog* d = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenChainDialog(&vip, &slot, &d));
   bool handled = false;
   QTimer::singleShot(0, [&] {
     handled = true;
@@ -233,14 +219,10 @@ TEST_F(PlugInsDriveTest, TheWindowsAnswerWhileAPlugInIsProbed) {
 // settings are then adjusted in place.
 TEST_F(PlugInsDriveTest, APlugInsPageReopensFromTheChainListAlsoAfterLoadingTheVip) {
   TheSettings.VipDirectory = program->Home().Work();
-  ProjektInfo* vip = CreateNewVIP(3);
-  ASSERT_NE(vip, nullptr);
-  PlugInChain** slot = &GetTrack(vip, 0)->si_Mix.mt_PlugInChain;
-  ShowPlugInChain(slot, 1);
-  QApplication::processEvents();
-  ASSERT_NE(*slot, nullptr);
-  auto* d = static_cast<QDialog*>((*slot)->pc_Window);
-  ASSERT_NE(d, nullptr);
+  ProjektInfo* vip = nullptr;
+  PlugInChain** slot = nullptr;
+  QDialog* d = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenChainDialog(&vip, &slot, &d));
   auto* entries = Child<QListWidget>(d, 1007);
   emit Child<QListWidget>(d, 1009)->itemDoubleClicked(Installed(d, "Test Gain"));
   auto* page = Child<QDialog>(d, 282);

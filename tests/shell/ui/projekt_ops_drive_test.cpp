@@ -51,6 +51,35 @@ class ProjektOpsDriveTest : public ::testing::Test {
     app = &program->App();
   }
   void TearDown() override { program.reset(); }
+
+  // A physical project of 16-bit tracks, shown in its window.
+  static ProjektInfo* Make(const std::string& name, const std::string& folder, uint32_t mode, int tracks,
+                           int32_t length, int32_t rate = 44100) {
+    NewProjekt request{};
+    request.np_Length = length;
+    request.np_Bits = 16;
+    request.np_Mode = mode;
+    request.np_Tracks = tracks;
+    request.np_Name = name;
+    request.np_Directory = folder;
+    request.np_Kind = PROJEKT_PHYSICAL;
+    request.np_Show = 1;
+    request.np_Rate = rate;
+    return MakeProjekt(&request);
+  }
+  // One track of 2000 times `value`, saved.
+  static ProjektInfo* MakeSaved(const std::string& name, const std::string& folder, uint32_t mode, int16_t value) {
+    ProjektInfo* p = Make(name, folder, mode, 1, 2000);
+    if (!p) return p;
+    std::vector<int16_t> values(2000, value);
+    VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
+    WriteSamples(vp, values.data(), 2000);
+    FreeVPointer(vp, "TEST", __LINE__);
+    EXPECT_EQ(SaveProjekt(p), 1);
+    p->pi_Changes = 0;
+    return p;
+  }
+
   std::unique_ptr<RunningProgram> program;
   const ProgramHome* home = nullptr;
   CTev4App* app = nullptr;
@@ -58,17 +87,7 @@ class ProjektOpsDriveTest : public ::testing::Test {
 };
 
 TEST_F(ProjektOpsDriveTest, MonoStereoAndRenameThroughTheMenus) {
-  NewProjekt request{};
-  request.np_Length = 5000;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_HD;
-  request.np_Tracks = 2;
-  request.np_Name = "DUO.HDP";
-  request.np_Directory = home->Work();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Show = 1;
-  request.np_Rate = 44100;
-  ProjektInfo* p = MakeProjekt(&request);
+  ProjektInfo* p = Make("DUO.HDP", home->Work(), MEM_HD, 2, 5000);
   ASSERT_NE(p, nullptr);
   CTevMDIChildWnd* window = CMainFrame::WindowOf(p);
   ASSERT_NE(window, nullptr);
@@ -94,17 +113,7 @@ TEST_F(ProjektOpsDriveTest, MonoStereoAndRenameThroughTheMenus) {
 }
 
 TEST_F(ProjektOpsDriveTest, ExternalProgramGetsTheWaveOfAClosedProject) {
-  NewProjekt request{};
-  request.np_Length = 3000;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_HD | MEM_WAVE;
-  request.np_Tracks = 1;
-  request.np_Name = "SEND.HDP";
-  request.np_Directory = home->Work();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Show = 1;
-  request.np_Rate = 44100;
-  ProjektInfo* p = MakeProjekt(&request);
+  ProjektInfo* p = Make("SEND.HDP", home->Work(), MEM_HD | MEM_WAVE, 1, 3000);
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(SaveProjekt(p), 1);
   p->pi_Changes = 0;
@@ -130,11 +139,7 @@ TEST_F(ProjektOpsDriveTest, ExternalProgramGetsTheWaveOfAClosedProject) {
 }
 
 std::vector<int16_t> TrackSamples(ProjektInfo* p, int track, int32_t n) {
-  std::vector<int16_t> values(n);
-  VPointer* vp = CreateVPointer(GetTrack(p, track), 0, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, values.data(), n);
-  FreeVPointer(vp, "TEST", __LINE__);
-  return values;
+  return TrackValues(GetTrack(p, track), 0, n);
 }
 
 // Special > Unlink Project splits a two-track HD project; Special > Link
@@ -142,17 +147,7 @@ std::vector<int16_t> TrackSamples(ProjektInfo* p, int track, int32_t n) {
 // joins them again.
 TEST_F(ProjektOpsDriveTest, UnlinkThenLinkBackThroughTheMenusKeepsEverySample) {
   constexpr int32_t kLength = 3000;
-  NewProjekt request{};
-  request.np_Length = kLength;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_HD;
-  request.np_Tracks = 2;
-  request.np_Name = "PAIR.HDP";
-  request.np_Directory = home->Work();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Show = 1;
-  request.np_Rate = 48000;
-  ProjektInfo* p = MakeProjekt(&request);
+  ProjektInfo* p = Make("PAIR.HDP", home->Work(), MEM_HD, 2, kLength, 48000);
   ASSERT_NE(p, nullptr);
   std::vector<std::vector<int16_t>> original(2, std::vector<int16_t>(kLength));
   for (int track = 0; track < 2; ++track) {
@@ -203,17 +198,7 @@ TEST_F(ProjektOpsDriveTest, UnlinkThenLinkBackThroughTheMenusKeepsEverySample) {
 // and its RAM source saved into it.
 TEST_F(ProjektOpsDriveTest, SaveCompleteVipIntoANewFolderNamedInItsDialog) {
   TheSettings.HDDirectory = home->Work();
-  NewProjekt request{};
-  request.np_Length = 2000;
-  request.np_Bits = 16;
-  request.np_Mode = MEM_RAM;
-  request.np_Tracks = 1;
-  request.np_Name = "TAKE.RAP";
-  request.np_Directory = home->Work();
-  request.np_Kind = PROJEKT_PHYSICAL;
-  request.np_Show = 1;
-  request.np_Rate = 44100;
-  ProjektInfo* ram = MakeProjekt(&request);
+  ProjektInfo* ram = Make("TAKE.RAP", home->Work(), MEM_RAM, 1, 2000);
   ASSERT_NE(ram, nullptr);
   ProjektInfo* vip = CreateNewVIP(1);
   ASSERT_NE(vip, nullptr);
@@ -266,31 +251,10 @@ TEST_F(ProjektOpsDriveTest, SaveCompleteVipGathersTheSourcesThatCanGoThere) {
   const std::string target = home->Work() + "set/";
   fs::create_directories(elsewhere);
   fs::create_directories(target);
-  auto make = [](const std::string& name, const std::string& folder, uint32_t mode, int16_t value) {
-    NewProjekt request{};
-    request.np_Length = 2000;
-    request.np_Bits = 16;
-    request.np_Mode = mode;
-    request.np_Tracks = 1;
-    request.np_Name = name;
-    request.np_Directory = folder;
-    request.np_Kind = PROJEKT_PHYSICAL;
-    request.np_Show = 1;
-    request.np_Rate = 44100;
-    ProjektInfo* p = MakeProjekt(&request);
-    if (!p) return p;
-    std::vector<int16_t> values(2000, value);
-    VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
-    WriteSamples(vp, values.data(), 2000);
-    FreeVPointer(vp, "TEST", __LINE__);
-    EXPECT_EQ(SaveProjekt(p), 1);
-    p->pi_Changes = 0;
-    return p;
-  };
-  ProjektInfo* ram = make("RAM.RAP", elsewhere, MEM_RAM, 11);
-  ProjektInfo* hd = make("HD.HDP", elsewhere, MEM_HD, 22);
-  ProjektInfo* same = make("SAME.HDP", elsewhere, MEM_HD, 33);
-  ProjektInfo* there = make("THERE.HDP", target, MEM_HD, 44);
+  ProjektInfo* ram = MakeSaved("RAM.RAP", elsewhere, MEM_RAM, 11);
+  ProjektInfo* hd = MakeSaved("HD.HDP", elsewhere, MEM_HD, 22);
+  ProjektInfo* same = MakeSaved("SAME.HDP", elsewhere, MEM_HD, 33);
+  ProjektInfo* there = MakeSaved("THERE.HDP", target, MEM_HD, 44);
   ASSERT_TRUE(ram && hd && same && there);
   std::ofstream(target + "SAME.HDP") << "another project of that name";
   ProjektInfo* vip = CreateNewVIP(1);
@@ -326,10 +290,7 @@ TEST_F(ProjektOpsDriveTest, SaveCompleteVipGathersTheSourcesThatCanGoThere) {
     SCOPED_TRACE(row.name);
     ProjektInfo* p = OpenProjektByName(target + row.name, 0, 1);
     ASSERT_NE(p, nullptr);
-    std::vector<int16_t> back(2000);
-    VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_READ, 2, "TEST", __LINE__, 0);
-    ReadSamples(vp, back.data(), 2000);
-    FreeVPointer(vp, "TEST", __LINE__);
+    const std::vector<int16_t> back = TrackSamples(p, 0, 2000);
     EXPECT_EQ(back, std::vector<int16_t>(2000, row.value));
   }
 }
@@ -350,30 +311,9 @@ TEST_F(ProjektOpsDriveTest, AFullDiskOnOneSourceLeavesOutOnlyThatOne) {
     const std::string target = home->Work() + "set" + std::to_string(n++) + "/";
     fs::create_directories(elsewhere);
     fs::create_directories(target);
-    auto make = [&](const std::string& name, uint32_t mode, int16_t value) {
-      NewProjekt request{};
-      request.np_Length = 2000;
-      request.np_Bits = 16;
-      request.np_Mode = mode;
-      request.np_Tracks = 1;
-      request.np_Name = name;
-      request.np_Directory = elsewhere;
-      request.np_Kind = PROJEKT_PHYSICAL;
-      request.np_Show = 1;
-      request.np_Rate = 44100;
-      ProjektInfo* p = MakeProjekt(&request);
-      if (!p) return p;
-      std::vector<int16_t> values(2000, value);
-      VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
-      WriteSamples(vp, values.data(), 2000);
-      FreeVPointer(vp, "TEST", __LINE__);
-      EXPECT_EQ(SaveProjekt(p), 1);
-      p->pi_Changes = 0;
-      return p;
-    };
-    ProjektInfo* a = make("A.HDP", MEM_HD, 5);
-    ProjektInfo* b = make("B.HDP", MEM_HD, 6);
-    ProjektInfo* ram = make("RAM.RAP", MEM_RAM, 7);
+    ProjektInfo* a = MakeSaved("A.HDP", elsewhere, MEM_HD, 5);
+    ProjektInfo* b = MakeSaved("B.HDP", elsewhere, MEM_HD, 6);
+    ProjektInfo* ram = MakeSaved("RAM.RAP", elsewhere, MEM_RAM, 7);
     ASSERT_TRUE(a && b && ram);
     ProjektInfo* vip = CreateNewVIP(1);
     ASSERT_NE(vip, nullptr);

@@ -33,23 +33,16 @@
 
 namespace {
 
-class RangeKeysDriveTest : public CoreTest {
+class RangeKeysDriveTest : public FrameDriveTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    home = std::make_unique<ProgramHome>("range_keys");
-    CaptureNullAudioIn(*home);
-    InstallProgramServices();
+  RangeKeysDriveTest() : FrameDriveTest("range_keys") {}
+  void Configure() override {
     TheSettings.PlayDevice = 0;
-    TheSettings.RamBuffer = 1000;
     TheSettings.BufferNumber = 4;
-    frame = new CMainFrame;
-    services = std::make_unique<QtUiServices>(frame);
-    SetUiServices(services.get());
-    EngineInitPlayListLock();
-    frame->resize(900, 600);
-    frame->show();
-    QApplication::processEvents();
+    TheSettings.RamBuffer = 1000;
+  }
+  void SetUp() override {
+    FrameDriveTest::SetUp();
     const std::string wave = WriteStereoWave16((home->Dir() / "take.wav").string(), 44100, [](int32_t i) {
       return std::pair{static_cast<int16_t>(i % 20000), static_cast<int16_t>(-(i % 20000))};
     });
@@ -57,17 +50,6 @@ class RangeKeysDriveTest : public CoreTest {
     ASSERT_NE(p, nullptr);
     view = CMainFrame::WindowOf(p)->View();
     view->setFocus();
-  }
-  void TearDown() override {
-    StopPlay();
-    ClosePlayUnits();
-    delete frame;
-    InitPlayUnits();
-    SetUiServices(ui.get());
-    services.reset();
-    ReleaseProgramHooks();
-    CoreTest::TearDown();
-    home.reset();
   }
   void Select(int32_t left, int32_t right) {
     p->pi_RangeInfo.ri_Left = left;
@@ -77,9 +59,6 @@ class RangeKeysDriveTest : public CoreTest {
     QTest::keyClick(view, key, modifiers);
   }
 
-  CMainFrame* frame = nullptr;
-  std::unique_ptr<QtUiServices> services;
-  std::unique_ptr<ProgramHome> home;
   ProjektInfo* p = nullptr;
   QWidget* view = nullptr;
 };

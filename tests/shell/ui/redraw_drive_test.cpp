@@ -75,7 +75,7 @@ ProjektInfo* Named(const std::string& name) {
 class RedrawDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    program = std::make_unique<NewUserProgram>("redraw_drive");
+    program = std::make_unique<RunningProgram>("redraw_drive", ProgramStart::NewUserGreeted);
     ASSERT_TRUE(program->Started());
     frame = program->App().Frame();
   }
@@ -86,7 +86,7 @@ class RedrawDriveTest : public ::testing::Test {
       return std::pair{v, static_cast<int16_t>(-v)};
     });
   }
-  std::unique_ptr<NewUserProgram> program;
+  std::unique_ptr<RunningProgram> program;
   CMainFrame* frame = nullptr;
 };
 

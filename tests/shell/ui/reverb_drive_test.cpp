@@ -34,13 +34,6 @@
 
 namespace {
 
-std::vector<int16_t> Frames(ProjektInfo* p, int32_t from, int32_t to) {
-  std::vector<int16_t> v(static_cast<size_t>(to - from) * 2);
-  VPointer* vp = CreateVPointer(GetTrack(p, 0), from * 2, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, v.data(), static_cast<int32_t>(v.size()));
-  FreeVPointer(vp, "TEST", __LINE__);
-  return v;
-}
 
 void Press(QDialog* d, int id) {
   auto* b = d->findChild<QPushButton*>(QString::number(id));
@@ -61,14 +54,8 @@ TEST(ReverbDriveTest, EachEffectThroughItsDialogThenEditUndo) {
   CTev4App& app = program.App();
   if (!service::IsInstalled("reverb dialogs")) GTEST_SKIP() << "the reverb dialogs are not there";
   const int32_t frames = 60000;
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
-    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
-  });
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* p = OpenStereoWave(program, "take.wav", frames, SawFrame);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
   CMainFrame* f = app.Frame();
   User user;
@@ -105,11 +92,11 @@ TEST(ReverbDriveTest, EachEffectThroughItsDialogThenEditUndo) {
       Press(d, 1);
       return true;
     };
-    const std::vector<int16_t> before = Frames(p, 0, frames);
+    const std::vector<int16_t> before = StereoFrames(p, 0, frames);
     ASSERT_TRUE(f->QueryCommandState(r.command).Enabled()) << r.name;
     ASSERT_TRUE(f->ExecuteCommand(r.command)) << r.name;
     EXPECT_TRUE(shown) << r.name;
-    const std::vector<int16_t> after = Frames(p, 0, frames);
+    const std::vector<int16_t> after = StereoFrames(p, 0, frames);
     EXPECT_NE(after, before) << r.name;
     EXPECT_TRUE(std::equal(after.begin(), after.begin() + 2 * 2000, before.begin())) << r.name;
     EXPECT_TRUE(std::equal(after.begin() + 2 * 50000, after.end(), before.begin() + 2 * 50000)) << r.name;
@@ -122,7 +109,7 @@ TEST(ReverbDriveTest, EachEffectThroughItsDialogThenEditUndo) {
     ASSERT_NE(p, nullptr) << r.name;
     if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) app.Frame()->MdiArea()->setActiveSubWindow(w);
     QApplication::processEvents();
-    EXPECT_EQ(Frames(p, 0, frames), before) << r.name;
+    EXPECT_EQ(StereoFrames(p, 0, frames), before) << r.name;
   }
 }
 
@@ -134,23 +121,13 @@ TEST(ReverbDriveTest, Dsp7RefusesAFeedbackThatIsNoNumber) {
   CTev4App& app = program.App();
   if (!service::IsInstalled("reverb dialogs")) GTEST_SKIP() << "the reverb dialogs are not there";
   const int32_t frames = 20000;
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
-    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
-  });
-  ASSERT_FALSE(wave.empty());
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ProjektInfo* p = OpenStereoWave(program, "take.wav", frames, SawFrame);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
   p->pi_RangeInfo.ri_Left = 2000;
   p->pi_RangeInfo.ri_Right = 15000;
   User user;
   DialogSteps script;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "1562") return false;
-    script.dialog = d;
-    return true;
-  };
+  script.Drive(user, "1562");
   bool stayed = false;
   script.steps.push_back([](QDialog* d) {
     d->findChild<QLineEdit*>("380")->setText("nan");
@@ -160,14 +137,14 @@ TEST(ReverbDriveTest, Dsp7RefusesAFeedbackThatIsNoNumber) {
     stayed = d->isVisible();
     Press(d, 2);
   });
-  const std::vector<int16_t> before = Frames(p, 0, frames);
+  const std::vector<int16_t> before = StereoFrames(p, 0, frames);
   ASSERT_TRUE(app.Frame()->ExecuteCommand(1562));
   EXPECT_TRUE(script.steps.empty());
   EXPECT_TRUE(stayed);
   EXPECT_EQ(std::count_if(user.messages.begin(), user.messages.end(),
                           [](const std::string& m) { return m.find("Please enter a number.") != std::string::npos; }),
             1);
-  EXPECT_EQ(Frames(p, 0, frames), before);
+  EXPECT_EQ(StereoFrames(p, 0, frames), before);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
@@ -179,23 +156,16 @@ TEST(ReverbDriveTest, EchoSetupSavedAndLoadedThroughTheFileDialog) {
   ASSERT_TRUE(program.Started());
   CTev4App& app = program.App();
   const int32_t frames = 30000;
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
-    return std::pair{static_cast<int16_t>((i * 37) % 16000 - 8000), static_cast<int16_t>((i * 11) % 9000 - 4500)};
-  });
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, SawFrame);
   ProjektInfo* p = OpenProjektByName(wave, 0, 1);
   ASSERT_NE(p, nullptr);
-  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-  QApplication::processEvents();
+  ActivateWindowOf(program, p);
   p->pi_RangeInfo.ri_Left = 1000;
   p->pi_RangeInfo.ri_Right = 20000;
-  const std::vector<int16_t> before = Frames(p, 0, frames);
+  const std::vector<int16_t> before = StereoFrames(p, 0, frames);
   User user;
   DialogSteps steps;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "111") return false;
-    steps.dialog = d;
-    return true;
-  };
+  steps.Drive(user, "111");
   const auto type = [](QDialog* d, int id, const char* text) { d->findChild<QLineEdit*>(QString::number(id))->setText(text); };
   user.names.push_back("hall");
   steps.steps.push_back([&](QDialog* d) {
@@ -228,7 +198,7 @@ TEST(ReverbDriveTest, EchoSetupSavedAndLoadedThroughTheFileDialog) {
   EXPECT_NE(text.find("Delay=200"), std::string::npos) << text;
   EXPECT_NE(text.find("Decay=50"), std::string::npos) << text;
   EXPECT_EQ(TheSettings.EchoDelay, 200);
-  EXPECT_NE(Frames(p, 0, frames), before);
+  EXPECT_NE(StereoFrames(p, 0, frames), before);
   EXPECT_TRUE(user.unexpected.empty());
 }
 

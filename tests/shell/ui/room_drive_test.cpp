@@ -41,47 +41,14 @@ namespace {
 
 constexpr int kConvolution = 33276, kRoomSim = 33277, kEditUndo = 32968;
 
-std::vector<int16_t> Values(SampleInfo* t, int32_t at, int32_t count) {
-  std::vector<int16_t> out(count);
-  VPointer* vp = CreateVPointer(t, at, VP_READ, 2, "TEST", __LINE__, 0);
-  ReadSamples(vp, out.data(), count);
-  FreeVPointer(vp, "TEST", __LINE__);
-  return out;
-}
-
-template <class T>
-T* Child(QDialog* d, int id) {
-  return d->findChild<T*>(QString::number(id));
-}
-
-std::pair<int16_t, int16_t> TakeFrame(int32_t i) {
-  return {static_cast<int16_t>(i % 3000 * 7 - 10000), static_cast<int16_t>(-(i % 2000) * 9)};
-}
 std::pair<int16_t, int16_t> ImpulseFrame(int32_t i) {
   const int16_t v = static_cast<int16_t>(30000 * std::exp(-i / 60.0) * std::cos(i * 0.7));
   return {v, static_cast<int16_t>(-v / 2)};
 }
 
-class RoomDriveTest : public ::testing::Test {
+class RoomDriveTest : public ProgramDriveTest {
  protected:
-  void SetUp() override {
-    program = std::make_unique<RunningProgram>("room_drive");
-    ASSERT_TRUE(program->Started());
-    app = &program->App();
-  }
-  void TearDown() override { program.reset(); }
-
-  ProjektInfo* Open(const std::string& name, int32_t frames,
-                    const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame) {
-    const std::string wave = WriteStereoWave16(program->Home().Work() + name, frames, frame);
-    EXPECT_FALSE(wave.empty());
-    return OpenProjektByName(wave, 0, 1);
-  }
-  void Activate(ProjektInfo* p) {
-    app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
-    QApplication::processEvents();
-    ASSERT_EQ(app->Frame()->ActiveChild(), CMainFrame::WindowOf(p));
-  }
+  RoomDriveTest() : ProgramDriveTest("room_drive") {}
 
   // Runs the command on a fresh take, answering the dialog with change().
   void Drive(int command, const char* dialog, const std::function<void(QDialog*)>& change) {
@@ -97,27 +64,27 @@ class RoomDriveTest : public ::testing::Test {
     take->pi_RangeInfo.ri_Left = 1000;
     take->pi_RangeInfo.ri_Right = 5000;
     ASSERT_TRUE(app->Frame()->QueryCommandState(command).Enabled());
-    const std::vector<int16_t> before = Values(GetTrack(take, 0), 0, 2 * frames);
+    const std::vector<int16_t> before = TrackValues(GetTrack(take, 0), 0, 2 * frames);
 
     bool offeredTake = true, played = false;
     user.answer = [&](QDialog* d) {
       if (d->objectName() != dialog) return false;
-      auto* list = Child<QComboBox>(d, 319);
+      auto* list = Control<QComboBox>(d, 319);
       offeredTake = list->findText(QString::fromStdString(take->pi_Name)) >= 0;
       list->setCurrentIndex(list->findText(impulseName));
       change(d);
-      Child<QPushButton>(d, 3)->click();  // Preview: computed and played
+      Control<QPushButton>(d, 3)->click();  // Preview: computed and played
       played = IsPlaying == 1;
-      Child<QPushButton>(d, 3)->click();  // and stopped
-      Child<QCheckBox>(d, 306)->setChecked(false);
-      Child<QPushButton>(d, 1)->click();
+      Control<QPushButton>(d, 3)->click();  // and stopped
+      Control<QCheckBox>(d, 306)->setChecked(false);
+      Control<QPushButton>(d, 1)->click();
       return true;
     };
     ASSERT_TRUE(app->Frame()->ExecuteCommand(command));
     EXPECT_FALSE(offeredTake);
     EXPECT_TRUE(played);
     EXPECT_EQ(take->pi_Size, frames);
-    const std::vector<int16_t> after = Values(GetTrack(take, 0), 0, 2 * frames);
+    const std::vector<int16_t> after = TrackValues(GetTrack(take, 0), 0, 2 * frames);
     EXPECT_NE(std::vector<int16_t>(after.begin() + 2000, after.begin() + 10000),
               std::vector<int16_t>(before.begin() + 2000, before.begin() + 10000));
     EXPECT_EQ(std::vector<int16_t>(after.begin(), after.begin() + 2000),
@@ -130,19 +97,17 @@ class RoomDriveTest : public ::testing::Test {
     ASSERT_TRUE(app->Frame()->ExecuteCommand(kEditUndo));
     ProjektInfo* restored = FindProjekt(name.c_str(), 1);
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(Values(GetTrack(restored, 0), 0, 2 * frames), before);
+    EXPECT_EQ(TrackValues(GetTrack(restored, 0), 0, 2 * frames), before);
     EXPECT_TRUE(user.unexpected.empty());
   }
 
-  std::unique_ptr<RunningProgram> program;
-  CTev4App* app = nullptr;
   User user;
 };
 
 TEST_F(RoomDriveTest, RoomSimulatorChangesTheSpanAndUndoRestoresIt) {
   Drive(kRoomSim, "1560", [](QDialog* d) {
-    Child<QRadioButton>(d, 376)->click();  // high
-    auto* db = Child<QLineEdit>(d, 248);
+    Control<QRadioButton>(d, 376)->click();  // high
+    auto* db = Control<QLineEdit>(d, 248);
     db->setText("6");
     emit db->textEdited("6");
   });
@@ -150,7 +115,7 @@ TEST_F(RoomDriveTest, RoomSimulatorChangesTheSpanAndUndoRestoresIt) {
 
 TEST_F(RoomDriveTest, ConvolutionChangesTheSpanAndUndoRestoresIt) {
   Drive(kConvolution, "1558", [](QDialog* d) {
-    auto* db = Child<QLineEdit>(d, 248);
+    auto* db = Control<QLineEdit>(d, 248);
     db->setText("10");
     emit db->textEdited("10");
   });
@@ -173,11 +138,11 @@ TEST_F(RoomDriveTest, PlayOriginalOnAVipPlaysTheObjectsSource) {
   bool playedSource = false, stopped = false;
   user.answer = [&](QDialog* d) {
     if (d->objectName() != "1560") return false;
-    Child<QPushButton>(d, 330)->click();
+    Control<QPushButton>(d, 330)->click();
     playedSource = EngineIsProjektPlaying(source) && !EngineIsProjektPlaying(vip);
-    Child<QPushButton>(d, 330)->click();
+    Control<QPushButton>(d, 330)->click();
     stopped = IsPlaying == 0;
-    Child<QPushButton>(d, 2)->click();
+    Control<QPushButton>(d, 2)->click();
     return true;
   };
   app->Frame()->ExecuteCommand(kRoomSim);
@@ -197,34 +162,30 @@ TEST_F(RoomDriveTest, ConvolutionRefusesALevelOutsideItsRange) {
   TheSettings.UndoFunctionFlags = 0;
   take->pi_RangeInfo.ri_Left = 1000;
   take->pi_RangeInfo.ri_Right = 5000;
-  const std::vector<int16_t> before = Values(GetTrack(take, 0), 0, 16000);
+  const std::vector<int16_t> before = TrackValues(GetTrack(take, 0), 0, 16000);
   bool stayed = false;
   DialogSteps steps;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "1558") return false;
-    steps.dialog = d;
-    return true;
-  };
+  steps.Drive(user, "1558");
   steps.steps.push_back([&](QDialog* d) {
-    auto* list = Child<QComboBox>(d, 319);
+    auto* list = Control<QComboBox>(d, 319);
     list->setCurrentIndex(list->findText(QString::fromStdString(impulse->pi_Name)));
-    auto* db = Child<QLineEdit>(d, 248);
+    auto* db = Control<QLineEdit>(d, 248);
     db->setText("30");
     emit db->textEdited("30");
-    Child<QPushButton>(d, 1)->click();  // the range message, answered by the user
+    Control<QPushButton>(d, 1)->click();  // the range message, answered by the user
   });
   steps.steps.push_back([&](QDialog* d) {
-    auto* db = Child<QLineEdit>(d, 248);
+    auto* db = Control<QLineEdit>(d, 248);
     stayed = d->isVisible() && db->text() == "30";
     db->setText("5");
     emit db->textEdited("5");
-    Child<QPushButton>(d, 1)->click();
+    Control<QPushButton>(d, 1)->click();
   });
   ASSERT_TRUE(app->Frame()->ExecuteCommand(kConvolution));
   EXPECT_TRUE(stayed);
   EXPECT_EQ(user.messages, (std::vector<std::string>{"Please enter an integer between -40 and 20."}));
   EXPECT_EQ(TheConvolutionSettings().cv_Db, 5);
-  EXPECT_NE(Values(GetTrack(take, 0), 0, 16000), before);
+  EXPECT_NE(TrackValues(GetTrack(take, 0), 0, 16000), before);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ class StartImportDriveTest : public ::testing::Test {
   User user;
 };
 
-std::vector<int16_t> TrackValues(SampleInfo* s) {
+std::vector<int16_t> Track16Values(SampleInfo* s) {
   std::vector<int16_t> values(static_cast<size_t>(s->si_Length));
   if (!values.empty() && s->si_BytesPerSample == 2) {
     VPointer* vp = CreateSamplePointer(s, 0, VP_READ, "TEST", __LINE__, 0);
@@ -207,8 +207,8 @@ TEST_F(StartImportDriveTest, ASampleImportedThroughTheMenuOpensWithItsSamplesDra
     }
     ASSERT_EQ(TrackCount(p), 2);
     EXPECT_EQ(GetTrack(p, 0)->si_Flags & (MEM_RAM | MEM_HD), c.storage);
-    EXPECT_TRUE(TrackValues(GetTrack(p, 0)) == left);
-    EXPECT_TRUE(TrackValues(GetTrack(p, 1)) == right);
+    EXPECT_TRUE(Track16Values(GetTrack(p, 0)) == left);
+    EXPECT_TRUE(Track16Values(GetTrack(p, 1)) == right);
 
     EXPECT_TRUE(QTest::qWaitForWindowExposed(CMainFrame::WindowOf(p)->View()));
     QApplication::processEvents();
@@ -260,7 +260,7 @@ TEST_F(StartImportDriveTest, AnMpegFileImportedThroughTheMenuOpensOnItsDecodedWa
   EXPECT_TRUE(fs::exists(hdFolder + "/tune.WAV"));
   ASSERT_EQ(TrackCount(p), 1);
   EXPECT_EQ(GetTrack(p, 0)->si_Channels, 2);
-  const std::vector<int16_t> values = TrackValues(GetTrack(p, 0));
+  const std::vector<int16_t> values = Track16Values(GetTrack(p, 0));
   EXPECT_GT(*std::max_element(values.begin(), values.end()), 2000);  // the sine is at -18 dB
 
   EXPECT_TRUE(QTest::qWaitForWindowExposed(CMainFrame::WindowOf(p)->View()));
@@ -302,8 +302,8 @@ TEST_F(StartImportDriveTest, AnOlderRamSampleFileOpensThroughTheMenuWithItsSampl
   EXPECT_EQ(p->pi_Size, kLength);
   EXPECT_EQ(GetProjektRate(p), 48000);
   EXPECT_EQ(p->pi_Ranges.count, 1);
-  EXPECT_TRUE(TrackValues(GetTrack(p, 0)) == Ramp(kLength, 0));
-  EXPECT_TRUE(TrackValues(GetTrack(p, 1)) == Ramp(kLength, 1000));
+  EXPECT_TRUE(Track16Values(GetTrack(p, 0)) == Ramp(kLength, 0));
+  EXPECT_TRUE(Track16Values(GetTrack(p, 1)) == Ramp(kLength, 1000));
 
   EXPECT_TRUE(QTest::qWaitForWindowExposed(CMainFrame::WindowOf(p)->View()));
   QApplication::processEvents();

@@ -59,44 +59,19 @@ void WhenModal(const QString& title, std::function<void(QWidget*)> fn) {
   });
 }
 
-class TransportDriveTest : public CoreTest {
+class TransportDriveTest : public FrameDriveTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    home = std::make_unique<ProgramHome>("transport_drive");
-    ShutdownAudio();
-    ResetNullAudio();
-    NullAudioConfig config;
-    config.captureDirectory = (home->Dir() / "capture").string();
-    config.inputDevices = 2;
-    SetNullAudioConfig(config);
-    UseSimulatedClock(true);
-    InstallProgramServices();
+  TransportDriveTest() : FrameDriveTest("transport_drive") {}
+  void Configure() override {
     TheSettings.PlayDevice = 0;
+    TheSettings.BufferNumber = 4;
     TheSettings.RecordDevice = 0;
     TheSettings.RamBuffer = kBuffer;
-    TheSettings.BufferNumber = 4;
     TheSettings.Flags &= ~(FLAGS_CPU_LOAD | FLAGS_VARIPITCH | FLAGS_VIP_RECORD_MODES);
-    frame = new CMainFrame;
-    services = std::make_unique<QtUiServices>(frame);
-    SetUiServices(services.get());
-    EngineInitPlayListLock();
-    frame->resize(900, 600);
-    frame->show();
-    QApplication::processEvents();
   }
-  void TearDown() override {
-    StopPlay();
+  void CloseWindows() override {
     for (QWidget* w : {TransportWindow(), PlayParameterWindow(), OscillographWindow()})
       if (w) delete w;
-    ClosePlayUnits();
-    delete frame;
-    SetUiServices(ui.get());
-    services.reset();
-    InitPlayUnits();
-    ReleaseProgramHooks();
-    CoreTest::TearDown();
-    home.reset();
   }
 
   // A ramp (left i, right -i, modulo 20000) of the given frames, opened and current.
@@ -134,9 +109,6 @@ class TransportDriveTest : public CoreTest {
     return w ? w->findChild<T*>(QString("c%1").arg(id)) : nullptr;
   }
 
-  CMainFrame* frame = nullptr;
-  std::unique_ptr<QtUiServices> services;
-  std::unique_ptr<ProgramHome> home;
 };
 
 TEST_F(TransportDriveTest, TransportControlPlaysStopsWindsAndRecords) {

@@ -77,11 +77,7 @@ TEST(VideoLinkDriveTest, LinkPicksAVideoItsStripShowsAndPlaybackShowsItInTheFram
   User user;
   user.acceptOpenButton = true;  // the open dialog's button says "Open"
   DialogSteps steps;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "135") return false;
-    steps.dialog = d;
-    return true;
-  };
+  steps.Drive(user, "135");
   bool playAlwaysWasOff = false;
   steps.steps.push_back([&](QDialog* d) {
     playAlwaysWasOff = !d->findChild<QCheckBox*>("184")->isEnabled();

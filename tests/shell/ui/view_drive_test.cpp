@@ -41,36 +41,13 @@
 
 namespace {
 
-class ViewDriveTest : public CoreTest {
+class ViewDriveTest : public FrameDriveTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    home = std::make_unique<ProgramHome>("view_drive");
-    CaptureNullAudioIn(*home);
-    InstallProgramServices();
-    frame = new CMainFrame;
-    services = std::make_unique<QtUiServices>(frame);
-    SetUiServices(services.get());
-    EngineInitPlayListLock();
-    frame->resize(1000, 700);
-    frame->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    delete frame;
-    SetUiServices(ui.get());
-    services.reset();
-    ReleaseProgramHooks();
-    CoreTest::TearDown();
-    home.reset();
-  }
+  ViewDriveTest() : FrameDriveTest("view_drive", 1000, 700) {}
   static void Wait(int ms) {
     if (IsSimulatedClock()) AdvanceSimulatedClockMs(ms);
     else QTest::qWait(ms);
   }
-  CMainFrame* frame = nullptr;
-  std::unique_ptr<QtUiServices> services;
-  std::unique_ptr<ProgramHome> home;
 };
 
 TEST_F(ViewDriveTest, ARangeDraggedWithTheMouseAndTheViewCommands) {

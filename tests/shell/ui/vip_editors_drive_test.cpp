@@ -77,29 +77,9 @@ T* Find(QWidget* w, int id) {
   return c;
 }
 
-class VipEditorsDriveTest : public CoreTest {
+class VipEditorsDriveTest : public FrameDriveTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    home = std::make_unique<ProgramHome>("vip_editors_drive");
-    CaptureNullAudioIn(*home);
-    InstallProgramServices();
-    frame = new CMainFrame;
-    services = std::make_unique<QtUiServices>(frame);
-    SetUiServices(services.get());
-    EngineInitPlayListLock();
-    frame->resize(1000, 700);
-    frame->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    delete frame;
-    SetUiServices(ui.get());
-    services.reset();
-    ReleaseProgramHooks();
-    CoreTest::TearDown();
-    home.reset();
-  }
+  VipEditorsDriveTest() : FrameDriveTest("vip_editors_drive", 1000, 700) {}
   // File > New VIP, answered in its dialog: "4 Tracks" of stereo tracks
   // named Song.
   ProjektInfo* NewVip() {
@@ -141,9 +121,6 @@ class VipEditorsDriveTest : public CoreTest {
     window->mdiArea()->setActiveSubWindow(window);
     QApplication::processEvents();
   }
-  CMainFrame* frame = nullptr;
-  std::unique_ptr<QtUiServices> services;
-  std::unique_ptr<ProgramHome> home;
   ProjektInfo* source = nullptr;
 };
 

@@ -34,39 +34,13 @@ namespace {
 constexpr int kWorkBar = 59392;
 constexpr int kPlayOnce = 102;
 
-class VipPlayDriveTest : public CoreTest {
+class VipPlayDriveTest : public FrameDriveTest {
  protected:
-  void SetUp() override {
-    CoreTest::SetUp();
-    home = std::make_unique<ProgramHome>("vip_play_drive");
-    CaptureNullAudioIn(*home);
-    InstallProgramServices();
+  VipPlayDriveTest() : FrameDriveTest("vip_play_drive") {}
+  void Configure() override {
     TheSettings.PlayDevice = 0;
-    TheSettings.StudioBuffer = 1000;
     TheSettings.BufferNumber = 4;
-    frame = new CMainFrame;
-    services = std::make_unique<QtUiServices>(frame);
-    SetUiServices(services.get());
-    EngineInitPlayListLock();
-    frame->resize(900, 600);
-    frame->show();
-    QApplication::processEvents();
-  }
-  void TearDown() override {
-    // The VIP's objects let go of their source before the windows close in
-    // whatever order.
-    if (vip)
-      for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
-        while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
-    StopPlay();
-    ClosePlayUnits();
-    delete frame;
-    SetUiServices(ui.get());
-    services.reset();
-    InitPlayUnits();
-    ReleaseProgramHooks();
-    CoreTest::TearDown();
-    home.reset();
+    TheSettings.StudioBuffer = 1000;
   }
 
   QWidget* WorkButton(int id) {
@@ -94,10 +68,6 @@ class VipPlayDriveTest : public CoreTest {
     for (int t = 0; t < 3000 && IsPlaying; t += 10) AdvanceSimulatedClockMs(10);
   }
 
-  CMainFrame* frame = nullptr;
-  ProjektInfo* vip = nullptr;
-  std::unique_ptr<QtUiServices> services;
-  std::unique_ptr<ProgramHome> home;
 };
 
 TEST_F(VipPlayDriveTest, PlayOnceSendsTheObjectsMixToTheDevice) {
