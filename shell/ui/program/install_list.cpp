@@ -20,6 +20,7 @@
 #include "mixer/install.h"
 #include "mixer/ui/draw/automation_draw.h"
 #include "mixer/ui/window_install.h"
+#include "model/state/state.h"
 #include "plugins/install.h"
 #include "plugins/ui/plugin_dialogs.h"
 #include "shell/dither.h"
@@ -86,4 +87,12 @@ void InstallProgramServices() {
   InstallCdDialogs();
   InstallPlugInDialogs();
   InstallCdResultsWindow();
+}
+
+void StartProgramServices() {
+  // Every test starts from the registered resets; the program starts from
+  // the same state, or it meets records no test has seen (a mixer opened
+  // before any VIP was shown had no master).
+  ResetAllState();
+  InstallProgramServices();
 }

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   // Each transform length is measured once per machine; the wisdom of the
   // runs before spares this run the measuring.
   UseMeasuredFFTPlans(CacheDirectory());
-  InstallProgramServices();
+  StartProgramServices();
   std::vector<std::string> args(argv + 1, argv + argc);
   CTev4App app;
   if (!app.InitInstance(args)) return 1;
