@@ -132,7 +132,8 @@ bool WriteAutomationPoint(PlayUnit* unit, ProjektInfo* p, SampleInfo* t, int32_t
     const int32_t start = unit->pu_WindowStart;
     if (!(PlaySpeed > 0.5) || !Within(p1, start, unit->pu_WindowEnd)) return false;
     DeletePointsAfter(t, n, start - 1, p1);
-    if (PlayListEntry* e = MixerInsertAutomationPoint(t, start, value, 0, n, 0)) RemoveRedundantAutomationPoint(t, e, n);
+    if (PlayListEntry* e = MixerInsertAutomationPoint(t, start, value, 0, n, 0))
+      RemoveRedundantAutomationPoint(t, e, n);
   } else if (advance >= 0 && advance <= b * (kMaxPlayBuffers + 1)) {
     DeletePointsAfter(t, n, p0, p1);
   } else {

@@ -208,13 +208,17 @@ class MixerFilesDriveTest : public FrameDriveTest {
   void ClickPlayOnce() {
     Activate();
     vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
-    frame->UpdateCommandUI();
-    QWidget* play = nullptr;
-    for (QAction* a : frame->Bar(59392)->actions())
-      if (a->data().toInt() == 102) play = frame->Bar(59392)->widgetForAction(a);
-    ASSERT_NE(play, nullptr);
-    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWorkBar(102));
     ASSERT_EQ(IsPlaying, 1);
+  }
+  // The work bar's button of the command, clicked.
+  void ClickWorkBar(int id) {
+    frame->UpdateCommandUI();
+    QWidget* button = nullptr;
+    for (QAction* a : frame->Bar(59392)->actions())
+      if (a->data().toInt() == id) button = frame->Bar(59392)->widgetForAction(a);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
   }
   static std::vector<int16_t> Samples(ProjektInfo* p, int track) {
     SampleInfo* t = GetTrack(p, track);
@@ -938,6 +942,57 @@ TEST_F(MixerFilesDriveTest, ALateBufferWhileAFaderIsHeldLeavesTheCurveBeforeTheH
       held += points[k].second == FaderToVolume(60);
     }
     EXPECT_GT(held, 0);
+  }
+}
+
+// A fader held while Play Loop restarts the range: the second pass writes
+// the held value from the range's start on, where it is heard, in place of
+// what the curve had there; what lies between the passes' writes stays.
+TEST_F(MixerFilesDriveTest, AFaderHeldOverALoopsRestartWritesItFromTheRangesStart) {
+  SampleInfo* t = LevelVipWithAutomationRead(20000);
+  ASSERT_NE(t, nullptr);
+  const int32_t held = FaderToVolume(60);
+  // A pass that ends on a buffer's last frame, and one that ends inside one.
+  for (int32_t end : {12000, 12500}) {
+    SCOPED_TRACE(end);
+    DeleteAutomationSpan(vip, t, 0, 20001, 0);
+    for (int32_t x : {2000, 7000, 15000})
+      ASSERT_NE(MixerInsertAutomationPoint(t, x, FaderToVolume(x / 500), 0, 0, 1), nullptr);
+    Activate();
+    vip->pi_RangeInfo.ri_Left = 0;
+    vip->pi_RangeInfo.ri_Right = end;
+    ASSERT_NO_FATAL_FAILURE(ClickWorkBar(32956));  // Play Loop
+    ASSERT_EQ(IsPlaying, 1);
+    ASSERT_GE(RunUntilHeard(5000), 5000);
+    FaderHand hand = PressFader();
+    PullFader(&hand, 60);
+    // Held until the render is well into the second pass.
+    bool restarted = false;
+    for (int ms = 0, last = PlayUnits[0].pu_RenderPos; ms < 5000 && !(restarted && last >= 4000); ms += 5) {
+      AdvanceSimulatedClockMs(5);
+      restarted = restarted || PlayUnits[0].pu_RenderPos < last;
+      last = PlayUnits[0].pu_RenderPos;
+    }
+    ASSERT_TRUE(restarted);
+    ReleaseFader(&hand);
+    ASSERT_NO_FATAL_FAILURE(ClickWorkBar(32958));  // Stop
+    for (int ms = 0; ms < 2000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
+    ASSERT_EQ(IsPlaying, 0);
+
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (auto* e = FirstEntry<PlayListEntry>(&t->si_Automation[0].as_Points.list); e; e = NextEntry(e))
+      points.emplace_back(e->ple_Position, e->ple_LevelHigh);
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_EQ(points.front(), std::pair(0, held));
+    bool kept7000 = false, kept15000 = false;
+    for (const auto& [x, v] : points) {
+      if (x < 7000) EXPECT_EQ(v, held) << x;
+      kept7000 = kept7000 || (x == 7000 && v == FaderToVolume(14));
+      kept15000 = kept15000 || (x == 15000 && v == FaderToVolume(30));
+    }
+    EXPECT_TRUE(kept7000);
+    EXPECT_TRUE(kept15000);
+    EXPECT_EQ(EvalVolumeCurve(vip, t, end), held);
   }
 }
 
