@@ -741,8 +741,9 @@ void WomData(uint64_t, WAVEHDR* header) {
     } else {
       if (IsOscillographOpen()) FeedOscillograph(wi->wi_Data, unit->pu_BufferBytes / 4);
       UpdatePlayDisplay(GetMasterPlayUnit(p));
-      // The mixer follows what is heard: the position the display took, not
-      // the render position, which runs a whole ring ahead of the sound.
+      // The strips follow what is heard: the position the display took, not
+      // the render position, which runs a whole ring ahead of the sound (a
+      // held control writes in the render, where it is heard).
       if (unit->pu_Master) {
         PlayUnit* master = GetMasterPlayUnit(p);
         if (master && master->pu_PlayPos >= 0) FollowMixerAutomation(unit, master->pu_PlayPos);

@@ -56,6 +56,50 @@ MixerControl* StripPanKnob(int strip) {
   return TheMixerDlg && strip >= 0 && strip < 8 ? TheMixerDlg->Control(kStripIds[strip].pan) : nullptr;
 }
 
+// A shown strip whose track reads automation: its fader and pan knob, and
+// when it is ganged the partner track and the partner strip's controls.
+struct ReadingStrip {
+  SampleInfo* track = nullptr;
+  SampleInfo* partner = nullptr;
+  MixerControl* fader = nullptr;
+  MixerControl* knob = nullptr;
+  MixerControl* partnerFader = nullptr;
+  MixerControl* partnerKnob = nullptr;
+  // The user holds this strip's control or, ganged, the partner's.
+  bool HoldsFader() const { return HeldStripFader == fader || (partnerFader && HeldStripFader == partnerFader); }
+  bool HoldsKnob() const { return HeldMixerKnob == knob || (partnerKnob && HeldMixerKnob == partnerKnob); }
+};
+
+template <typename F>
+void ForEachReadingStrip(ProjektInfo* p, F f) {
+  const int32_t count = TrackCount(p);
+  for (int i = 0; i < 8; i++) {
+    const int32_t index = p->pi_MixerStartTrack + i;
+    if (index < 0 || index >= count) break;
+    ReadingStrip s;
+    s.track = GetTrack(p, index);
+    if (!(s.track->si_Mix.mt_Flags & MT_AUTOREAD)) continue;
+    const bool odd = index % 2 != 0;
+    SampleInfo* even = odd ? GetTrack(p, index - 1) : s.track;
+    const bool ganged = even && (even->si_Mix.mt_Flags & MT_LINK);
+    const int partnerStrip = odd ? i - 1 : i + 1;
+    const int32_t partnerIndex = odd ? index - 1 : index + 1;
+    if (ganged && partnerIndex >= 0 && partnerIndex < count) s.partner = GetTrack(p, partnerIndex);
+    if (ganged && partnerStrip >= 0 && partnerStrip < 8) {
+      s.partnerFader = StripFader(partnerStrip);
+      s.partnerKnob = StripPanKnob(partnerStrip);
+    }
+    s.fader = StripFader(i);
+    s.knob = StripPanKnob(i);
+    f(s);
+  }
+}
+
+bool HasPointAt(SampleInfo* t, int n, int32_t x) {
+  const PlayListEntry* e = CurvePointAfter(t, n, x - 1);
+  return e && e->ple_Position == x;
+}
+
 // What a curve holds: the pan curve the negated pan word (+32768 is full
 // left), the others 16-bit values.
 int32_t HoldToCurve(int curve, int32_t value) { return std::clamp<int32_t>(value, -32768, curve == 1 ? 32768 : 32767); }
@@ -76,23 +120,22 @@ void RemoveRedundantAutomationPoint(SampleInfo* t, PlayListEntry* e, int n) {
 }
 
 bool WriteAutomationPoint(PlayUnit* unit, ProjektInfo* p, SampleInfo* t, int32_t value, int32_t p0, int32_t p1,
-                          int n) {
+                          int n, bool wrapped) {
   if (!unit || !IsVip(p) || !t || !IsCurveActive(t, n)) return false;
   const int64_t b = unit->pu_SamplesPerBuffer;
-  // The position moves forwards buffer by buffer; a busy machine may return
-  // a buffer late or several at once, so an advance of up to the whole ring
-  // is still the stretch just played. Only a step back inside the play
-  // window is a loop wrap: judging by the gap alone took a late buffer for a
-  // wrap and wiped the curve from the window's start.
+  // A busy machine may hand buffers back late or several at once, so an
+  // advance of up to the whole ring is still the stretch just played. A
+  // position that went back is a wrap only when play says it restarted its
+  // loop: a late buffer or a locate deletes nothing.
   const int64_t advance = int64_t{p1} - p0;
-  const bool inWindow = Within(p0, unit->pu_WindowStart, static_cast<int32_t>(unit->pu_WindowEnd + b)) &&
-                        Within(p1, unit->pu_WindowStart, unit->pu_WindowEnd);
-  if (advance >= 0 && advance <= b * (kMaxPlayBuffers + 1)) {
+  if (wrapped) {
+    const int32_t start = unit->pu_WindowStart;
+    if (!(PlaySpeed > 0.5) || !Within(p1, start, unit->pu_WindowEnd)) return false;
+    DeletePointsAfter(t, n, start - 1, p1);
+    if (PlayListEntry* e = MixerInsertAutomationPoint(t, start, value, 0, n, 0))
+      RemoveRedundantAutomationPoint(t, e, n);
+  } else if (advance >= 0 && advance <= b * (kMaxPlayBuffers + 1)) {
     DeletePointsAfter(t, n, p0, p1);
-  } else if (PlaySpeed > 0.5 && advance < 0 && inWindow) {
-    DeleteAutomationSpan(p, t, unit->pu_WindowStart, p1, n);
-    if (PlayListEntry* start = MixerInsertAutomationPoint(t, unit->pu_WindowStart, value, 0, n, 0))
-      RemoveRedundantAutomationPoint(t, start, n);
   } else {
     return false;
   }
@@ -107,44 +150,38 @@ void FollowAutomation(PlayUnit* unit, int32_t x) {
   if (!unit || !TheMixerDlg || x < 0) return;
   ProjektInfo* p = unit->pu_Projekt;
   if (!IsVip(p) || MixerProjekt() != p) return;
-  const int32_t p0 = LastWritePos;
-  const int32_t count = TrackCount(p);
-  for (int i = 0; i < 8; i++) {
-    const int32_t index = p->pi_MixerStartTrack + i;
-    if (index < 0 || index >= count) break;
-    SampleInfo* t = GetTrack(p, index);
-    const bool odd = index % 2 != 0;
-    SampleInfo* even = odd ? GetTrack(p, index - 1) : t;
-    const bool ganged = even && (even->si_Mix.mt_Flags & MT_LINK);
-    const int partnerStrip = odd ? i - 1 : i + 1;
-    const int32_t partnerIndex = odd ? index - 1 : index + 1;
-    SampleInfo* partner = ganged && partnerIndex >= 0 && partnerIndex < count ? GetTrack(p, partnerIndex) : nullptr;
-    MixerControl* partnerFader = ganged && partnerStrip >= 0 && partnerStrip < 8 ? StripFader(partnerStrip) : nullptr;
-    MixerControl* partnerKnob = ganged && partnerStrip >= 0 && partnerStrip < 8 ? StripPanKnob(partnerStrip) : nullptr;
-    if (!(t->si_Mix.mt_Flags & MT_AUTOREAD)) continue;
-
-    MixerControl* fader = StripFader(i);
-    if (fader && (t->si_TrackFlags & TRK_SHOWVOLUME)) {
-      const bool held = HeldStripFader == fader;
-      if (!held && !(partnerFader && HeldStripFader == partnerFader)) {
-        ShowValue(fader, VolumeToFader(EvalVolumeCurve(p, t, x)));
-      } else if (held) {
-        WriteAutomationPoint(unit, p, t, FaderToVolume(fader->m_Value), p0, x, 0);
-        if (partner && partnerFader) WriteAutomationPoint(unit, p, partner, FaderToVolume(partnerFader->m_Value), p0, x, 0);
-      }
-    }
-    MixerControl* knob = StripPanKnob(i);
-    if (knob && (t->si_TrackFlags & TRK_SHOWPAN)) {
-      const bool held = HeldMixerKnob == knob;
-      if (!held && !(partnerKnob && HeldMixerKnob == partnerKnob)) {
-        ShowValue(knob, std::clamp<int32_t>(PanValueToPercent(EvalPanCurve(p, t, x)), 0, kKnobMax));
-      } else if (held) {
-        WriteAutomationPoint(unit, p, t, PanPercentToValue(knob->m_Value), p0, x, 1);
-        if (partner && partnerKnob) WriteAutomationPoint(unit, p, partner, PanPercentToValue(partnerKnob->m_Value), p0, x, 1);
-      }
-    }
-  }
+  ForEachReadingStrip(p, [&](const ReadingStrip& s) {
+    if (s.fader && !s.HoldsFader() && (s.track->si_TrackFlags & TRK_SHOWVOLUME))
+      ShowValue(s.fader, VolumeToFader(EvalVolumeCurve(p, s.track, x)));
+    if (s.knob && !s.HoldsKnob() && (s.track->si_TrackFlags & TRK_SHOWPAN))
+      ShowValue(s.knob, std::clamp<int32_t>(PanValueToPercent(EvalPanCurve(p, s.track, x)), 0, kKnobMax));
+  });
   LastWritePos = x;
+}
+
+void WriteHeldAutomation(PlayUnit* unit, int32_t from, int32_t to, bool wrapped) {
+  if (!unit || !TheMixerDlg || to <= from || (!HeldStripFader && !HeldMixerKnob)) return;
+  ProjektInfo* p = unit->pu_Projekt;
+  if (!IsVip(p) || MixerProjekt() != p) return;
+  auto write = [&](SampleInfo* t, int32_t value, int n) {
+    if (!t || !IsCurveActive(t, n)) return;
+    // Before the hold the stretch up to `from` played the curve as it was;
+    // a point there keeps it so.
+    if (!wrapped && !HasPointAt(t, n, from))
+      if (PlayListEntry* e = MixerInsertAutomationPoint(t, from, EvalCurve(p, t, from, n), 0, n, 0))
+        RemoveRedundantAutomationPoint(t, e, n);
+    WriteAutomationPoint(unit, p, t, value, from, to, n, wrapped);
+  };
+  ForEachReadingStrip(p, [&](const ReadingStrip& s) {
+    if (s.fader && HeldStripFader == s.fader && (s.track->si_TrackFlags & TRK_SHOWVOLUME)) {
+      write(s.track, FaderToVolume(s.fader->m_Value), 0);
+      if (s.partner && s.partnerFader) write(s.partner, FaderToVolume(s.partnerFader->m_Value), 0);
+    }
+    if (s.knob && HeldMixerKnob == s.knob && (s.track->si_TrackFlags & TRK_SHOWPAN)) {
+      write(s.track, PanPercentToValue(s.knob->m_Value), 1);
+      if (s.partner && s.partnerKnob) write(s.partner, PanPercentToValue(s.partnerKnob->m_Value), 1);
+    }
+  });
 }
 
 void MixerResetAutomationSendState(ProjektInfo* p) {
@@ -185,7 +222,16 @@ void MixerReceiveAutomationValue(int32_t track, int32_t paramId, int32_t value, 
   SampleInfo* t = GetTrack(p, track);
   for (int n = 0; n < kAutomationSlots; n++)
     if (Slot(t, n).as_ParamId == paramId) {
-      WriteAutomationPoint(GetMasterPlayUnit(p), p, t, HoldToCurve(n, value), previousTime, time, n);
+      PlayUnit* unit = GetMasterPlayUnit(p);
+      // A peer's time that went back inside the play window is the only sign
+      // of its loop that reaches us.
+      bool wrapped = false;
+      if (unit && time < previousTime) {
+        const int64_t start = unit->pu_WindowStart, end = unit->pu_WindowEnd;
+        wrapped = previousTime >= start && previousTime <= end + unit->pu_SamplesPerBuffer && time >= start &&
+                  time <= end;
+      }
+      WriteAutomationPoint(unit, p, t, HoldToCurve(n, value), previousTime, time, n, wrapped);
       return;
     }
 }

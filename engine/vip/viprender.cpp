@@ -13,6 +13,7 @@
 #include "engine/services/record_input.h"
 #include "engine/vip/aux.h"
 #include "engine/vip/objmix.h"
+#include "mixer/automation_play.h"
 #include "mixer/chain.h"
 #include "mixer/kernels.h"
 #include "model/base/settings.h"
@@ -97,6 +98,17 @@ void Through16(float* piece, int32_t frames, int16_t* temp, F stage) {
   Int16ToFloat(temp, piece, 2 * static_cast<int64_t>(frames));
 }
 
+// A pass of the loop window that ended on a buffer's last frame: the unit's
+// next buffer starts the next pass there (a wrap, not a jump).
+struct LoopRestart {
+  const PlayUnit* unit = nullptr;
+  int32_t at = -1;
+};
+LoopRestart& PendingLoopRestart() {
+  static LoopRestart r;
+  return r;
+}
+
 struct Render {
   VipRenderContext c{};
   PlayUnit* unit = nullptr;
@@ -105,6 +117,7 @@ struct Render {
   // The frames at the buffer's start that came from the project: fewer than
   // the buffer when a play once ended inside it (the rest is silence).
   int32_t played = 0;
+  bool writesHeld = false;  // a live play forwards: held controls write (WriteHeld)
 
   size_t SampleBytes() const { return IsFloat(&c) ? 4 : 2; }
   void* At(void* base, int64_t frame) const {
@@ -465,30 +478,43 @@ struct Render {
     return ok && c.vr_WindowEnd > c.vr_WindowStart;
   }
 
+  // The controls the user holds write their values over a stretch just
+  // before it is rendered: it plays them, and the curve keeps what was heard.
+  void WriteHeld(int32_t position, int32_t frames, bool wrapped) {
+    if (writesHeld && frames > 0) WriteHeldAutomation(unit, position, position + frames, wrapped);
+  }
+
   // 0 failed, 1 window end met, 2 inside.
   int Forward(int32_t frames) {
     ClearTrackPeaks();
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * SampleBytes());
     played = 0;
+    LoopRestart& pending = PendingLoopRestart();
+    const bool restart = pending.unit == unit && pending.at == c.vr_Pos;
+    pending = LoopRestart{};
     if (!UpdateWindow()) return 1;
     played = frames;
     ProjektInfo* p = c.vr_Projekt;
     int32_t done = 0;
+    bool wrapped = restart && c.vr_Pos == c.vr_WindowStart;
     for (;;) {
       const int32_t need = frames - done;
       const int32_t left = c.vr_WindowEnd - c.vr_Pos;
       if (need < left) {
+        WriteHeld(c.vr_Pos, need, wrapped);
         if (!Span(c.vr_Pos, need, done)) return 0;
         if (need > 0) AddPositionEntries(unit, c.vr_Pos, need);
         c.vr_Pos += need;
         return 2;
       }
       if (left > 0) {
+        WriteHeld(c.vr_Pos, left, wrapped);
         if (!Span(c.vr_Pos, left, done)) return 0;
         AddPositionEntries(unit, c.vr_Pos, left);
         c.vr_Pos += left;
         done += left;
       }
+      wrapped = false;
       if (UnitPlayOptions(unit) & PLAYOPT_INTO_RANGE) {
         UnitPlayOptions(unit) &= ~PLAYOPT_INTO_RANGE;
         if (!UpdateWindow()) return 1;
@@ -510,7 +536,11 @@ struct Render {
       c.vr_Pos = c.vr_WindowStart;
       const int32_t len = c.vr_WindowEnd - c.vr_WindowStart;
       const int32_t rest = frames - done;
-      if (rest <= 0) return 1;
+      if (rest <= 0) {
+        pending = LoopRestart{unit, c.vr_Pos};
+        return 1;
+      }
+      WriteHeld(c.vr_Pos, std::min(rest, len), true);
       if (rest >= len) {
         if (!Span(c.vr_Pos, len, done)) return 0;
         Repeat(rest - len, done, done + len);
@@ -605,6 +635,10 @@ int RenderVip(PlayUnit* unit, int ringIndex) {
   }
   EffectiveSpeed = std::trunc(UnitPlaySpeed(unit) * 65536.0) / 65536.0;
   c.vr_Speed = EffectiveSpeed;
+  // Only a play the user hears, forwards, writes what the user holds: never
+  // a render into a file, onto a disc or a bounce.
+  r.writesHeld = unit->pu_Master && unit->pu_Device != -1 && unit->pu_RenderEnd == 0 && !OfflineRender &&
+                 EffectiveSpeed > 0.5;
   const double speed = std::fabs(EffectiveSpeed);
   const bool direct = speed >= 0.99999 && speed <= 1.00001;
   const bool backward = EffectiveSpeed < 0;

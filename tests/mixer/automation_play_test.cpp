@@ -62,12 +62,12 @@ class AutomationPlayTest : public ConsoleTest {
 TEST_F(AutomationPlayTest, AHeldValueLeavesItsFirstAndLastPointsAndAWrapRestartsAtTheWindowStart) {
   const int32_t changes = vip->pi_Changes;
   int32_t p0 = 10000;
-  EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 500, p0 - B, p0, 0));
-  for (int i = 1; i <= 6; i++, p0 += B) WriteAutomationPoint(unit, vip, t0, 500, p0, p0 + B, 0);
+  EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 500, p0 - B, p0, 0, false));
+  for (int i = 1; i <= 6; i++, p0 += B) WriteAutomationPoint(unit, vip, t0, 500, p0, p0 + B, 0, false);
   EXPECT_EQ(CurvePoints(t0, 0), (Points{"10000=500", "16000=500"}));
   // A move replaces what lay in the buffer's stretch.
   MixerInsertAutomationPoint(t0, 16500, 9, 0, 0, 1);
-  WriteAutomationPoint(unit, vip, t0, 700, p0, p0 + B, 0);
+  WriteAutomationPoint(unit, vip, t0, 700, p0, p0 + B, 0, false);
   EXPECT_EQ(CurvePoints(t0, 0), (Points{"10000=500", "16000=500", "17000=700"}));
   // One run raises the VIP's change counter once.
   EXPECT_EQ(vip->pi_Changes, changes + 1);
@@ -77,27 +77,29 @@ TEST_F(AutomationPlayTest, AHeldValueLeavesItsFirstAndLastPointsAndAWrapRestarts
   unit->pu_WindowStart = 5000;
   unit->pu_WindowEnd = 18000;
   MixerInsertAutomationPoint(t0, 5200, 1, 0, 0, 1);
-  EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 300, 18000, 5500, 0));
+  EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 300, 18000, 5500, 0, true));
   EXPECT_EQ(CurvePoints(t0, 0), (Points{"5000=300", "5500=300", "10000=500", "16000=500", "17000=700"}));
 
-  // A jump that is no wrap, or any jump at half speed, writes nothing.
-  EXPECT_FALSE(WriteAutomationPoint(unit, vip, t0, 1, 30000, 60000, 0));
+  // A jump that is no wrap, a wrap at half speed and one that lands outside
+  // the window write nothing.
+  EXPECT_FALSE(WriteAutomationPoint(unit, vip, t0, 1, 30000, 60000, 0, false));
+  EXPECT_FALSE(WriteAutomationPoint(unit, vip, t0, 1, 18000, 20000, 0, true));
   PlaySpeed = 0.5;
-  EXPECT_FALSE(WriteAutomationPoint(unit, vip, t0, 1, 18000, 5500, 0));
+  EXPECT_FALSE(WriteAutomationPoint(unit, vip, t0, 1, 18000, 5500, 0, true));
   // A curve that is not active receives nothing.
   PlaySpeed = 1.0;
-  EXPECT_FALSE(WriteAutomationPoint(unit, vip, t0, 1, 20000, 21000, 3));
+  EXPECT_FALSE(WriteAutomationPoint(unit, vip, t0, 1, 20000, 21000, 3, false));
   EXPECT_TRUE(CurvePoints(t0, 3).empty());
   // A new run raises it again.
   MixerResetAutomationSendState(vip);
-  WriteAutomationPoint(unit, vip, t0, 800, 40000, 41000, 0);
+  WriteAutomationPoint(unit, vip, t0, 800, 40000, 41000, 0, false);
   EXPECT_EQ(vip->pi_Changes, changes + 2);
 }
 
 // Buffers come back unevenly on a busy machine: early, late, several at
-// once. Each is the stretch just played; none may pass for a loop wrap and
-// wipe the curve from the window's start.
-TEST_F(AutomationPlayTest, UnevenBufferTimingKeepsTheCurveBeforeTheHeldStretch) {
+// once. Each step forwards is the stretch just played; a step back that is no
+// restart of the loop (a late buffer's end) writes and deletes nothing.
+TEST_F(AutomationPlayTest, UnevenStepsKeepTheCurveBeforeTheHeldStretchAndOnlyAWrapRestartsIt) {
   unit->pu_WindowStart = 0;
   unit->pu_WindowEnd = 90000;
   for (int32_t at : {2000, 5000, 8000}) MixerInsertAutomationPoint(t0, at, at, 0, 0, 1);
@@ -105,35 +107,49 @@ TEST_F(AutomationPlayTest, UnevenBufferTimingKeepsTheCurveBeforeTheHeldStretch) 
   int32_t p0 = 10000;
   for (int32_t step : steps) {
     SCOPED_TRACE(step);
-    EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 400, p0, p0 + step, 0));
+    EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 400, p0, p0 + step, 0, false));
     p0 += step;
   }
-  EXPECT_EQ(CurvePoints(t0, 0), (Points{"2000=2000", "5000=5000", "8000=8000", "11000=400",
-                                        "19050=400"}));
+  const Points written = {"2000=2000", "5000=5000", "8000=8000", "11000=400", "19050=400"};
+  EXPECT_EQ(CurvePoints(t0, 0), written);
+  for (int32_t back : {1, B - 70, 3 * B, p0 - 1}) {
+    SCOPED_TRACE(back);
+    EXPECT_FALSE(WriteAutomationPoint(unit, vip, t0, 600, p0, p0 - back, 0, false));
+  }
+  EXPECT_EQ(CurvePoints(t0, 0), written);
   // The loop's end passed: only then does the window start take the value.
   unit->pu_WindowEnd = p0;
-  EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 600, p0, 3000, 0));
+  EXPECT_TRUE(WriteAutomationPoint(unit, vip, t0, 600, p0, 3000, 0, true));
   EXPECT_EQ(CurvePoints(t0, 0), (Points{"0=600", "3000=600", "5000=5000", "8000=8000", "11000=400",
                                         "19050=400"}));
 }
 
-TEST_F(AutomationPlayTest, AHeldPanKnobWritesThePanCurveThroughLateBuffers) {
+// The render writes a held pan knob stretch by stretch; a late buffer that
+// shows the strips an earlier position changes nothing of the curve and does
+// not move the held knob.
+TEST_F(AutomationPlayTest, AHeldPanKnobWritesThePanCurveStretchByStretchAndALateBufferLeavesIt) {
   Open(vip);
   MixerControl* knob0 = C(kStripIds[0].pan);
   t0->si_Mix.mt_Flags |= MT_AUTOREAD;
+  const std::string before = "1000=" + std::to_string(PanPercentToValue(50));
   MixerInsertAutomationPoint(t0, 1000, PanPercentToValue(50), 0, 1, 1);
-  // Not held: the knob follows the curve.
+  // Not held: the knob follows the curve, and the render writes nothing.
   FollowAutomation(unit, 4000);
   EXPECT_EQ(knob0->m_Value, PanValueToPercent(EvalPanCurve(vip, t0, 4000)));
+  WriteHeldAutomation(unit, 8000, 8000 + B, false);
+  EXPECT_EQ(CurvePoints(t0, 1), (Points{before}));
+  const int32_t played = EvalPanCurve(vip, t0, 8000);
   HeldMixerKnob = knob0;
   knob0->m_Value = 150;
-  FollowAutomation(unit, 4000 + B);
-  FollowAutomation(unit, 4000 + 4 * B);  // three buffers at once
-  FollowAutomation(unit, 4000 + 5 * B);
+  for (int32_t at = 8000; at < 11000; at += B) WriteHeldAutomation(unit, at, at + B, false);
+  FollowAutomation(unit, 5000);
+  FollowAutomation(unit, 4500);  // the late one
+  EXPECT_EQ(knob0->m_Value, 150);
   HeldMixerKnob = nullptr;
   const std::string held = std::to_string(PanPercentToValue(150));
-  EXPECT_EQ(CurvePoints(t0, 1), (Points{"1000=" + std::to_string(PanPercentToValue(50)), "5000=" + held,
-                                        "9000=" + held}));
+  // The curve up to the hold's start stays as it played: a point at 8000
+  // carries its value there.
+  EXPECT_EQ(CurvePoints(t0, 1), (Points{before, "8000=" + std::to_string(played), "9000=" + held, "11000=" + held}));
   EXPECT_TRUE(CurvePoints(t0, 0).empty());
 }
 
@@ -160,13 +176,17 @@ TEST_F(AutomationPlayTest, StripsFollowTheCurvesAtThePositionAndAHeldFaderWrites
   HeldStripFader = fader0;
   fader0->m_Value = 80;
   fader1->m_Value = 70;
+  WriteHeldAutomation(unit, 20000, 20000 + B, false);
   FollowAutomation(unit, 20000 + B);
   EXPECT_EQ(CurvePoints(t0, 0), (Points{"20000=" + std::to_string(FaderToVolume(50)),
                                         "21000=" + std::to_string(FaderToVolume(80))}));
-  EXPECT_EQ(CurvePoints(GetTrack(vip, 1), 0), (Points{"21000=" + std::to_string(FaderToVolume(70))}));
+  EXPECT_EQ(CurvePoints(GetTrack(vip, 1), 0), (Points{"20000=" + std::to_string(GetTrack(vip, 1)->si_Volume),
+                                                      "21000=" + std::to_string(FaderToVolume(70))}));
+  EXPECT_EQ(fader0->m_Value, 80);
   EXPECT_EQ(fader1->m_Value, 70);
   // Not reading: neither follows nor writes, even held.
   HeldStripFader = fader2;
+  WriteHeldAutomation(unit, 20000 + B, 20000 + 2 * B, false);
   FollowAutomation(unit, 20000 + 2 * B);
   EXPECT_EQ(CurvePoints(GetTrack(vip, 2), 0).size(), 1u);
   HeldStripFader = nullptr;

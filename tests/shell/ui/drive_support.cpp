@@ -22,6 +22,7 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/undo.h"
 #include "model/projfile/session.h"
 #include "model/store/vpointer.h"
 #include "model/project/viewsection.h"
@@ -177,9 +178,11 @@ void FrameDriveTest::SetUp() {
 }
 
 void FrameDriveTest::TearDown() {
-  if (vip)
+  if (vip) {
     for (auto* t = GetTrack(vip, 0); t; t = NextEntry(t))
       while (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list)) DeleteObject(t, o);
+    FreeUndoProjekts(vip);  // its undo levels' objects too
+  }
   StopPlay();
   ClosePlayUnits();
   CloseWindows();

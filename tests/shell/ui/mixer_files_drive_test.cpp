@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QRadioButton>
@@ -207,13 +208,17 @@ class MixerFilesDriveTest : public FrameDriveTest {
   void ClickPlayOnce() {
     Activate();
     vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
-    frame->UpdateCommandUI();
-    QWidget* play = nullptr;
-    for (QAction* a : frame->Bar(59392)->actions())
-      if (a->data().toInt() == 102) play = frame->Bar(59392)->widgetForAction(a);
-    ASSERT_NE(play, nullptr);
-    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_NO_FATAL_FAILURE(ClickWorkBar(102));
     ASSERT_EQ(IsPlaying, 1);
+  }
+  // The work bar's button of the command, clicked.
+  void ClickWorkBar(int id) {
+    frame->UpdateCommandUI();
+    QWidget* button = nullptr;
+    for (QAction* a : frame->Bar(59392)->actions())
+      if (a->data().toInt() == id) button = frame->Bar(59392)->widgetForAction(a);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
   }
   static std::vector<int16_t> Samples(ProjektInfo* p, int track) {
     SampleInfo* t = GetTrack(p, track);
@@ -254,6 +259,61 @@ class MixerFilesDriveTest : public FrameDriveTest {
     QApplication::processEvents();
     EXPECT_TRUE(c->Image() == first) << "the first picture is not the mix";
     EXPECT_EQ(w->windowTitle().toStdString(), title);
+  }
+
+  // A VIP of one track playing `frames` frames at 8000 on both sides, the
+  // mixer open on it and strip 1's "Auto" box ticked; its track.
+  SampleInfo* LevelVipWithAutomationRead(int32_t frames) {
+    const std::string wave = WriteStereoWave16((dir / "level.wav").string(), frames, [](int32_t) {
+      return std::pair{int16_t{8000}, int16_t{8000}};
+    });
+    ProjektInfo* src = OpenDocumentFile(wave);
+    if (!src || !MakeVip(4, {src}, frames)) return nullptr;
+    frame->ExecuteCommand(kMixer);
+    QApplication::processEvents();
+    if (!MixerWindow()) return nullptr;
+    MixerWindow()->Button(kStripIds[0].autoRead)->click();
+    SampleInfo* t = GetTrack(vip, 0);
+    EXPECT_TRUE(t->si_Mix.mt_Flags & MT_AUTOREAD);
+    EXPECT_TRUE(t->si_TrackFlags & TRK_SHOWVOLUME);
+    return t;
+  }
+  // The simulated clock run in steps of 5 ms until the play position heard
+  // reaches `at` or play ends; the position heard then.
+  static int32_t RunUntilHeard(int32_t at) {
+    int32_t heard = -1;
+    for (int ms = 0; ms < 20000 && IsPlaying && heard < at; ms += 5) {
+      AdvanceSimulatedClockMs(5);
+      heard = PlayUnits[0].pu_PlayPos;
+    }
+    return heard;
+  }
+  // The mouse on strip 1's fader in the mixer window: pressed, pulled and let
+  // go through the widget.
+  struct FaderHand {
+    CMixerControl* widget = nullptr;
+    int y = 2;
+  };
+  static void SendMouse(QWidget* w, QEvent::Type type, int y, Qt::MouseButton button, Qt::MouseButtons held) {
+    const QPoint at(10, y);
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+  }
+  static FaderHand PressFader() {
+    FaderHand hand;
+    hand.widget = MixerWindow()->ControlWidget(kStripIds[0].fader);
+    SendMouse(hand.widget, QEvent::MouseButtonPress, hand.y, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(HeldStripFader, hand.widget->Control());
+    return hand;
+  }
+  static void PullFader(FaderHand* hand, int value) {
+    hand->y += hand->widget->Control()->m_Value - value;
+    SendMouse(hand->widget, QEvent::MouseMove, hand->y, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(hand->widget->Control()->m_Value, value);
+  }
+  static void ReleaseFader(FaderHand* hand) {
+    SendMouse(hand->widget, QEvent::MouseButtonRelease, hand->y, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(HeldStripFader, nullptr);
   }
 
   fs::path dir;
@@ -775,62 +835,165 @@ TEST_F(MixerFilesDriveTest, MixToFileOnAFullDiskSaysSoAndStops) {
   EXPECT_EQ(user.messages.back().rfind("Write error in File ", 0), 0u) << user.messages.back();
 }
 
-TEST_F(MixerFilesDriveTest, AFaderHeldWhilePlayingIsWrittenWhereItWasHeardAndHeardThereNextTime) {
-  const int32_t frames = 24000, b = TheSettings.StudioBuffer;
-  const std::string wave = WriteStereoWave16((dir / "level.wav").string(), frames, [](int32_t) {
-    return std::pair{int16_t{8000}, int16_t{8000}};
-  });
-  ProjektInfo* src = OpenDocumentFile(wave);
-  ASSERT_NE(src, nullptr);
-  ASSERT_NE(MakeVip(4, {src}, frames), nullptr);
-  SampleInfo* t = GetTrack(vip, 0);
-  t->si_TrackFlags |= TRK_SHOWVOLUME;
-  t->si_Mix.mt_Flags |= MT_AUTOREAD;
-  frame->ExecuteCommand(kMixer);
-  QApplication::processEvents();
-  ASSERT_NE(TheMixerDlg, nullptr);
-  MixerControl* fader = TheMixerDlg->Control(kStripIds[0].fader);
+// A fader move written by ear while the VIP plays: pulled to the bottom,
+// held, brought up to -24 dB and let go. What was heard meanwhile is what the
+// next pass plays and what Track Bouncing stores, frame for frame; the move is
+// heard as soon as the device can play it, and the fader follows the curve
+// where it is heard on the next pass.
+TEST_F(MixerFilesDriveTest, AFaderMoveIsHeardWhileWrittenAsItPlaysBackAndBounces) {
+  const int32_t frames = 60000, b = TheSettings.StudioBuffer, ring = b * TheSettings.BufferNumber;
+  SampleInfo* t = LevelVipWithAutomationRead(frames);
+  ASSERT_NE(t, nullptr);
 
-  // Play; the user grabs the fader once 8000 frames have been heard.
   ASSERT_NO_FATAL_FAILURE(ClickPlayOnce());
-  int32_t heard = -1;
-  for (int ms = 0; ms < 10000 && IsPlaying && heard < 8000; ms += 5) {
+  const int32_t pressed = RunUntilHeard(10000);
+  ASSERT_GE(pressed, 10000);
+  FaderHand hand = PressFader();
+  for (int v = 80; v >= 0; v -= 10) {
+    PullFader(&hand, v);
     AdvanceSimulatedClockMs(5);
-    heard = PlayUnits[0].pu_PlayPos;
   }
-  ASSERT_GE(heard, 8000);
-  HeldStripFader = fader;
-  fader->m_Value = 60;
-  for (int ms = 0; ms < 100 && IsPlaying; ms += 5) AdvanceSimulatedClockMs(5);
-  HeldStripFader = nullptr;
+  RunUntilHeard(25000);
+  PullFader(&hand, 46);  // -24 dB
+  RunUntilHeard(40000);
+  ReleaseFader(&hand);
   for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
   ASSERT_EQ(IsPlaying, 0);
-  const auto* first = FirstEntry<PlayListEntry>(&t->si_Automation[0].as_Points.list);
-  ASSERT_NE(first, nullptr);
-  EXPECT_GE(first->ple_Position, heard);
-  EXPECT_LE(first->ple_Position, heard + b);
-  EXPECT_EQ(first->ple_LevelHigh, FaderToVolume(60));
+  ClosePlayUnits();  // the capture of this pass complete
+  const std::vector<int16_t> written = WavFile(NullAudioCapturePath(0));
 
-  // The next pass: the fader shows the curve where it is heard, and the
-  // level heard there is the one written.
   ASSERT_NO_FATAL_FAILURE(ClickPlayOnce());
-  int checked = 0;
+  MixerControl* fader = MixerWindow()->ControlWidget(kStripIds[0].fader)->Control();
+  int followed = 0;
   for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) {
     AdvanceSimulatedClockMs(10);
     const int32_t at = PlayUnits[0].pu_PlayPos;
     if (IsPlaying && at > 0 && LastWritePos == at) {
       EXPECT_EQ(fader->m_Value, VolumeToFader(EvalVolumeCurve(vip, t, at))) << at;
-      checked++;
+      followed++;
     }
   }
-  EXPECT_GT(checked, 3);
+  EXPECT_GT(followed, 3);
   ASSERT_EQ(IsPlaying, 0);
-  ClosePlayUnits();  // the capture of this pass complete
-  const std::vector<int16_t> capture = WavFile(NullAudioCapturePath(0));
-  const size_t at = 2 * static_cast<size_t>(first->ple_Position);
-  ASSERT_LT(at + 1, capture.size());
-  EXPECT_NEAR(capture[at], 8000 * std::pow(10.0, -10 / 20.0), 40);
-  EXPECT_NEAR(capture[2], 8000, 40);
+  ClosePlayUnits();
+  const std::vector<int16_t> played = WavFile(NullAudioCapturePath(0));
+
+  TheSettings.Flags &= ~FLAGS_BOUNCE_MAXAMP;
+  ProjektInfo* out = Bounce([](QDialog* d) { Child<QRadioButton>(d, "tb_Range1")->setChecked(true); }, "moved.hdp");
+  ASSERT_NE(out, nullptr) << ::testing::PrintToString(user.seen);
+  const std::vector<int16_t> bounced = Samples(out, 0);
+
+  const size_t n = 2 * static_cast<size_t>(frames);
+  ASSERT_GE(written.size(), n);
+  ASSERT_GE(played.size(), n);
+  ASSERT_GE(bounced.size(), n);
+  auto differing = [](const std::vector<int16_t>& x, const std::vector<int16_t>& y) {
+    int count = 0;
+    for (size_t i = 0; i < n; ++i) count += x[i] != y[i];
+    return count;
+  };
+  EXPECT_EQ(differing(written, played), 0);
+  EXPECT_EQ(differing(bounced, played), 0);
+  // Held, what sounds is the fader's value: the bottom (-70 dB), then -24 dB.
+  EXPECT_LE(std::abs(written[2 * 20000]), 4);
+  EXPECT_NEAR(written[2 * 35000], 8000 * std::pow(10.0, -24 / 20.0), 8);
+  int32_t moved = 0;
+  while (moved < frames && written[2 * static_cast<size_t>(moved)] > 7900) moved++;
+  EXPECT_GE(moved, pressed);
+  EXPECT_LE(moved, pressed + ring + 2 * b);
+}
+
+// A buffer the device hands back late while the user holds a fader shows an
+// earlier position for a moment; the loop did not restart, so nothing of the
+// curve goes: every point before the hold stays as it was.
+TEST_F(MixerFilesDriveTest, ALateBufferWhileAFaderIsHeldLeavesTheCurveBeforeTheHold) {
+  const int32_t frames = 60000;
+  SampleInfo* t = LevelVipWithAutomationRead(frames);
+  ASSERT_NE(t, nullptr);
+  const std::vector<std::pair<int32_t, int32_t>> before = {
+      {1000, FaderToVolume(80)}, {2000, FaderToVolume(70)}, {3000, FaderToVolume(75)}};
+  for (int64_t lateMs : {28, 48, 68, 69}) {
+    SCOPED_TRACE(lateMs);
+    DeleteAutomationSpan(vip, t, 0, frames + 1, 0);
+    for (const auto& [x, v] : before) ASSERT_NE(MixerInsertAutomationPoint(t, x, v, 0, 0, 1), nullptr);
+    NullAudioFaults late;
+    late.lateBuffer = 12;
+    late.lateByMs = lateMs;
+    SetNullAudioFaults(late);
+    ASSERT_NO_FATAL_FAILURE(ClickPlayOnce());
+    ASSERT_GE(RunUntilHeard(5000), 5000);
+    FaderHand hand = PressFader();
+    PullFader(&hand, 60);
+    ASSERT_GE(RunUntilHeard(30000), 30000);
+    ReleaseFader(&hand);
+    for (int ms = 0; ms < 10000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
+    ASSERT_EQ(IsPlaying, 0);
+    SetNullAudioFaults(NullAudioFaults{});
+    EXPECT_GE(GetNullAudioStats().buffersPlayed, 12);
+
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (auto* e = FirstEntry<PlayListEntry>(&t->si_Automation[0].as_Points.list); e; e = NextEntry(e))
+      points.emplace_back(e->ple_Position, e->ple_LevelHigh);
+    ASSERT_GT(points.size(), before.size());
+    EXPECT_EQ(std::vector(points.begin(), points.begin() + 3), before);
+    int held = 0;
+    for (size_t k = 3; k < points.size(); ++k) {
+      EXPECT_GE(points[k].first, 5000) << points[k].second;
+      held += points[k].second == FaderToVolume(60);
+    }
+    EXPECT_GT(held, 0);
+  }
+}
+
+// A fader held while Play Loop restarts the range: the second pass writes
+// the held value from the range's start on, where it is heard, in place of
+// what the curve had there; what lies between the passes' writes stays.
+TEST_F(MixerFilesDriveTest, AFaderHeldOverALoopsRestartWritesItFromTheRangesStart) {
+  SampleInfo* t = LevelVipWithAutomationRead(20000);
+  ASSERT_NE(t, nullptr);
+  const int32_t held = FaderToVolume(60);
+  // A pass that ends on a buffer's last frame, and one that ends inside one.
+  for (int32_t end : {12000, 12500}) {
+    SCOPED_TRACE(end);
+    DeleteAutomationSpan(vip, t, 0, 20001, 0);
+    for (int32_t x : {2000, 7000, 15000})
+      ASSERT_NE(MixerInsertAutomationPoint(t, x, FaderToVolume(x / 500), 0, 0, 1), nullptr);
+    Activate();
+    vip->pi_RangeInfo.ri_Left = 0;
+    vip->pi_RangeInfo.ri_Right = end;
+    ASSERT_NO_FATAL_FAILURE(ClickWorkBar(32956));  // Play Loop
+    ASSERT_EQ(IsPlaying, 1);
+    ASSERT_GE(RunUntilHeard(5000), 5000);
+    FaderHand hand = PressFader();
+    PullFader(&hand, 60);
+    // Held until the render is well into the second pass.
+    bool restarted = false;
+    for (int ms = 0, last = PlayUnits[0].pu_RenderPos; ms < 5000 && !(restarted && last >= 4000); ms += 5) {
+      AdvanceSimulatedClockMs(5);
+      restarted = restarted || PlayUnits[0].pu_RenderPos < last;
+      last = PlayUnits[0].pu_RenderPos;
+    }
+    ASSERT_TRUE(restarted);
+    ReleaseFader(&hand);
+    ASSERT_NO_FATAL_FAILURE(ClickWorkBar(32958));  // Stop
+    for (int ms = 0; ms < 2000 && IsPlaying; ms += 10) AdvanceSimulatedClockMs(10);
+    ASSERT_EQ(IsPlaying, 0);
+
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (auto* e = FirstEntry<PlayListEntry>(&t->si_Automation[0].as_Points.list); e; e = NextEntry(e))
+      points.emplace_back(e->ple_Position, e->ple_LevelHigh);
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_EQ(points.front(), std::pair(0, held));
+    bool kept7000 = false, kept15000 = false;
+    for (const auto& [x, v] : points) {
+      if (x < 7000) EXPECT_EQ(v, held) << x;
+      kept7000 = kept7000 || (x == 7000 && v == FaderToVolume(14));
+      kept15000 = kept15000 || (x == 15000 && v == FaderToVolume(30));
+    }
+    EXPECT_TRUE(kept7000);
+    EXPECT_TRUE(kept15000);
+    EXPECT_EQ(EvalVolumeCurve(vip, t, end), held);
+  }
 }
 
 // A volume curve sloping over the end of the selection, played once and
