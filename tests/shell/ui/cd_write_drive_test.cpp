@@ -78,6 +78,17 @@ T* Child(QDialog* d, int id) {
   return d->findChild<T*>(QString::number(id));
 }
 
+// The name typed into a file dialog's name box, then OK, as a user does it.
+// QFileDialog::selectFile leaves a name box that has the focus as it is, and
+// whether it has it depends on when the window system activates the dialog:
+// then the dialog gave back its own first name.
+void TypeNameAndAccept(QFileDialog* files, const std::string& path) {
+  auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QString::fromStdString(path));
+  static_cast<QDialog*>(files)->accept();
+}
+
 class CdWriteDriveTest : public ::testing::Test {
  protected:
   virtual ProgramStart Start() const { return ProgramStart::Quiet; }
@@ -132,8 +143,7 @@ class CdWriteDriveTest : public ::testing::Test {
     user.answer = [this, modeRadio, external](QDialog* d) {
       const QString n = d->objectName();
       if (auto* files = qobject_cast<QFileDialog*>(d)) {
-        files->selectFile(QString::fromStdString(program->Home().Work() + "DISC" + std::to_string(++bounces) + ".HDP"));
-        static_cast<QDialog*>(files)->accept();
+        TypeNameAndAccept(files, program->Home().Work() + "DISC" + std::to_string(++bounces) + ".HDP");
         return true;
       }
       if (n == "199") {
@@ -719,8 +729,11 @@ TEST_F(CdWriteDriveTest, AudioCdTracksIntoAStereoVip) {
   std::string summary;
   user.answer = [&](QDialog* d) {
     if (auto* files = qobject_cast<QFileDialog*>(d)) {
-      files->selectFile(QString::fromStdString(work + "cd.wav"));
-      static_cast<QDialog*>(files)->accept();
+      // Focused first, as when the dialog's activation came before the user.
+      files->activateWindow();
+      files->findChild<QLineEdit*>("fileNameEdit")->setFocus();
+      QApplication::processEvents();
+      TypeNameAndAccept(files, work + "cd.wav");
       return true;
     }
     auto later = [d](int id) {
