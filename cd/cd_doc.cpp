@@ -95,6 +95,9 @@ uint32_t CCDaudioDoc::TocSectors() const {
 }
 
 int WriteCDFromTOC(ProjektInfo* projekt, const std::string& path) {
+  // The write pumps the queue: a peer's or a remote's play must not take the
+  // units that render the disc, nor the time the recorder needs.
+  FileRenderScope writing;
   CDWriteAgain = false;
   CDWriteProjekt = projekt;
   HMMIO f = mmioOpen(path, MMIO_READ);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cd/toc_writers.h"
 #include "edit/clip.h"
 #include "edit/objects.h"
 #include "engine/vip/bounce.h"
@@ -197,6 +198,9 @@ void BounceRange(ProjektInfo* vip, int format) {
     MsgNoRangeMarked();
     return;
   }
+  // The mixdown plays every object at the VIP's rate: one of another rate
+  // would go into the new file at the wrong speed, and from there to a disc.
+  if (!CheckVipSourceRates(vip, left, right)) return;
   bool any24 = false;
   for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
     for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))

@@ -39,6 +39,7 @@ int RemoveAllCDIndices(ProjektInfo* projekt);
 int SetTrackIndicesOnObjectEdges(ProjektInfo* projekt);
 // Mixes the VIP's selection down into one new file (format 0 16-bit, 1
 // 24-bit float) that replaces the objects of the range on every track.
+// An object of the range at another rate than the VIP's is refused (606).
 void BounceRange(ProjektInfo* vip, int format);
 
 // A CD track is [its marker, the next track marker), the last one up to the

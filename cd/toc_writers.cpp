@@ -213,17 +213,18 @@ int CheckCdAudioSources(ProjektInfo* vip) {
   return vip->pi_Rate == 44100 ? 1 : Refuse(606);
 }
 
-int CheckVipSourceRates(ProjektInfo* vip) {
+int CheckVipSourceRates(ProjektInfo* vip, int32_t from, int32_t to) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL) return 1;
+  auto inSpan = [from, to](const PlayListEntry* o) { return o->ple_Position <= to && ObjectEnd(o) >= from; };
   // A VIP plays each object's samples at the VIP's rate and converts none:
   // an object of another rate would reach the disc at the wrong speed, and
   // no single rate of the VIP is right for all of them.
   for (auto* t : Tracks(vip))
     for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
-      if (SourceRate(o) != vip->pi_Rate) {
+      if (inSpan(o) && SourceRate(o) != vip->pi_Rate) {
         for (auto* u : Tracks(vip))
           for (auto* q = FirstEntry<PlayListEntry>(&u->si_Objects.list); q; q = NextEntry(q))
-            if (SourceRate(q) != 44100) return RefuseSource(q);
+            if (inSpan(q) && SourceRate(q) != 44100) return RefuseSource(q);
         return RefuseSource(o);
       }
   return 1;

@@ -4,6 +4,7 @@
 // (".TCX", for our own writer) by bit 0x40000000 of "Flags", beside the
 // project. Each gives 1 when the file was written, 0 after its message (a
 // refusal writes nothing; a failed write leaves the old file). ui thread.
+#include <cstdint>
 #include <string>
 
 struct ProjektInfo;
@@ -24,8 +25,9 @@ int SaveTOCWithNewFile(ProjektInfo* vip);
 int CheckCdAudioSources(ProjektInfo* vip);
 // 1 when every object of a VIP is at the VIP's rate (what a render of it
 // needs); else message 606 naming the first object's file not at 44100 Hz,
-// and 0. Other projects: 1.
-int CheckVipSourceRates(ProjektInfo* vip);
+// and 0. Other projects: 1. With a span, only the objects that reach into
+// [from, to] count (a render of that span).
+int CheckVipSourceRates(ProjektInfo* vip, int32_t from = INT32_MIN, int32_t to = INT32_MAX);
 int SaveTOCFromObjects(ProjektInfo* vip);
 // One FILE line for a physical project's own wave file.
 int SaveTOCForPhysProjekt(ProjektInfo* projekt);

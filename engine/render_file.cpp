@@ -89,8 +89,20 @@ void SplitStereo(const int16_t* stereo, int16_t* left, int16_t* right, int32_t c
   }
 }
 
+bool FileRenderRunning() {
+  const EngineState& s = TheEngineState;
+  // A VIP's render units are marked offline from their set-up to their end.
+  return s.fileRenders > 0 || s.streamUnit != nullptr || s.offlineRender != 0;
+}
+
+FileRenderScope::FileRenderScope() { ++TheEngineState.fileRenders; }
+FileRenderScope::~FileRenderScope() {
+  if (TheEngineState.fileRenders > 0) --TheEngineState.fileRenders;
+}
+
 int RenderToFile(ProjektInfo* p, HMMIO file, const std::string&, int32_t maximum) {
   if (!p || !file) return 0;
+  FileRenderScope rendering;
   int32_t n = std::min(p->pi_Size, maximum);
   int ok = 1;
   PlayUnit* unit = PrepareRender(p, n);

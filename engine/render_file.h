@@ -35,6 +35,19 @@ int StartRenderStream(ProjektInfo* projekt);
 int64_t ReadRenderStream(void* destination, int64_t n);
 int EndRenderStream();
 
+// A render into a file runs: a WAVE file, a bounce, the pull stream, or a
+// job that holds a scope (a CD write, from its first to its last copy). The
+// play units are the render's then: what comes from outside to play, stop,
+// locate or load (a peer's control message, a remote's code) must wait.
+bool FileRenderRunning();
+class FileRenderScope {
+ public:
+  FileRenderScope();
+  ~FileRenderScope();
+  FileRenderScope(const FileRenderScope&) = delete;
+  FileRenderScope& operator=(const FileRenderScope&) = delete;
+};
+
 // The largest magnitude of count samples and previous.
 int32_t PeakOfSamples(const int16_t* samples, int32_t count, int32_t previous);
 // count / 2 interleaved frames into two mono buffers.

@@ -46,6 +46,8 @@ struct EngineState {
   int64_t streamDelivered = 0;  // bytes of the block already read
   int32_t streamFirstSkip = 0;
   int32_t streamSavedBuffer = 0;
+  // renders into files running (FileRenderScope)
+  int32_t fileRenders = 0;
   // VIP render precision and the dither noise of float sources
   int32_t internalPrecision = 1;
   float ditherTable[4000] = {};

@@ -11,6 +11,7 @@
 #include "shell/commands.h"
 #include "shell/document.h"
 #include "shell/services/mixer_window.h"
+#include "shell/services/oscillograph.h"
 #include "view/layout.h"
 #include "view/redraw.h"
 #include "view/services/time_display.h"
@@ -131,14 +132,20 @@ void FillDocumentSwitches(ProjektInfo* p, CommandTable& t) {
   t.On(33002, [](int) {
     if (ChooseSettingColour(TheSettings.Window)) RedrawAllProjekts();
   });
-  // The oscillograph takes its colours from the settings at its next paint.
-  t.On(32996, [](int) { ChooseSettingColour(TheSettings.OsciBackColor); });
-  t.On(32995, [](int) { ChooseSettingColour(TheSettings.OsciGridColor); });
+  // The oscillograph's colours, shown at once in an open one.
+  t.On(32996, [](int) {
+    if (ChooseSettingColour(TheSettings.OsciBackColor)) RepaintOscillographWindow();
+  });
+  t.On(32995, [](int) {
+    if (ChooseSettingColour(TheSettings.OsciGridColor)) RepaintOscillographWindow();
+  });
   // The scrubbing modes of the keys without a menu item.
   for (int32_t mode = 0; mode < 3; ++mode)
     t.On(33200 + mode, [mode](int) { TheSettings.ScrubbingMode = mode; },
          [mode](CmdUI& ui) { ui.SetCheck(TheSettings.ScrubbingMode == mode ? 1 : 0); });
-  t.On(32997, [](int) { ChooseSettingColour(TheSettings.OsciWaveColor); });
+  t.On(32997, [](int) {
+    if (ChooseSettingColour(TheSettings.OsciWaveColor)) RepaintOscillographWindow();
+  });
   // The time display's ink and paper, shown at once.
   t.On(33143, [](int) {
     ChooseSettingColour(TheSettings.TimeWindowFont);

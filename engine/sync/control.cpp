@@ -9,6 +9,7 @@
 #include "engine/physrender.h"
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
+#include "engine/render_file.h"
 #include "engine/record/multitrack.h"
 #include "engine/record/record_dialog.h"
 #include "engine/record/record_ui_state.h"
@@ -123,7 +124,8 @@ void LoadFile(const std::string& path) {
 
 void RecordAt(int32_t ms) {
   ProjektInfo* p = CurrentProjekt;
-  if (!p || p->pi_Kind != PROJEKT_VIRTUAL || ms < 0) return;
+  // Posted before a render into a file began, run while it runs.
+  if (!p || p->pi_Kind != PROJEKT_VIRTUAL || ms < 0 || FileRenderRunning()) return;
   const int64_t at = SyncMsToSamples(p, ms);
   if (at > INT32_MAX) return;
   LocateRange(p, static_cast<int32_t>(at));
@@ -137,8 +139,33 @@ int32_t PlayPositionMs() {
   return static_cast<int32_t>(SyncSamplesToMs(p, pos));
 }
 
+// What would take the play units, move or load what they render, or change
+// the mix: while a render into a file runs (a CD write pumps this road) each
+// is refused, as the frame refuses the user's commands then. A preload there
+// waited for the render it had interrupted, and a start put the peer's
+// playback into the disc.
+bool TouchesPlay(uint32_t sub) {
+  switch (sub) {
+    case CM_POSITION:
+    case CM_PRELOAD:
+    case CM_START:
+    case CM_STOP:
+    case CM_RECORD_AT:
+    case CM_RECORD_AT_POSTED:
+    case CM_WIND_FORWARD:
+    case CM_WIND_FORWARD_END:
+    case CM_WIND_BACK:
+    case CM_WIND_BACK_END:
+    case CM_TRACK_RECORD:
+    case CM_TRACK_SOLO:
+    case CM_LOAD_FILE: return true;
+    default: return false;
+  }
+}
+
 int32_t HandleSync(uint32_t sub, int32_t value, const std::string& path) {
   ProjektInfo* p = CurrentProjekt;
+  if (TouchesPlay(sub) && FileRenderRunning()) return 0;
   switch (sub) {
     case CM_POSITION: {
       if (!p || value < 0) return 1;
@@ -318,6 +345,8 @@ int32_t OnCmMessage(const IpcPacket& packet) {
     }
     case IPC_PARAMETER: {
       ProjektInfo* p = CurrentProjekt;
+      // A value received into a render into a file would change what it renders.
+      if (FileRenderRunning()) return 0;
       if (!p || p->pi_Kind != PROJEKT_VIRTUAL) return 1;
       const int32_t channel = static_cast<int32_t>(packet.wParam >> 16);
       const int32_t value = static_cast<int32_t>(packet.wParam & 0xFFFF) - 0x8000;

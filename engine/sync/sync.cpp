@@ -7,6 +7,7 @@
 
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
+#include "engine/render_file.h"
 #include "engine/record/multitrack.h"
 #include "engine/record/record_dialog.h"
 #include "engine/record/record_ui_state.h"
@@ -263,6 +264,10 @@ namespace midisync {
 void OnMidiInData(const Message& m) {
   const auto code = static_cast<uint32_t>(m.wParam & 0xFFFF);
   auto& st = S();
+  // While a render into a file runs, a clock, a song position or a remote
+  // code would start, stop or move what renders it: refused, as the frame
+  // refuses the user's commands then. The status lines still show.
+  if (FileRenderRunning() && code != 1 && code != 2) return;
   switch (code) {
     case 0xF2: {
       const int64_t lsb = (m.lParam >> 8) & 0x7F, msb = (m.lParam >> 16) & 0x7F;
@@ -294,6 +299,7 @@ void OnMidiInData(const Message& m) {
 }
 
 void OnSmpteFrame(int32_t type, int32_t code) {
+  if (FileRenderRunning()) return;
   auto& st = S();
   ProjektInfo* p = CurrentProjekt;
   const TimeCode tc = UnpackTimeCode(code);
@@ -375,6 +381,7 @@ void OnSmpteFrame(int32_t type, int32_t code) {
 }
 
 void OnSmpteStopped() {
+  if (FileRenderRunning()) return;
   auto& st = S();
   StopEverything();
   if (Flags() & SYNC_CHASE_LOCK) PlaySpeed = 1.0;
@@ -386,7 +393,7 @@ void OnSmpteStopped() {
 }
 
 void SyncLocateAndPreload(int32_t position) {
-  if (IsPlaying) return;
+  if (IsPlaying || FileRenderRunning()) return;
   ProjektInfo* p = CurrentProjekt;
   const bool recordWaits = InRecordModeNow() && WaitingForSync();
   if (p && p->pi_Size != 0) {

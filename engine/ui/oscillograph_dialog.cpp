@@ -73,6 +73,11 @@ class COscillographDlg final : public QDialog {
     DrawOscillographBuffer(canvas_, data, frames, kOsciPlayValues / 2);
     update();
   }
+  // A colour of the settings changed: the picture starts again in it.
+  void Restart() {
+    Osci.traceState = 0;
+    Repaint();
+  }
   int RunModal() {
     monitor_ = std::make_unique<OscillographMonitor>(canvas_, [this] { update(); });
     return exec();
@@ -152,6 +157,10 @@ void OpenOscillographWindowNow() {
 
 void DrawOscillographFeed(const int16_t* data, int32_t frames) {
   if (g_osci) g_osci->Feed(data, frames);
+}
+
+void RepaintOscillographNow() {
+  if (g_osciShown) g_osciShown->Restart();
 }
 
 void RunOscillographMonitor(QWidget* parent) {

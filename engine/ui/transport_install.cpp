@@ -44,6 +44,7 @@ struct OscillographForEngine final : EngineOscillograph {
 struct OscillographForShell final : ShellOscillograph {
   void OpenOscillographWindow() override { OpenOscillographWindowNow(); }
   bool IsOscillographOpen() override { return OscillographWindow() != nullptr; }
+  void RepaintOscillograph() override { RepaintOscillographNow(); }
 };
 
 struct OscillographForMixer final : MixerOscillograph {

@@ -19,4 +19,6 @@ const QImage* TransportPicture();
 void OpenPlayParameterWindow();
 void OpenOscillographWindowNow();
 void DrawOscillographFeed(const int16_t* data, int32_t frames);
+// The shown oscillograph (either form) painted afresh in the settings' colours.
+void RepaintOscillographNow();
 void ShowPlayRateInWindow(ProjektInfo* projekt);

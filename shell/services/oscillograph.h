@@ -12,6 +12,8 @@ struct ShellOscillograph {
   virtual ~ShellOscillograph() = default;
   virtual void OpenOscillographWindow() = 0;
   virtual bool IsOscillographOpen() = 0;
+  // The open window (either form) painted again in the settings' colours.
+  virtual void RepaintOscillograph() = 0;
 };
 
 struct DefaultShellOscillograph final : ShellOscillograph {
@@ -20,8 +22,10 @@ struct DefaultShellOscillograph final : ShellOscillograph {
     TESS_DEFAULT_REACHED();
     return false;
   }
+  void RepaintOscillograph() override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void OpenOscillographWindow() { Service<ShellOscillograph>::Get().OpenOscillographWindow(); }
 // (The engine asks the same of its own service: engine/services/oscillograph.h.)
 inline bool IsOscillographWindowOpen() { return Service<ShellOscillograph>::Get().IsOscillographOpen(); }
+inline void RepaintOscillographWindow() { Service<ShellOscillograph>::Get().RepaintOscillograph(); }

@@ -35,7 +35,7 @@ struct BounceCase {
 };
 void PrintTo(const BounceCase& k, std::ostream* os) { *os << k.name; }
 
-class BounceRangeRender : public PlayTest, public ::testing::WithParamInterface<BounceCase> {
+class BounceRangeTest : public PlayTest {
  protected:
   static constexpr int32_t kLength = 100000;
 
@@ -50,8 +50,8 @@ class BounceRangeRender : public PlayTest, public ::testing::WithParamInterface<
 
   // A stereo source of two tones, 24-bit ones a little off the 16-bit grid
   // so that a mixdown to 16 bits has something to round.
-  ProjektInfo* Source(int bits) {
-    ProjektInfo* p = ProjektBuilder("TONES.HDP").Hd().Stereo().Bits(bits).Length(kLength)
+  ProjektInfo* Source(int bits, int32_t rate = 44100, const char* name = "TONES.HDP") {
+    ProjektInfo* p = ProjektBuilder(name).Hd().Stereo().Bits(bits).Rate(rate).Length(kLength)
                          .Folder(dir.string() + "/").Make();
     if (!p) return nullptr;
     SampleInfo* s = GetTrack(p, 0);
@@ -101,23 +101,30 @@ class BounceRangeRender : public PlayTest, public ::testing::WithParamInterface<
                       std::to_string(o->ple_EndPosition) + "@" + o->ple_Projekt->pi_Name);
     return out;
   }
+
+  // A 44.1 kHz stereo VIP of kLength frames in the test's folder.
+  ProjektInfo* Vip() {
+    ProjektInfo* vip = CreateNewVIP(4, 2);
+    if (!vip) return nullptr;
+    vip->pi_Directory = dir.string() + "/";
+    vip->pi_Name = "MIX.VIP";
+    vip->pi_Size = kLength;
+    vip->pi_Rate = 44100;
+    for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t)) t->si_TrackFlags &= ~TRK_RECORD;
+    return vip;
+  }
 };
+
+class BounceRangeRender : public BounceRangeTest, public ::testing::WithParamInterface<BounceCase> {};
 
 TEST_P(BounceRangeRender, SoundsTheSameAfterTheMixdown) {
   const BounceCase& k = GetParam();
   InternalPrecision = k.precision;
   ProjektInfo* src = Source(k.sourceBits);
   ASSERT_NE(src, nullptr);
-  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ProjektInfo* vip = Vip();
   ASSERT_NE(vip, nullptr);
-  vip->pi_Directory = dir.string() + "/";
-  vip->pi_Name = "MIX.VIP";
-  vip->pi_Size = kLength;
-  vip->pi_Rate = 44100;
-  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t)) {
-    t->si_TrackFlags &= ~TRK_RECORD;
-    ASSERT_EQ(t->si_Channels, 2);
-  }
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t)) ASSERT_EQ(t->si_Channels, 2);
   // The range cuts into both objects and covers where they overlap.
   Place(vip, src, 0, 0, 60000, 0);
   Place(vip, src, 1, 20000, 90000, 3000);
@@ -165,5 +172,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BounceCase{"NarrowerThanTheSourcesGoIntMix", 24, 0, 290, true, PRECISION_INT16},
                       BounceCase{"NarrowerThanTheSourcesCancelled", 24, 0, 290, false, PRECISION_FLOAT}),
     [](const ::testing::TestParamInfo<BounceCase>& i) { return std::string(i.param.name); });
+
+// An object at 48 kHz in a 44.1 kHz VIP would go into the new file at the
+// wrong speed: the mixdown of a range it reaches into is refused with the
+// file named, and nothing changes; outside the range it does not matter.
+TEST_F(BounceRangeTest, AnObjectOfAnotherRateInTheRangeIsRefused) {
+  ProjektInfo* cd = Source(16, 44100, "CD.HDP");
+  ProjektInfo* fast = Source(16, 48000, "FAST.HDP");
+  ASSERT_NE(cd, nullptr);
+  ASSERT_NE(fast, nullptr);
+  struct Case {
+    int32_t left, right;
+    bool refused;
+  };
+  for (const Case& k : {Case{10000, 50000, true}, Case{50000, 70000, true}, Case{65000, 90000, false}}) {
+    SCOPED_TRACE(k.left);
+    ProjektInfo* vip = Vip();
+    ASSERT_NE(vip, nullptr);
+    Place(vip, fast, 0, 0, 60000, 0);
+    Place(vip, cd, 1, 20000, 90000, 0);
+    vip->pi_RangeInfo.ri_Left = k.left;
+    vip->pi_RangeInfo.ri_Right = k.right;
+    const auto before = Objects(vip);
+    ui->shown.clear();
+    ui->fileRequests.clear();
+    if (!k.refused) ui->AnswerFile(FileDialogResult{(dir / "BOUNCED.HDP").string(), 1});
+    cd::BounceRange(vip, 0);
+    if (k.refused) {
+      EXPECT_EQ(ui->Ids(), std::vector<int>{606});
+      EXPECT_EQ(ui->CountText("FAST"), 1);
+      EXPECT_TRUE(ui->fileRequests.empty());
+      EXPECT_EQ(Objects(vip), before);
+    } else {
+      EXPECT_EQ(ui->Ids(), std::vector<int>{});
+      EXPECT_NE(Objects(vip), before);
+    }
+  }
+}
 
 }  // namespace

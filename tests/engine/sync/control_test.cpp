@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "engine/render_file.h"
 #include "engine/sync/control.h"
 #include "engine/sync/control_state.h"
 #include "platform/ipc/ipc.h"
@@ -305,6 +307,55 @@ TEST_F(ControlTest, APeersPlaybackThatRanToItsEndSendsNoStopTheNextStopDoes) {
   EXPECT_EQ(stops(), 0) << "the end of a peer's playback was reported";
   control::CmSendStop();
   EXPECT_EQ(stops(), 1);
+}
+
+// While a render into a file runs (here the stream a CD write on the fly
+// reads), what a peer or a remote sends to play, stop, locate, load or record
+// is refused and the render goes on as if nothing came; a query is answered.
+// Once it has ended, the same messages act again.
+TEST_F(ControlTest, WhileARenderIntoAFileRunsPlayMessagesAreRefused) {
+  ProjektInfo* p = MakeRamp(2, 3 * kRate, MEM_HD);  // what a CD write renders: an HD project
+  ASSERT_NE(p, nullptr);
+  CurrentProjekt = p;
+  ASSERT_EQ(Start(1), 1);
+  Select(p, kRate, kRate);
+  const int64_t bytes = 3 * int64_t{kRate} * 4;
+  std::vector<uint8_t> alone(static_cast<size_t>(bytes)), disturbed(static_cast<size_t>(bytes));
+  ASSERT_EQ(StartRenderStream(p), 1);
+  ASSERT_EQ(ReadRenderStream(alone.data(), bytes), bytes);
+  EndRenderStream();
+
+  ASSERT_EQ(StartRenderStream(p), 1);
+  ASSERT_EQ(ReadRenderStream(disturbed.data(), bytes / 3), bytes / 3);
+  static std::string caption;
+  caption.clear();
+  control::SetFrameCaptioner([](const std::string& text) { caption = text; });
+  const int64_t writes = GetNullAudioStats().writes;
+  const std::string vip = (runtime / "other.vip").string();
+  struct Case {
+    uint32_t sub;
+    int32_t value;
+  } cases[] = {{CM_PRELOAD, 0},   {CM_START, 0},        {CM_POSITION, 2000},      {CM_STOP, 0},
+               {CM_RECORD_AT, 0}, {CM_WIND_FORWARD, 0}, {CM_TRACK_SOLO, 1 << 16}, {CM_LOAD_FILE, 0}};
+  for (const Case& c : cases) EXPECT_EQ(FromPeer(c.sub, c.value, c.sub == CM_LOAD_FILE ? vip : ""), 0) << c.sub;
+  // The same from MIDI Machine Control and a MIDI clock start.
+  for (uint64_t code : {uint64_t{MIDI_EVENT_PLAY}, uint64_t{0xFA}, uint64_t{MIDI_EVENT_STOP}})
+    midisync::OnMidiInData(Message{0, MM_MIM_DATA, code, 0});
+  PumpMessages();
+  EXPECT_EQ(FromPeer(CM_QUERY_POSITION, 0), 1000);
+  EXPECT_EQ(FromPeer(CM_QUERY_STATE, 0), 0);
+  EXPECT_EQ(IsPlaying, 0);
+  EXPECT_EQ(p->pi_RangeInfo.ri_Left, kRate);
+  EXPECT_EQ(GetNullAudioStats().writes, writes) << "the device was fed";
+  EXPECT_EQ(caption, "") << "a file was loaded";
+  control::SetFrameCaptioner(nullptr);
+  ASSERT_EQ(ReadRenderStream(disturbed.data() + bytes / 3, bytes - bytes / 3), bytes - bytes / 3);
+  EndRenderStream();
+  EXPECT_TRUE(disturbed == alone) << "the render changed";
+
+  EXPECT_EQ(FromPeer(CM_START, 0), 1);
+  EXPECT_EQ(IsPlaying, 1);
+  EXPECT_EQ(FromPeer(CM_STOP, 0), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QTest>
 #include <filesystem>
@@ -131,7 +132,9 @@ TEST_F(CdDriveTest, MarkersUndoAndSealedTablesOfAStereoVip) {
   user.answer = [&](QDialog* d) {
     auto* files = qobject_cast<QFileDialog*>(d);
     if (!files) return false;
-    files->selectFile(bounced);
+    // Typed into the name box: selectFile leaves a box that has the focus
+    // as it is.
+    files->findChild<QLineEdit*>("fileNameEdit")->setText(bounced);
     static_cast<QDialog*>(files)->accept();
     return true;
   };

@@ -30,6 +30,7 @@
 #include "model/project/objects.h"
 #include "model/store/sample.h"
 #include "cd/toc_writers.h"
+#include "engine/sync/control.h"
 #include "model/base/pools.h"
 #include "model/base/settings.h"
 #include "model/project/cdmarkers.h"
@@ -38,6 +39,10 @@
 #include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
 #include "platform/cd/image.h"
+#include "platform/ipc/ipc.h"
+#include "platform/midi/midi.h"
+#include "platform/msg/msg.h"
+#include "shell/frame.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "shell/tev4doc.h"
@@ -71,6 +76,17 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 template <class T>
 T* Child(QDialog* d, int id) {
   return d->findChild<T*>(QString::number(id));
+}
+
+// The name typed into a file dialog's name box, then OK, as a user does it.
+// QFileDialog::selectFile leaves a name box that has the focus as it is, and
+// whether it has it depends on when the window system activates the dialog:
+// then the dialog gave back its own first name.
+void TypeNameAndAccept(QFileDialog* files, const std::string& path) {
+  auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QString::fromStdString(path));
+  static_cast<QDialog*>(files)->accept();
 }
 
 class CdWriteDriveTest : public ::testing::Test {
@@ -127,8 +143,7 @@ class CdWriteDriveTest : public ::testing::Test {
     user.answer = [this, modeRadio, external](QDialog* d) {
       const QString n = d->objectName();
       if (auto* files = qobject_cast<QFileDialog*>(d)) {
-        files->selectFile(QString::fromStdString(program->Home().Work() + "DISC" + std::to_string(++bounces) + ".HDP"));
-        static_cast<QDialog*>(files)->accept();
+        TypeNameAndAccept(files, program->Home().Work() + "DISC" + std::to_string(++bounces) + ".HDP");
         return true;
       }
       if (n == "199") {
@@ -278,6 +293,88 @@ TEST_F(CdWriteDriveTest, TwoCopiesOfAnHdProject) {
   while (i < audio.size() && i < bin.size() && audio[i] == bin[i]) ++i;
   EXPECT_EQ(i, audio.size()) << ::testing::PrintToString(bin.substr(i - i % 4, 16)) << " "
                              << ::testing::PrintToString(audio.substr(i - i % 4, 16));
+}
+
+// A peer program or a remote keeps sending while an HD project is burned on
+// the fly: whatever would play, stop, locate or preload is refused until the
+// write has ended, so every disc is the project's own audio and each write
+// ends (a preload on every pump of the write stalled it); a query is answered
+// all along.
+TEST_F(CdWriteDriveTest, PeerAndRemoteMessagesDuringAWriteOnTheFlyLeaveTheDiscAlone) {
+  User user;
+  user.failOnUnexpected = false;
+  const std::string wave = WriteStereoWave16(program->Home().Work() + "peer.wav", 3 * 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 13) % 20000 - 10000), static_cast<int16_t>(i % 3000)};
+  });
+  ProjektInfo* hd = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1, nullptr);
+  ASSERT_NE(hd, nullptr);
+  program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(hd));
+  QApplication::processEvents();
+  hd->pi_RangeInfo.ri_Left = hd->pi_RangeInfo.ri_Right = 44100;
+  constexpr uint32_t kRemotePlay = 0x10000;  // MIDI Machine Control's play, not a peer's message
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> sent;  // in turn, on every pump of the write
+  } cases[] = {{"nothing", {}},
+               {"preload", {CM_PRELOAD}},
+               {"start", {CM_START}},
+               {"stop", {CM_STOP}},
+               {"position", {CM_POSITION}},
+               {"a peer's cycle", {CM_PRELOAD, CM_START, CM_POSITION, CM_STOP}},
+               {"a remote's play", {kRemotePlay}}};
+  Answer(user, 297);
+  std::string first;
+  int disc = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    int sent = 0, queried = 0, answeredRight = 0;
+    QTimer peer;
+    peer.setInterval(0);
+    QObject::connect(&peer, &QTimer::timeout, [&] {
+      bool writing = false;
+      for (QWidget* w : QApplication::topLevelWidgets()) writing |= w->objectName() == "2108" && w->isVisible();
+      // A peer that sends on and on: a bounded number, so that a stalled
+      // write ends too.
+      if (!writing || k.sent.empty() || sent >= 12) return;
+      const uint32_t sub = k.sent[static_cast<size_t>(sent++) % k.sent.size()];
+      if (sub == kRemotePlay) {
+        PostMsg(FrameMsgWindow, MM_MIM_DATA, MIDI_EVENT_PLAY, 0);
+      } else {
+        IpcPacket packet;
+        packet.kind = IPC_SYNC;
+        packet.sender = 77;
+        packet.wParam = sub;
+        packet.lParam = sub == CM_POSITION ? 2000 : 0;
+        control::OnCmMessage(packet);
+      }
+      IpcPacket query;
+      query.kind = IPC_SYNC;
+      query.sender = 77;
+      query.wParam = CM_QUERY_POSITION;
+      ++queried;
+      answeredRight += control::OnCmMessage(query) == 1000;
+    });
+    peer.start();
+    ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33183));
+    peer.stop();
+    ASSERT_EQ(CdImageLastDisc(), ++disc) << ::testing::PrintToString(user.messages);
+    const std::string bin = ReadAll(CdImagePath(disc, "bin"));
+    if (first.empty()) first = bin;
+    EXPECT_TRUE(bin == first) << "the disc differs from the project's";
+    EXPECT_EQ(answeredRight, queried);
+    EXPECT_EQ(sent > 0, !k.sent.empty());
+    // What the remote sent last may arrive after the write; the peer stops
+    // it before the next.
+    PumpMessages();
+    IpcPacket stop;
+    stop.kind = IPC_SYNC;
+    stop.sender = 77;
+    stop.wParam = CM_STOP;
+    control::OnCmMessage(stop);
+  }
+  const std::string audio = ReadAll(wave).substr(44);
+  EXPECT_EQ(first.compare(0, audio.size(), audio), 0);
+  EXPECT_EQ(hd->pi_RangeInfo.ri_Left, 44100);
 }
 
 // An HD project burned while a VIP is open, as one is from the start: the
@@ -632,8 +729,11 @@ TEST_F(CdWriteDriveTest, AudioCdTracksIntoAStereoVip) {
   std::string summary;
   user.answer = [&](QDialog* d) {
     if (auto* files = qobject_cast<QFileDialog*>(d)) {
-      files->selectFile(QString::fromStdString(work + "cd.wav"));
-      static_cast<QDialog*>(files)->accept();
+      // Focused first, as when the dialog's activation came before the user.
+      files->activateWindow();
+      files->findChild<QLineEdit*>("fileNameEdit")->setFocus();
+      QApplication::processEvents();
+      TypeNameAndAccept(files, work + "cd.wav");
       return true;
     }
     auto later = [d](int id) {

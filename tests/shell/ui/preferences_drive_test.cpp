@@ -81,7 +81,8 @@ TEST(PreferencesDriveTest, UndoDefinitionsAndTheTimeDisplayFont) {
 
 // File > Preferences > Colors > Oscilloscope Background...: the colour the
 // user picks in the colour dialog is the oscillograph's background from its
-// next paint on, and the settings written at the end keep it.
+// next paint on (at once in an open window), and the settings written at
+// the end keep the last one chosen.
 TEST(PreferencesDriveTest, TheOscilloscopeBackgroundIsChosenKeptAndPainted) {
   auto home = std::make_unique<ProgramHome>("osci_background");
   StartProgramRun();
@@ -93,13 +94,14 @@ TEST(PreferencesDriveTest, TheOscilloscopeBackgroundIsChosenKeptAndPainted) {
 
   ASSERT_TRUE(frame->QueryCommandState(32996).Enabled());
   bool answered = false;
+  QColor inUse(0, 0, 0), chosen(0x40, 0x20, 0x10);
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* dialog = qobject_cast<QColorDialog*>(w); dialog && dialog->isVisible() && !answered) {
         answered = true;
-        EXPECT_EQ(dialog->currentColor(), QColor(0, 0, 0));  // it starts at the colour in use
-        dialog->setCurrentColor(QColor(0x40, 0x20, 0x10));
+        EXPECT_EQ(dialog->currentColor(), inUse);  // it starts at the colour in use
+        dialog->setCurrentColor(chosen);
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
       }
   });
@@ -126,6 +128,26 @@ TEST(PreferencesDriveTest, TheOscilloscopeBackgroundIsChosenKeptAndPainted) {
   EXPECT_GT(background, 380 * 240 * 9 / 10);
   EXPECT_EQ(black, 0);
 
+  // Chosen again while the window is open: it shows at once, with nothing
+  // else that would repaint it.
+  answered = false;
+  inUse = chosen;
+  chosen = QColor(0x10, 0x60, 0x30);
+  user.start(10);
+  ASSERT_TRUE(frame->ExecuteCommand(32996));
+  user.stop();
+  ASSERT_TRUE(answered);
+  QApplication::processEvents();
+  const QImage again = osci->grab().toImage();
+  int fresh = 0, old = 0;
+  for (int y = 50; y < 290; ++y)
+    for (int x = 10; x < 390; ++x) {
+      fresh += again.pixel(x, y) == qRgb(0x10, 0x60, 0x30);
+      old += again.pixel(x, y) == qRgb(0x40, 0x20, 0x10);
+    }
+  EXPECT_GT(fresh, 380 * 240 * 9 / 10);
+  EXPECT_EQ(old, 0);
+
   for (CTevMDIChildWnd* w : frame->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
   frame->close();
   app->ExitInstance();
@@ -134,7 +156,7 @@ TEST(PreferencesDriveTest, TheOscilloscopeBackgroundIsChosenKeptAndPainted) {
   std::ifstream ini(ProgramProfilePath());
   std::stringstream text;
   text << ini.rdbuf();
-  EXPECT_NE(text.str().find("OsciBackColor=1056832"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("OsciBackColor=3170320"), std::string::npos) << text.str();
 }
 
 }  // namespace
