@@ -186,8 +186,12 @@ int engine::RenderProjektToWaveFile(ProjektInfo* p, const std::string& name, int
 
 namespace {
 
+// The setting that sizes the unit's buffers, chosen by the rule the play
+// unit sizes them with: a RAM project's buffers follow its own setting, and
+// a block copied out of a smaller buffer would read past its end.
 int32_t& StreamBufferSetting(const ProjektInfo* p) {
-  return p->pi_Kind == PROJEKT_VIRTUAL ? TheSettings.StudioBuffer : TheSettings.TestBuffer;
+  if (p->pi_Kind == PROJEKT_VIRTUAL) return TheSettings.StudioBuffer;
+  return UsesHDSamples(p) ? TheSettings.TestBuffer : TheSettings.RamBuffer;
 }
 
 // Copies bytes [from, from + count) of the current block, as 16-bit stereo
@@ -220,6 +224,10 @@ int StartRenderStream(ProjektInfo* p) {
     return 0;
   }
   s.streamUnit = unit;
+  if (unit->pu_SamplesPerBuffer != kStreamBlockFrames) {  // a block must fill one buffer exactly
+    EndRenderStream();
+    return 0;
+  }
   unit->pu_RingIndex = 0;
   unit->pu_RenderPos = 0;
   StopRequest = 0;

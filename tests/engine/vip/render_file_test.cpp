@@ -137,8 +137,9 @@ TEST_F(RenderFileTest, TheStreamOwnsItsWindowAndLeavesTheProjectsAlone) {
   const int32_t len = 70000;  // over one block of the stream
   ProjektInfo* vip = RampVip(4, 2, len);
   ProjektInfo* hd = MakeRamp(2, len, MEM_HD);
-  ASSERT_TRUE(vip && hd);
-  for (ProjektInfo* p : {vip, hd}) {
+  ProjektInfo* ram = MakeRamp(2, len, MEM_RAM);  // its buffers follow another setting
+  ASSERT_TRUE(vip && hd && ram);
+  for (ProjektInfo* p : {vip, hd, ram}) {
     SCOPED_TRACE(p->pi_Kind);
     const std::string path = (dir / "whole.wav").string();
     ASSERT_EQ(engine::RenderProjektToWaveFile(p, path, 1 << 30), 1);
