@@ -37,9 +37,17 @@ int FadeDouble(SampleInfo* s, int32_t start, int32_t end, const FadeRamp& r, boo
   return w == Walk::Done ? 1 : 0;
 }
 
+// What the dialog's edits hand over while the user types may be any number:
+// held to the ranges the record takes, a level's gain stays within 32 bits.
+int32_t HeldLevel(int32_t percent) { return std::clamp(percent, 0, 200); }
+int32_t HeldCurve(int32_t curve) { return std::clamp(curve, -100, 100); }
+
 }  // namespace
 
 FadeRamp MakeFadeRamp(int32_t startPercent, int32_t endPercent, int32_t curve) {
+  startPercent = HeldLevel(startPercent);
+  endPercent = HeldLevel(endPercent);
+  curve = HeldCurve(curve);
   FadeRamp r;
   r.startGain = startPercent * kFadeGainPerPercent;
   r.endGain = endPercent * kFadeGainPerPercent;
@@ -92,7 +100,7 @@ int FadeChannel(SampleInfo* s, int32_t start, int32_t end, const FadeRamp& r, in
 
 FadePlotPoints FadePlot(int32_t startPercent, int32_t endPercent, int32_t curve) {
   const FadeRamp r = MakeFadeRamp(startPercent, endPercent, curve);
-  const int64_t g = int64_t{endPercent - startPercent} * kFadeGainPerPercent / 400;
+  const int64_t g = (int64_t{r.endGain} - r.startGain) / 400;
   int64_t increment = (r.curve + 100) * g / 100;
   const int64_t delta = (g - increment) * 2 / 400;
   int64_t gain = r.startGain;

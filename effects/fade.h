@@ -18,6 +18,8 @@ struct FadeRamp {
   int32_t endGain = 0;    // end level x 1342177
   int16_t curve = 0;      // negated for a fade-out, so one curve gives mirrored shapes
 };
+// Levels beyond 0..200 and curves beyond -100..100 (typed, not yet refused)
+// are held to those ranges.
 FadeRamp MakeFadeRamp(int32_t startPercent, int32_t endPercent, int32_t curve);
 
 // Values [start, end) of a 16-bit, 8-bit or 4-byte float sample faded along
@@ -75,4 +77,5 @@ struct FadeDialogRecord {
 // plot's own integer ramp (one percent of level is one pixel).
 constexpr int kFadePlotLeft = 20, kFadePlotTop = 225, kFadePlotRight = 420, kFadePlotBottom = 425;
 using FadePlotPoints = std::array<int32_t, 401>;  // y of x = 20 .. 420
+// Any values, held to the ranges as by MakeFadeRamp.
 FadePlotPoints FadePlot(int32_t startPercent, int32_t endPercent, int32_t curve);

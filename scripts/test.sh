@@ -6,7 +6,8 @@
 #
 #   scripts/test.sh           everything (what .ci/run runs)
 #   scripts/test.sh --quick   a developer's loop: no window tests (CTest label
-#                             "ui"), no shuffled runs, no fuzzing
+#                             "ui"), no shuffled runs, no heap-checked replays,
+#                             no fuzzing
 #
 # TESS_TEST_JOBS sets how many tests run at once (default: the cores).
 # TESS_SHUFFLE_SEED replays the shuffled runs with the seed a failure named.
@@ -33,6 +34,7 @@ report_phases() {
   echo "== phases (${jobs} jobs, $(nproc) cores)"
   printf '   %s\n' "${phases[@]}"
   echo "== ALSA MIDI test (MidiTest.AlsaThroughMidiThrough): ${alsa_midi}"
+  echo "== heap-checked replays of the video inputs (scripts/heap_replay.sh): ${heap_replay}"
 }
 # The one real MIDI backend is tested through the sequencer's "Midi Through"
 # port, which the snd-seq-dummy module makes. Loaded where the kernel lets
@@ -50,6 +52,7 @@ if [ ! -e /dev/snd/seq ]; then
 elif ! grep -qs "Midi Through" /proc/asound/seq/clients; then
   alsa_midi="SKIPPED: the sequencer has no \"Midi Through\" port (snd-seq-dummy could not be loaded)"
 fi
+heap_replay="not run"
 trap report_phases EXIT
 
 scripts/deps.sh
@@ -89,6 +92,18 @@ phase ctest
 # one past three times the budget fails the run.
 python3 scripts/test_budget.py "$build/test-times" || status=1
 if [ "$quick" -eq 1 ] || [ "$status" -ne 0 ]; then exit "$status"; fi
+
+# The inputs that reach FFmpeg once more on a build without sanitizers, with
+# glibc's heap checks: a write past our buffers from its uninstrumented code.
+heap_status=0
+heap_log="$(scripts/heap_replay.sh)" || heap_status=$?
+echo "$heap_log"
+case "$heap_status" in
+  0) heap_replay="runs" ;;
+  77) heap_replay="SKIPPED: $heap_log" ;;
+  *) heap_replay="FAILED"; exit 1 ;;
+esac
+phase heap
 
 # Each test binary once more whole, its tests shuffled: a test that passes only
 # after (or before) another leans on state left behind. The binaries share no

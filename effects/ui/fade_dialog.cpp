@@ -118,7 +118,7 @@ CFadeDlg::CFadeDlg(FadeDialogRecord& record, QWidget* parent)
 void CFadeDlg::Set(Value& v, int32_t value, bool writeEdit) {
   record_.*v.member = value;
   moving_ = true;
-  v.fader->setValue(200 - std::clamp(value + v.offset, 0, 200));
+  v.fader->setValue(200 - static_cast<int>(std::clamp<int64_t>(int64_t{value} + v.offset, 0, 200)));
   if (writeEdit) v.edit->setText(QString::number(value));
   moving_ = false;
   DrawCurve();

@@ -289,7 +289,8 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
   if (first) {
     // A strip's echo opens as it plays.
     delay = first->echo_Delay;
-    decay = first->echo_Decay * 100 / 16384;
+    // The record may come from a project file of any content.
+    decay = static_cast<int>(std::clamp<int64_t>(int64_t{first->echo_Decay} * 100 / 16384, 0, kEchoDecayMax));
     mode = first->echo_Mode >= 0 && first->echo_Mode <= 3 ? first->echo_Mode : 0;
   }
   auto* layout = new QVBoxLayout(this);

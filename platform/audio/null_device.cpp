@@ -289,8 +289,11 @@ NullAudioStats GetNullAudioStats() { return G().stats; }
 void ResetNullAudio() { G() = Globals{}; }
 
 NullShared& NullGlobals() {
-  static NullShared g;
-  return g;
+  // Never destroyed: a device still open at exit (held by the device layer's
+  // own static front, made before this) releases its instance into it while
+  // the process's statics are destroyed.
+  static NullShared* const g = new NullShared;
+  return *g;
 }
 
 std::string NullAudioCapturePath(int32_t device, int instance) {

@@ -38,8 +38,10 @@ struct State {
 };
 
 State& S() {
-  static State s;
-  return s;
+  // Never destroyed: objects destroyed with the process's statics (an audio
+  // device left open) still cancel their timers and events here.
+  static State* const s = new State;
+  return *s;
 }
 
 void Deliver(const Message& m) {

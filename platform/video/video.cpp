@@ -1,8 +1,24 @@
 #include "platform/video/video.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include "platform/video/ffmpeg_calls.h"
+
+namespace {
+
+// The scaler's vector code stores whole vectors: it writes past the end of a
+// line of width x 4 bytes (up to a vector's width beyond the last line) and
+// expects lines that start aligned. It converts into a picture of its own
+// liking, which is then copied out line by line.
+constexpr size_t kScaleAlign = 64;
+
+struct AlignedFree {
+  void operator()(uint8_t* p) const { ::operator delete(p, std::align_val_t{kScaleAlign}); }
+};
+
+}  // namespace
 
 int64_t GetAviVideoLength(const std::string& path) {
   const FfmpegCalls* loaded = Ffmpeg();
@@ -93,6 +109,10 @@ struct VideoFrameDecoder::State {
   AVPixelFormat pictures = AV_PIX_FMT_NONE;
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
+  // What the scaler writes into: lines of `scaledStride` bytes, aligned, and
+  // a line and a vector more than the picture at its end.
+  std::unique_ptr<uint8_t, AlignedFree> scaled;
+  int scaledStride = 0;
   int64_t held = -1;   // the frame number the pixels show, -1 for none
   int64_t shownFor = -1;  // a frame asked for that the pixels stand in for
   int64_t ticksPerFrame = 1;  // in the stream's time base
@@ -113,9 +133,13 @@ struct VideoFrameDecoder::State {
     // not run through a conversion made for other pictures.
     if (!scale || frame->format != pictures || frame->width != width || frame->height != height)
       return false;
-    uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(pixels.data())};
-    const int strides[1] = {width * 4};
+    uint8_t* planes[1] = {scaled.get()};
+    const int strides[1] = {scaledStride};
     av.sws_scale(scale, frame->data, frame->linesize, 0, height, planes, strides);
+    const size_t line = static_cast<size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+      std::memcpy(pixels.data() + static_cast<size_t>(y) * width, scaled.get() + static_cast<size_t>(y) * scaledStride,
+                  line);
     return true;
   }
 };
@@ -156,6 +180,13 @@ std::unique_ptr<VideoFrameDecoder> VideoFrameDecoder::Open(const std::string& pa
   s->scale = av.sws_getContext(s->width, s->height, s->pictures, s->width, s->height, AV_PIX_FMT_BGRA,
                             SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!s->scale) return nullptr;
+  // A picture too large to address in the scaler's int strides is not drawn.
+  const int64_t stride = (int64_t{s->width} * 4 + kScaleAlign - 1) / kScaleAlign * kScaleAlign;
+  if (stride > INT32_MAX) return nullptr;
+  s->scaledStride = static_cast<int>(stride);
+  const size_t scaledBytes = static_cast<size_t>(stride) * (static_cast<size_t>(s->height) + 1) + kScaleAlign;
+  s->scaled.reset(static_cast<uint8_t*>(::operator new(scaledBytes, std::align_val_t{kScaleAlign}, std::nothrow)));
+  if (!s->scaled) return nullptr;
   s->pixels.assign(static_cast<size_t>(s->width) * s->height, 0);
   return std::unique_ptr<VideoFrameDecoder>(new VideoFrameDecoder(std::move(s)));
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "effects/fade.h"
@@ -185,6 +187,30 @@ TEST(FadePlotTest, StartsAtTheStartLevelAndStepsAPixelPerPercent) {
   const FadePlotPoints flat = FadePlot(200, 200, 50);
   EXPECT_EQ(flat[0], 225);
   EXPECT_EQ(flat[400], 225);
+}
+
+// Whatever is typed into the levels and the curve (the plot follows every
+// keystroke) gives the ramp and the plot of the nearest values in range.
+TEST(FadePlotTest, TypedValuesOutOfRangeAreHeldToTheRanges) {
+  constexpr int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  struct Case {
+    int32_t start, end, curve;
+    int32_t heldStart, heldEnd, heldCurve;
+  };
+  for (const Case c : {Case{2000, 0, 0, 200, 0, 0}, Case{0, 1601, 50, 0, 200, 50},
+                       Case{1600, 1601, 0, 200, 200, 0}, Case{kMax, kMin, 0, 200, 0, 0},
+                       Case{kMin, kMax, 100, 0, 200, 100}, Case{-1, 201, kMin, 0, 200, -100},
+                       Case{100, 0, kMax, 100, 0, 100}, Case{200, 0, -101, 200, 0, -100}}) {
+    SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.end) + " " + std::to_string(c.curve));
+    const FadeRamp r = MakeFadeRamp(c.start, c.end, c.curve), held = MakeFadeRamp(c.heldStart, c.heldEnd, c.heldCurve);
+    EXPECT_EQ(r.startGain, c.heldStart * kFadeGainPerPercent);
+    EXPECT_EQ(r.endGain, c.heldEnd * kFadeGainPerPercent);
+    EXPECT_EQ(r.curve, held.curve);
+    const FadePlotPoints p = FadePlot(c.start, c.end, c.curve);
+    EXPECT_EQ(p, FadePlot(c.heldStart, c.heldEnd, c.heldCurve));
+    EXPECT_EQ(p[0], kFadePlotBottom - c.heldStart);
+    for (int32_t y : p) ASSERT_TRUE(y >= kFadePlotTop - 1 && y <= kFadePlotBottom) << y;
+  }
 }
 
 TEST_F(FadeTest, HdProjectLargerThanTheCacheEqualsItsRamCopy) {

@@ -164,6 +164,35 @@ TEST_F(NormalizeFadeDialogsTest, FadeButtonsFadersAndPlot) {
   EXPECT_EQ(r.startPercent, 200);
 }
 
+// Any number typed, keystroke by keystroke: the record takes it (OK refuses
+// it later), the fader stops at its end and the plot at the box's edge.
+TEST_F(NormalizeFadeDialogsTest, FadeEditsTakeAnyTypedNumber) {
+  FadeDialogRecord r{0, 100, 0};
+  CFadeDlg d(r);
+  struct Case {
+    int edit, fader;
+    const char* typed;
+    int faderValue;
+  };
+  for (const Case c : {Case{134, 137, "2147483647", 0}, Case{134, 137, "-2147483648", 200},
+                       Case{131, 128, "2000", 0}, Case{143, 140, "2147483647", 0},
+                       Case{143, 140, "-2147483648", 200}}) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + std::to_string(c.edit));
+    auto* edit = Child<QLineEdit>(&d, c.edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, c.typed);
+    EXPECT_EQ(Child<QScrollBar>(&d, c.fader)->value(), c.faderValue);
+  }
+  EXPECT_EQ(r.startPercent, INT32_MIN);
+  EXPECT_EQ(r.endPercent, 2000);
+  // Drawn as 0 to 200 with the curve -100.
+  const FadePlotPoints p = FadePlot(0, 200, -100);
+  EXPECT_EQ(p, FadePlot(r.startPercent, r.endPercent, r.curve));
+  EXPECT_EQ(p[0], kFadePlotBottom);
+  for (int i : {0, 200, 400}) EXPECT_EQ(d.Image().pixel(kFadePlotLeft + i, p[i]), qRgb(0, 255, 0)) << i;
+}
+
 TEST_F(NormalizeFadeDialogsTest, FadeReachedThroughTheEditingService) {
   InstallEffectDialogs();
   FadeSettings s{10, 20, 0};

@@ -170,6 +170,30 @@ TEST_F(ReverbDialogsTest, EchoRecordsWrittenOnEachChange) {
   SetEchoDelay(&b, 0);
 }
 
+// A strip's record from a project file of any content: its decay shown held
+// to the fader's range.
+TEST_F(ReverbDialogsTest, EchoOpensOnARecordOfAnyDecay) {
+  struct Case {
+    int32_t gain;
+    const char* shown;
+  };
+  for (const Case c : {Case{INT32_MAX, "200"}, Case{INT32_MIN, "0"}, Case{-16384, "0"}}) {
+    SCOPED_TRACE(c.gain);
+    const char* shown = c.shown;
+    EchoRecord a{}, b{};
+    a.echo_Mode = 1;
+    a.echo_Delay = 300;
+    a.echo_Decay = c.gain;
+    WhenUp("111", {[&](QDialog* d) {
+             EXPECT_EQ(Child<QLineEdit>(d, 183)->text(), shown);
+             Press(d, 2);
+           }});
+    EXPECT_FALSE(RunMixerEchoDialog(&a, &b));
+    SetEchoDelay(&a, 0);
+    SetEchoDelay(&b, 0);
+  }
+}
+
 // Load and Save Setup go through the program's file dialog in the data
 // folder; the name saved gets ".ech"; a loaded setup is shown and written
 // into the records; Cancel keeps what is shown; from Effects > Echo the

@@ -462,6 +462,30 @@ TEST_F(NullAudioTest, ErrorTextsForEveryCodeTheLayerReturns) {
   EXPECT_EQ(waveOutGetErrorTextA(4711, &text), MMSYSERR_BADERRNUM);
 }
 
+// A program that ends with a null device still open and playing: the device
+// layer's front, a static made before the null devices' shared state and the
+// message queue, closes the device while the statics are destroyed.
+TEST(NullAudioAtExit, ADeviceLeftOpenAndPlayingEndsCleanly) {
+  // A fresh process, so the statics are made in the order a program makes them.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("TESSAROVEN_AUDIO", "null", 1);
+        HWAVEOUT h = nullptr;
+        WAVEFORMATEX f = Pcm(2, 1000);
+        static std::vector<int16_t> data(400);
+        static WAVEHDR header{};
+        header.lpData = reinterpret_cast<char*>(data.data());
+        header.dwBufferLength = static_cast<uint32_t>(data.size() * 2);
+        if (DLLwaveOutOpen(nullptr, &h, 0, &f, 0, 0, 0) != MMSYSERR_NOERROR ||
+            DLLwaveOutPrepareHeader(nullptr, h, &header, 32) != MMSYSERR_NOERROR ||
+            DLLwaveOutWrite(nullptr, h, &header, 32) != MMSYSERR_NOERROR)
+          std::_Exit(2);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(AudioBackendChoice, EnvironmentOverridesTheSetting) {
   const char* saved = std::getenv("TESSAROVEN_AUDIO");
   std::string keep = saved ? saved : "";

@@ -113,6 +113,51 @@ TEST_F(VideoFrames, StreamsTimesAndLength) {
 }
 
 
+// Pictures of sizes whose lines are no multiple of the scaler's vectors (it
+// wrote past the picture's end for most of them) and of sizes that are: each
+// frame is the reference decoder's, line for line.
+TEST_F(VideoFrames, PicturesOfAnySizeMatchTheReferenceDecoder) {
+  struct Size {
+    int width, height;
+  };
+  const std::vector<Size> sizes{{10, 10},   {30, 20},   {42, 42}, {90, 90},
+                                {200, 150}, {426, 240}, {16, 16}, {100, 100}};
+  const auto name = [](Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); };
+  const auto file = [&](Size s, const char* ending) { return "'" + (dir / (name(s) + ending)).string() + "'"; };
+  // One run of ffmpeg makes every clip, one more decodes them all: its start
+  // costs far more than the pictures.
+  std::string make = "ffmpeg -v error -y", decode = "ffmpeg -v error -y";
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    make += " -f lavfi -i testsrc=size=" + name(sizes[k]) + ":rate=5";
+    decode += " -i " + file(sizes[k], ".avi");
+  }
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    const std::string stream = " -map " + std::to_string(k) + ":v ";
+    make += stream + "-frames:v 2 -c:v mpeg4 -q:v 2 -pix_fmt yuv420p " + file(sizes[k], ".avi");
+    decode += stream + "-f rawvideo -pix_fmt bgra " + file(sizes[k], ".raw");
+  }
+  ASSERT_TRUE(Shell(make));
+  ASSERT_TRUE(Shell(decode));
+  for (const Size size : sizes) {
+    SCOPED_TRACE(name(size));
+    std::ifstream in(dir / (name(size) + ".raw"), std::ios::binary);
+    const std::vector<uint8_t> all{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t bytes = static_cast<size_t>(size.width) * size.height * 4;
+    ASSERT_EQ(all.size(), 2 * bytes);
+    auto decoder = VideoFrameDecoder::Open((dir / (name(size) + ".avi")).string(), 0);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder->Width(), size.width);
+    ASSERT_EQ(decoder->Height(), size.height);
+    for (int n : {0, 1}) {
+      const uint32_t* frame = decoder->Frame(n);
+      ASSERT_NE(frame, nullptr) << n;
+      const std::vector<uint8_t> ref(all.begin() + static_cast<std::ptrdiff_t>(n * bytes),
+                                     all.begin() + static_cast<std::ptrdiff_t>((n + 1) * bytes));
+      EXPECT_GE(Psnr(frame, ref), 40.0) << n;
+    }
+  }
+}
+
 // A raw video whose stream and picture header name another codec: its frames
 // decode to nothing, so no picture format is ever learnt.
 std::string Relabelled(const fs::path& dir, const std::string& raw, const char* fourcc) {
