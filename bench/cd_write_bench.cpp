@@ -39,23 +39,27 @@ std::string Folder() {
   return f;
 }
 
-// A raw file of `minutes` of a pattern in which no two sectors are alike
-// (each begins with its number), so that a reader that skipped or repeated a
-// sector could not come out exact; not all zeros, so nothing is sparse.
+// A raw file of `minutes` of noise in which no two sectors are alike and no
+// stretch repeats (a pseudo-random series), so that a reader that skipped,
+// repeated or shifted a sector could not come out exact (a regular pattern
+// lets overlap matching lock onto the wrong place); not all zeros, so
+// nothing is sparse.
 std::string Source(int minutes) {
   const std::string path = Folder() + "/src" + std::to_string(minutes) + ".raw";
   const uint64_t bytes = uint64_t{static_cast<unsigned>(minutes)} * 60 * 176400;
   if (fs::exists(path) && fs::file_size(path) == bytes) return path;
   std::ofstream f(path, std::ios::binary);
-  constexpr size_t kSector = 2352;
-  std::vector<char> block(kSector * 512);
-  uint32_t sector = 0;
+  std::vector<uint64_t> block(1 << 17);
+  uint64_t x = 0x9E3779B97F4A7C15ull;
   for (uint64_t left = bytes; left;) {
-    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 + i / 1021 + sector);
-    for (size_t at = 0; at < block.size(); at += kSector, ++sector)
-      for (int b = 0; b < 4; ++b) block[at + b] = static_cast<char>(sector >> (8 * b));
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
-    f.write(block.data(), static_cast<std::streamsize>(n));
+    for (uint64_t& v : block) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      v = x;
+    }
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size() * 8));
+    f.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
     left -= n;
   }
   return path;
