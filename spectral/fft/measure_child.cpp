@@ -4,7 +4,6 @@
 #include <fftw3.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +31,6 @@ bool WriteAll(int fd, const char* text, size_t size) {
   if (getppid() != parent) _exit(1);
   if (out != 3 && dup2(out, 3) != 3) _exit(1);
   close_range(4, ~0U, 0);
-  setpriority(PRIO_PROCESS, 0, 10);
   float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
   if (!s) _exit(1);
   auto* c = reinterpret_cast<fftwf_complex*>(s);

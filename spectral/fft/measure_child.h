@@ -11,6 +11,7 @@
 // the child then holds, as text; empty when the child failed or was killed.
 // Call it holding the planner lock: the child starts from this planner and
 // its wisdom as they stand, and `release` runs in this process right after
-// the fork. The child runs at a lower priority and dies with the thread that
-// made it.
+// the fork. The child runs at the program's own priority (a child held back
+// would time its candidates with more noise, and keep a worse plan for good)
+// and dies with the thread that made it.
 std::string MeasureInChild(bool forward, int32_t n, const std::function<void()>& release);
