@@ -7,11 +7,13 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "cd/line_list.h"
@@ -37,20 +39,43 @@ std::string Folder() {
   return f;
 }
 
-// A raw file of `minutes` of a pattern (not all zeros, so nothing is sparse).
+// A raw file of `minutes` of noise in which no two sectors are alike and no
+// stretch repeats (a pseudo-random series), so that a reader that skipped,
+// repeated or shifted a sector could not come out exact (a regular pattern
+// lets overlap matching lock onto the wrong place); not all zeros, so
+// nothing is sparse.
 std::string Source(int minutes) {
   const std::string path = Folder() + "/src" + std::to_string(minutes) + ".raw";
   const uint64_t bytes = uint64_t{static_cast<unsigned>(minutes)} * 60 * 176400;
   if (fs::exists(path) && fs::file_size(path) == bytes) return path;
   std::ofstream f(path, std::ios::binary);
-  std::vector<char> block(1 << 20);
-  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 + i / 1021);
+  std::vector<uint64_t> block(1 << 17);
+  uint64_t x = 0x9E3779B97F4A7C15ull;
   for (uint64_t left = bytes; left;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size()));
-    f.write(block.data(), static_cast<std::streamsize>(n));
+    for (uint64_t& v : block) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      v = x;
+    }
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, block.size() * 8));
+    f.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
     left -= n;
   }
   return path;
+}
+
+// Whether `file` from byte `skip` on holds exactly the source's audio.
+bool SameAudio(const std::string& file, uint64_t skip, const std::string& source) {
+  std::ifstream a(file, std::ios::binary), b(source, std::ios::binary);
+  a.seekg(static_cast<std::streamoff>(skip));
+  std::vector<char> x(1 << 20), y(1 << 20);
+  for (;;) {
+    a.read(x.data(), static_cast<std::streamsize>(x.size()));
+    b.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin())) return false;
+    if (a.gcount() == 0) return true;
+  }
 }
 
 // Ten tracks over the file, a 2 s pause first.
@@ -134,6 +159,7 @@ void BM_ExtractWholeImage(benchmark::State& state) {
       state.SkipWithError("the extraction failed");
     out.Close();
   }
+  if (!SameAudio(Folder() + "/extract.wav", 44, Source(10))) state.SkipWithError("the extraction is not exact");
   state.SetBytesProcessed(state.iterations() * int64_t{10} * 60 * 176400);
 }
 BENCHMARK(BM_ExtractWholeImage)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -148,6 +174,7 @@ void BM_CdParanoiaOfThatImage(benchmark::State& state) {
     if (bench::RunQuiet(paranoia, {paranoia, "-c", "-d", CdImagePath(1, "cue"), "-r", "1-", Folder() + "/paranoia.raw"}) != 0)
       state.SkipWithError("cd-paranoia failed");
   }
+  if (!SameAudio(Folder() + "/paranoia.raw", 0, Source(10))) state.SkipWithError("cd-paranoia's copy is not exact");
   state.SetBytesProcessed(state.iterations() * int64_t{10} * 60 * 176400);
 }
 BENCHMARK(BM_CdParanoiaOfThatImage)->Unit(benchmark::kMillisecond)->Iterations(3);

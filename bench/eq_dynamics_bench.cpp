@@ -100,8 +100,10 @@ void Sox(benchmark::State& state, const std::vector<std::string>& effect) {
 void BM_SoxEqualizer3(benchmark::State& state) {
   Sox(state, {"equalizer", "100", "1q", "6", "equalizer", "1000", "2q", "-6", "equalizer", "8000", "1q", "3"});
 }
+// Also the compand alone, apart from sox's reading and writing (counters).
 void BM_SoxCompand(benchmark::State& state) {
-  Sox(state, {"compand", "0.02,0.1", SoxCurve(), "0", "0"});
+  if (bench::SoxEffectAlone(state, "tess-eq-dynamics", kSeconds, {}, {"compand", "0.02,0.1", SoxCurve(), "0", "0"}))
+    bench::ReportRealtime(state, kSeconds);
 }
 
 }  // namespace
@@ -109,4 +111,4 @@ void BM_SoxCompand(benchmark::State& state) {
 BENCHMARK(BM_ProcessEQ3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_SoxEqualizer3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ProcessDynamics)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SoxCompand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SoxCompand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

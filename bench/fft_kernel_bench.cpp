@@ -4,10 +4,12 @@
 // floats, in both), so no run drifts into overflow or denormals, and both
 // transform arrays from fftwf_malloc: a caller's array only 16-byte aligned
 // costs FFTW itself about 1.6 times at n = 16 (cache lines split), which is
-// not the kernel's cost. Ours runs on measured plans, as the program does,
-// and FFTW's side is timed with both its estimated and its measured plans
-// (the measured ones made after ours, so FFTW's wisdom gives it the plan
-// ours has). Items are transforms.
+// not the kernel's cost. Ours runs on measured plans, as the program does on
+// a machine where it ran before, and FFTW's side is timed with both its
+// estimated and its measured plans, each made afresh (FFTW_MEASURE without a
+// time limit and without our wisdom). Two measurings of one length may find
+// different plans on a busy machine: the measured row's spread shows that.
+// Items are transforms.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -60,14 +62,17 @@ void BM_RealFFT(benchmark::State& state) {
   fftwf_free(v);
 }
 
-// FFTW's plan of one length made with flags; an estimated plan is made
-// without the wisdom that the measured plans left (FFTW would take it).
+// FFTW's own plan of one length made with flags, as a program of its own
+// would make it: without the wisdom our plans left (FFTW would take it) and,
+// when measured, without a time limit.
 template <typename F>
 fftwf_plan PlanWith(unsigned flags, F make) {
-  if (flags != FFTW_ESTIMATE) return make(flags);
+  WaitForFFTMeasuring();  // the planner is ours alone from here
   char* wisdom = fftwf_export_wisdom_to_string();
   fftwf_forget_wisdom();
+  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
   fftwf_plan p = make(flags);
+  fftwf_forget_wisdom();
   if (wisdom) fftwf_import_wisdom_from_string(wisdom);
   fftwf_free(wisdom);
   return p;

@@ -1,9 +1,17 @@
 #pragma once
-// The benchmarks that transform run as the program does for a user: with
-// measured FFT plans. Their wisdom goes to the run's own folder, and every
-// length up to the largest a benchmark uses is planned here, before any
-// timing starts, so that no figure holds the measuring.
+// The benchmarks that transform run as the program does for a user on a
+// machine where it ran before: with measured FFT plans and the wisdom an
+// earlier run left. That run is a forked copy of the benchmark, which uses
+// every length up to the largest a benchmark needs (measured under the time
+// limit, then again without it in the background) and waits for its
+// measuring; its wisdom goes to the run's own folder. Every length is then
+// planned here from that wisdom, before any timing starts, so that no figure
+// holds the measuring.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -11,15 +19,29 @@
 
 namespace bench {
 
-inline void MeasuredFFTPlans(int32_t largest = 1 << 16) {
-  static int32_t planned = 0;
-  if (planned == 0) UseMeasuredFFTPlans(Dir() + "/fft-wisdom/");
-  if (largest <= planned) return;
+inline void UseLengths(int32_t largest) {
   std::vector<float> v(static_cast<size_t>(largest) + 2, 0.0f);
   for (int32_t n = 2; n <= largest; n *= 2) {
     RealFFT(v.data(), n);
     InverseRealFFT(v.data(), n);
   }
+}
+
+inline void MeasuredFFTPlans(int32_t largest = 1 << 16) {
+  static int32_t planned = 0;
+  if (largest <= planned) return;
+  const std::string folder = Dir() + "/fft-wisdom/";
+  const pid_t earlier = fork();
+  if (earlier == 0) {
+    UseMeasuredFFTPlans(folder);
+    UseLengths(largest);
+    WaitForFFTMeasuring();
+    _exit(0);
+  }
+  int status = 0;
+  if (earlier > 0) waitpid(earlier, &status, 0);
+  UseMeasuredFFTPlans(folder);
+  UseLengths(largest);
   planned = largest;
 }
 

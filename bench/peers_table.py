@@ -3,7 +3,14 @@
 row with our figure, the peer's, their ratio and the goal, from one run of
 the benchmark programs (release build, interleaved pairs where a peer runs).
 
-  bench/peers_table.py [--build DIR] [--no-build] [--quick] [-j N]
+  bench/peers_table.py [--build DIR] [--no-build] [--quick] [-j N] [--rounds N]
+
+Like is compared with like: where ours works in memory and sox is a program,
+the row takes sox's effect alone (each round `sox -D in out EFFECT` less
+`sox -D in out` run beside it) and says so; where both read and write files,
+the row says both. The rows that swing from run to run (imports, page cache,
+FFT) run --rounds rounds (default 3) and show the median ratio with the
+smallest and largest of the rounds.
 
 Builds the benchmark programs it runs into DIR (default build/bench, as
 scripts/bench.sh makes it) unless --no-build, then runs them one after the
@@ -22,7 +29,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TARGETS = ["bench_import", "import_child", "bench_record", "bench_projfiles", "vipload_child",
+TARGETS = ["bench_import", "import_child", "bench_record", "bench_projfiles", "vipload_child", "bench_cd_write",
            "bench_store_scale", "bench_fft_kernel", "bench_fft_filter", "bench_vip", "bench_vip_views", "bench_vip_wave", "bench_mpeg", "bench_avi",
            "bench_eq_dynamics", "bench_noise_reduction", "bench_declip", "bench_resample"]
 
@@ -44,7 +51,38 @@ def run_bench(build, program, pattern, env, out_dir, extra=()):
         return {}
     with open(out) as f:
         rows = json.load(f).get("benchmarks", [])
-    return {r["name"]: r for r in rows}
+    # With --benchmark_repetitions a name comes once a round: the first is
+    # kept as the row, every round under "rounds" (see spread()).
+    found = {}
+    for r in rows:
+        if r["name"] in found:
+            found[r["name"]]["rounds"].append(r)
+        else:
+            found[r["name"]] = dict(r, rounds=[r])
+    return found
+
+
+def rounds_of(r, key=None):
+    """A row's figure (ms, or a counter) in each of its rounds."""
+    return [ms(x, key) for x in r.get("rounds", [r])]
+
+
+def median(values):
+    v = sorted(values)
+    return (v[(len(v) - 1) // 2] + v[len(v) // 2]) / 2
+
+
+def spread(values):
+    """The smallest and largest of a row's rounds, as the table shows them."""
+    return f"{min(values):.2f}-{max(values):.2f} over {len(values)} rounds" if len(values) > 1 else ""
+
+
+def paired(ours, peer, key_ours=None, key_peer=None):
+    """Ours and the peer's medians over the rounds, the median of the rounds'
+    ratios, and the ratios' spread; rounds are paired in their order."""
+    a, b = rounds_of(ours, key_ours), rounds_of(peer, key_peer)
+    ratios = [x / y for x, y in zip(a, b)]
+    return median(a), median(b), median(ratios), spread(ratios)
 
 
 def find(rows, prefix, aggregate=None):
@@ -75,7 +113,9 @@ def effects(build, env, out_dir, row, notes):
     dyn = run_bench(build, "bench_eq_dynamics", "BM_(ProcessDynamics|SoxCompand)", env, out_dir)
     ours, sox = find(dyn, "BM_ProcessDynamics"), find(dyn, "BM_SoxCompand")
     if ours and sox:
-        row("compressor 10 min vs sox compand, same curve", ms(ours), ms(sox), ms(ours) / ms(sox), "-", None)
+        alone = ms(sox, "effect_ms")
+        row("compressor 10 min vs sox compand, same curve (effect alone)", ms(ours), alone, ms(ours) / alone, "-",
+            None, spread=f"sox effect {alone:.0f} +- {ms(sox, 'effect_spread_ms') / 2:.0f} ms over its rounds")
         notes.append("compressor: sox compand is given our static gain curve (make-up included) and our attack "
                      "and release; the detectors differ (block peaks against a per-sample envelope).")
 
@@ -88,7 +128,7 @@ def effects(build, env, out_dir, row, notes):
     for engine, name in (("SpectralNoiseReduction", "noise reduction"), ("Subtraction", "spectral subtraction")):
         ours = find(nr, f"BM_{engine}TenMinutesStereoHd")
         if ours and sox:
-            row(f"{name} 10 min vs sox noisered", ms(ours), ms(sox), ms(ours) / ms(sox), "-", None,
+            row(f"{name} 10 min vs sox noisered (both cold, file to file)", ms(ours), ms(sox), ms(ours) / ms(sox), "-", None,
                 quality=f"{kept(ours)} | {kept(sox)}")
     if sox:
         notes.append("noise reduction: the outputs differ in what they keep: SNR gain of the tones and their "
@@ -111,12 +151,19 @@ def effects(build, env, out_dir, row, notes):
         ours = find(rs, f"BM_ResampleSinc/{taps}")
         for name, peer in peers:
             if ours and peer:
-                row(f"resample sinc {taps} taps, 1 min, vs {name}", ms(ours), ms(peer), ms(ours) / ms(peer), "-",
-                    None, quality=f"{thdn(ours)} | {thdn(peer)}")
+                # sox as a program: its rate alone, its reading and writing
+                # taken off (libsamplerate works in memory, as ours does).
+                theirs = ms(peer, "effect_ms") if "effect_ms" in peer else ms(peer)
+                alone = " (effect alone)" if "effect_ms" in peer else ""
+                row(f"resample sinc {taps} taps, 1 min, vs {name}{alone}", ms(ours), theirs, ms(ours) / theirs, "-",
+                    None, quality=f"{thdn(ours)} | {thdn(peer)}",
+                    spread=f"sox effect +- {ms(peer, 'effect_spread_ms') / 2:.0f} ms" if alone else "")
     if find(rs, "BM_ResampleSinc/"):
         notes.append("resampling: THD+N of a -6 dBFS 16-bit tone at 1 kHz / 10 kHz taken to 48 kHz; our sinc "
                      "filters are weaker by design (about -55 dB of stop band against sox's -90) and kept so; "
-                     "libsamplerate works in memory as ours does, sox rate -v as a program on a wave file.")
+                     "libsamplerate works in memory as ours does, sox rate -v as a program on a wave file, of which "
+                     "the row takes the rate alone: each round runs `sox -D in out` and `sox -D in out rate -v "
+                     "48000`, the row the median of their differences.")
 
 
 def main():
@@ -125,6 +172,8 @@ def main():
     ap.add_argument("--no-build", action="store_true")
     ap.add_argument("--quick", action="store_true", help="leave out the 3-hour imports")
     ap.add_argument("-j", default="3")
+    ap.add_argument("--rounds", type=int, default=3,
+                    help="rounds of the noisy rows (imports, page cache, FFT), shown with their spread")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     if not args.no_build:
@@ -143,13 +192,14 @@ def main():
     imports = []  # (what, bench row): the imports' times split up below the table
     notes = []  # said below the table: where a row's work is not the peer's
 
-    def row(what, ours, peer, ratio, goal, met, unit="ms", quality=""):
-        table.append((what, ours, peer, ratio, goal, met, unit, quality))
+    def row(what, ours, peer, ratio, goal, met, unit="ms", quality="", spread=""):
+        table.append((what, ours, peer, ratio, goal, met, unit, quality, spread))
 
     try:
         sizes = "(600|3600)" if args.quick else "(600|3600|10800)"
         imp = run_bench(build, "bench_import",
-                        f"BM_Import(HdColdVsCp|HdMonoColdVsCp|HdMonoColdVsCpAndRead|HdColdVsDdTwoFiles|RamColdVsSox)/{sizes}/", env, out_dir)
+                        f"BM_Import(HdColdVsCp|HdMonoColdVsCp|HdMonoColdVsCpAndRead|HdColdVsDdTwoFiles|RamColdVsSox)/{sizes}/", env, out_dir,
+                        (f"--benchmark_repetitions={args.rounds}",))
         # Each HD import beside its peer: the benchmark, what the table and
         # the process times call it, and the most it may take over the peer.
         hd_imports = (("BM_ImportHdColdVsCp", "HD import {} vs cp", "HD import {}", 1.5),
@@ -161,8 +211,8 @@ def main():
             for bench, what, process, most in hd_imports:
                 r = find(imp, f"{bench}/{seconds}/")
                 if r:
-                    ratio = r["ours_ms"] / r["peer_ms"]
-                    row(what.format(label), r["ours_ms"], r["peer_ms"], ratio, f"<= {most}x", ratio <= most)
+                    a, b, ratio, sp = paired(r, r, "ours_ms", "peer_ms")
+                    row(what.format(label), a, b, ratio, f"<= {most}x", ratio <= most, spread=sp)
                     imports.append((process.format(label), r))
         if find(imp, "BM_ImportHdColdVsDdTwoFiles/"):
             notes.append("HD import of stereo splits it into two channel files, which no kernel copy does: its "
@@ -181,59 +231,74 @@ def main():
         for label, seconds in (("10 min", 600), ("1 h", 3600), ("3 h", 10800)):
             r = find(imp, f"BM_ImportRamColdVsSox/{seconds}/")
             if r:
-                faster = r["peer_ms"] / r["ours_ms"]
-                row(f"RAM import {label} vs sox -n", r["ours_ms"], r["peer_ms"], faster, "sox/ours >= 1.3",
-                    faster >= 1.3)
+                b, a, faster, sp = paired(r, r, "peer_ms", "ours_ms")
+                row(f"RAM import {label} vs sox -n", a, b, faster, "sox/ours >= 1.3", faster >= 1.3, spread=sp)
                 imports.append((f"RAM import {label}", r))
 
+        rounds = (f"--benchmark_repetitions={args.rounds}",)
         store = run_bench(build, "bench_store_scale", "BM_HdTrackWriteThenRead(Growing)?/(2048|8192)/", env,
-                          out_dir)
+                          out_dir, rounds)
         for pages in (2048, 8192):
             growing = find(store, f"BM_HdTrackWriteThenReadGrowing/{pages}/")
             grown = find(store, f"BM_HdTrackWriteThenRead/{pages}/")
             if growing and grown:
-                ratio = ms(growing) / ms(grown)
-                row(f"page cache {pages} pages growing vs grown", ms(growing), ms(grown), ratio, "<= 1.1x",
-                    ratio <= 1.1)
+                a, b, ratio, sp = paired(growing, grown)
+                row(f"page cache {pages} pages growing vs grown", a, b, ratio, "<= 1.1x", ratio <= 1.1, spread=sp)
 
         # The cache's cost per pass flat with its size: one run, every size
-        # against the smallest.
-        flat = run_bench(build, "bench_store_scale", "BM_HdTrackWriteThenRead/", env, out_dir)
+        # against the smallest, the rounds paired in their order.
+        flat = run_bench(build, "bench_store_scale", "BM_HdTrackWriteThenRead/", env, out_dir, rounds)
         small = find(flat, "BM_HdTrackWriteThenRead/15/")
         for pages in (2048, 8192):
             r = find(flat, f"BM_HdTrackWriteThenRead/{pages}/")
             if small and r:
-                ratio = ms(r) / ms(small)
-                row(f"page cache steady state, {pages} vs 15 pages", ms(r), ms(small), ratio, "<= 1.05x",
-                    ratio <= 1.05)
+                a, b, ratio, sp = paired(r, small)
+                row(f"page cache steady state, {pages} vs 15 pages", a, b, ratio, "<= 1.05x", ratio <= 1.05,
+                    spread=sp)
 
-        # The FFT kernel on measured plans beside FFTW's measured and
-        # estimated plans (us per forward transform).
-        kern = run_bench(build, "bench_fft_kernel", "BM_(RealFFT|FFTWr2c|FFTWr2cMeasured)/(4096|8192)$", env,
-                         out_dir)
-        for n in (4096, 8192):
-            ours = find(kern, f"BM_RealFFT/{n}")
-            for peer, label in (("BM_FFTWr2cMeasured", "measured"), ("BM_FFTWr2c", "estimated")):
-                r = find(kern, f"{peer}/{n}")
-                if ours and r:
-                    ratio = ms(ours) / ms(r)
-                    row(f"real FFT {n} vs FFTW {label} plan", ms(ours) * 1e3, ms(r) * 1e3, ratio, "<= 1.05x",
-                        ratio <= 1.05, "us")
+        # The FFT kernel on the measured plans of a later run beside FFTW's
+        # own measured plans (FFTW_MEASURE without a time limit), forward and
+        # inverse (us per transform), and beside FFTW's estimated plan at one
+        # length.
+        lengths = (4096, 8192, 16384, 65536, 262144, 1048576)
+        kern = run_bench(build, "bench_fft_kernel",
+                         "BM_(RealFFT|FFTWr2cMeasured|InverseRealFFT|FFTWc2rScaledMeasured|FFTWr2c)/("
+                         + "|".join(map(str, lengths)) + ")$", env, out_dir, (f"--benchmark_repetitions={args.rounds}",))
+        for n in lengths:
+            for ours_name, peer, label in (("BM_RealFFT", "BM_FFTWr2cMeasured", "forward"),
+                                           ("BM_InverseRealFFT", "BM_FFTWc2rScaledMeasured", "inverse"),
+                                           ("BM_RealFFT", "BM_FFTWr2c", "forward, FFTW estimated")):
+                ours, r = find(kern, f"{ours_name}/{n}"), find(kern, f"{peer}/{n}")
+                if ours and r and (n == 8192 or peer != "BM_FFTWr2c"):
+                    a, b, ratio, sp = paired(ours, r)
+                    goal = "<= 1.05x" if peer != "BM_FFTWr2c" else "-"
+                    row(f"real FFT {n} {label} vs FFTW's own plan", a * 1e3, b * 1e3, ratio, goal,
+                        ratio <= 1.05 if goal != "-" else None, "us", spread=sp)
+        notes.append("real FFT: ours on the wisdom an earlier run left (a forked run that measured under the time "
+                     "limit and again without it in the background), FFTW on a plan it measured itself without our "
+                     "wisdom or a time limit; two measurings may pick different plans on a busy machine, so the "
+                     "ratio is the median over rounds (ours and FFTW in the same run, one after the other).")
         filt = run_bench(build, "bench_fft_filter", "TenMinutes", env, out_dir)
         ours, sox = find(filt, "BM_FilterTenMinutesStereoHd"), find(filt, "BM_SoxSincTenMinutesStereo")
         if ours and sox:
             ratio = ms(ours) / ms(sox)
-            row("FFT filter 10 min stereo vs sox sinc -n 2047", ms(ours), ms(sox), ratio, "<= 1.0x", ratio <= 1.0)
-        tempo = run_bench(build, "bench_resample", "BM_(PhaseVocoder|SoxTempo)", env, out_dir)
+            row("FFT filter 10 min stereo vs sox sinc -n 2047 (both cold, file to file)", ms(ours), ms(sox), ratio, "<= 1.0x", ratio <= 1.0)
+        tempo = run_bench(build, "bench_resample", "BM_(PhaseVocoder|SoxTempo|Splice|SoxStretch)", env, out_dir)
         sox = find(tempo, "BM_SoxTempo")
         # Quality 5 (FFTs of 4096 points) runs on two cores, quality 3 on one;
-        # quality 5 is also shown held to one core.
-        for what, name in (("quality 3", "BM_PhaseVocoder/3/"), ("quality 5, on two cores", "BM_PhaseVocoder/5/"),
-                           ("quality 5, on one core", "BM_PhaseVocoderOneThread/5/")):
+        # quality 5 is also shown held to one core. sox's effect alone: each
+        # round runs `sox -D in out remix 1` and the same with the effect.
+        for what, name, peer, peer_name in (
+                ("time stretch (quality 3)", "BM_PhaseVocoder/3/", sox, "sox tempo"),
+                ("time stretch (quality 5, on two cores)", "BM_PhaseVocoder/5/", sox, "sox tempo"),
+                ("time stretch (quality 5, on one core)", "BM_PhaseVocoderOneThread/5/", sox, "sox tempo"),
+                ("splice stretch x1.25", "BM_Splice", find(tempo, "BM_SoxStretch"), "sox stretch 1.25")):
             r = find(tempo, name)
-            if r and sox:
-                ratio = ms(r) / ms(sox)
-                row(f"time stretch ({what}) vs sox tempo", ms(r), ms(sox), ratio, "<= 1.0x", ratio <= 1.0)
+            if r and peer:
+                alone = ms(peer, "effect_ms")
+                ratio = ms(r) / alone
+                row(f"{what} vs {peer_name} (effect alone)", ms(r), alone, ratio, "<= 1.0x", ratio <= 1.0,
+                    spread=f"sox effect +- {ms(peer, 'effect_spread_ms') / 2:.0f} ms")
         notes.append("time stretch: with FFTs of 2048 points or more the program analyses a long pass's frames on "
                      "a second core (the same output to the bit); sox tempo is a time-domain overlap-add (WSOLA) on "
                      "one core, far less work per sample than a phase vocoder.")
@@ -259,6 +324,17 @@ def main():
         r = find(draw, "BM_DrawSixteenVipTracksOfTwoThousandObjects")
         if r:
             row("drawing 16 x 2,000 objects", ms(r), None, None, "< 16 ms", ms(r) < 16)
+
+        cd = run_bench(build, "bench_cd_write", "BM_(WritePass10Minutes|ExtractWholeImage|CdParanoiaOfThatImage)",
+                       env, out_dir)
+        ours, peer = find(cd, "BM_ExtractWholeImage"), find(cd, "BM_CdParanoiaOfThatImage")
+        if ours and peer:
+            ratio = ms(ours) / ms(peer)
+            row("CD extraction 10 min vs cd-paranoia (ours in process, peer whole process)", ms(ours), ms(peer),
+                ratio, "<= 1.0x", ratio <= 1.0)
+            notes.append("CD extraction: the image drive's disc of ten tracks, every sector unlike the others, read "
+                         "whole into one wave file by ours and into one raw file by cd-paranoia; both copies are "
+                         "checked against the source (a row is left out when either is not exact).")
 
         render = run_bench(build, "bench_vip", "BM_RenderVipBufferAt", env, out_dir)
         base = find(render, "BM_RenderVipBufferAt/60/", "min")
@@ -306,10 +382,12 @@ def main():
     def fmt(v, unit):
         return "-" if v is None else f"{v:,.1f} {unit}"
 
-    print(f"\n{'benchmark':<46} {'ours':>13} {'peer':>13} {'ratio':>7}  {'goal':<16} met  quality (ours | peer)")
-    for what, ours, peer, ratio, goal, met, unit, quality in table:
-        print(f"{what:<46} {fmt(ours, unit):>13} {fmt(peer, unit):>13} "
-              f"{'-' if ratio is None else f'{ratio:.2f}':>7}  {goal:<16} {'-' if met is None else 'yes' if met else 'NO':<4} {quality}")
+    print(f"\n{'benchmark':<58} {'ours':>13} {'peer':>13} {'ratio':>7}  {'goal':<16} met  spread of the ratio; "
+          "quality (ours | peer)")
+    for what, ours, peer, ratio, goal, met, unit, quality, sp in table:
+        print(f"{what:<58} {fmt(ours, unit):>13} {fmt(peer, unit):>13} "
+              f"{'-' if ratio is None else f'{ratio:.2f}':>7}  {goal:<16} {'-' if met is None else 'yes' if met else 'NO':<4} "
+              f"{'; '.join(x for x in (sp, quality) if x)}")
     for note in notes:
         print(f"  * {note}")
     if imports:

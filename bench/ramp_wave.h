@@ -4,6 +4,7 @@
 // and kept while it has the right size; and sox run on it, the peer of the
 // effects that work in RAM.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +69,53 @@ inline bool SoxOnRamp(benchmark::State& state, const std::string& folder, int64_
       state.SkipWithError("sox failed");
       return false;
     }
+  return true;
+}
+
+// The time of sox's effect alone, apart from its reading and writing: each
+// round runs `sox -D in out kept...` (the copy) and then `sox -D in out
+// kept... effect...` on the ramp wave, the latter timed as SoxOnRamp times
+// it. Counters over the rounds: whole_ms and copy_ms, the medians of the two
+// runs, effect_ms, the median of their differences, and effect_spread_ms,
+// the largest difference less the smallest. False, with the benchmark
+// skipped, when sox is missing or fails.
+inline bool SoxEffectAlone(benchmark::State& state, const std::string& folder, int64_t seconds,
+                           const std::vector<std::string>& kept, const std::vector<std::string>& effect) {
+  const std::string program = PeerOrSkip(state, "sox");
+  if (program.empty()) return false;
+  const std::string dir = MadeFolder(folder);
+  std::vector<std::string> copy = {"sox", "-D", RampWave(dir + "in.wav", seconds), dir + "out.wav"};
+  copy.insert(copy.end(), kept.begin(), kept.end());
+  std::vector<std::string> args = copy;
+  args.insert(args.end(), effect.begin(), effect.end());
+  auto run = [&](const std::vector<std::string>& a) {
+    const auto start = std::chrono::steady_clock::now();
+    if (RunQuiet(program, a) != 0) return -1.0;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::vector<double> whole, copies, alone;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const double c = run(copy);
+    state.ResumeTiming();
+    const double w = run(args);
+    if (c < 0 || w < 0) {
+      state.SkipWithError("sox failed");
+      return false;
+    }
+    copies.push_back(c);
+    whole.push_back(w);
+    alone.push_back(w - c);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  };
+  state.counters["whole_ms"] = median(whole);
+  state.counters["copy_ms"] = median(copies);
+  state.counters["effect_ms"] = median(alone);
+  state.counters["effect_spread_ms"] =
+      alone.empty() ? 0.0 : *std::max_element(alone.begin(), alone.end()) - *std::min_element(alone.begin(), alone.end());
   return true;
 }
 

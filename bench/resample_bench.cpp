@@ -235,18 +235,20 @@ void BM_Splice(benchmark::State& state) {
   bench::ReportRealtime(state, kSeconds);
 }
 
+// The effect on the first channel, timed with the remix, and also alone
+// (counters: the remix's run without the effect taken off).
 void Sox(benchmark::State& state, const std::vector<std::string>& effect) {
-  std::vector<std::string> mono = {"remix", "1"};
-  mono.insert(mono.end(), effect.begin(), effect.end());
-  if (bench::SoxOnRamp(state, "tess-resample", kSeconds, mono)) bench::ReportRealtime(state, kSeconds);
+  if (bench::SoxEffectAlone(state, "tess-resample", kSeconds, {"remix", "1"}, effect))
+    bench::ReportRealtime(state, kSeconds);
 }
 
 void BM_SoxTempo(benchmark::State& state) { Sox(state, {"tempo", "0.8"}); }
 
 // `sox rate -v` on the stereo minute (wall time of the program, which also
-// reads and writes the file), its THD+N on the tones written as floats.
+// reads and writes the file; the rate alone in counters), its THD+N on the
+// tones written as floats.
 void BM_SoxRateVeryHigh(benchmark::State& state) {
-  if (!bench::SoxOnRamp(state, "tess-resample", kSeconds, {"rate", "-v", "48000"})) return;
+  if (!bench::SoxEffectAlone(state, "tess-resample", kSeconds, {}, {"rate", "-v", "48000"})) return;
   bench::ReportRealtime(state, kSeconds);
   const std::string program = bench::FindProgram("sox");
   const std::string dir = bench::MadeFolder("tess-resample");
@@ -266,9 +268,9 @@ BENCHMARK(BM_ResampleLinear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinT
 BENCHMARK(BM_ResampleSinc)->Arg(24)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_Soxr)->Arg(SOXR_HQ)->Arg(SOXR_VHQ)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LibsamplerateBest)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_SoxRateVeryHigh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SoxRateVeryHigh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PhaseVocoder)->Arg(3)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PhaseVocoderOneThread)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_SoxTempo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SoxTempo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Splice)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_SoxStretch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SoxStretch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

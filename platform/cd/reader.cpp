@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/cd/image.h"
 #include "platform/cd/recorder.h"
@@ -372,8 +373,13 @@ bool CdDisc::ReadTrackInfo(CdTrackInfo* t) {
 
 // ---- the wave writer
 
+// The sectors wait in `pending` and go to the file a block at a time: one
+// write per 2352-byte sector made the extraction wait on the system far more
+// often than the drive.
 struct CdWaveWriter::File {
+  static constexpr size_t kBlock = size_t{1} << 20;
   FileReplacement r;
+  std::vector<uint8_t> pending;
 };
 
 namespace {
@@ -410,22 +416,37 @@ CdWaveWriter::CdWaveWriter(const std::string& path) : file_(std::make_unique<Fil
   uint8_t h[44];
   WaveHeader(h, 0);
   if (mmioWrite(file_->r.file, h, 44) != 44) error_ = 1;
+  file_->pending.reserve(File::kBlock);
 }
 
 CdWaveWriter::~CdWaveWriter() { Close(); }
 
 bool CdWaveWriter::Write(const uint8_t* data, size_t n) {
   if (!file_ || error_) return false;
-  if (mmioWrite(file_->r.file, data, static_cast<int64_t>(n)) != static_cast<int64_t>(n)) {
-    error_ = 1;
-    return false;
+  std::vector<uint8_t>& pending = file_->pending;
+  while (n) {
+    const size_t take = std::min(n, File::kBlock - pending.size());
+    pending.insert(pending.end(), data, data + take);
+    data += take;
+    n -= take;
+    bytes_ += take;
+    if (pending.size() == File::kBlock && !Flush()) return false;
   }
-  bytes_ += n;
   return true;
+}
+
+bool CdWaveWriter::Flush() {
+  if (!file_ || error_) return false;
+  std::vector<uint8_t>& pending = file_->pending;
+  const int64_t size = static_cast<int64_t>(pending.size());
+  if (size && mmioWrite(file_->r.file, pending.data(), size) != size) error_ = 1;
+  pending.clear();
+  return error_ == 0;
 }
 
 bool CdWaveWriter::Close() {
   if (!file_) return error_ == 0;
+  Flush();
   bool ok = error_ == 0 && bytes_ <= 0xFFFFFFFFull - 36;
   if (ok) {
     uint8_t h[44];
@@ -540,6 +561,13 @@ int CdExtract(CdDisc& disc, const CdDriveInfo& drive, CdWaveWriter& writer, int3
       break;
     }
     if ((i & 63) == 63 || i + 1 == length) cb.Progress(100.0f * static_cast<float>(i + 1) / static_cast<float>(length));
+  }
+  // What is still held goes to the file now, so that a disk that fills is
+  // this track's failure, as it was when each sector was written at once.
+  if (result == 0) {
+    cb.Writing(true);
+    if (!writer.Flush()) result = kCdErrGeneral;
+    cb.Writing(false);
   }
   gCallbacks = nullptr;
   cb.End();

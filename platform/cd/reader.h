@@ -106,13 +106,16 @@ class CdDisc {
   int error_ = 0;
 };
 
-// A 16-bit stereo 44100 Hz wave file written from its start; closing (or
-// destroying) it fixes its sizes. LastError nonzero when it cannot be made.
+// A 16-bit stereo 44100 Hz wave file written from its start, in blocks of a
+// megabyte: Write keeps what is short of a block, Flush and Close write it.
+// Closing (or destroying) it fixes its sizes. LastError nonzero when it cannot
+// be made or a write failed.
 class CdWaveWriter {
  public:
   explicit CdWaveWriter(const std::string& path);
   ~CdWaveWriter();
   bool Write(const uint8_t* data, size_t n);
+  bool Flush();
   bool Close();
   uint64_t DataBytes() const { return bytes_; }
   int LastError() const { return error_; }

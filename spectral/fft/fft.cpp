@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,9 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 
+#include "spectral/fft/measure_child.h"
 #include "spectral/fft/twiddle.h"
 
 namespace {
@@ -26,7 +29,7 @@ static_assert(kMaxRealFFTSize == 1 << kMaxOrder);
 
 // Plans by direction and order, made once and kept for the life of the
 // process. FFTW's planner (and its wisdom) is not thread-safe: every plan is
-// made under PlannerLock; a plan once published is only executed, which
+// made under PlannerLock(); a plan once published is only executed, which
 // FFTW allows from any thread.
 struct FFTPlans {
   std::atomic<fftwf_plan> forward[kMaxOrder + 1] = {};
@@ -36,9 +39,36 @@ struct FFTPlans {
   // are estimated.
   std::string wisdomFolder;
   bool measure = false;
+  double limitSeconds = kFFTPlanMeasureSeconds;
 };
-FFTPlans Plans;
-std::mutex PlannerLock;
+// Both live until the process ends, never destroyed: the measuring thread
+// may still use them while the program exits.
+FFTPlans& Plans() {
+  static FFTPlans* plans = new FFTPlans;
+  return *plans;
+}
+std::mutex& PlannerLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+// The lengths whose plan timed out under the limit, waiting to be measured
+// without it, one bit per order and direction (order * 2 + forward), the
+// shortest first: its wisdom serves the longer ones' sub-transforms.
+struct Remeasure {
+  std::mutex lock;
+  std::condition_variable changed;
+  uint64_t queued = 0;
+  bool busy = false;
+  // The process whose thread measures: a forked copy of this process has
+  // no such thread and starts its own.
+  pid_t startedBy = 0;
+  int32_t measured = 0;
+};
+Remeasure& Queue() {
+  static Remeasure* queue = new Remeasure;
+  return *queue;
+}
 
 int OrderOf(int32_t n) {
   if (n < 2 || n > kMaxRealFFTSize || (n & (n - 1)) != 0) return 0;
@@ -79,14 +109,15 @@ struct Scratch {
 };
 thread_local Scratch ThreadScratch;
 
-std::string WisdomPath() { return Plans.wisdomFolder + kFFTWisdomFile; }
+std::string WisdomPath() { return Plans().wisdomFolder + kFFTWisdomFile; }
 
 // The wisdom of every plan so far, written whole beside the file and renamed
-// over it, so that a reader never sees half a file. Under PlannerLock.
+// over it, so that a reader never sees half a file. Under PlannerLock().
 void SaveWisdom() {
-  if (Plans.wisdomFolder.empty()) return;
+  const std::string& folder = Plans().wisdomFolder;
+  if (folder.empty()) return;
   std::error_code ec;
-  if (!std::filesystem::is_directory(Plans.wisdomFolder, ec)) std::filesystem::create_directories(Plans.wisdomFolder, ec);
+  if (!std::filesystem::is_directory(folder, ec)) std::filesystem::create_directories(folder, ec);
   char* text = fftwf_export_wisdom_to_string();
   if (!text) return;
   std::string temp = WisdomPath() + ".XXXXXX";
@@ -107,38 +138,108 @@ void SaveWisdom() {
   fftwf_free(text);
 }
 
-// Makes the plan of one direction and order under PlannerLock, measured when
-// asked for (on an array of its own, which measuring overwrites), estimated
-// otherwise or when measuring gives none.
+fftwf_plan PlanLength(bool forward, int32_t n, float* s, unsigned flags) {
+  auto* c = reinterpret_cast<fftwf_complex*>(s);
+  return forward ? fftwf_plan_dft_r2c_1d(n, s, c, flags) : fftwf_plan_dft_c2r_1d(n, c, s, flags);
+}
+
+// Whether the wisdom holds the plan FFTW finds without a time limit. Under
+// PlannerLock().
+bool WiseWithoutLimit(bool forward, int32_t n, float* s) {
+  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+  const fftwf_plan p = PlanLength(forward, n, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+  if (p) fftwf_destroy_plan(p);
+  return p != nullptr;
+}
+
+void MeasureQueued();
+
+void QueueRemeasure(bool forward, int order) {
+  Remeasure& q = Queue();
+  std::lock_guard lock(q.lock);
+  q.queued |= uint64_t{1} << (order * 2 + forward);
+  if (q.startedBy != getpid()) {
+    q.startedBy = getpid();
+    q.busy = false;
+    std::thread(MeasureQueued).detach();
+  }
+  q.changed.notify_all();
+}
+
+// The measuring thread: each queued length measured without the limit in a
+// child process, its wisdom taken into this process and the file. The plans
+// made before stay as they are (a length gives the same bits for the whole
+// process); lengths first used from now on, and later runs, get the better
+// plan from the wisdom.
+void MeasureQueued() {
+  Remeasure& q = Queue();
+  std::unique_lock lock(q.lock);
+  for (;;) {
+    q.changed.wait(lock, [&] { return q.queued != 0; });
+    const int bit = std::countr_zero(q.queued);
+    q.queued &= q.queued - 1;
+    q.busy = true;
+    lock.unlock();
+    const bool forward = bit & 1;
+    const int32_t n = int32_t{1} << (bit / 2);
+    bool done = false;
+    std::unique_lock planner(PlannerLock());
+    float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
+    if (s && !WiseWithoutLimit(forward, n, s)) {
+      const std::string wisdom = MeasureInChild(forward, n, [&] { planner.unlock(); });
+      planner.lock();
+      if (!wisdom.empty() && fftwf_import_wisdom_from_string(wisdom.c_str()) == 1) {
+        SaveWisdom();
+        done = true;
+      }
+    }
+    fftwf_free(s);
+    planner.unlock();
+    lock.lock();
+    q.busy = false;
+    q.measured += done;
+    q.changed.notify_all();
+  }
+}
+
+// Makes the plan of one direction and order under PlannerLock(). Measured
+// when asked for: from the wisdom of a measuring without the time limit when
+// it has one, else under the limit (on an array of its own, which measuring
+// overwrites), queueing the length for measuring without it when the limit
+// cut the search short. Estimated otherwise or when measuring gives none.
 fftwf_plan MakePlan(bool forward, int order) {
   const int32_t n = 1 << order;
-  auto plan = [&](float* s, unsigned flags) {
-    auto* c = reinterpret_cast<fftwf_complex*>(s);
-    return forward ? fftwf_plan_dft_r2c_1d(n, s, c, flags) : fftwf_plan_dft_c2r_1d(n, c, s, flags);
-  };
   float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
   if (!s) return nullptr;
   fftwf_plan p = nullptr;
-  if (Plans.measure) {
-    fftwf_set_timelimit(kFFTPlanMeasureSeconds);
-    p = plan(s, FFTW_MEASURE);
-    if (p) SaveWisdom();
+  if (Plans().measure) {
+    fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+    p = PlanLength(forward, n, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+    if (!p) {
+      fftwf_set_timelimit(Plans().limitSeconds);
+      p = PlanLength(forward, n, s, FFTW_MEASURE);
+      if (p) {
+        SaveWisdom();
+        if (!WiseWithoutLimit(forward, n, s)) QueueRemeasure(forward, order);
+      }
+    }
   }
-  if (!p) p = plan(s, FFTW_ESTIMATE);
+  if (!p) p = PlanLength(forward, n, s, FFTW_ESTIMATE);
   fftwf_free(s);
   return p;
 }
 
 fftwf_plan PlanOf(bool forward, int order) {
-  std::atomic<fftwf_plan>& slot = forward ? Plans.forward[order] : Plans.inverse[order];
+  FFTPlans& plans = Plans();
+  std::atomic<fftwf_plan>& slot = forward ? plans.forward[order] : plans.inverse[order];
   if (fftwf_plan p = slot.load(std::memory_order_acquire)) return p;
-  std::lock_guard lock(PlannerLock);
+  std::lock_guard lock(PlannerLock());
   fftwf_plan p = slot.load(std::memory_order_relaxed);
   if (!p) {
     p = MakePlan(forward, order);
     if (!p) return nullptr;
     slot.store(p, std::memory_order_release);
-    Plans.made.fetch_add(1, std::memory_order_relaxed);
+    plans.made.fetch_add(1, std::memory_order_relaxed);
   }
   return p;
 }
@@ -214,12 +315,24 @@ void InverseRealFFTEx(float* data, int32_t n, float* sine, float* cosine, int32_
 
 int32_t RealFFTTwiddleCount(int32_t n) { return OrderOf(n) ? TwiddleCount(n) : 0; }
 
-int32_t RealFFTPlanCount() { return Plans.made.load(std::memory_order_relaxed); }
+int32_t RealFFTPlanCount() { return Plans().made.load(std::memory_order_relaxed); }
+
+int32_t WaitForFFTMeasuring() {
+  Remeasure& q = Queue();
+  std::unique_lock lock(q.lock);
+  q.changed.wait(lock, [&] { return q.queued == 0 && !q.busy; });
+  return q.measured;
+}
+
+void SetFFTPlanMeasureSecondsForTests(double seconds) {
+  std::lock_guard lock(PlannerLock());
+  Plans().limitSeconds = seconds;
+}
 
 bool UseMeasuredFFTPlans(const std::string& folder) {
-  std::lock_guard lock(PlannerLock);
-  Plans.wisdomFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  Plans.measure = true;
+  std::lock_guard lock(PlannerLock());
+  Plans().wisdomFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  Plans().measure = true;
   // Wisdom is text of a few kilobytes; anything far larger is not ours.
   constexpr std::streamsize kMaxWisdom = 1 << 20;
   std::ifstream in(WisdomPath(), std::ios::binary);

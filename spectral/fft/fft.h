@@ -40,17 +40,31 @@ int32_t RealFFTPlanCount();
 
 // Plans are estimated (FFTW_ESTIMATE) until the program asks for measured
 // ones, as the program's start does: from then on each length's plan that is
-// not made yet is measured, for at most kFFTPlanMeasureSeconds, and FFTW's
-// wisdom is kept in folder (its file kFFTWisdomFile, written whole to a
-// temporary file and renamed over the old one), so that a length is measured
-// once per machine, not once per run. A plan made before stays as it is, so a
-// length gives the same bits for the whole process. The wisdom file is read
-// here; a file that is not this FFTW's single-precision wisdom (broken,
+// not made yet is measured, and FFTW's wisdom is kept in folder (its file
+// kFFTWisdomFile, written whole to a temporary file and renamed over the old
+// one), so that a length is measured once per machine, not once per run. A
+// length the wisdom knows gets the plan FFTW finds without a time limit at
+// once; a new one is measured for at most kFFTPlanMeasureSeconds, so that its
+// first use does not wait long, and when the limit cut the search short it is
+// measured again without the limit in the background (in a child process, so
+// that the planner stays free meanwhile), into the wisdom for the lengths
+// first used later and for the next runs. A plan made before stays as it is,
+// so a length gives the same bits for the whole process. The wisdom file is
+// read here; a file that is not this FFTW's single-precision wisdom (broken,
 // another version, double precision) is ignored and replaced by the next
 // plan's wisdom. A folder that cannot be made or written only means the
 // measuring is done again next run; a plan that cannot be measured is
-// estimated. Tests never call this, so their plans stay estimated and their
-// figures the same on every machine. True when stored wisdom was taken.
+// estimated. Tests never call this unless they test it, so their plans stay
+// estimated and their figures the same on every machine. True when stored
+// wisdom was taken.
 constexpr double kFFTPlanMeasureSeconds = 0.5;
 constexpr const char* kFFTWisdomFile = "fftwf.wisdom";
 bool UseMeasuredFFTPlans(const std::string& folder);
+
+// Waits until no length is left to measure in the background; how many
+// were measured so far (their wisdom taken and written).
+int32_t WaitForFFTMeasuring();
+
+// The time limit of a new length's first measuring (kFFTPlanMeasureSeconds
+// unless a test cuts it short, to see the background measuring).
+void SetFFTPlanMeasureSecondsForTests(double seconds);

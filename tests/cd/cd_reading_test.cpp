@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +17,7 @@
 #include "model/project/viptypes.h"
 #include "model/store/sample.h"
 #include "platform/cd/image.h"
+#include "platform/file/file.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/sys.h"
 #include "tests/cd/cd_write_fixture.h"
@@ -169,6 +171,33 @@ TEST_F(CdReading, ExtractionErrorsAreReportedAndEndTheCopy) {
   CdReaderTestFaults().extractError = kCdErrStart;
   EXPECT_EQ(ReadAll(Copy({0, 1})).size(), 44u);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Error starting data copy!"});
+}
+
+TEST_F(CdReading, TheWaveGoesOutInLargeBlocksAndAFullDiskEndsTheTrack) {
+  FileInstrumentation watch;
+  watch.recordWrites = true;
+  SetFileInstrumentation(&watch);
+  const std::string wav = ReadAll(Copy({0, 1, 2}));
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(wav.size(), 44 + (525 + 375 + 375) * kSector);
+  // The header twice, the rest by megabytes and what is left at each
+  // track's end: not one write per sector.
+  const auto toWave = std::count_if(watch.writes.begin(), watch.writes.end(),
+                                    [](const FileWriteEvent& w) { return w.path.find("copy") != std::string::npos; });
+  EXPECT_LE(toWave, 8);
+  EXPECT_GE(toWave, 3);
+
+  // The disk fills in the second track, whose end is still held back: that
+  // track reports it as the error it would have been, and no wave is left.
+  ui->shown.clear();
+  fs::remove(Path("copy.wav"));
+  watch = FileInstrumentation{};
+  watch.failWritesAfterBytes = 44 + 600 * kSector;
+  SetFileInstrumentation(&watch);
+  Copy({0, 1, 2});
+  SetFileInstrumentation(nullptr);
+  EXPECT_EQ(ui->Ids(), (std::vector<int>{276, 257}));
+  EXPECT_FALSE(fs::exists(Path("copy.wav")));
 }
 
 TEST_F(CdReading, CancelDataTracksAndTooLittleSpace) {

@@ -312,6 +312,7 @@ TEST(RealFFTTest, MeasuredPlansChild) {
       }
     });
   for (std::thread& t : threads) t.join();
+  WaitForFFTMeasuring();
   EXPECT_EQ(RealFFTPlanCount() - plansBefore, 6);
   for (int t = 0; t < 4; t++) {
     EXPECT_EQ(wrong[t], 0) << t;
@@ -364,6 +365,37 @@ TEST(RealFFTTest, MeasuredPlansKeepTheirWisdomInTheFolder) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(RunChild("MeasuredPlansChild", std::string(kMeasureDir) + "=" + dir.string()));
+  std::filesystem::remove_all(dir);
+}
+
+constexpr const char* kCutShortRun = "TESS_FFT_CUT_SHORT_RUN";
+
+// Run only as the child of the test below, twice on one folder: "1:" and
+// "2:" before the folder's path.
+TEST(RealFFTTest, CutShortChild) {
+  const char* run = std::getenv(kCutShortRun);
+  if (!run) GTEST_SKIP() << "the child of PlansCutShortAreMeasuredAgainForTheNextRun";
+  const bool second = run[0] == '2';
+  const std::filesystem::path folder(run + 2);
+  // A limit no search meets: every new length's first plan is cut short.
+  SetFFTPlanMeasureSecondsForTests(1e-9);
+  EXPECT_EQ(UseMeasuredFFTPlans(folder.string()), second);
+  int bad = 0;
+  RoundTrip(64, &bad);
+  EXPECT_EQ(bad, 0);
+  // The first run measures both directions again in the background; the
+  // second finds them in the wisdom and has nothing left to measure.
+  EXPECT_EQ(WaitForFFTMeasuring(), second ? 0 : 2);
+  RoundTrip(64, &bad);
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(RealFFTTest, PlansCutShortAreMeasuredAgainForTheNextRun) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tess_fft_cut_short";
+  std::filesystem::remove_all(dir);
+  for (const char* run : {"1:", "2:"})
+    EXPECT_TRUE(RunChild("CutShortChild", std::string(kCutShortRun) + "=" + run + dir.string())) << run;
   std::filesystem::remove_all(dir);
 }
 

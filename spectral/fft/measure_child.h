@@ -1,0 +1,17 @@
+#pragma once
+// FFTW's planner run without a time limit in a child process, so that a long
+// measurement (seconds at the longest lengths) never holds this process's
+// planner, which every first use of a length needs.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Forks a child that plans the in-place real transform of length n in one
+// direction with FFTW_MEASURE and no time limit, and gives back the wisdom
+// the child then holds, as text; empty when the child failed or was killed.
+// Call it holding the planner lock: the child starts from this planner and
+// its wisdom as they stand, and `release` runs in this process right after
+// the fork. The child runs at the program's own priority (a child held back
+// would time its candidates with more noise, and keep a worse plan for good)
+// and dies with the thread that made it.
+std::string MeasureInChild(bool forward, int32_t n, const std::function<void()>& release);
