@@ -98,7 +98,7 @@ int AddTrackInto(SampleInfo* source, SampleInfo* target, int32_t sourceStart, in
   const bool sameWidth = source->si_BytesPerSample == bps;
   VPointer* rd = CreateSamplePointer(source, sourceStart, VP_READ, "PRIM", __LINE__, 0);
   if (!rd) return 0;
-  const uint32_t writeMode = VP_READ | VP_WRITE | (target->si_Overview ? VP_OVERVIEW : 0);
+  const uint32_t writeMode = VP_READ | VP_WRITE;
   VPointer* wr = CreateSamplePointer(target, targetStart, writeMode, "PRIM", __LINE__, 0);
   if (!wr) {
     FreeSamplePointer(rd, "PRIM", __LINE__);
