@@ -842,10 +842,14 @@ int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
   const bool identified = id.kind != SourceFileKind::Unknown;
   ProjektInfo* found = identified ? FindOpenSource(id) : FindProjekt(s.name.c_str(), 0x1);
   if (identified && !found) {
-    // That file, or a file of its name and kind moved along with the VIP;
-    // never another file of the source's project name.
-    const std::string beside = BuildPath(load.projekt->pi_Directory, GetPathFileName(id.path));
-    for (const std::string& path : {id.path, beside})
+    // That file, or a file of its name and kind moved along with the VIP or
+    // into the default folder of a project of its kind; never another file
+    // of the source's project name.
+    const std::string file = GetPathFileName(id.path);
+    std::vector<std::string> places = {id.path, BuildPath(load.projekt->pi_Directory, file)};
+    if (id.kind == SourceFileKind::ProjektFile && (s.kind == 0 || s.kind == 1))
+      places.push_back(BuildPath(UserProjectDirectory(s.kind == 0 ? "HDP" : "RAP"), file));
+    for (const std::string& path : places)
       if (!found && IsFileOfKind(path, id.kind)) found = OpenSourceOfKind(path, id.kind);
     if (!found)
       MessageBoxText("The file\n" + id.path + "\nthat the VIP\n" + load.path +

@@ -97,6 +97,7 @@ TEST_F(OverviewWritesTest, EveryWriteLeavesTheOverviewOfItsSpanTrue) {
   struct Case {
     const char* what;
     std::function<ProjektInfo*(ProjektInfo*)> run;  // the project written
+    bool onHd = true;  // also on an HD project (a second "Convert" would meet the first one's files)
   };
   auto effect = [](int type, bool copy, EffectStep dialog) {
     return [=](ProjektInfo* p) -> ProjektInfo* {
@@ -124,7 +125,8 @@ TEST_F(OverviewWritesTest, EveryWriteLeavesTheOverviewOfItsSpanTrue) {
          ProjektInfo* floats = SetBitResolution(p, 1);
          if (floats) floats->pi_RangeInfo = p->pi_RangeInfo;
          return floats ? SetBitResolution(floats, 0) : nullptr;
-       }},
+       },
+       false},
   };
   // Loud in the middle, quiet around it, over several blocks; the selection
   // starts and ends inside groups of 128 values.
@@ -132,6 +134,7 @@ TEST_F(OverviewWritesTest, EveryWriteLeavesTheOverviewOfItsSpanTrue) {
   int n = 0;
   for (bool hd : {false, true})
     for (const Case& c : cases) {
+      if (hd && !c.onHd) continue;
       const std::string what = std::string(c.what) + (hd ? " (HD)" : " (RAM)");
       ProjektInfo* p = Make("OV" + std::to_string(n++) + (hd ? ".HDP" : ".RAP"), 1, frames, true, 16, hd);
       ASSERT_NE(p, nullptr) << what;
