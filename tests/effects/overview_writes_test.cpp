@@ -15,6 +15,7 @@
 #include "effects/amplimod.h"
 #include "effects/dynamics.h"
 #include "effects/eq.h"
+#include "effects/normalize.h"
 #include "model/soundfile/convert.h"
 #include "model/store/vpointer.h"
 #include "tests/effects/effect_fixture.h"
@@ -66,6 +67,15 @@ void ReplaceDialog(int type, EffectStep dialog) {
   SetEffectRow(type, std::move(row));
 }
 
+// Normalize to a percentage of full scale, from the peak of the selection.
+EffectStep NormalizeDialog(double percent) {
+  return [percent](EffectCall& c) {
+    TheSettings.NormFaktor = static_cast<float>(percent);
+    NormalizePeak = GetRangePeak(c.projekt, c.left, c.right);
+    return 1;
+  };
+}
+
 EffectStep EqDialog(double decibels) {
   return [decibels](EffectCall&) {
     TheEQEngine = EQEngine{};
@@ -112,6 +122,9 @@ TEST_F(OverviewWritesTest, EveryWriteLeavesTheOverviewOfItsSpanTrue) {
       {"Parametric EQ -12 dB into a copy", effect(FX_PARAEQ, true, EqDialog(-12))},
       {"Graphic EQ -6 dB into a copy", effect(FX_GRAFEQ, true, EqDialog(-6))},
       {"Graphic EQ +6 dB in place", effect(FX_GRAFEQ, false, EqDialog(6))},
+      {"Normalize to 100 % in place", effect(FX_NORMALIZE, false, NormalizeDialog(100))},
+      {"Normalize to 25 % in place", effect(FX_NORMALIZE, false, NormalizeDialog(25))},
+      {"Normalize to 25 % into a copy", effect(FX_NORMALIZE, true, NormalizeDialog(25))},
       {"Compressor in place", effect(FX_DYNAMICS, false, nullptr)},
       {"Compressor into a copy", effect(FX_DYNAMICS, true, nullptr)},
       {"Amplitude modulation in place", effect(FX_AMPLIMOD, false, nullptr)},
