@@ -39,7 +39,7 @@ inline ProjektInfo* MakeRamProjekt(const std::string& name, const std::string& f
 // Value value(i) for every sample i of the track (interleaved for stereo).
 template <typename Value>
 void FillTrack(SampleInfo* t, Value value) {
-  VPointer* vp = CreateVPointer(t, 0, VP_WRITE | VP_OVERVIEW, 2, "BENCH", __LINE__, 0);
+  VPointer* vp = CreateVPointer(t, 0, VP_WRITE, 2, "BENCH", __LINE__, 0);
   for (int64_t done = 0; done < t->si_Length;) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(PointerRun(vp), t->si_Length - done));
     int16_t* out = PointerData<int16_t>(vp);
@@ -51,7 +51,7 @@ void FillTrack(SampleInfo* t, Value value) {
 }
 
 // Noise in -10000..10000 from one seed, so every run reads the same data;
-// flags are the sample pointer's (VP_OVERVIEW keeps the overview along).
+// flags are the sample pointer's.
 inline void FillNoise(SampleInfo* s, uint32_t flags) {
   std::vector<int16_t> v(1 << 20);
   uint32_t seed = 1;

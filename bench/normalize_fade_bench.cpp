@@ -34,7 +34,7 @@ constexpr int32_t kFrames = static_cast<int32_t>(44100 * kSeconds);
 ProjektInfo* Project() {
   static ProjektInfo* p = nullptr;
   if (p) return p;
-  p = bench::NoiseProjekt("BENCHNRM.RAP", kFrames, true, VP_WRITE | VP_OVERVIEW);
+  p = bench::NoiseProjekt("BENCHNRM.RAP", kFrames, true, VP_WRITE);
   if (!p) return nullptr;
   SampleInfo* s = GetTrack(p, 0);
   CalcGraphicData(s->si_Overview, 0, s->si_Overview->si_Length, 0);
@@ -80,7 +80,7 @@ double SoxDifference(std::vector<std::string> effect, Ours&& ours) {
   const std::vector<int16_t> want = ReadWave(dir + "check-out.wav");
   ProjektInfo* q = bench::MakeRamProjekt("BENCHCHK.RAP", "/tmp/", 44100, true);
   if (!q) return -1;
-  VPointer* vp = CreateSamplePointer(GetTrack(q, 0), 0, VP_WRITE | VP_OVERVIEW, "BENCH", __LINE__, 0);
+  VPointer* vp = CreateSamplePointer(GetTrack(q, 0), 0, VP_WRITE, "BENCH", __LINE__, 0);
   WriteSamples(vp, data.data(), static_cast<int32_t>(data.size()));
   FreeSamplePointer(vp, "BENCH", __LINE__);
   q->pi_RangeInfo.ri_Left = 0;

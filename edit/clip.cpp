@@ -207,7 +207,7 @@ int ZeroSampleData(SampleInfo* track, int32_t offset, int32_t count, int /*track
   if (!track || offset < 0) return 0;
   count = std::min(count, track->si_Length - offset);
   if (count <= 0) return 1;
-  const uint32_t mode = VP_WRITE | (track->si_Overview ? VP_OVERVIEW : 0);
+  const uint32_t mode = VP_WRITE;
   VPointer* wr = CreateSamplePointer(track, offset, mode, "EDIT", __LINE__, 0);
   if (!wr) return 0;
   StartPointerProgress(wr, offset, offset + count, 61304);

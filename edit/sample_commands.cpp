@@ -114,16 +114,10 @@ int32_t ZeroCrossingLeft(SampleInfo* t, int32_t position, int32_t frames) {
   return std::min(edge, position);
 }
 
-// Fade In/Out on a track and its overview levels.
-void FadeTrackChain(SampleInfo* t, int64_t start, int64_t end, const FadeSettings& s, int index, int tracks) {
-  auto& dialogs = Service<EditEffectDialogs>::Get();
-  dialogs.FadeChannel(t, static_cast<int32_t>(start), static_cast<int32_t>(end), s, index, tracks);
-  for (SampleInfo* l = t->si_Overview; l && l->si_Length > 0 && ContinueAction; l = l->si_Overview) {
-    start /= OVERVIEW_FACTOR;
-    end = std::min<int64_t>(end / OVERVIEW_FACTOR, l->si_Length);
-    if (end <= start) break;
-    dialogs.FadeChannel(l, static_cast<int32_t>(start), static_cast<int32_t>(end), s, index, tracks);
-  }
+// Fade In/Out on a track.
+void FadeTrack(SampleInfo* t, int64_t start, int64_t end, const FadeSettings& s, int index, int tracks) {
+  Service<EditEffectDialogs>::Get().FadeChannel(t, static_cast<int32_t>(start), static_cast<int32_t>(end), s,
+                                                 index, tracks);
 }
 
 }  // namespace
@@ -216,7 +210,7 @@ int FadeRange(ProjektInfo* p) {
   SaveUndoProjekt(p);
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
-    FadeTrackChain(t, int64_t{s.left} * Channels(t), int64_t{s.right} * Channels(t), settings, i, n);
+    FadeTrack(t, int64_t{s.left} * Channels(t), int64_t{s.right} * Channels(t), settings, i, n);
   });
   EndLongAction();
   RedrawProjekt(p);

@@ -83,19 +83,6 @@ void BackAdvance(VPointer* vp, int32_t n) {
   PrevPage(vp);
 }
 
-// The same operation on each overview level: positions and counts divided
-// by the overview factor, until the chain ends or a level is empty. A level
-// holds one peak per group of values, whatever the channels.
-template <typename Level>
-void WalkChain(SampleInfo* track, int64_t position, int64_t count, Level&& level) {
-  for (SampleInfo* l = track->si_Overview; l && l->si_Length > 0; l = l->si_Overview) {
-    position /= OVERVIEW_FACTOR;
-    count /= OVERVIEW_FACTOR;
-    if (count <= 0) break;
-    level(l, static_cast<int32_t>(position), static_cast<int32_t>(count));
-  }
-}
-
 int Channels(const SampleInfo* s) { return s->si_OverviewLevel == 0 ? std::max(s->si_Channels, 1) : 1; }
 
 constexpr uint32_t kReadWrite = VP_READ | VP_WRITE;
@@ -234,15 +221,13 @@ int DoubleSpan(SampleInfo* s, int32_t frames, int textId) {
 }  // namespace
 
 int ScaleTrackByTwo(SampleInfo* t, int32_t position, int32_t count, int direction, int, int) {
-  const int ok = ScaleSpan(t, position, count, direction, 61327);
-  WalkChain(t, position, count, [&](SampleInfo* l, int32_t p, int32_t n) { ScaleSpan(l, p, n, direction, 0); });
-  return ok;
+  return ScaleSpan(t, position, count, direction, 61327);
 }
 
 int InvertTrackValues(SampleInfo* t, int32_t position, int32_t count, int first, int step, int, int) {
   const int32_t lo = t->si_Min, hi = t->si_Max;
   return ByWidth(t, [&]<typename T>() {
-    return WalkRuns<T>(t, position, count, kReadWrite | VP_OVERVIEW, 61328,
+    return WalkRuns<T>(t, position, count, kReadWrite, 61328,
                        [&](T* v, int32_t n, int32_t done) {
                          int32_t i = step == 1 ? 0 : ((first - done) % 2 + 2) % 2;
                          for (; i < n; i += step) {
@@ -254,9 +239,7 @@ int InvertTrackValues(SampleInfo* t, int32_t position, int32_t count, int first,
 }
 
 int ReverseTrack(SampleInfo* t, int32_t position, int32_t count, int, int) {
-  const int ok = ReverseSpan(t, position, count, 61329);
-  WalkChain(t, position, count, [&](SampleInfo* l, int32_t p, int32_t n) { ReverseSpan(l, p, n, 0); });
-  return ok;
+  return ReverseSpan(t, position, count, 61329);
 }
 
 int DifferentiateTrack(SampleInfo* t, int32_t position, int32_t count, int, int) {
@@ -306,17 +289,11 @@ int EchoTrack(SampleInfo* t, int32_t position, int32_t count, int32_t delayFrame
 }
 
 int HalveTrack(SampleInfo* t, int32_t frames, int, int) {
-  const int ok = HalveSpan(t, frames, 61330);
-  WalkChain(t, 0, int64_t{frames} * Channels(t), [&](SampleInfo* l, int32_t, int32_t n) { HalveSpan(l, n, 0); });
-  return ok;
+  return HalveSpan(t, frames, 61330);
 }
 
 int DoubleTrack(SampleInfo* t, int32_t frames, int, int) {
-  const int ok = DoubleSpan(t, frames, 61331);
-  WalkChain(t, 0, int64_t{frames} * Channels(t), [&](SampleInfo* l, int32_t, int32_t n) {
-    DoubleSpan(l, std::min(n, l->si_Length / 2), 0);
-  });
-  return ok;
+  return DoubleSpan(t, frames, 61331);
 }
 
 double ComputeChannelMean(SampleInfo* t, int32_t position, int32_t count, int first, int step, int, int) {

@@ -3,19 +3,17 @@
 // values [position, position + count) through a sample pointer, page by
 // page, while the long operation may go on (KeepGoing), and shows its
 // progress text. Positions and counts are in values (frames times channels).
-// The workers marked "chain" do the same arithmetic on the track's overview
-// levels afterwards (positions and counts divided by the overview factor),
-// so the peaks follow without being recomputed; the others leave the
-// overview to their callers. Each returns 1 when the whole span was read and
-// written, 0 when no pointer could be had or a page of the file could not be
-// read. 8- and 16-bit tracks only (other widths: 0, nothing done). ui thread.
+// Their writes keep the track's overview true (the sample pointers compute
+// the peaks of every block written again). Each returns 1 when the whole span
+// was read and written, 0 when no pointer could be had or a page of the file
+// could not be read. 8- and 16-bit tracks only (other widths: 0, nothing done). ui thread.
 #include <cstdint>
 
 struct SampleInfo;
 struct VPointer;
 
 // Amplitude * 2 (direction +1: shifted left, clipped to the track's bounds)
-// or / 2 (-1: shifted right, rounding toward minus infinity). Chain.
+// or / 2 (-1: shifted right, rounding toward minus infinity).
 int ScaleTrackByTwo(SampleInfo* track, int32_t position, int32_t count, int direction, int index,
                     int tracks);
 // y = -x, the minimum giving the maximum, on every step-th value from the
@@ -23,7 +21,7 @@ int ScaleTrackByTwo(SampleInfo* track, int32_t position, int32_t count, int dire
 int InvertTrackValues(SampleInfo* track, int32_t position, int32_t count, int first, int step,
                       int index, int tracks);
 // The frames of the span in reverse order, each frame keeping its channel
-// order. Chain.
+// order.
 int ReverseTrack(SampleInfo* track, int32_t position, int32_t count, int index, int tracks);
 // y[i] = x[i] - x[i-1] over consecutive stored values, the first giving 0;
 // 16 bits only (8-bit tracks are left alone and give 1).
@@ -34,11 +32,11 @@ int DifferentiateTrack(SampleInfo* track, int32_t position, int32_t count, int i
 int EchoTrack(SampleInfo* track, int32_t position, int32_t count, int32_t delayFrames,
               int32_t decayPercent, int index, int tracks);
 // Frames 0 .. frames - 1 averaged in pairs into frames 0 .. frames / 2 - 1,
-// per channel (truncating). The length is left to the caller. Chain.
+// per channel (truncating). The length is left to the caller.
 int HalveTrack(SampleInfo* track, int32_t frames, int index, int tracks);
 // Frames 0 .. frames - 1 spread to 2 * frames: frame 2k + 1 is x[k], frame
 // 2k the average of x[k - 1] and x[k] (x[-1] = x[0]), written from the end
-// backwards. The track must already hold 2 * frames frames. Chain.
+// backwards. The track must already hold 2 * frames frames.
 int DoubleTrack(SampleInfo* track, int32_t frames, int index, int tracks);
 // The mean of every step-th value from the first-th one of the span.
 double ComputeChannelMean(SampleInfo* track, int32_t position, int32_t count, int first, int step,

@@ -131,7 +131,7 @@ int AmpliModTrack(SampleInfo* src, SampleInfo* dst, SampleInfo* mod, int64_t sta
   count = std::min<int64_t>(count, int64_t{dst->si_Length} - target);
   if (count <= 0 || target < 0) return 1;
   const bool inPlace = src == dst && start == target;
-  VPointer* out = CreateVPointer(dst, static_cast<int32_t>(target), VP_READ | VP_WRITE | VP_OVERVIEW,
+  VPointer* out = CreateVPointer(dst, static_cast<int32_t>(target), VP_READ | VP_WRITE,
                                  dst->si_BytesPerSample, kFile, __LINE__, 0);
   VPointer* in = inPlace ? out
                          : CreateVPointer(src, static_cast<int32_t>(start), VP_READ, src->si_BytesPerSample, kFile,

@@ -127,7 +127,7 @@ int ConvolveChannel(const ChannelAddress& target, int32_t start, int32_t length,
   const float* W = how.weights && !how.weights->empty() ? how.weights->data() : nullptr;
   const float dry = static_cast<float>(how.dry);
 
-  VPointer* vp = CreateVPointer(t, Address(target, start), VP_READ | VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample,
+  VPointer* vp = CreateVPointer(t, Address(target, start), VP_READ | VP_WRITE, t->si_BytesPerSample,
                                 kFile, __LINE__, 0);
   if (!vp) return 0;
   if (textId) StartProgress(0, length, textId);

@@ -110,7 +110,7 @@ int DSP7Reverb(SampleInfo* t, int32_t start, int32_t end, int index, int count) 
     for (int32_t i = 0; i < before * ch; ++i) states[static_cast<size_t>(i % ch)].Prime(ReadSample(in));
     FreeVPointer(in, kFile, __LINE__);
   }
-  VPointer* vp = CreateVPointer(t, start, VP_READ | VP_WRITE | VP_OVERVIEW, width, kFile, __LINE__, 0);
+  VPointer* vp = CreateVPointer(t, start, VP_READ | VP_WRITE, width, kFile, __LINE__, 0);
   if (!vp) return 0;
   StartPointerProgress(vp, start, end, kFilterText);
   int32_t done = 0;

@@ -101,7 +101,7 @@ int Fill(SampleInfo* track, Wave wave) {
   const int ch = std::max(track->si_Channels, 1);
   const int32_t values = track->si_Length / ch * ch;
   if (values <= 0) return 1;
-  VPointer* vp = CreateVPointer(track, 0, VP_WRITE | VP_OVERVIEW, track->si_BytesPerSample, kFile, __LINE__, 0);
+  VPointer* vp = CreateVPointer(track, 0, VP_WRITE, track->si_BytesPerSample, kFile, __LINE__, 0);
   if (!vp) return 0;
   StartPointerProgress(vp, 0, values, kProgressText);
   int32_t done = 0;

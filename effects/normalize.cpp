@@ -91,25 +91,6 @@ Walk ScaleValues(SampleInfo* s, int32_t start, int32_t end, float factor, int te
       Walk::Failed);
 }
 
-// After the track's values [start, end) were scaled: level 1's values of
-// whole blocks inside scaled the same way, those of the partial blocks at
-// both ends recomputed from the data (scaled peaks of a block only half
-// scaled would mislead the next peak search), and the level above rebuilt
-// from level 1 over the span.
-void ScaleOverview(SampleInfo* track, int64_t start, int64_t end, float factor) {
-  if (!HasOverview(track) || end <= start) return;
-  SampleInfo* level1 = track->si_Overview;
-  const int64_t innerFrom = CeilBlock(start), innerTo = std::min<int64_t>(FloorBlock(end), level1->si_Length);
-  if (innerFrom < innerTo)
-    ScaleValues(level1, static_cast<int32_t>(innerFrom), static_cast<int32_t>(innerTo), factor, 0);
-  if (start % OVERVIEW_FACTOR)
-    CalcGraphicData(track, static_cast<int32_t>(FloorBlock(start) * OVERVIEW_FACTOR), OVERVIEW_FACTOR, 0);
-  if (end % OVERVIEW_FACTOR && FloorBlock(end) >= CeilBlock(start))
-    CalcGraphicData(track, static_cast<int32_t>(FloorBlock(end) * OVERVIEW_FACTOR), OVERVIEW_FACTOR, 0);
-  const int64_t from1 = FloorBlock(start), to1 = CeilBlock(end);
-  CalcGraphicData(level1, static_cast<int32_t>(from1), static_cast<int32_t>(to1 - from1), 0);
-}
-
 // The selection in frames, ordered.
 void Selection(const ProjektInfo* p, int32_t& a, int32_t& b) {
   a = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
@@ -163,9 +144,8 @@ float NormalizeFactor(const SampleInfo* track, double percent, int32_t peak) {
 int NormalizeTrackChain(SampleInfo* track, int32_t start, int32_t end, float factor, int, int) {
   end = std::min(end, track->si_Length);
   if (track->si_Length <= 0 || end <= start) return 1;
-  const Walk w = ScaleValues(track, start, end, factor, 61326);
-  ScaleOverview(track, start, end, factor);
-  return w == Walk::Done ? 1 : 0;
+  // The overview follows the scaled values as they are written.
+  return ScaleValues(track, start, end, factor, 61326) == Walk::Done ? 1 : 0;
 }
 
 int NormalizeTrackChainTo(SampleInfo* source, SampleInfo* destination, int32_t start, int32_t end, int32_t target,

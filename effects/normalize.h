@@ -88,8 +88,7 @@ int SwitchChannels(ProjektInfo* projekt, int32_t start, int32_t end);
 namespace effects {
 // Values [start, end) of one track (its own positions, channels counted)
 // scaled by factor in place: truncated and clipped for 8/16 bits, plain for
-// float. Then its overview: the whole blocks inside scaled likewise, the two
-// partial ones and the level above recomputed. 1 when done.
+// float; its overview follows the new values. 1 when done.
 int NormalizeTrackChain(SampleInfo* track, int32_t start, int32_t end, float factor, int index, int tracks);
 // The same from a source track into a destination track at target.
 int NormalizeTrackChainTo(SampleInfo* source, SampleInfo* destination, int32_t start, int32_t end, int32_t target,

@@ -56,7 +56,7 @@ int FilterTrack(SampleInfo* t, int32_t start, int32_t end, Step&& step) {
   const int ch = Channels(t);
   std::vector<State> states(static_cast<size_t>(ch));
   const auto run = [&]<typename T>() {
-    return effects::WalkOne<T>(t, start, end - start, effects::kReadWrite | VP_OVERVIEW, kFilterText,
+    return effects::WalkOne<T>(t, start, end - start, effects::kReadWrite, kFilterText,
                                [&](T* data, int32_t n, int32_t done) {
                                  int c = done % ch;
                                  for (int32_t j = 0; j < n; ++j) {
@@ -119,7 +119,7 @@ int ReverbTrack(SampleInfo* t, int32_t s, int32_t e, int index, int count, int32
   std::array<VPointer*, 5> tap{};
   bool ok = in != nullptr;
   for (size_t k = 0; k < 5 && ok; ++k) {
-    tap[k] = CreateVPointer(t, s + taps.delay[k], VP_READ | VP_WRITE | VP_OVERVIEW, 2, kFile, __LINE__, 0);
+    tap[k] = CreateVPointer(t, s + taps.delay[k], VP_READ | VP_WRITE, 2, kFile, __LINE__, 0);
     ok = tap[k] != nullptr;
   }
   int32_t i = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kWriteMode = VP_READ | VP_WRITE | VP_OVERVIEW;
+constexpr uint32_t kWriteMode = VP_READ | VP_WRITE;
 
 inline float Scaled(float v, bool floatTrack) { return floatTrack ? v / kFloatTrackScale : v; }
 

@@ -19,7 +19,7 @@ void SpanJournal::Spill() {
 
 bool SpanJournal::Restore(SampleInfo* track, int32_t address, int32_t stride) {
   if (Count() == 0) return true;
-  VPointer* vp = CreateSamplePointer(track, address, VP_READ | VP_WRITE | VP_OVERVIEW, __FILE__,
+  VPointer* vp = CreateSamplePointer(track, address, VP_READ | VP_WRITE, __FILE__,
                                      __LINE__, 0);
   if (!vp) return false;
   auto put = [&](float v) {

@@ -108,6 +108,7 @@ int WriteSourceList(ProjektInfo* vip, ChunkBuilder& b) {
     b.PutText(dir, kDirField);
     b.PutText(p->pi_Name, kNameField);
     b.Put16((p->pi_Mode & MEM_HD) ? 0 : 1);
+    PutSourceIdentity(b, IdentityOf(p));
     b.End();
   }
   b.End();
@@ -307,6 +308,7 @@ int ReadSourceList(ProjektLoad& load, const ChunkView& list) {
     s.directory = rec.Text(0, kDirField);
     s.name = rec.Text(kDirField, kNameField);
     s.kind = rec.I16(258, 0);
+    s.identity = ReadSourceIdentity(ck.data, ck.size);
     if (!s.name.empty()) RelinkSource(load, s, index);
     index++;
     return true;
@@ -817,18 +819,54 @@ ProjektInfo* OpenSourceByName(const std::string& path) {
   return p && p->pi_Kind == PROJEKT_PHYSICAL ? p : nullptr;
 }
 
+// The open physical project that is the source the identity names.
+ProjektInfo* FindOpenSource(const SourceIdentity& id) {
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+    if (p->pi_Kind == PROJEKT_PHYSICAL && SameSource(IdentityOf(p), id)) return p;
+  return nullptr;
+}
+
+// The file opened as a source, taken only when it came out as a source of
+// the identity's kind (a project file naming a wave is the wave's).
+ProjektInfo* OpenSourceOfKind(const std::string& path, SourceFileKind kind) {
+  ProjektInfo* p = OpenSourceByName(path);
+  return p && IdentityOf(p).kind == kind ? p : nullptr;
+}
+
 }  // namespace
 
 int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
   if (index < 0) return 1;
   if (load.sources.size() <= static_cast<size_t>(index)) load.sources.resize(index + 1, nullptr);
-  ProjektInfo* found = FindProjekt(s.name.c_str(), 0x1);
-  std::string where;
-  if (!found) {
+  const SourceIdentity& id = s.identity;
+  const bool identified = id.kind != SourceFileKind::Unknown;
+  ProjektInfo* found = identified ? FindOpenSource(id) : FindProjekt(s.name.c_str(), 0x1);
+  if (identified && !found) {
+    // That file, or a file of its name and kind moved along with the VIP or
+    // into the default folder of a project of its kind; never another file
+    // of the source's project name.
+    const std::string file = GetPathFileName(id.path);
+    std::vector<std::string> places = {id.path, BuildPath(load.projekt->pi_Directory, file)};
+    if (id.kind == SourceFileKind::ProjektFile && (s.kind == 0 || s.kind == 1))
+      places.push_back(BuildPath(UserProjectDirectory(s.kind == 0 ? "HDP" : "RAP"), file));
+    for (const std::string& path : places)
+      if (!found && IsFileOfKind(path, id.kind)) found = OpenSourceOfKind(path, id.kind);
+    if (!found)
+      MessageBoxText("The file\n" + id.path + "\nthat the VIP\n" + load.path +
+                     "\nplays from is missing or cannot be opened.");
+  } else if (!identified && !found) {
     found = OpenSourceByName(BuildPath(s.directory.empty() ? "/" : s.directory, s.name));
     if (!found) found = OpenSourceByName(BuildPath(load.projekt->pi_Directory, s.name));
   }
-  if (!found && (s.kind == 0 || s.kind == 1)) {
+  if (!identified && found) {
+    const std::string rival = AmbiguousSoundFile(s.directory, s.name);
+    if (!rival.empty())
+      MessageBoxText("The VIP\n" + load.path + "\nnames its source only as\n" + BuildPath(s.directory, s.name) +
+                     "\nwhich may mean the HD project of that name or the wave\n" + rival +
+                     "\nIt plays from\n" + IdentityOf(found).path +
+                     "\nSave the VIP again to keep this choice.");
+  }
+  if (!found && !identified && (s.kind == 0 || s.kind == 1)) {
     std::string& dir = s.kind == 0 ? TheSettings.HDDirectory : TheSettings.RamDirectory;
     dir = UserProjectDirectory(s.kind == 0 ? "HDP" : "RAP");
     const std::string path = BuildPath(dir, s.name);
@@ -848,6 +886,13 @@ int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
     MessageBoxText("The physical project\n" + s.name + "\nof the VIP\n" + load.path +
                    "\nwas not in\n" + s.directory + "\nand is taken from\n" +
                    WithoutSeparator(found->pi_Directory));
+  if (identified) {
+    const std::string changes = SourceChanges(id, IdentityOf(found));
+    if (!changes.empty())
+      MessageBoxText("The file\n" + IdentityOf(found).path + "\nthat the VIP\n" + load.path +
+                     "\nplays from has changed since the VIP was saved: " + changes +
+                     ".\nIts objects may play other audio than they did.");
+  }
   found->pi_FileNumber = index;
   load.sources[index] = found;
   return 0;

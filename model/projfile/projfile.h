@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/projfile/source_identity.h"
 #include "platform/file/file.h"
 
 struct ProjektInfo;
@@ -21,6 +22,7 @@ struct SourceRecord {
   std::string directory;  // without a trailing separator
   std::string name;       // file name with extension
   int32_t kind = 0;       // 0 HD project, 1 RAM project
+  SourceIdentity identity;  // Unknown in the chunks of older VIPs
 };
 
 // True for a path with the extension ".AVI" (any case).
@@ -52,10 +54,14 @@ int32_t GetProjektFileInfo(const std::string& path, HMMIO file, int query);
 void WriteProjektInfoChunk(ProjektInfo* projekt, ChunkBuilder& out, uint32_t writeTime);
 int ReadProjektInfoChunk(ProjektInfo* projekt, const uint8_t* data, size_t size);
 
-// Finds the source of a VIP being read: an open project of that name, the
-// stored folder, the VIP's folder, the default folder of its kind, then the
-// user's search (61365). 0 when found (it gets the file index), 1 when the
-// user skipped it.
+// Finds the source of a VIP being read. A record with the source's identity
+// takes only that file: open already, at its path, or of its name in the
+// VIP's folder; a missing file is said and left to the user's search (61365),
+// a source changed since the VIP was saved is said. A record without one (an
+// older VIP) takes an open project of that name, the stored folder, the
+// VIP's folder, the default folder of its kind, then the user's search, and
+// says so when a sound file of the folder could be meant as well. 0 when
+// found (it gets the file index), 1 when the user skipped it.
 int RelinkSource(ProjektLoad& load, const SourceRecord& record, int index);
 
 // True when the path lies on a CD-ROM (an ISO 9660 or UDF file system);

@@ -37,7 +37,7 @@ void Average(const uint8_t* from, uint8_t* to, int32_t n) {
   for (int32_t i = 0; i < n; ++i) b[i] = static_cast<T>((int32_t{a[i]} + int32_t{b[i]}) >> 1);
 }
 
-// One level of the average: 1 whole, 0 stopped or not read whole.
+// The average over the span: 1 whole, 0 stopped or not read whole.
 int AverageSpan(SampleInfo* source, SampleInfo* target, int32_t start, int32_t count, int textId,
                 bool (*stop)()) {
   const int bps = target->si_BytesPerSample;
@@ -76,16 +76,7 @@ int AverageSpan(SampleInfo* source, SampleInfo* target, int32_t start, int32_t c
 
 int AverageTrackInto(SampleInfo* source, SampleInfo* target, int32_t start, int32_t count, bool (*stop)()) {
   if (!source || !target) return 0;
-  if (!AverageSpan(source, target, start, count, 61323, stop)) return 0;
-  int64_t at = start, n = count;
-  for (SampleInfo *a = source->si_Overview, *b = target->si_Overview; a && b && a->si_Length > 0 && b->si_Length > 0;
-       a = a->si_Overview, b = b->si_Overview) {
-    at /= OVERVIEW_FACTOR;
-    n /= OVERVIEW_FACTOR;
-    if (n <= 0) break;
-    AverageSpan(a, b, static_cast<int32_t>(at), static_cast<int32_t>(n), 0, nullptr);
-  }
-  return 1;
+  return AverageSpan(source, target, start, count, 61323, stop);
 }
 
 int AddTrackInto(SampleInfo* source, SampleInfo* target, int32_t sourceStart, int32_t targetStart,
@@ -98,7 +89,7 @@ int AddTrackInto(SampleInfo* source, SampleInfo* target, int32_t sourceStart, in
   const bool sameWidth = source->si_BytesPerSample == bps;
   VPointer* rd = CreateSamplePointer(source, sourceStart, VP_READ, "PRIM", __LINE__, 0);
   if (!rd) return 0;
-  const uint32_t writeMode = VP_READ | VP_WRITE | (target->si_Overview ? VP_OVERVIEW : 0);
+  const uint32_t writeMode = VP_READ | VP_WRITE;
   VPointer* wr = CreateSamplePointer(target, targetStart, writeMode, "PRIM", __LINE__, 0);
   if (!wr) {
     FreeSamplePointer(rd, "PRIM", __LINE__);

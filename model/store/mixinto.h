@@ -14,10 +14,8 @@ int AddTrackInto(SampleInfo* source, SampleInfo* target, int32_t sourceStart, in
                  int32_t count);
 
 // Replaces each target value of [start, start + count) by (target + source)
-// shifted right by 1, for 8- and 16-bit tracks of one width; then the same on
-// both tracks' overview levels together (positions and counts divided by the
-// overview factor) until either chain ends, so the target's peaks follow
-// without being recomputed. Progress "Mixing". stop, when given, is asked
+// shifted right by 1, for 8- and 16-bit tracks of one width; the target's
+// overview follows its new values. Progress "Mixing". stop, when given, is asked
 // once per run of values; 1 when every value was averaged, 0 when stopped,
 // when the widths differ or are not 8 or 16 bits, when no pointer could be
 // had or a block could not be read.

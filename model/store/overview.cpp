@@ -52,16 +52,23 @@ struct PeakAccumulator {
 bool OverviewWidth(int bps) { return bps == 1 || bps == 2 || bps == 4; }
 
 // The values [start, end) (start on a group) of an HD sample into its next
-// level, read from the file in long runs (what the cache holds comes from
-// there) instead of page by page through the cache. Gives where it stopped:
-// end, or the start of a run that could not be read, which the caller takes
-// on through its pointer.
+// level, read from the file in long runs instead of page by page through the
+// cache. The file is only as new as the pages not changed since they were
+// read: the run ends at the first block whose page is dirty (or that the file
+// does not hold yet). Gives where it stopped: end, or the start of the block
+// or run it could not take from the file, which the caller takes on through
+// its pointer.
 int32_t PeaksFromFile(SampleInfo* sample, SampleInfo* next, int32_t start, int32_t end) {
   const int bps = sample->si_BytesPerSample;
-  // Blocks never written hold nothing in the file: the pointer gives their
-  // silence without reading.
-  for (BlockEntry* b = FindBlockEntry(sample, start); b && b->be_FirstSample < end; b = NextEntry(b))
-    if (b->be_Flags & BLOCK_NOREAD) return start;
+  for (BlockEntry* b = FindBlockEntry(sample, start); b && b->be_FirstSample < end; b = NextEntry(b)) {
+    const PageEntry* page = FindPageOfBlock(sample, b);
+    if ((b->be_Flags & BLOCK_NOREAD) || (page && (page->pe_Flags & PAGE_DIRTY))) {
+      // Blocks start on whole groups.
+      end = std::max(start, b->be_FirstSample);
+      break;
+    }
+  }
+  if (end <= start) return start;
   constexpr int32_t kChunkValues = 1 << 19;  // whole groups
   const int32_t chunk = std::min(kChunkValues, end - start);
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[static_cast<size_t>(chunk) * bps]);

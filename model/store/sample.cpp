@@ -640,7 +640,7 @@ int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,
   // must run from the end.
   const bool backwards = source == target && targetStart > sourceStart &&
                          targetStart < sourceStart + count;
-  const uint32_t writeMode = VP_WRITE | (target->si_Overview ? VP_OVERVIEW : 0);
+  const uint32_t writeMode = VP_WRITE;
   if (!backwards) {
     VPointer* rd = CreateSamplePointer(source, sourceStart, VP_READ, "PRIM", __LINE__, 0);
     if (!rd) return 0;
@@ -863,6 +863,7 @@ int SetSampleSize(SampleInfo* sample, int32_t length) {
     return 0;
   }
   int result = 1;
+  const int32_t old = sample->si_Length;
   if (length > sample->si_Length)
     result = SetSampleSizeAdd(sample, length);
   else if (length < sample->si_Length)
@@ -875,6 +876,9 @@ int SetSampleSize(SampleInfo* sample, int32_t length) {
     else if (below < level->si_Length)
       SetSampleSizeSub(level, below);
   }
+  // The last peak of each level summed up values that are cut away now.
+  if (sample->si_OverviewLevel == 0 && sample->si_Length < old && sample->si_Length > 0)
+    UpdateTrackGraphicData(sample, sample->si_Length - 1, 1, 0);
   return result;
 }
 

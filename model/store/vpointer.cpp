@@ -22,6 +22,9 @@ namespace {
 
 constexpr const char* kPrim = "PRIM";
 
+// Above 0 while a write pointer brings the overview of a block up to date.
+int gOverviewUpdates = 0;
+
 void ReleaseRecord(VPointer* vp) {
   RemoveNode(vp);
   vp->vp_Sample->si_Pointers.count--;
@@ -114,8 +117,10 @@ VPointer* CreateVPointer(SampleInfo* sample, int32_t address, uint32_t mode,
   }
   SetBlockBounds(vp);
   vp->vp_Cursor = vp->vp_BlockStart + static_cast<intptr_t>(bytesPerSample) * (address - b->be_FirstSample);
-  // Loops that poll Escape during the work see only new presses.
-  Ui().IsKeyDown(VK_ESCAPE);
+  // Loops that poll Escape during the work see only new presses; the
+  // pointers the overview takes on the way are no new work and must not
+  // swallow a press the loop has yet to see.
+  if (gOverviewUpdates == 0) Ui().IsKeyDown(VK_ESCAPE);
   return vp;
 }
 
@@ -270,8 +275,11 @@ void WriteSampleValues(VPointer* vp, const float* values, int32_t count) {
 }
 
 void BuildSubSampleForPage(VPointer* vp) {
-  if (!(vp->vp_Mode & VP_OVERVIEW)) return;
+  if (!(vp->vp_Mode & VP_WRITE)) return;
   SampleInfo* s = vp->vp_Sample;
+  // The levels themselves are written by the overview's own builders, which
+  // take each level on from the one below.
+  if (s->si_OverviewLevel != 0) return;
   SampleInfo* level1 = s->si_Overview;
   if (!level1 || level1->si_Length <= 0) return;
   const int bps = s->si_BytesPerSample;
@@ -281,11 +289,20 @@ void BuildSubSampleForPage(VPointer* vp) {
     InternalError("PE->pe_PhysStart not aligned in BuildSubSampleForPage", kPrim, __LINE__);
     return;
   }
-  VPointer* wr = CreateSamplePointer(level1, b->be_FirstSample / OVERVIEW_FACTOR, VP_WRITE, kPrim,
-                                     __LINE__, 0);
-  if (!wr) return;
-  WritePeaks(vp->vp_BlockStart, b->be_EndSample - b->be_FirstSample, bps, s->si_Max, wr);
+  const int32_t first = b->be_FirstSample / OVERVIEW_FACTOR;
+  const int32_t values = std::min(b->be_EndSample, s->si_Length) - b->be_FirstSample;
+  if (values <= 0 || first >= level1->si_Length) return;
+  ++gOverviewUpdates;
+  VPointer* wr = CreateSamplePointer(level1, first, VP_WRITE, kPrim, __LINE__, 0);
+  if (!wr) {
+    --gOverviewUpdates;
+    return;
+  }
+  WritePeaks(vp->vp_BlockStart, std::min(values, (level1->si_Length - first) * OVERVIEW_FACTOR), bps, s->si_Max, wr);
   FreeSamplePointer(wr, kPrim, __LINE__);
+  // Level 2 over the level-1 values just written.
+  CalcGraphicData(level1, first, OverviewLength(values), 0);
+  --gOverviewUpdates;
 }
 
 // --- progress

@@ -19,8 +19,10 @@
 #include "model/store/sample.h"
 
 constexpr uint32_t VP_READ = 0x1;
-constexpr uint32_t VP_WRITE = 0x2;      // the page becomes dirty
-constexpr uint32_t VP_OVERVIEW = 0x4;   // recompute level 1 of every block left
+// The page becomes dirty; on a track, every block the pointer leaves (or is
+// freed on) gets its overview levels computed again from its values, so that
+// whatever writes sample data leaves a true picture and true peaks behind.
+constexpr uint32_t VP_WRITE = 0x2;
 
 // Overruns above this are reported when the pointer is freed.
 constexpr int32_t kOverrunReportLimit = 100;
@@ -73,7 +75,8 @@ void SkipSamples(VPointer* vp, int32_t n);
 void SkipSamples8(VPointer* vp, int32_t n);
 void SkipSamples16(VPointer* vp, int32_t n);
 
-// Recomputes level 1 of the sample for the pointer's current block.
+// Recomputes the overview levels of a write pointer's current block on a
+// track (nothing for a read pointer or a pointer on a level).
 void BuildSubSampleForPage(VPointer* vp);
 
 // --- per-sample access (inline: a cursor step and a compare)

@@ -3,6 +3,8 @@
 // abort, and the moves of the selection to zero crossings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -306,20 +308,19 @@ TEST_F(SampleOpsTest, EchoRepeatsWeakerInEachChannelAndRefusesAShortSelection) {
   }
 }
 
-TEST_F(SampleOpsTest, FadeRunsTheWorkerOnTheTrackAndItsOverviewLevels) {
+TEST_F(SampleOpsTest, FadeRunsTheWorkerOnTheTrackAlone) {
   ScriptedEffects effects;
   Service<EditEffectDialogs>::Install(&effects);
   Service<EditEchoDialog>::Install(&effects);
   ProjektInfo* p = Make(16, true, 70000);
   Select(p, 100, 60000);
   ASSERT_EQ(FadeRange(p), 1);
-  ASSERT_EQ(effects.fades.size(), 3u);
+  // The overview follows the faded values as they are written.
+  ASSERT_EQ(effects.fades.size(), 1u);
   EXPECT_EQ(effects.fades[0], (std::pair<int32_t, int32_t>{200, 120000}));
-  EXPECT_EQ(effects.fades[1], (std::pair<int32_t, int32_t>{1, 937}));
-  EXPECT_EQ(effects.fades[2], (std::pair<int32_t, int32_t>{0, 7}));
   effects.ok = false;
   EXPECT_EQ(FadeRange(p), 0);
-  EXPECT_EQ(effects.fades.size(), 3u);
+  EXPECT_EQ(effects.fades.size(), 1u);
 }
 
 TEST_F(SampleOpsTest, RemoveDCOffsetPerChannelTruncated) {
@@ -337,7 +338,19 @@ TEST_F(SampleOpsTest, RemoveDCOffsetPerChannelTruncated) {
   EXPECT_EQ(ui->Ids(), (std::vector<int>{61266}));
 }
 
-TEST_F(SampleOpsTest, ChainMembersApplyTheirRuleToTheOverview) {
+// One peak per 128 values of a 16-bit track: the largest magnitude, held to
+// 32767.
+Values PeaksOf16(const Values& v) {
+  Values out;
+  for (size_t at = 0; at < v.size(); at += 128) {
+    int peak = 0;
+    for (size_t i = at; i < std::min(v.size(), at + 128); ++i) peak = std::max(peak, std::min(std::abs(v[i]), 32767));
+    out.push_back(peak);
+  }
+  return out;
+}
+
+TEST_F(SampleOpsTest, WholeSpanEditsApplyTheirRuleAndTheOverviewFollowsTheData) {
   struct Case {
     const char* name;
     int (*run)(ProjektInfo*);
@@ -386,16 +399,18 @@ TEST_F(SampleOpsTest, ChainMembersApplyTheirRuleToTheOverview) {
     Fill(GetTrack(p, 0), v);
     SampleInfo* level = GetTrack(p, 0)->si_Overview;
     ASSERT_NE(level, nullptr);
-    const Values want = c.rule(Read(level));
+    const Values want = c.rule(v);
     Select(p, 0, p->pi_Size);
     ASSERT_EQ(c.run(p), 1);
-    EXPECT_EQ(Read(level, 0, static_cast<int32_t>(std::min<size_t>(want.size(), level->si_Length))),
-              Values(want.begin(), want.begin() + std::min<size_t>(want.size(), level->si_Length)));
+    const Values got = Read(GetTrack(p, 0));
+    EXPECT_EQ(got, Values(want.begin(), want.begin() + std::min(want.size(), got.size())));
+    EXPECT_EQ(Read(level), PeaksOf16(got));
+    EXPECT_EQ(Read(level->si_Overview), PeaksOf16(PeaksOf16(got)));
     DeleteAllProjekts();
   }
 }
 
-TEST_F(SampleOpsTest, AverageIntoFloorsAndAveragesTheOverviewLevelsAlong) {
+TEST_F(SampleOpsTest, AverageIntoFloorsAndTheOverviewFollows) {
   for (int bits : {8, 16}) {
     SCOPED_TRACE(bits);
     const int32_t n = 128 * 200;
@@ -410,14 +425,11 @@ TEST_F(SampleOpsTest, AverageIntoFloorsAndAveragesTheOverviewLevelsAlong) {
     Fill(GetTrack(p, 0), a);
     Fill(GetTrack(p, 1), b);
     SampleInfo* la = GetTrack(p, 0)->si_Overview;
-    SampleInfo* lb = GetTrack(p, 1)->si_Overview;
-    Values want = Read(la), other = Read(lb);
-    for (size_t i = 0; i < want.size(); ++i) want[i] = (want[i] + other[i]) >> 1;
     ASSERT_EQ(AverageTrackInto(GetTrack(p, 1), GetTrack(p, 0), 0, n), 1);
     const Values got = Read(GetTrack(p, 0));
     EXPECT_EQ(got[0], -2);  // (-3 + 0) >> 1 rounds down
     for (int32_t i = 0; i < n; ++i) ASSERT_EQ(got[i], (a[i] + b[i]) >> 1) << i;
-    EXPECT_EQ(Read(la), want);
+    EXPECT_EQ(Read(la), PeaksOf16(got));  // no value reaches either width's limit
     EXPECT_EQ(Read(GetTrack(p, 1)), b);
     DeleteAllProjekts();
   }

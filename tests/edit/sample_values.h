@@ -13,7 +13,7 @@ using Values = std::vector<int>;
 
 // The values from value position at on; the overview follows.
 inline void Fill(SampleInfo* t, const Values& v, int32_t at = 0) {
-  VPointer* vp = CreateVPointer(t, at, VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST", __LINE__, 0);
+  VPointer* vp = CreateVPointer(t, at, VP_WRITE, t->si_BytesPerSample, "TEST", __LINE__, 0);
   for (int x : v) WriteSample(vp, static_cast<float>(x));
   FreeVPointer(vp, "TEST", __LINE__);
 }
@@ -32,7 +32,7 @@ inline Values Read(SampleInfo* t, int32_t at = 0, int32_t n = -1) {
 using Floats = std::vector<float>;
 
 inline void FillF(SampleInfo* t, const Floats& v, int32_t at = 0) {
-  VPointer* vp = CreateVPointer(t, at, VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST", __LINE__, 0);
+  VPointer* vp = CreateVPointer(t, at, VP_WRITE, t->si_BytesPerSample, "TEST", __LINE__, 0);
   for (float x : v) WriteSample(vp, x);
   FreeVPointer(vp, "TEST", __LINE__);
 }

@@ -27,7 +27,7 @@ namespace {
 using Values = std::vector<double>;
 
 void Fill(SampleInfo* t, const Values& v, int32_t at = 0) {
-  VPointer* vp = CreateVPointer(t, at, VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST", __LINE__, 0);
+  VPointer* vp = CreateVPointer(t, at, VP_WRITE, t->si_BytesPerSample, "TEST", __LINE__, 0);
   for (double x : v) WriteSample(vp, static_cast<float>(x));
   FreeVPointer(vp, "TEST", __LINE__);
 }

@@ -194,7 +194,7 @@ inline std::vector<float> ReadValues(SampleInfo* t, int64_t at, int64_t n) {
 }
 
 inline void WriteValues(SampleInfo* t, const std::vector<float>& v, int64_t at = 0) {
-  VPointer* vp = CreateVPointer(t, static_cast<int32_t>(at), VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST",
+  VPointer* vp = CreateVPointer(t, static_cast<int32_t>(at), VP_WRITE, t->si_BytesPerSample, "TEST",
                                 __LINE__, 0);
   for (float x : v) WriteSample(vp, x);
   FreeVPointer(vp, "TEST", __LINE__);

@@ -197,7 +197,7 @@ TEST_F(NRDialogTest, TheLastSecondsModeTakesItsSpanInsideTheNoise) {
   ProjektInfo* noise = ProjektBuilder("NoiseSample.RAP").Length(16000).Rate(8000).Folder(dir.string() + "/").Make();
   noise->pi_Name = "NoiseSample";
   {
-    VPointer* vp = CreateVPointer(GetTrack(noise, 0), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
+    VPointer* vp = CreateVPointer(GetTrack(noise, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
     uint32_t s = 5;
     for (int32_t i = 0; i < 16000; ++i) {
       s = s * 1664525u + 1013904223u;
@@ -381,7 +381,7 @@ TEST_F(NRDialogTest, TheTestCaptureSaturatesWhereTheReductionOvershoots) {
   std::vector<float> square(kFrames);
   for (int32_t i = 0; i < kFrames; ++i) square[size_t(i)] = (i / 8) % 2 ? -30000.0f : 30000.0f;  // 500 Hz
   auto fill = [](ProjektInfo* q, const std::function<float(int32_t)>& v) {
-    VPointer* vp = CreateVPointer(GetTrack(q, 0), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
+    VPointer* vp = CreateVPointer(GetTrack(q, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
     for (int32_t i = 0; i < GetTrack(q, 0)->si_Length; ++i) WriteSample(vp, v(i));
     FreeVPointer(vp, "TEST", __LINE__);
   };

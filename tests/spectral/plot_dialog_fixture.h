@@ -37,7 +37,7 @@ class PlotDialogTest : public PlayTest {
                          float tone = 0.0f) {
     ProjektInfo* p = ProjektBuilder(name).Length(frames).Rate(8000).Tracks(tracks).Folder(dir.string() + "/").Make();
     for (int t = 0; t < tracks; ++t) {
-      VPointer* vp = CreateVPointer(GetTrack(p, t), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
+      VPointer* vp = CreateVPointer(GetTrack(p, t), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
       uint32_t s = seed + t;
       for (int32_t i = 0; i < frames; ++i) {
         s = s * 1664525u + 1013904223u;

@@ -89,7 +89,7 @@ class SpectralTest : public CoreTest {
     return b.Make();
   }
   static void Fill(SampleInfo* t, const std::vector<float>& values, int32_t at = 0) {
-    VPointer* vp = CreateVPointer(t, at, VP_WRITE | VP_OVERVIEW, t->si_BytesPerSample, "TEST",
+    VPointer* vp = CreateVPointer(t, at, VP_WRITE, t->si_BytesPerSample, "TEST",
                                   __LINE__, 0);
     for (float v : values) WriteSample(vp, v);
     FreeVPointer(vp, "TEST", __LINE__);

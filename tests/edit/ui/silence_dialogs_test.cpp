@@ -101,7 +101,7 @@ TEST_F(SilenceDialogsTest, RemoveSilenceScansOnlyAfterOk) {
   // 6000 quiet values, then loud ones: one cursor pair when the scan runs.
   ProjektInfo* p = ProjektBuilder("QUIET.RAP").Length(20000).Bits(16).Folder("/tmp/").Make();
   ASSERT_NE(p, nullptr);
-  VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE | VP_OVERVIEW, 2, "TEST", __LINE__, 0);
+  VPointer* vp = CreateVPointer(GetTrack(p, 0), 0, VP_WRITE, 2, "TEST", __LINE__, 0);
   for (int i = 0; i < 20000; ++i) WriteSample(vp, i < 6000 ? 0.0f : 5000.0f);
   FreeVPointer(vp, "TEST", __LINE__);
   p->pi_RangeInfo.ri_Left = 0;

@@ -450,11 +450,14 @@ TEST_F(Relink, SourcesAreFoundInTheOrderOfThePlaces) {
       {"stored folder", nullptr, false, {}, nullptr, 1, {}},
       {"the VIP's folder", "vip/", false, {}, nullptr, 1, {0}},
       {"the default folder", "home/Tessaroven/RAP/", false, {}, nullptr, 1, {0}},
-      {"nowhere: Skip", "gone/", false, {UiAnswer::Button2}, nullptr, 0, {61365}},
-      {"nowhere: Search finds it", "other/", false, {UiAnswer::Button1}, "other/SRC.RAP", 1, {61365, 0}},
-      {"nowhere: Search cancelled", "other/", false, {UiAnswer::Button1}, nullptr, 0, {61365}},
-      {"nowhere: a failed open asks again", "other/", false, {UiAnswer::Button1, UiAnswer::Button1, UiAnswer::Button2},
-       "other/NOPE.RAP", 0, {61365, 0, 61365}},
+      // Nowhere: the missing file is named, then the user searches or skips.
+      {"nowhere: Skip", "gone/", false, {UiAnswer::Button1, UiAnswer::Button2}, nullptr, 0, {0, 61365}},
+      {"nowhere: Search finds it", "other/", false, {UiAnswer::Button1, UiAnswer::Button1}, "other/SRC.RAP", 1,
+       {0, 61365, 0}},
+      {"nowhere: Search cancelled", "other/", false, {UiAnswer::Button1, UiAnswer::Button1}, nullptr, 0, {0, 61365}},
+      {"nowhere: a failed open asks again", "other/", false,
+       {UiAnswer::Button1, UiAnswer::Button1, UiAnswer::Button1, UiAnswer::Button2}, "other/NOPE.RAP", 0,
+       {0, 61365, 0, 61365}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -203,7 +203,7 @@ TEST_F(VPointerTest, FloatCrossfadesKeepFractionsAndValuesBeyondSixteenBits) {
   EXPECT_EQ(v, (std::vector<float>{1000.5f, 25750.375f, -499.875f, 252.375f, 77.0f}));
 }
 
-TEST_F(VPointerTest, OverviewPointersRebuildLevelOneOfEveryBlockTheyLeave) {
+TEST_F(VPointerTest, WritePointersRebuildTheOverviewOfEveryBlockTheyLeave) {
   for (int bits : {8, 16, 24}) {
     SampleInfo* s = Make(3 * kBlockSize / BytesPerSample(bits) - 77, bits, MEM_HD | MEM_MONO,
                          "ov" + std::to_string(bits) + ".S0");
@@ -222,7 +222,7 @@ TEST_F(VPointerTest, OverviewPointersRebuildLevelOneOfEveryBlockTheyLeave) {
         std::memcpy(&data[i * 4], &x, 4);
       }
     }
-    VPointer* w = CreateSamplePointer(s, 0, VP_WRITE | VP_OVERVIEW, "TEST", 1, 0);
+    VPointer* w = CreateSamplePointer(s, 0, VP_WRITE, "TEST", 1, 0);
     WriteSamples(w, data.data(), s->si_Length);
     FreeSamplePointer(w, "TEST", 1);
     EXPECT_EQ(ReadAll(s->si_Overview), ModelLevel(data, bps, s->si_Max)) << bits;
@@ -237,7 +237,7 @@ TEST_F(VPointerTest, OverviewPointersRebuildLevelOneOfEveryBlockTheyLeave) {
       const float x = 8e6f;
       std::memcpy(loud.data(), &x, 4);
     }
-    VPointer* m = CreateSamplePointer(s, 300, VP_WRITE | VP_OVERVIEW, "TEST", 1, 0);
+    VPointer* m = CreateSamplePointer(s, 300, VP_WRITE, "TEST", 1, 0);
     WriteSamples(m, loud.data(), 1);
     ASSERT_EQ(MovePointer(m, s->si_Length - 1), 1);
     std::copy(loud.begin(), loud.end(), data.begin() + 300 * bps);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
@@ -274,3 +275,54 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
 }
 
 }  // namespace
+
+// 1 kHz bursts peaking at 16384, the Parametric Equalizer's second band at
+// -12 dB on 1 kHz over the whole wave, in place; then Normalize File finds
+// the peak the equalizer left and says the gain to full scale, and its run
+// lands on full scale.
+TEST(NormalizeFadeDriveTest, NormalizeAfterAnEqualizerReadsThePeakItLeft) {
+  RunningProgram program("normalize_eq_drive");
+  ASSERT_TRUE(program.Started());
+  CTev4App& app = program.App();
+  User user;
+  const int32_t frames = 44100;
+  auto frame = [](int32_t i) {
+    const bool burst = (i / 4410) % 2 == 0;
+    const auto v = static_cast<int16_t>(burst ? std::lround(16384 * std::sin(2 * M_PI * 1000 * i / 44100.0)) : 0);
+    return std::pair{v, v};
+  };
+  ProjektInfo* p = OpenStereoWave(program, "bursts.wav", frames, frame);
+  ASSERT_NE(p, nullptr);
+  TheSettings.UndoFunctionFlags = 0;  // in place
+  CMainFrame* f = app.Frame();
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = frames;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "153") return false;
+    Type(d, 1003, "1000");
+    Type(d, 1005, "-12");
+    Press(d, 1);
+    return true;
+  };
+  ASSERT_TRUE(f->ExecuteCommand(32998));  // Effects > Parametric Equalizer
+  const std::vector<int16_t> equalized = StereoFrames(p, 0, frames);
+  const int peak = Peak(equalized, 0, equalized.size());
+  ASSERT_LT(peak, 9000);
+
+  std::string difference;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "105") return false;
+    Press(d, 124);  // 100 %
+    if (auto* l = d->findChild<QLabel*>("249")) difference = l->text().toStdString();
+    Press(d, 1);
+    return true;
+  };
+  ASSERT_TRUE(f->ExecuteCommand(32873));
+  const double gain = 20 * std::log10(32767.0 / peak);
+  const size_t at = difference.find_first_of("+-0123456789");
+  ASSERT_NE(at, std::string::npos) << difference;
+  EXPECT_NEAR(std::stod(difference.substr(at)), gain, 0.01) << difference;
+  const std::vector<int16_t> normalized = StereoFrames(p, 0, frames);
+  EXPECT_NEAR(Peak(normalized, 0, normalized.size()), 32767, 1);
+  EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
+}
