@@ -906,15 +906,13 @@ bool WriteBytesAt(SIExtension* ext, int64_t at, const void* bytes, int64_t n) {
   return MioError(MMIOERR_CANNOTWRITE) != 0;
 }
 
+// Zeros written only over bytes the file holds: the part of a lengthened
+// file that was never written is a hole, and taking such a length back must
+// not need the free blocks a full disk lacks.
 bool ZeroBytesAt(SIExtension* ext, int64_t at, int64_t n) {
-  static const uint8_t kZeros[4096] = {};
-  while (n > 0) {
-    const int64_t part = std::min<int64_t>(n, sizeof kZeros);
-    if (!WriteBytesAt(ext, at, kZeros, part)) return false;
-    at += part;
-    n -= part;
-  }
-  return true;
+  if (n <= 0 || mmioZeroRange(ext->se_File, at, n)) return true;
+  if (StoreWriteFailed()) return false;
+  return MioError(MMIOERR_CANNOTWRITE) != 0;
 }
 
 bool FileLengthTo(SIExtension* ext, int64_t length) {
