@@ -1,8 +1,10 @@
 #include "model/store/sample.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "model/store/editmark.h"
@@ -476,7 +478,15 @@ bool MakeSampleFilesWritable(SampleInfo* sample) {
       h = nullptr;
     }
     if (!h) {
-      MessageBoxText(FillResText(61223, {ext->se_Path}));
+      // The system's reason (a file system mounted read-only, another user's
+      // file), asked of the file itself.
+      errno = 0;
+      HMMIO probe = mmioOpen(ext->se_Path, MMIO_READWRITE);
+      const int why = probe ? 0 : errno;
+      if (probe) mmioClose(probe);
+      std::string text = FillResText(61223, {ext->se_Path});
+      if (why != 0) text += std::error_code(why, std::generic_category()).message();
+      MessageBoxText(text);
       return false;
     }
     Close(ext->se_File);
