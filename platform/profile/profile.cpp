@@ -500,7 +500,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   struct stat old {};
   const bool hadOld = ::stat(target.c_str(), &old) == 0;
   // Never replace a folder or a device by a file.
-  if (hadOld && !S_ISREG(old.st_mode)) return false;
+  if (hadOld && !S_ISREG(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
 
   // The temporary file lies beside the target so that the rename stays on one
   // file system; O_EXCL with a fresh name keeps two writers apart, and the
@@ -534,7 +537,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (ok) KillPoint();
   if (!ok) {
+    // The caller says why: the failed step's reason, not the clean-up's.
+    const int error = errno;
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
   // The new name must reach the disk too, or a power cut may bring back the
