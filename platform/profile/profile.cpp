@@ -214,7 +214,15 @@ IniFile::LoadResult IniFile::Load(const std::string& path) {
 }
 
 bool IniFile::Save(const std::string& path) const {
-  if (unreadable_) return false;
+  if (unreadable_) {
+    // Never replaced unread; the reason is the one reading it gives.
+    char byte;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int error = fd < 0 ? errno : ::read(fd, &byte, 1) < 0 ? errno : EIO;
+    if (fd >= 0) ::close(fd);
+    errno = error;
+    return false;
+  }
   return WriteFileAtomically(path, Text());
 }
 
