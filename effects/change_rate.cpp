@@ -137,6 +137,10 @@ ProjektInfo* MakeDsp4Copy(ProjektInfo* p, double factor, const std::string& name
   const int32_t rate = GetProjektRate(p);
   std::string fileName = name;
   Hd(p) ? SetExtHDP(fileName, true) : SetExtRAP(fileName, true);
+  // The fixed name may be a closed copy of an earlier run, or the user's
+  // own files: replaced only when the user says so, and the files of an
+  // open project never.
+  if (!MayWriteCopy(p, p->pi_Directory, fileName)) return nullptr;
   ProjektInfo* made = MakeProjektLike(p, ScaledFrames(p->pi_Size, factor), fileName, p->pi_Directory, newRate);
   if (!made) return nullptr;
   StartLongAction();

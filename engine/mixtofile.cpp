@@ -1,9 +1,11 @@
 #include "engine/mixtofile.h"
 
+#include <cctype>
 #include <string>
 
 #include "engine/dither.h"
 #include "engine/playunit.h"
+#include "model/base/prim.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/viewsection.h"
@@ -22,10 +24,16 @@ namespace {
 constexpr int32_t kFloatPrecision = 2;
 
 // A name with wildcards is the file dialog's filter, not a file: such a
-// target, or none, gets a plain name.
+// target, or none, gets a plain name. The target is an HD project: its
+// project file has the project's extension, so that a name typed as a wave
+// ("take.wav") never becomes a project file under the name of a wave, and
+// its audio goes to the wave file named after it.
 std::string TargetName() {
-  const std::string& n = TheSettings.OutputProjectName;
+  std::string n = TheSettings.OutputProjectName;
   if (n.empty() || n.find_first_of("*?") != std::string::npos) return "Mix.hdp";
+  std::string ext = SplitFilePath(n).extension;
+  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (ext != ".HDP") SetExtHDP(n, true);
   return n;
 }
 
@@ -49,6 +57,11 @@ void StopMixToFile(PlayUnit* unit) {
 }  // namespace
 
 std::string MixToFilePath() { return TargetDirectory() + TargetName(); }
+
+std::string MixToFileWavePath() {
+  std::string wave;
+  return MakeSampleFileNameFromPath(MixToFilePath(), 0, wave, MEM_WAVE, 1);
+}
 
 bool IsMixToFileOn(const ProjektInfo* p) { return p && (p->pi_Flags & PIF_MIXTOFILE) != 0; }
 

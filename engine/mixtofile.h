@@ -12,8 +12,11 @@ struct PlayUnit;
 struct ProjektInfo;
 
 bool IsMixToFileOn(const ProjektInfo* projekt);
-// The path the next target gets from the two settings.
+// The path of the next target's project file from the two settings (its
+// extension is the HD project's, whatever was typed).
 std::string MixToFilePath();
+// The path of the wave file that holds the next target's audio.
+std::string MixToFileWavePath();
 // At the set-up of a unit with a device: makes the target (pu_MixTarget).
 // 0 when the target could not be made (the set-up fails).
 int SetupMixToFile(PlayUnit* unit);

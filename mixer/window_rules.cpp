@@ -115,16 +115,27 @@ void MixerConsole::OnMixToFile(bool on) {
 }
 
 void MixerConsole::ShowMixToFile() {
-  // The path the target gets, as Mix to File makes it: the settings' filter
-  // "*.hdp" and an empty folder are not where the file goes.
-  SetText(kIdStatus, MixToFilePath());
+  // The files the target gets, as Mix to File makes them: the settings'
+  // filter "*.hdp" and an empty folder are not where they go, and the audio
+  // is in a wave file beside the project file.
+  SetText(kIdStatus, MixToFilePath() + " + " + GetPathFileName(MixToFileWavePath()));
   ProjektInfo* p = MixerProjekt();
   SetCheck(kIdMixToFile, p && (p->pi_Flags & PIF_MIXTOFILE));
 }
 
 void MixerConsole::OnMixFileName() {
   Settings& s = TheSettings;
+  const std::string folder = s.OutputDirectoryName, name = s.OutputProjectName;
   if (!ChooseFile(61292, s.OutputDirectoryName, &s.OutputProjectName, 61262)) return;
+  // Every run writes the target's files anew: a file there already (the
+  // user's own wave of that name) is given up only when the user says so.
+  const std::string files[] = {MixToFilePath(), MixToFileWavePath()};
+  for (const std::string& f : files)
+    if (!MayReplaceFile(f)) {
+      s.OutputDirectoryName = folder;
+      s.OutputProjectName = name;
+      break;
+    }
   ShowMixToFile();
   FocusPlayStop();
 }

@@ -211,7 +211,9 @@ int ShellWriteProjekt(ProjektInfo* p, SaveAsForm form, VipFileGeneration generat
 
 int ShellSaveOrSaveAs(ProjektInfo* p) {
   if (!p) return 0;
-  if (p->pi_HasFile) return ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current);
+  // A read-only VIP (its file may not be written there) is saved elsewhere.
+  if (p->pi_HasFile && !(IsVirtual(p) && (p->pi_Flags & PIF_READONLY)))
+    return ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current);
   return SaveProjektAs(p, 0);
 }
 
@@ -271,11 +273,16 @@ int SaveProjektAs(ProjektInfo* p, int n) {
   p->pi_Name = split.name + split.extension;
   p->pi_Directory = split.directory;
   p->pi_HasFile = 1;
+  // A read-only VIP's copy under a new name is the user's new file, and
+  // writable.
+  const uint32_t oldFlags = p->pi_Flags;
+  if (IsVirtual(p)) p->pi_Flags &= ~PIF_READONLY;
   if (!ShellWriteProjekt(p, static_cast<SaveAsForm>(n),
                          chosenFilter == 2 ? VipFileGeneration::Version2 : VipFileGeneration::Current)) {
     p->pi_Name = oldName;
     p->pi_Directory = oldDirectory;
     p->pi_HasFile = oldHasFile;
+    p->pi_Flags = oldFlags;
     if (IsVirtual(p)) {
       // The companions keep their new names (their files were renamed on
       // disk); the user must know which they are.

@@ -1,10 +1,12 @@
 #include "shell/settings_profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -442,10 +444,14 @@ int SaveSettings(const std::string& fontSection, FontRecord* font, FontRecord* f
   if (font && fontCopy) *fontCopy = *font;
 
   if (ini.Text() == before) return 1;
+  errno = 0;
   if (!ini.Save(path)) {
-    std::string text(ResText(61223));
-    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
-    MessageBoxText(text);
+    // A write, not an open: the file and the system's reason (a full disk).
+    const int error = errno;
+    MessageBoxText("The file\n" + path + "\ncould not be written: " +
+                   (error != 0 ? std::error_code(error, std::generic_category()).message()
+                               : std::string("it could not be read, so it is not replaced")) +
+                   ".\nThe settings are left as they were.");
     return 0;
   }
   return 1;

@@ -22,6 +22,7 @@
 #include "model/base/list.h"
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
+#include "platform/ui/messages.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/projfile/openprojekt.h"
@@ -302,7 +303,13 @@ namespace control {
 int RegisterCmMessages() {
   if (TheSettings.SyncFX == 0.0) TheSettings.SyncFX = 1.0;
   std::string error;
-  if (!ProgramIpc() && !StartProgramIpc(&OnCmMessage, &error)) return 0;
+  if (!ProgramIpc() && !StartProgramIpc(&OnCmMessage, &error)) {
+    // The program runs on without the link; the user learns why it does not
+    // answer other programs, once, at the start.
+    MessageBoxText("The link to other programs (synchronisation, opening files from them) is off:\n" + error +
+                   ".");
+    return 0;
+  }
   IpcPacket announce;
   announce.kind = IPC_OPEN;
   announce.wParam = 1;

@@ -1,8 +1,12 @@
 #include "model/projfile/openprojekt.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <system_error>
 
 #include "model/base/samplebase.h"
 #include "model/services/engine.h"
@@ -15,6 +19,7 @@
 #include "model/store/sample.h"
 #include "model/soundfile/filetype.h"
 #include "platform/file/file.h"
+#include "platform/ui/messages.h"
 
 ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, int retryMessage,
                                  ProjektInfo* targetVip) {
@@ -79,6 +84,25 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
   return ImportSoundFile(path, directory, ask, show);
 }
 
+namespace {
+
+// 0 when the file may be written, else the system's reason: its write
+// permission bits (which the superuser is not stopped by, but goes by), or
+// the refusal of an open for writing.
+int WriteRefusal(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
+  errno = 0;
+  HMMIO probe = mmioOpen(path, MMIO_READWRITE);
+  if (probe) {
+    mmioClose(probe);
+    return 0;
+  }
+  return errno != 0 ? errno : EACCES;
+}
+
+}  // namespace
+
 ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   std::string name = path;
   HMMIO file = MyOpenFile(name, MMIO_READ, 1);
@@ -98,6 +122,15 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   }
   Close(file);
   if (!vip) return nullptr;
+  // A VIP the user may read but not write (a file system mounted read-only,
+  // another user's file) opens read-only, said once with the system's
+  // reason; its changes go elsewhere with Save Project As.
+  if (const int refused = WriteRefusal(name); refused != 0 && !(vip->pi_Flags & PIF_READONLY)) {
+    vip->pi_Flags |= PIF_READONLY;
+    MessageBoxText("The file\n" + name + "\nmay not be written: " +
+                   std::error_code(refused, std::generic_category()).message() +
+                   ".\nIt is opened read-only; File > Save Project As... saves it under another name.");
+  }
   // Whatever road loaded it (the open command, a session, a dropped file),
   // a VIP goes on the recent-file list.
   AddRecentFile(name);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -144,24 +146,39 @@ bool WriteAll(HMMIO f, ChunkBuilder& b, const std::string& path) {
 
 // The RIFF form with the bytes laid out before and after the RAM project's
 // sample data.
+// A chunk's head or sizes the disk did not take: the file and the system's
+// reason (a full disk), not a code.
+bool ChunkNotWritten(const std::string& path) {
+  const int error = errno;
+  MessageBoxText("The file\n" + path + "\ncould not be written: " +
+                 (error != 0 ? std::error_code(error, std::generic_category()).message()
+                             : std::string("the disk did not take the data")) +
+                 ".\nThe file is left as it was.");
+  return false;
+}
+
 bool WriteProjektBytes(ProjektInfo* p, HMMIO f, ChunkBuilder& head, ChunkBuilder& rest,
                        const std::string& path) {
   MMCKINFO riff{};
   riff.fccType = kVURL;
-  if (int err = mmioCreateChunk(f, &riff, MMIO_CREATERIFF)) return MioError(err);
+  errno = 0;
+  if (mmioCreateChunk(f, &riff, MMIO_CREATERIFF)) return ChunkNotWritten(path);
   if (!WriteAll(f, head, path)) return false;
   if (IsRAM(p)) {
     MMCKINFO data{};
     data.ckid = kData;
-    if (int err = mmioCreateChunk(f, &data, 0)) return MioError(err);
+    errno = 0;
+    if (mmioCreateChunk(f, &data, 0)) return ChunkNotWritten(path);
     for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
       if (!SetSampleSize(t, TrackChannels(t) * p->pi_Size)) return false;
       if (!WriteSampleData(t, f, path, LAYOUT_STORED)) return false;
     }
-    if (int err = mmioAscend(f, &data)) return MioError(err);
+    errno = 0;
+    if (mmioAscend(f, &data)) return ChunkNotWritten(path);
   }
   if (!WriteAll(f, rest, path)) return false;
-  if (int err = mmioAscend(f, &riff)) return MioError(err);
+  errno = 0;
+  if (mmioAscend(f, &riff)) return ChunkNotWritten(path);
   return true;
 }
 
@@ -390,11 +407,10 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
 
   // The old file stays as it is until the new one is complete and on the disk.
   FileReplacement replacement;
-  HMMIO f = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 0);
-  if (!f) {
-    MessageBoxText(FillResText(61223, {path}));
-    return 0;
-  }
+  // A folder the user may not write, or a full disk, is named with the
+  // system's reason.
+  HMMIO f = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
+  if (!f) return 0;
   const bool ok = WriteProjektBytes(p, f, head, rest, path);
   if (!EndFileReplacement(&replacement, ok)) return 0;
   // The project file now matches its sample files: an edit since the last

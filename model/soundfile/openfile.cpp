@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/soundfile/bytesource.h"
@@ -15,6 +16,8 @@
 #include "model/soundfile/mpegfile.h"
 #include "model/services/views.h"
 #include "model/services/engine.h"
+#include "model/services/shell.h"
+#include "model/store/editmark.h"
 #include "model/store/overview.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
@@ -111,6 +114,24 @@ ProjektInfo* RefuseToOpen(MioFile* file) {
 namespace {
 
 bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Which file a path names and how it was last written; all zero for none.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t size = -1;
+  int64_t changed = 0;
+  bool operator!=(const FileStamp& o) const {
+    return device != o.device || inode != o.inode || size != o.size || changed != o.changed;
+  }
+};
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+  return {st.st_dev, st.st_ino, st.st_size,
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
 
 // A project file that a wave opened in place wrote for itself: an HD
 // project ("SHDP" first) whose track is a wave file, not channel files.
@@ -406,6 +427,11 @@ ProjektInfo* ImportSoundFile(const std::string& path, const std::string& directo
   }
   (void)directory;  // the import folder serves the older HD files (ImportSample)
 
+  // The project file a refused import removes: the one it made, not a file
+  // of that name it left alone.
+  std::string projektPath;
+  if (!ram) BuildPathTo(request.np_Directory, request.np_Name, projektPath);
+  const FileStamp before = StampOf(projektPath);
   ProjektInfo* p = MakeProjekt(&request);
   if (!p) {
     Close(file);
@@ -426,6 +452,10 @@ ProjektInfo* ImportSoundFile(const std::string& path, const std::string& directo
       p->pi_Flags |= PIF_READONLY;
     }
     CloseProjektWindow(p);
+    if (hd && !projektPath.empty()) {
+      if (StampOf(projektPath) != before) ::unlink(projektPath.c_str());
+      ::unlink(UnfinishedEditMarkPath(projektPath).c_str());
+    }
     return nullptr;
   }
   if (type == FT_WAVE) ReadWaveMetadata(p, file, name);
@@ -436,6 +466,9 @@ ProjektInfo* ImportSoundFile(const std::string& path, const std::string& directo
     p->pi_HasFile = 1;
     p->ProjektSaved = 1;
     p->pi_Changes = 0;
+    // The project file names the data now on the disk: no edit is under way,
+    // and a crash from here on warns of none.
+    if (hd) WriteProjekt(p);
   } else {
     p->ProjektSaved = 0;
     p->pi_Changes = 1;

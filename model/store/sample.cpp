@@ -1,8 +1,10 @@
 #include "model/store/sample.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 #include "model/store/editmark.h"
@@ -476,7 +478,15 @@ bool MakeSampleFilesWritable(SampleInfo* sample) {
       h = nullptr;
     }
     if (!h) {
-      MessageBoxText(FillResText(61223, {ext->se_Path}));
+      // The system's reason (a file system mounted read-only, another user's
+      // file), asked of the file itself.
+      errno = 0;
+      HMMIO probe = mmioOpen(ext->se_Path, MMIO_READWRITE);
+      const int why = probe ? 0 : errno;
+      if (probe) mmioClose(probe);
+      std::string text = FillResText(61223, {ext->se_Path});
+      if (why != 0) text += std::error_code(why, std::generic_category()).message();
+      MessageBoxText(text);
       return false;
     }
     Close(ext->se_File);
@@ -910,15 +920,13 @@ bool WriteBytesAt(SIExtension* ext, int64_t at, const void* bytes, int64_t n) {
   return MioError(MMIOERR_CANNOTWRITE) != 0;
 }
 
+// Zeros written only over bytes the file holds: the part of a lengthened
+// file that was never written is a hole, and taking such a length back must
+// not need the free blocks a full disk lacks.
 bool ZeroBytesAt(SIExtension* ext, int64_t at, int64_t n) {
-  static const uint8_t kZeros[4096] = {};
-  while (n > 0) {
-    const int64_t part = std::min<int64_t>(n, sizeof kZeros);
-    if (!WriteBytesAt(ext, at, kZeros, part)) return false;
-    at += part;
-    n -= part;
-  }
-  return true;
+  if (n <= 0 || mmioZeroRange(ext->se_File, at, n)) return true;
+  if (StoreWriteFailed()) return false;
+  return MioError(MMIOERR_CANNOTWRITE) != 0;
 }
 
 bool FileLengthTo(SIExtension* ext, int64_t length) {

@@ -52,7 +52,7 @@ void ShowText(int id, std::initializer_list<TextArg> args) { MessageBoxText(Fill
 void ShowCannotOpen(const std::string& path, int error) {
   std::string text = FillResText(kMsgCannotOpen, {path});
   struct stat st {};
-  if (error == EACCES || error == EPERM || error == EROFS)
+  if (error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT || error == EIO)
     text += std::error_code(error, std::generic_category()).message();
   else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     // A pipe, a device or a folder: only regular files are opened.

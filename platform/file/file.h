@@ -115,6 +115,12 @@ int64_t mmioCopyRange(HMMIO from, int64_t fromAt, HMMIO to, int64_t toAt, int64_
 // while a test instrumentation is installed (-1 with errno EPERM): the
 // caller writes through mmioWrite then, which the instrumentation sees.
 int64_t mmioWriteAt(HMMIO file, const void* buffer, int64_t count, int64_t at);
+// Makes count bytes at offset `at` read as zeros, writing zeros only where
+// the file holds data: a hole of a sparse file reads as zeros already, and
+// writing there would take new blocks, which a full disk does not have. So
+// taking back a lengthened file needs no free block. Moves the position; true
+// when every byte reads as zero, false (errno set) after a failed write.
+bool mmioZeroRange(HMMIO file, int64_t at, int64_t count);
 
 // The current position, the file's length (-1 when it cannot be had) and the
 // path the handle was opened with.

@@ -8,9 +8,11 @@
 // write either.
 void SetDeniedWriteError(int error);
 
-// With true, the simulated full disk (failWritesAfterBytes) takes writes over
-// bytes a file holds on the disk and counts only what needs new blocks (a
-// file's new end, a hole of a lengthened file), as a disk without free
-// blocks does; false (the default) fails every write once the bytes are used
-// up.
+// With true, the simulated full disk (failWritesAfterBytes) behaves as a real
+// one: it takes writes over bytes a file holds on the disk, and a write that
+// needs new blocks (a file's new end, a hole of a lengthened sparse file)
+// costs a whole block for each block it touches, so that a disk without free
+// blocks refuses even a few bytes there. False (the default) counts bytes and
+// fails every write once they are used up, as a disk that writes every
+// change to new blocks does.
 void SetFullDiskTakesOverwrites(bool takes);

@@ -100,15 +100,36 @@ int64_t InstrumentWrite(MioFile* f, int64_t count) {
   if (in->failWritesAfterBytes < 0) return count;
   if (in->failHandle && in->failHandle != f) return count;
   if (!in->failPathSuffix.empty() && !EndsWith(f->path, in->failPathSuffix)) return count;
-  // Bytes the file holds on the disk already (not a hole of a lengthened
-  // file) take no free blocks, when so asked.
-  int64_t held = 0;
-  if (g_fullDiskTakesOverwrites.load(std::memory_order_relaxed)) {
-    const off_t hole = ::lseek(f->fd, f->pos, SEEK_HOLE);
-    if (hole > f->pos) held = std::min<int64_t>(count, hole - f->pos);
+  if (!g_fullDiskTakesOverwrites.load(std::memory_order_relaxed)) {
+    const int64_t allowed = std::min(count, in->failWritesAfterBytes);
+    in->failWritesAfterBytes -= allowed;
+    if (allowed < count) errno = ENOSPC;
+    return allowed;
   }
-  const int64_t allowed = held + std::min(count - held, in->failWritesAfterBytes);
-  in->failWritesAfterBytes -= allowed - held;
+  // Bytes the file holds on the disk already take no free blocks; a write
+  // past them (a new end, a hole of a lengthened file) takes a whole block
+  // for every block it touches, as a real file system allocates.
+  int64_t held = 0;
+  const off_t hole = ::lseek(f->fd, f->pos, SEEK_HOLE);
+  if (hole > f->pos) held = std::min<int64_t>(count, hole - f->pos);
+  int64_t allowed = count;
+  if (held < count) {
+    struct stat st {};
+    const int64_t block = ::fstat(f->fd, &st) == 0 && st.st_blksize > 0 ? st.st_blksize : 4096;
+    const int64_t start = f->pos + held;
+    int64_t first = start / block;
+    // The block the file's data ends in is allocated already.
+    if (start % block != 0) {
+      const off_t data = ::lseek(f->fd, first * block, SEEK_DATA);
+      if (data >= 0 && data < start) ++first;
+    }
+    const int64_t last = (f->pos + count - 1) / block;
+    if (last >= first) {
+      const int64_t blocks = std::min(last - first + 1, in->failWritesAfterBytes / block);
+      in->failWritesAfterBytes -= blocks * block;
+      allowed = std::min(count, std::max(held, (first + blocks) * block - f->pos));
+    }
+  }
   // As the system says it when the disk is full.
   if (allowed < count) errno = ENOSPC;
   return allowed;
@@ -432,6 +453,36 @@ int64_t mmioWriteAt(HMMIO f, const void* buffer, int64_t count, int64_t at) {
   f->bufLen = 0;
   const int64_t written = PwriteAll(f->fd, buffer, count, at);
   return written > 0 ? written : -1;
+}
+
+bool mmioZeroRange(HMMIO f, int64_t at, int64_t count) {
+  if (!f || at < 0 || count < 0) {
+    errno = EINVAL;
+    return false;
+  }
+  static const unsigned char kZeros[4096] = {};
+  const int64_t end = at + count;
+  while (at < end) {
+    // The next bytes the file holds on the disk; none (ENXIO) means zeros to
+    // its end. A file system that cannot tell holes says all is data.
+    int64_t data = ::lseek(f->fd, at, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) return true;
+      data = at;
+    }
+    if (data >= end) return true;
+    int64_t hole = ::lseek(f->fd, data, SEEK_HOLE);
+    if (hole <= data) hole = end;
+    const int64_t stop = std::min(hole, end);
+    for (int64_t p = data; p < stop;) {
+      const int64_t n = std::min<int64_t>(stop - p, sizeof kZeros);
+      f->pos = p;
+      if (mmioWrite(f, kZeros, n) != n) return false;
+      p += n;
+    }
+    at = stop;
+  }
+  return true;
 }
 
 int64_t mmioTell(HMMIO f) { return f ? f->pos : -1; }

@@ -214,7 +214,15 @@ IniFile::LoadResult IniFile::Load(const std::string& path) {
 }
 
 bool IniFile::Save(const std::string& path) const {
-  if (unreadable_) return false;
+  if (unreadable_) {
+    // Never replaced unread; the reason is the one reading it gives.
+    char byte;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int error = fd < 0 ? errno : ::read(fd, &byte, 1) < 0 ? errno : EIO;
+    if (fd >= 0) ::close(fd);
+    errno = error;
+    return false;
+  }
   return WriteFileAtomically(path, Text());
 }
 
@@ -500,7 +508,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   struct stat old {};
   const bool hadOld = ::stat(target.c_str(), &old) == 0;
   // Never replace a folder or a device by a file.
-  if (hadOld && !S_ISREG(old.st_mode)) return false;
+  if (hadOld && !S_ISREG(old.st_mode)) {
+    errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
 
   // The temporary file lies beside the target so that the rename stays on one
   // file system; O_EXCL with a fresh name keeps two writers apart, and the
@@ -534,7 +545,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
   if (ok) KillPoint();
   if (!ok) {
+    // The caller says why: the failed step's reason, not the clean-up's.
+    const int error = errno;
     ::unlink(temp.c_str());
+    errno = error;
     return false;
   }
   // The new name must reach the disk too, or a power cut may bring back the

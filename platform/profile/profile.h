@@ -113,7 +113,7 @@ class IniFile {
 // Writes bytes to a file through a temporary file in the same folder and a
 // rename over the old one; the file keeps its permissions, a symbolic link
 // keeps pointing at it, and missing folders are made. False on any failure,
-// leaving the old file as it was.
+// with errno saying why, leaving the old file as it was.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 // The profile functions on a file path: read the file for every call, and

@@ -374,6 +374,46 @@ TEST_F(ResampleTest, ChangeSampleRateAsksBeforeReplacingAnExistingProjectsFiles)
   EXPECT_NE(Named("Closed"), nullptr);
 }
 
+// DSP 4 writes its copy under a fixed name beside the source: the files of
+// an earlier run's closed copy (or the user's own) are replaced only when the
+// user says so, and the open copy's never.
+TEST_F(ResampleTest, Dsp4AsksBeforeReplacingTheFilesOfItsFixedName) {
+  ProjektInfo* hd = MakeWith({Tone(500, 44100, 4000)}, 16, 44100, true, "hdsource");
+  dialogs.dsp4 = [](Dsp4DialogRecord& r) {
+    SetDsp4Mode(r, 1);
+    r.text[163] = "2";
+    return AcceptDsp4Dialog(r);
+  };
+  const std::string project = TempDir() + "RESAMPLE.HDP", samples = TempDir() + "RESAMPLE.S0";
+  const std::string oldProject(100, 'p'), oldSamples(40000, 's');
+  std::ofstream(project, std::ios::binary) << oldProject;
+  std::ofstream(samples, std::ios::binary) << oldSamples;
+  const auto contents = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const int before = TheSampleBase->sb_Projekts.count;
+  ui->Answer(UiAnswer::Button2);
+  RunTimestretchDSP4(hd);
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, before);
+  EXPECT_EQ(contents(project), oldProject);
+  EXPECT_EQ(contents(samples), oldSamples);
+
+  ui->Answer(UiAnswer::Button1);
+  RunTimestretchDSP4(hd);
+  ProjektInfo* made = Named("RESAMPLE");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->pi_Size, 8000);
+
+  // Run again while that copy is open: refused, the copy as it was.
+  ui->shown.clear();
+  const std::string copy = contents(samples);
+  RunTimestretchDSP4(hd);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61990});
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, before + 1);
+  EXPECT_EQ(contents(samples), copy);
+}
+
 TEST_F(ResampleTest, NewProjectsRoundTheirRateAndRefuseTheLongestLength) {
   ProjektInfo* p = MakeWith({Signal(1000, 0.0f)});
   Select(p, 0, 1000);

@@ -41,12 +41,13 @@ TEST_F(WindowRulesTest, MixToFileShowsTheTargetsPathAndNeedsAProject) {
   TheSettings.OutputProjectName = "*.hdp";
   std::string home = HomeDirectory();
   if (home.empty() || home.back() != '/') home += '/';
-  EXPECT_EQ(Open(nullptr)->Text(kIdStatus), home + "Mix.hdp");
+  EXPECT_EQ(Open(nullptr)->Text(kIdStatus), home + "Mix.hdp + Mix.WAV");
+  // A name typed as a wave names the project file and its wave after it.
   TheSettings.OutputDirectoryName = "/data/takes/";
   TheSettings.OutputProjectName = "song.wav";
   MixerConsole* c = Open(nullptr);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->Text(kIdStatus), "/data/takes/song.wav");
+  EXPECT_EQ(c->Text(kIdStatus), "/data/takes/song.HDP + song.WAV");
   c->OnButton(469, true);  // no project: nothing
   EXPECT_FALSE(c->Checked(469));
   ProjektInfo* vip = Vip();
@@ -59,7 +60,7 @@ TEST_F(WindowRulesTest, MixToFileShowsTheTargetsPathAndNeedsAProject) {
   ui->AnswerFile(FileDialogResult{"/data/mix/evening.wav", 1});
   c->OnButton(467, false);
   EXPECT_EQ(TheSettings.OutputProjectName, "evening.wav");
-  EXPECT_EQ(c->Text(kIdStatus), "/data/mix/evening.wav");
+  EXPECT_EQ(c->Text(kIdStatus), "/data/mix/evening.HDP + evening.WAV");
 }
 
 TEST_F(WindowRulesTest, TheBounceDialogsTwoMonoOptionBelongsToThePairTypesAndType8) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "model/state/state.h"
 #include "platform/profile/profile.h"
 #include "platform/sys/folders.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/core_fixture.h"
 
 namespace {
@@ -556,6 +558,25 @@ TEST_F(SettingsProfileTest, AProfileThatCannotBeWrittenIsReported) {
   EXPECT_TRUE(fs::is_directory(ProgramProfilePath()));
   ASSERT_EQ(ui->shown.size(), 1u);
   EXPECT_NE(ui->shown[0].text.find(ProgramProfilePath()), std::string::npos);
+  EXPECT_NE(ui->shown[0].text.find("could not be written: Is a directory"), std::string::npos) << ui->shown[0].text;
+}
+
+// The profile's folder on a disk without a free block: the file and the
+// system's reason, and the old profile stays.
+TEST_F(SettingsProfileTest, AProfileOnAFullDiskSaysWhy) {
+  Start();
+  const std::string folder = fs::path(ProgramProfilePath()).parent_path().string();
+  SmallDisk disk(folder, 64 << 10);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  std::ofstream(ProgramProfilePath()) << "[Paths]\n";
+  ASSERT_TRUE(disk.FillLeaving(0));
+  TheSettings.EchoDelay = 1;
+  EXPECT_EQ(ShutDown(), 0);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_NE(ui->shown[0].text.find(ProgramProfilePath()), std::string::npos) << ui->shown[0].text;
+  EXPECT_NE(ui->shown[0].text.find("No space left on device"), std::string::npos) << ui->shown[0].text;
+  std::ifstream in(ProgramProfilePath());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Paths]\n");
 }
 
 }  // namespace

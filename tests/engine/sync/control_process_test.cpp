@@ -108,6 +108,32 @@ struct RuntimeFolder {
   std::string saved;
 };
 
+// A runtime folder the program may not use (a file, a link to elsewhere):
+// it runs without the link, and says so once, naming the folder and why.
+TEST_F(SyncTest, ARefusedRuntimeFolderIsSaidOnce) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    const RuntimeFolder runtime("trf");
+    const fs::path folder = runtime.dir / "tessaroven";
+    fs::remove_all(folder);
+    if (link) {
+      fs::create_directories(runtime.dir / "elsewhere");
+      fs::create_directory_symlink(runtime.dir / "elsewhere", folder);
+    } else {
+      std::ofstream(folder) << "not a folder";
+    }
+    InstallControl();
+    ui->shown.clear();
+    EXPECT_EQ(control::RegisterCmMessages(), 0);
+    EXPECT_EQ(ProgramIpc(), nullptr);
+    std::vector<std::string> boxes;
+    for (const auto& shown : ui->shown)
+      if (shown.kind == ScriptedUi::Shown::Box) boxes.push_back(shown.text);
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_NE(boxes[0].find(folder.string() + ": not a folder"), std::string::npos) << boxes[0];
+  }
+}
+
 TEST_F(SyncTest, ControlMessagesBothWaysBetweenTwoProcesses) {
   const RuntimeFolder runtime("tcp");
   InstallControl();

@@ -6,6 +6,7 @@
 
 #include "platform/file/file.h"
 #include "platform/file/file_test_support.h"
+#include "platform/file/instrument_modes.h"
 
 namespace {
 
@@ -120,6 +121,47 @@ TEST_F(MioFileTest, InstrumentationRecordsWritesAndFailsOnlyTheChosenFile) {
   EXPECT_EQ(mmioLength(b), 13);
   mmioClose(a);
   mmioClose(b);
+}
+
+// A file lengthened sparsely on a disk without a free block, as the
+// simulated full disk has it when it behaves as a real one: writes over the
+// bytes the file holds go through, a write into the hole or past the end
+// needs a block and fails even for one byte, and making the lengthened part
+// zeros again writes only where data is, so it needs no block either.
+TEST_F(MioFileTest, ASparseTailTakesNoWriteOnAFullDiskButIsZeroedWithoutOne) {
+  HMMIO f = mmioOpen(Path("sparse.S0"), MMIO_CREATE | MMIO_READWRITE);
+  ASSERT_NE(f, nullptr);
+  const std::string data = Pattern(12288);
+  ASSERT_EQ(mmioWrite(f, data.data(), 12288), 12288);
+  ASSERT_EQ(SetFileSize(&f, 1 << 20, Path("sparse.S0")), 1 << 20);
+  FileInstrumentation full;
+  full.failWritesAfterBytes = 0;
+  SetFullDiskTakesOverwrites(true);
+  SetFileInstrumentation(&full);
+  const struct {
+    int64_t at, size, written;
+  } writes[] = {{100, 500, 500}, {12000, 288, 288}, {12000, 1000, 288}, {512 << 10, 1, -1}, {1 << 20, 1, -1}};
+  for (const auto& w : writes) {
+    SCOPED_TRACE(w.at);
+    mmioSeek(f, w.at, MMIO_SEEK_SET);
+    errno = 0;
+    EXPECT_EQ(mmioWrite(f, data.data(), w.size), w.written);
+    if (w.written != w.size) EXPECT_EQ(errno, ENOSPC);
+  }
+  // Some of the tail written before the disk filled, then zeroed whole.
+  SetFileInstrumentation(nullptr);
+  mmioSeek(f, 600 << 10, MMIO_SEEK_SET);
+  ASSERT_EQ(mmioWrite(f, data.data(), 8192), 8192);
+  SetFileInstrumentation(&full);
+  EXPECT_TRUE(mmioZeroRange(f, 4096, (1 << 20) - 4096));
+  SetFileInstrumentation(nullptr);
+  SetFullDiskTakesOverwrites(false);
+  std::string back(1 << 20, 'x');
+  mmioSeek(f, 0, MMIO_SEEK_SET);
+  ASSERT_EQ(mmioRead(f, back.data(), 1 << 20), 1 << 20);
+  EXPECT_EQ(back.substr(0, 100), data.substr(0, 100));
+  EXPECT_EQ(back.find_first_not_of('\0', 4096), std::string::npos);
+  mmioClose(f);
 }
 
 TEST_F(MioFileTest, CopyMovesBothPositionsAndStopsAtTheSourcesEnd) {

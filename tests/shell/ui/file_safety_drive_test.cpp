@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "model/project/projekt.h"
+#include "model/projfile/projfile.h"
 #include "model/store/sample.h"
 #include "platform/file/instrument_modes.h"
 #include "platform/file/file.h"
@@ -34,6 +36,7 @@
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -317,6 +320,149 @@ TEST_F(FileSafetyDriveTest, AnHdProjectAndAWaveWhereNothingMayBeWrittenOpenReadO
     }
     for (const FileWriteEvent& w : denied.writes) EXPECT_NE(w.path.rfind(home->Work(), 0), 0u) << w.path;
     EXPECT_TRUE(FolderBytes(home->Work()) == before);
+  }
+}
+
+// Ctrl+I > HD-Project: a clean import leaves no unfinished-edit mark behind
+// (a crash afterwards must not warn of an edit that finished), and one the
+// full disk refuses leaves nothing, neither the project file written before
+// the data, nor its mark, nor channel files: on a real small file system
+// filled up, and on the simulated full disk.
+TEST_F(FileSafetyDriveTest, AnHdImportLeavesNoMarkAndARefusedOneLeavesNothing) {
+  const std::string wave = Wave("imp.wav");
+  ProjektInfo* imported = ImportAsHD(wave, "imp.HDP");
+  ASSERT_NE(imported, nullptr);
+  EXPECT_TRUE(fs::exists(home->Work() + "imp.HDP"));
+  EXPECT_FALSE(fs::exists(home->Work() + ".imp.HDP.unfinished"));
+  Close(imported);
+
+  for (const bool real : {true, false}) {
+    SCOPED_TRACE(real ? "tmpfs filled up" : "simulated full disk");
+    SmallDisk disk(home->Work() + "small", 1 << 20);
+    if (real && !disk.Mounted()) {
+      std::printf("[  SKIPPED ] the real small disk: %s\n", disk.Why().c_str());
+      continue;
+    }
+    const std::string folder = real ? disk.Dir() : home->Work() + "full/";
+    fs::create_directories(folder);
+    FileInstrumentation full;
+    full.failWritesAfterBytes = 30000;  // the project file, then part of the data
+    if (real) {
+      ASSERT_TRUE(disk.FillLeaving(30000));
+    } else {
+      SetFullDiskTakesOverwrites(true);
+      SetFileInstrumentation(&full);
+    }
+    const auto leftBefore = FolderBytes(folder);
+    user.messages.clear();
+    user.names = {wave, folder + "Full.HDP"};
+    user.presses = {"HD-Project", "Continue"};
+    Run({"File", "Import Sample..."});
+    SetFileInstrumentation(nullptr);
+    SetFullDiskTakesOverwrites(false);
+    user.presses.clear();
+    EXPECT_EQ(Physical("Full.HDP"), nullptr);
+    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+    EXPECT_NE(user.messages[0].find(folder + "Full"), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find("No space left on device"), std::string::npos) << user.messages[0];
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left.size(), leftBefore.size()) << ::testing::PrintToString(left);
+    EXPECT_TRUE(FolderBytes(folder) == leftBefore);
+  }
+}
+
+// A VIP the user may read but not write: on a file system mounted read-only
+// (the real one where the machine allows mounting, and the file layer's
+// refusal), of another user, of mode 0444. It opens read-only and says why
+// once, naming the file and the system's reason; File > Save Project then
+// saves it elsewhere, and the copy is writable. The file is left as it was.
+TEST_F(FileSafetyDriveTest, AVipWhereItMayNotBeWrittenOpensReadOnlyAndSavesElsewhere) {
+  ProjektInfo* fresh = nullptr;
+  for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows())
+    if (w->Doc()->Projekt()->pi_Kind == PROJEKT_VIRTUAL) fresh = w->Doc()->Projekt();
+  ASSERT_NE(fresh, nullptr);
+  SmallDisk disk(home->Work() + "ro", 1 << 20);
+  const struct {
+    const char* place;
+    int error;  // 0: the real read-only mount; -1: mode 0444
+  } places[] = {{"tmpfs remounted read-only", 0}, {"read-only file system", EROFS},
+                {"another user's file", EACCES}, {"mode 0444", -1}};
+  int n = 0;
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.place);
+    if (place.error == 0 && !disk.Mounted()) {
+      std::printf("[  SKIPPED ] the real read-only mount: %s\n", disk.Why().c_str());
+      continue;
+    }
+    const std::string folder = place.error == 0 ? disk.Dir() : home->Work() + "vip" + std::to_string(n) + "/";
+    fs::create_directories(folder);
+    const std::string name = "A" + std::to_string(n++) + ".VIP";
+    const std::string path = folder + name;
+    ASSERT_EQ(SaveProjektFile(fresh, path, 1), 1);
+    const std::string before = Bytes(path);
+    FileInstrumentation denied;
+    denied.denyWritesUnder = folder;
+    if (place.error == 0) {
+      ASSERT_TRUE(disk.ReadOnly(true));
+    } else if (place.error < 0) {
+      ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    } else {
+      SetDeniedWriteError(place.error);
+      SetFileInstrumentation(&denied);
+    }
+    struct Off {
+      SmallDisk& disk;
+      ~Off() {
+        SetFileInstrumentation(nullptr);
+        SetDeniedWriteError(0);
+        disk.ReadOnly(false);
+      }
+    } off{disk};
+    const std::string reason = std::strerror(place.error == 0 ? EROFS : place.error < 0 ? EACCES : place.error);
+
+    user.messages.clear();
+    user.names = {path};
+    Run({"File", "Open Project", "Virtual"});
+    ProjektInfo* vip = Physical(name);
+    ASSERT_NE(vip, nullptr) << ::testing::PrintToString(user.messages);
+    EXPECT_TRUE(vip->pi_Flags & PIF_READONLY);
+    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+    EXPECT_NE(user.messages[0].find(path), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find(reason), std::string::npos) << user.messages[0];
+
+    ASSERT_NO_FATAL_FAILURE(Activate(vip));
+    if (place.error >= 0) {
+      // Saved as another name in the same folder, which takes no file: the
+      // system's reason, and the VIP stays what it was.
+      user.messages.clear();
+      user.names = {folder + "NOPE.VIP"};
+      app->Frame()->ExecuteCommand(57603);
+      ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+      EXPECT_NE(user.messages[0].find(folder + "NOPE.VIP"), std::string::npos) << user.messages[0];
+      EXPECT_NE(user.messages[0].find(reason), std::string::npos) << user.messages[0];
+      EXPECT_EQ(vip->pi_Name, name);
+      EXPECT_TRUE(vip->pi_Flags & PIF_READONLY);
+    }
+    const std::string elsewhere = home->Work() + "B" + name;
+    user.messages.clear();
+    user.names = {elsewhere};
+    EXPECT_TRUE(app->Frame()->ExecuteCommand(57603));
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    EXPECT_TRUE(fs::exists(elsewhere));
+    EXPECT_EQ(vip->pi_Name, "B" + name);
+    EXPECT_FALSE(vip->pi_Flags & PIF_READONLY);
+    EXPECT_TRUE(Bytes(path) == before);
+    Close(vip);
+    // The copy opens writable, unasked.
+    user.messages.clear();
+    user.names = {elsewhere};
+    Run({"File", "Open Project", "Virtual"});
+    ProjektInfo* copy = Physical("B" + name);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->pi_Flags & PIF_READONLY);
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    Close(copy);
   }
 }
 

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -770,15 +771,29 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   frame->ExecuteCommand(kMixer);
   QApplication::processEvents();
   ASSERT_NE(MixerWindow(), nullptr);
-  const std::string target = (dir / "take.wav").string();
-  user.names.push_back(target);
+  // The user's own wave of the name typed, and one where the target's audio
+  // would go: the first is never touched, the second given up only when
+  // the user says so.
+  const std::string own = (dir / "take.wav").string(), wave = (dir / "take.WAV").string();
+  std::ofstream(own, std::ios::binary) << "the user's own take";
+  std::ofstream(wave, std::ios::binary) << "another take";
+  user.names.push_back(own);
+  user.presses.push_back("Cancel");
   MixerWindow()->Button(467)->click();
   QApplication::processEvents();
   ASSERT_FALSE(user.dialogs.empty());
   EXPECT_EQ(user.dialogs.back().title, "Name for recording project...");
+  ASSERT_EQ(user.questions.size(), 1u);
+  EXPECT_NE(user.questions[0].find(wave), std::string::npos) << user.questions[0];
+  EXPECT_NE(TheSettings.OutputProjectName, "take.wav");
+  user.names.push_back(own);
+  user.presses.push_back("Overwrite");
+  MixerWindow()->Button(467)->click();
+  QApplication::processEvents();
   EXPECT_EQ(TheSettings.OutputProjectName, "take.wav");
-  // The static shows the path the target gets.
-  EXPECT_EQ(MixerWindow()->Label(kIdStatus)->text().toStdString(), target);
+  // The static shows the files the target gets: a project file and the
+  // wave of its audio, neither under the user's name.
+  EXPECT_EQ(MixerWindow()->Label(kIdStatus)->text().toStdString(), (dir / "take.HDP").string() + " + take.WAV");
   MixerWindow()->Button(469)->click();
   QApplication::processEvents();
   EXPECT_TRUE(vip->pi_Flags & PIF_MIXTOFILE);
@@ -794,8 +809,11 @@ TEST_F(MixerFilesDriveTest, MixToFilesTargetIsWhatWasPlayed) {
   ASSERT_NO_FATAL_FAILURE(PlayOnce());
   ProjektInfo* got = nullptr;
   for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
-    if (p->pi_Name == "take.wav") got = p;
+    if (p->pi_Name == "take.HDP") got = p;
   ASSERT_NE(got, nullptr);
+  EXPECT_EQ(GetTrack(got, 0)->si_Extension->se_Path, wave);
+  std::ifstream mine(own, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "the user's own take");
   const std::vector<int16_t> capture = WavFile(NullAudioCapturePath(0));
   const std::vector<int16_t> mixed = Samples(got, 0);
   ASSERT_FALSE(mixed.empty());

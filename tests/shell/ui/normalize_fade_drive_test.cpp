@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,7 @@
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -189,89 +191,137 @@ TEST(NormalizeFadeDriveTest, NormalizeFileOnAVipWritesACopyAndUndoPointsTheObjec
   EXPECT_EQ(o->ple_StartSample, 0);
 }
 
-// Normalize File with Create Copy on a wave opened in place when the disk
-// fills up during the copy: one message naming the wave and the reason (no
-// box per page, no "aborted" after it), the wave's bytes and length as they
-// were, no undo level that would bring back nothing, and a later run on a
-// disk with room works as usual.
+// A chunk behind the data, as many programs write one: a lengthened wave
+// puts it at its new end, and taking the length back moves it home.
+void AppendListChunk(const std::string& path) {
+  std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+  const std::string list = std::string("LIST", 4) + std::string("\x1c\0\0\0", 4) + "INFOINAM" +
+                           std::string("\x0f\0\0\0", 4) + std::string("a take of mine\0\0", 16);
+  io.write(list.data(), static_cast<std::streamsize>(list.size()));
+  const auto riff = static_cast<uint32_t>(io.tellp()) - 8;
+  const char size[4] = {static_cast<char>(riff), static_cast<char>(riff >> 8), static_cast<char>(riff >> 16),
+                        static_cast<char>(riff >> 24)};
+  io.seekp(4);
+  io.write(size, 4);
+}
+
+// Normalize File with Create Copy on a wave opened in place (with a chunk
+// behind its data) when the disk fills up during the copy, the whole wave
+// the range, every question answered with its first button: one message
+// naming the wave and the reason (no box per page, no "aborted" and no
+// second write error after it), the wave's bytes and length as they were,
+// no undo level that would bring back nothing. The wave grows sparsely
+// first, so taking its length back must need no free block: on a real small
+// file system filled up, and on the simulated full disk, which refuses a
+// write into a hole as the real one does. A later run on a disk with room
+// works as usual.
 TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsItWas) {
-  RunningProgram program("normalize_full_drive");
-  ASSERT_TRUE(program.Started());
-  CTev4App& app = program.App();
-  User user;
-  const int32_t frames = 30000;
-  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", frames, [](int32_t i) {
-    return std::pair{static_cast<int16_t>((i % 200 - 100) * 40), static_cast<int16_t>((i % 50 - 25) * 100)};
-  });
-  ASSERT_FALSE(wave.empty());
-  const auto bytes = [&wave] {
-    std::ifstream in(wave, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  };
-  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
-  ASSERT_NE(p, nullptr);
-  ActivateWindowOf(program, p);
-  CMainFrame* f = app.Frame();
-  p->pi_RangeInfo.ri_Left = 2000;
-  p->pi_RangeInfo.ri_Right = 12000;
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "105") return false;
-    auto* copy = qobject_cast<QCheckBox*>(Control(d, 302));
-    if (copy && !copy->isChecked()) copy->click();
-    Press(d, 124);  // 100 %
-    Press(d, 1);
-    return true;
-  };
-  const std::string original = bytes();
-  const std::vector<int16_t> values = StereoFrames(p, 0, frames);
-  const ProjektInfo* undo = GetUndoBackup();
-  const int32_t changes = p->pi_Changes;
+  for (const bool real : {true, false}) {
+    SCOPED_TRACE(real ? "tmpfs filled up" : "simulated full disk");
+    RunningProgram program("normalize_full_drive");
+    ASSERT_TRUE(program.Started());
+    CTev4App& app = program.App();
+    User user;
+    SmallDisk disk(program.Home().Work() + "small", 2 << 20);
+    if (real && !disk.Mounted()) {
+      std::printf("[  SKIPPED ] the real small disk: %s\n", disk.Why().c_str());
+      continue;
+    }
+    const int32_t frames = real ? 200000 : 30000;
+    const std::string wave =
+        WriteStereoWave16((real ? disk.Dir() : program.Home().Work()) + "take.wav", frames, [](int32_t i) {
+          return std::pair{static_cast<int16_t>((i % 200 - 100) * 40), static_cast<int16_t>((i % 50 - 25) * 100)};
+        });
+    ASSERT_FALSE(wave.empty());
+    AppendListChunk(wave);
+    const auto bytes = [&wave] {
+      std::ifstream in(wave, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+    ASSERT_NE(p, nullptr);
+    ActivateWindowOf(program, p);
+    CMainFrame* f = app.Frame();
+    p->pi_RangeInfo.ri_Left = 0;
+    p->pi_RangeInfo.ri_Right = frames;
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != "105") return false;
+      auto* copy = qobject_cast<QCheckBox*>(Control(d, 302));
+      if (copy && !copy->isChecked()) copy->click();
+      Press(d, 124);  // 100 %
+      Press(d, 1);
+      return true;
+    };
+    const std::string original = bytes();
+    const std::vector<int16_t> values = StereoFrames(p, 0, frames);
+    const ProjektInfo* undo = GetUndoBackup();
+    const int32_t changes = p->pi_Changes;
 
-  user.presses.push_back("OK");  // the note that the copy goes into the wave
-  // A fifth of the copy, then the disk has no free block (the header's
-  // sizes, already on the disk, can still be written).
-  FileInstrumentation full;
-  full.failPathSuffix = "take.wav";
-  full.failWritesAfterBytes = 9000;
-  SetFullDiskTakesOverwrites(true);
-  SetFileInstrumentation(&full);
-  ASSERT_TRUE(f->QueryCommandState(32873).Enabled());
-  f->ExecuteCommand(32873);
-  SetFileInstrumentation(nullptr);
-  SetFullDiskTakesOverwrites(false);
-  const std::vector<std::string>& told = user.messages;
-  ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(user.messages);
-  EXPECT_NE(told[0].find(wave), std::string::npos) << told[0];
-  EXPECT_NE(told[0].find("No space left on device"), std::string::npos) << told[0];
-  EXPECT_EQ(p->pi_Size, frames);
-  EXPECT_EQ(p->pi_Changes, changes);
-  EXPECT_EQ(GetUndoBackup(), undo);
-  EXPECT_EQ(StereoFrames(p, 0, frames), values);
-  EXPECT_TRUE(bytes() == original) << bytes().size() << " bytes, were " << original.size();
+    // The note that the copy goes into the wave; on the real disk also the
+    // warning that the space will not do.
+    user.presses = {"OK", "Continue"};
+    FileInstrumentation full;
+    full.failPathSuffix = "take.wav";
+    full.failWritesAfterBytes = 9000;  // two blocks of the copy
+    if (real) {
+      ASSERT_TRUE(disk.FillLeaving(200 << 10));
+    } else {
+      SetFullDiskTakesOverwrites(true);
+      SetFileInstrumentation(&full);
+    }
+    ASSERT_TRUE(f->QueryCommandState(32873).Enabled());
+    f->ExecuteCommand(32873);
+    SetFileInstrumentation(nullptr);
+    SetFullDiskTakesOverwrites(false);
+    const std::vector<std::string>& told = user.messages;
+    ASSERT_EQ(told.size(), 1u) << ::testing::PrintToString(user.messages);
+    // On the real disk the wave's overview beside it may be the first file
+    // refused.
+    EXPECT_NE(told[0].find(real ? disk.Dir() + "take." : wave), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("No space left on device"), std::string::npos) << told[0];
+    EXPECT_EQ(p->pi_Size, frames);
+    EXPECT_EQ(p->pi_Changes, changes);
+    EXPECT_EQ(GetUndoBackup(), undo);
+    EXPECT_EQ(StereoFrames(p, 0, frames), values);
+    EXPECT_TRUE(bytes() == original) << bytes().size() << " bytes, were " << original.size();
+    if (real) {
+      // Reopened from the disk: the frames it had, the second half not zeros.
+      p->pi_Changes = 0;
+      CMainFrame::WindowOf(p)->close();
+      QApplication::processEvents();
+      ProjektInfo* again = OpenProjektByName(wave, 0, 1);
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(again->pi_Size, frames);
+      EXPECT_EQ(StereoFrames(again, 0, frames), values);
+      continue;
+    }
 
-  // A disk that takes no write at all any more (one that writes every change
-  // to new blocks), where not even the header's sizes can be put back: still
-  // one message, none for each step of the taking back, and the audio as it
-  // was.
-  user.messages.clear();
-  full.failWritesAfterBytes = 9000;
-  SetFileInstrumentation(&full);
-  f->ExecuteCommand(32873);
-  SetFileInstrumentation(nullptr);
-  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
-  EXPECT_NE(user.messages[0].find("No space left on device"), std::string::npos) << user.messages[0];
-  EXPECT_EQ(GetUndoBackup(), undo);
-  EXPECT_EQ(StereoFrames(p, 0, frames), values);
+    // A disk that takes no write at all any more (one that writes every
+    // change to new blocks), where not even the header's sizes can be put
+    // back: still one message, none for each step of the taking back, and
+    // the audio as it was.
+    user.messages.clear();
+    user.presses.clear();
+    full.failWritesAfterBytes = 9000;
+    SetFileInstrumentation(&full);
+    f->ExecuteCommand(32873);
+    SetFileInstrumentation(nullptr);
+    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+    EXPECT_NE(user.messages[0].find("No space left on device"), std::string::npos) << user.messages[0];
+    EXPECT_EQ(GetUndoBackup(), undo);
+    EXPECT_EQ(StereoFrames(p, 0, frames), values);
 
-  user.messages.clear();
-  const int32_t size = p->pi_Size;
-  p->pi_RangeInfo.ri_Left = 2000;
-  p->pi_RangeInfo.ri_Right = 12000;
-  f->ExecuteCommand(32873);
-  EXPECT_TRUE(user.messages.empty() || user.messages[0].find("could not be written") == std::string::npos)
-      << user.messages[0];
-  EXPECT_EQ(p->pi_Size, size + 10000);
-  EXPECT_EQ(StereoFrames(p, 0, frames), values);
+    user.messages.clear();
+    user.presses.clear();
+    const int32_t size = p->pi_Size;
+    p->pi_RangeInfo.ri_Left = 2000;
+    p->pi_RangeInfo.ri_Right = 12000;
+    f->ExecuteCommand(32873);
+    EXPECT_TRUE(user.messages.empty() || user.messages[0].find("could not be written") == std::string::npos)
+        << user.messages[0];
+    EXPECT_EQ(p->pi_Size, size + 10000);
+    EXPECT_EQ(StereoFrames(p, 0, frames), values);
+  }
 }
 
 }  // namespace
