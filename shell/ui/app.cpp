@@ -14,6 +14,7 @@
 #include "model/project/viptypes.h"
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
+#include "model/projfile/session.h"
 #include "model/base/settings.h"
 #include "platform/msg/msg.h"
 #include "platform/profile/profile.h"
@@ -140,13 +141,11 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   LoadControllerMap(nullptr);
   const int peers = RegisterCmMessages();
 
-  std::string sessionDir = TheSettings.SessionDirectory;
-  if (!sessionDir.empty() && sessionDir.back() != '/') sessionDir += '/';
-  const std::string session = sessionDir + "STARTUP.TEV";
+  const std::string session = FindStartupSession(TheSettings.SessionDirectory);
   // Only a regular file is a session: opening a named pipe would wait for ever.
   const auto isSession = [&session] {
     std::error_code ec;
-    return std::filesystem::is_regular_file(session, ec);
+    return !session.empty() && std::filesystem::is_regular_file(session, ec);
   };
   const bool sessionOpens = isSession();
   if (sessionOpens) {
