@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "model/project/projekt.h"
+#include "model/project/undo.h"
 #include "model/project/viptypes.h"
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
@@ -179,7 +180,12 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
 
   const uint32_t flags = TheSettings.Flags;
   if (flags & FLAGS_START_VIP_RECORD)
-    if (ProjektInfo* vip = CreateNewVIP(6)) RunRecordParameterDialog(vip);
+    if (ProjektInfo* vip = CreateNewVIP(6)) {
+      // The empty VIP is the state its first edit goes back to, as a VIP
+      // made with File > New Multitrack Project has it.
+      CreateUndoProjekt(vip);
+      RunRecordParameterDialog(vip);
+    }
   if (flags & FLAGS_TIMEDISPLAY_OPEN) OpenTimeDisplay();
   if (flags & FLAGS_TRANSPORT_OPEN) OpenTransportWindow();
   if (flags & FLAGS_MIXER_OPEN) ToggleMixerWindow();
