@@ -215,6 +215,25 @@ void CDriveListRules::ApplyConfig(CdDriveInfo& d, const DriveConfigValues& v) {
 
 // ---- the track list
 
+namespace {
+
+// "No CD inserted", and why when the image drive was given a file it cannot read.
+std::string NoCdText(const CdDisc& disc) {
+  std::string text = FillResText(260, {});
+  std::string path;
+  switch (disc.LastImageProblem(&path)) {
+    case CdDisc::ImageProblem::Missing:
+      return text + "\n" + FillResText(62764, {path});
+    case CdDisc::ImageProblem::NotCueSheet:
+      return text + "\n" + FillResText(62765, {path});
+    case CdDisc::ImageProblem::None:
+      break;
+  }
+  return text;
+}
+
+}  // namespace
+
 CTrackListRules::CTrackListRules(const CdDriveInfo& drive) : drive_(drive), disc_(drive) {}
 
 CTrackListRules::~CTrackListRules() { StopTimer(); }
@@ -223,7 +242,7 @@ void CTrackListRules::Init() {
   bool present = false;
   if (!disc_.Status(&present)) MessageBoxId(253, MB_OK | MB_ICONSTOP);
   disc_.MediaChanged();
-  status_ = FillResText(present ? 259 : 260, {});
+  status_ = present ? FillResText(259, {}) : NoCdText(disc_);
   if (present) Fill();
   busy_ = false;
   StopTimer();
@@ -308,7 +327,7 @@ void CTrackListRules::Timer() {
     disc_.ReReadToc();
     Fill();
   } else {
-    status_ = FillResText(260, {});
+    status_ = NoCdText(disc_);
     tracks_.clear();
     lines_.clear();
   }

@@ -16,6 +16,7 @@
 #include "platform/file/file.h"
 #include "platform/ui/filled_messages.h"
 #include "platform/ui/messages.h"
+#include "res/strings.h"
 #include "res/text.h"
 #include "shell/external_program.h"
 #include "shell/playback.h"
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMsgNoTocYet = 62760;
+constexpr int kMsgLeftRightPair = 62763;
 
 MakeCdState gMemory;
 void ResetMakeCd() { gMemory = {}; }
@@ -37,6 +39,29 @@ bool PhysicalFitsCd(ProjektInfo* p) {
   if (!(p->pi_Mode & MEM_HD) || p->pi_Rate != 44100 || p->pi_Tracks.count != 1) return false;
   const SampleInfo* t = GetTrack(p, 0);
   return t && t->si_Channels == 2;
+}
+
+// Two tracks of one channel each: left and right in files of their own.
+bool IsLeftRightPair(ProjektInfo* p) {
+  if (p->pi_Tracks.count != 2) return false;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    if (t->si_Channels != 1) return false;
+  return true;
+}
+
+// 606; an HD project of a left and a right file hears why it is no disc as
+// it stands, and how it becomes one.
+void RefuseForCd(ProjektInfo* p) {
+  if (!(p->pi_Mode & MEM_HD) || !IsLeftRightPair(p)) {
+    MessageBoxId(606, MB_OK | MB_ICONSTOP);
+    return;
+  }
+  MessageBoxRequest request;
+  request.textId = 606;
+  request.text = std::string(GetResString(606)) + "\n" + GetResString(kMsgLeftRightPair);
+  request.style = MB_OK | MB_ICONSTOP;
+  request.helpContext = 606;
+  ShowMessageBoxRequest(request);
 }
 
 // The TOC in one form for the moment, "Flags" put back after.
@@ -144,7 +169,7 @@ int MakeCD(ProjektInfo* p) {
   if (!p) return 0;
   const bool physical = IsPhysical(p);
   if (physical && !PhysicalFitsCd(p)) {
-    MessageBoxId(606, MB_OK | MB_ICONSTOP);
+    RefuseForCd(p);
     return 0;
   }
   MakeCdChoice choice{physical ? 0 : gMemory.mode, gMemory.external, (TheSettings.Flags & kFlagsSealedToc) != 0};

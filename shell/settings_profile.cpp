@@ -99,6 +99,9 @@ void MakeDefaultProjectFolders() {
       {&TheSettings.VipDirectory, "VIP"}, {&TheSettings.HDDirectory, "HDP"}, {&TheSettings.RamDirectory, "RAP"}};
   for (const auto& [setting, kind] : folders)
     if (*setting == UserProjectDirectory(kind)) MakeFolder(*setting);
+  // Sessions ("STARTUP.TEV" among them) are saved there, whatever audio
+  // device the program runs on.
+  if (TheSettings.SessionDirectory == SessionFolder()) MakeFolder(TheSettings.SessionDirectory);
 }
 
 namespace {

@@ -22,8 +22,9 @@ void LoadSettings(const std::string& fontSection, FontRecord* font);
 
 // Makes the project folders of the settings that are still the program's own
 // (~/Tessaroven/VIP/ and its siblings), where new projects, their tables of
-// contents and the file dialogs start; a folder that cannot be made is named
-// with the reason. Folders the user chose are left as they are.
+// contents and the file dialogs start, and the session folder when it is the
+// program's own data folder; a folder that cannot be made is named with the
+// reason. Folders the user chose are left as they are.
 void MakeDefaultProjectFolders();
 
 // Writes the window rectangles and "ScrubbingMode", the font keys that differ

@@ -24,6 +24,13 @@ inline void ScaleBin(float* frame, int32_t k, float g) {
   frame[2 * k + 1] *= g;
 }
 
+// The Nyquist bin takes the gain of the bin below it: left as it was, it
+// passes what the curve stops at the top of the band (a tone a few bins
+// below it leaks into it through the bank's window).
+inline void ScaleNyquist(float* frame, int32_t half, float below) {
+  if (half > 0) ScaleBin(frame, half, below);
+}
+
 // The start and end curves' values that the peaks are sought in.
 inline float PeakCurve(int m, int32_t k) {
   return FFTSettings.Edit_Mode == 3 ? FFTStore.result[m][k] : FFTStore.filterCurve[m][k];
@@ -81,14 +88,16 @@ void EngineInverseFFT(float* frame, int32_t n) {
 void ApplyStaticCurve(float* frame, int32_t n, int32_t half) {
   if (!EditModeFilters()) return;
   EngineForwardFFT(frame, n);
+  float g = 1.0f;
   if (FFTSettings.Edit_Mode == 2) {
-    const float* g = FFTStore.filterCurve[1].data();
-    for (int32_t k = 0; k < half; ++k) ScaleBin(frame, k, g[k]);
+    const float* c = FFTStore.filterCurve[1].data();
+    for (int32_t k = 0; k < half; ++k) ScaleBin(frame, k, g = c[k]);
   } else {
     const float* r = FFTStore.result[1].data();
     const float* s = FFTStore.spectrum[1].data();
-    for (int32_t k = 0; k < half; ++k) ScaleBin(frame, k, CurveRatio(r[k], s[k]));
+    for (int32_t k = 0; k < half; ++k) ScaleBin(frame, k, g = CurveRatio(r[k], s[k]));
   }
+  ScaleNyquist(frame, half, g);
   EngineInverseFFT(frame, n);
 }
 
@@ -96,11 +105,13 @@ void MorphCurveDirect(float* frame, int32_t n, int32_t half) {
   if (!EditModeFilters()) return;
   const float u = NextMorphFraction();
   EngineForwardFFT(frame, n);
+  float g = 1.0f;
   for (int32_t k = 0; k < half; ++k) {
     const float a = CurveGain(2, k);
     const float b = CurveGain(3, k);
-    ScaleBin(frame, k, a + (b - a) * u);
+    ScaleBin(frame, k, g = a + (b - a) * u);
   }
+  ScaleNyquist(frame, half, g);
   EngineInverseFFT(frame, n);
 }
 
@@ -109,12 +120,14 @@ void MorphCurveCircleDirect(float* frame, int32_t n, int32_t half) {
   const float u = NextMorphFraction();
   const int32_t s = MorphShift(FindMorphPeaks(half), u);
   EngineForwardFFT(frame, n);
+  float g = 1.0f;
   for (int32_t k = 0; k < half; ++k) {
     const float a = CurveGain(2, k);
     const int64_t ks = static_cast<int64_t>(k) + s;
     const float b = (ks >= 1 && ks <= half - 1) ? CurveGain(3, static_cast<int32_t>(ks)) : 1.0f;
-    ScaleBin(frame, k, a + (b - a) * u);
+    ScaleBin(frame, k, g = a + (b - a) * u);
   }
+  ScaleNyquist(frame, half, g);
   EngineInverseFFT(frame, n);
 }
 
@@ -123,11 +136,13 @@ void MorphCurveCircle(float* frame, int32_t n, int32_t half) {
   const float u = NextMorphFraction();
   const int32_t s = MorphShift(FindMorphPeaks(half), u);
   EngineForwardFFT(frame, n);
+  float g = 1.0f;
   for (int32_t k = 0; k < half; ++k) {
     const int64_t ks = static_cast<int64_t>(k) + s;
     const int32_t at = (ks >= 1 && ks <= half - 1) ? static_cast<int32_t>(ks) : k;
-    ScaleBin(frame, k, CurveGain(2, at));
+    ScaleBin(frame, k, g = CurveGain(2, at));
   }
+  ScaleNyquist(frame, half, g);
   EngineInverseFFT(frame, n);
 }
 

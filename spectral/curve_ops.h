@@ -1,7 +1,7 @@
 #pragma once
 // The FFT filter's curve operations on one frame: a forward transform, a
 // gain per bin for bins 0 .. n/2 - 1 (both parts of a bin multiplied, the
-// Nyquist bin kept) and the inverse transform, with the engine's twiddle
+// Nyquist bin taking the gain of bin n/2 - 1) and the inverse transform, with the engine's twiddle
 // tables. The gain comes from the curve store by Mode, Morph_Mode and
 // Edit_Mode of the live settings: Edit_Mode 2 takes the filter curves,
 // 3 the ratio of filtered to analysed spectrum; any other value leaves the

@@ -153,6 +153,8 @@ CTrackListDlg::CTrackListDlg(CTrackListRules& rules, QWidget* parent) : QDialog(
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   left->addWidget(list_);
   status_ = Named(new QLabel(this), 1022);
+  // A reason with a path under "No CD inserted" wraps instead of widening the dialog.
+  status_->setWordWrap(true);
   summary_ = Named(new QLabel(this), 321);
   left->addWidget(status_);
   left->addWidget(summary_);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <strings.h>
 
+#include "model/project/vip_sources.h"
 #include "model/services/views.h"
 #include "model/services/engine.h"
 #include "model/services/video.h"
@@ -251,6 +252,7 @@ void DeleteProjekt(ProjektInfo* p) {
     InternalError("No PI in DeleteProjekt", kIntern, __LINE__);
     return;
   }
+  ForgetOpenedForVip(p);
   // No play unit may render from the project once it is gone.
   ReleaseProjektPlayUnits(p);
   if (p->pi_Kind == PROJEKT_VIRTUAL) {

@@ -17,6 +17,7 @@
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/unfinished_edit.h"
+#include "model/project/vip_sources.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 
@@ -302,6 +303,47 @@ int RestoreUndoProjekt(ProjektInfo* vip) {
   return changed;
 }
 
+namespace {
+
+bool UsesSample(ProjektInfo* holder, const SampleInfo* sample) {
+  for (auto* t = FirstEntry<SampleInfo>(&holder->pi_Tracks.list); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+      if (o->ple_Sample == sample) return true;
+  return false;
+}
+
+// After an undo the levels ahead of the position (the redo levels) still
+// hold the sources of the edits undone. When an undone edit brought in a
+// source the VIP no longer plays, those levels go, so that nothing holds it:
+// its window closes as any other, it can be opened again, and a source that
+// was opened only for the insertion closes with the undo.
+void ReleaseUndoneSources(ProjektInfo* vip) {
+  std::vector<ProjektInfo*> released;
+  for (int i = 0; i < vip->pi_UndoPosition; ++i) {
+    ProjektInfo* level = UndoLevelAt(vip, i);
+    if (!level) break;
+    for (auto* t = FirstEntry<SampleInfo>(&level->pi_Tracks.list); t; t = NextEntry(t))
+      for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o))
+        if (o->ple_Sample && !UsesSample(vip, o->ple_Sample) &&
+            std::find(released.begin(), released.end(), o->ple_Projekt) == released.end())
+          released.push_back(o->ple_Projekt);
+  }
+  if (released.empty()) return;
+  while (vip->pi_UndoPosition > 0) {
+    ProjektInfo* newest = FirstEntry<ProjektInfo>(&vip->pi_UndoList.list);
+    if (!newest) break;
+    DeleteUndoProjekt(newest, vip);
+    vip->pi_UndoPosition--;
+  }
+  vip->pi_UndoPosition = 0;
+  for (ProjektInfo* source : released)
+    if (source && IsProjektListed(source) && WasOpenedForVip(source) && source->pi_Changes == 0 &&
+        !IsProjektUsed(source))
+      CloseProjektWindow(source);
+}
+
+}  // namespace
+
 int EditUndo(ProjektInfo* p) {
   if (!p) return 0;
   if (p->pi_Kind == PROJEKT_PHYSICAL) return SwapWithUndoBackup(p);
@@ -314,7 +356,9 @@ int EditUndo(ProjektInfo* p) {
     return 0;
   }
   p->pi_UndoPosition++;
-  return RestoreUndoProjekt(p) ? 2 : 1;
+  const int changed = RestoreUndoProjekt(p);
+  ReleaseUndoneSources(p);
+  return changed ? 2 : 1;
 }
 
 int EditRedo(ProjektInfo* p) {

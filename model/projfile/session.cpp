@@ -151,13 +151,32 @@ int ReadSession(const std::string& path, int openProjekts, int placeMain) {
   return 1;
 }
 
+std::string FindStartupSession(const std::string& directory) {
+  namespace fs = std::filesystem;
+  if (directory.empty()) return {};
+  std::error_code ec;
+  const fs::path exact = fs::path(directory) / "STARTUP.TEV";
+  if (fs::is_regular_file(exact, ec)) return exact.string();
+  std::string found;
+  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != 11 || name.compare(0, 8, "STARTUP.") != 0 || !EqualNoCase(name.substr(8), "tev")) continue;
+    std::error_code fileEc;
+    // The first in name order, so that every start takes the same one.
+    if (it->is_regular_file(fileEc) && (found.empty() || it->path().string() < found)) found = it->path().string();
+  }
+  return found;
+}
+
 void SaveSession() {
   std::string name = CurrentFileName;
   SetExtTEV(name, true);
   std::string directory = TheSettings.SessionDirectory;
   if (!ChooseFile(61356, directory, &name, 61354)) return;
   std::string path = BuildPath(directory, name);
-  SetExtension(path, "tev", true);
+  // A session's extension stays as the user typed it ("STARTUP.TEV" is the
+  // name the start looks for); any other becomes ".tev".
+  if (!EqualNoCase(SplitFilePath(path).extension, ".tev")) SetExtension(path, "tev", true);
   WriteSessionFile(path);
 }
 

@@ -33,6 +33,11 @@ bool WriteSessionLine(HMMIO file, ProjektInfo* projekt);
 void ReadSession(HMMIO file, int openProjekts, int placeMain);
 // The same on a path (start-up's "STARTUP.TEV"): 1 when the file was read.
 int ReadSession(const std::string& path, int openProjekts, int placeMain);
+// The start-up session of a folder: "STARTUP.TEV" when it is a regular file
+// there, else a regular "STARTUP" file whose extension is "tev" in any case
+// (file systems tell the cases apart); "" when there is none. Only a regular
+// file counts: opening a named pipe would wait for ever.
+std::string FindStartupSession(const std::string& directory);
 
 // The line of a placement, and the parse of one line: false for a line that
 // names nothing. A line with fewer than ten numbers gives no placement.

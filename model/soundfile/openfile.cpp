@@ -31,6 +31,7 @@
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "model/project/vipinsert.h"
+#include "model/project/vip_sources.h"
 #include "model/soundfile/wavchunks.h"
 #include "platform/file/file.h"
 #include "platform/sys/folders.h"
@@ -328,6 +329,7 @@ void InsertOpenedIntoVIP(ProjektInfo* opened, ProjektInfo* vip, int show, int ty
     if (r.ri_Left != r.ri_Right && chosen >= 0 && chosen < TrackCount(vip)) first = chosen;
   }
   if (!InsertProjektObjects(vip, at, first, 0x800080, 0xC0C0C0, 0, "")) return;
+  NoteOpenedForVip(opened);
   if (type == FT_OLDHD && vip->pi_VIPType == 5)
     CopyCursorsToPosition(opened, vip, at, 0, opened->pi_Size);
   CreateUndoProjekt(vip);

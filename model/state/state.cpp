@@ -4,6 +4,7 @@
 
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
+#include "model/project/vip_sources.h"
 #include "model/store/write_failure.h"
 #include "platform/sys/service.h"
 
@@ -49,6 +50,7 @@ std::vector<void (*)()>& Resets() {
 
 void ResetModelState() {
   FreeSampleBase();
+  ForgetAllOpenedForVip();
   TheModelState = ModelState{};
   ClearStoreWriteFailure();
 }

@@ -184,6 +184,7 @@ struct CdDisc::Impl {
   CdIo_t* cdio = nullptr;
   std::string source;
   bool image = false;
+  CdDisc::ImageProblem problem = CdDisc::ImageProblem::None;
   void Close() {
     if (cdio) cdio_destroy(cdio);
     cdio = nullptr;
@@ -191,10 +192,18 @@ struct CdDisc::Impl {
   bool Open() {
     if (cdio) return true;
     if (image) {
+      problem = CdDisc::ImageProblem::None;
       if (Reader().trayOpen) return false;
       source = ImageDisc();
       if (source.empty()) return false;
-      cdio = cdio_open(source.c_str(), DRIVER_BINCUE);
+      std::error_code ec;
+      if (!fs::exists(source, ec)) {
+        problem = CdDisc::ImageProblem::Missing;
+        return false;
+      }
+      // Only a regular file is opened: a named pipe would wait for ever.
+      if (fs::is_regular_file(source, ec)) cdio = cdio_open(source.c_str(), DRIVER_BINCUE);
+      if (!cdio) problem = CdDisc::ImageProblem::NotCueSheet;
     } else {
       source = DeviceOf(drive);
       if (source.empty()) return false;
@@ -210,6 +219,11 @@ CdDisc::CdDisc(const CdDriveInfo& drive) : impl_(std::make_unique<Impl>()) {
 }
 
 CdDisc::~CdDisc() { impl_->Close(); }
+
+CdDisc::ImageProblem CdDisc::LastImageProblem(std::string* path) const {
+  if (path) *path = impl_->source;
+  return impl_->problem;
+}
 
 bool CdDisc::Status(bool* present) {
   error_ = 0;

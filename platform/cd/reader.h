@@ -97,6 +97,11 @@ class CdDisc {
   int ReadMaxTracks();
   bool ReadTrackInfo(CdTrackInfo* track);
   int LastError() const { return error_; }
+  // Why the image drive found no CD at its last look, beside there being no
+  // image at all: the file it was given is not there, or is no CUE sheet it
+  // can read (a TOC file, a CUE sheet without its BIN file). The file in *path.
+  enum class ImageProblem { None, Missing, NotCueSheet };
+  ImageProblem LastImageProblem(std::string* path) const;
 
   struct Impl;
   Impl& Inner() { return *impl_; }

@@ -72,6 +72,13 @@ int ChooseFileFilter(int titleId, std::string& directory, std::string* fileName,
 bool MayReplaceFile(const std::string& path, const std::string& own) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) || ec) return true;
+  // The mode bits do not stop the superuser, and a replacement goes through
+  // a new file beside it anyway: a file the user protected is replaced only
+  // on an answer that names the protection.
+  uint32_t attributes = 0;
+  if (GetDosAttributes(path, &attributes) == 0 && (attributes & DOSATTR_READONLY) &&
+      !(attributes & DOSATTR_DIRECTORY))
+    return AskQuestion(FillResText(62380, {path}), 62381, 61368) == 1;
   if (!own.empty() && std::filesystem::equivalent(path, own, ec)) return true;
   return AskQuestion(FillResText(61950, {path}), 333, 61368) == 1;
 }

@@ -296,7 +296,9 @@ int ChooseFileFilter(int titleId, std::string& directory, std::string* fileName,
                      const std::string& filter);
 // Before a file the user named is written: true when nothing is at path yet,
 // when path is own (the file being saved again), or when the user answers
-// "Overwrite" to 61950, which names the file; Cancel leaves it untouched.
+// "Overwrite" to 61950, which names the file; Cancel leaves it untouched. A
+// write-protected file (no write bit in its mode) is asked for with 62380,
+// which says so, and its button "Replace protected file", own or not.
 bool MayReplaceFile(const std::string& path, const std::string& own = {});
 // The open dialog with a video preview: first every play unit is closed; the
 // dialog starts in *directory (unchanged, may be null) with fileName, default

@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "model/project/projekt.h"
+#include "model/project/undo.h"
 #include "model/project/viptypes.h"
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
+#include "model/projfile/session.h"
 #include "model/base/settings.h"
 #include "platform/msg/msg.h"
 #include "platform/profile/profile.h"
@@ -140,13 +142,11 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   LoadControllerMap(nullptr);
   const int peers = RegisterCmMessages();
 
-  std::string sessionDir = TheSettings.SessionDirectory;
-  if (!sessionDir.empty() && sessionDir.back() != '/') sessionDir += '/';
-  const std::string session = sessionDir + "STARTUP.TEV";
+  const std::string session = FindStartupSession(TheSettings.SessionDirectory);
   // Only a regular file is a session: opening a named pipe would wait for ever.
   const auto isSession = [&session] {
     std::error_code ec;
-    return std::filesystem::is_regular_file(session, ec);
+    return !session.empty() && std::filesystem::is_regular_file(session, ec);
   };
   const bool sessionOpens = isSession();
   if (sessionOpens) {
@@ -180,7 +180,12 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
 
   const uint32_t flags = TheSettings.Flags;
   if (flags & FLAGS_START_VIP_RECORD)
-    if (ProjektInfo* vip = CreateNewVIP(6)) RunRecordParameterDialog(vip);
+    if (ProjektInfo* vip = CreateNewVIP(6)) {
+      // The empty VIP is the state its first edit goes back to, as a VIP
+      // made with File > New Multitrack Project has it.
+      CreateUndoProjekt(vip);
+      RunRecordParameterDialog(vip);
+    }
   if (flags & FLAGS_TIMEDISPLAY_OPEN) OpenTimeDisplay();
   if (flags & FLAGS_TRANSPORT_OPEN) OpenTransportWindow();
   if (flags & FLAGS_MIXER_OPEN) ToggleMixerWindow();

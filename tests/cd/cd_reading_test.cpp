@@ -241,6 +241,39 @@ TEST_F(CdReading, CancelDataTracksAndTooLittleSpace) {
   EXPECT_EQ(ReadAll(Path("copy.wav")).size(), 44u);
 }
 
+// The image drive given a file it cannot read as a disc says why there is
+// no CD: a TOC file, a CUE sheet without its BIN file, a file that is not there.
+TEST_F(CdReading, AnImageItCannotReadIsNamedWithTheReason) {
+  std::ofstream(Path("disc.toc")) << "CD_DA\n\nTRACK AUDIO\nFILE \"disc.bin\" 0\n";
+  std::ofstream(Path("lonely.cue")) << "FILE \"gone.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+  const std::string notCue = "\nis none (a TOC file is not read).";
+  const struct {
+    const char* file;
+    std::string reason;
+  } cases[] = {
+      {"disc.toc", "The image drive reads a CUE sheet with its BIN file;\n" + Path("disc.toc") + notCue},
+      {"lonely.cue", "The image drive reads a CUE sheet with its BIN file;\n" + Path("lonely.cue") + notCue},
+      {"nowhere.cue", "The image drive's disc\n" + Path("nowhere.cue") + "\nis not there."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    setenv("TESSAROVEN_CD_DISC", Path(c.file).c_str(), 1);
+    std::string status;
+    size_t lines = 1;
+    WithTrackList([&](CTrackListRules& r) {
+      status = r.StatusText();
+      lines = r.Lines().size();
+    });
+    EXPECT_EQ(status, "No CD inserted\n" + c.reason);
+    EXPECT_EQ(lines, 0u);
+  }
+  // The disc the recorder wrote is read as before.
+  unsetenv("TESSAROVEN_CD_DISC");
+  std::string status;
+  WithTrackList([&](CTrackListRules& r) { status = r.StatusText(); });
+  EXPECT_EQ(status, "CD inserted");
+}
+
 TEST_F(CdReading, TheTimerSeesTheTrayOpenAndClose) {
   UseSimulatedClock(true);
   std::vector<std::string> seen;

@@ -75,13 +75,19 @@ class MakeCd : public ProjektTest {
 };
 
 TEST_F(MakeCd, PhysicalProjectsThatNoCdHoldsAreRefusedBeforeTheDialog) {
+  // Left and right in two files are told how they become a disc.
+  const std::string leftRight = "\nThis HD project keeps its left and right channel in two files (L & R)";
   const struct {
     const char* name;
     ProjektInfo* (*make)(const std::string&);
+    bool toldLeftRight;
   } rows[] = {
-      {"RAM", [](const std::string&) { return ProjektBuilder("R.HDP").Stereo().Make(); }},
-      {"48000 Hz", [](const std::string& d) { return ProjektBuilder("F.HDP").Hd().Stereo().Rate(48000).Folder(d).Make(); }},
-      {"two mono tracks", [](const std::string& d) { return ProjektBuilder("M.HDP").Hd().Tracks(2).Folder(d).Make(); }},
+      {"RAM", [](const std::string&) { return ProjektBuilder("R.HDP").Stereo().Make(); }, false},
+      {"48000 Hz", [](const std::string& d) { return ProjektBuilder("F.HDP").Hd().Stereo().Rate(48000).Folder(d).Make(); },
+       false},
+      {"two mono tracks", [](const std::string& d) { return ProjektBuilder("M.HDP").Hd().Tracks(2).Folder(d).Make(); },
+       true},
+      {"two mono tracks in RAM", [](const std::string&) { return ProjektBuilder("N.RAP").Tracks(2).Make(); }, false},
   };
   for (const auto& r : rows) {
     ui->shown.clear();
@@ -89,6 +95,7 @@ TEST_F(MakeCd, PhysicalProjectsThatNoCdHoldsAreRefusedBeforeTheDialog) {
     ASSERT_NE(p, nullptr) << r.name;
     EXPECT_EQ(MakeCD(p), 0) << r.name;
     EXPECT_EQ(ui->Ids(), std::vector<int>{606}) << r.name;
+    EXPECT_EQ(ui->CountText(leftRight), r.toldLeftRight ? 1 : 0) << r.name;
   }
   EXPECT_TRUE(dialogs.ran.empty());
 }

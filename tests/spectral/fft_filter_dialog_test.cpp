@@ -351,7 +351,7 @@ TEST_F(FFTFilterDialogTest, ACurveChangedDuringATestChangesTheLaterBuffers) {
     return m;
   };
   EXPECT_GT(peak(3000, 9000), 2000);
-  // Only the Nyquist bin, which no curve weights, is left.
+  // Nothing is left.
   EXPECT_LT(peak(got.size() - 6000, got.size()), 200);
 }
 

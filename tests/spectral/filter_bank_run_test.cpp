@@ -24,7 +24,7 @@ class FilterBankRunTest : public SpectralTest {
 };
 
 TEST_F(FilterBankRunTest, SpanPreRollAndLastSample) {
-  // Half gain (the Nyquist bin keeps its value, and a tone has none there):
+  // Half gain everywhere:
   // inside the span every sample is halved once the bank has warmed up,
   // outside nothing changes.
   SetCurve(1, [](int32_t) { return 0.5f; });

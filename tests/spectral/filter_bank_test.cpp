@@ -129,7 +129,9 @@ TEST_F(FilterBankTest, LowPassAt4kHzPassesBelowAndStopsAbove) {
     FilterBankConfigFor(r.precision, kN, &c);
     const size_t edge = 4 * size_t(c.w);
     double worstStop = 1e9;
-    for (double hz : {1000.0, 4500.0, 6000.0, 9000.0, 12000.0, 16000.0}) {
+    // The stop band holds up to the Nyquist frequency: a tone a few bins
+    // below it leaks into the Nyquist bin.
+    for (double hz : {1000.0, 4500.0, 6000.0, 9000.0, 12000.0, 16000.0, 21950.0, 22040.0}) {
       SCOPED_TRACE(testing::Message() << "precision " << r.precision << ", " << hz << " Hz");
       // Float samples: the stop band is measured below the 16-bit steps.
       ProjektInfo* p = MakeProject(Mono, kFrames, 24);
@@ -215,7 +217,7 @@ TEST_F(FilterBankTest, CurveOperationsPerFrame) {
     MorphSteps = r.steps;
     const std::vector<float> g = GainsOf(ApplyCurveOperation, kN);
     for (int32_t k = 0; k < kHalf; ++k) ASSERT_NEAR(g[size_t(k)], r.gain(k, fc), 2e-5f * kN) << k;
-    EXPECT_NEAR(g[kHalf], 1.0f, 1e-4f) << "the Nyquist bin keeps its value";
+    EXPECT_NEAR(g[kHalf], g[kHalf - 1], 1e-4f) << "the Nyquist bin takes the gain of the bin below";
     if (r.mode != 1) {
       EXPECT_EQ(MorphPosition, r.t0 + 1.0f);
     }

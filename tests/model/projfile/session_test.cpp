@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -257,6 +258,53 @@ TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsImportsSoundFilesAndRefuse
   EXPECT_EQ(name, "c.VIP");
 }
 
+
+// Save Session keeps a session's extension in the case typed, so that the
+// start finds "STARTUP.TEV" as the user named it; any other name becomes a
+// ".tev".
+TEST_F(SessionTest, SaveSessionKeepsTheTypedExtensionOfASession) {
+  TheSettings.SessionDirectory = TempDir();
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {{"STARTUP.TEV", "STARTUP.TEV"}, {"mine.Tev", "mine.Tev"}, {"work", "work.tev"}, {"notes.txt", "notes.tev"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ui->AnswerFile(FileDialogResult{TempDir() + c.typed, 1});
+    SaveSession();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(TempDir()))
+      if (e.path().stem() == std::filesystem::path(c.written).stem()) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{c.written});
+  }
+}
+
+// The start-up session of a folder, whatever the case of its extension; only
+// a regular file named "STARTUP" is one.
+TEST_F(SessionTest, TheStartupSessionIsFoundWhateverTheCaseOfItsExtension) {
+  namespace fs = std::filesystem;
+  const struct {
+    std::vector<std::string> files;
+    std::string found;
+  } cases[] = {
+      {{}, ""},
+      {{"STARTUP.tev"}, "STARTUP.tev"},
+      {{"STARTUP.Tev", "STARTUP.TEV"}, "STARTUP.TEV"},
+      {{"startup.tev", "STARTUP.tev.bak"}, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string folder = TempDir() + "case" + std::to_string(++n) + "/";
+    SCOPED_TRACE(folder);
+    fs::create_directories(folder);
+    for (const std::string& f : c.files) std::ofstream(folder + f) << "MainWindow\r\n";
+    EXPECT_EQ(FindStartupSession(folder), c.found.empty() ? "" : folder + c.found);
+  }
+  const std::string folder = TempDir() + "dir/";
+  fs::create_directories(folder + "STARTUP.tev");
+  EXPECT_EQ(FindStartupSession(folder), "");
+  EXPECT_EQ(FindStartupSession(TempDir() + "nowhere/"), "");
+}
 
 TEST_F(SessionTest, ASessionThatIsNoRegularFileIsRefusedAtOnce) {
   const std::string pipe = TempDir() + "pipe.tev";

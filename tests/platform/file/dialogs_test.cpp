@@ -1,4 +1,7 @@
 #include "platform/file/file.h"
+
+#include <sys/stat.h>
+
 #include "platform/file/file_test_support.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
@@ -163,6 +166,36 @@ TEST_F(FileDialogTest, AnExistingOtherFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(ui->shown[0].captions, (std::vector<std::string>{"Overwrite", "Cancel"}));
   }
   EXPECT_EQ(Contents("other.wav"), "keep");
+}
+
+// A file without a write bit (which does not stop the superuser) is replaced
+// only on the answer that names its protection, the file being saved again
+// too.
+TEST_F(FileDialogTest, AWriteProtectedFileIsReplacedOnlyOnTheAnswerNamingItsProtection) {
+  Make("locked.wav", "keep");
+  ASSERT_EQ(::chmod(Path("locked.wav").c_str(), 0444), 0);
+  const struct {
+    const char* name;
+    std::string own;
+    UiAnswer answer;
+    bool mayReplace;
+  } cases[] = {
+      {"other file, Replace", "", UiAnswer::Button1, true},
+      {"other file, Cancel", "", UiAnswer::Button2, false},
+      {"own file, Escape", Path("locked.wav"), UiAnswer::Escape, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui->shown.clear();
+    ui->Answer(c.answer);
+    EXPECT_EQ(MayReplaceFile(Path("locked.wav"), c.own), c.mayReplace);
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].text, "The file\n" + Path("locked.wav") +
+                                     "\nexists already and is write-protected. Replace it all the same? "
+                                     "The new file is write-protected too.");
+    EXPECT_EQ(ui->shown[0].captions, (std::vector<std::string>{"Replace protected file", "Cancel"}));
+  }
+  EXPECT_EQ(Contents("locked.wav"), "keep");
 }
 
 }  // namespace

@@ -655,6 +655,62 @@ TEST_F(CdWriteNewUserDriveTest, FortyEightKilohertzGoesToNoDiscUnconverted) {
 // An HD project burned on the fly with the start-up NEW.VIP open: the disc
 // holds the project's own samples, byte for byte; the project's selection,
 // cursor and play options are as the user left them.
+// A stereo wave imported as an HD project keeps left and right in two files:
+// Make CD refuses it, saying so and how a disc is made of it, and the
+// project File > Save in Format... makes of it as that message says is
+// burnt with its samples as they stand.
+TEST_F(CdWriteNewUserDriveTest, AnLAndRHdProjectIsRefusedWithTheWayToItsDisc) {
+  User& user = *starter;
+  user.acceptOpenButton = true;
+  CMainFrame* frame = program->App().Frame();
+  const std::string work = program->Home().Work();
+  const std::string wave = WriteStereoWave16(work + "pair.wav", 5 * 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>((i * 37) % 32000 - 16000), static_cast<int16_t>(700 - i % 1400)};
+  });
+  ASSERT_FALSE(wave.empty());
+  const auto named = [&](const std::string& name) -> ProjektInfo* {
+    for (CTevMDIChildWnd* w : frame->ProjektWindows())
+      if (w->Doc()->Projekt()->pi_Name == name) return w->Doc()->Projekt();
+    return nullptr;
+  };
+  user.names = {wave, work + "pair.HDP"};
+  user.presses = {"HD-Project"};
+  ASSERT_TRUE(frame->ExecuteCommand(32803));  // File > Import Sample...
+  ProjektInfo* pair = named("pair.HDP");
+  ASSERT_NE(pair, nullptr) << ::testing::PrintToString(user.seen);
+  ASSERT_EQ(pair->pi_Tracks.count, 2);
+
+  Activate(pair);
+  user.messages.clear();
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  EXPECT_EQ(CdImageLastDisc(), 0);
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.seen);
+  EXPECT_TRUE(Has(user.messages[0], "You can burn Files with 44.100 Hz Stereo on CD only!")) << user.messages[0];
+  EXPECT_TRUE(Has(user.messages[0], "two files (L & R)")) << user.messages[0];
+  EXPECT_TRUE(Has(user.messages[0], "File > Save in Format... with \"1 Stereo-Sample\" and HD")) << user.messages[0];
+
+  // As the message says: one stereo sample, HD.
+  user.answer = [](QDialog* d) {
+    if (d->objectName() != "choiceDialog147") return false;
+    for (QRadioButton* r : d->findChildren<QRadioButton*>())
+      if (r->isEnabled() && (r->text() == "1 Stereo-Sample" || r->text() == "HD")) r->setChecked(true);
+    d->accept();
+    return true;
+  };
+  user.names = {work + "stereo.HDP"};
+  ASSERT_TRUE(frame->ExecuteCommand(32984));  // File > Save in Format...
+  ProjektInfo* stereo = named("stereo.HDP");
+  ASSERT_NE(stereo, nullptr) << ::testing::PrintToString(user.seen);
+  Activate(stereo);
+  Answer(user, 297);
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  ASSERT_EQ(CdImageLastDisc(), 1) << ::testing::PrintToString(user.messages);
+  const std::string audio = ReadAll(wave).substr(44);
+  const std::string bin = ReadAll(CdImagePath(1, "bin"));
+  ASSERT_GE(bin.size(), audio.size());
+  EXPECT_TRUE(bin.compare(0, audio.size(), audio) == 0);
+}
+
 TEST_F(CdWriteNewUserDriveTest, AnHdProjectIsBurnedAtUnityWithTheStartUpVipOpen) {
   User& user = *starter;
   ProjektInfo* startVip = StartVip();

@@ -233,6 +233,61 @@ TEST(FFTFilterDriveTest, ADrawnCurveFiltersTheSpanAndIsKeptForTheNextOpening) {
   EXPECT_TRUE(user.unexpected.empty());
 }
 
+// A low-pass drawn from 15 kHz out past the plot's right edge at -50 dB stops
+// the top of the band as drawn: tones a few bins below the Nyquist frequency
+// come out 50 dB down as the ones lower in the stop band, and 1 kHz passes.
+TEST(FFTFilterDriveTest, ALowPassDrawnToTheRightEdgeStopsTheBandUpToTheNyquistFrequency) {
+  RunningProgram program("fft_filter_lowpass_drive");
+  ASSERT_TRUE(program.Started());
+  TheSettings.Flags2 |= kCopyIntoWaveNoteOff;
+  CTev4App& app = program.App();
+  const double tones[] = {1000.0, 18000.0, 21950.0, 22040.0};
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "top.wav", kFrames, [&tones](int32_t k) {
+    double v = 0;
+    for (double hz : tones) v += 4000 * std::sin(2 * M_PI * hz * k / kRate);
+    const auto s = static_cast<int16_t>(std::lround(v));
+    return std::pair<int16_t, int16_t>{s, s};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  app.Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  const int32_t left = kRate / 2, right = left + 2 * kRate;
+  p->pi_RangeInfo.ri_Left = left;
+  p->pi_RangeInfo.ri_Right = right;
+
+  User user;
+  DialogSteps script;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "226") return false;
+    script.dialog = d;
+    return true;
+  };
+  script.steps.push_back([](QDialog* d) {
+    auto* dlg = dynamic_cast<CFFTFilterDlg*>(d);
+    ASSERT_NE(dlg, nullptr);
+    FFTDisplay& plot = dlg->rules().plot();
+    plot.ComputeFrequencyMapping();
+    plot.ComputeFilterLevelMapping();
+    const int a = static_cast<int>(std::floor(plot.PixelOfBin(15000.0 * 2048 / kRate)));
+    const int y = static_cast<int>(std::lround(plot.GainToY(std::pow(10.0, -50.0 / 20))));
+    Mouse(d, QEvent::MouseButtonPress, a, y, Qt::LeftButton);
+    for (int x = a; x < FFTDisplay::kRight; x += 7) Mouse(d, QEvent::MouseMove, x, y, Qt::LeftButton);
+    Mouse(d, QEvent::MouseMove, FFTDisplay::kRight + 40, y, Qt::LeftButton);
+    Mouse(d, QEvent::MouseButtonRelease, FFTDisplay::kRight + 40, y, Qt::NoButton);
+    QTest::mouseClick(Control<QPushButton>(d, 1), Qt::LeftButton);
+  });
+  ASSERT_TRUE(app.Frame()->ExecuteCommand(226));
+  EXPECT_TRUE(script.steps.empty());
+  EXPECT_TRUE(user.unexpected.empty());
+  ASSERT_EQ(p->pi_Size, kFrames + (right - left));
+  const std::vector<int16_t> in = Channel(GetTrack(p, 0), 0, left + kRate / 2, kRate);
+  const std::vector<int16_t> out = Channel(GetTrack(p, 0), 0, kFrames + kRate / 2, kRate);
+  EXPECT_NEAR(LevelDb(out, 1000) - LevelDb(in, 1000), 0.0, 0.1);
+  for (double hz : {18000.0, 21950.0, 22040.0}) EXPECT_LT(LevelDb(out, hz) - LevelDb(in, hz), -45.0) << hz;
+}
+
 // A wave shorter than one analysis block: each analysis is refused with its
 // message, and OK under Direct/Match says why it does not filter and keeps
 // the dialog open; the wave file on disk is as it was.
