@@ -178,6 +178,25 @@ TEST_F(FFTFilterDialogTest, TestButtonsPlayTheLoopFilteredAndASecondPressStops) 
   for (int t = 0; t < 2; ++t) EXPECT_EQ(OffValues(got, 2, ref, t), 0) << t;
 }
 
+// Direct/Match without an analysis: every Test button is refused with the
+// reason OK gives, and nothing plays.
+TEST_F(FFTFilterDialogTest, MatchWithoutAnAnalysisRefusesTheTestLikeOk) {
+  ProjektInfo* p = Noisy(2);
+  auto d = OpenDialog(p);
+  FFTSettings.Edit_Mode = 3;
+  ASSERT_FALSE(FFTAnalysisReady());
+  int said = 0;
+  for (int button : {FFTFilterDialog::kTestStereo, FFTFilterDialog::kTestMono, FFTFilterDialog::kLeft,
+                     FFTFilterDialog::kRight}) {
+    SCOPED_TRACE(button);
+    d->Command(button);
+    EXPECT_EQ(IsPlaying, 0);
+    EXPECT_EQ(ui->CountText("no spectrum could be analysed"), ++said);
+  }
+  EXPECT_FALSE(d->Ok());
+  EXPECT_EQ(ui->CountText("no spectrum could be analysed"), ++said);
+}
+
 TEST_F(FFTFilterDialogTest, MonoButtonsPlayOneChannelAndTheSpaceStopIsOnlyReset) {
   ProjektInfo* p = Noisy(2);
   auto d = OpenDialog(p);
