@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -184,6 +185,7 @@ TEST_F(FFTFilterDialogTest, MatchWithoutAnAnalysisRefusesTheTestLikeOk) {
   ProjektInfo* p = Noisy(2);
   auto d = OpenDialog(p);
   FFTSettings.Edit_Mode = 3;
+  for (auto& spectrum : FFTStore.spectrum) std::fill(spectrum.data(), spectrum.data() + spectrum.size(), 0.0f);
   ASSERT_FALSE(FFTAnalysisReady());
   int said = 0;
   for (int button : {FFTFilterDialog::kTestStereo, FFTFilterDialog::kTestMono, FFTFilterDialog::kLeft,
