@@ -6,6 +6,8 @@
 #include "edit/services/vip_editors.h"
 #include "edit/take_manager.h"
 #include "model/project/projekt.h"
+#include "platform/ui/messages.h"
+#include "shell/document.h"
 
 namespace {
 
@@ -29,7 +31,23 @@ void FillVipEditorCommands(ProjektInfo* p, CommandTable& t) {
   VipDialog(t, p, 33052, RunCrossfadeDialog);
   VipDialog(t, p, 33043, RunCrossfadeParameterDialog);
   VipDialog(t, p, 32973, edit::RunObjectEditor);
-  VipDialog(t, p, 33394, RunTakeManager);
+  // The Take Manager works on the first selected object: greyed without
+  // one, and said where unavailable commands are left enabled.
+  t.On(
+      33394,
+      [p](int) {
+        if (CountSelectedObjects(p) == 0) {
+          MessageBoxId(61250, MB_OK);  // "No objects selected"
+          return;
+        }
+        RunTakeManager(p);
+      },
+      [p](CmdUI& ui) {
+        if (IsVip(p) && VipEditorsInstalled())
+          UpdateSelectedObjects(p, ui);
+        else
+          ui.Enable(false);
+      });
   Vip(t, p, 33044, CrossfadeOnCommand);
   Vip(t, p, 33045, CrossfadeOffCommand);
   Vip(t, p, 33395, MoveObjectsToOriginalPosition);

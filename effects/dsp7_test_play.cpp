@@ -1,6 +1,7 @@
 #include "effects/dsp7_test_play.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@ struct TestPlay {
   ProjektInfo* projekt = nullptr;
   VPointer* in = nullptr;
   int channels = 1;
+  int width = 2;  // bytes per value: 2, or 4 for a float track
   int32_t left = 0, right = 0, position = 0;
 };
 TestPlay gTest;
@@ -40,6 +42,13 @@ int16_t* UnitBuffer(PlayUnit* unit, int32_t* values) {
   return unit->pu_Buffers[unit->pu_RingIndex];
 }
 
+// A float track's value (on the 24-bit scale, as OK leaves it unclipped)
+// as the play path hands it to the device.
+int16_t Played(float v) {
+  const float w = std::floor(v * (1.0f / 256.0f));
+  return static_cast<int16_t>(w >= 32767.0f ? 32767 : w <= -32768.0f ? -32768 : w == w ? static_cast<int32_t>(w) : 0);
+}
+
 struct EffectTests final : EngineEffectTests {
   void SendOneBufferEQTest(PlayUnit* unit) override { SendOneBufferEQ(unit); }
   void SendOneBufferDynamicsTest(PlayUnit* unit) override { SendOneBufferDynamics(unit); }
@@ -53,7 +62,7 @@ ProjektInfo* BeginDsp7Test(ProjektInfo* projekt) {
   int32_t l = 0, r = 0;
   ProjektInfo* p = EffectSourceProjekt(projekt, &l, &r);
   SampleInfo* t = p ? GetTrack(p, 0) : nullptr;
-  if (!t || t->si_BytesPerSample != 2 || t->si_Length <= 0) return nullptr;
+  if (!t || (t->si_BytesPerSample != 2 && t->si_BytesPerSample != 4) || t->si_Length <= 0) return nullptr;
   const int ch = std::max(t->si_Channels, 1);
   const int32_t frames = t->si_Length / ch;
   if (l == r) {
@@ -70,13 +79,14 @@ ProjektInfo* BeginDsp7Test(ProjektInfo* projekt) {
   const int32_t before = std::min(longest, l);
   for (Dsp7State& state : states)
     for (int32_t i = before; i < longest; ++i) state.Prime(0.0f);
-  VPointer* in = CreateVPointer(t, (l - before) * ch, VP_READ, 2, kFile, __LINE__, 0);
+  VPointer* in = CreateVPointer(t, (l - before) * ch, VP_READ, t->si_BytesPerSample, kFile, __LINE__, 0);
   if (!in) return nullptr;
   for (int32_t i = 0; i < before * ch; ++i) states[static_cast<size_t>(i % ch)].Prime(ReadSample(in));
   gTest.states = std::move(states);
   gTest.projekt = p;
   gTest.in = in;
   gTest.channels = ch;
+  gTest.width = t->si_BytesPerSample;
   gTest.left = l;
   gTest.right = r;
   gTest.position = l;
@@ -108,7 +118,9 @@ void FillDsp7TestBuffer(PlayUnit* unit) {
     // track's channel of its number (the last one past that).
     int16_t y[2] = {0, 0};
     for (int k = 0; k < ch; ++k) {
-      const int16_t v = gTest.states[static_cast<size_t>(k)].Step(ReadSample(gTest.in));
+      Dsp7State& state = gTest.states[static_cast<size_t>(k)];
+      const float x = ReadSample(gTest.in);
+      const int16_t v = gTest.width == 2 ? state.Step(x) : Played(state.Next(x));
       if (k < 2) y[k] = v;
     }
     for (int k = 0; k < outCh; ++k) out[static_cast<size_t>(f) * outCh + k] = y[std::min(k, std::min(ch, 2) - 1)];

@@ -12,7 +12,8 @@ struct ProjektInfo;
 
 // Allocates the lines and places the reading at the span's start; the
 // project whose data is read (the one to test-play), or null (nothing kept)
-// when it has no 16-bit first track or a VIP no selected object.
+// when it has no 16-bit or float first track or a VIP no selected object. A
+// float track plays what OK writes, as play hands it to the device.
 ProjektInfo* BeginDsp7Test(ProjektInfo* projekt);
 void EndDsp7Test();
 bool Dsp7TestRunning();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/base/samplebase.h"
+#include "model/base/start_flags.h"
 #include "platform/file/file.h"
 #include "platform/file/make_folder.h"
 #include "platform/profile/profile.h"
@@ -397,8 +398,7 @@ void LoadSettings(const std::string& fontSection, FontRecord* font) {
   for (const KeyEntry& e : Keys())
     if (e.load) LoadKey(e, ini, s);
 
-  SetBit(s.Flags, FLAGS_FORCED_ON, true);
-  SetBit(s.Flags, FLAGS_VIP_RECORD_MODES, false);
+  ForceStartFlags(s);
   ClampSizes(s);
   if (TheSampleBase) TheSampleBase->sb_PageLimit = s.MaxBlockNumber;
 

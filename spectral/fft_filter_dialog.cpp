@@ -403,6 +403,12 @@ void FFTFilterDialog::Test(int id) {
     case TestStep::kLeave: return;
     case TestStep::kStart: break;
   }
+  // Direct/Match divides by the analysed spectrum: without one the test
+  // would play the input as it is, as if filtered.
+  if (!FFTAnalysisReady()) {
+    MessageBoxId(kNoAnalysisText, MB_OK);
+    return;
+  }
   StartTest(p, window_, kTestSourceMode, id == kTestStereo ? StereoTestChannels(p, t0) : 1);
   if (FFTSettings.Morph_Mode == 1) analyzeAllEnabled = false;
 }

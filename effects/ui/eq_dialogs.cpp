@@ -647,6 +647,8 @@ CDynamicsDlg::CDynamicsDlg(DynamicsDialogRecord& record, QWidget* parent)
     p_.dp_DistDB = std::clamp(IntOf(distDb_), -100, 0);
     BuildDynamicsTable(p_.dp_Distortion, p_.dp_DistDB, &p_.dp_ShapeTable);
   });
+  for (QLineEdit* e : {ratio_.edit, attack_.edit, release_.edit, distortion_.edit, distDb_})
+    connect(e, &QLineEdit::editingFinished, this, &CDynamicsDlg::ShowHeldValues);
   struct TypeButton {
     int id, type;
     const char* text;
@@ -775,7 +777,32 @@ bool CDynamicsDlg::EditsInRange() const {
          ExchangeIntInRange(text(distortion_.edit), -100, 100, &v) && ExchangeIntInRange(text(distDb_), -100, 0, &v);
 }
 
+// The values the edits hold to their limits instead of refusing them (a
+// ratio beyond its bounds, as the ratio fader's own top gives it, an attack
+// or release of 0, the distortion and its threshold) are shown as held, so
+// that OK takes only what the user sees. Any other value out of its range,
+// and text that is no number, are left for OK to say.
+void CDynamicsDlg::ShowHeldValues() {
+  const auto show = [](QLineEdit* e, const QString& held) {
+    if (e->text() != held) e->setText(held);
+  };
+  const auto whole = [](const QLineEdit* e, int* v) {
+    bool ok = false;
+    *v = e->text().trimmed().toInt(&ok);
+    return ok;
+  };
+  bool ok = false;
+  const double r = ratio_.edit->text().trimmed().toDouble(&ok);
+  if (ok && std::isfinite(r) && p_.dp_Type != DYN_LIMITER100) show(ratio_.edit, Fixed(p_.dp_Ratio));
+  int v = 0;
+  if (whole(attack_.edit, &v) && v == 0) show(attack_.edit, QString::number(p_.dp_Attack));
+  if (whole(release_.edit, &v) && v == 0) show(release_.edit, QString::number(p_.dp_Release));
+  if (whole(distortion_.edit, &v)) show(distortion_.edit, QString::number(p_.dp_Distortion));
+  if (whole(distDb_, &v)) show(distDb_, QString::number(p_.dp_DistDB));
+}
+
 void CDynamicsDlg::accept() {
+  ShowHeldValues();
   if (!EditsInRange()) return;
   if (!record_.MixerUse()) test_.Stop();
   record_.createCopy = copy_->isChecked();

@@ -126,6 +126,7 @@ class CDynamicsDlg : public QDialog {
   DynamicsDialogRecord& record_;
   DynamicsParams& p_;
   bool EditsInRange() const;
+  void ShowHeldValues();
   EQFader threshold_, ratio_, gate_, attack_, release_, distortion_;
   QLineEdit* distDb_ = nullptr;
   std::array<QRadioButton*, 7> types_{};

@@ -3,6 +3,9 @@
 // lines kept from buffer to buffer.
 #include "effects/dsp7_test_play.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "effects/dsp7.h"
 #include "model/base/pools.h"
 #include "model/project/objects.h"
@@ -64,6 +67,30 @@ TEST_F(Dsp7TestPlayTest, CaptureIsTheOfflinePassOverAndOverAgain) {
   VPointer* vp = CreateVPointer(GetTrack(p, 0), l, VP_READ, 2, "TEST", __LINE__, 0);
   for (int32_t i = 0; i < r - l; ++i) ASSERT_EQ(static_cast<int16_t>(ReadSample(vp)), got[static_cast<size_t>(i)]) << i;
   FreeVPointer(vp, "TEST", __LINE__);
+}
+
+// A float project's test plays what OK writes (on its 24-bit scale,
+// unclipped) as play hands a float track to the device.
+TEST_F(Dsp7TestPlayTest, AFloatTrackPlaysWhatOkWrites) {
+  ProjektInfo* p = MakeRamp(1, 8000, MEM_RAM, 24);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(GetTrack(p, 0)->si_BytesPerSample, 4);
+  const int32_t l = 1000, r = 2700;
+  Select(p, l, r);
+  TheDsp7Settings().dsp7_Delay = 120;
+  const std::vector<int16_t> got = RunTest(p, p);
+  ASSERT_GE(got.size(), static_cast<size_t>(2 * (r - l)));
+  ASSERT_EQ(ApplyDSP7Reverb(p), 1);
+  VPointer* vp = CreateVPointer(GetTrack(p, 0), l, VP_READ, 4, "TEST", __LINE__, 0);
+  int32_t loud = 0;
+  for (int32_t i = 0; i < r - l; ++i) {
+    const float v = std::floor(ReadSample(vp) / 256.0f);
+    const auto want = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+    ASSERT_EQ(want, got[static_cast<size_t>(i)]) << i;
+    loud += want != 0;
+  }
+  FreeVPointer(vp, "TEST", __LINE__);
+  EXPECT_GT(loud, 1000);
 }
 
 // A stereo track: each channel runs through lines of its own, the test as

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -176,6 +177,26 @@ TEST_F(FFTFilterDialogTest, TestButtonsPlayTheLoopFilteredAndASecondPressStops) 
   ASSERT_EQ(ApplyFFTFilter(ref, ref, 0, 24000, 1), 1);
   ASSERT_GE(got.size(), size_t(2 * 24000));
   for (int t = 0; t < 2; ++t) EXPECT_EQ(OffValues(got, 2, ref, t), 0) << t;
+}
+
+// Direct/Match without an analysis: every Test button is refused with the
+// reason OK gives, and nothing plays.
+TEST_F(FFTFilterDialogTest, MatchWithoutAnAnalysisRefusesTheTestLikeOk) {
+  ProjektInfo* p = Noisy(2);
+  auto d = OpenDialog(p);
+  FFTSettings.Edit_Mode = 3;
+  for (auto& spectrum : FFTStore.spectrum) std::fill(spectrum.data(), spectrum.data() + spectrum.size(), 0.0f);
+  ASSERT_FALSE(FFTAnalysisReady());
+  int said = 0;
+  for (int button : {FFTFilterDialog::kTestStereo, FFTFilterDialog::kTestMono, FFTFilterDialog::kLeft,
+                     FFTFilterDialog::kRight}) {
+    SCOPED_TRACE(button);
+    d->Command(button);
+    EXPECT_EQ(IsPlaying, 0);
+    EXPECT_EQ(ui->CountText("no spectrum could be analysed"), ++said);
+  }
+  EXPECT_FALSE(d->Ok());
+  EXPECT_EQ(ui->CountText("no spectrum could be analysed"), ++said);
 }
 
 TEST_F(FFTFilterDialogTest, MonoButtonsPlayOneChannelAndTheSpaceStopIsOnlyReset) {

@@ -1,6 +1,7 @@
 #include "tests/support/core_fixture.h"
 
 #include "model/base/samplebase.h"
+#include "model/base/start_flags.h"
 #include "model/project/corestate.h"
 #include "model/state/state.h"
 #include "platform/msg/msg.h"
@@ -12,6 +13,9 @@ void CoreTest::SetUp() {
   service::ResetAll();
   ui = std::make_unique<ScriptedUi>();
   ASSERT_EQ(InitSampleBase(), 1);
+  // The program never runs with the bare defaults: its start forces some
+  // bits of "Flags" (greying unavailable commands among them).
+  ForceStartFlags(TheSettings);
 }
 
 void CoreTest::TearDown() {

@@ -1,7 +1,8 @@
 #pragma once
-// A fresh core for every test: scripted services, a new global record, real
-// clock and an empty message queue; everything is released afterwards so that
-// tests run independently and the leak checker sees every byte back.
+// A fresh core for every test: scripted services, a new global record with
+// the settings a started program has, real clock and an empty message queue;
+// everything is released afterwards so that tests run independently and the
+// leak checker sees every byte back.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -154,6 +154,63 @@ TEST_F(EQDialogsTest, TheMixersDynamicsLiveInBothRecordsEachWithItsOwnTable) {
   EXPECT_EQ(b.dyn_DistTable, nullptr);
 }
 
+// OK takes what the faders write and holds a typed value to its limit where
+// the edits do, showing the value held; a value no edit holds (a threshold,
+// an attack far too long) is refused with its range, the dialog staying.
+TEST_F(EQDialogsTest, DynamicsOkTakesTheFadersEndsAndShowsWhatItHolds) {
+  struct Case {
+    const char* name;
+    int type;   // its button
+    int field;  // the edit typed into, or the fader moved to its end
+    const char* typed;  // nullptr: the fader at the end `top`
+    bool top;
+    const char* shown;  // nullptr: refused
+  } cases[] = {
+      {"ratio fader at its top", 265, 273, nullptr, true, "10.000000"},
+      {"ratio fader at its bottom", 265, 273, nullptr, false, "1.000001"},
+      {"expander's ratio at its top", 268, 273, nullptr, true, "10.000000"},
+      {"limiter's ratio at its top", 266, 273, nullptr, true, "19.000002"},
+      {"ratio 0.5", 265, 274, "0.5", false, "1.000000"},
+      {"ratio 50", 265, 274, "50", false, "10.000000"},
+      {"limiter's ratio 50", 266, 274, "50", false, "20.000000"},
+      {"attack 0", 265, 283, "0", false, "1"},
+      {"release 0", 265, 286, "0", false, "1"},
+      {"distortion threshold 5", 265, 281, "5", false, "0"},
+      {"distortion threshold -300", 265, 281, "-300", false, "-100"},
+      {"distortion 150", 265, 280, "150", false, "100"},
+      {"attack 900", 265, 283, "900", false, nullptr},
+      {"threshold 5", 265, 271, "5", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    *CurrentDynamicsParams = DynamicsParams{};
+    DynamicsDialogRecord r;
+    CDynamicsDlg d(r);
+    Click(&d, c.type);
+    int edit = c.field;
+    if (!c.typed) {
+      Child<QScrollBar>(&d, c.field)->triggerAction(c.top ? QAbstractSlider::SliderToMinimum
+                                                          : QAbstractSlider::SliderToMaximum);
+      edit = 274;
+    } else {
+      Type(&d, c.field, c.typed);
+    }
+    const size_t said = ui->shown.size();
+    d.accept();
+    if (c.shown) {
+      EXPECT_EQ(d.result(), QDialog::Accepted);
+      EXPECT_EQ(ui->shown.size(), said);
+      EXPECT_EQ(Text(&d, edit), c.shown);
+    } else {
+      EXPECT_NE(d.result(), QDialog::Accepted);
+      ASSERT_EQ(ui->shown.size(), said + 1);
+      EXPECT_NE(ui->shown.back().text.find(" between "), std::string::npos) << ui->shown.back().text;
+    }
+    d.reject();
+  }
+  FreeDynamicsTable(&CurrentDynamicsParams->dp_ShapeTable);
+}
+
 TEST_F(EQDialogsTest, ParametricLawsSetupsAndResponse) {
   ParaEQDialogRecord r;
   CParaEQDlg d(r);

@@ -58,6 +58,57 @@ const std::set<std::string> kAlongTheWay = {
     "control.CmSendProjektPosition", "control.CmSendFileLoad",
 };
 
+// The commands that no menu, button or key lists, which a project window
+// still carries out: the crossfade dialog's buttons and the editors, the
+// lists of recent files and windows, the new VIP's kinds, the object pop-up's
+// own, the time display's and the controller map's, the outside recording
+// hardware's.
+const std::vector<int> kWithoutAnItem = {
+    149, 150, 151, 152, 153, 157, 32831, 32945, 32987, 32988, 33018, 33020, 33039, 33043, 33044, 33045,
+    33047, 33049, 33051, 33052, 33130, 33132, 33133, 33161, 33200, 33201, 33202, 33218, 33224, 33238,
+    33239, 33240, 33242, 33243, 33244, 33245, 33246, 33247, 33248, 33249, 33250, 33251, 33252, 33253,
+    33254, 33255, 33256, 33287, 33292, 33312, 33313, 33314, 33315, 33316, 33317, 33318, 33320, 33327,
+    33328, 33329, 33330, 33331, 33332, 33333, 33347, 33348, 33349, 33350, 33351, 33352, 33353, 33354,
+    33355, 33356, 57601, 57602,
+};
+
+// Every id a user reaches in the program's own tables: the menus (with a
+// VIP's pop-up menus), the tool bars and the key table.
+std::set<int> ItemIds() {
+  std::set<int> ids;
+  for (const std::vector<MenuEntry>* menu :
+       {&MainFrameMenu(), &ProjektMenu(), &PopupMenu("POPUPMENUV"), &PopupMenu("POPUP_VIDEO")})
+    for (const MenuEntry& e : *menu)
+      if (e.id) ids.insert(e.id);
+  for (const ToolBarDef& bar : ToolBars())
+    for (int id : bar.buttons)
+      if (id) ids.insert(id);
+  for (const AccelEntry& a : DefaultAccelerators()) ids.insert(a.cmd);
+  return ids;
+}
+
+// The commands the program leaves doing nothing, greyed for good as item,
+// button and key.
+const std::set<int> kNothingByDesign = {
+    33268, 33270,  // File > Export Sample > AIFF... and Import AVI...: forms never there
+    33006,         // the second Effects > Convolution... (the first one convolves)
+    33173,         // CD > Make CD (use original files)
+    33149,         // CD > Load Wave in VIP
+    33294,         // CD > Fast File System
+    57669,         // Context Help (the Work bar's button, Shift+F1): no context-help mode
+    57607,         // Ctrl+P, printing the view: the program does not print
+    59396,         // View > Realtimebar: no bar behind it
+    33342,         // Window > ADAT Bar: no bar behind it, trimmed from the menu
+    33015,         // Ctrl+Shift+Delete: a key of no command
+    32945,         // the snap switch's check mark alone
+    33130, 33287, 33018, 33020, 33039, 33292,  // items no window of this program has
+    149, 150, 151, 152, 153, 157,               // VIP kinds the new-VIP dialog does not offer
+    // The outside recording hardware's items.
+    33218, 33224, 33242, 33243, 33244, 33245, 33246, 33247, 33248, 33249, 33250, 33251, 33252, 33253,
+    33254, 33255, 33256, 33313, 33314, 33315, 33316, 33317, 33318, 33327, 33328, 33329, 33330, 33331,
+    33332, 33333, 33347, 33348, 33349, 33350, 33351, 33352, 33353, 33354,
+};
+
 // The system dialogs as an owner that has arrived would install them.
 struct FakeDialogs final : ShellDialogs {
   std::vector<std::string> ran;
@@ -257,79 +308,46 @@ TEST_F(CommandSurveyTest, ItemsOfAMissingAreaAreGreyedByMenuButtonAndKeyUntilIts
   EXPECT_FALSE(frame->QueryCommandState(33268).Enabled());
 }
 
-// Every command of a project window's menus, keys and buttons: a single id,
-// or a first id and To(last) for the ids between.
-constexpr int To(int last) { return -last; }
-const std::vector<int> kProjektCommands = {
-    // File and Edit menus
-    32903, 33217, 33289, 32984, 33503, 33203, 32908, 33003, 33004, 33269, 33236, 33268, 33270, 33019, 33000,
-    33001, 33007, 32970, 33311, 33274, 32992, 33233, 33002, 32996, 32995, 32997, 33143, 33142, 33141, 33009,
-    33010, 33011, 33012, 33013, 33137, 33139, 33307, 33299, 33138, 33135, 33136, 33219, 33220, 33221, 33222,
-    57634, 57635, 32804, 33296, 33297, 32806, 32807, 32921, 32922, 32929, 57637, 33077, 32968, 32969, 33046,
-    32951, 32952, 32869, 32868, 32993, 33273, 33050, 33049, 33051, 33283, 33320, 33321, 33284, 33285, 33286,
-    33288, 33262, 33263, 33241,
-    // View, Range and Object menus
-    32768, 32769, 32770, 32771, 32772, 32773, 32774, 32775, 32776, 32777, 32778, 32978, 32979, 32976, 32977,
-    32784, 32785, 33145, 33146, 33147, 33148, 32797, 32798, 32795, 32793, 32791, 32790, 32792, 32794, 32796,
-    32799, 32800, 33181, 33182, 32787, 32788, 32789, 32881, 33048, 32944, 33047, 32945, 32934, 32892, 32893,
-    32894, 32896, 32895, 32884, 32885, 32886, 32887, 32888, 32889, 33152, 32781, 32782, 32783, 33024, 33025,
-    32779, 32780, 33067, 33068, 33176, 33177, 33178, 33179, 32877, 32879, 32878, 32880, 33078,
-    33162, To(33170), 33161, 32831, 33026, To(33031), 33036, 33033, 33034, 33035, 33063, 33070, 33072, 33073,
-    33074, 33075, 33076, 33041, 32812, 32813, 32910, 32933, 32810, 32811, 32819, 32864, 32939, 33023, 32814,
-    32973, 32818, 32815, 32817, 33061, 32911, 32940, 32942, 32941, 33144, 33235, 33395, 33397, 32994, 33209,
-    32809, 33110, To(33129), 33131, 33130, 33132, 33133,
-    // Effects, Tools, Special and Setup menus
-    32873, 33266, 32918, 32998, 33005, 33053, 33309, 33276, 33277, 33260, 226, 33197, 33257, 33368, 33280,
-    33006, 32871, 32919, 32920, 32872, 32936, 32870, 33264, 33265, 32867, 32967, 33234, 33279, 33310, 32960,
-    32981, 33394, 33017, 1559, 1562, 1563, 1564, 1565, 32914, 32912, 32913, 33058, 32915, 32916, 33195, 33204,
-    33205, 33014, 33037, 33022, 33212, 33213, 33214, 33215, 33216, 33324, 33398, 33326, 33399, 33357, 33396,
-    33258, 33259, 33261, 33228, 33200, 33201, 33202, 33355, 33356,
-    // CD, Window and Help menus, the object pop-up, new VIP types, the commands without an item
-    33150, 33151, 33160, 33155, 33157, 33156, 33159, 33174, 33172, 33267, 33183, 33171, 33173, 33153, 33154,
-    33149, 33294, 33196, 33377, 33378, 33381, 33382, 32954, 33140, 33158, 33271, 33275, 33060, 33040, 33237,
-    33057, 33295, 33298, 33299, 33300, 33301, 33290, 33291, 33293, 33043, 33044, 33045, 33052, 33238, 32987,
-    32988, 33239, 33240, 33312, 57601, 57602, 33015, 33287, 33018, 33020, 33039, 33292, 149, To(153), 157,
-    33218, 33224, 33242, To(33256), 33313, To(33318), 33327, To(33333), 33347, To(33354),
-};
-
 // The commands still greyed because no handler reaches their work yet, with
 // the area that will do it. The whole program is built: the list is empty,
 // and a command that no handler reaches fails the test below.
 const std::map<int, std::string> kWaitingFor = {};
 
 TEST_F(CommandSurveyTest, EveryProjektCommandIsReachedOrWaitsForAnAreaNotInstalled) {
-  std::vector<int> ids;
-  for (size_t i = 0; i < kProjektCommands.size(); ++i)
-    if (kProjektCommands[i] < 0)
-      for (int id = ids.back() + 1; id <= -kProjektCommands[i]; ++id) ids.push_back(id);
-    else
-      ids.push_back(kProjektCommands[i]);
+  const std::set<int> items = ItemIds();
+  for (int id : kWithoutAnItem) EXPECT_FALSE(items.count(id)) << id << " has an item: take it off the list";
+  std::set<int> all = items;
+  all.insert(kWithoutAnItem.begin(), kWithoutAnItem.end());
   // Reached: some level of a project window's chain handles the id and its
   // area is there (in a physical project's window or a VIP's).
   // The areas are asked while the program runs with everything its start
   // installs: afterwards every slot is back on its default.
-  std::set<int> reached;
+  std::set<int> reached, enabled;
   std::set<std::string> installed;
   for (Scene scene : {Scene::RamWithRange, Scene::VipWithObject}) {
     Open(scene);
     ASSERT_TRUE(service::IsInstalled("views"));
-    for (int id : ids)
+    for (int id : all) {
       if (CommandOwner(frame->Chain(), id) && CommandAreaReady(id)) reached.insert(id);
+      if (frame->QueryCommandState(id).Enabled()) enabled.insert(id);
+    }
     for (const auto& [id, area] : kWaitingFor)
       if (service::IsInstalled(area)) installed.insert(area);
     Close();
   }
   std::string greyed;
-  for (int id : ids) {
+  for (int id : all) {
     const auto waiting = kWaitingFor.find(id);
-    const char* area = CommandArea(id);
-    if (reached.count(id)) {
-      EXPECT_EQ(waiting, kWaitingFor.end()) << id << " is reached: take it off the waiting list";
-    } else if (area && !*area) {
-      EXPECT_EQ(waiting, kWaitingFor.end()) << id << " does nothing by design";
+    if (kNothingByDesign.count(id)) {
+      EXPECT_FALSE(enabled.count(id)) << id << " does nothing by design and is not greyed";
+      EXPECT_FALSE(reached.count(id)) << id << " is reached: take it off the list of those doing nothing";
       greyed += std::to_string(id) + " nothing by design\n";
+    } else if (reached.count(id)) {
+      EXPECT_EQ(waiting, kWaitingFor.end()) << id << " is reached: take it off the waiting list";
     } else if (waiting == kWaitingFor.end()) {
-      ADD_FAILURE() << id << " is greyed and waits for no area (" << (area ? area : "no area row") << ")";
+      const char* area = CommandArea(id);
+      ADD_FAILURE() << id << " is reached by no handler and waits for no area ("
+                    << (area ? (*area ? area : "nothing by design") : "no area row") << ")";
     } else {
       EXPECT_FALSE(installed.count(waiting->second)) << id << " waits for " << waiting->second
                                                           << ", which is installed";

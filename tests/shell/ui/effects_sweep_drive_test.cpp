@@ -7,12 +7,14 @@
 // bytes it had.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -197,6 +199,61 @@ TEST_F(EffectsSweepDriveTest, ABadValueIsRefusedWithAMessage) {
       EXPECT_EQ(Values(p), before);
       EXPECT_EQ(Checksum(file), sum);
       EXPECT_TRUE(user.unexpected.empty());
+    }
+}
+
+// Every fader of each effect dialog moved to its bottom, then to its top:
+// OK takes what the faders wrote into their edits, without a word.
+TEST_F(EffectsSweepDriveTest, OkTakesWhatEveryFaderWritesAtItsEnds) {
+  struct Case {
+    const char* effect;
+    int command;
+    const char* dialog;
+    const char* type;  // a button pressed first, or nullptr
+  } cases[] = {
+      {"Normalize", 32873, "105", nullptr},
+      {"Fade In/Out", 32872, "115", nullptr},
+      {"Fast Reverb", 32920, "117", nullptr},
+      {"Simple Filter", 32936, "118", nullptr},
+      {"Parametric Equalizer", 32998, "153", nullptr},
+      {"Graphic Equalizer", 33005, "1538", nullptr},
+      {"Compressor", 33053, "169", "265"},
+      {"Expander", 33053, "169", "268"},
+      {"Limiter", 33053, "169", "266"},
+      {"Room Simulation", 33277, "1560", nullptr},
+  };
+  TheSettings.Flags2 |= 0x2;  // the note on copies into a wave is effects_drive_test's
+  std::string file;
+  ProjektInfo* p = OpenWave("faders.wav", 6000, &file);
+  ASSERT_NE(p, nullptr);
+  for (const Case& c : cases)
+    for (bool top : {false, true}) {
+      SCOPED_TRACE(std::string(c.effect) + (top ? ", top" : ", bottom"));
+      Activate(p);
+      p->pi_RangeInfo.ri_Left = 500;
+      p->pi_RangeInfo.ri_Right = 5000;
+      User user;
+      DialogSteps script;
+      script.Drive(user, c.dialog);
+      int moved = 0;
+      script.steps.push_back([&](QDialog* d) {
+        if (c.type) d->findChild<QAbstractButton*>(c.type)->click();
+        for (QScrollBar* bar : d->findChildren<QScrollBar*>())
+          if (bar->isEnabled() && bar->isVisible() && bar->maximum() > bar->minimum()) {
+            // The bars run upside down: their minimum is a fader's top.
+            bar->triggerAction(top ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum);
+            ++moved;
+          }
+        Press(d, "1");
+      });
+      script.steps.push_back([&](QDialog* d) { Press(d, "2"); });  // OK refused it
+      ASSERT_TRUE(frame->ExecuteCommand(c.command));
+      EXPECT_GT(moved, 0);
+      EXPECT_EQ(script.steps.size(), 1u);
+      // What the run says afterwards (a span too short for a delay) is its
+      // own; no value is refused.
+      for (const std::string& said : user.messages) EXPECT_FALSE(said.starts_with("Please enter")) << said;
+      EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "model/base/samplebase.h"
+#include "model/base/start_flags.h"
 #include "model/project/corestate.h"
 #include "model/projfile/session.h"
 #include "shell/app.h"
@@ -32,6 +33,7 @@ void ShellUiTest::SetUp() {
   setenv("HOME", (tempDir + "/home").c_str(), 1);
   ResetMessageQueue();
   ResetAllState();
+  ForceStartFlags(TheSettings);  // as the program's start leaves them
   service::ResetAll();
   InstallShell();
   InstallView();
@@ -73,6 +75,7 @@ void FrameTest::SetUp() {
   ShellUiTest::SetUp();
   ui = std::make_unique<FrameUi>();
   ASSERT_EQ(InitSampleBase(), 1);
+  ForceStartFlags(TheSettings);  // as the program's start leaves them
   frame = new CMainFrame;
   ui->frame = frame;
   frame->resize(900, 600);

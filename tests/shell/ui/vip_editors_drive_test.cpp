@@ -283,6 +283,24 @@ void Mouse(QWidget* view, QEvent::Type type, Qt::MouseButton button, Qt::MouseBu
 
 // View > VIP Display Mode of a VIP's window: Mode 1, Mode 2, Switch Modes and
 // Definition..., the mode in use checked; each item does its work.
+// The Take Manager works on a selected object: without one it is greyed,
+// and where unavailable commands are left enabled it says why.
+TEST_F(VipEditorsDriveTest, TakeManagerWithoutASelectedObjectIsGreyedOrSaysWhy) {
+  ProjektInfo* vip = NewVip();
+  ASSERT_NE(vip, nullptr);
+  PlayListEntry* pieces[2] = {};
+  PlacePieces(vip, pieces);
+  EXPECT_TRUE(frame->QueryCommandState(33394).Enabled());
+  pieces[0]->ple_Flags = pieces[1]->ple_Flags = 0;
+  EXPECT_FALSE(frame->QueryCommandState(33394).Enabled());
+  TheSettings.Flags &= ~FLAGS_DISABLE_UNAVAILABLE;
+  ASSERT_TRUE(frame->QueryCommandState(33394).Enabled());
+  User user;
+  ASSERT_TRUE(frame->ExecuteCommand(33394));
+  EXPECT_EQ(user.messages, std::vector<std::string>{"No objects selected"});
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
 TEST_F(VipEditorsDriveTest, TheViewMenusVipDisplayModeItemsSwitchAndDefineTheModes) {
   ProjektInfo* vip = NewVip();
   ASSERT_NE(vip, nullptr);
