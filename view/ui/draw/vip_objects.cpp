@@ -74,6 +74,134 @@ void XorPolyline(QPainter& dc, const ProjektInfo* p, const QPoint* pts, int n) {
 }
 void XorSlope(QPainter& dc, const ProjektInfo* p, const Slope& sl) { XorPolyline(dc, p, sl.points, sl.count); }
 
+// The rows of a track section's axis that the marks of its objects use. The
+// row of the last volume asked for is kept: a track's objects mostly share one.
+struct Axis {
+  const ViewSection* s;
+  SampleInfo* tr;
+  int32_t bottom, frameBottom;
+  int32_t volume = 0, volumeY = 0;
+  bool known = false;
+  Axis(const ViewSection* section, SampleInfo* track)
+      : s(section), tr(track), bottom(Bottom(section)), frameBottom(ValueToY(section, section->vs_MinValue) + 1) {}
+  int32_t VolumeY(const PlayListEntry* e) {
+    const int32_t v = ObjectVolumeValue(tr, e);
+    if (!known || v != volume) {
+      volume = v;
+      volumeY = ValueToY(s, v);
+      known = true;
+    }
+    return volumeY;
+  }
+};
+
+// The inverted fade slopes of an object, in the order they are drawn. A
+// crossfade's fade-out is drawn with the later object, so each pair is drawn once.
+template <typename Fn>
+void ForEachFadeSlope(Axis& axis, PlayListEntry* e, int following, Fn&& fn) {
+  if (!(axis.tr->si_TrackFlags & TRK_SHOWOBJFADES)) return;
+  const ViewSection* s = axis.s;
+  const int32_t yv = axis.VolumeY(e), yb = axis.bottom;
+  PlayListEntry* next = Successor(e);
+  const int64_t F = e->ple_EffFadeOut, I = e->ple_EffFadeIn;
+  if (F != 0 && (following || !next || !(next->ple_Flags & PLE_CROSSFADE) || next->ple_Position >= e->ple_EndPosition))
+    fn(FadeOutSlope(s, e->ple_EffEnd, F, yv, yb));
+  if (I != 0 && !following) fn(FadeInSlope(s, e->ple_Position, I, yv, yb));
+  if (!following)
+    if (PlayListEntry* prev = CrossfadePredecessor(e)) ForEachFadeSlope(axis, prev, 1, fn);
+}
+
+// Closed pixel rows of one column; empty while lo > hi.
+struct Rows {
+  int32_t lo = 1, hi = 0;
+  bool Empty() const { return lo > hi; }
+  // Widens by [a, b] when the two meet or touch, so that the rows stay one
+  // stroke; false (and unchanged) when they lie apart.
+  bool Join(int32_t a, int32_t b) {
+    if (a > b) return true;
+    if (Empty()) {
+      lo = a;
+      hi = b;
+      return true;
+    }
+    if (a > hi + 1 || b < lo - 1) return false;
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+    return true;
+  }
+  bool Join(const Rows& r) { return r.Empty() || Join(r.lo, r.hi); }
+};
+
+// What an object lying inside a single pixel column draws there: its frame
+// (black over the rows from its volume line to the bottom) and its fade slopes.
+struct ColumnPart {
+  int32_t x = 0;
+  Rows frame, marks;
+};
+
+// An object whose start and visible end fall in the same column inside the
+// span shows no picture and no text, only that column of its frame and
+// slopes. False for an object with more to show (a hotspot, loop passes,
+// handles, a lock stroke, a slope that leaves the column): it is drawn on its own.
+bool InsideOneColumn(Axis& axis, PlayListEntry* e, bool marks, ColumnPart& part) {
+  const ViewSection* s = axis.s;
+  const int64_t pos = e->ple_Position, visEnd = VisibleEnd(e);
+  if (pos < s->vs_StartSample || visEnd <= s->vs_StartSample || visEnd > s->vs_EndSample || visEnd < pos) return false;
+  if (e->ple_Hotspot || (e->ple_Flags & (PLE_LOOP | PLE_SELECTED | PLE_LOCKED))) return false;
+  const int32_t x = X(s, pos);
+  if (X(s, visEnd) != x) return false;
+  part = ColumnPart{};
+  part.x = x;
+  const int32_t yv = axis.VolumeY(e), yb = axis.frameBottom;
+  part.frame.Join(std::min(yv, yb), std::max(yv, yb));
+  if (!marks || !(e->ple_FadeIn || e->ple_FadeOut)) return true;
+  bool inside = true;
+  ForEachFadeSlope(axis, e, 0, [&](const Slope& sl) {
+    if (sl.count != 2 || sl.points[0].x() != x || sl.points[1].x() != x) {
+      inside = false;
+      return;
+    }
+    // An inverted line leaves out its end point.
+    const int32_t from = sl.points[0].y(), to = sl.points[1].y();
+    if (!(to > from ? part.marks.Join(from, to - 1) : part.marks.Join(to + 1, from))) inside = false;
+  });
+  return inside;
+}
+
+// Consecutive objects inside one column drawn as that column once: the black
+// of their frames over every row one of them covers, then their slopes
+// inverted once over every row one of them covers. Drawn one by one, the
+// thousands of objects that share the columns of a window zoomed out would
+// each stroke the same pixels, and inverted slopes drawn an even number of
+// times would cancel.
+class ColumnRun {
+ public:
+  // False when the part cannot join the run (another column, rows apart):
+  // the run is to be drawn first.
+  bool Add(const ColumnPart& part) {
+    if (!open_) {
+      run_ = part;
+      open_ = true;
+      return true;
+    }
+    if (part.x != run_.x) return false;
+    ColumnPart joined = run_;
+    if (!joined.frame.Join(part.frame) || !joined.marks.Join(part.marks)) return false;
+    run_ = joined;
+    return true;
+  }
+  void Draw(QPainter& dc, const ProjektInfo* p, bool frame) {
+    if (!open_) return;
+    open_ = false;
+    if (frame && !run_.frame.Empty()) FastLine(dc, p, run_.x, run_.frame.lo, run_.x, run_.frame.hi + 1, qRgb(0, 0, 0));
+    if (!run_.marks.Empty()) XorLine(dc, p, run_.x, run_.marks.lo, run_.x, run_.marks.hi + 1);
+  }
+
+ private:
+  ColumnPart run_;
+  bool open_ = false;
+};
+
 // A closed outline: bottom, fade-out slope, volume line, fade-in slope.
 void XorOutline(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s, PlayListEntry* e, int64_t end,
                 int64_t fadeOut, int64_t fadeIn) {
@@ -161,16 +289,8 @@ void DrawObjectFrame(QPainter& dc, ProjektInfo* p, const ViewSection* s, int32_t
 
 void DrawFadeLines(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s, PlayListEntry* e,
                    int following) {
-  if (!(tr->si_TrackFlags & TRK_SHOWOBJFADES)) return;
-  const int32_t yv = ValueToY(s, ObjectVolumeValue(tr, e)), yb = Bottom(s);
-  PlayListEntry* next = Successor(e);
-  const int64_t F = e->ple_EffFadeOut, I = e->ple_EffFadeIn;
-  // A crossfade's fade-out is drawn with the later object, so each pair is drawn once.
-  if (F != 0 && (following || !next || !(next->ple_Flags & PLE_CROSSFADE) || next->ple_Position >= e->ple_EndPosition))
-    XorSlope(dc, p, FadeOutSlope(s, e->ple_EffEnd, F, yv, yb));
-  if (I != 0 && !following) XorSlope(dc, p, FadeInSlope(s, e->ple_Position, I, yv, yb));
-  if (!following)
-    if (PlayListEntry* prev = CrossfadePredecessor(e)) DrawFadeLines(dc, p, tr, s, prev, 1);
+  Axis axis(s, tr);
+  ForEachFadeSlope(axis, e, following, [&](const Slope& sl) { XorSlope(dc, p, sl); });
 }
 
 void XorObjectHandles(QPainter& dc, ProjektInfo* p, SampleInfo* tr, PlayListEntry* e, const ViewSection* s) {
@@ -232,6 +352,8 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
     temp.pi_Kind = PROJEKT_PHYSICAL;
     temp.pi_RangeInfo.ri_Left = -1;
     const int32_t sectionBottom = s->vs_Y + s->vs_Height;
+    Axis axis(s, tr);
+    ColumnRun run;
     int64_t i = 0;
     for (auto* e = FirstEntry<PlayListEntry>(&tr->si_Objects.list); e; e = NextEntry(e), i++) {
       PlayListEntry* next = Successor(e);
@@ -241,7 +363,14 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
         if (slotWidth <= 0 || i < s->vs_StartSample || i >= s->vs_EndSample) continue;
       } else if (endPos <= s->vs_StartSample || pos >= s->vs_EndSample) {
         continue;
+      } else if (ColumnPart part; InsideOneColumn(axis, e, marks, part)) {
+        if (!run.Add(part)) {
+          run.Draw(dc, p, true);
+          run.Add(part);
+        }
+        continue;
       }
+      run.Draw(dc, p, true);
       const int64_t visEnd = VisibleEnd(e);
       const int32_t volume = ObjectVolumeValue(tr, e);
       ViewSection pic = *s;
@@ -307,6 +436,7 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
         }
       }
     }
+    run.Draw(dc, p, true);
   }
   if (p->pi_ShowGrid) DrawGridOn(dc, p, s, 1, ruler);
   CommitViewSection(s);
@@ -314,12 +444,25 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
 
 void RedrawObjectMarks(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s) {
   CalcObjectFades(p, tr);
+  // The columns of objects inside one are inverted as the track's drawing inverted them.
+  const bool slotMode = DrawModeWord(p) & WINFLAG_SLOTS;
+  Axis axis(s, tr);
+  ColumnRun run;
   for (auto* e = FirstEntry<PlayListEntry>(&tr->si_Objects.list); e; e = NextEntry(e)) {
     if (e->ple_EndPosition <= s->vs_StartSample || e->ple_Position >= s->vs_EndSample) continue;
+    if (ColumnPart part; !slotMode && InsideOneColumn(axis, e, true, part)) {
+      if (!run.Add(part)) {
+        run.Draw(dc, p, false);
+        run.Add(part);
+      }
+      continue;
+    }
+    run.Draw(dc, p, false);
     if (e->ple_FadeIn || e->ple_FadeOut) DrawFadeLines(dc, p, tr, s, e, 0);
     if (e->ple_Flags & PLE_SELECTED) XorObjectHandles(dc, p, tr, e, s);
     if (e->ple_Flags & PLE_LOCKED) XorObjectLockMark(dc, p, e, s);
   }
+  run.Draw(dc, p, false);
 }
 
 void DrawObjectHandlesOn(QPainter& dc, ProjektInfo* p) {
