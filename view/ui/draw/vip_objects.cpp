@@ -111,6 +111,10 @@ void ForEachFadeSlope(Axis& axis, PlayListEntry* e, int following, Fn&& fn) {
     if (PlayListEntry* prev = CrossfadePredecessor(e)) ForEachFadeSlope(axis, prev, 1, fn);
 }
 
+void XorFadeLines(QPainter& dc, const ProjektInfo* p, Axis& axis, PlayListEntry* e, int following) {
+  ForEachFadeSlope(axis, e, following, [&](const Slope& sl) { XorSlope(dc, p, sl); });
+}
+
 // Closed pixel rows of one column; empty while lo > hi.
 struct Rows {
   int32_t lo = 1, hi = 0;
@@ -290,7 +294,7 @@ void DrawObjectFrame(QPainter& dc, ProjektInfo* p, const ViewSection* s, int32_t
 void DrawFadeLines(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s, PlayListEntry* e,
                    int following) {
   Axis axis(s, tr);
-  ForEachFadeSlope(axis, e, following, [&](const Slope& sl) { XorSlope(dc, p, sl); });
+  XorFadeLines(dc, p, axis, e, following);
 }
 
 void XorObjectHandles(QPainter& dc, ProjektInfo* p, SampleInfo* tr, PlayListEntry* e, const ViewSection* s) {
@@ -425,7 +429,7 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
       }
       if (texts) DrawTexts(dc, p, s, e, slotMode ? pic.vs_X : X(s, pos), X(s, visEnd), slotMode, slotWidth);
       if (marks) {
-        if (e->ple_FadeIn || e->ple_FadeOut) DrawFadeLines(dc, p, tr, s, e, 0);
+        if (e->ple_FadeIn || e->ple_FadeOut) XorFadeLines(dc, p, axis, e, 0);
         if (e->ple_Flags & PLE_SELECTED) {
           XorObjectHandles(dc, p, tr, e, s);
           e->ple_Flags |= PLE_HANDLESSHOWN;
@@ -458,7 +462,7 @@ void RedrawObjectMarks(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewS
       continue;
     }
     run.Draw(dc, p, false);
-    if (e->ple_FadeIn || e->ple_FadeOut) DrawFadeLines(dc, p, tr, s, e, 0);
+    if (e->ple_FadeIn || e->ple_FadeOut) XorFadeLines(dc, p, axis, e, 0);
     if (e->ple_Flags & PLE_SELECTED) XorObjectHandles(dc, p, tr, e, s);
     if (e->ple_Flags & PLE_LOCKED) XorObjectLockMark(dc, p, e, s);
   }
