@@ -84,6 +84,19 @@ struct Axis {
   bool known = false;
   Axis(const ViewSection* section, SampleInfo* track)
       : s(section), tr(track), bottom(Bottom(section)), frameBottom(ValueToY(section, section->vs_MinValue) + 1) {}
+  // Whether a position falls in column x. The positions found in one column
+  // are kept: any position between two of them falls in it too.
+  bool InColumn(int64_t position, int32_t x) {
+    if (column_ == x && position >= first_ && position <= last_) return true;
+    if (X(s, position) != x) return false;
+    if (column_ != x) {
+      column_ = x;
+      first_ = last_ = position;
+    }
+    first_ = std::min(first_, position);
+    last_ = std::max(last_, position);
+    return true;
+  }
   int32_t VolumeY(const PlayListEntry* e) {
     const int32_t v = ObjectVolumeValue(tr, e);
     if (!known || v != volume) {
@@ -93,26 +106,41 @@ struct Axis {
     }
     return volumeY;
   }
+
+ private:
+  int32_t column_ = INT32_MIN;
+  int64_t first_ = 0, last_ = 0;
+};
+
+// One fade slope of an object: a fade-out of length `length` ending at `at`,
+// or a fade-in of length `length` from `at`, with the rows of its volume
+// line and of the bottom.
+struct Fade {
+  bool out;
+  int64_t at, length;
+  int32_t yv, yb;
+  Slope Line(const ViewSection* s) const {
+    return out ? FadeOutSlope(s, at, length, yv, yb) : FadeInSlope(s, at, length, yv, yb);
+  }
 };
 
 // The inverted fade slopes of an object, in the order they are drawn. A
 // crossfade's fade-out is drawn with the later object, so each pair is drawn once.
 template <typename Fn>
-void ForEachFadeSlope(Axis& axis, PlayListEntry* e, int following, Fn&& fn) {
+void ForEachFade(Axis& axis, PlayListEntry* e, int following, Fn&& fn) {
   if (!(axis.tr->si_TrackFlags & TRK_SHOWOBJFADES)) return;
-  const ViewSection* s = axis.s;
   const int32_t yv = axis.VolumeY(e), yb = axis.bottom;
   PlayListEntry* next = Successor(e);
   const int64_t F = e->ple_EffFadeOut, I = e->ple_EffFadeIn;
   if (F != 0 && (following || !next || !(next->ple_Flags & PLE_CROSSFADE) || next->ple_Position >= e->ple_EndPosition))
-    fn(FadeOutSlope(s, e->ple_EffEnd, F, yv, yb));
-  if (I != 0 && !following) fn(FadeInSlope(s, e->ple_Position, I, yv, yb));
+    fn(Fade{true, e->ple_EffEnd, F, yv, yb});
+  if (I != 0 && !following) fn(Fade{false, e->ple_Position, I, yv, yb});
   if (!following)
-    if (PlayListEntry* prev = CrossfadePredecessor(e)) ForEachFadeSlope(axis, prev, 1, fn);
+    if (PlayListEntry* prev = CrossfadePredecessor(e)) ForEachFade(axis, prev, 1, fn);
 }
 
 void XorFadeLines(QPainter& dc, const ProjektInfo* p, Axis& axis, PlayListEntry* e, int following) {
-  ForEachFadeSlope(axis, e, following, [&](const Slope& sl) { XorSlope(dc, p, sl); });
+  ForEachFade(axis, e, following, [&](const Fade& f) { XorSlope(dc, p, f.Line(axis.s)); });
 }
 
 // Closed pixel rows of one column; empty while lo > hi.
@@ -152,22 +180,27 @@ bool InsideOneColumn(Axis& axis, PlayListEntry* e, bool marks, ColumnPart& part)
   const int64_t pos = e->ple_Position, visEnd = VisibleEnd(e);
   if (pos < s->vs_StartSample || visEnd <= s->vs_StartSample || visEnd > s->vs_EndSample || visEnd < pos) return false;
   if (e->ple_Hotspot || (e->ple_Flags & (PLE_LOOP | PLE_SELECTED | PLE_LOCKED))) return false;
-  const int32_t x = X(s, pos);
-  if (X(s, visEnd) != x) return false;
+  const int32_t x = X(s, visEnd);
+  if (!axis.InColumn(visEnd, x) || !axis.InColumn(pos, x)) return false;
   part = ColumnPart{};
   part.x = x;
   const int32_t yv = axis.VolumeY(e), yb = axis.frameBottom;
   part.frame.Join(std::min(yv, yb), std::max(yv, yb));
   if (!marks || !(e->ple_FadeIn || e->ple_FadeOut)) return true;
   bool inside = true;
-  ForEachFadeSlope(axis, e, 0, [&](const Slope& sl) {
-    if (sl.count != 2 || sl.points[0].x() != x || sl.points[1].x() != x) {
+  ForEachFade(axis, e, 0, [&](const Fade& f) {
+    // Both ends inside the span and in the column: the slope is the column's
+    // rows between them (no edge cuts it).
+    const int64_t from = f.out ? f.at - f.length : f.at + f.length;
+    if (!inside || std::min(f.at, from) < s->vs_StartSample || std::max(f.at, from) > s->vs_EndSample ||
+        !axis.InColumn(f.at, x) || !axis.InColumn(from, x)) {
       inside = false;
       return;
     }
-    // An inverted line leaves out its end point.
-    const int32_t from = sl.points[0].y(), to = sl.points[1].y();
-    if (!(to > from ? part.marks.Join(from, to - 1) : part.marks.Join(to + 1, from))) inside = false;
+    // Drawn from the bottom up for a fade-out, down to it for a fade-in; an
+    // inverted line leaves out its end point.
+    const int32_t y0 = f.out ? f.yb + 1 : f.yv, y1 = f.out ? f.yv : f.yb + 1;
+    if (!(y1 > y0 ? part.marks.Join(y0, y1 - 1) : part.marks.Join(y1 + 1, y0))) inside = false;
   });
   return inside;
 }
