@@ -320,10 +320,11 @@ def main():
             notes.append("VIP save: one write of the whole file, one fsync before the rename and one of the "
                          "folder after it; the wall time beyond the processor's is the disk's.")
 
-        draw = run_bench(build, "bench_vip_views", "BM_DrawSixteenVipTracksOfTwoThousandObjects", env, out_dir)
-        r = find(draw, "BM_DrawSixteenVipTracksOfTwoThousandObjects")
-        if r:
-            row("drawing 16 x 2,000 objects", ms(r), None, None, "< 16 ms", ms(r) < 16)
+        draw = run_bench(build, "bench_vip_views", "BM_DrawSixteenVipTracksOfObjects", env, out_dir)
+        for objects in (2000, 8000):
+            r = find(draw, f"BM_DrawSixteenVipTracksOfObjects/{objects}")
+            if r:
+                row(f"drawing 16 x {objects:,} objects", ms(r), None, None, "< 16 ms", ms(r) < 16)
 
         cd = run_bench(build, "bench_cd_write", "BM_(WritePass10Minutes|ExtractWholeImage|CdParanoiaOfThatImage)",
                        env, out_dir)

@@ -1,8 +1,9 @@
 // The VIP views at their heaviest: a whole window of 16 VIP tracks with 2,000
-// objects each over one hour, drawn in a 1920-pixel window at full zoom-out
-// (each object's source from overview level 2); and the header meters of 64
-// tracks fed and decayed as the play display does at every tick. Goals: 16 ms
-// per window, 0.5 ms per meter tick.
+// and 8,000 objects each over one hour, drawn in a 1920-pixel window at full
+// zoom-out (each object's source from overview level 2; at 8,000 several
+// objects share every pixel column); and the header meters of 64 tracks fed
+// and decayed as the play display does at every tick. Goals: 16 ms per
+// window, 0.5 ms per meter tick.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -127,7 +128,7 @@ struct Vip {
   }
 };
 
-void BM_DrawSixteenVipTracksOfTwoThousandObjects(benchmark::State& state) {
+void BM_DrawSixteenVipTracksOfObjects(benchmark::State& state) {
   App();
   ResetModelState();
   InitSampleBase();
@@ -135,7 +136,7 @@ void BM_DrawSixteenVipTracksOfTwoThousandObjects(benchmark::State& state) {
   TheSettings.ObjectDef1 = WINFLAG_SAMPLE | WINFLAG_BACKGROUND | WINFLAG_OBJECTNAME | WINFLAG_FRAME;
   {
     HourSource source;
-    Vip vip(16, 2000, source.track);
+    Vip vip(16, static_cast<int>(state.range(0)), source.track);
     LayoutProjektWindow(vip.p, 1920, 1080, nullptr);
     for (SampleInfo* t = GetTrack(vip.p, 0); t; t = NextEntry(t)) {
       ViewSection& s = t->si_Sections[0];
@@ -159,7 +160,7 @@ void BM_DrawSixteenVipTracksOfTwoThousandObjects(benchmark::State& state) {
   }
   FreeSampleBase();
 }
-BENCHMARK(BM_DrawSixteenVipTracksOfTwoThousandObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSixteenVipTracksOfObjects)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_DecayTrackMetersOfSixtyFourTracks(benchmark::State& state) {
   App();

@@ -8,6 +8,7 @@
 // track's own scale (8-bit and 16-bit integers, floats on the 24-bit scale);
 // the writer truncates toward zero and clips for integer tracks and stores
 // floats unclipped. ui thread.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,13 @@ class ChannelReader {
   float At(int64_t k) {
     if (k < lo_ || k >= hi_) Load(k);
     return buffer_[static_cast<size_t>(k - lo_)];
+  }
+  // The frames from k on that one chunk holds, as one array: *got of them
+  // (at least 1, at most count), loaded as At would load them.
+  const float* Run(int64_t k, int64_t count, int32_t* got) {
+    if (k < lo_ || k >= hi_) Load(k);
+    *got = static_cast<int32_t>(std::min(count, hi_ - k));
+    return buffer_.data() + (k - lo_);
   }
   // Frames k .. k + count - 1 (count up to kStreamChunk) as one array.
   const float* Span(int64_t k, int32_t count) {
@@ -59,6 +67,17 @@ class ChannelWriter {
   void Put(float v) {
     buffer_[static_cast<size_t>(used_++)] = v;
     if (used_ == kStreamChunk) Flush();
+  }
+  // n frames, stored as n calls of Put store them.
+  void Put(const float* v, int32_t n) {
+    while (n > 0) {
+      const int32_t m = std::min(n, kStreamChunk - used_);
+      std::copy(v, v + m, buffer_.data() + used_);
+      used_ += m;
+      v += m;
+      n -= m;
+      if (used_ == kStreamChunk) Flush();
+    }
   }
   // The next output frame goes to frame position + k.
   void Seek(int64_t k);

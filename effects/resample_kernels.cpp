@@ -176,8 +176,17 @@ struct SpliceStreams {
 
 void CopyFrames(SpliceStreams& st, int64_t from, int64_t count, bool fromSecond) {
   auto& readers = fromSecond ? st.second : st.first;
-  for (size_t c = 0; c < st.out.size(); ++c)
-    for (int64_t i = 0; i < count; ++i) st.out[c].Put(readers[c].At(from + i));
+  for (size_t c = 0; c < st.out.size(); ++c) {
+    ChannelReader& in = readers[c];
+    ChannelWriter& out = st.out[c];
+    // Chunk by chunk: a frame at a time, the copy is most of the stretch.
+    for (int64_t i = 0; i < count;) {
+      int32_t n = 0;
+      const float* v = in.Run(from + i, count - i, &n);
+      out.Put(v, n);
+      i += n;
+    }
+  }
 }
 
 // first at a fades out, second at b fades in, over count frames; the gains
@@ -186,17 +195,19 @@ void CrossFadeFrames(SpliceStreams& st, int64_t a, int64_t b, int64_t count) {
   if (count <= 0) return;
   const int64_t step = (int64_t{1} << 31) / count;
   for (size_t c = 0; c < st.out.size(); ++c) {
+    ChannelReader &first = st.first[c], &second = st.second[c];
+    ChannelWriter& out = st.out[c];
     int64_t gainA = int64_t{1} << 31, gainB = 0;
     for (int64_t i = 0; i < count; ++i) {
-      const float va = st.first[c].At(a + i), vb = st.second[c].At(b + i);
+      const float va = first.At(a + i), vb = second.At(b + i);
       if (st.bytes == 4) {
         const float wa = static_cast<float>(gainA / 65536) / 32768.0f;
         const float wb = static_cast<float>(gainB / 65536) / 32768.0f;
-        st.out[c].Put(va * wa + vb * wb);
+        out.Put(va * wa + vb * wb);
       } else {
         const int64_t v =
             (static_cast<int64_t>(va) * (gainA / 65536) + static_cast<int64_t>(vb) * (gainB / 65536)) >> 15;
-        st.out[c].Put(static_cast<float>(v));
+        out.Put(static_cast<float>(v));
       }
       gainA -= step;
       gainB += step;

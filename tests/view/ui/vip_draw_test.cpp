@@ -479,3 +479,54 @@ TEST_F(VipDrawTest, CursorShapesWithoutAButton) {
 }
 
 }  // namespace
+
+// A window zoomed out shows many objects in one pixel column: such a column
+// is drawn once, however many objects share it, and leaves the columns of the
+// wider objects around it as they were.
+TEST_F(VipDrawTest, ObjectsInsideOnePixelColumnDrawThatColumnOnce) {
+  ProjektInfo* p = MakeVip(1, 100000);
+  ASSERT_TRUE(p);
+  SampleInfo* t = GetTrack(p, 0);
+  ViewSection s = Section(100, 0, 100000);  // 250 samples a pixel
+  const int32_t column = SampleToX(&s, 30000);
+  ASSERT_EQ(SampleToX(&s, 30100), column);
+  auto wide = [&](int32_t pos, int32_t end, uint32_t flags) {
+    PlayListEntry* e = Add(t, pos, end, 0xC000, flags);
+    e->ple_FadeIn = e->ple_FadeOut = 2000;
+  };
+  // n objects 20 samples apart inside the column, each overlapping the
+  // next; every second one crossfades with the one before.
+  auto scene = [&](int n, bool marks) {
+    FreeEntryList(&t->si_Objects);
+    wide(0, 20000, 0);
+    for (int k = 0; k < n; k++) {
+      PlayListEntry* e = Add(t, 30000 + 20 * k, 30030 + 20 * k, 0xC000 - 0x800 * k, k % 2 ? PLE_CROSSFADE : 0);
+      e->ple_FadeIn = e->ple_FadeOut = 5;
+    }
+    wide(40000, 60000, PLE_CROSSFADE);
+    wide(55000, 80000, PLE_CROSSFADE);
+    image.fill(kGrey);
+    Draw(p, t, &s, marks);
+    return image;
+  };
+  auto columnOf = [&](const QImage& im) { return im.copy(column, 0, 1, im.height()); };
+  auto withoutColumn = [&](QImage im) {
+    for (int y = 0; y < im.height(); y++) im.setPixel(column, y, 0);
+    return im;
+  };
+  const QImage bare = scene(0, true), one = scene(1, true);
+  EXPECT_NE(columnOf(one), columnOf(bare));
+  for (int n = 1; n <= 4; n++) {
+    SCOPED_TRACE(n);
+    const QImage drawn = scene(n, true);
+    EXPECT_EQ(withoutColumn(drawn), withoutColumn(bare));
+    EXPECT_EQ(columnOf(drawn), columnOf(one));
+    // The redraw of the marks takes out exactly what the drawing inverted.
+    {
+      QPainter dc(&image);
+      RedrawObjectMarks(dc, p, t, &s);
+    }
+    const QImage unmarked = image;
+    EXPECT_EQ(unmarked, scene(n, false));
+  }
+}

@@ -83,6 +83,21 @@ void XorLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int32_t
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
     const int32_t w = image->width(), h = image->height();
+    if (x1 == x2) {
+      // Along one column (one row of a window drawn vertically): the same
+      // pixels as the walk, without its steps.
+      const int32_t from = y2 > y1 ? y1 : y2 + 1, end = y2 > y1 ? y2 : y1 + 1;
+      const int32_t across = vertical ? h : w, along = vertical ? w : h;
+      if (x1 < 0 || x1 >= across) return;
+      const int32_t first = std::max(from, 0), last = std::min(end, along);
+      if (vertical) {
+        QRgb* row = reinterpret_cast<QRgb*>(bits + x1 * stride);
+        for (int32_t i = first; i < last; i++) row[i] ^= 0x00FFFFFFu;
+      } else {
+        for (int32_t i = first; i < last; i++) reinterpret_cast<QRgb*>(bits + i * stride)[x1] ^= 0x00FFFFFFu;
+      }
+      return;
+    }
     Walk(x1, y1, x2, y2, [&](int32_t x, int32_t y, int32_t) {
       if (vertical) std::swap(x, y);
       if (x >= 0 && y >= 0 && x < w && y < h) reinterpret_cast<QRgb*>(bits + y * stride)[x] ^= 0x00FFFFFFu;

@@ -74,6 +74,171 @@ void XorPolyline(QPainter& dc, const ProjektInfo* p, const QPoint* pts, int n) {
 }
 void XorSlope(QPainter& dc, const ProjektInfo* p, const Slope& sl) { XorPolyline(dc, p, sl.points, sl.count); }
 
+// The rows of a track section's axis that the marks of its objects use. The
+// row of the last volume asked for is kept: a track's objects mostly share one.
+struct Axis {
+  const ViewSection* s;
+  SampleInfo* tr;
+  int32_t bottom, frameBottom;
+  int32_t volume = 0, volumeY = 0;
+  bool known = false;
+  Axis(const ViewSection* section, SampleInfo* track)
+      : s(section), tr(track), bottom(Bottom(section)), frameBottom(ValueToY(section, section->vs_MinValue) + 1) {}
+  // Whether a position falls in column x. The positions found in one column
+  // are kept: any position between two of them falls in it too.
+  bool InColumn(int64_t position, int32_t x) {
+    if (column_ == x && position >= first_ && position <= last_) return true;
+    if (X(s, position) != x) return false;
+    if (column_ != x) {
+      column_ = x;
+      first_ = last_ = position;
+    }
+    first_ = std::min(first_, position);
+    last_ = std::max(last_, position);
+    return true;
+  }
+  int32_t VolumeY(const PlayListEntry* e) {
+    const int32_t v = ObjectVolumeValue(tr, e);
+    if (!known || v != volume) {
+      volume = v;
+      volumeY = ValueToY(s, v);
+      known = true;
+    }
+    return volumeY;
+  }
+
+ private:
+  int32_t column_ = INT32_MIN;
+  int64_t first_ = 0, last_ = 0;
+};
+
+// One fade slope of an object: a fade-out of length `length` ending at `at`,
+// or a fade-in of length `length` from `at`, with the rows of its volume
+// line and of the bottom.
+struct Fade {
+  bool out;
+  int64_t at, length;
+  int32_t yv, yb;
+  Slope Line(const ViewSection* s) const {
+    return out ? FadeOutSlope(s, at, length, yv, yb) : FadeInSlope(s, at, length, yv, yb);
+  }
+};
+
+// The inverted fade slopes of an object, in the order they are drawn. A
+// crossfade's fade-out is drawn with the later object, so each pair is drawn once.
+template <typename Fn>
+void ForEachFade(Axis& axis, PlayListEntry* e, int following, Fn&& fn) {
+  if (!(axis.tr->si_TrackFlags & TRK_SHOWOBJFADES)) return;
+  const int32_t yv = axis.VolumeY(e), yb = axis.bottom;
+  PlayListEntry* next = Successor(e);
+  const int64_t F = e->ple_EffFadeOut, I = e->ple_EffFadeIn;
+  if (F != 0 && (following || !next || !(next->ple_Flags & PLE_CROSSFADE) || next->ple_Position >= e->ple_EndPosition))
+    fn(Fade{true, e->ple_EffEnd, F, yv, yb});
+  if (I != 0 && !following) fn(Fade{false, e->ple_Position, I, yv, yb});
+  if (!following)
+    if (PlayListEntry* prev = CrossfadePredecessor(e)) ForEachFade(axis, prev, 1, fn);
+}
+
+void XorFadeLines(QPainter& dc, const ProjektInfo* p, Axis& axis, PlayListEntry* e, int following) {
+  ForEachFade(axis, e, following, [&](const Fade& f) { XorSlope(dc, p, f.Line(axis.s)); });
+}
+
+// Closed pixel rows of one column; empty while lo > hi.
+struct Rows {
+  int32_t lo = 1, hi = 0;
+  bool Empty() const { return lo > hi; }
+  // Widens by [a, b] when the two meet or touch, so that the rows stay one
+  // stroke; false (and unchanged) when they lie apart.
+  bool Join(int32_t a, int32_t b) {
+    if (a > b) return true;
+    if (Empty()) {
+      lo = a;
+      hi = b;
+      return true;
+    }
+    if (a > hi + 1 || b < lo - 1) return false;
+    lo = std::min(lo, a);
+    hi = std::max(hi, b);
+    return true;
+  }
+  bool Join(const Rows& r) { return r.Empty() || Join(r.lo, r.hi); }
+};
+
+// What an object lying inside a single pixel column draws there: its frame
+// (black over the rows from its volume line to the bottom) and its fade slopes.
+struct ColumnPart {
+  int32_t x = 0;
+  Rows frame, marks;
+};
+
+// An object whose start and visible end fall in the same column inside the
+// span shows no picture and no text, only that column of its frame and
+// slopes. False for an object with more to show (a hotspot, loop passes,
+// handles, a lock stroke, a slope that leaves the column): it is drawn on its own.
+bool InsideOneColumn(Axis& axis, PlayListEntry* e, bool marks, ColumnPart& part) {
+  const ViewSection* s = axis.s;
+  const int64_t pos = e->ple_Position, visEnd = VisibleEnd(e);
+  if (pos < s->vs_StartSample || visEnd <= s->vs_StartSample || visEnd > s->vs_EndSample || visEnd < pos) return false;
+  if (e->ple_Hotspot || (e->ple_Flags & (PLE_LOOP | PLE_SELECTED | PLE_LOCKED))) return false;
+  const int32_t x = X(s, visEnd);
+  if (!axis.InColumn(visEnd, x) || !axis.InColumn(pos, x)) return false;
+  part = ColumnPart{};
+  part.x = x;
+  const int32_t yv = axis.VolumeY(e), yb = axis.frameBottom;
+  part.frame.Join(std::min(yv, yb), std::max(yv, yb));
+  if (!marks || !(e->ple_FadeIn || e->ple_FadeOut)) return true;
+  bool inside = true;
+  ForEachFade(axis, e, 0, [&](const Fade& f) {
+    // Both ends inside the span and in the column: the slope is the column's
+    // rows between them (no edge cuts it).
+    const int64_t from = f.out ? f.at - f.length : f.at + f.length;
+    if (!inside || std::min(f.at, from) < s->vs_StartSample || std::max(f.at, from) > s->vs_EndSample ||
+        !axis.InColumn(f.at, x) || !axis.InColumn(from, x)) {
+      inside = false;
+      return;
+    }
+    // Drawn from the bottom up for a fade-out, down to it for a fade-in; an
+    // inverted line leaves out its end point.
+    const int32_t y0 = f.out ? f.yb + 1 : f.yv, y1 = f.out ? f.yv : f.yb + 1;
+    if (!(y1 > y0 ? part.marks.Join(y0, y1 - 1) : part.marks.Join(y1 + 1, y0))) inside = false;
+  });
+  return inside;
+}
+
+// Consecutive objects inside one column drawn as that column once: the black
+// of their frames over every row one of them covers, then their slopes
+// inverted once over every row one of them covers. Drawn one by one, the
+// thousands of objects that share the columns of a window zoomed out would
+// each stroke the same pixels, and inverted slopes drawn an even number of
+// times would cancel.
+class ColumnRun {
+ public:
+  // False when the part cannot join the run (another column, rows apart):
+  // the run is to be drawn first.
+  bool Add(const ColumnPart& part) {
+    if (!open_) {
+      run_ = part;
+      open_ = true;
+      return true;
+    }
+    if (part.x != run_.x) return false;
+    ColumnPart joined = run_;
+    if (!joined.frame.Join(part.frame) || !joined.marks.Join(part.marks)) return false;
+    run_ = joined;
+    return true;
+  }
+  void Draw(QPainter& dc, const ProjektInfo* p, bool frame) {
+    if (!open_) return;
+    open_ = false;
+    if (frame && !run_.frame.Empty()) FastLine(dc, p, run_.x, run_.frame.lo, run_.x, run_.frame.hi + 1, qRgb(0, 0, 0));
+    if (!run_.marks.Empty()) XorLine(dc, p, run_.x, run_.marks.lo, run_.x, run_.marks.hi + 1);
+  }
+
+ private:
+  ColumnPart run_;
+  bool open_ = false;
+};
+
 // A closed outline: bottom, fade-out slope, volume line, fade-in slope.
 void XorOutline(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s, PlayListEntry* e, int64_t end,
                 int64_t fadeOut, int64_t fadeIn) {
@@ -161,16 +326,8 @@ void DrawObjectFrame(QPainter& dc, ProjektInfo* p, const ViewSection* s, int32_t
 
 void DrawFadeLines(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s, PlayListEntry* e,
                    int following) {
-  if (!(tr->si_TrackFlags & TRK_SHOWOBJFADES)) return;
-  const int32_t yv = ValueToY(s, ObjectVolumeValue(tr, e)), yb = Bottom(s);
-  PlayListEntry* next = Successor(e);
-  const int64_t F = e->ple_EffFadeOut, I = e->ple_EffFadeIn;
-  // A crossfade's fade-out is drawn with the later object, so each pair is drawn once.
-  if (F != 0 && (following || !next || !(next->ple_Flags & PLE_CROSSFADE) || next->ple_Position >= e->ple_EndPosition))
-    XorSlope(dc, p, FadeOutSlope(s, e->ple_EffEnd, F, yv, yb));
-  if (I != 0 && !following) XorSlope(dc, p, FadeInSlope(s, e->ple_Position, I, yv, yb));
-  if (!following)
-    if (PlayListEntry* prev = CrossfadePredecessor(e)) DrawFadeLines(dc, p, tr, s, prev, 1);
+  Axis axis(s, tr);
+  XorFadeLines(dc, p, axis, e, following);
 }
 
 void XorObjectHandles(QPainter& dc, ProjektInfo* p, SampleInfo* tr, PlayListEntry* e, const ViewSection* s) {
@@ -232,6 +389,8 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
     temp.pi_Kind = PROJEKT_PHYSICAL;
     temp.pi_RangeInfo.ri_Left = -1;
     const int32_t sectionBottom = s->vs_Y + s->vs_Height;
+    Axis axis(s, tr);
+    ColumnRun run;
     int64_t i = 0;
     for (auto* e = FirstEntry<PlayListEntry>(&tr->si_Objects.list); e; e = NextEntry(e), i++) {
       PlayListEntry* next = Successor(e);
@@ -241,7 +400,14 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
         if (slotWidth <= 0 || i < s->vs_StartSample || i >= s->vs_EndSample) continue;
       } else if (endPos <= s->vs_StartSample || pos >= s->vs_EndSample) {
         continue;
+      } else if (ColumnPart part; InsideOneColumn(axis, e, marks, part)) {
+        if (!run.Add(part)) {
+          run.Draw(dc, p, true);
+          run.Add(part);
+        }
+        continue;
       }
+      run.Draw(dc, p, true);
       const int64_t visEnd = VisibleEnd(e);
       const int32_t volume = ObjectVolumeValue(tr, e);
       ViewSection pic = *s;
@@ -296,7 +462,7 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
       }
       if (texts) DrawTexts(dc, p, s, e, slotMode ? pic.vs_X : X(s, pos), X(s, visEnd), slotMode, slotWidth);
       if (marks) {
-        if (e->ple_FadeIn || e->ple_FadeOut) DrawFadeLines(dc, p, tr, s, e, 0);
+        if (e->ple_FadeIn || e->ple_FadeOut) XorFadeLines(dc, p, axis, e, 0);
         if (e->ple_Flags & PLE_SELECTED) {
           XorObjectHandles(dc, p, tr, e, s);
           e->ple_Flags |= PLE_HANDLESSHOWN;
@@ -307,6 +473,7 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
         }
       }
     }
+    run.Draw(dc, p, true);
   }
   if (p->pi_ShowGrid) DrawGridOn(dc, p, s, 1, ruler);
   CommitViewSection(s);
@@ -314,12 +481,25 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
 
 void RedrawObjectMarks(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s) {
   CalcObjectFades(p, tr);
+  // The columns of objects inside one are inverted as the track's drawing inverted them.
+  const bool slotMode = DrawModeWord(p) & WINFLAG_SLOTS;
+  Axis axis(s, tr);
+  ColumnRun run;
   for (auto* e = FirstEntry<PlayListEntry>(&tr->si_Objects.list); e; e = NextEntry(e)) {
     if (e->ple_EndPosition <= s->vs_StartSample || e->ple_Position >= s->vs_EndSample) continue;
-    if (e->ple_FadeIn || e->ple_FadeOut) DrawFadeLines(dc, p, tr, s, e, 0);
+    if (ColumnPart part; !slotMode && InsideOneColumn(axis, e, true, part)) {
+      if (!run.Add(part)) {
+        run.Draw(dc, p, false);
+        run.Add(part);
+      }
+      continue;
+    }
+    run.Draw(dc, p, false);
+    if (e->ple_FadeIn || e->ple_FadeOut) XorFadeLines(dc, p, axis, e, 0);
     if (e->ple_Flags & PLE_SELECTED) XorObjectHandles(dc, p, tr, e, s);
     if (e->ple_Flags & PLE_LOCKED) XorObjectLockMark(dc, p, e, s);
   }
+  run.Draw(dc, p, false);
 }
 
 void DrawObjectHandlesOn(QPainter& dc, ProjektInfo* p) {
