@@ -10,6 +10,7 @@
 #include "shell/services/projekt_keys.h"
 #include "shell/services/shortcuts.h"
 #include "shell/services/transport.h"
+#include "view/ui/print.h"
 #include "view/ui/widget.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/popup_menus.h"
@@ -54,6 +55,9 @@ void FillViewCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32876, [p](int) { RecallLastRange(p); });
   t.On(32809, [p](int) { NewObjectCommand(p); }, NeedsArea("project operations"));
   t.On(32980, [](int) { CloseAllProjekts(); });
+  t.On(57607, [p](int) {
+    if (CTevMDIChildWnd* w = CMainFrame::WindowOf(p)) PrintProjektView(p, w->View());
+  });
   t.On(32842, [p](int) { StoreCursorOther(p); }, NeedsArea("name dialogs"));
   t.On(32830, [p](int) { StoreRangeOther(p); }, NeedsArea("name dialogs"));
   t.On(32931, [](int) { ChooseViewColor(0); });
