@@ -15,6 +15,7 @@
 #include "model/project/reserved_projekts.h"
 #include "model/soundfile/wavchunks.h"
 #include "model/store/sample.h"
+#include "model/store/write_failure.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "platform/file/file.h"
@@ -157,6 +158,7 @@ CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
   if (IsHDProjekt(p)) {
     // The file is written while the window still exists, so that a failure
     // can keep the project open instead of being lost on the way out.
+    StoreWriteFailureAtClose closing;
     if (!(p->pi_Flags & PIF_READONLY) && !ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current))
       return CloseAnswer::RefusedSaveFailed;
     return CloseAnswer::Close;

@@ -15,3 +15,19 @@ bool StoreWriteFailed();
 void ClearStoreWriteFailure();
 // Called at the first failure (the shell stops its long operation there).
 void SetStoreWriteFailureListener(void (*listener)());
+
+// While one lives, a failed write belongs to the close of a project, not to
+// an operation: nothing is taken back there and no operation is stopped;
+// the project stays open with what it holds, and the box says so. A failure
+// noted before it neither hides the close's own nor is cleared by it.
+class StoreWriteFailureAtClose {
+ public:
+  StoreWriteFailureAtClose();
+  ~StoreWriteFailureAtClose();
+  StoreWriteFailureAtClose(const StoreWriteFailureAtClose&) = delete;
+  StoreWriteFailureAtClose& operator=(const StoreWriteFailureAtClose&) = delete;
+
+ private:
+  bool failedBefore_;
+  bool closingBefore_;
+};

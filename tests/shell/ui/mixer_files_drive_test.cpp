@@ -58,6 +58,7 @@
 #include "platform/audio/null_device.h"
 #include "platform/audio/wavfile.h"
 #include "platform/file/file.h"
+#include "platform/file/instrument_modes.h"
 #include "platform/msg/msg.h"
 #include "platform/profile/profile.h"
 #include "shell/app.h"
@@ -851,6 +852,69 @@ TEST_F(MixerFilesDriveTest, MixToFileOnAFullDiskSaysSoAndStops) {
   EXPECT_EQ(IsPlaying, 0);
   ASSERT_EQ(user.messages.size(), said + 1);
   EXPECT_EQ(user.messages.back().rfind("Write error in File ", 0), 0u) << user.messages.back();
+}
+
+// A target whose disk filled while the mix was written, closed while the
+// disk is still full: its close cannot write what it holds, so it stays open
+// and says which file and why each time, without claiming an operation was
+// taken back. Once the disk has room the close keeps what the target held.
+TEST_F(MixerFilesDriveTest, ATargetClosedOnAFullDiskStaysOpenAndSaysWhy) {
+  const int32_t frames = 20000;
+  ProjektInfo* pa = OpenDocumentFile(Wave("src.wav", frames, 9, 0));
+  ASSERT_NE(pa, nullptr);
+  ASSERT_NE(MakeVip(4, {pa}, frames), nullptr);
+  frame->ExecuteCommand(kMixer);
+  QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  user.names.push_back((dir / "take.wav").string());
+  MixerWindow()->Button(467)->click();
+  MixerWindow()->Button(469)->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(vip->pi_Flags & PIF_MIXTOFILE);
+  FileInstrumentation full;
+  full.failWritesAfterBytes = 3 * 4096;
+  SetFullDiskTakesOverwrites(true);
+  SetFileInstrumentation(&full);
+  struct Room {
+    ~Room() {
+      SetFileInstrumentation(nullptr);
+      SetFullDiskTakesOverwrites(false);
+    }
+  } room;
+  ASSERT_NO_FATAL_FAILURE(PlayOnce());
+  ProjektInfo* target = nullptr;
+  for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+    if (p->pi_Name == "take.HDP") target = p;
+  ASSERT_NE(target, nullptr);
+  const std::vector<int16_t> mix = Samples(target, 0);
+  ASSERT_FALSE(mix.empty());
+  // Each try says so, the second as the first.
+  for (int attempt = 0; attempt < 2; attempt++) {
+    const size_t before = user.messages.size();
+    CMainFrame::WindowOf(target)->close();
+    QApplication::processEvents();
+    ASSERT_EQ(user.messages.size(), before + 1) << ::testing::PrintToString(user.messages);
+    const std::string& told = user.messages.back();
+    EXPECT_NE(told.find((dir / "take.").string()), std::string::npos) << told;
+    EXPECT_NE(told.find("No space left on device"), std::string::npos) << told;
+    EXPECT_EQ(told.find("taken back"), std::string::npos) << told;
+    EXPECT_NE(told.find("stays open"), std::string::npos) << told;
+    ASSERT_TRUE(IsProjektListed(target));
+    ASSERT_NE(CMainFrame::WindowOf(target), nullptr);
+  }
+  EXPECT_EQ(IsPlaying, 0);
+
+  // Room again: the close goes through without a word, and the files hold
+  // the mix the open target held.
+  SetFileInstrumentation(nullptr);
+  const size_t said = user.messages.size();
+  CMainFrame::WindowOf(target)->close();
+  QApplication::processEvents();
+  EXPECT_EQ(user.messages.size(), said) << ::testing::PrintToString(user.messages);
+  ASSERT_FALSE(IsProjektListed(target));
+  ProjektInfo* reopened = OpenDocumentFile((dir / "take.HDP").string());
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(Samples(reopened, 0), mix);
 }
 
 // A fader move written by ear while the VIP plays: pulled to the bottom,
