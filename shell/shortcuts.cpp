@@ -6,6 +6,7 @@
 
 #include "model/store/vpointer.h"
 #include "platform/profile/profile.h"
+#include "res/strings.h"
 
 namespace {
 
@@ -151,6 +152,14 @@ std::string MenuTextWithShortcuts(std::string_view text, const std::vector<Accel
     out += ShortcutText(e);
     first = false;
   }
+  return out;
+}
+
+std::string CommandHelpText(int id, std::string_view name, const std::vector<AccelEntry>& table) {
+  const std::string_view prompt = ResText(id);
+  std::string out(prompt.empty() ? name : prompt.substr(0, prompt.find('\n')));
+  const std::string keys = MenuTextWithShortcuts("", table, id);
+  if (!keys.empty()) out += "\nKeys: " + keys.substr(1);
   return out;
 }
 

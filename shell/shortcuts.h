@@ -31,6 +31,11 @@ std::string ShortcutText(const AccelEntry& entry);
 // command in table order joined by ", " (nothing after the text without any).
 std::string MenuTextWithShortcuts(std::string_view text, const std::vector<AccelEntry>& table,
                                   int id);
+// What context help tells of a command's control: the command's prompt when
+// the string table holds one (its status part, up to the first line break),
+// else the control's own name; then "Keys: " and the command's shortcuts in
+// table order, on a line of its own, when the table has any.
+std::string CommandHelpText(int id, std::string_view name, const std::vector<AccelEntry>& table);
 // The entry of a hot key: key code and the control's modifiers, always a
 // virtual key that does not invert the menu.
 AccelEntry HotKeyEntry(uint16_t key, bool shift, bool control, bool alt, int cmd);

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWheelEvent>
+#include <QWhatsThis>
 #include <QWindow>
 #include <algorithm>
 #include <functional>
@@ -366,6 +367,9 @@ void CMainFrame::FillFrameCommands() {
   t.On(33057, [](int) { RunSystemInformation(); });
   t.On(33232, [](int) { RunTipOfTheDay(); });
   t.On(290, [](int) { ShowPlaybackCaps(); });
+  // Context Help: the next click on a button or menu item names its command
+  // and keys instead of running it (Esc leaves).
+  t.On(57669, [](int) { QWhatsThis::enterWhatsThisMode(); });
   t.On(33271, [](int) { ToggleMixerWindow(); }, [](CmdUI& ui) { ui.SetCheck(IsMixerOpen(0) != 0 ? 1 : 0); });
   // Window > Iconise all / Hide all physical Projects: the VIPs stay in view.
   const auto physicalWindows = [](auto act) {
@@ -473,13 +477,21 @@ void CMainFrame::WriteMenuShortcuts() {
         continue;
       }
       if (!a->data().isValid()) continue;
-      const std::string text = MenuTextWithShortcuts(a->text().toStdString(), accelerators_,
-                                                     a->data().toInt());
+      const int id = a->data().toInt();
+      const std::string text = MenuTextWithShortcuts(a->text().toStdString(), accelerators_, id);
       a->setText(QString::fromStdString(text));
+      std::string name = text.substr(0, text.find('\t'));
+      if (const size_t amp = name.find('&'); amp != std::string::npos) name.erase(amp, 1);
+      a->setWhatsThis(QString::fromStdString(CommandHelpText(id, name, accelerators_)));
     }
   };
   for (QAction* top : menuBar()->actions())
     if (top->menu()) rewrite(top->menu(), 1);
+  // The buttons made from the bar actions take the texts along.
+  for (QAction* a : barActions_) {
+    const int id = a->data().toInt();
+    a->setWhatsThis(QString::fromStdString(CommandHelpText(id, ToolButtonName(id), accelerators_)));
+  }
 }
 
 std::vector<MenuNode> CMainFrame::MenuTree() const {

@@ -127,7 +127,8 @@ class CMainFrame : public QMainWindow {
   // The live key table (the default table until shortcuts are loaded).
   std::vector<AccelEntry>& Accelerators() { return accelerators_; }
   // The table becomes the live one and every item of the menu shown names
-  // its keys after a tab ("Save Project\tS, Ctrl+S").
+  // its keys after a tab ("Save Project\tS, Ctrl+S"); the context help of
+  // the items and the bar buttons names them too.
   void ApplyAccelerators(std::vector<AccelEntry> table);
   // The menu shown, as the shortcut editor lists it.
   std::vector<MenuNode> MenuTree() const;

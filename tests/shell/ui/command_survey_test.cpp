@@ -95,7 +95,6 @@ const std::set<int> kNothingByDesign = {
     33173,         // CD > Make CD (use original files)
     33149,         // CD > Load Wave in VIP
     33294,         // CD > Fast File System
-    57669,         // Context Help (the Work bar's button, Shift+F1): no context-help mode
     59396,         // View > Realtimebar: no bar behind it
     33342,         // Window > ADAT Bar: no bar behind it, trimmed from the menu
     33015,         // Ctrl+Shift+Delete: a key of no command
