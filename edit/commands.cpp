@@ -204,10 +204,11 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32994, [p](int) { BuildLoopObject(p); }, [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
   // The object editors, fades and original positions (and Edit > Crossfade).
   FillVipEditorCommands(p, t);
-  // The colour pop-up: twenty colours, and the switch between foreground and
-  // background.
+  // The colour pop-up: twenty colours for the selected objects (greyed
+  // without one), and the switch between foreground and background.
   for (int i = 0; i < 20; ++i)
-    t.On(33110 + i, [p, i](int) { ColourSelectedObjects(p, ObjectCommandColour(i)); });
+    t.On(33110 + i, [p, i](int) { ColourSelectedObjects(p, ObjectCommandColour(i)); },
+         [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
   t.On(33131, [](int) { ColourTargetForeground() = !ColourTargetForeground(); },
        [](CmdUI& ui) { ui.SetCheck(ColourTargetForeground() ? 1 : 0); });
   // Range > Range Length to > 1, 2, 4, 8, 16 Beats.
