@@ -159,11 +159,19 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   for (const auto& [id, kinds, times, run] :
        {std::tuple{32924, kBoth, false, &RunRangeManager}, std::tuple{32923, kBoth, false, &RunCursorManager},
         std::tuple{33382, kBoth, false, &RunCursorManager}, std::tuple{33070, kPhysical, false, &SetCursorsOnSilence},
-        std::tuple{33023, kVirtual, true, +[](ProjektInfo* q) { DuplicateObjectsMultiple(q); }},
         std::tuple{33061, kVirtual, false, +[](ProjektInfo*) { RunObjectLockDefinition(); }},
-        std::tuple{33144, kVirtual, true, +[](ProjektInfo* q) { MoveObjectsTo(q); }},
         std::tuple{33159, kBoth, true, &RunSetPauseLength}})
     t.On(id, [p, run = run](int) { run(p); }, ready(kinds, times));
+  // Multiple copies and Move Objects work on the selected objects: greyed
+  // without one, as their windows are until they exist.
+  for (const auto& [id, run] : {std::pair{33023, +[](ProjektInfo* q) { DuplicateObjectsMultiple(q); }},
+                                std::pair{33144, +[](ProjektInfo* q) { MoveObjectsTo(q); }}})
+    t.On(id, [p, run = run](int) { run(p); }, [p](CmdUI& ui) {
+      if (p->pi_Kind == PROJEKT_VIRTUAL && service::IsInstalled(EditObjectDialogs::kArea))
+        UpdateSelectedObjects(p, ui);
+      else
+        ui.Enable(false);
+    });
   // Special > Append Projects: the next project activated is appended.
   Add(t, p, 33058, kBoth, StartAppendProjekt);
   // Object menu: what works on the selected objects waits for a selection.
