@@ -159,11 +159,19 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   for (const auto& [id, kinds, times, run] :
        {std::tuple{32924, kBoth, false, &RunRangeManager}, std::tuple{32923, kBoth, false, &RunCursorManager},
         std::tuple{33382, kBoth, false, &RunCursorManager}, std::tuple{33070, kPhysical, false, &SetCursorsOnSilence},
-        std::tuple{33023, kVirtual, true, +[](ProjektInfo* q) { DuplicateObjectsMultiple(q); }},
         std::tuple{33061, kVirtual, false, +[](ProjektInfo*) { RunObjectLockDefinition(); }},
-        std::tuple{33144, kVirtual, true, +[](ProjektInfo* q) { MoveObjectsTo(q); }},
         std::tuple{33159, kBoth, true, &RunSetPauseLength}})
     t.On(id, [p, run = run](int) { run(p); }, ready(kinds, times));
+  // Multiple copies and Move Objects work on the selected objects: greyed
+  // without one, as their windows are until they exist.
+  for (const auto& [id, run] : {std::pair{33023, +[](ProjektInfo* q) { DuplicateObjectsMultiple(q); }},
+                                std::pair{33144, +[](ProjektInfo* q) { MoveObjectsTo(q); }}})
+    t.On(id, [p, run = run](int) { run(p); }, [p](CmdUI& ui) {
+      if (p->pi_Kind == PROJEKT_VIRTUAL && service::IsInstalled(EditObjectDialogs::kArea))
+        UpdateSelectedObjects(p, ui);
+      else
+        ui.Enable(false);
+    });
   // Special > Append Projects: the next project activated is appended.
   Add(t, p, 33058, kBoth, StartAppendProjekt);
   // Object menu: what works on the selected objects waits for a selection.
@@ -204,10 +212,11 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   t.On(32994, [p](int) { BuildLoopObject(p); }, [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
   // The object editors, fades and original positions (and Edit > Crossfade).
   FillVipEditorCommands(p, t);
-  // The colour pop-up: twenty colours, and the switch between foreground and
-  // background.
+  // The colour pop-up: twenty colours for the selected objects (greyed
+  // without one), and the switch between foreground and background.
   for (int i = 0; i < 20; ++i)
-    t.On(33110 + i, [p, i](int) { ColourSelectedObjects(p, ObjectCommandColour(i)); });
+    t.On(33110 + i, [p, i](int) { ColourSelectedObjects(p, ObjectCommandColour(i)); },
+         [p](CmdUI& ui) { UpdateSelectedObjects(p, ui); });
   t.On(33131, [](int) { ColourTargetForeground() = !ColourTargetForeground(); },
        [](CmdUI& ui) { ui.SetCheck(ColourTargetForeground() ? 1 : 0); });
   // Range > Range Length to > 1, 2, 4, 8, 16 Beats.

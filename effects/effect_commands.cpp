@@ -71,8 +71,9 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
   Effect(t, p, 33277, FX_ROOMSIM, true, false, EffectRoomDialogs::kArea);
   // The plug-in host gives its row only while its dialog is there.
   Effect(t, p, 33368, FX_PLUGIN, false, false, EffectsPlugIns::kArea);
-  // Normalize Object (virt.): a VIP's objects get their volumes, a physical
-  // project is normalized like Normalize File.
+  // Normalize Object (virt.): a VIP's selected objects get their volumes
+  // (greyed without one), a physical project is normalized like Normalize
+  // File.
   if (FindEffectRow(FX_NORMALIZE))
     t.On(
         33266,
@@ -83,7 +84,12 @@ void effects::FillEffectCommands(ProjektInfo* p, CommandTable& t) {
             ApplyEffect(p, FX_NORMALIZE);
           Focus(p);
         },
-        [p](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL || DialogsReady()); });
+        [p](CmdUI& ui) {
+          if (p->pi_Kind == PROJEKT_VIRTUAL)
+            UpdateSelectedObjects(p, ui);
+          else
+            ui.Enable(DialogsReady());
+        });
   t.On(
       33279, [p](int) { RunWaveformGenerator(p); },
       [p](CmdUI& ui) {

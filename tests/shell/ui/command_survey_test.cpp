@@ -1,11 +1,17 @@
 // Every menu item and tool-bar button of the real program, with only the
 // areas that are built installed: each is greyed, or it runs a handler that
-// reaches no default of an area that is not there (a control that is enabled
-// and silently does nothing would be a lie to the user).
+// reaches no default of an area that is not there and leaves a trace, a word
+// to the user or a change of what the program holds (a control that is
+// enabled and silently does nothing would be a lie to the user).
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolBar>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +21,7 @@
 #include "engine/playcontrol.h"
 #include "engine/playunit.h"
 #include "model/base/pools.h"
+#include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
@@ -30,6 +37,7 @@
 #include "shell/tev4doc.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/qt_services.h"
+#include "shell/ui/status_bar.h"
 #include "tests/shell/ui/drive_support.h"
 #include "view/services/track_headers.h"
 #include "tests/support/core_fixture.h"
@@ -37,7 +45,9 @@
 
 namespace {
 
-enum class Scene { NoProject, RamWithRange, VipWithObject };
+// A VIP's window with one object selected, or with the same object left
+// unselected (where the commands on selected objects refuse).
+enum class Scene { NoProject, RamWithRange, VipWithObject, VipNothingSelected };
 
 // Commands that end the run itself are left out of the survey: what they do
 // is the shell's own and tested where the close order is.
@@ -107,6 +117,122 @@ const std::set<int> kNothingByDesign = {
     33332, 33333, 33347, 33348, 33349, 33350, 33351, 33352, 33353, 33354,
 };
 
+// A running hash (FNV-1a) of the words and texts it is given.
+class Fingerprint {
+ public:
+  template <typename T>
+    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+  Fingerprint& operator<<(T v) {
+    return Bytes(&v, sizeof v);
+  }
+  Fingerprint& operator<<(const std::string& s) {
+    *this << s.size();
+    return Bytes(s.data(), s.size());
+  }
+  Fingerprint& operator<<(const QString& s) { return *this << s.toStdString(); }
+  Fingerprint& operator<<(const QRect& r) { return *this << r.x() << r.y() << r.width() << r.height(); }
+  Fingerprint& Text(const char* s, size_t size) { return *this << std::string(s, strnlen(s, size)); }
+  uint64_t Value() const { return value_; }
+
+ private:
+  Fingerprint& Bytes(const void* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) value_ = (value_ ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    return *this;
+  }
+  uint64_t value_ = 14695981039346656037ull;
+};
+
+void Add(Fingerprint& f, const PlayListEntry& e) {
+  f << e.ple_StartSample << e.ple_EndSample << e.ple_Position << e.ple_EndPosition << e.ple_LevelLow
+    << e.ple_LevelHigh << e.ple_Hotspot << e.ple_ForeColor << e.ple_BackColor << e.ple_Flags << e.ple_Group
+    << e.ple_FadeIn << e.ple_FadeOut << e.ple_Volume << e.ple_TakeTime << e.ple_LoopStart << e.ple_LoopEnd
+    << e.ple_FadeCurveState << e.ple_FadeInCurve << e.ple_FadeOutCurve << e.ple_PointFactor << e.ple_OrgTrack
+    << e.ple_OrgPosition << reinterpret_cast<uintptr_t>(e.ple_Sample);
+  f.Text(e.ple_Name, kPleNameSize).Text(e.ple_ISRC, kPleISRCSize);
+}
+
+void Add(Fingerprint& f, CountedList& list) {
+  f << list.count;
+  for (auto* e = FirstEntry<PlayListEntry>(&list.list); e; e = NextEntry(e)) Add(f, *e);
+}
+
+void Add(Fingerprint& f, const ViewSection& v) {
+  f << v.vs_MaxValue << v.vs_MinValue << v.vs_StartSample << v.vs_EndSample << v.vs_WaveZoom << v.vs_Active;
+}
+
+// What a user could see or keep of a project: its form, its changes and undo
+// levels, its marks and selection, its views, its tracks with their objects
+// and mixer settings.
+void Add(Fingerprint& f, ProjektInfo& p) {
+  f << reinterpret_cast<uintptr_t>(&p) << p.pi_Name << p.pi_Directory << p.pi_Size << p.pi_Bits << p.pi_Kind
+    << p.pi_Mode << p.pi_Rate << p.pi_Flags << p.pi_UndoList.count << p.pi_UndoPosition << p.pi_UndoPending
+    << p.pi_Displays << p.pi_ActiveDisplay << p.pi_DisplayMode << p.pi_ShowGrid << p.pi_FullHeightRange
+    << p.pi_BarNumerator << p.pi_BarDenominator << p.pi_Tempo << p.pi_TicksPerBeat << p.pi_SnapOn
+    << p.pi_SnapMode << p.pi_Unit << p.ProjektSaved << p.pi_Changes << p.pi_HasFile << p.pi_VideoFlags
+    << p.pi_FirstRecordTrack << p.pi_CardMode << p.pi_VIPType << p.pi_MixHeadroom << p.pi_AutoCrossfade
+    << p.pi_MixerStartTrack << p.pi_CDFirstTrack << p.pi_CDCatalog << p.pi_CDTitle << p.pi_GridOffset
+    << p.pi_PlayOptions << p.pi_AviFileName << p.pi_VideoOffset << p.pi_DitherMode
+    << reinterpret_cast<uintptr_t>(p.pi_CurrentRange) << reinterpret_cast<uintptr_t>(p.pi_CurrentCursor)
+    << p.pi_MixMaster.mm_Flags << p.pi_MixMaster.mm_GainL << p.pi_MixMaster.mm_GainR << p.pi_MixMaster.mm_Width;
+  for (const RangeInfo* r : {&p.pi_RangeInfo, &p.pi_PrevRangeInfo})
+    f << r->ri_Left << r->ri_Right << r->ri_Upper << r->ri_Lower << r->ri_StartChannel << r->ri_EndChannel;
+  for (int d = 0; d < kDisplays; ++d) f << p.pi_VisibleStartChannels[d] << p.pi_VisibleEndChannels[d];
+  for (const ViewMemory* bank : {p.pi_ViewMemS, p.pi_ViewMemZ})
+    for (int m = 0; m < kViewMemories; ++m) {
+      f << bank[m].vm_DisplayCount;
+      for (const ViewMemoryDisplay& d : bank[m].vm_Displays) f << d.vm_Upper << d.vm_Lower << d.vm_Start << d.vm_End;
+    }
+  for (const ViewSection& v : p.pi_SectionBars) Add(f, v);
+  for (const std::string& text : p.pi_InfoTexts) f << text;
+  Add(f, p.pi_Ranges);
+  Add(f, p.pi_Cursors);
+  f << p.pi_Tracks.count;
+  for (auto* t = FirstEntry<SampleInfo>(&p.pi_Tracks.list); t; t = NextEntry(t)) {
+    f << reinterpret_cast<uintptr_t>(t) << t->si_Length << t->si_Bits << t->si_Rate << t->si_Flags << t->si_Volume
+      << t->si_Pan << t->si_TrackFlags << t->si_InputDevice << t->si_OutputDevice << t->si_Mix.mt_Flags
+      << t->si_Mix.mt_Gain << t->si_Mix.mt_Pan << t->si_FileText << t->si_RecordFileName;
+    f.Text(t->si_Label, sizeof t->si_Label);
+    for (const ViewSection& v : t->si_Sections) Add(f, v);
+    Add(f, t->si_Objects);
+  }
+}
+
+// The settings that commands switch without a dialog (a dialog is a word
+// to the user already).
+void AddSettings(Fingerprint& f) {
+  const Settings& s = TheSettings;
+  f << s.ScrubbingMode << s.MouseMode << s.MouseModeP << s.ObjectDef1 << s.ObjectDef2 << s.CrossFadeLength
+    << s.CrossFadeTime << s.PreViewTime << s.UndoLevels << s.UndoFlags << s.UndoFunctionFlags << s.Flags
+    << s.Flags2 << s.ObjectReplaceFlags << s.NewVipFlags << s.Spurenzahl << s.GridType << s.DitherFlags
+    << s.SyncFlags << s.SyncSMPTEType << s.RecordName << s.RecordVipName << s.ImportDirectory;
+}
+
+// The files in the program's home (what was saved, exported, recorded or
+// played on the null device) with their sizes and times.
+void AddFiles(Fingerprint& f, const std::filesystem::path& home) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(home, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    f << it->path().string();
+    if (it->is_regular_file(ec))
+      f << static_cast<uint64_t>(it->file_size(ec)) << it->last_write_time(ec).time_since_epoch().count();
+  }
+}
+
+// The commands that left no trace in at least one scene when the survey first
+// looked, not sorted yet: those that are right as they are (a view already at
+// its end, a choice already made, Stop with nothing playing, a redraw) are to
+// move to a list saying what they do, the others to be greyed or to say why.
+// No other command may join them.
+const std::set<int> kLeavesNoTrace = {
+    32768, 32769, 32770, 32774, 32775, 32776, 32777, 32778, 32787, 32790, 32791, 32792, 32794, 32795,
+    32796, 32797, 32798, 32799, 32800, 32818, 32832, 32833, 32834, 32835, 32836, 32837, 32838, 32839,
+    32840, 32853, 32854, 32855, 32856, 32857, 32858, 32859, 32860, 32861, 32862, 32884, 32892, 32912,
+    32916, 32934, 32946, 32958, 32976, 32977, 32993, 33009, 33021, 33037, 33044, 33046, 33058, 33145,
+    33146, 33147, 33148, 33155, 33157, 33162, 33163, 33164, 33165, 33166, 33167, 33168, 33169, 33170,
+    33196, 33205, 33220, 33231, 33258, 33273, 33280, 33290, 33291, 33293,
+};
+
 // The system dialogs as an owner that has arrived would install them.
 struct FakeDialogs final : ShellDialogs {
   std::vector<std::string> ran;
@@ -131,6 +257,8 @@ class CommandSurveyTest : public CoreTest {
     InstallProgramServices();
     user = std::make_unique<User>();
     user->failOnUnexpected = false;
+    // The record dialog counts as what the user was shown.
+    user->closeRecordDialog = false;
     frame = new CMainFrame;
     services = std::make_unique<QtUiServices>(frame);
     SetUiServices(services.get());
@@ -150,7 +278,7 @@ class CommandSurveyTest : public CoreTest {
       p->pi_RangeInfo.ri_Right = 2000;
       source = p;
     }
-    if (scene == Scene::VipWithObject) {
+    if (scene == Scene::VipWithObject || scene == Scene::VipNothingSelected) {
       ProjektInfo* p = ProjektBuilder("SURVEY.VIP").Vip(2).Tracks(2).Length(50000).Rate(44100)
                            .Folder(home->Work()).Make();
       ASSERT_NE(p, nullptr);
@@ -164,7 +292,7 @@ class CommandSurveyTest : public CoreTest {
       o->ple_EndSample = 4000;
       o->ple_Position = 0;
       o->ple_EndPosition = 4000;
-      o->ple_Flags = PLE_SELECTED;
+      o->ple_Flags = scene == Scene::VipWithObject ? PLE_SELECTED : 0;
       InsertObjectSorted(o, GetTrack(p, 0));
     }
     service::ClearDefaultsReached();
@@ -199,8 +327,57 @@ class CommandSurveyTest : public CoreTest {
     return {ids.begin(), ids.end()};
   }
 
+  // What the program holds that a command may change: the projects, the
+  // windows, the state of every command (check marks and greying follow
+  // modes, clip and undo), the settings switched without a dialog, play and
+  // the files in the home.
+  uint64_t State() {
+    Fingerprint f;
+    for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+      for (auto* p = FirstEntry<ProjektInfo>(&list->list); p; p = NextEntry(p)) Add(f, *p);
+    f << reinterpret_cast<uintptr_t>(CurrentProjekt) << reinterpret_cast<uintptr_t>(TheSampleBase->sb_UndoOwner)
+      << reinterpret_cast<uintptr_t>(TheSampleBase->sb_ActivePhysProjekt) << IsPlaying << IsPlaybackRunning();
+    AddSettings(f);
+    for (int id : itemIds) {
+      const CmdUI ui = frame->QueryCommandState(id);
+      f << ui.Enabled() << ui.Check();
+    }
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList())
+      f << reinterpret_cast<uintptr_t>(w) << w->geometry() << w->windowState().toInt() << w->isVisible();
+    f << reinterpret_cast<uintptr_t>(frame->MdiArea()->activeSubWindow());
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) f << bar->isVisible();
+    f << frame->StatusBar()->isVisible() << frame->geometry() << frame->windowState().toInt();
+    AddFiles(f, home->Dir());
+    return f.Value();
+  }
+
+  // What the user was shown: the windows that came up, and each status pane's
+  // text (as a set, so that a text shown again counts once).
+  struct Shown {
+    size_t answered = 0;
+    std::set<QWidget*> windows;
+    std::vector<QString> panes;
+  };
+  Shown Look() const {
+    Shown s{user->seen.size(), {}, {}};
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) s.windows.insert(w);
+    for (int pane = 0; pane < CTevStatusBar::kPanes; ++pane) s.panes.push_back(frame->StatusBar()->PaneText(pane));
+    return s;
+  }
+  // Whether the user was told something between two looks: a window answered
+  // or come up, a new text in a status pane.
+  static bool Told(const Shown& before, const Shown& after) {
+    if (after.answered > before.answered) return true;
+    for (QWidget* w : after.windows)
+      if (!before.windows.count(w)) return true;
+    for (size_t pane = 0; pane < after.panes.size(); ++pane)
+      if (!after.panes[pane].isEmpty() && after.panes[pane] != before.panes[pane]) return true;
+    return false;
+  }
+
   // Runs each enabled control in a fresh program; the ones that reached a
-  // default, with what they reached.
+  // default, with what they reached, and those that left no trace.
   std::vector<std::string> Survey(Scene scene, const std::vector<MenuEntry>& menu) {
     return Survey(scene, Controls(menu));
   }
@@ -210,8 +387,14 @@ class CommandSurveyTest : public CoreTest {
       if (kEndsTheRun.count(id)) continue;
       Open(scene);
       if (frame->QueryCommandState(id).Enabled()) {
+        QApplication::processEvents();
+        const uint64_t state = State();
+        const Shown shown = Look();
+        if (State() != state) silent.push_back(std::to_string(id) + " the state moves by itself");
         frame->ExecuteCommand(id);
         QApplication::processEvents();
+        if (!kLeavesNoTrace.count(id) && State() == state && !Told(shown, Look()))
+          silent.push_back(std::to_string(id) + " does nothing and says nothing");
         // Asked before Close: only a running program has its areas installed.
         for (const std::string& reached : service::DefaultsReached())
           if (!kAlongTheWay.count(reached) || service::IsInstalled(reached.substr(0, reached.find('.'))))
@@ -223,6 +406,7 @@ class CommandSurveyTest : public CoreTest {
   }
 
   CommandTable app{"application"};
+  const std::set<int> itemIds = ItemIds();
   ProjektInfo* source = nullptr;
   CMainFrame* frame = nullptr;
   std::unique_ptr<QtUiServices> services;
@@ -232,7 +416,7 @@ class CommandSurveyTest : public CoreTest {
 
 // Each scene's controls, in parts that run side by side: a fresh program for
 // each control makes a whole scene too long for one test.
-constexpr int kSurveyParts = 4;
+constexpr int kSurveyParts = 8;
 struct SurveyPart {
   Scene scene;
   int part;
@@ -250,7 +434,7 @@ TEST_P(CommandSurveyPartTest, EveryEnabledControlDoesItsWork) {
 
 std::vector<SurveyPart> SurveyParts() {
   std::vector<SurveyPart> parts;
-  for (Scene scene : {Scene::NoProject, Scene::RamWithRange, Scene::VipWithObject})
+  for (Scene scene : {Scene::NoProject, Scene::RamWithRange, Scene::VipWithObject, Scene::VipNothingSelected})
     for (int part = 0; part < kSurveyParts; ++part) parts.push_back({scene, part});
   return parts;
 }
@@ -259,7 +443,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, CommandSurveyPartTest, ::testing::ValuesIn(Surv
                          [](const ::testing::TestParamInfo<SurveyPart>& info) {
                            const char* scene = info.param.scene == Scene::NoProject      ? "WithoutAProjectWindow"
                                                : info.param.scene == Scene::RamWithRange ? "InAPhysicalProjectWindow"
-                                                                                         : "InAVipWindow";
+                                               : info.param.scene == Scene::VipWithObject
+                                                   ? "InAVipWindow"
+                                                   : "InAVipWindowWithNothingSelected";
                            return std::string(scene) + "Part" + std::to_string(info.param.part + 1) + "of" +
                                   std::to_string(kSurveyParts);
                          });
