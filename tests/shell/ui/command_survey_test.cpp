@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <QWhatsThis>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -357,9 +358,10 @@ class CommandSurveyTest : public CoreTest {
     size_t answered = 0;
     std::set<QWidget*> windows;
     std::vector<QString> panes;
+    bool helpMode = false;  // the next click names a control instead of running it
   };
   Shown Look() const {
-    Shown s{user->seen.size(), {}, {}};
+    Shown s{user->seen.size(), {}, {}, QWhatsThis::inWhatsThisMode()};
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) s.windows.insert(w);
     for (int pane = 0; pane < CTevStatusBar::kPanes; ++pane) s.panes.push_back(frame->StatusBar()->PaneText(pane));
@@ -368,7 +370,7 @@ class CommandSurveyTest : public CoreTest {
   // Whether the user was told something between two looks: a window answered
   // or come up, a new text in a status pane.
   static bool Told(const Shown& before, const Shown& after) {
-    if (after.answered > before.answered) return true;
+    if (after.answered > before.answered || (after.helpMode && !before.helpMode)) return true;
     for (QWidget* w : after.windows)
       if (!before.windows.count(w)) return true;
     for (size_t pane = 0; pane < after.panes.size(); ++pane)
@@ -395,6 +397,7 @@ class CommandSurveyTest : public CoreTest {
         QApplication::processEvents();
         if (!kLeavesNoTrace.count(id) && State() == state && !Told(shown, Look()))
           silent.push_back(std::to_string(id) + " does nothing and says nothing");
+        QWhatsThis::leaveWhatsThisMode();
         // Asked before Close: only a running program has its areas installed.
         for (const std::string& reached : service::DefaultsReached())
           if (!kAlongTheWay.count(reached) || service::IsInstalled(reached.substr(0, reached.find('.'))))
