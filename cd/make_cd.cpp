@@ -56,12 +56,7 @@ void RefuseForCd(ProjektInfo* p) {
     MessageBoxId(606, MB_OK | MB_ICONSTOP);
     return;
   }
-  MessageBoxRequest request;
-  request.textId = 606;
-  request.text = std::string(GetResString(606)) + "\n" + GetResString(kMsgLeftRightPair);
-  request.style = MB_OK | MB_ICONSTOP;
-  request.helpContext = 606;
-  ShowMessageBoxRequest(request);
+  ShowCdFormatRefusal(GetResString(kMsgLeftRightPair));
 }
 
 // The TOC in one form for the moment, "Flags" put back after.

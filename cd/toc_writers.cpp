@@ -186,18 +186,22 @@ bool Is24Bit(const PlayListEntry* o) {
 // VIP of many objects the user must know which file to convert.
 int RefuseSource(const PlayListEntry* o) {
   if (!o) return Refuse(606);
-  MessageBoxRequest request;
-  request.textId = 606;
-  request.text = std::string(GetResString(606)) + "\n" + SourcePath(o);
-  request.style = MB_OK | MB_ICONSTOP;
-  request.helpContext = 606;
-  ShowMessageBoxRequest(request);
+  ShowCdFormatRefusal(SourcePath(o));
   return 0;
 }
 
 int SourceRate(const PlayListEntry* o) { return o->ple_Projekt ? o->ple_Projekt->pi_Rate : 0; }
 
 }  // namespace
+
+void ShowCdFormatRefusal(const std::string& line) {
+  MessageBoxRequest request;
+  request.textId = 606;
+  request.text = std::string(GetResString(606)) + "\n" + line;
+  request.style = MB_OK | MB_ICONSTOP;
+  request.helpContext = 606;
+  ShowMessageBoxRequest(request);
+}
 
 int CheckCdAudioSources(ProjektInfo* vip) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL) return 1;

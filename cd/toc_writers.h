@@ -28,6 +28,9 @@ int CheckCdAudioSources(ProjektInfo* vip);
 // and 0. Other projects: 1. With a span, only the objects that reach into
 // [from, to] count (a render of that span).
 int CheckVipSourceRates(ProjektInfo* vip, int32_t from = INT32_MIN, int32_t to = INT32_MAX);
+
+// Message 606 with a line under it: what the user must convert, or how.
+void ShowCdFormatRefusal(const std::string& line);
 int SaveTOCFromObjects(ProjektInfo* vip);
 // One FILE line for a physical project's own wave file.
 int SaveTOCForPhysProjekt(ProjektInfo* projekt);

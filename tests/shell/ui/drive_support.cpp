@@ -117,32 +117,21 @@ RunningProgram::RunningProgram(const std::string& tag, ProgramStart start)
                               ProgramProfilePath());
   }
   app_ = std::make_unique<CTev4App>();
-  QTimer starting;
-  if (start == ProgramStart::NewUserGreeted) {
-    QObject::connect(&starting, &QTimer::timeout, [this] {
-      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!d) return;
-      if (d->objectName() == "RecordParameterDialog") {
-        d->reject();
-      } else if (!d->property("escaped").toBool()) {
-        d->setProperty("escaped", true);
-        greeting_ = d->windowTitle().toStdString();
-        QTest::keyPress(d, Qt::Key_Escape);
-      }
-    });
-    starting.start(10);
-  }
+  std::unique_ptr<QTimer> starting;
+  if (start == ProgramStart::NewUserGreeted) starting = AnswerStartWindows(&greeting_);
   started_ = app_->InitInstance(start == ProgramStart::Quiet ? std::vector<std::string>{"-e"}
                                                              : std::vector<std::string>{});
 }
 
-RunningProgram::~RunningProgram() {
-  if (app_ && app_->Frame()) {
-    for (CTevMDIChildWnd* w : app_->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
-    app_->Frame()->close();
-    app_->ExitInstance();
+RunningProgram::~RunningProgram() { QuitProgram(app_); }
+
+void QuitProgram(std::unique_ptr<CTev4App>& app) {
+  if (app && app->Frame()) {
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+    app->Frame()->close();
+    app->ExitInstance();
   }
-  app_.reset();
+  app.reset();
   EndProgramRun();
 }
 
@@ -203,6 +192,23 @@ std::unique_ptr<QTimer> CancelStartRecordDialog() {
     if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "RecordParameterDialog") {
       d->reject();
       t->stop();
+    }
+  });
+  timer->start(10);
+  return timer;
+}
+
+std::unique_ptr<QTimer> AnswerStartWindows(std::string* greeting) {
+  auto timer = std::make_unique<QTimer>();
+  QObject::connect(timer.get(), &QTimer::timeout, [greeting] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!d) return;
+    if (d->objectName() == "RecordParameterDialog") {
+      d->reject();
+    } else if (!d->property("escaped").toBool()) {
+      d->setProperty("escaped", true);
+      if (greeting) *greeting = d->windowTitle().toStdString();
+      QTest::keyPress(d, Qt::Key_Escape);
     }
   });
   timer->start(10);

@@ -149,6 +149,13 @@ class FrameDriveTest : public CoreTest {
 // Cancel as soon as it shows (the program start waits for it), while the
 // returned watcher lives. Call before InitInstance; a User does the same.
 std::unique_ptr<QTimer> CancelStartRecordDialog();
+// The windows of a start from the desktop answered as they show, by the
+// program's own look: the record dialog cancelled, the box that greets the
+// user given the Escape key once (its title kept in *greeting when asked).
+std::unique_ptr<QTimer> AnswerStartWindows(std::string* greeting = nullptr);
+// The program closed as a user quits it, its projects' changes given up,
+// and the run let go.
+void QuitProgram(std::unique_ptr<CTev4App>& app);
 
 // The null device keeps what it plays in the home's capture folder, on the
 // simulated clock.

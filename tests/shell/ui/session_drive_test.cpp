@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDialog>
-#include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,28 +32,9 @@ constexpr int kSaveSession = 32986;
 std::unique_ptr<CTev4App> StartFromTheDesktop() {
   StartProgramRun();
   auto app = std::make_unique<CTev4App>();
-  QTimer starting;
-  QObject::connect(&starting, &QTimer::timeout, [] {
-    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!d) return;
-    if (d->objectName() == "RecordParameterDialog") {
-      d->reject();
-    } else if (!d->property("escaped").toBool()) {
-      d->setProperty("escaped", true);
-      QTest::keyPress(d, Qt::Key_Escape);
-    }
-  });
-  starting.start(10);
+  const auto starting = AnswerStartWindows();
   EXPECT_TRUE(app->InitInstance({}));
   return app;
-}
-
-void Quit(std::unique_ptr<CTev4App>& app) {
-  for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
-  app->Frame()->close();
-  app->ExitInstance();
-  app.reset();
-  EndProgramRun();
 }
 
 std::vector<std::string> WindowTitles(CTev4App& app) {
@@ -96,12 +74,12 @@ TEST(SessionDriveTest, AStartupSessionSavedInAFreshHomeOpensAtTheNextStart) {
   for (const auto& e : fs::directory_iterator(folder))
     if (e.path().stem() == "STARTUP") sessions.push_back(e.path().filename().string());
   EXPECT_EQ(sessions, std::vector<std::string>{"STARTUP.TEV"});
-  Quit(app);
+  QuitProgram(app);
 
   app = StartFromTheDesktop();
   const std::vector<std::string> reopened = WindowTitles(*app);
   EXPECT_NE(std::find(reopened.begin(), reopened.end(), open.front()), reopened.end());
-  Quit(app);
+  QuitProgram(app);
 }
 
 }  // namespace

@@ -36,13 +36,7 @@ class VipInsertUndoDriveTest : public ::testing::Test {
     ASSERT_NE(vip, nullptr);
   }
   void TearDown() override {
-    if (app) {
-      for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
-      app->Frame()->close();
-      app->ExitInstance();
-      app.reset();
-    }
-    EndProgramRun();
+    QuitProgram(app);
     home.reset();
   }
 
