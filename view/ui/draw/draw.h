@@ -126,6 +126,11 @@ const QFont& ViewFont();
 struct DirectBuffer {
   QImage* image = nullptr;
   bool sourceOver = false;
+  // The image's pixels and sizes as they were when asked: the loops that
+  // stroke thousands of lines would otherwise ask the image each time.
+  uchar* bits = nullptr;
+  qsizetype stride = 0;
+  int32_t width = 0, height = 0;
 };
 DirectBuffer DirectBufferOf(QPainter& dc);
 // While one lives, DirectBufferOf answers for its painter what the painter

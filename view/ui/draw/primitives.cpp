@@ -41,6 +41,10 @@ DirectBuffer AskPainter(QPainter& dc) {
   auto* image = static_cast<QImage*>(dc.device());
   if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32) return d;
   d.image = image;
+  d.bits = image->bits();
+  d.stride = image->bytesPerLine();
+  d.width = image->width();
+  d.height = image->height();
   d.sourceOver = dc.compositionMode() == QPainter::CompositionMode_SourceOver;
   return d;
 }

@@ -61,14 +61,14 @@ void PatternLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int
     return;
   }
   const bool vertical = IsVertical(p);
-  QImage* image = DirectBufferOf(dc).image;
+  const DirectBuffer direct = DirectBufferOf(dc);
   const QRgb rgb = ColorOf(c).rgb();
   Walk(x1, y1, x2, y2, [&](int32_t x, int32_t y, int32_t n) {
     if (!PatternOn(style, n)) return;
     if (vertical) std::swap(x, y);
-    if (image) {
-      if (x >= 0 && y >= 0 && x < image->width() && y < image->height())
-        reinterpret_cast<QRgb*>(image->scanLine(y))[x] = rgb;
+    if (direct.image) {
+      if (x >= 0 && y >= 0 && x < direct.width && y < direct.height)
+        reinterpret_cast<QRgb*>(direct.bits + y * direct.stride)[x] = rgb;
     } else {
       dc.fillRect(QRect(x, y, 1, 1), ColorOf(c));
     }
@@ -77,12 +77,12 @@ void PatternLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int
 
 void XorLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const bool vertical = IsVertical(p);
-  QImage* image = DirectBufferOf(dc).image;
-  if (image) {
+  const DirectBuffer direct = DirectBufferOf(dc);
+  if (direct.image) {
     // Straight into the buffer: the slopes of thousands of objects pass here.
-    uchar* bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
-    const int32_t w = image->width(), h = image->height();
+    uchar* bits = direct.bits;
+    const qsizetype stride = direct.stride;
+    const int32_t w = direct.width, h = direct.height;
     if (x1 == x2) {
       // Along one column (one row of a window drawn vertically): the same
       // pixels as the walk, without its steps.
@@ -124,9 +124,9 @@ void FastLine(QPainter& dc, const ProjektInfo* p, int32_t x1, int32_t y1, int32_
     std::swap(x1, y1);
     std::swap(x2, y2);
   }
-  uchar* bits = image->bits();
-  const qsizetype stride = image->bytesPerLine();
-  const int32_t w = image->width(), h = image->height();
+  uchar* bits = direct.bits;
+  const qsizetype stride = direct.stride;
+  const int32_t w = direct.width, h = direct.height;
   if (x1 == x2) {
     if (y1 == y2 || x1 < 0 || x1 >= w) return;
     const int32_t top = std::max(y2 > y1 ? y1 : y2 + 1, 0), end = std::min(y2 > y1 ? y2 : y1 + 1, h);

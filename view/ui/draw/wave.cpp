@@ -53,24 +53,24 @@ int32_t ReadOne(VPointer* vp) { return static_cast<int32_t>(ReadSample(vp)); }
 struct ColumnWriter {
   QPainter& dc;
   const ProjektInfo* p;
-  QImage* image = nullptr;
+  DirectBuffer direct;
   ColumnWriter(QPainter& painter, const ProjektInfo* projekt) : dc(painter), p(projekt) {
-    const DirectBuffer direct = DirectBufferOf(dc);
-    if (direct.image && direct.sourceOver && !IsVertical(p)) image = direct.image;
+    const DirectBuffer d = DirectBufferOf(dc);
+    if (d.image && d.sourceOver && !IsVertical(p)) direct = d;
   }
   // Pixels y1 .. y2 with the end left out (as a line from y1 to y2).
   void Line(int32_t x, int32_t y1, int32_t y2, const QColor& c) {
-    if (!image) {
+    if (!direct.image) {
       OrientedLine(dc, x, y1, x, y2, c, p);
       return;
     }
-    if (x < 0 || x >= image->width() || y1 == y2) return;
+    if (x < 0 || x >= direct.width || y1 == y2) return;
     int32_t top = y2 > y1 ? y1 : y2 + 1, end = y2 > y1 ? y2 : y1 + 1;
     top = std::max(top, 0);
-    end = std::min(end, image->height());
+    end = std::min(end, direct.height);
     const QRgb rgb = c.rgb();
-    uchar* bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
+    uchar* bits = direct.bits;
+    const qsizetype stride = direct.stride;
     for (int32_t y = top; y < end; y++) reinterpret_cast<QRgb*>(bits + y * stride)[x] = rgb;
   }
   void Segment(int32_t x, int32_t y1, int32_t y2, const QColor& c) { Line(x, y1, y1 == y2 ? y2 + 1 : y2, c); }
