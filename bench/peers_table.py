@@ -260,10 +260,14 @@ def main():
         # own measured plans (FFTW_MEASURE without a time limit), forward and
         # inverse (us per transform), and beside FFTW's estimated plan at one
         # length.
-        lengths = (4096, 8192, 16384, 65536, 262144, 1048576)
+        # Every length from 1024 to the longest the program transforms; the
+        # rounds of ours and of FFTW interleaved in a random order, so that a
+        # slower spell of the machine falls on both.
+        lengths = tuple(1 << k for k in range(10, 22))
         kern = run_bench(build, "bench_fft_kernel",
                          "BM_(RealFFT|FFTWr2cMeasured|InverseRealFFT|FFTWc2rScaledMeasured|FFTWr2c)/("
-                         + "|".join(map(str, lengths)) + ")$", env, out_dir, (f"--benchmark_repetitions={args.rounds}",))
+                         + "|".join(map(str, lengths)) + ")$", env, out_dir,
+                         (f"--benchmark_repetitions={args.rounds}", "--benchmark_enable_random_interleaving=true"))
         for n in lengths:
             for ours_name, peer, label in (("BM_RealFFT", "BM_FFTWr2cMeasured", "forward"),
                                            ("BM_InverseRealFFT", "BM_FFTWc2rScaledMeasured", "inverse"),

@@ -7,8 +7,9 @@
 #include <string>
 
 // Forks a child that plans the in-place real transform of length n in one
-// direction with FFTW_MEASURE and no time limit, and gives back the wisdom
-// the child then holds, as text; empty when the child failed or was killed.
+// direction with FFTW_MEASURE and no time limit, a few times over, and gives
+// back the wisdom of the fastest plan it found, as text; empty when the child
+// failed or was killed.
 // Call it holding the planner lock: the child starts from this planner and
 // its wisdom as they stand, and `release` runs in this process right after
 // the fork. The child runs at the program's own priority (a child held back
