@@ -43,15 +43,39 @@ std::string TargetDirectory() {
   return d;
 }
 
+// The mixer window's box is unticked with the flag, so that nobody takes the
+// target for still recorded.
+void MixToFileOff(PlayUnit* unit) {
+  if (ProjektInfo* vip = unit->pu_Projekt) {
+    vip->pi_Flags &= ~PIF_MIXTOFILE;
+    ShowMixerMixToFile(vip);
+  }
+}
+
 // A buffer that did not reach the target ends Mix to File: the VIP plays on,
 // the target keeps the mix that reached it, and no later buffer is tried.
 void StopMixToFile(PlayUnit* unit) {
   ProjektInfo* target = unit->pu_MixTarget;
   unit->pu_MixTarget = nullptr;
-  if (unit->pu_Projekt) unit->pu_Projekt->pi_Flags &= ~PIF_MIXTOFILE;
+  MixToFileOff(unit);
   UpdateGraphicData(target, 0, target->pi_Size);
   ResetViewSections(target);
   RedrawProjekt(target);
+}
+
+// An earlier target is closed before a new one is made in its place. One
+// that stays open (its close could not write it, or a VIP plays from it)
+// leaves this start without Mix to File, and the user is told what to do
+// instead of a refusal to open the project twice. False then.
+bool GiveUpEarlierTarget(PlayUnit* unit, ProjektInfo* earlier) {
+  if (!IsProjektListed(earlier)) return true;
+  CloseProjektWindow(earlier);
+  if (!IsProjektListed(earlier)) return true;
+  MessageBoxText("The Mix to File target\n" + earlier->pi_Directory + earlier->pi_Name +
+                 "\nis still open, so this play is not recorded and Mix to File is off.\n"
+                 "Close that project, or choose another target with \"?\", and tick Mix to File again.");
+  MixToFileOff(unit);
+  return false;
 }
 
 }  // namespace
@@ -71,15 +95,6 @@ int SetupMixToFile(PlayUnit* unit) {
     if (unit) unit->pu_MixTarget = nullptr;
     return 1;
   }
-  if (IsProjektListed(unit->pu_MixTarget)) {
-    CloseProjektWindow(unit->pu_MixTarget);
-    if (IsProjektListed(unit->pu_MixTarget)) {
-      // The old target stayed open (the user kept it): play without.
-      unit->pu_MixTarget = nullptr;
-      return 1;
-    }
-  }
-  unit->pu_MixTarget = nullptr;
   NewProjekt r{};
   r.np_Length = 0;
   r.np_Bits = InternalPrecision == kFloatPrecision ? 24 : 16;
@@ -90,6 +105,11 @@ int SetupMixToFile(PlayUnit* unit) {
   r.np_Kind = PROJEKT_PHYSICAL;
   r.np_Show = 1;
   r.np_Rate = vip->pi_Rate;
+  // The unit's last target, and one of the new target's name that is still
+  // open: the target a full disk stopped, or the same file opened again.
+  ProjektInfo* last = unit->pu_MixTarget;
+  unit->pu_MixTarget = nullptr;
+  if (!GiveUpEarlierTarget(unit, last) || !GiveUpEarlierTarget(unit, FindProjektByPath(&r))) return 1;
   ProjektInfo* target = MakeProjekt(&r);
   if (!target) return 0;
   target->pi_Displays = 1;

@@ -159,6 +159,9 @@ int32_t EqKnobOf(float level);
 int32_t ThresholdKnobOf(float thres);
 int32_t PercentKnobOf(float factor);
 
+// The open console's Mix to File box shows the VIP's flag when the console
+// shows the VIP.
+void MixerShowMixToFile(ProjektInfo* vip);
 // Every toggle button of the open console from the records, after the
 // audible flags are derived from mute and solo.
 void UpdateMixerButtons();

@@ -2,6 +2,7 @@
 
 #include "engine/services/mixer.h"
 #include "mixer/automation.h"
+#include "mixer/console.h"
 #include "mixer/strips.h"
 #include "model/services/mixer.h"
 #include "shell/services/mixer_window.h"
@@ -36,6 +37,7 @@ struct MixerForModel final : ModelMixer {
 
 struct MixerStripsForModel final : ModelMixerWindow {
   void SetMixerProjekt(ProjektInfo* vip) override { MixerSetMixerProjekt(vip); }
+  void ShowMixToFile(ProjektInfo* vip) override { MixerShowMixToFile(vip); }
 };
 
 struct MixerStripsForEngine final : EngineMixStrips {

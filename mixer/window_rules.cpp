@@ -123,6 +123,10 @@ void MixerConsole::ShowMixToFile() {
   SetCheck(kIdMixToFile, p && (p->pi_Flags & PIF_MIXTOFILE));
 }
 
+void MixerShowMixToFile(ProjektInfo* vip) {
+  if (TheMixerDlg && vip && MixerProjekt() == vip) TheMixerDlg->ShowMixToFile();
+}
+
 void MixerConsole::OnMixFileName() {
   Settings& s = TheSettings;
   const std::string folder = s.OutputDirectoryName, name = s.OutputProjectName;

@@ -102,10 +102,15 @@ struct ModelMixerWindow {
   // The mixer's strips show the tracks of the VIP from its first visible
   // mixer track on, and its master.
   virtual void SetMixerProjekt(ProjektInfo* vip) = 0;
+  // Playback switched the VIP's Mix to File off: the window's box shows it
+  // when the mixer shows the VIP.
+  virtual void ShowMixToFile(ProjektInfo* vip) = 0;
 };
 
 struct DefaultModelMixerWindow final : ModelMixerWindow {
   void SetMixerProjekt(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
+  void ShowMixToFile(ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void SetMixerProjekt(ProjektInfo* vip) { Service<ModelMixerWindow>::Get().SetMixerProjekt(vip); }
+inline void ShowMixerMixToFile(ProjektInfo* vip) { Service<ModelMixerWindow>::Get().ShowMixToFile(vip); }

@@ -70,6 +70,7 @@
 #include "shell/ui/status_bar.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/small_disk.h"
 #include "view/services/track_headers.h"
 #include "view/ui/draw/draw.h"
 
@@ -915,6 +916,134 @@ TEST_F(MixerFilesDriveTest, ATargetClosedOnAFullDiskStaysOpenAndSaysWhy) {
   ProjektInfo* reopened = OpenDocumentFile((dir / "take.HDP").string());
   ASSERT_NE(reopened, nullptr);
   EXPECT_EQ(Samples(reopened, 0), mix);
+}
+
+// A full disk ends Mix to File while the VIP plays: with the message about
+// the disk the box is unticked, as nothing is recorded any more. Ticked
+// again while the stopped target is still open, the next play gives that
+// target up before it makes the target anew: while the disk is still full
+// the target cannot be written, stays open and the user is told that this
+// play is not recorded; with room it closes and the play is recorded. The
+// program never refuses to open the target twice.
+TEST_F(MixerFilesDriveTest, AFullDiskUnticksMixToFileAndTheNextPlayGivesTheStoppedTargetUp) {
+  const int32_t frames = 20000;
+  ProjektInfo* pa = OpenDocumentFile(Wave("src.wav", frames, 9, 0));
+  ASSERT_NE(pa, nullptr);
+  ASSERT_NE(MakeVip(4, {pa}, frames), nullptr);
+  frame->ExecuteCommand(kMixer);
+  QApplication::processEvents();
+  ASSERT_NE(MixerWindow(), nullptr);
+  QAbstractButton* box = MixerWindow()->Button(469);
+  const auto said = [&](size_t from) {
+    std::string all;
+    for (size_t i = from; i < user.messages.size(); i++) all += user.messages[i] + "\n";
+    return all;
+  };
+  for (const bool real : {false, true}) {
+    SCOPED_TRACE(real ? "tmpfs filled up" : "simulated full disk");
+    SmallDisk disk(home->Work() + "small", 1 << 20);
+    if (real && !disk.Mounted()) {
+      std::printf("[  SKIPPED ] the real small disk: %s\n", disk.Why().c_str());
+      continue;
+    }
+    const std::string folder = real ? disk.Dir() : home->Work() + "full/";
+    fs::create_directories(folder);
+    const auto targets = [&] {
+      std::vector<ProjektInfo*> found;
+      for (ProjektInfo* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+        if (p->pi_Directory == folder && p->pi_Name == "take.HDP") found.push_back(p);
+      return found;
+    };
+    user.names.push_back(folder + "take.wav");
+    MixerWindow()->Button(467)->click();
+    QApplication::processEvents();
+    ASSERT_FALSE(box->isChecked());
+    box->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(vip->pi_Flags & PIF_MIXTOFILE);
+
+    // Room for the target's files and a few buffers of the mix.
+    FileInstrumentation full;
+    full.failWritesAfterBytes = 8 * 4096;
+    struct Room {
+      ~Room() {
+        SetFileInstrumentation(nullptr);
+        SetFullDiskTakesOverwrites(false);
+      }
+    } room;
+    if (real) {
+      ASSERT_TRUE(disk.FillLeaving(8 * 4096));
+    } else {
+      SetFullDiskTakesOverwrites(true);
+      SetFileInstrumentation(&full);
+    }
+    size_t before = user.messages.size();
+    ASSERT_NO_FATAL_FAILURE(PlayOnce());
+    QApplication::processEvents();
+    EXPECT_NE(said(before).find("Write error in File " + folder + "take."), std::string::npos) << said(before);
+    EXPECT_FALSE(vip->pi_Flags & PIF_MIXTOFILE);
+    EXPECT_FALSE(box->isChecked()) << "the box still says the mix is recorded";
+    ASSERT_EQ(targets().size(), 1u);
+    ProjektInfo* stopped = targets()[0];
+    const std::vector<int16_t> kept = Samples(stopped, 0);
+    ASSERT_FALSE(kept.empty());
+    ASSERT_LT(kept.size(), static_cast<size_t>(frames) * 2);
+
+    // Ticked again, the disk still full: the target's close cannot write it.
+    if (real) {
+      // What the failed buffer had taken is free again: another file takes it.
+      std::ofstream more(folder + "more", std::ios::binary);
+      const std::vector<char> block(4096, 'y');
+      while (more.write(block.data(), static_cast<std::streamsize>(block.size())) && more.flush()) {
+      }
+    } else {
+      full.failWritesAfterBytes = 0;
+    }
+    box->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(box->isChecked());
+    before = user.messages.size();
+    ASSERT_NO_FATAL_FAILURE(PlayOnce());
+    QApplication::processEvents();
+    const std::string told = said(before);
+    EXPECT_EQ(told.find("twice"), std::string::npos) << told;
+    EXPECT_NE(told.find("stays open"), std::string::npos) << told;
+    EXPECT_NE(told.find("not recorded"), std::string::npos) << told;
+    EXPECT_FALSE(box->isChecked());
+    ASSERT_EQ(targets(), std::vector<ProjektInfo*>{stopped});
+    EXPECT_EQ(Samples(stopped, 0), kept);
+
+    // Room again and ticked again: the stopped target closes, and the new one
+    // holds what this play played.
+    if (real) {
+      fs::remove(folder + "filler");
+      fs::remove(folder + "more");
+    } else {
+      SetFileInstrumentation(nullptr);
+      SetFullDiskTakesOverwrites(false);
+    }
+    box->click();
+    QApplication::processEvents();
+    before = user.messages.size();
+    ASSERT_NO_FATAL_FAILURE(PlayOnce());
+    QApplication::processEvents();
+    EXPECT_EQ(said(before), "");
+    EXPECT_TRUE(box->isChecked());
+    ASSERT_EQ(targets().size(), 1u);
+    ProjektInfo* made = targets()[0];
+    EXPECT_EQ(made->pi_Size, frames);
+    const std::vector<int16_t> capture = WavFile(NullAudioCapturePath(0));
+    const std::vector<int16_t> mixed = Samples(made, 0);
+    ASSERT_LE(mixed.size(), capture.size());
+    EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), capture.begin()));
+    // The target goes while its disk is there.
+    CMainFrame::WindowOf(made)->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(targets().empty());
+    box->click();
+    QApplication::processEvents();
+  }
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 // A fader move written by ear while the VIP plays: pulled to the bottom,

@@ -33,6 +33,7 @@ int g_pendingCalls = 0;
 namespace {
 struct MixerWindow final : ModelMixerWindow {
   void SetMixerProjekt(ProjektInfo* p) override { g_mixer = p; }
+  void ShowMixToFile(ProjektInfo*) override {}
 } g_mixerWindow;
 }  // namespace
 
