@@ -19,8 +19,11 @@ void cd::FillCdCommands(ProjektInfo* p, CommandTable& t) {
   always(33150, [](ProjektInfo* q) { SetCDMarker(q, kCdTrack, ""); });
   always(33151, [](ProjektInfo* q) { SetCDMarker(q, kCdSubIndex, ""); });
   always(33160, [](ProjektInfo* q) { SetCDMarker(q, kCdPause, ""); });
-  always(33155, [](ProjektInfo* q) { DeleteCursorAtPosition(q); });
-  always(33157, [](ProjektInfo* q) { RemoveAllCDIndices(q); });
+  // Remove Index takes the marker at the selection start, Remove all Indices
+  // the CD markers: greyed while there is none to take.
+  t.On(33155, [p](int) { DeleteCursorAtPosition(p); },
+       [p](CmdUI& ui) { UpdateAvailable(FindCursorAt(p, p->pi_RangeInfo.ri_Left) != nullptr, ui); });
+  t.On(33157, [p](int) { RemoveAllCDIndices(p); }, [p](CmdUI& ui) { UpdateAvailable(CountCDMarkers(p) > 0, ui); });
   vipOnly(33156, [](ProjektInfo* q) { SetTrackIndicesOnObjectEdges(q); });
   vipOnly(33172, [](ProjektInfo* q) {
     BounceRange(q, 0);

@@ -547,7 +547,11 @@ bool IsOpenProjekt(const ProjektInfo* p) {
 }
 }  // namespace
 
-void StartAppendProjekt(ProjektInfo* target) { g_appendTarget = target; }
+void StartAppendProjekt(ProjektInfo* target) {
+  // The user is told which window to activate next, as for a link.
+  Ui().ShowStatusText(0, GetResString(319));
+  g_appendTarget = target;
+}
 
 void ClearPendingAppend() { g_appendTarget = nullptr; }
 

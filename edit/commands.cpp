@@ -126,13 +126,22 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Rule(t, p, 32969, [](ProjektInfo* q) {
     if (EditRedo(q)) RedrawProjekt(q);
   }, UpdateUndo);
-  Add(t, p, 33046, kVirtual, [](ProjektInfo* q) {
+  // Delete Undo Levels waits for a level to delete.
+  Rule(t, p, 33046, [](ProjektInfo* q) {
     if (CheckVirtualProjekt(q)) DeleteAllUndoProjekts(q);
+  }, [](ProjektInfo* q, CmdUI& ui) {
+    ui.Enable(q->pi_Kind == PROJEKT_VIRTUAL);
+    UpdateAvailable(q->pi_Kind == PROJEKT_VIRTUAL && q->pi_UndoList.count > 0, ui);
   });
   // Edit > Delete Volume Handle, Delete Panorama Handle: the selected points
-  // of the curve.
-  Add(t, p, 32993, kVirtual, [](ProjektInfo* q) { AutomationPoints().DeleteSelectedAutomationPoints(q, 0); });
-  Add(t, p, 33273, kVirtual, [](ProjektInfo* q) { AutomationPoints().DeleteSelectedAutomationPoints(q, 1); });
+  // of the curve; greyed while no shown curve has one.
+  for (int curve : {0, 1})
+    t.On(curve == 0 ? 32993 : 33273, [p, curve](int) { AutomationPoints().DeleteSelectedAutomationPoints(p, curve); },
+         [p, curve](CmdUI& ui) {
+           ui.Enable(p->pi_Kind == PROJEKT_VIRTUAL);
+           if (p->pi_Kind == PROJEKT_VIRTUAL && service::IsInstalled(EditAutomationPoints::kArea))
+             UpdateAvailable(AutomationPoints().HasSelectedAutomationPoints(p, curve), ui);
+         });
   // Edit menu of a VIP: without closing the gap, and Edit > Edit Tracks.
   Add(t, p, 33296, kVirtual, [](ProjektInfo* q) { DeleteVipRange(q, 0, 0); });
   Add(t, p, 33297, kVirtual, [](ProjektInfo* q) { CutVipRangeToClip(q, 0, 0); });
@@ -183,7 +192,10 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   Add(t, p, 32941, kVirtual, SwitchObjectSelection);
   Rule(t, p, 32812, GroupObjects, UpdateSelectedObjects);
   Rule(t, p, 32813, UngroupObjects, UpdateSelectedObjects);
-  Rule(t, p, 32818, SetObjectHotspot, UpdateSelectedObjects);
+  // The hotspot goes where the selection is a single position.
+  Rule(t, p, 32818, SetObjectHotspot, [](ProjektInfo* q, CmdUI& ui) {
+    UpdateAvailable(CountSelectedObjects(q) != 0 && q->pi_RangeInfo.ri_Left == q->pi_RangeInfo.ri_Right, ui);
+  });
   // The colour dialogs open on black.
   Rule(t, p, 32910, [](ProjektInfo* q) {
     if (auto c = Ui().ChooseColor(0)) SetObjectBackgroundColor(q, *c);

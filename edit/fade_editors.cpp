@@ -148,6 +148,17 @@ void CrossfadeOn(ProjektInfo* p) {
   });
 }
 
+bool CrossfadeOnChangesSomething(ProjektInfo* p) {
+  if (!IsVip(p)) return false;
+  bool changes = false;
+  ForSelected(p, [&](SampleInfo* t, PlayListEntry* o) {
+    if (o == FirstEntry<PlayListEntry>(&t->si_Objects.list)) return;
+    changes = changes || !(o->ple_Flags & PLE_CROSSFADE) || o->ple_FadeCurveState != 0 ||
+              (o->ple_FadeIn != 0 && o->ple_Hotspot != o->ple_FadeIn);
+  });
+  return changes;
+}
+
 void CrossfadeOff(ProjektInfo* p) {
   if (!IsVip(p)) return;
   ForSelected(p, [&](SampleInfo*, PlayListEntry* o) {

@@ -64,6 +64,8 @@ int32_t ApplyCrossfadeToSelection(ProjektInfo* projekt, int32_t length);
 // its hotspot when it sat at the fade-in's end), then the project is redrawn.
 void CrossfadeOn(ProjektInfo* projekt);
 void CrossfadeOff(ProjektInfo* projekt);
+// Whether CrossfadeOn would mark an object that is not marked so already.
+bool CrossfadeOnChangesSomething(ProjektInfo* projekt);
 // The commands "Crossfade on" and "Crossfade off": as above, and a change
 // of any object counts once with one undo level.
 void CrossfadeOnCommand(ProjektInfo* projekt);

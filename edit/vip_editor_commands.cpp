@@ -48,7 +48,12 @@ void FillVipEditorCommands(ProjektInfo* p, CommandTable& t) {
         else
           ui.Enable(false);
       });
-  Vip(t, p, 33044, CrossfadeOnCommand);
+  // Crossfade on marks the selected objects that follow another on their
+  // track: greyed while there is none left to mark.
+  t.On(33044, [p](int) { CrossfadeOnCommand(p); }, [p](CmdUI& ui) {
+    ui.Enable(IsVip(p));
+    UpdateAvailable(CrossfadeOnChangesSomething(p), ui);
+  });
   Vip(t, p, 33045, CrossfadeOffCommand);
   Vip(t, p, 33395, MoveObjectsToOriginalPosition);
   Vip(t, p, 33397, SetObjectsOriginalPosition);

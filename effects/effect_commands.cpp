@@ -41,9 +41,11 @@ void Effect(CommandTable& t, ProjektInfo* p, int id, int type, bool focus, bool 
       [p, always, dialog, dialogArea](CmdUI& ui) {
         if (dialog && !service::IsInstalled(dialogArea))
           ui.Enable(false);
-        else if (always)
+        else if (always) {
+          // A VIP gives the effect its selected objects to work on.
           ui.Enable(true);
-        else
+          if (p->pi_Kind == PROJEKT_VIRTUAL) UpdateSelectedObjects(p, ui);
+        } else
           UpdateEffectTarget(p, ui);
       });
 }

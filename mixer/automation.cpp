@@ -402,6 +402,13 @@ void DeleteSelectedAutomationPoints(ProjektInfo* p, int n) {
   if (changed) CreateUndoProjekt(p);
 }
 
+bool HasSelectedAutomationPoints(ProjektInfo* p, int n) {
+  if (!IsVip(p) || n < 0 || n >= kAutomationSlots) return false;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    if (IsCurveShown(t, n) && HasSelected(t, n)) return true;
+  return false;
+}
+
 int ClickAutomationPoint(ProjektInfo* p, SampleInfo* t, ViewSection* s, int32_t x, int32_t y, int n) {
   if (!IsVip(p) || !t || !s || !IsCurveActive(t, n)) return 0;
   if (PlayListEntry* e = PointNear(t, n, s, x, y)) {

@@ -66,6 +66,8 @@ void RefreshAutomationSelection(ProjektInfo* projekt);
 // neighbour on its curve (the distance so reduced holds for the later curves).
 void MoveSelectedAutomationPoints(ProjektInfo* projekt, int32_t dx, int32_t dv);
 void DeleteSelectedAutomationPoints(ProjektInfo* projekt, int curve);
+// Whether a shown curve n of the VIP has a selected point to delete.
+bool HasSelectedAutomationPoints(ProjektInfo* projekt, int curve);
 // Deletes the point under the mouse or inserts one there (and in the linked
 // partner), with an undo level; 1 when something changed.
 int ClickAutomationPoint(ProjektInfo* projekt, SampleInfo* track, ViewSection* section, int32_t x, int32_t y,

@@ -39,6 +39,9 @@ struct PointsForObjectMouse final : EditAutomationPoints {
     return ::HitTestAutomationCurves(p, t, s, x, y);
   }
   void DeleteSelectedAutomationPoints(ProjektInfo* p, int curve) override { ::DeleteSelectedAutomationPoints(p, curve); }
+  bool HasSelectedAutomationPoints(ProjektInfo* p, int curve) override {
+    return ::HasSelectedAutomationPoints(p, curve);
+  }
   void PasteAutomation(ProjektInfo* clip, ProjektInfo* target, int32_t offset) override {
     ::PasteAutomation(clip, target, offset);
   }

@@ -145,6 +145,8 @@ void UpdatePaste(ProjektInfo* p, CmdUI& ui) {
 }
 void UpdateWritable(ProjektInfo* p, CmdUI& ui) { Rule(ui, p && !(p->pi_Flags & PIF_READONLY)); }
 
+void UpdateAvailable(bool available, CmdUI& ui) { Rule(ui, available); }
+
 CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
   if (!p) return CloseAnswer::Close;
   if (EngineIsPlaybackRunning()) {

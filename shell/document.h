@@ -27,6 +27,9 @@ void UpdateVirtualRange(ProjektInfo* projekt, CmdUI& ui);
 void UpdatePaste(ProjektInfo* projekt, CmdUI& ui);
 // A project that is not read-only.
 void UpdateWritable(ProjektInfo* projekt, CmdUI& ui);
+// A command that can act only while `available` (a marker to remove, a range
+// stored to fetch): greyed otherwise, as the rules above grey theirs.
+void UpdateAvailable(bool available, CmdUI& ui);
 
 int CountSelectedObjects(ProjektInfo* projekt);
 bool HasRange(const ProjektInfo* projekt);

@@ -54,26 +54,40 @@ void ToggleMultipleCards(ProjektInfo* p) {
   RedrawHeaderButton(p, button);
 }
 
-void ChangeMixerStartChannel(ProjektInfo* p) {
-  if (!p || p->pi_Kind != PROJEKT_VIRTUAL || !HasRange(p)) return;
+namespace {
+
+// The first of the mixer's eight strips for the selection's first track.
+int32_t MixerStartForSelection(ProjektInfo* p) {
   constexpr int32_t kStrips = 8;
   const int32_t tracks = TrackCount(p);
   int32_t first = p->pi_RangeInfo.ri_StartChannel;
   if (first + kStrips >= tracks) first = tracks - kStrips;
   if (first < 0) first = 0;
-  p->pi_MixerStartTrack = first;
+  return first;
+}
+
+}  // namespace
+
+void ChangeMixerStartChannel(ProjektInfo* p) {
+  if (!p || p->pi_Kind != PROJEKT_VIRTUAL || !HasRange(p)) return;
+  p->pi_MixerStartTrack = MixerStartForSelection(p);
   // The strips are filled anew from that track and the mixer window rebuilt.
   SetMixerProjekt(p);
 }
 
 void FillDocumentSwitches(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
-  t.On(33293, [p](int) { ChangeMixerStartChannel(p); }, [p](CmdUI& ui) { UpdateVirtualRange(p, ui); });
-  // New VipType > Single Card, Multi Card: the VIP's output mode as it stands.
+  // Greyed while the mixer already starts where the selection would put it.
+  t.On(33293, [p](int) { ChangeMixerStartChannel(p); }, [p](CmdUI& ui) {
+    UpdateAvailable(p->pi_Kind == PROJEKT_VIRTUAL && HasRange(p) && MixerStartForSelection(p) != p->pi_MixerStartTrack,
+                    ui);
+  });
+  // New VipType > Single Card, Multi Card: the VIP's output mode as it
+  // stands; greyed for the mode it has already.
   for (const int32_t mode : {VIPCARDS_SINGLE, VIPCARDS_MULTI})
     t.On(33289 + mode, [p, mode](int) {
       if (p->pi_Kind == PROJEKT_VIRTUAL) p->pi_CardMode = mode;
-    });
+    }, [p, mode](CmdUI& ui) { UpdateAvailable(p->pi_Kind == PROJEKT_VIRTUAL && p->pi_CardMode != mode, ui); });
   t.On(33001, [p](int) { ToggleMultipleCards(p); }, [p](CmdUI& ui) {
     EnableForVip(p, ui);
     ui.SetCheck(p->pi_CardMode != VIPCARDS_SINGLE ? 1 : 0);

@@ -106,15 +106,29 @@ bool CompletePendingLink(ProjektInfo* activated) {
 
 void FillProjektCommands(ProjektInfo* p, CommandTable& t) {
   if (!p) return;
+  // Unlink, Mono and Stereo change the track count of a physical project that
+  // has samples and may be written; Stereo only makes two of one mono track.
   const auto physicalWith = [p](int tracks) {
-    return [p, tracks](CmdUI& ui) { ui.Enable(p->pi_Kind == PROJEKT_PHYSICAL && TrackCount(p) == tracks); };
+    return [p, tracks](CmdUI& ui) {
+      const SampleInfo* first = GetTrack(p, 0);
+      const bool readOnlyHD = (p->pi_Mode & MEM_HD) && (p->pi_Flags & PIF_READONLY);
+      ui.Enable(p->pi_Kind == PROJEKT_PHYSICAL && TrackCount(p) == tracks && p->pi_Size > 0 && !readOnlyHD &&
+                !(tracks == 1 && first && (first->si_Flags & MEM_STEREO)));
+    };
   };
   t.On(32908, [p](int) { RenameProjekt(p); });
+  // A VIP unlinks the projects its selected objects play, and deselects them.
+  const auto unlinkable = physicalWith(2);
   t.On(32912, [p](int) {
     if (p->pi_Kind == PROJEKT_VIRTUAL)
       UnlinkVIPProjekts(p);
     else
       UnlinkProjekt(p);
+  }, [p, unlinkable](CmdUI& ui) {
+    if (p->pi_Kind == PROJEKT_VIRTUAL)
+      ui.Enable(CountSelectedObjects(p) != 0);
+    else
+      unlinkable(ui);
   });
   t.On(32913, [p](int) { StartLinkProjekts(p); }, [p](CmdUI& ui) { ui.Enable(CanLink(p)); });
   t.On(32915, [p](int) { ProjektMono(p); }, physicalWith(2));

@@ -44,6 +44,7 @@ struct EditAutomationPoints {
                                       int32_t y) = 0;
   // Edit > Delete Volume Handle (curve 0), Delete Panorama Handle (1).
   virtual void DeleteSelectedAutomationPoints(ProjektInfo* projekt, int curve) = 0;
+  virtual bool HasSelectedAutomationPoints(ProjektInfo* projekt, int curve) = 0;
   // A pasted clip's curves, offset, into the target's tracks (the clip's
   // tracks repeated).
   virtual void PasteAutomation(ProjektInfo* clip, ProjektInfo* target, int32_t offset) = 0;
@@ -81,6 +82,10 @@ struct DefaultEditAutomationPoints final : EditAutomationPoints {
     return 0;
   }
   void DeleteSelectedAutomationPoints(ProjektInfo*, int) override { TESS_DEFAULT_REACHED(); }
+  bool HasSelectedAutomationPoints(ProjektInfo*, int) override {
+    TESS_DEFAULT_REACHED();
+    return false;
+  }
   void PasteAutomation(ProjektInfo*, ProjektInfo*, int32_t) override { TESS_DEFAULT_REACHED(); }
 };
 

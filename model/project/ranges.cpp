@@ -231,12 +231,16 @@ PlayListEntry* StoreCursor(ProjektInfo* p, int n, int realtime, const char* name
   return c;
 }
 
+PlayListEntry* StoredRange(ProjektInfo* p, int n) { return FindRangeByName(p, NumberName("F%ld", n).c_str()); }
+
+PlayListEntry* StoredCursor(ProjektInfo* p, int n) { return FindCursorByName(p, NumberName("%ld", n).c_str()); }
+
 void GetRange(ProjektInfo* p, int n) {
-  if (PlayListEntry* r = FindRangeByName(p, NumberName("F%ld", n).c_str())) SelectEntryRange(p, r);
+  if (PlayListEntry* r = StoredRange(p, n)) SelectEntryRange(p, r);
 }
 
 void GetRangeLength(ProjektInfo* p, int n) {
-  if (PlayListEntry* r = FindRangeByName(p, NumberName("F%ld", n).c_str())) ApplyRangeLength(p, r);
+  if (PlayListEntry* r = StoredRange(p, n)) ApplyRangeLength(p, r);
 }
 
 void ApplyRangeLength(ProjektInfo* p, PlayListEntry* range) {
@@ -265,7 +269,7 @@ void ApplyRangeLength(ProjektInfo* p, PlayListEntry* range) {
 }
 
 void GetCursor(ProjektInfo* p, int n) {
-  if (PlayListEntry* c = FindCursorByName(p, NumberName("%ld", n).c_str())) SelectCursorEntry(p, c);
+  if (PlayListEntry* c = StoredCursor(p, n)) SelectCursorEntry(p, c);
 }
 
 int CursorsToRangeBorders(ProjektInfo* p) {

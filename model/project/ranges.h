@@ -52,6 +52,10 @@ void CopyCursorsToPosition(ProjektInfo* source, ProjektInfo* target, int32_t at,
 // (its caller passes it; null is a cancelled dialog).
 PlayListEntry* StoreRange(ProjektInfo* projekt, int n, const char* name = nullptr);
 PlayListEntry* StoreCursor(ProjektInfo* projekt, int n, int realtime, const char* name = nullptr);
+// The range "F<n>" and the cursor "<n>" that Store Range and Store Cursor
+// keep; null when none is stored under the number.
+PlayListEntry* StoredRange(ProjektInfo* projekt, int n);
+PlayListEntry* StoredCursor(ProjektInfo* projekt, int n);
 void GetRange(ProjektInfo* projekt, int n);
 void GetRangeLength(ProjektInfo* projekt, int n);
 void ApplyRangeLength(ProjektInfo* projekt, PlayListEntry* range);

@@ -363,7 +363,9 @@ void CMainFrame::FillFrameCommands() {
   t.On(32985, [](int) { LoadSession(); });
   t.On(32986, [](int) { SaveSession(); });
   t.On(57651, [this](int) { OnTile(); });
-  t.On(33021, [this](int) { OnUntile(); });
+  // Untile puts back what the last Tile moved: greyed until a Tile.
+  t.On(33021, [this](int) { OnUntile(); },
+       [](CmdUI& ui) { ui.Enable(TheSampleBase && TheSampleBase->sb_PlacementsSaved == 1); });
   t.On(33057, [](int) { RunSystemInformation(); });
   t.On(33232, [](int) { RunTipOfTheDay(); });
   t.On(290, [](int) { ShowPlaybackCaps(); });

@@ -210,11 +210,13 @@ TEST_F(VipEditorsTest, CrossfadeDialogAppliesAtOnceCancelKeepsItAndCountsOneChan
   // "Crossfade on" skips the first object of the track.
   first->ple_Flags &= ~PLE_CROSSFADE;
   second->ple_Flags &= ~PLE_CROSSFADE;
+  EXPECT_TRUE(CrossfadeOnChangesSomething(vip));
   CrossfadeOnCommand(vip);
   EXPECT_FALSE(first->ple_Flags & PLE_CROSSFADE);
   EXPECT_TRUE(second->ple_Flags & PLE_CROSSFADE);
   EXPECT_EQ(second->ple_Hotspot, 22050);
   EXPECT_EQ(vip->pi_Changes, 2);
+  EXPECT_FALSE(CrossfadeOnChangesSomething(vip));  // what greys the command
   CrossfadeOnCommand(vip);  // nothing changes: no count
   EXPECT_EQ(vip->pi_Changes, 2);
   first->ple_Hotspot = 7;

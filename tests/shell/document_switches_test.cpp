@@ -186,6 +186,8 @@ TEST_F(DocumentSwitchesTest, TheMixerStartsAtTheSelectionsFirstTrackWithinTheTra
     v->pi_RangeInfo.ri_Right = 20;
     ASSERT_TRUE(Run(table, 33293));
     EXPECT_EQ(v->pi_MixerStartTrack, c.first);
+    // Greyed while the mixer starts there already.
+    EXPECT_FALSE(State(table, 33293).Enabled());
   }
   ram->pi_RangeInfo.ri_Right = 50;
   EXPECT_FALSE(State(ramTable, 33293).Enabled());
@@ -207,6 +209,10 @@ TEST_F(DocumentSwitchesTest, InternalPrecisionChecksItsWord) {
 TEST_F(DocumentSwitchesTest, NewVipTypeItemsSetTheOutputMode) {
   ASSERT_TRUE(Run(vipTable, 33291));
   EXPECT_EQ(vip->pi_CardMode, VIPCARDS_MULTI);
+  // The mode the VIP has is greyed, and a physical project has none.
+  EXPECT_FALSE(State(vipTable, 33291).Enabled());
+  EXPECT_TRUE(State(vipTable, 33290).Enabled());
+  EXPECT_FALSE(State(ramTable, 33290).Enabled());
   ASSERT_TRUE(Run(vipTable, 33290));
   EXPECT_EQ(vip->pi_CardMode, VIPCARDS_SINGLE);
 }

@@ -40,10 +40,19 @@ void FillViewCommands(ProjektInfo* p, CommandTable& t) {
   t.On(33223, [p](int) { SplitRangeCommand(p, true); });
   t.OnRange(32843, 32852, [p](int id) { StoreCursor(p, id - 32843 + 1, 0); });
   t.OnRange(32820, 32829, [p](int id) { StoreRange(p, id - 32820 + 1); });
-  t.OnRange(32853, 32862, [p](int id) { GetCursor(p, id - 32853 + 1); });
-  t.OnRange(32832, 32840, [p](int id) { GetRange(p, id - 32832 + 2); });
-  t.On(32831, [p](int) { GetRange(p, 1); });
-  t.OnRange(33161, 33170, [p](int id) { GetRangeLength(p, id - 33160); });
+  // Get Cursor, Get Range and Get Range Length fetch what was stored under
+  // their number: greyed while nothing is.
+  const auto cursorStored = [p](int n) {
+    return [p, n](CmdUI& ui) { UpdateAvailable(StoredCursor(p, n) != nullptr, ui); };
+  };
+  const auto rangeStored = [p](int n) {
+    return [p, n](CmdUI& ui) { UpdateAvailable(StoredRange(p, n) != nullptr, ui); };
+  };
+  for (int n = 1; n <= 10; ++n) {
+    t.On(32853 + n - 1, [p, n](int) { GetCursor(p, n); }, cursorStored(n));
+    t.On(n == 1 ? 32831 : 32832 + n - 2, [p, n](int) { GetRange(p, n); }, rangeStored(n));
+    t.On(33160 + n, [p, n](int) { GetRangeLength(p, n); }, rangeStored(n));
+  }
   // Store Realtime Cursor 1 to 10: the ids are not in the order of the keys.
   constexpr int kRealtimeCursors[] = {33026, 33027, 33028, 33029, 33030, 33031, 33036, 33033, 33034, 33035};
   for (int n = 1; n <= 10; ++n) t.On(kRealtimeCursors[n - 1], [p, n](int) { StoreCursor(p, n, 1); });

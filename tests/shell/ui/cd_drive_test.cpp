@@ -204,9 +204,13 @@ TEST_F(CdDriveTest, ATrackMarkerDraggedOneFrameThenRemoveAllAndUndo) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window->View()));
   CMainFrame* frame = app.Frame();
   vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 5 * 44100;
+  // No marker yet: none to remove, at the selection or anywhere.
+  EXPECT_FALSE(frame->QueryCommandState(33155).Enabled());
+  EXPECT_FALSE(frame->QueryCommandState(33157).Enabled());
   ASSERT_TRUE(frame->ExecuteCommand(33150));
   const std::vector<std::string> set{"T1@0", "T2@220500"};
   ASSERT_EQ(Marks(vip), set);
+  EXPECT_TRUE(frame->QueryCommandState(33155).Enabled());  // the one at the selection
 
   // Zoomed in around the second marker, as a user would to place it.
   for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t)) {

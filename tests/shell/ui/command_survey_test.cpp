@@ -220,18 +220,33 @@ void AddFiles(Fingerprint& f, const std::filesystem::path& home) {
   }
 }
 
-// The commands that left no trace in at least one scene when the survey first
-// looked, not sorted yet: those that are right as they are (a view already at
-// its end, a choice already made, Stop with nothing playing, a redraw) are to
-// move to a list saying what they do, the others to be greyed or to say why.
-// No other command may join them.
-const std::set<int> kLeavesNoTrace = {
-    32768, 32769, 32770, 32774, 32775, 32776, 32777, 32778, 32787, 32790, 32791, 32792, 32794, 32795,
-    32796, 32797, 32798, 32799, 32800, 32818, 32832, 32833, 32834, 32835, 32836, 32837, 32838, 32839,
-    32840, 32853, 32854, 32855, 32856, 32857, 32858, 32859, 32860, 32861, 32862, 32884, 32892, 32912,
-    32916, 32934, 32946, 32958, 32976, 32977, 32993, 33009, 33021, 33037, 33044, 33046, 33058, 33145,
-    33146, 33147, 33148, 33155, 33157, 33162, 33163, 33164, 33165, 33166, 33167, 33168, 33169, 33170,
-    33196, 33205, 33220, 33231, 33258, 33273, 33280, 33290, 33291, 33293,
+// The commands that may leave no trace in a scene of the survey, each for a
+// reason that makes that right; no other command may join them.
+const std::set<int> kRightWithoutATrace = {
+    // The view is at its end that way: a fresh window shows the whole short
+    // wave, both tracks of the VIP and the full amplitude, so there is nothing
+    // further left, right, up or down, nothing more to show, and a VIP of two
+    // tracks has no fewer to zoom in to.
+    32768, 32769, 32770, 32774, 32775, 32776, 32777, 32778, 32790, 32791, 32792, 32794, 32796, 32797,
+    32798, 32799, 32800,
+    // Range to Section vertically: the VIP's selection spans both tracks,
+    // which are in view.
+    32795,
+    // Objectborder Left and Right: the whole VIP is in view, so centring it on
+    // an object's edge leaves it where it is.
+    32976, 32977,
+    // Section Length: longer than the project, which is all in view already.
+    33145, 33146, 33147, 33148,
+    // A choice already made, its item checked: one section, samples as the
+    // unit, solid grid lines, VIP display mode 1, the right mouse button's
+    // mode, a video strip of 50 pixels, input not from card D, 16-bit
+    // precision.
+    32787, 32884, 32892, 32946, 33009, 33220, 33231, 33258,
+    // A redraw: the picture comes from what the program holds.
+    32934,
+    // Nothing to stop or play anew (Stop, Restart Play with nothing playing),
+    // no long operation to abort, no audio device open to close.
+    32958, 33037, 33196, 33205,
 };
 
 // The system dialogs as an owner that has arrived would install them.
@@ -395,7 +410,7 @@ class CommandSurveyTest : public CoreTest {
         if (State() != state) silent.push_back(std::to_string(id) + " the state moves by itself");
         frame->ExecuteCommand(id);
         QApplication::processEvents();
-        if (!kLeavesNoTrace.count(id) && State() == state && !Told(shown, Look()))
+        if (!kRightWithoutATrace.count(id) && State() == state && !Told(shown, Look()))
           silent.push_back(std::to_string(id) + " does nothing and says nothing");
         QWhatsThis::leaveWhatsThisMode();
         // Asked before Close: only a running program has its areas installed.

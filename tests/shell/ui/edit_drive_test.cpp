@@ -153,7 +153,10 @@ TEST_F(EditDriveTest, ObjectLassoDeleteHandlesAndDeleteUndoLevelsOnAVip) {
   for (int curve : {0, 1})
     for (int32_t at : {1000, 5000}) ASSERT_NE(InsertAutomationPoint(first, at, 0x4000, 0, curve, 1), nullptr);
   const auto points = [first](int curve) { return first->si_Automation[curve].as_Points.count; };
+  // Greyed until a point is selected.
+  for (int id : {32993, 33273}) EXPECT_FALSE(frame->QueryCommandState(id).Enabled()) << id;
   AutomationPoints().SelectAutomationPointsInSpan(first, 0, 20000);
+  for (int id : {32993, 33273}) EXPECT_TRUE(frame->QueryCommandState(id).Enabled()) << id;
   ASSERT_TRUE(frame->ExecuteCommand(32993));  // Edit > Delete Volume Handle
   EXPECT_EQ(points(0), 0);
   EXPECT_EQ(points(1), 2);
@@ -166,7 +169,9 @@ TEST_F(EditDriveTest, ObjectLassoDeleteHandlesAndDeleteUndoLevelsOnAVip) {
   vip->pi_RangeInfo.ri_EndChannel = TrackCount(vip) - 1;
   ASSERT_TRUE(frame->ExecuteCommand(57635));  // Edit > Cut
   ASSERT_EQ(Spans(first), (std::vector<std::string>{"0-5000", "5000-17000"}));
+  ASSERT_TRUE(frame->QueryCommandState(33046).Enabled());
   ASSERT_TRUE(frame->ExecuteCommand(33046));  // Edit > Delete Undo Levels
+  EXPECT_FALSE(frame->QueryCommandState(33046).Enabled());  // none left to delete
   frame->ExecuteCommand(32968);               // Edit > Undo
   EXPECT_EQ(Spans(first), (std::vector<std::string>{"0-5000", "5000-17000"}));
   EXPECT_TRUE(user.unexpected.empty());

@@ -55,15 +55,17 @@ TEST_F(MainWindowTest, EnterTilesAndShiftEnterUntiles) {
   ASSERT_TRUE(a && b);
   CTevMDIChildWnd* wa = CMainFrame::WindowOf(a);
   CTevMDIChildWnd* wb = CMainFrame::WindowOf(b);
-  // Untile without a Tile does nothing.
+  // Untile without a Tile is greyed and does nothing.
   wa->setGeometry(10, 10, 300, 150);
   wb->setGeometry(40, 60, 310, 160);
+  EXPECT_FALSE(frame->QueryCommandState(33021).Enabled());
   QTest::keyClick(frame, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(wa->geometry(), QRect(10, 10, 300, 150));
   EXPECT_EQ(TheSampleBase->sb_PlacementsSaved, 0);
   // Enter is bound to Tile and to View > Sections > 3: the first entry wins.
   QTest::keyClick(frame->ActiveChild()->View(), Qt::Key_Return);
   EXPECT_EQ(TheSampleBase->sb_PlacementsSaved, 1);
+  EXPECT_TRUE(frame->QueryCommandState(33021).Enabled());
   const int areaWidth = frame->MdiArea()->viewport()->width();
   EXPECT_EQ(wa->width(), areaWidth);
   EXPECT_EQ(wb->width(), areaWidth);

@@ -167,6 +167,7 @@ TEST_F(ProjektOpsDriveTest, UnlinkThenLinkBackThroughTheMenusKeepsEverySample) {
   ASSERT_TRUE(app->Frame()->ExecuteCommand(32912));  // Special > Unlink Project
   ASSERT_EQ(TrackCount(p), 1);
   EXPECT_EQ(p->pi_Name, "PAIR1.HDP");
+  EXPECT_FALSE(app->Frame()->QueryCommandState(32912).Enabled());  // one track: nothing to unlink
   ProjektInfo* second = FindProjekt("PAIR2.HDP", 1);
   ASSERT_NE(second, nullptr);
   ASSERT_NE(CMainFrame::WindowOf(second), nullptr);

@@ -64,8 +64,15 @@ class RangeKeysDriveTest : public FrameDriveTest {
 };
 
 TEST_F(RangeKeysDriveTest, StoredRangesAndCursorsComeBackByKey) {
+  // What fetches range 2 or cursor 1 is greyed until they are stored, the
+  // keys along with the items.
+  const auto enabled = [this](int id) { return frame->QueryCommandState(id).Enabled(); };
+  for (int id : {32832, 33162, 32853}) EXPECT_FALSE(enabled(id)) << id;
   Select(1000, 3000);
   Key(Qt::Key_F2, Qt::ShiftModifier);
+  EXPECT_TRUE(enabled(32832));
+  EXPECT_TRUE(enabled(33162));
+  EXPECT_FALSE(enabled(32833));  // range 3 is still not stored
   Select(5000, 6000);
   Key(Qt::Key_F2);
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, 1000);
@@ -78,7 +85,9 @@ TEST_F(RangeKeysDriveTest, StoredRangesAndCursorsComeBackByKey) {
   EXPECT_EQ(p->pi_RangeInfo.ri_Right, 10000);
 
   Select(7000, 7000);
+  EXPECT_FALSE(enabled(32853));
   Key(Qt::Key_1, Qt::ShiftModifier);
+  EXPECT_TRUE(enabled(32853));
   Select(0, 0);
   Key(Qt::Key_1);
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, 7000);
