@@ -357,7 +357,7 @@ TEST_F(DrawTest, SoftScrollsEqualAFullRedraw) {
 // reach over the uncovered strip or over the section's edges (where texts and
 // handles are moved to the edge). The sources hold a slow swell, so that a
 // picture drawn from other columns of a source would show. At 40 samples a
-// pixel the picture moves by whole samples; at the other span a pixel is no
+// pixel the picture moves by whole samples; at the other spans a pixel is no
 // whole number of samples and the rounding moves some places otherwise.
 TEST_F(DrawTest, SoftScrollsOfAVipShowItsObjectsAsAWholeRedraw) {
   InstallVipViews();
@@ -398,10 +398,13 @@ TEST_F(DrawTest, SoftScrollsOfAVipShowItsObjectsAsAWholeRedraw) {
   const uint32_t flags[] = {PLE_SELECTED, PLE_LOCKED, PLE_CROSSFADE, PLE_LOOP, 0, PLE_SELECTED | PLE_CROSSFADE};
   for (int32_t pos = 95000; pos < 235000; pos += 5200, k++)
     add(GetTrack(p, 1), pos, 3000 + (k * 1237) % 6000, flags[k % 6], k);
+  // Short ones for the window zoomed in, between the first track's.
+  for (int32_t pos = 118600; pos < 125900; pos += 250, k++)
+    add(GetTrack(p, 0), pos, 60 + (k * 37) % 150, flags[k % 6] & ~PLE_LOOP, k);
   p->pi_RangeInfo.ri_Left = 130000;
   p->pi_RangeInfo.ri_Right = 135000;
   const int32_t w = Active(p).vs_Width;
-  for (int32_t span : {40 * w, 27183}) {
+  for (int32_t span : {40 * w, 27183, 7 * w / 3}) {
     SetSpan(p, 120000, 120000 + span);
     RedrawProjekt(p);
     std::mt19937 rng(11);
