@@ -1,5 +1,7 @@
 #include "view/ui/draw/draw.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -10,6 +12,7 @@
 #include "tests/view/view_fixture.h"
 #include "view/layout.h"
 #include "view/redraw.h"
+#include "view/ui/draw/vip_draw.h"
 #include "view/zoom.h"
 
 // The system's font configuration keeps a few blocks until exit.
@@ -346,6 +349,77 @@ TEST_F(DrawTest, SoftScrollsEqualAFullRedraw) {
     ASSERT_TRUE(Image(p) == clean) << "step " << k << ": " << FirstDifference(Image(p), clean);
   }
   EXPECT_GT(withLine, 30);
+}
+
+// A VIP window scrolled on the scroll bar shows its objects as a whole
+// redraw at the new span shows them: pictures, frames, hotspot lines, texts,
+// fade slopes, handles, lock strokes and loop passes, also of objects that
+// reach over the uncovered strip or over the section's edges (where texts and
+// handles are moved to the edge). The sources hold a slow swell, so that a
+// picture drawn from other columns of a source would show. At 40 samples a
+// pixel the picture moves by whole samples; at the other spans a pixel is no
+// whole number of samples and the rounding moves some places otherwise.
+TEST_F(DrawTest, SoftScrollsOfAVipShowItsObjectsAsAWholeRedraw) {
+  InstallVipViews();
+  TheSettings.ObjectDef1 |= WINFLAG_PROJECTNAME | WINFLAG_GROUP;
+  ProjektInfo* source = MakePhysical("SRC.RAP", 1, 60000);
+  ASSERT_TRUE(source);
+  Fill(source, [](int64_t i) {
+    return static_cast<int32_t>(std::lround(20000.0 * std::sin(i / 500.0) * std::sin(i / 7000.0)));
+  });
+  ProjektInfo* p = Window(MakeVip(2, 400000), 700, 300);
+  ASSERT_TRUE(p);
+  auto add = [&](SampleInfo* track, int32_t pos, int32_t length, uint32_t flags, int k) {
+    PlayListEntry* e = CreatePlayListEntry(__FILE__, __LINE__);
+    e->ple_Sample = LockSample(GetTrack(source, 0));
+    e->ple_Projekt = source;
+    e->ple_StartSample = (k * 977) % 20000;
+    e->ple_EndSample = e->ple_StartSample + length;
+    e->ple_Position = pos;
+    e->ple_EndPosition = pos + length;
+    e->ple_Volume = 0x6000 + static_cast<uint32_t>(k * 0x1300) % 0x9FFF;
+    e->ple_Flags = flags;
+    e->ple_ForeColor = (k % 3) * 0x004000;
+    e->ple_BackColor = 0xFFFFFF - (k % 4) * 0x101010;
+    e->ple_FadeIn = k % 2 ? length / 4 : 0;
+    e->ple_FadeOut = k % 3 ? length / 5 : 0;
+    e->ple_LoopStart = 1000;
+    e->ple_LoopEnd = 4000;
+    e->ple_Hotspot = k % 4 == 1 ? length / 3 : 0;
+    e->ple_Group = k % 3;
+    std::snprintf(e->ple_Name, sizeof e->ple_Name, "object number %d", k);
+    InsertObjectSorted(e, track);
+  };
+  // Objects apart on one track; on the other, objects touching, overlapping
+  // and crossfading over one that spans many windows.
+  int k = 0;
+  for (int32_t pos = 90000; pos < 240000; pos += 9000, k++) add(GetTrack(p, 0), pos, 1500 + (k * 3001) % 9000, 0, k);
+  add(GetTrack(p, 1), 60000, 300000, 0, 0);
+  const uint32_t flags[] = {PLE_SELECTED, PLE_LOCKED, PLE_CROSSFADE, PLE_LOOP, 0, PLE_SELECTED | PLE_CROSSFADE};
+  for (int32_t pos = 95000; pos < 235000; pos += 5200, k++)
+    add(GetTrack(p, 1), pos, 3000 + (k * 1237) % 6000, flags[k % 6], k);
+  // Short ones for the window zoomed in, between the first track's.
+  for (int32_t pos = 118600; pos < 125900; pos += 250, k++)
+    add(GetTrack(p, 0), pos, 60 + (k * 37) % 150, flags[k % 6] & ~PLE_LOOP, k);
+  p->pi_RangeInfo.ri_Left = 130000;
+  p->pi_RangeInfo.ri_Right = 135000;
+  const int32_t w = Active(p).vs_Width;
+  for (int32_t span : {40 * w, 27183, 7 * w / 3}) {
+    SetSpan(p, 120000, 120000 + span);
+    RedrawProjekt(p);
+    std::mt19937 rng(11);
+    int scrolled = 0;
+    for (int step = 0; step < 40; step++) {
+      const int32_t before = Active(p).vs_StartSample;
+      if (rng() % 2) HorzStepRight(p, 0);
+      else HorzStepLeft(p, 0);
+      scrolled += Active(p).vs_StartSample != before;
+      QImage clean = Clean(p);
+      ASSERT_TRUE(Image(p) == clean) << "span " << span << ", step " << step << " from " << before << " to "
+                                     << Active(p).vs_StartSample << ": " << FirstDifference(Image(p), clean);
+    }
+    EXPECT_GT(scrolled, 30);
+  }
 }
 
 TEST_F(DrawTest, SectionsNotMovedByAWholePixelKeepTheirSelection) {

@@ -105,9 +105,12 @@ bool RedrawSection(QPainter& dc, ProjektInfo* p, SampleInfo* tr, int t, ViewSect
     ViewSection drawn = *s;
     drawn.vs_StartSample = s->vs_DrawnStartSample;
     drawn.vs_EndSample = s->vs_DrawnEndSample;
+    // The selection and the play cursor go and come back; a VIP's object
+    // marks move with its picture and are drawn with its objects where those
+    // are drawn anew.
+    const bool vip = p->pi_Kind == PROJEKT_VIRTUAL;
     DrawRange(dc, p, t, &drawn, &p->pi_RangeInfo);
     XorPlayCursor(dc, p, &drawn);
-    XorSectionOverlays(dc, p, tr, &drawn);
     const int32_t samples = WidthToSamples(s, moved);
     if (later) {
       ScrollSection(dc, s, -moved);
@@ -127,11 +130,16 @@ bool RedrawSection(QPainter& dc, ProjektInfo* p, SampleInfo* tr, int t, ViewSect
     // The uncovered strip, widened by 16 pixels, drawn anew.
     const int32_t x1 = later ? s->vs_X + s->vs_Width - moved - 16 : s->vs_X;
     const int32_t x2 = later ? s->vs_X + s->vs_Width : s->vs_X + moved + 16;
-    const int32_t from = XToSample(s, x1), to = x2 >= s->vs_X + s->vs_Width ? s->vs_EndSample : XToSample(s, x2);
-    DrawSpanWave(dc, p, tr, s, from, to);
+    if (vip) {
+      // Objects are no wave of the track: they are drawn where the strip
+      // shows them and wherever one no longer is its old picture moved.
+      DrawVipTrackColumns(dc, p, tr, s, ScrolledVipColumns(p, tr, s, &drawn, later ? moved : -moved, {x1, x2}));
+    } else {
+      const int32_t from = XToSample(s, x1), to = x2 >= s->vs_X + s->vs_Width ? s->vs_EndSample : XToSample(s, x2);
+      DrawSpanWave(dc, p, tr, s, from, to);
+    }
     DrawTrackAutomation(dc, p, tr, s);
     CommitViewSection(s);
-    XorSectionOverlays(dc, p, tr, s);
     return true;
   }
   DrawWave(dc, p, tr, s, ruler, TheSettings.ForeGround, TheSettings.BackGround, 1, 1);

@@ -6,6 +6,7 @@
 // and go are inverted, so drawing one twice removes it. ui thread.
 #include <QPainter>
 #include <cstdint>
+#include <vector>
 
 #include "model/store/viewrecords.h"
 #include "view/redraw.h"
@@ -45,6 +46,22 @@ void DrawObjectOutline(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, co
                        PlayListEntry* object);
 void DrawEffectiveOutline(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, const ViewSection* section,
                           PlayListEntry* object);
+// Columns first..last of a window, both included.
+struct ColumnSpan {
+  int32_t first, last;
+};
+// What a soft scroll of a VIP track section draws anew besides the uncovered
+// strip: the section showed the span of `drawn`, and its picture moved
+// `shift` columns to the left (right when negative) to show its span now.
+// The strip with the columns of every object whose picture there is not its
+// old one moved (where it lies now and where the moved one lies), in order,
+// clipped to the section and apart.
+std::vector<ColumnSpan> ScrolledVipColumns(ProjektInfo* projekt, SampleInfo* track, const ViewSection* now,
+                                           const ViewSection* drawn, int32_t shift, ColumnSpan strip);
+// The track drawn anew over those columns of its section (the rows a scroll
+// moves) as its whole drawing draws it there, inverted marks included.
+void DrawVipTrackColumns(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section,
+                         const std::vector<ColumnSpan>& columns);
 // Fades, handles and lock strokes of the objects in a section's span, as
 // they are on screen (the drawn-state bits are not touched).
 void RedrawObjectMarks(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, const ViewSection* section);

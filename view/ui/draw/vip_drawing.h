@@ -1,9 +1,8 @@
 #pragma once
 // What other areas draw into a project window, called where the window is
 // drawn: the tracks of a VIP with their objects, the grid, automation
-// curves, the track headers, the view-memory buttons, the frames of a linked
-// video, and the inverted overlays of a section other than the selection
-// (object handles, an edited curve). Each draws with the painter it is given
+// curves, the track headers, the view-memory buttons and the frames of a
+// linked video. Each draws with the painter it is given
 // on the window's back buffer; nothing is drawn until its owner installs
 // itself: the VIP views, the mixer (automation curves), the video link.
 // ui thread.
@@ -28,7 +27,6 @@ struct VipDrawing {
   virtual void DrawTrackHeader(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section,
                                int index) = 0;
   virtual void DrawViewMemoryButtons(QPainter& dc, ProjektInfo* projekt) = 0;
-  virtual void XorSectionOverlays(QPainter& dc, ProjektInfo* projekt, SampleInfo* track, ViewSection* section) = 0;
 };
 
 struct DefaultVipDrawing final : VipDrawing {
@@ -38,7 +36,6 @@ struct DefaultVipDrawing final : VipDrawing {
   void DrawGrid(QPainter&, ProjektInfo*, ViewSection*, int, int) override { TESS_DEFAULT_REACHED(); }
   void DrawTrackHeader(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*, int) override { TESS_DEFAULT_REACHED(); }
   void DrawViewMemoryButtons(QPainter&, ProjektInfo*) override { TESS_DEFAULT_REACHED(); }
-  void XorSectionOverlays(QPainter&, ProjektInfo*, SampleInfo*, ViewSection*) override { TESS_DEFAULT_REACHED(); }
 };
 
 inline void DrawVipTrack(QPainter& dc, ProjektInfo* p, SampleInfo* track, ViewSection* section, int ruler,
@@ -53,9 +50,6 @@ inline void DrawTrackHeader(QPainter& dc, ProjektInfo* p, SampleInfo* track, Vie
 }
 inline void DrawViewMemoryButtons(QPainter& dc, ProjektInfo* p) {
   Service<VipDrawing>::Get().DrawViewMemoryButtons(dc, p);
-}
-inline void XorSectionOverlays(QPainter& dc, ProjektInfo* p, SampleInfo* track, ViewSection* section) {
-  Service<VipDrawing>::Get().XorSectionOverlays(dc, p, track, section);
 }
 
 // Automation curves of a track: the mixer's.

@@ -23,9 +23,6 @@ struct VipViewsDrawing final : VipDrawing {
     DrawTrackHeaderOn(dc, p, track, s, index);
   }
   void DrawViewMemoryButtons(QPainter& dc, ProjektInfo* p) override { DrawViewMemoryButtonsOn(dc, p); }
-  void XorSectionOverlays(QPainter& dc, ProjektInfo* p, SampleInfo* track, ViewSection* s) override {
-    if (p && p->pi_Kind == PROJEKT_VIRTUAL) RedrawObjectMarks(dc, p, track, s);
-  }
 };
 
 struct VipViewsHeaders final : ViewVipHeaders {

@@ -1,8 +1,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <QRegion>
 
 #include "model/base/pools.h"
+#include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/viewsection.h"
 #include "model/store/sample.h"
@@ -30,6 +34,62 @@ PlayListEntry* CrossfadePredecessor(PlayListEntry* e) {
 int64_t VisibleEnd(PlayListEntry* e) {
   PlayListEntry* next = Successor(e);
   return next ? std::min(e->ple_EndPosition, next->ple_Position) : e->ple_EndPosition;
+}
+
+// Every position at which an object's drawing in a section puts something:
+// its picture, frame, hotspot line and texts, its fade slopes (with the slope
+// of the object before it that a crossfade draws), its handles.
+template <typename Fn>
+void ForEachPlace(const ViewSection* s, PlayListEntry* e, Fn&& fn) {
+  PlayListEntry* next = Successor(e);
+  const int64_t pos = e->ple_Position;
+  fn(pos);
+  fn(VisibleEnd(e));
+  if (e->ple_Hotspot) fn(pos + e->ple_Hotspot);
+  fn(e->ple_EffEnd);
+  fn(int64_t{e->ple_EffEnd} - e->ple_EffFadeOut);
+  fn(pos + e->ple_EffFadeIn);
+  fn(pos + e->ple_FadeIn);
+  const int64_t ownFadeOut = int64_t{e->ple_EndPosition} - e->ple_FadeOut;
+  const int64_t fadeOut = next ? std::min<int64_t>(ownFadeOut, next->ple_Position) : ownFadeOut;
+  fn(fadeOut);
+  const int64_t u = std::max<int64_t>(s->vs_StartSample, pos + e->ple_FadeIn);
+  fn(u + (std::min<int64_t>(s->vs_EndSample, fadeOut) - u) / 2);
+  if (PlayListEntry* prev = CrossfadePredecessor(e)) {
+    fn(prev->ple_EffEnd);
+    fn(int64_t{prev->ple_EffEnd} - prev->ple_EffFadeOut);
+  }
+}
+
+// The columns an object's drawing takes in a section: its places with the
+// handle boxes and the bottom line beside them.
+ColumnSpan ColumnsOf(const ViewSection* s, PlayListEntry* e) {
+  ColumnSpan c{INT32_MAX, INT32_MIN};
+  ForEachPlace(s, e, [&](int64_t q) {
+    const int32_t x = X(s, q);
+    c.first = std::min(c.first, x - 5);
+    c.last = std::max(c.last, x + 5);
+  });
+  return c;
+}
+
+// Whether c meets one of the spans (in order and apart).
+bool Meets(const std::vector<ColumnSpan>& spans, ColumnSpan c) {
+  auto it = std::lower_bound(spans.begin(), spans.end(), c.first,
+                             [](const ColumnSpan& a, int32_t x) { return a.last < x; });
+  return it != spans.end() && it->first <= c.last;
+}
+
+// The spans in order, those that meet or touch joined.
+std::vector<ColumnSpan> Joined(std::vector<ColumnSpan> spans) {
+  std::sort(spans.begin(), spans.end(), [](const ColumnSpan& a, const ColumnSpan& b) { return a.first < b.first; });
+  std::vector<ColumnSpan> out;
+  for (const ColumnSpan& c : spans) {
+    if (c.last < c.first) continue;
+    if (!out.empty() && c.first <= out.back().last + 1) out.back().last = std::max(out.back().last, c.last);
+    else out.push_back(c);
+  }
+  return out;
 }
 
 // The slope from (edge x, yb + 1) at position `foot` up to (top x, yv) at
@@ -370,8 +430,12 @@ void DrawEffectiveOutline(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const Vi
   XorOutline(dc, p, tr, s, e, e->ple_EffEnd, e->ple_EffFadeOut, e->ple_EffFadeIn);
 }
 
-void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s, int ruler, int marks, int texts) {
-  if (!p || !tr || !s) return;
+namespace {
+
+// The objects of a track over its section; with `columns`, only those that
+// draw into them (the painter clips to them).
+void DrawObjects(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s, int ruler, int marks, int texts,
+                 const std::vector<ColumnSpan>* columns) {
   if (s->vs_Height > 3) {
     const DirectBufferScope direct(dc);
     CalcObjectFades(p, tr);
@@ -399,6 +463,8 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
         // A span with room for no slot shows nothing.
         if (slotWidth <= 0 || i < s->vs_StartSample || i >= s->vs_EndSample) continue;
       } else if (endPos <= s->vs_StartSample || pos >= s->vs_EndSample) {
+        continue;
+      } else if (columns && !Meets(*columns, ColumnsOf(s, e))) {
         continue;
       } else if (ColumnPart part; InsideOneColumn(axis, e, marks, part)) {
         if (!run.Add(part)) {
@@ -477,6 +543,83 @@ void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s
   }
   if (p->pi_ShowGrid) DrawGridOn(dc, p, s, 1, ruler);
   CommitViewSection(s);
+}
+
+bool Shows(const ViewSection* s, const PlayListEntry* e) {
+  return e->ple_EndPosition > s->vs_StartSample && e->ple_Position < s->vs_EndSample;
+}
+
+}  // namespace
+
+void DrawVipTrackOn(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s, int ruler, int marks, int texts) {
+  if (!p || !tr || !s) return;
+  DrawObjects(dc, p, tr, s, ruler, marks, texts, nullptr);
+}
+
+std::vector<ColumnSpan> ScrolledVipColumns(ProjektInfo* p, SampleInfo* tr, const ViewSection* now,
+                                           const ViewSection* drawn, int32_t shift, ColumnSpan strip) {
+  if (!p || !tr || !now || !drawn) return {strip};
+  const int32_t left = now->vs_X, right = now->vs_X + now->vs_Width;
+  std::vector<ColumnSpan> spans;
+  auto add = [&](int32_t a, int32_t b) { spans.push_back({std::max(a, left), std::min(b, right)}); };
+  add(strip.first, strip.last);
+  // Slots are counted, not placed; an empty track has its text in the middle.
+  if ((DrawModeWord(p) & WINFLAG_SLOTS) || tr->si_Length < 1 || p->pi_Size < 1) {
+    add(left, right);
+    return Joined(spans);
+  }
+  CalcObjectFades(p, tr);
+  const int64_t lo = std::max(now->vs_StartSample, drawn->vs_StartSample);
+  const int64_t hi = std::min(now->vs_EndSample, drawn->vs_EndSample);
+  for (auto* e = FirstEntry<PlayListEntry>(&tr->si_Objects.list); e; e = NextEntry(e)) {
+    const bool before = Shows(drawn, e), after = Shows(now, e);
+    if (!before && !after) continue;
+    // An object inside both spans, each of whose places moved with the
+    // picture and lies clear of the section's edges (where handles are left
+    // out), is there as a whole drawing draws it. Anything cut or moved to
+    // an edge, placed at a column the rounding moved otherwise, and the
+    // passes of a loop are drawn anew.
+    bool kept = before && after && !(e->ple_Flags & PLE_LOOP);
+    if (kept)
+      ForEachPlace(now, e, [&](int64_t q) {
+        const int32_t x = X(now, q), old = X(drawn, q);
+        kept = kept && q >= lo && q <= hi && x == old - shift && x >= left + 6 && x + 7 <= right &&
+               old >= left + 6 && old + 7 <= right;
+      });
+    if (kept) continue;
+    if (after) {
+      const ColumnSpan c = ColumnsOf(now, e);
+      add(c.first, c.last);
+    }
+    if (before) {
+      const ColumnSpan c = ColumnsOf(drawn, e);
+      add(c.first - shift, c.last - shift);
+    }
+  }
+  return Joined(spans);
+}
+
+void DrawVipTrackColumns(QPainter& dc, ProjektInfo* p, SampleInfo* tr, ViewSection* s,
+                         const std::vector<ColumnSpan>& columns) {
+  if (!p || !tr || !s || columns.empty()) return;
+  const QColor back = ColorOf(TheSettings.BackGround);
+  // The whole section is drawn as a whole, straight into the picture.
+  if (columns.size() == 1 && columns[0].first <= s->vs_X && columns[0].last >= s->vs_X + s->vs_Width) {
+    DrawWave(dc, p, tr, s, 0, TheSettings.ForeGround, TheSettings.BackGround, 1, 1);
+    return;
+  }
+  QRegion clip;
+  for (const ColumnSpan& c : columns) clip += QRect(c.first, s->vs_Y, c.last - c.first + 1, s->vs_Height + 2);
+  dc.save();
+  dc.setClipRegion(clip);
+  if (tr->si_Length < 1 || p->pi_Size < 1 || s->vs_Width < 3 || s->vs_Height < 3) {
+    DrawWave(dc, p, tr, s, 0, TheSettings.ForeGround, TheSettings.BackGround, 1, 1);
+  } else {
+    // The track's background as its whole drawing fills it, then the objects.
+    OrientedRectangle(dc, {s->vs_X, s->vs_Y, s->vs_X + s->vs_Width, s->vs_Y + s->vs_Height + 2}, back, back, p);
+    DrawObjects(dc, p, tr, s, 0, 1, 1, &columns);
+  }
+  dc.restore();
 }
 
 void RedrawObjectMarks(QPainter& dc, ProjektInfo* p, SampleInfo* tr, const ViewSection* s) {
