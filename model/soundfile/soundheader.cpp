@@ -197,6 +197,10 @@ int ReadAiffHeader(ByteSource& file, bool* damaged) {
   if (!file.ReadExact(0, h, 12)) return 0;
   if (GetFourCC(h) != FourCC("FORM") || GetFourCC(h + 8) != FourCC("AIFF")) return 0;
   uint32_t formSize = GetBE32(h + 4);
+  // A writer that streamed leaves the sizes it could not know at 0 (or all
+  // ones): the chunks then run to the end of the file.
+  const bool streamed = formSize == 0 || formSize == UINT32_MAX;
+  if (streamed) formSize = UINT32_MAX;
   int64_t commOffset = 0, ssndOffset = 0;
   if (FindAiffChunk(file, FourCC("COMM"), formSize, &commOffset) < 18) return 0;
   if (!file.ReadExact(commOffset, h, 18)) return 0;
@@ -210,6 +214,8 @@ int ReadAiffHeader(ByteSource& file, bool* damaged) {
     return 0;
   }
   uint32_t ssndSize = FindAiffChunk(file, FourCC("SSND"), formSize, &ssndOffset);
+  if (streamed && ssndOffset > 0 && ssndSize == 0)
+    ssndSize = static_cast<uint32_t>(std::clamp<int64_t>(file.Size() - ssndOffset, 0, UINT32_MAX));
   if (ssndSize < 8 || !file.ReadExact(ssndOffset, h, 8)) return 0;
   // The data starts after the offset word's count of bytes, within the chunk.
   int64_t skip = std::min<int64_t>(GetBE32(h), ssndSize - 8);
@@ -217,6 +223,7 @@ int ReadAiffHeader(ByteSource& file, bool* damaged) {
   int bytes = (bits + 7) / 8;
   int64_t frameBytes = static_cast<int64_t>(bytes) * channels;
   int64_t held = (ssndOffset + ssndSize - data) / frameBytes;
+  if (streamed && frames == 0) frames = static_cast<uint32_t>(std::min<int64_t>(held, UINT32_MAX));
   int64_t length = std::min<int64_t>(frames, held);
   ImportDeclaredBytes = static_cast<int64_t>(frames) * frameBytes;
   ImportHeldBytes = std::min<int64_t>(ImportDeclaredBytes, ssndOffset + ssndSize - data);

@@ -406,15 +406,17 @@ enum class Reshape {
   kNone,
   kOddChunkBeforeData,   // a 13-byte chunk and its pad byte before "data"
   kChunksAfterData,      // LIST/INFO with an odd text and "cue " after "data"
-  kStreamedSizesZero,    // a stream whose writer never came back: RIFF and data sizes 0
+  kStreamedSizesZero,    // a stream whose writer never came back: every size 0
 };
 
-// The header offset of the first chunk with the id at the top level.
+// The header offset of the first chunk with the id at the top level (of an
+// AIFF file when the file begins "FORM").
 size_t FindChunk(const std::vector<uint8_t>& b, const char* id) {
+  const bool aiff = b.size() >= 4 && std::memcmp(b.data(), "FORM", 4) == 0;
   size_t at = 12;
   while (at + 8 <= b.size()) {
     if (std::memcmp(&b[at], id, 4) == 0) return at;
-    const uint32_t size = GetLE32(&b[at + 4]);
+    const uint32_t size = aiff ? GetBE32(&b[at + 4]) : GetLE32(&b[at + 4]);
     at += 8 + size + (size & 1);
   }
   return 0;
@@ -430,6 +432,14 @@ void AddChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8
 }
 
 std::vector<uint8_t> Reshaped(std::vector<uint8_t> b, Reshape how) {
+  if (how == Reshape::kStreamedSizesZero && std::memcmp(b.data(), "FORM", 4) == 0) {
+    // The form, the frame count and the sound chunk, as FFmpeg leaves them
+    // on a pipe.
+    const size_t comm = FindChunk(b, "COMM"), ssnd = FindChunk(b, "SSND");
+    if (comm == 0 || ssnd == 0) return {};
+    for (size_t at : {size_t{4}, comm + 8 + 2, ssnd + 4}) PutLE32(&b[at], 0);  // zero either way
+    return b;
+  }
   const size_t data = FindChunk(b, "data");
   if (data == 0) return {};
   switch (how) {
@@ -504,6 +514,8 @@ TEST_F(OpenFile, FilesOfOtherProgramsOpenSampleForSampleOrAreRefused) {
        Reshape::kNone, 16, "Wrong file format"},
       {"n.aiff", "sox -n -r 22050 -c 2 -b 16 {out} synth 0.05 sine 440 sine 660", Reshape::kNone, 16, nullptr},
       {"o.aiff", "ffmpeg -v error -f lavfi -i sine=d=0.05:sample_rate=8000 -c:a pcm_s8 -y {out}", Reshape::kNone, 8,
+       nullptr},
+      {"p.aiff", "sox -n -r 44100 -c 2 -b 16 {out} synth 0.05 sine 440 sine 660", Reshape::kStreamedSizesZero, 16,
        nullptr},
   };
   for (const Row& row : rows) {
