@@ -430,7 +430,7 @@ TEST_F(MpegFile, FilesOfOtherEncodersOpenByFileOpen) {
     int channels;
     const char* extra;
   } rows[] = {
-      {"cbr.mp3", "libmp3lame", 44100, 2, "-b:a 192k -metadata title=tagged -f mp3"},
+      {"cbr.mp3", "libmp3lame", 44100, 2, "-b:a 192k -metadata title=tagged -write_id3v1 1 -f mp3"},
       {"vbr.mp3", "libmp3lame", 22050, 1, "-q:a 2 -metadata artist=someone -f mp3"},
       {"lsf.mp2", "mp2", 24000, 2, "-f mp2"},
   };

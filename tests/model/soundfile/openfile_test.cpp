@@ -550,7 +550,17 @@ TEST_F(OpenFile, FilesOfOtherProgramsOpenSampleForSampleOrAreRefused) {
     const bool wave = std::string(row.name).ends_with(".wav");
     EXPECT_EQ(ui->Ids(), wave ? std::vector<int>{} : std::vector<int>{10});
     DeleteAllProjekts();
-    if (wave) EXPECT_EQ(ReadAll(path), bytes);
+    if (!wave) continue;
+    EXPECT_EQ(ReadAll(path), bytes);
+    // Imported (File > Import Sample, into RAM) it gives the same samples.
+    ui->shown.clear();
+    ProjektInfo* imported = ImportSample(path, TempDir(), 1, 1);
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{10});
+    channels.clear();
+    for (int t = 0; t < TrackCount(imported); ++t) channels.push_back(TrackValues(GetTrack(imported, t)));
+    EXPECT_EQ(Interleave(channels), theirs);
+    DeleteAllProjekts();
   }
 }
 
