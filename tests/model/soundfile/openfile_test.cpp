@@ -500,6 +500,11 @@ TEST_F(OpenFile, FilesOfOtherProgramsOpenSampleForSampleOrAreRefused) {
        Reshape::kNone, 8, nullptr},
       {"g.wav", "sox -n -r 44100 -c 2 -b 16 {out} synth 0.05 sine 440 sine 660", Reshape::kStreamedSizesZero,
        16, nullptr},
+      {"g2.wav", "ffmpeg -v error -f lavfi -i sine=d=0.05:sample_rate=22050 -ac 2 -c:a pcm_s16le -write_peak on "
+                 "-peak_format 1 -y {out}",
+       Reshape::kNone, 16, nullptr},  // a peak chunk after the data
+      {"g3.wav", "ffmpeg -v error -f lavfi -i sine=d=0.050125:sample_rate=8000 -c:a pcm_u8 -y {out}",
+       Reshape::kChunksAfterData, 8, nullptr},  // 401 bytes of data and their pad byte
       {"h.wav", "sox -n -r 48000 -c 2 -b 24 -t wavpcm {out} synth 0.05 sine 440", Reshape::kNone, 24,
        "only mono or stereo files of 8 or 16 bits"},
       {"i.wav", "ffmpeg -v error -f lavfi -i sine=d=0.05 -ac 2 -c:a pcm_s24le -y {out}", Reshape::kNone, 24,
