@@ -250,7 +250,9 @@ ProjektInfo* OpenProjektByName(const std::string& given, int show, int retryMess
       // Import command would.
       return ImportSample(opened, TheSettings.ImportDirectory, 1, show);
     default:
-      MessageBoxId(61270, MB_OK);
+      // The detection may have said why already (a coding not taken, a
+      // damaged header): that is the one message.
+      if (!TakeFileTypeRefusalShown()) MessageBoxId(61270, MB_OK);
       return nullptr;
   }
 }

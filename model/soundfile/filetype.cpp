@@ -77,6 +77,55 @@ int ReadWaveForm(ByteSource& source, const std::string& path) {
   return FT_WAVE;
 }
 
+// The byte length of the MPEG audio frame whose 4-byte header is given, 0
+// when the bytes are no frame header (no sync, a reserved version, layer or
+// rate, a free or forbidden bit rate).
+int MpegFrameBytes(const uint8_t h[4]) {
+  if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
+  const int version = (h[1] >> 3) & 3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  const int layer = 4 - ((h[1] >> 1) & 3);
+  const int rateIndex = (h[2] >> 2) & 3, bitrateIndex = h[2] >> 4;
+  if (version == 1 || layer == 4 || rateIndex == 3 || bitrateIndex == 0 || bitrateIndex == 15) return 0;
+  static const int kKbps[5][14] = {
+      {32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG-1 I
+      {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG-1 II
+      {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG-1 III
+      {32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG-2 I
+      {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2 II, III
+  };
+  static const int kRates[3] = {44100, 48000, 32000};
+  const bool mpeg1 = version == 3;
+  const int table = mpeg1 ? layer - 1 : layer == 1 ? 3 : 4;
+  const int64_t bitsPerSecond = int64_t{kKbps[table][bitrateIndex - 1]} * 1000;
+  const int rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+  const int padding = (h[2] >> 1) & 1;
+  if (layer == 1) return static_cast<int>((12 * bitsPerSecond / rate + padding) * 4);
+  const int slots = layer == 3 && !mpeg1 ? 72 : 144;
+  return static_cast<int>(slots * bitsPerSecond / rate + padding);
+}
+
+// An MPEG audio stream, as encoders of every layer write it: an ID3v2 tag
+// or none, then a frame header whose frame is followed by the next frame's
+// header of the same version, layer and rate (or by the end of the file).
+// One header alone is not enough: raw samples begin with 0xFF 0xFx often.
+bool IsMpegAudioStream(ByteSource& source) {
+  const int64_t size = source.Size();
+  uint8_t h[10];
+  int64_t at = 0;
+  if (source.ReadExact(0, h, 10) && h[0] == 'I' && h[1] == 'D' && h[2] == '3' && h[3] != 0xFF &&
+      h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80) {
+    const int64_t tag = int64_t{h[6]} << 21 | int64_t{h[7]} << 14 | int64_t{h[8]} << 7 | h[9];
+    at = 10 + tag + ((h[5] & 0x10) ? 10 : 0);  // a footer follows the tag
+  }
+  uint8_t first[4], next[4];
+  if (!source.ReadExact(at, first, 4)) return false;
+  const int bytes = MpegFrameBytes(first);
+  if (bytes == 0) return false;
+  if (at + bytes == size) return true;
+  return source.ReadExact(at + bytes, next, 4) && MpegFrameBytes(next) != 0 &&
+         (next[1] & 0xFE) == (first[1] & 0xFE) && (next[2] & 0x0C) == (first[2] & 0x0C);
+}
+
 bool ValidOldHeader(const ImportHeaderRec& h) {
   return h.ih_Bits >= 1 && h.ih_Bits <= 16 && h.ih_Channels >= 1 &&
          h.ih_Channels <= kMaxFileChannels && h.ih_Rate >= 1 && h.ih_Rate <= kMaxFileRate &&
@@ -127,7 +176,7 @@ int GetFileType(ByteSource& source, const std::string& path) {
 
   uint8_t magic[8];
   if (!source.ReadExact(0, magic, 4)) return FT_NONE;
-  if (magic[0] == 0xFF && magic[1] == 0xFD) return FT_MPEG;
+  if ((magic[0] == 0xFF && magic[1] == 0xFD) || IsMpegAudioStream(source)) return FT_MPEG;
   if (GetFourCC(magic) != FourCC("VURL")) return FT_RAW;
   if (!source.ReadExact(4, magic + 4, 4)) return FT_NONE;
   switch (GetFourCC(magic + 4)) {

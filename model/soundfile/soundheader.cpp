@@ -19,6 +19,8 @@ constexpr uint8_t kRate44100[10] = {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0};
 uint32_t Get32(const uint8_t* p, bool big) { return big ? GetBE32(p) : GetLE32(p); }
 uint16_t Get16(const uint8_t* p, bool big) { return big ? GetBE16(p) : GetLE16(p); }
 int64_t Even(uint32_t size) { return static_cast<int64_t>(size) + (size & 1); }
+// The size a streaming writer leaves where it could not know it.
+bool Unknown(uint32_t size) { return size == 0 || size == UINT32_MAX; }
 
 // The CD messages declare the path before "%z" and shorten it there.
 void ShowCdFileMessage(int id, const std::string& path) {
@@ -55,7 +57,9 @@ int ParseWaveHeader(ByteSource& file, uint32_t* length, uint32_t* offset, int32_
   else
     return SFH_NOTTHISFORMAT;
   if (GetFourCC(h + 8) != FourCC("WAVE")) return SFH_DAMAGED;
-  int64_t end = std::min<int64_t>(size, 8 + static_cast<int64_t>(Get32(h + 4, big)));
+  // A streamed file's RIFF size is unknown: its chunks run to the end of the file.
+  const uint32_t riffSize = Get32(h + 4, big);
+  int64_t end = Unknown(riffSize) ? size : std::min<int64_t>(size, 8 + static_cast<int64_t>(riffSize));
 
   int64_t pos = 12;
   for (;;) {
@@ -79,6 +83,9 @@ int ParseWaveHeader(ByteSource& file, uint32_t* length, uint32_t* offset, int32_
     if (!file.ReadExact(pos, h, 8)) return SFH_READERROR;
     uint32_t id = GetFourCC(h), chunkSize = Get32(h + 4, big);
     if (id == FourCC("data")) {
+      // Its size unknown as well, the samples run to the end of the file.
+      if (Unknown(chunkSize) && Unknown(riffSize))
+        chunkSize = static_cast<uint32_t>(std::clamp<int64_t>(end - pos - 8, 0, UINT32_MAX));
       // The data must lie inside the file, not only inside the declared form.
       if (pos + 8 + static_cast<int64_t>(chunkSize) > end) return SFH_DAMAGED;
       *length = chunkSize;
@@ -99,7 +106,9 @@ int ParseAiffHeader(ByteSource& file, uint32_t* length, uint32_t* offset) {
   if (!file.ReadExact(0, h, 12)) return SFH_READERROR;
   if (GetFourCC(h) != FourCC("FORM") || GetFourCC(h + 8) != FourCC("AIFF"))
     return SFH_NOTTHISFORMAT;
-  int64_t end = std::min<int64_t>(size, 8 + static_cast<int64_t>(GetBE32(h + 4)));
+  // A streamed file: the chunks run to the end of the file.
+  const bool streamed = Unknown(GetBE32(h + 4));
+  int64_t end = streamed ? size : std::min<int64_t>(size, 8 + static_cast<int64_t>(GetBE32(h + 4)));
 
   bool haveComm = false, haveSsnd = false;
   uint16_t channels = 0, sampleSize = 0;
@@ -118,6 +127,9 @@ int ParseAiffHeader(ByteSource& file, uint32_t* length, uint32_t* offset) {
       std::memcpy(rate, h + 8, 10);
       haveComm = true;
     } else if (id == FourCC("SSND") && !haveSsnd) {
+      // Streamed, its samples run to the end of the file.
+      if (streamed && Unknown(chunkSize))
+        chunkSize = static_cast<uint32_t>(std::clamp<int64_t>(end - pos - 8, 0, UINT32_MAX));
       if (chunkSize < 8 || !file.ReadExact(pos + 8, h, 8)) return SFH_READERROR;
       dataOffset = pos + 16 + static_cast<int64_t>(GetBE32(h));
       haveSsnd = true;
@@ -127,6 +139,7 @@ int ParseAiffHeader(ByteSource& file, uint32_t* length, uint32_t* offset) {
   if (!haveComm || !haveSsnd || pos > end + 1) return SFH_DAMAGED;
   if (channels != 2 || sampleSize != 16 || std::memcmp(rate, kRate44100, 10) != 0)
     return SFH_NOTCDAUDIO;
+  if (streamed && frames == 0) frames = static_cast<uint32_t>(std::max<int64_t>(0, end - dataOffset) / 4);
   if (frames == 0) {
     *length = 0;
     *offset = 0;
@@ -197,6 +210,10 @@ int ReadAiffHeader(ByteSource& file, bool* damaged) {
   if (!file.ReadExact(0, h, 12)) return 0;
   if (GetFourCC(h) != FourCC("FORM") || GetFourCC(h + 8) != FourCC("AIFF")) return 0;
   uint32_t formSize = GetBE32(h + 4);
+  // A writer that streamed leaves the sizes it could not know at 0 (or all
+  // ones): the chunks then run to the end of the file.
+  const bool streamed = formSize == 0 || formSize == UINT32_MAX;
+  if (streamed) formSize = UINT32_MAX;
   int64_t commOffset = 0, ssndOffset = 0;
   if (FindAiffChunk(file, FourCC("COMM"), formSize, &commOffset) < 18) return 0;
   if (!file.ReadExact(commOffset, h, 18)) return 0;
@@ -210,6 +227,8 @@ int ReadAiffHeader(ByteSource& file, bool* damaged) {
     return 0;
   }
   uint32_t ssndSize = FindAiffChunk(file, FourCC("SSND"), formSize, &ssndOffset);
+  if (streamed && ssndOffset > 0 && ssndSize == 0)
+    ssndSize = static_cast<uint32_t>(std::clamp<int64_t>(file.Size() - ssndOffset, 0, UINT32_MAX));
   if (ssndSize < 8 || !file.ReadExact(ssndOffset, h, 8)) return 0;
   // The data starts after the offset word's count of bytes, within the chunk.
   int64_t skip = std::min<int64_t>(GetBE32(h), ssndSize - 8);
@@ -217,6 +236,7 @@ int ReadAiffHeader(ByteSource& file, bool* damaged) {
   int bytes = (bits + 7) / 8;
   int64_t frameBytes = static_cast<int64_t>(bytes) * channels;
   int64_t held = (ssndOffset + ssndSize - data) / frameBytes;
+  if (streamed && frames == 0) frames = static_cast<uint32_t>(std::min<int64_t>(held, UINT32_MAX));
   int64_t length = std::min<int64_t>(frames, held);
   ImportDeclaredBytes = static_cast<int64_t>(frames) * frameBytes;
   ImportHeldBytes = std::min<int64_t>(ImportDeclaredBytes, ssndOffset + ssndSize - data);

@@ -87,6 +87,13 @@ int ReadWaveLayout(int64_t size, const WaveReadAt& read, WaveLayout* w) {
   if (!haveData) return 61391;
   // The frame follows from channels and bits; a damaged block align is not used.
   const int64_t frameBytes = static_cast<int64_t>((w->bits + 7) / 8) * w->channels;
+  // A writer that streamed and never came back leaves the sizes it could not
+  // know at 0 or at all ones: with the RIFF size unknown as well, the samples
+  // run to the end of the file. An empty data chunk of a finished file stays
+  // empty, and a finished file that declares more than it holds says so.
+  const auto unknown = [](uint32_t v) { return v == 0 || v == UINT32_MAX; };
+  if (unknown(w->dataDeclared) && unknown(w->riffSize))
+    w->dataDeclared = static_cast<uint32_t>(std::clamp<int64_t>(size - w->dataOffset, 0, UINT32_MAX));
   w->dataInFile = std::clamp<int64_t>(size - w->dataOffset, 0, w->dataDeclared);
   w->dataLength = w->dataInFile - w->dataInFile % frameBytes;
   if (w->dataLength <= 0) return 61316;

@@ -180,6 +180,10 @@ TEST_F(FileType, HeadsWithoutChunks) {
       {vurl("VIP2"), FT_OLDVIP2},       {vurl("VIP3"), FT_OLDVIP3},
       {vurl("ABCD"), FT_NONE},          {vurl("TEVH"), FT_NONE},  // header cut short
       {{0xFF, 0xFD, 0x90, 0x00}, FT_MPEG}, {{'h', 'e', 'l', 'l', 'o', '\n'}, FT_RAW},
+      // Raw samples may begin like an MPEG frame: without the next frame
+      // where the first ends they stay raw.
+      {{0xFF, 0xFB, 0x90, 0x00, 0x11, 0x22}, FT_RAW},
+      {{'I', 'D', '3', 4, 0, 0, 0, 0, 0, 2, 0, 0, 0xFF, 0xFB, 0x90, 0x00}, FT_RAW},
       {{'V', 'U'}, FT_NONE},            {project("SVIP"), FT_SVIP},
       {project("SHDP"), FT_SHDP},       {project("SRAP"), FT_SRAP},
       {project("SOBJ"), FT_SOBJ},

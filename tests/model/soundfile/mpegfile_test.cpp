@@ -6,6 +6,7 @@
 
 #include "model/base/settings.h"
 #include "model/projfile/openprojekt.h"
+#include "model/projfile/session.h"
 #include "model/soundfile/filetype.h"
 #include "model/soundfile/openfile.h"
 #include "platform/file/file.h"
@@ -339,7 +340,8 @@ TEST_F(MpegFile, ImportsEveryFrameAtTheStreamsRate) {
     ASSERT_EQ(reference.size(), static_cast<size_t>(frames * 1152 * row.channels));
     fs::remove(in + ".raw");
     ui->AnswerFile(FileDialogResult{TempDir() + "imported"});
-    // The type detection knows the 0xFF 0xFD start and the RIFF form only.
+    // The rows marked detected come by the Import command, the others straight
+    // to the MPEG import.
     ProjektInfo* p = row.detected ? ImportSample(in, TempDir(), 1, 1) : ImportMpegFile(in);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->pi_Size, frames * 1152);
@@ -416,6 +418,40 @@ TEST_F(MpegFile, AStreamBeginningFFFDIsDetectedAsMpeg) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(GetFileType(file, name), FT_MPEG);
   Close(file);
+}
+
+// MPEG files as encoders write them (an ID3v2 tag, a VBR header frame,
+// MPEG-2 rates) open by File > Open with ffmpeg's samples.
+TEST_F(MpegFile, FilesOfOtherEncodersOpenByFileOpen) {
+  const struct {
+    const char* name;
+    const char* codec;
+    int rate;
+    int channels;
+    const char* extra;
+  } rows[] = {
+      {"cbr.mp3", "libmp3lame", 44100, 2, "-b:a 192k -metadata title=tagged -write_id3v1 1 -f mp3"},
+      {"vbr.mp3", "libmp3lame", 22050, 1, "-q:a 2 -metadata artist=someone -f mp3"},
+      {"lsf.mp2", "mp2", 24000, 2, "-f mp2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string in = Make(row.name, row.codec, row.rate, row.channels, 40, row.extra);
+    ASSERT_FALSE(in.empty());
+    const auto reference = FfmpegDecode(in, TempDir() + "ref.raw");
+    ASSERT_FALSE(reference.empty());
+    ui->AnswerFile(FileDialogResult{TempDir() + "opened"});
+    ui->shown.clear();
+    ProjektInfo* p = OpenProjektByName(in, 1, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(ui->shown.empty());
+    EXPECT_EQ(p->pi_Rate, row.rate);
+    EXPECT_EQ(GetTrack(p, 0)->si_Channels, row.channels);
+    EXPECT_NEAR(double(p->pi_Size) * row.channels, double(reference.size()), 2.0 * 1152 * row.channels);
+    EXPECT_GE(AlignedSnr(reference, TrackValues(GetTrack(p, 0)), row.channels, 2 * 1152 * row.channels), 60.0);
+    DeleteAllProjekts();
+    fs::remove(TempDir() + "opened.WAV");
+  }
 }
 
 TEST_F(MpegFile, CancelAndRefusalsCloseEverythingAndLeaveNoWave) {

@@ -10,6 +10,7 @@
 #include "model/soundfile/formatchoice.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
+#include "model/projfile/session.h"
 #include "model/soundfile/rawdata.h"
 #include "model/base/settings.h"
 #include "model/project/vipinsert.h"
@@ -396,6 +397,175 @@ TEST_F(OpenFile, ImportedSamplesEqualSox) {
     std::vector<std::vector<int32_t>> channels;
     for (int t = 0; t < row.tracks; ++t) channels.push_back(TrackValues(GetTrack(p, t)));
     EXPECT_EQ(Interleave(channels), SoxSamples(path, row.bits, TempDir()));
+  }
+}
+
+// Byte surgery on a wave another program wrote, as writers of other kinds
+// lay their files out; the samples stay what they were.
+enum class Reshape {
+  kNone,
+  kOddChunkBeforeData,   // a 13-byte chunk and its pad byte before "data"
+  kChunksAfterData,      // LIST/INFO with an odd text and "cue " after "data"
+  kStreamedSizesZero,    // a stream whose writer never came back: every size 0
+};
+
+// The header offset of the first chunk with the id at the top level (of an
+// AIFF file when the file begins "FORM").
+size_t FindChunk(const std::vector<uint8_t>& b, const char* id) {
+  const bool aiff = b.size() >= 4 && std::memcmp(b.data(), "FORM", 4) == 0;
+  size_t at = 12;
+  while (at + 8 <= b.size()) {
+    if (std::memcmp(&b[at], id, 4) == 0) return at;
+    const uint32_t size = aiff ? GetBE32(&b[at + 4]) : GetLE32(&b[at + 4]);
+    at += 8 + size + (size & 1);
+  }
+  return 0;
+}
+
+void AddChunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& data) {
+  out.insert(out.end(), id, id + 4);
+  uint8_t size[4];
+  PutLE32(size, static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), size, size + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  if (data.size() & 1) out.push_back(0);
+}
+
+std::vector<uint8_t> Reshaped(std::vector<uint8_t> b, Reshape how) {
+  if (how == Reshape::kStreamedSizesZero && std::memcmp(b.data(), "FORM", 4) == 0) {
+    // The form, the frame count and the sound chunk, as FFmpeg leaves them
+    // on a pipe.
+    const size_t comm = FindChunk(b, "COMM"), ssnd = FindChunk(b, "SSND");
+    if (comm == 0 || ssnd == 0) return {};
+    for (size_t at : {size_t{4}, comm + 8 + 2, ssnd + 4}) PutLE32(&b[at], 0);  // zero either way
+    return b;
+  }
+  const size_t data = FindChunk(b, "data");
+  if (data == 0) return {};
+  switch (how) {
+    case Reshape::kNone: return b;
+    case Reshape::kOddChunkBeforeData: {
+      std::vector<uint8_t> chunk;
+      AddChunk(chunk, "junk", std::vector<uint8_t>(13, 0x5A));
+      b.insert(b.begin() + static_cast<std::ptrdiff_t>(data), chunk.begin(), chunk.end());
+      break;
+    }
+    case Reshape::kChunksAfterData: {
+      const uint32_t size = GetLE32(&b[data + 4]);
+      b.resize(data + 8 + size);
+      if (size & 1) b.push_back(0);
+      std::vector<uint8_t> info = {'I', 'N', 'F', 'O'};
+      AddChunk(info, "INAM", {'o', 'd', 'd', 0});
+      AddChunk(info, "ICMT", {'f', 'i', 'v', 'e', 0});
+      AddChunk(b, "LIST", info);
+      std::vector<uint8_t> cue(4 + 24, 0);
+      cue[0] = 1;  // one point
+      std::memcpy(&cue[4 + 8], "data", 4);
+      AddChunk(b, "cue ", cue);
+      break;
+    }
+    case Reshape::kStreamedSizesZero:
+      PutLE32(&b[4], 0);
+      PutLE32(&b[data + 4], 0);
+      return b;
+  }
+  PutLE32(&b[4], static_cast<uint32_t>(b.size() - 8));
+  return b;
+}
+
+// Files as other programs write them, opened the way the user opens any file
+// (File > Open): each opens with the samples sox decodes from it, or is
+// refused with a message that says why and is left as it was.
+TEST_F(OpenFile, FilesOfOtherProgramsOpenSampleForSampleOrAreRefused) {
+  if (!HaveTool("sox") || !HaveTool("ffmpeg")) GTEST_SKIP() << "sox or ffmpeg is not installed";
+  struct Row {
+    const char* name;
+    const char* command;  // {out} is the file made
+    Reshape reshape;
+    int bits;             // of the reference decode
+    const char* refusal;  // nullptr: opens; else a part of the one message
+  };
+  const Row rows[] = {
+      {"a.wav", "sox -n -r 8000 -c 1 -b 16 {out} synth 0.05 sine 440", Reshape::kNone, 16, nullptr},
+      {"b.wav", "sox -n -r 22050 -c 2 -b 16 {out} synth 0.05 sine 440 sine 660", Reshape::kOddChunkBeforeData,
+       16, nullptr},
+      {"c.wav", "sox -n -r 22050 -c 1 -b 8 {out} synth 0.125125 sine 440", Reshape::kChunksAfterData, 8,
+       nullptr},
+      {"d.wav", "sox -n -r 96000 -c 2 -b 16 -t wavpcm {out} synth 0.05 sine 440 sine 660",
+       Reshape::kChunksAfterData, 16, nullptr},
+      {"e.wav", "ffmpeg -v error -f lavfi -i sine=f=440:d=0.05 -ac 2 -c:a pcm_s16le -write_bext 1 "
+                "-metadata title=odd -metadata comment=five -y {out}",
+       Reshape::kNone, 16, nullptr},
+      {"f.wav", "ffmpeg -v error -f lavfi -i sine=f=440:d=0.05:sample_rate=22050 -c:a pcm_u8 -f wav - > {out}",
+       Reshape::kNone, 8, nullptr},
+      {"g.wav", "sox -n -r 44100 -c 2 -b 16 {out} synth 0.05 sine 440 sine 660", Reshape::kStreamedSizesZero,
+       16, nullptr},
+      {"g2.wav", "ffmpeg -v error -f lavfi -i sine=d=0.05:sample_rate=22050 -ac 2 -c:a pcm_s16le -write_peak on "
+                 "-peak_format 1 -y {out}",
+       Reshape::kNone, 16, nullptr},  // a peak chunk after the data
+      {"g3.wav", "ffmpeg -v error -f lavfi -i sine=d=0.050125:sample_rate=8000 -c:a pcm_u8 -y {out}",
+       Reshape::kChunksAfterData, 8, nullptr},  // 401 bytes of data and their pad byte
+      {"h.wav", "sox -n -r 48000 -c 2 -b 24 -t wavpcm {out} synth 0.05 sine 440", Reshape::kNone, 24,
+       "only mono or stereo files of 8 or 16 bits"},
+      {"i.wav", "ffmpeg -v error -f lavfi -i sine=d=0.05 -ac 2 -c:a pcm_s24le -y {out}", Reshape::kNone, 24,
+       "holds PCM in the EXTENSIBLE format record"},
+      {"j.wav", "ffmpeg -v error -f lavfi -i sine=d=0.05 -ac 6 -c:a pcm_s16le -y {out}", Reshape::kNone, 16,
+       "holds PCM in the EXTENSIBLE format record"},
+      {"k.wav", "ffmpeg -v error -f lavfi -i sine=d=0.05 -c:a pcm_f32le -y {out}", Reshape::kNone, 32,
+       "IEEE_FLOAT"},
+      {"l.wav", "ffmpeg -v error -f lavfi -i sine=d=0.05 -c:a pcm_f64le -y {out}", Reshape::kNone, 32,
+       "IEEE_FLOAT"},
+      {"m.wav", "ffmpeg -v error -f lavfi -i sine=d=0.05 -ac 2 -c:a pcm_s16le -rf64 always -y {out}",
+       Reshape::kNone, 16, "Wrong file format"},
+      {"n.aiff", "sox -n -r 22050 -c 2 -b 16 {out} synth 0.05 sine 440 sine 660", Reshape::kNone, 16, nullptr},
+      {"o.aiff", "ffmpeg -v error -f lavfi -i sine=d=0.05:sample_rate=8000 -c:a pcm_s8 -y {out}", Reshape::kNone, 8,
+       nullptr},
+      {"p.aiff", "sox -n -r 44100 -c 2 -b 16 {out} synth 0.05 sine 440 sine 660", Reshape::kStreamedSizesZero, 16,
+       nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string made = TempDir() + "made-" + row.name, path = TempDir() + row.name;
+    std::string command = row.command;
+    command.replace(command.find("{out}"), 5, "'" + made + "'");
+    // Grouped, so that a row's own redirection is not the one that is undone.
+    ASSERT_TRUE(RunTool("{ " + command + "; }")) << command;
+    // The reference comes from the file as the tool wrote it: the reshaping
+    // moves no sample.
+    const auto theirs = SoxSamples(made, row.bits, TempDir());
+    ASSERT_FALSE(theirs.empty());
+    const auto bytes = row.reshape == Reshape::kNone ? ReadAll(made) : Reshaped(ReadAll(made), row.reshape);
+    ASSERT_FALSE(bytes.empty());
+    WriteAll(path, bytes);
+    ui->shown.clear();
+    ProjektInfo* p = OpenProjektByName(path, 1, 1);
+    if (row.refusal) {
+      EXPECT_EQ(p, nullptr);
+      ASSERT_EQ(ui->shown.size(), 1u) << ui->shown.back().text;
+      EXPECT_NE(ui->shown[0].text.find(row.refusal), std::string::npos) << ui->shown[0].text;
+      EXPECT_EQ(ReadAll(path), bytes);
+      continue;
+    }
+    ASSERT_NE(p, nullptr);
+    std::vector<std::vector<int32_t>> channels;
+    for (int t = 0; t < TrackCount(p); ++t) channels.push_back(TrackValues(GetTrack(p, t)));
+    EXPECT_EQ(Interleave(channels), theirs);
+    // A wave opens in place without a word; an AIFF is imported (the
+    // project-type question only).
+    const bool wave = std::string(row.name).ends_with(".wav");
+    EXPECT_EQ(ui->Ids(), wave ? std::vector<int>{} : std::vector<int>{10});
+    DeleteAllProjekts();
+    if (!wave) continue;
+    EXPECT_EQ(ReadAll(path), bytes);
+    // Imported (File > Import Sample, into RAM) it gives the same samples.
+    ui->shown.clear();
+    ProjektInfo* imported = ImportSample(path, TempDir(), 1, 1);
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(ui->Ids(), std::vector<int>{10});
+    channels.clear();
+    for (int t = 0; t < TrackCount(imported); ++t) channels.push_back(TrackValues(GetTrack(imported, t)));
+    EXPECT_EQ(Interleave(channels), theirs);
+    DeleteAllProjekts();
   }
 }
 

@@ -94,17 +94,30 @@ TEST_F(SoundHeader, ExtendedNumbers) {
 TEST_F(SoundHeader, CdAudioInRiffRifxAndAiffFromSox) {
   if (!HaveTool("sox")) GTEST_SKIP() << "sox is not installed";
   struct Row {
-    const char* options;
+    const char* command;  // {out} is the file made
     const char* name;
     int32_t big;
   };
-  const Row rows[] = {{"", "a.wav", 0}, {"-B", "b.wav", 1}, {"", "c.aiff", 1}};
+  // FFmpeg writes a LIST chunk before the data; on a pipe it cannot come back
+  // to fill in the sizes.
+  const Row rows[] = {
+      {"sox -n -r 44100 -c 2 -b 16 {out} synth 0.1 sine 440 sine 880", "a.wav", 0},
+      {"sox -n -r 44100 -c 2 -b 16 -B {out} synth 0.1 sine 440 sine 880", "b.wav", 1},
+      {"sox -n -r 44100 -c 2 -b 16 {out} synth 0.1 sine 440 sine 880", "c.aiff", 1},
+      {"ffmpeg -v error -f lavfi -i sine=f=440:d=0.1 -ac 2 -c:a pcm_s16le -y {out}", "d.wav", 0},
+      {"ffmpeg -v error -f lavfi -i sine=f=440:d=0.1 -ac 2 -c:a pcm_s16le -f wav - > {out}", "e.wav", 0},
+      {"ffmpeg -v error -f lavfi -i sine=f=440:d=0.1 -ac 2 -f aiff - > {out}", "f.aiff", 1},
+  };
+  const bool haveFfmpeg = HaveTool("ffmpeg");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    std::string command = row.command;
+    if (command.starts_with("ffmpeg") && !haveFfmpeg) continue;
     TempDir dir;
     std::string file = dir / row.name;
-    ASSERT_TRUE(RunTool(std::string("sox -n -r 44100 -c 2 -b 16 ") + row.options + " '" + file +
-                    "' synth 0.1 sine 440 sine 880"));
+    command.replace(command.find("{out}"), 5, "'" + file + "'");
+    // Grouped, so that a row's own redirection is not the one that is undone.
+    ASSERT_TRUE(RunTool("{ " + command + "; }")) << command;
     auto bytes = ReadAll(file);
     MemorySource source(bytes);
     SoundFileHeader header;
