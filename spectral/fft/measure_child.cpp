@@ -26,26 +26,19 @@ bool WriteAll(int fd, const char* text, size_t size) {
   return true;
 }
 
-// The least time of one transform with plan p over a few passes, each pass
-// running it often enough to last some milliseconds: the least is the pass
-// the rest of the machine disturbed least. On zeros, which stay zeros and
-// never become denormal, so that every plan meets the same numbers.
-double FastestRun(fftwf_plan p, float* s, int32_t n) {
+// One pass of a plan: the transform run often enough to last a few
+// milliseconds; its time per transform.
+double Pass(fftwf_plan p) {
   using Clock = std::chrono::steady_clock;
-  std::fill(s, s + n + 2, 0.0f);
-  double best = std::numeric_limits<double>::infinity();
-  for (int pass = 0; pass < 5; ++pass) {
-    const Clock::time_point start = Clock::now();
-    int runs = 0;
-    Clock::duration took{};
-    do {
-      fftwf_execute(p);
-      ++runs;
-      took = Clock::now() - start;
-    } while (runs < 2 || took < std::chrono::milliseconds(2));
-    best = std::min(best, std::chrono::duration<double>(took).count() / runs);
-  }
-  return best;
+  const Clock::time_point start = Clock::now();
+  int runs = 0;
+  Clock::duration took{};
+  do {
+    fftwf_execute(p);
+    ++runs;
+    took = Clock::now() - start;
+  } while (runs < 2 || took < std::chrono::milliseconds(3));
+  return std::chrono::duration<double>(took).count() / runs;
 }
 
 // The child's whole life: nothing of the parent's runs here (no destructors,
@@ -53,11 +46,12 @@ double FastestRun(fftwf_plan p, float* s, int32_t n) {
 // that it holds no device, socket or half-written file while it measures.
 // FFTW's measuring picks among plans whose times lie close, and a machine
 // busy at that moment (the program's own work beside it) can make it pick
-// one far slower than its best: the length is measured several times from
-// the wisdom the parent holds, each plan found is timed again on its own, and
-// the wisdom of the fastest goes back. Each measuring starts from the same
-// inherited wisdom, so what goes back adds entries for this length's own
-// parts and changes none the parent holds.
+// one far slower than its best: the length is measured several times, and
+// the plans found are timed again side by side, a pass of each in turn over
+// several rounds (a slow spell of the machine then falls on all of them),
+// each by its fastest pass. The wisdom of the fastest goes back. Each
+// measuring starts from the same inherited wisdom, so what goes back adds
+// entries for this length's own parts and changes none the parent holds.
 [[noreturn]] void Child(pid_t parent, int out, bool forward, int32_t n) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(1);
@@ -69,9 +63,14 @@ double FastestRun(fftwf_plan p, float* s, int32_t n) {
   char* inherited = fftwf_export_wisdom_to_string();
   if (!inherited) _exit(1);
   fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-  constexpr int kMeasurings = 3;
-  char* best = nullptr;
-  double bestTime = std::numeric_limits<double>::infinity();
+  struct Candidate {
+    fftwf_plan plan;
+    char* wisdom;
+    double time;
+  };
+  constexpr int kMeasurings = 3, kRounds = 8;
+  Candidate found[kMeasurings];
+  int count = 0;
   for (int m = 0; m < kMeasurings; ++m) {
     if (m > 0) {
       fftwf_forget_wisdom();
@@ -80,17 +79,22 @@ double FastestRun(fftwf_plan p, float* s, int32_t n) {
     const fftwf_plan p =
         forward ? fftwf_plan_dft_r2c_1d(n, s, c, FFTW_MEASURE) : fftwf_plan_dft_c2r_1d(n, c, s, FFTW_MEASURE);
     if (!p) continue;
-    const double time = FastestRun(p, s, n);
-    fftwf_destroy_plan(p);
-    if (time < bestTime) {
-      char* text = fftwf_export_wisdom_to_string();
-      if (!text) continue;
-      fftwf_free(best);
-      best = text;
-      bestTime = time;
-    }
+    char* text = fftwf_export_wisdom_to_string();
+    if (!text) continue;
+    found[count++] = Candidate{p, text, std::numeric_limits<double>::infinity()};
   }
-  _exit(best && WriteAll(3, best, std::strlen(best)) ? 0 : 1);
+  if (count == 0) _exit(1);
+  // On zeros, which stay zeros and never become denormal: every plan meets
+  // the same numbers. The first pass of each is not counted: it brings its
+  // tables into the caches.
+  std::fill(s, s + n + 2, 0.0f);
+  for (int i = 0; i < count; ++i) Pass(found[i].plan);
+  for (int round = 0; round < kRounds; ++round)
+    for (int i = 0; i < count; ++i) found[i].time = std::min(found[i].time, Pass(found[i].plan));
+  const Candidate* best = std::min_element(found, found + count, [](const Candidate& a, const Candidate& b) {
+    return a.time < b.time;
+  });
+  _exit(WriteAll(3, best->wisdom, std::strlen(best->wisdom)) ? 0 : 1);
 }
 
 }  // namespace
