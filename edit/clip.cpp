@@ -155,6 +155,9 @@ ProjektInfo* FillClip(ProjektInfo* p, int32_t left, int32_t right, bool moveObje
   Collapse(clip, 0, 0);
   ResetViewSections(clip);
   UpdateHDProjektFile(clip);
+  // The clip's window may have been drawn while the clip was still empty
+  // (it opens among maximized windows before the data is copied in).
+  RedrawProjekt(clip);
   ActivateProjektWindow(p);
   return clip;
 }

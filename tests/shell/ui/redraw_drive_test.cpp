@@ -26,6 +26,7 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
 #include "model/projfile/session.h"
 #include "model/services/views.h"
 #include "platform/sys/service.h"
@@ -265,6 +266,37 @@ TEST_F(RedrawDriveTest, AStretchedCopyStaysDrawnAfterALaterPitchShift) {
     ASSERT_TRUE(frame->ExecuteCommand(32775));  // View > Horizontally > Show All
     QApplication::processEvents();
   }
+}
+
+// A cut from a maximized window fills the clip, whose window opened
+// minimised behind it after being painted empty; brought to the front (as
+// when the wave's window closes) it shows the cut audio, the same picture
+// a refresh draws, not the flat line of the empty clip.
+TEST_F(RedrawDriveTest, TheClipOfACutShowsItsDataWhenItsWindowComesUp) {
+  const std::string wave = Wave("cut.wav", 60000);
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* p = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(p, nullptr);
+  CMainFrame::WindowOf(p)->showMaximized();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 10000;
+  p->pi_RangeInfo.ri_Right = 40000;
+  User user;
+  ASSERT_TRUE(frame->ExecuteCommand(57635));  // Edit > Cut
+  QApplication::processEvents();
+  ProjektInfo* clip = GetClipProjekt(1);
+  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clip->pi_Size, 30000);
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(clip));
+  QApplication::processEvents();
+  ViewCanvas* c = CanvasOf(clip);
+  ASSERT_NE(c, nullptr);
+  const QImage shown = c->Image().copy();
+  ASSERT_TRUE(frame->ExecuteCommand(32934));  // View > Graphic Refresh
+  QApplication::processEvents();
+  EXPECT_TRUE(c->Image() == shown) << "the clip's first picture is not its data";
+  EXPECT_TRUE(user.unexpected.empty());
 }
 
 }  // namespace
