@@ -52,13 +52,16 @@ std::mutex& PlannerLock() {
   return *lock;
 }
 
-// The lengths whose plan timed out under the limit, waiting to be measured
-// without it, one bit per order and direction (order * 2 + forward), the
-// shortest first: its wisdom serves the longer ones' sub-transforms.
+// The lengths measured on their first use, waiting to be measured again in
+// the background, one bit per order and direction (order * 2 + forward), the
+// shortest first: its wisdom serves the longer ones' sub-transforms. Each
+// with the wisdom held before its first measuring, which the measuring
+// again starts from.
 struct Remeasure {
   std::mutex lock;
   std::condition_variable changed;
   uint64_t queued = 0;
+  std::string before[2 * (kMaxOrder + 1)];
   bool busy = false;
   // The process whose thread measures: a forked copy of this process has
   // no such thread and starts its own.
@@ -143,21 +146,13 @@ fftwf_plan PlanLength(bool forward, int32_t n, float* s, unsigned flags) {
   return forward ? fftwf_plan_dft_r2c_1d(n, s, c, flags) : fftwf_plan_dft_c2r_1d(n, c, s, flags);
 }
 
-// Whether the wisdom holds the plan FFTW finds without a time limit. Under
-// PlannerLock().
-bool WiseWithoutLimit(bool forward, int32_t n, float* s) {
-  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-  const fftwf_plan p = PlanLength(forward, n, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-  if (p) fftwf_destroy_plan(p);
-  return p != nullptr;
-}
-
 void MeasureQueued();
 
-void QueueRemeasure(bool forward, int order) {
+void QueueRemeasure(bool forward, int order, std::string before) {
   Remeasure& q = Queue();
   std::lock_guard lock(q.lock);
   q.queued |= uint64_t{1} << (order * 2 + forward);
+  q.before[order * 2 + forward] = std::move(before);
   if (q.startedBy != getpid()) {
     q.startedBy = getpid();
     q.busy = false;
@@ -166,11 +161,13 @@ void QueueRemeasure(bool forward, int order) {
   q.changed.notify_all();
 }
 
-// The measuring thread: each queued length measured without the limit in a
-// child process, its wisdom taken into this process and the file. The plans
-// made before stay as they are (a length gives the same bits for the whole
-// process); lengths first used from now on, and later runs, get the better
-// plan from the wisdom.
+// The measuring thread: each queued length measured again in a child
+// process, without the limit and several times over, from the wisdom held
+// before its first measuring; the wisdom of the fastest plan found is taken
+// into this process and the file, in place of the first measuring's. The
+// plans made before stay as they are (a length gives the same bits for the
+// whole process); lengths first used from now on, and later runs, get the
+// better plan from the wisdom.
 void MeasureQueued() {
   Remeasure& q = Queue();
   std::unique_lock lock(q.lock);
@@ -179,21 +176,19 @@ void MeasureQueued() {
     const int bit = std::countr_zero(q.queued);
     q.queued &= q.queued - 1;
     q.busy = true;
+    const std::string before = std::move(q.before[bit]);
+    q.before[bit].clear();
     lock.unlock();
     const bool forward = bit & 1;
     const int32_t n = int32_t{1} << (bit / 2);
     bool done = false;
     std::unique_lock planner(PlannerLock());
-    float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
-    if (s && !WiseWithoutLimit(forward, n, s)) {
-      const std::string wisdom = MeasureInChild(forward, n, [&] { planner.unlock(); });
-      planner.lock();
-      if (!wisdom.empty() && fftwf_import_wisdom_from_string(wisdom.c_str()) == 1) {
-        SaveWisdom();
-        done = true;
-      }
+    const std::string wisdom = MeasureInChild(forward, n, before, [&] { planner.unlock(); });
+    planner.lock();
+    if (!wisdom.empty() && fftwf_import_wisdom_from_string(wisdom.c_str()) == 1) {
+      SaveWisdom();
+      done = true;
     }
-    fftwf_free(s);
     planner.unlock();
     lock.lock();
     q.busy = false;
@@ -203,10 +198,11 @@ void MeasureQueued() {
 }
 
 // Makes the plan of one direction and order under PlannerLock(). Measured
-// when asked for: from the wisdom of a measuring without the time limit when
-// it has one, else under the limit (on an array of its own, which measuring
-// overwrites), queueing the length for measuring without it when the limit
-// cut the search short. Estimated otherwise or when measuring gives none.
+// when asked for: from the wisdom when it has the length, else under the
+// limit (on an array of its own, which measuring overwrites), the length then
+// queued for measuring again in the background: one measuring, cut short or
+// disturbed by the rest of the machine, may keep a plan far slower than FFTW
+// finds at its best. Estimated otherwise or when measuring gives none.
 fftwf_plan MakePlan(bool forward, int order) {
   const int32_t n = 1 << order;
   float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
@@ -216,12 +212,14 @@ fftwf_plan MakePlan(bool forward, int order) {
     fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
     p = PlanLength(forward, n, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
     if (!p) {
+      char* before = fftwf_export_wisdom_to_string();
       fftwf_set_timelimit(Plans().limitSeconds);
       p = PlanLength(forward, n, s, FFTW_MEASURE);
       if (p) {
         SaveWisdom();
-        if (!WiseWithoutLimit(forward, n, s)) QueueRemeasure(forward, order);
+        if (before) QueueRemeasure(forward, order, before);
       }
+      fftwf_free(before);
     }
   }
   if (!p) p = PlanLength(forward, n, s, FFTW_ESTIMATE);

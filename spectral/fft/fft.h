@@ -45,10 +45,10 @@ int32_t RealFFTPlanCount();
 // one), so that a length is measured once per machine, not once per run. A
 // length the wisdom knows gets the plan FFTW finds without a time limit at
 // once; a new one is measured for at most kFFTPlanMeasureSeconds, so that its
-// first use does not wait long, and when the limit cut the search short it is
-// measured again without the limit in the background (in a child process, so
-// that the planner stays free meanwhile), into the wisdom for the lengths
-// first used later and for the next runs. A plan made before stays as it is,
+// first use does not wait long, and then measured again without the limit in
+// the background, several times over with the fastest plan kept (in a child
+// process, so that the planner stays free meanwhile), into the wisdom for the
+// lengths first used later and for the next runs. A plan made before stays as it is,
 // so a length gives the same bits for the whole process. The wisdom file is
 // read here; a file that is not this FFTW's single-precision wisdom (broken,
 // another version, double precision) is ignored and replaced by the next

@@ -50,9 +50,10 @@ double Pass(fftwf_plan p) {
 // the plans found are timed again side by side, a pass of each in turn over
 // several rounds (a slow spell of the machine then falls on all of them),
 // each by its fastest pass. The wisdom of the fastest goes back. Each
-// measuring starts from the same inherited wisdom, so what goes back adds
-// entries for this length's own parts and changes none the parent holds.
-[[noreturn]] void Child(pid_t parent, int out, bool forward, int32_t n) {
+// measuring starts from the wisdom `from` (what the parent held before it
+// first measured the length), so what goes back adds entries for this
+// length's own parts to it and changes none of its others.
+[[noreturn]] void Child(pid_t parent, int out, bool forward, int32_t n, const std::string& from) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(1);
   if (out != 3 && dup2(out, 3) != 3) _exit(1);
@@ -60,8 +61,6 @@ double Pass(fftwf_plan p) {
   float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
   if (!s) _exit(1);
   auto* c = reinterpret_cast<fftwf_complex*>(s);
-  char* inherited = fftwf_export_wisdom_to_string();
-  if (!inherited) _exit(1);
   fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
   struct Candidate {
     fftwf_plan plan;
@@ -72,10 +71,8 @@ double Pass(fftwf_plan p) {
   Candidate found[kMeasurings];
   int count = 0;
   for (int m = 0; m < kMeasurings; ++m) {
-    if (m > 0) {
-      fftwf_forget_wisdom();
-      if (fftwf_import_wisdom_from_string(inherited) != 1) break;
-    }
+    fftwf_forget_wisdom();
+    if (!from.empty() && fftwf_import_wisdom_from_string(from.c_str()) != 1) break;
     const fftwf_plan p =
         forward ? fftwf_plan_dft_r2c_1d(n, s, c, FFTW_MEASURE) : fftwf_plan_dft_c2r_1d(n, c, s, FFTW_MEASURE);
     if (!p) continue;
@@ -99,7 +96,7 @@ double Pass(fftwf_plan p) {
 
 }  // namespace
 
-std::string MeasureInChild(bool forward, int32_t n, const std::function<void()>& release) {
+std::string MeasureInChild(bool forward, int32_t n, const std::string& from, const std::function<void()>& release) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     release();
@@ -109,7 +106,7 @@ std::string MeasureInChild(bool forward, int32_t n, const std::function<void()>&
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    Child(parent, fds[1], forward, n);
+    Child(parent, fds[1], forward, n, from);
   }
   release();
   close(fds[1]);

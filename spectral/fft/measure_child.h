@@ -7,12 +7,13 @@
 #include <string>
 
 // Forks a child that plans the in-place real transform of length n in one
-// direction with FFTW_MEASURE and no time limit, a few times over, and gives
-// back the wisdom of the fastest plan it found, as text; empty when the child
-// failed or was killed.
+// direction with FFTW_MEASURE and no time limit, a few times over, each time
+// from the wisdom `from` (text; empty: none), and gives back that wisdom with
+// the fastest plan's added, as text; empty when the child failed or was
+// killed.
 // Call it holding the planner lock: the child starts from this planner and
 // its wisdom as they stand, and `release` runs in this process right after
 // the fork. The child runs at the program's own priority (a child held back
 // would time its candidates with more noise, and keep a worse plan for good)
 // and dies with the thread that made it.
-std::string MeasureInChild(bool forward, int32_t n, const std::function<void()>& release);
+std::string MeasureInChild(bool forward, int32_t n, const std::string& from, const std::function<void()>& release);
