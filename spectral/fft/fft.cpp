@@ -185,7 +185,7 @@ void MeasureQueued() {
     std::unique_lock planner(PlannerLock());
     const std::string wisdom = MeasureInChild(forward, n, before, [&] { planner.unlock(); });
     planner.lock();
-    if (!wisdom.empty() && fftwf_import_wisdom_from_string(wisdom.c_str()) == 1) {
+    if (!wisdom.empty() && TakeWisdomFirst(wisdom)) {
       SaveWisdom();
       done = true;
     }

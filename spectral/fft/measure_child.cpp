@@ -96,6 +96,17 @@ double Pass(fftwf_plan p) {
 
 }  // namespace
 
+bool TakeWisdomFirst(const std::string& text) {
+  char* held = fftwf_export_wisdom_to_string();
+  if (!held) return false;
+  fftwf_forget_wisdom();
+  const bool taken = fftwf_import_wisdom_from_string(text.c_str()) == 1;
+  if (!taken) fftwf_forget_wisdom();
+  fftwf_import_wisdom_from_string(held);
+  fftwf_free(held);
+  return taken;
+}
+
 std::string MeasureInChild(bool forward, int32_t n, const std::string& from, const std::function<void()>& release) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {

@@ -17,3 +17,9 @@
 // would time its candidates with more noise, and keep a worse plan for good)
 // and dies with the thread that made it.
 std::string MeasureInChild(bool forward, int32_t n, const std::string& from, const std::function<void()>& release);
+
+// Takes the wisdom text a child gave back in place of what the planner holds
+// for the same problems (FFTW's own import keeps an entry it holds and drops
+// the new one), keeping the rest. False, and nothing changed, when the text
+// is not wisdom. Call it holding the planner lock.
+bool TakeWisdomFirst(const std::string& text);

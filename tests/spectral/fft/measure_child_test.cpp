@@ -3,6 +3,7 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +65,43 @@ TEST(MeasureInChildTest, GivesBackTheWisdomItStartedFromAndTheNewLength) {
     fftwf_import_wisdom_from_string(held.c_str());
   }
   fftwf_free(s);
+  fftwf_forget_wisdom();
+  if (!before.empty()) fftwf_import_wisdom_from_string(before.c_str());
+}
+
+// The wisdom a child gives back replaces what the planner holds for the same
+// problem, where FFTW's own import would keep the entry held and drop the
+// better one, and the rest of what it holds stays.
+TEST(MeasureInChildTest, WisdomTakenFirstReplacesTheEntryHeldForTheSameProblem) {
+  WaitForFFTMeasuring();
+  const std::string before = Wisdom();
+  float* s = fftwf_alloc_real(256 + 2);
+  fftwf_forget_wisdom();
+  fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(256, s, reinterpret_cast<fftwf_complex*>(s), FFTW_MEASURE));
+  fftwf_free(s);
+  const std::string wisdom = Wisdom();
+  const std::vector<std::string> held = Entries(wisdom);
+  // An entry for one held problem naming the solver of another entry. An
+  // entry reads "  (solver id #xl #xu #xt #xs0 #xs1 #xs2 #xs3)".
+  auto name = [](const std::string& e) { return e.substr(3, e.find(' ', 3) - 3); };
+  auto solver = [](const std::string& e) { return e.substr(3, e.find(' ', e.find(' ', 3) + 1) - 3); };
+  auto rest = [](const std::string& e) { return e.substr(e.find(' ', e.find(' ', 3) + 1)); };
+  size_t other = 1;
+  while (other < held.size() && name(held[other]) == name(held[0])) ++other;
+  ASSERT_LT(other, held.size());
+  const std::string replaced = "  (" + solver(held[other]) + rest(held[0]);
+  const std::string text = wisdom.substr(0, wisdom.find('\n') + 1) + replaced + "\n)\n";
+  EXPECT_TRUE(TakeWisdomFirst(text));
+  const std::string now = Wisdom();
+  EXPECT_NE(now.find(replaced), std::string::npos);
+  EXPECT_EQ(now.find(held[0]), std::string::npos);
+  for (size_t i = 1; i < held.size(); ++i) EXPECT_NE(now.find(held[i]), std::string::npos) << held[i];
+  // Text that is no wisdom changes nothing.
+  EXPECT_FALSE(TakeWisdomFirst("(no wisdom)"));
+  std::vector<std::string> was = Entries(now), is = Entries(Wisdom());
+  std::sort(was.begin(), was.end());
+  std::sort(is.begin(), is.end());
+  EXPECT_EQ(is, was);
   fftwf_forget_wisdom();
   if (!before.empty()) fftwf_import_wisdom_from_string(before.c_str());
 }
