@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "bench/fft_plans.h"
+#include "bench/paired.h"
 #include "effects/fft.h"
 #include "spectral/fft/fft.h"
 
@@ -119,6 +122,72 @@ void BM_FFTWc2rScaled(benchmark::State& state) {
   fftwf_free(v);
 }
 
+// Ours beside FFTW's own measured plans of the same length, taking turns of a
+// few milliseconds each, round after round (the order turned each round):
+// a machine whose speed drifts over seconds then slows every contender alike,
+// where rounds of half a second each (the rows above) compare one spell with
+// another. FFTW's measuring picks among plans whose times lie close, so it
+// is asked for kFFTWPlans plans, each measured afresh without our wisdom or
+// a time limit; the row gives ours against the median of their times and
+// against the fastest. Counters in microseconds per transform.
+template <bool Forward>
+void BM_InTurnsWithFFTW(benchmark::State& state) {
+  constexpr int kFFTWPlans = 3, kRounds = 40;
+  constexpr double kTurnSeconds = 0.003;
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  bench::MeasuredFFTPlans(n);
+  const std::vector<float> in = Forward ? Input(n) : Spectrum(n);
+  float* v = fftwf_alloc_real(n + 2);
+  auto* c = reinterpret_cast<fftwf_complex*>(v);
+  std::vector<fftwf_plan> theirs;
+  for (int k = 0; k < kFFTWPlans; k++)
+    theirs.push_back(PlanWith(FFTW_MEASURE, [&](unsigned f) {
+      return Forward ? fftwf_plan_dft_r2c_1d(n, v, c, f) : fftwf_plan_dft_c2r_1d(n, c, v, f);
+    }));
+  const float scale = 1.0f / static_cast<float>(n);
+  // Contender 0 is ours, k > 0 FFTW's plan k - 1; each transform from the
+  // same input, as above.
+  const auto once = [&](size_t k) {
+    std::memcpy(v, in.data(), sizeof(float) * (n + 2));
+    if (k == 0) {
+      Forward ? RealFFT(v, n) : InverseRealFFT(v, n);
+    } else {
+      fftwf_execute(theirs[k - 1]);
+      if (!Forward)
+        for (int32_t i = 0; i < n; i++) v[i] *= scale;
+    }
+    benchmark::DoNotOptimize(v);
+  };
+  using Clock = std::chrono::steady_clock;
+  const auto turn = [&](size_t k, int transforms) {
+    const Clock::time_point start = Clock::now();
+    for (int t = 0; t < transforms; t++) once(k);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / transforms;
+  };
+  const size_t contenders = theirs.size() + 1;
+  for (auto _ : state) {
+    for (size_t k = 0; k < contenders; k++) turn(k, 2);
+    const int transforms = std::max(2, static_cast<int>(kTurnSeconds * 1e6 / turn(0, 4)));
+    std::vector<std::vector<double>> times(contenders);
+    for (int r = 0; r < kRounds; r++)
+      for (size_t j = 0; j < contenders; j++) {
+        const size_t k = r % 2 ? contenders - 1 - j : j;
+        times[k].push_back(turn(k, transforms));
+      }
+    std::vector<double> fftw;
+    for (size_t k = 1; k < contenders; k++) fftw.push_back(bench::MedianOf(times[k]));
+    const double ours = bench::MedianOf(times[0]);
+    state.counters["ours_us"] = ours;
+    state.counters["fftw_us"] = bench::MedianOf(fftw);
+    state.counters["fftw_fastest_us"] = *std::min_element(fftw.begin(), fftw.end());
+    state.counters["fftw_slowest_us"] = *std::max_element(fftw.begin(), fftw.end());
+    state.counters["ratio"] = ours / bench::MedianOf(fftw);
+    state.counters["ratio_fastest"] = ours / *std::min_element(fftw.begin(), fftw.end());
+  }
+  for (fftwf_plan p : theirs) fftwf_destroy_plan(p);
+  fftwf_free(v);
+}
+
 // An array one float off the plans' alignment goes through the scratch.
 void BM_RealFFTOffset(benchmark::State& state) {
   const int32_t n = static_cast<int32_t>(state.range(0));
@@ -187,6 +256,8 @@ BENCHMARK(BM_FFTWr2c<FFTW_MEASURE>)->Name("BM_FFTWr2cMeasured")->Apply(Lengths);
 BENCHMARK(BM_InverseRealFFT)->Apply(Lengths);
 BENCHMARK(BM_FFTWc2rScaled<FFTW_ESTIMATE>)->Name("BM_FFTWc2rScaled")->Apply(Lengths);
 BENCHMARK(BM_FFTWc2rScaled<FFTW_MEASURE>)->Name("BM_FFTWc2rScaledMeasured")->Apply(Lengths);
+BENCHMARK(BM_InTurnsWithFFTW<true>)->Name("BM_InTurnsWithFFTWForward")->Apply(Lengths)->Iterations(1);
+BENCHMARK(BM_InTurnsWithFFTW<false>)->Name("BM_InTurnsWithFFTWInverse")->Apply(Lengths)->Iterations(1);
 BENCHMARK(BM_RealFFTOffset)->Arg(512)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_Magnitude512<MagnitudeFFT>)->Name("BM_MagnitudeFFT/512");
 BENCHMARK(BM_Magnitude512<LandedMagnitudeFFT>)->Name("BM_LandedMagnitudeFFT/512");

@@ -257,31 +257,34 @@ def main():
                     spread=sp)
 
         # The FFT kernel on the measured plans of a later run beside FFTW's
-        # own measured plans (FFTW_MEASURE without a time limit), forward and
-        # inverse (us per transform), and beside FFTW's estimated plan at one
-        # length.
-        # Every length from 1024 to the longest the program transforms; the
-        # rounds of ours and of FFTW interleaved in a random order, so that a
-        # slower spell of the machine falls on both.
+        # own measured plans (FFTW_MEASURE without a time limit, three made
+        # afresh each round), every length from 1024 to the longest the
+        # program transforms, forward and inverse (us per transform). The two
+        # take turns of a few milliseconds in one process, so that the
+        # machine's slower spells fall on both; a round's ratio is ours
+        # against the median of FFTW's three plans.
         lengths = tuple(1 << k for k in range(10, 22))
-        kern = run_bench(build, "bench_fft_kernel",
-                         "BM_(RealFFT|FFTWr2cMeasured|InverseRealFFT|FFTWc2rScaledMeasured|FFTWr2c)/("
-                         + "|".join(map(str, lengths)) + ")$", env, out_dir,
-                         (f"--benchmark_repetitions={args.rounds}", "--benchmark_enable_random_interleaving=true"))
+        turns = run_bench(build, "bench_fft_kernel",
+                          "BM_InTurnsWithFFTW(Forward|Inverse)/(" + "|".join(map(str, lengths)) + ")/", env, out_dir,
+                          (f"--benchmark_repetitions={args.rounds}",))
         for n in lengths:
-            for ours_name, peer, label in (("BM_RealFFT", "BM_FFTWr2cMeasured", "forward"),
-                                           ("BM_InverseRealFFT", "BM_FFTWc2rScaledMeasured", "inverse"),
-                                           ("BM_RealFFT", "BM_FFTWr2c", "forward, FFTW estimated")):
-                ours, r = find(kern, f"{ours_name}/{n}"), find(kern, f"{peer}/{n}")
-                if ours and r and (n == 8192 or peer != "BM_FFTWr2c"):
-                    a, b, ratio, sp = paired(ours, r)
-                    goal = "<= 1.05x" if peer != "BM_FFTWr2c" else "-"
-                    row(f"real FFT {n} {label} vs FFTW's own plan", a * 1e3, b * 1e3, ratio, goal,
-                        ratio <= 1.05 if goal != "-" else None, "us", spread=sp)
+            for name, label in (("Forward", "forward"), ("Inverse", "inverse")):
+                r = find(turns, f"BM_InTurnsWithFFTW{name}/{n}/")
+                if r:
+                    a, b, ratio, sp = paired(r, r, "ours_us", "fftw_us")
+                    plans = rounds_of(r, "fftw_fastest_us") + rounds_of(r, "fftw_slowest_us")
+                    row(f"real FFT {n} {label} vs FFTW's own plan", a, b, ratio, "<= 1.05x", ratio <= 1.05, "us",
+                        spread=f"{sp}; FFTW's plans {min(plans):.3g}-{max(plans):.3g} us")
+        est = run_bench(build, "bench_fft_kernel", "BM_(RealFFT|FFTWr2c)/8192$", env, out_dir,
+                        (f"--benchmark_repetitions={args.rounds}", "--benchmark_enable_random_interleaving=true"))
+        ours, r = find(est, "BM_RealFFT/8192"), find(est, "BM_FFTWr2c/8192")
+        if ours and r:
+            a, b, ratio, sp = paired(ours, r)
+            row("real FFT 8192 forward vs FFTW's estimated plan", a * 1e3, b * 1e3, ratio, "-", None, "us", spread=sp)
         notes.append("real FFT: ours on the wisdom an earlier run left (a forked run that measured under the time "
-                     "limit and again without it in the background), FFTW on a plan it measured itself without our "
-                     "wisdom or a time limit; two measurings may pick different plans on a busy machine, so the "
-                     "ratio is the median over rounds (ours and FFTW in the same run, one after the other).")
+                     "limit and again without it in the background), FFTW on plans it measured itself in the same "
+                     "process without our wisdom or a time limit, three each round; the two take turns of 3 ms, "
+                     "40 rounds, each by its median turn.")
         filt = run_bench(build, "bench_fft_filter", "TenMinutes", env, out_dir)
         ours, sox = find(filt, "BM_FilterTenMinutesStereoHd"), find(filt, "BM_SoxSincTenMinutesStereo")
         if ours and sox:

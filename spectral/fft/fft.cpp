@@ -55,13 +55,13 @@ std::mutex& PlannerLock() {
 // The lengths measured on their first use, waiting to be measured again in
 // the background, one bit per order and direction (order * 2 + forward), the
 // shortest first: its wisdom serves the longer ones' sub-transforms. Each
-// with the wisdom held before its first measuring, which the measuring
-// again starts from.
+// with the entries its first measuring added to the wisdom, which the
+// measuring again starts without.
 struct Remeasure {
   std::mutex lock;
   std::condition_variable changed;
   uint64_t queued = 0;
-  std::string before[2 * (kMaxOrder + 1)];
+  std::string firstAdded[2 * (kMaxOrder + 1)];
   bool busy = false;
   // The process whose thread measures: a forked copy of this process has
   // no such thread and starts its own.
@@ -148,11 +148,11 @@ fftwf_plan PlanLength(bool forward, int32_t n, float* s, unsigned flags) {
 
 void MeasureQueued();
 
-void QueueRemeasure(bool forward, int order, std::string before) {
+void QueueRemeasure(bool forward, int order, std::string firstAdded) {
   Remeasure& q = Queue();
   std::lock_guard lock(q.lock);
   q.queued |= uint64_t{1} << (order * 2 + forward);
-  q.before[order * 2 + forward] = std::move(before);
+  q.firstAdded[order * 2 + forward] = std::move(firstAdded);
   if (q.startedBy != getpid()) {
     q.startedBy = getpid();
     q.busy = false;
@@ -163,7 +163,8 @@ void QueueRemeasure(bool forward, int order, std::string before) {
 
 // The measuring thread: each queued length measured again in a child
 // process, without the limit and several times over, from the wisdom held
-// before its first measuring; the wisdom of the fastest plan found is taken
+// then without what its first measuring added; the wisdom of the fastest
+// plan found is taken
 // into this process and the file, in place of the first measuring's. The
 // plans made before stay as they are (a length gives the same bits for the
 // whole process); lengths first used from now on, and later runs, get the
@@ -176,14 +177,23 @@ void MeasureQueued() {
     const int bit = std::countr_zero(q.queued);
     q.queued &= q.queued - 1;
     q.busy = true;
-    const std::string before = std::move(q.before[bit]);
-    q.before[bit].clear();
+    const std::string firstAdded = std::move(q.firstAdded[bit]);
+    q.firstAdded[bit].clear();
     lock.unlock();
     const bool forward = bit & 1;
     const int32_t n = int32_t{1} << (bit / 2);
     bool done = false;
     std::unique_lock planner(PlannerLock());
-    const std::string wisdom = MeasureInChild(forward, n, before, [&] { planner.unlock(); });
+    // From all that is held now but what the length's first measuring
+    // added: the parts it shares with lengths measured again before it stay
+    // as those measurings left them, so that what comes back replaces none of
+    // theirs (a plan is rebuilt from the wisdom part by part, and a part
+    // solved anew under another length would change that length's plan from
+    // the one that was timed).
+    char* held = fftwf_export_wisdom_to_string();
+    const std::string from = held ? AddedWisdom(held, firstAdded) : std::string();
+    fftwf_free(held);
+    const std::string wisdom = MeasureInChild(forward, n, from, [&] { planner.unlock(); });
     planner.lock();
     if (!wisdom.empty() && TakeWisdomFirst(wisdom)) {
       SaveWisdom();
@@ -217,7 +227,9 @@ fftwf_plan MakePlan(bool forward, int order) {
       p = PlanLength(forward, n, s, FFTW_MEASURE);
       if (p) {
         SaveWisdom();
-        if (before) QueueRemeasure(forward, order, before);
+        char* after = fftwf_export_wisdom_to_string();
+        if (before && after) QueueRemeasure(forward, order, AddedWisdom(after, before));
+        fftwf_free(after);
       }
       fftwf_free(before);
     }

@@ -12,6 +12,9 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -26,14 +29,39 @@ bool WriteAll(int fd, const char* text, size_t size) {
   return true;
 }
 
+}  // namespace
+
+std::string AddedWisdom(const std::string& text, const std::string& from) {
+  std::unordered_set<std::string_view> held;
+  for (size_t at = 0; at < from.size();) {
+    const size_t end = std::min(from.find('\n', at), from.size());
+    held.insert(std::string_view(from).substr(at, end - at));
+    at = end + 1;
+  }
+  const size_t first = text.find('\n');
+  if (first == std::string::npos) return {};
+  std::string added = text.substr(0, first + 1);
+  for (size_t at = first + 1; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (line.starts_with("  (") && !held.contains(line)) added.append(line).append("\n");
+    at = end + 1;
+  }
+  return added + ")\n";
+}
+
+namespace {
+
 // One pass of a plan: the transform run often enough to last a few
-// milliseconds; its time per transform.
-double Pass(fftwf_plan p) {
+// milliseconds, each time on a fresh copy of `input` (n + 2 floats) as a
+// caller's frame comes to it; its time per transform.
+double Pass(fftwf_plan p, float* s, const float* input, int32_t n) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   int runs = 0;
   Clock::duration took{};
   do {
+    std::memcpy(s, input, sizeof(float) * (static_cast<size_t>(n) + 2));
     fftwf_execute(p);
     ++runs;
     took = Clock::now() - start;
@@ -49,11 +77,17 @@ double Pass(fftwf_plan p) {
 // one far slower than its best: the length is measured several times, and
 // the plans found are timed again side by side, a pass of each in turn over
 // several rounds (a slow spell of the machine then falls on all of them),
-// each by its fastest pass. The wisdom of the fastest goes back. Each
-// measuring starts from the wisdom `from` (what the parent held before it
-// first measured the length), so what goes back adds entries for this
-// length's own parts to it and changes none of its others.
-[[noreturn]] void Child(pid_t parent, int out, bool forward, int32_t n, const std::string& from) {
+// each by its median pass. Only the entries the fastest added to `from`
+// go back: the parent's other lengths are rebuilt part by part from the
+// entries of `from`, which must stay as they are. Most measurings start
+// from `from`; a planner that starts from wisdom takes the parts it holds as
+// they were solved for other lengths and searches only the rest. The last
+// measurings start from none, as FFTW alone would, and their plan is then
+// made again from their wisdom under `from`'s (where the two solved a part
+// differently, `from`'s stands), so that the plan timed is the one the
+// wisdom going back gives.
+[[noreturn]] void Child(pid_t parent, int out, bool forward, int32_t n, const std::string& from,
+                        FFTMeasurings measurings) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(1);
   if (out != 3 && dup2(out, 3) != 3) _exit(1);
@@ -61,37 +95,62 @@ double Pass(fftwf_plan p) {
   float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
   if (!s) _exit(1);
   auto* c = reinterpret_cast<fftwf_complex*>(s);
+  const auto plan = [&](unsigned flags) {
+    return forward ? fftwf_plan_dft_r2c_1d(n, s, c, flags) : fftwf_plan_dft_c2r_1d(n, c, s, flags);
+  };
+  const auto take = [&] { return from.empty() || fftwf_import_wisdom_from_string(from.c_str()) == 1; };
   fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
   struct Candidate {
     fftwf_plan plan;
     char* wisdom;
     double time;
   };
-  constexpr int kMeasurings = 3, kRounds = 8;
-  Candidate found[kMeasurings];
+  constexpr int kMaxMeasurings = 8, kRounds = 15;
+  const int fromWisdom = std::clamp(measurings.fromWisdom, 0, kMaxMeasurings);
+  const int all = std::clamp(fromWisdom + std::max(measurings.fromNone, 0), 0, kMaxMeasurings);
+  Candidate found[kMaxMeasurings];
   int count = 0;
-  for (int m = 0; m < kMeasurings; ++m) {
+  for (int m = 0; m < all; ++m) {
     fftwf_forget_wisdom();
-    if (!from.empty() && fftwf_import_wisdom_from_string(from.c_str()) != 1) break;
-    const fftwf_plan p =
-        forward ? fftwf_plan_dft_r2c_1d(n, s, c, FFTW_MEASURE) : fftwf_plan_dft_c2r_1d(n, c, s, FFTW_MEASURE);
+    const bool fromNone = m >= fromWisdom;
+    if (!fromNone && !take()) _exit(1);
+    fftwf_plan p = plan(FFTW_MEASURE);
+    if (p && fromNone) {
+      char* own = fftwf_export_wisdom_to_string();
+      fftwf_destroy_plan(p);
+      p = nullptr;
+      fftwf_forget_wisdom();
+      if (!take()) _exit(1);
+      if (own && fftwf_import_wisdom_from_string(own) == 1) p = plan(FFTW_MEASURE | FFTW_WISDOM_ONLY);
+      fftwf_free(own);
+    }
     if (!p) continue;
     char* text = fftwf_export_wisdom_to_string();
     if (!text) continue;
     found[count++] = Candidate{p, text, std::numeric_limits<double>::infinity()};
   }
   if (count == 0) _exit(1);
-  // On zeros, which stay zeros and never become denormal: every plan meets
-  // the same numbers. The first pass of each is not counted: it brings its
-  // tables into the caches.
-  std::fill(s, s + n + 2, 0.0f);
-  for (int i = 0; i < count; ++i) Pass(found[i].plan);
+  // On zeros, which never become denormal: every plan meets the same
+  // numbers. The first pass of each is not counted: it brings its tables
+  // into the caches. Each plan by its median pass, the order turned each
+  // round: a plan that is fast now and then but slow as a rule (some are,
+  // by where their parts fall in the caches) must not win on its best pass.
+  std::vector<float> zeros(static_cast<size_t>(n) + 2, 0.0f);
+  std::vector<double> passes[kMaxMeasurings];
+  for (int i = 0; i < count; ++i) Pass(found[i].plan, s, zeros.data(), n);
   for (int round = 0; round < kRounds; ++round)
-    for (int i = 0; i < count; ++i) found[i].time = std::min(found[i].time, Pass(found[i].plan));
-  const Candidate* best = std::min_element(found, found + count, [](const Candidate& a, const Candidate& b) {
-    return a.time < b.time;
-  });
-  _exit(WriteAll(3, best->wisdom, std::strlen(best->wisdom)) ? 0 : 1);
+    for (int j = 0; j < count; ++j) {
+      const int i = round % 2 ? count - 1 - j : j;
+      passes[i].push_back(Pass(found[i].plan, s, zeros.data(), n));
+    }
+  for (int i = 0; i < count; ++i) {
+    std::sort(passes[i].begin(), passes[i].end());
+    found[i].time = passes[i][passes[i].size() / 2];
+  }
+  const Candidate* best =
+      std::min_element(found, found + count, [](const Candidate& a, const Candidate& b) { return a.time < b.time; });
+  const std::string added = AddedWisdom(best->wisdom, from);
+  _exit(!added.empty() && WriteAll(3, added.data(), added.size()) ? 0 : 1);
 }
 
 }  // namespace
@@ -107,7 +166,8 @@ bool TakeWisdomFirst(const std::string& text) {
   return taken;
 }
 
-std::string MeasureInChild(bool forward, int32_t n, const std::string& from, const std::function<void()>& release) {
+std::string MeasureInChild(bool forward, int32_t n, const std::string& from, const std::function<void()>& release,
+                           FFTMeasurings measurings) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     release();
@@ -117,7 +177,7 @@ std::string MeasureInChild(bool forward, int32_t n, const std::string& from, con
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    Child(parent, fds[1], forward, n, from);
+    Child(parent, fds[1], forward, n, from, measurings);
   }
   release();
   close(fds[1]);

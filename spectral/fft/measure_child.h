@@ -7,16 +7,26 @@
 #include <string>
 
 // Forks a child that plans the in-place real transform of length n in one
-// direction with FFTW_MEASURE and no time limit, a few times over, each time
-// from the wisdom `from` (text; empty: none), and gives back that wisdom with
-// the fastest plan's added, as text; empty when the child failed or was
-// killed.
+// direction with FFTW_MEASURE and no time limit, a few times over, mostly
+// from the wisdom `from` (text; empty: none) and some times from none, and
+// gives back the entries the fastest plan adds to `from` (none of `from`'s
+// own), as wisdom text; empty when the child failed or was killed.
 // Call it holding the planner lock: the child starts from this planner and
 // its wisdom as they stand, and `release` runs in this process right after
 // the fork. The child runs at the program's own priority (a child held back
 // would time its candidates with more noise, and keep a worse plan for good)
 // and dies with the thread that made it.
-std::string MeasureInChild(bool forward, int32_t n, const std::string& from, const std::function<void()>& release);
+struct FFTMeasurings {
+  int fromWisdom = 3;
+  int fromNone = 2;
+};
+std::string MeasureInChild(bool forward, int32_t n, const std::string& from, const std::function<void()>& release,
+                           FFTMeasurings measurings = {});
+
+// The entries of wisdom `text` that `from` does not hold, as wisdom text
+// (FFTW's first line, those entries, the closing parenthesis); empty when
+// `text` is not wisdom. An entry is a line of its own.
+std::string AddedWisdom(const std::string& text, const std::string& from);
 
 // Takes the wisdom text a child gave back in place of what the planner holds
 // for the same problems (FFTW's own import keeps an entry it holds and drops

@@ -27,12 +27,13 @@ std::vector<std::string> Entries(const std::string& wisdom) {
   return lines;
 }
 
-// The child measures a length several times over from the wisdom it is
-// given and gives back the wisdom of the fastest plan: whichever it was,
-// every entry it was given comes back unchanged (taking it in changes none of
-// the parent's other plans), and the length is planned from it alone, though
-// the child itself held other wisdom.
-TEST(MeasureInChildTest, GivesBackTheWisdomItStartedFromAndTheNewLength) {
+// The child measures a length several times over, from the wisdom it is
+// given and from none, and gives back what the fastest plan added to that
+// wisdom: nothing the child was given (the parent may hold better for those
+// problems by now) and nothing it held besides, and the length is planned
+// from the two together. Its measurings from no wisdom alone are asked for
+// too, so that their way is taken whatever is fastest.
+TEST(MeasureInChildTest, GivesBackWhatTheLengthAddsToTheWisdomItStartedFrom) {
   WaitForFFTMeasuring();
   const std::string before = Wisdom();
   float* s = fftwf_alloc_real(512 + 2);
@@ -49,22 +50,63 @@ TEST(MeasureInChildTest, GivesBackTheWisdomItStartedFromAndTheNewLength) {
   for (const std::string& entry : Entries(held))
     if (parent.find(entry) == std::string::npos) later.push_back(entry);
   ASSERT_FALSE(later.empty());
-  for (bool forward : {true, false}) {
-    const std::string text = MeasureInChild(forward, 512, parent, [] {});
-    ASSERT_FALSE(text.empty()) << forward;
-    for (const std::string& entry : Entries(parent)) EXPECT_NE(text.find(entry), std::string::npos) << entry;
-    for (const std::string& entry : later) EXPECT_EQ(text.find(entry), std::string::npos) << entry;
-    fftwf_forget_wisdom();
-    ASSERT_EQ(fftwf_import_wisdom_from_string(text.c_str()), 1);
-    fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-    const fftwf_plan p = forward ? fftwf_plan_dft_r2c_1d(512, s, c, FFTW_MEASURE | FFTW_WISDOM_ONLY)
-                                 : fftwf_plan_dft_c2r_1d(512, c, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-    EXPECT_NE(p, nullptr) << forward;
-    if (p) fftwf_destroy_plan(p);
-    fftwf_forget_wisdom();
-    fftwf_import_wisdom_from_string(held.c_str());
-  }
+  for (const FFTMeasurings measurings : {FFTMeasurings{}, FFTMeasurings{0, 2}})
+    for (bool forward : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "forward " << forward << ", from none only " << (measurings.fromWisdom == 0));
+      const std::string text = MeasureInChild(forward, 512, parent, [] {}, measurings);
+      ASSERT_FALSE(Entries(text).empty());
+      for (const std::string& entry : Entries(parent)) EXPECT_EQ(text.find(entry), std::string::npos) << entry;
+      for (const std::string& entry : later) EXPECT_EQ(text.find(entry), std::string::npos) << entry;
+      fftwf_forget_wisdom();
+      ASSERT_EQ(fftwf_import_wisdom_from_string(text.c_str()), 1);
+      ASSERT_EQ(fftwf_import_wisdom_from_string(parent.c_str()), 1);
+      fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+      const fftwf_plan p = forward ? fftwf_plan_dft_r2c_1d(512, s, c, FFTW_MEASURE | FFTW_WISDOM_ONLY)
+                                   : fftwf_plan_dft_c2r_1d(512, c, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+      EXPECT_NE(p, nullptr);
+      if (p) fftwf_destroy_plan(p);
+      fftwf_forget_wisdom();
+      fftwf_import_wisdom_from_string(held.c_str());
+    }
   fftwf_free(s);
+  fftwf_forget_wisdom();
+  if (!before.empty()) fftwf_import_wisdom_from_string(before.c_str());
+}
+
+// An entry for one held problem naming the solver of another entry. An entry
+// reads "  (solver id #xl #xu #xt #xs0 #xs1 #xs2 #xs3)".
+std::string WithSolverOfAnother(const std::vector<std::string>& held) {
+  auto name = [](const std::string& e) { return e.substr(3, e.find(' ', 3) - 3); };
+  auto solver = [](const std::string& e) { return e.substr(3, e.find(' ', e.find(' ', 3) + 1) - 3); };
+  auto rest = [](const std::string& e) { return e.substr(e.find(' ', e.find(' ', 3) + 1)); };
+  size_t other = 1;
+  while (other < held.size() && name(held[other]) == name(held[0])) ++other;
+  if (other >= held.size()) return {};
+  return "  (" + solver(held[other]) + rest(held[0]);
+}
+
+// Lengths are measured again one after another, each from the wisdom held
+// when it was first measured. What a later one gives back must not take the
+// parent back to what an earlier one's measuring replaced: the earlier length
+// would run on its first, worse plan again from the next start on.
+TEST(MeasureInChildTest, ALaterLengthKeepsWhatAnEarlierOneReplaced) {
+  WaitForFFTMeasuring();
+  const std::string before = Wisdom();
+  float* s = fftwf_alloc_real(512 + 2);
+  fftwf_forget_wisdom();
+  fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(256, s, reinterpret_cast<fftwf_complex*>(s), FFTW_MEASURE));
+  fftwf_free(s);
+  const std::string from = Wisdom();
+  // 256's measuring again found another solver for one of its problems.
+  const std::string better = WithSolverOfAnother(Entries(from));
+  ASSERT_FALSE(better.empty());
+  ASSERT_TRUE(TakeWisdomFirst(from.substr(0, from.find('\n') + 1) + better + "\n)\n"));
+  const std::string text = MeasureInChild(true, 512, from, [] {});
+  ASSERT_FALSE(text.empty());
+  ASSERT_TRUE(TakeWisdomFirst(text));
+  const std::string now = Wisdom();
+  EXPECT_NE(now.find(better), std::string::npos);
+  EXPECT_EQ(now.find(Entries(from)[0]), std::string::npos);
   fftwf_forget_wisdom();
   if (!before.empty()) fftwf_import_wisdom_from_string(before.c_str());
 }
@@ -81,15 +123,8 @@ TEST(MeasureInChildTest, WisdomTakenFirstReplacesTheEntryHeldForTheSameProblem) 
   fftwf_free(s);
   const std::string wisdom = Wisdom();
   const std::vector<std::string> held = Entries(wisdom);
-  // An entry for one held problem naming the solver of another entry. An
-  // entry reads "  (solver id #xl #xu #xt #xs0 #xs1 #xs2 #xs3)".
-  auto name = [](const std::string& e) { return e.substr(3, e.find(' ', 3) - 3); };
-  auto solver = [](const std::string& e) { return e.substr(3, e.find(' ', e.find(' ', 3) + 1) - 3); };
-  auto rest = [](const std::string& e) { return e.substr(e.find(' ', e.find(' ', 3) + 1)); };
-  size_t other = 1;
-  while (other < held.size() && name(held[other]) == name(held[0])) ++other;
-  ASSERT_LT(other, held.size());
-  const std::string replaced = "  (" + solver(held[other]) + rest(held[0]);
+  const std::string replaced = WithSolverOfAnother(held);
+  ASSERT_FALSE(replaced.empty());
   const std::string text = wisdom.substr(0, wisdom.find('\n') + 1) + replaced + "\n)\n";
   EXPECT_TRUE(TakeWisdomFirst(text));
   const std::string now = Wisdom();
