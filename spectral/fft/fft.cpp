@@ -163,12 +163,11 @@ void QueueRemeasure(bool forward, int order, std::string firstAdded) {
 
 // The measuring thread: each queued length measured again in a child
 // process, without the limit and several times over, from the wisdom held
-// then without what its first measuring added; the wisdom of the fastest
-// plan found is taken
-// into this process and the file, in place of the first measuring's. The
-// plans made before stay as they are (a length gives the same bits for the
-// whole process); lengths first used from now on, and later runs, get the
-// better plan from the wisdom.
+// then without what its first measuring added; what the fastest plan found
+// adds to it is taken into this process and the file, in place of the first
+// measuring's. The plans made before stay as they are (a length gives the
+// same bits for the whole process); lengths first used from now on, and
+// later runs, get the better plan from the wisdom.
 void MeasureQueued() {
   Remeasure& q = Queue();
   std::unique_lock lock(q.lock);
