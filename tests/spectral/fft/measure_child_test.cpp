@@ -73,6 +73,21 @@ TEST(MeasureInChildTest, GivesBackWhatTheLengthAddsToTheWisdomItStartedFrom) {
   if (!before.empty()) fftwf_import_wisdom_from_string(before.c_str());
 }
 
+// The wisdom of one in-place forward transform of 256 points measured from
+// none; the planner holds that alone afterwards.
+std::string WisdomOf256() {
+  float* s = fftwf_alloc_real(256 + 2);
+  fftwf_forget_wisdom();
+  fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(256, s, reinterpret_cast<fftwf_complex*>(s), FFTW_MEASURE));
+  fftwf_free(s);
+  return Wisdom();
+}
+
+// Wisdom text of one entry, under the first line of `wisdom`.
+std::string WisdomWithOnly(const std::string& wisdom, const std::string& entry) {
+  return wisdom.substr(0, wisdom.find('\n') + 1) + entry + "\n)\n";
+}
+
 // An entry for one held problem naming the solver of another entry. An entry
 // reads "  (solver id #xl #xu #xt #xs0 #xs1 #xs2 #xs3)".
 std::string WithSolverOfAnother(const std::vector<std::string>& held) {
@@ -92,15 +107,11 @@ std::string WithSolverOfAnother(const std::vector<std::string>& held) {
 TEST(MeasureInChildTest, ALaterLengthKeepsWhatAnEarlierOneReplaced) {
   WaitForFFTMeasuring();
   const std::string before = Wisdom();
-  float* s = fftwf_alloc_real(512 + 2);
-  fftwf_forget_wisdom();
-  fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(256, s, reinterpret_cast<fftwf_complex*>(s), FFTW_MEASURE));
-  fftwf_free(s);
-  const std::string from = Wisdom();
+  const std::string from = WisdomOf256();
   // 256's measuring again found another solver for one of its problems.
   const std::string better = WithSolverOfAnother(Entries(from));
   ASSERT_FALSE(better.empty());
-  ASSERT_TRUE(TakeWisdomFirst(from.substr(0, from.find('\n') + 1) + better + "\n)\n"));
+  ASSERT_TRUE(TakeWisdomFirst(WisdomWithOnly(from, better)));
   const std::string text = MeasureInChild(true, 512, from, [] {});
   ASSERT_FALSE(text.empty());
   ASSERT_TRUE(TakeWisdomFirst(text));
@@ -117,16 +128,11 @@ TEST(MeasureInChildTest, ALaterLengthKeepsWhatAnEarlierOneReplaced) {
 TEST(MeasureInChildTest, WisdomTakenFirstReplacesTheEntryHeldForTheSameProblem) {
   WaitForFFTMeasuring();
   const std::string before = Wisdom();
-  float* s = fftwf_alloc_real(256 + 2);
-  fftwf_forget_wisdom();
-  fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(256, s, reinterpret_cast<fftwf_complex*>(s), FFTW_MEASURE));
-  fftwf_free(s);
-  const std::string wisdom = Wisdom();
+  const std::string wisdom = WisdomOf256();
   const std::vector<std::string> held = Entries(wisdom);
   const std::string replaced = WithSolverOfAnother(held);
   ASSERT_FALSE(replaced.empty());
-  const std::string text = wisdom.substr(0, wisdom.find('\n') + 1) + replaced + "\n)\n";
-  EXPECT_TRUE(TakeWisdomFirst(text));
+  EXPECT_TRUE(TakeWisdomFirst(WisdomWithOnly(wisdom, replaced)));
   const std::string now = Wisdom();
   EXPECT_NE(now.find(replaced), std::string::npos);
   EXPECT_EQ(now.find(held[0]), std::string::npos);
