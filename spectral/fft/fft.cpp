@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -18,8 +19,11 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "spectral/fft/fft_alternatives.h"
 #include "spectral/fft/measure_child.h"
+#include "spectral/fft/plan_timing.h"
 #include "spectral/fft/twiddle.h"
 
 namespace {
@@ -40,6 +44,9 @@ struct FFTPlans {
   std::string wisdomFolder;
   bool measure = false;
   double limitSeconds = kFFTPlanMeasureSeconds;
+  // Wisdom texts of the other plans each length's background measuring kept
+  // (order * 2 + forward), from this run's measuring or the file.
+  std::vector<std::string> alternatives[2 * (kMaxOrder + 1)];
 };
 // Both live until the process ends, never destroyed: the measuring thread
 // may still use them while the program exits.
@@ -112,10 +119,29 @@ struct Scratch {
 };
 thread_local Scratch ThreadScratch;
 
-std::string WisdomPath() { return Plans().wisdomFolder + kFFTWisdomFile; }
+std::string FolderPath(const char* file) { return Plans().wisdomFolder + file; }
 
-// The wisdom of every plan so far, written whole beside the file and renamed
-// over it, so that a reader never sees half a file. Under PlannerLock().
+// Written whole beside the file and renamed over it, so that a reader never
+// sees half a file.
+void WriteWhole(const std::string& path, const char* text) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return;
+  const size_t size = std::strlen(text);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t w = write(fd, text + done, size - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  const bool ok = done == size && fsync(fd) == 0;
+  close(fd);
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) unlink(temp.c_str());
+}
+
+// The wisdom of every plan so far, and the other plans kept. Under
+// PlannerLock().
 void SaveWisdom() {
   const std::string& folder = Plans().wisdomFolder;
   if (folder.empty()) return;
@@ -123,22 +149,27 @@ void SaveWisdom() {
   if (!std::filesystem::is_directory(folder, ec)) std::filesystem::create_directories(folder, ec);
   char* text = fftwf_export_wisdom_to_string();
   if (!text) return;
-  std::string temp = WisdomPath() + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd >= 0) {
-    const size_t size = std::strlen(text);
-    size_t done = 0;
-    while (done < size) {
-      const ssize_t w = write(fd, text + done, size - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      done += static_cast<size_t>(w);
-    }
-    const bool ok = done == size && fsync(fd) == 0;
-    close(fd);
-    if (!ok || std::rename(temp.c_str(), WisdomPath().c_str()) != 0) unlink(temp.c_str());
-  }
+  WriteWhole(FolderPath(kFFTWisdomFile), text);
   fftwf_free(text);
+  std::vector<FFTAlternative> others;
+  for (int bit = 0; bit < 2 * (kMaxOrder + 1); ++bit)
+    for (const std::string& wisdom : Plans().alternatives[bit])
+      others.push_back(FFTAlternative{int32_t{1} << (bit / 2), (bit & 1) != 0, wisdom});
+  WriteWhole(FolderPath(kFFTAlternativesFile), FFTAlternativesText(others).c_str());
+}
+
+// A file of ours in the folder, when it is there, not larger than wisdom
+// ever grows (text of some kilobytes a length) and holds no NUL.
+bool ReadSmallFile(const std::string& path, std::string& text) {
+  constexpr std::streamsize kMaxSize = 1 << 20;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(static_cast<size_t>(kMaxSize) + 1, '\0');
+  in.read(text.data(), kMaxSize + 1);
+  const std::streamsize got = in.gcount();
+  if (got <= 0 || got > kMaxSize) return false;
+  text.resize(static_cast<size_t>(got));
+  return text.find('\0') == std::string::npos;
 }
 
 fftwf_plan PlanLength(bool forward, int32_t n, float* s, unsigned flags) {
@@ -165,9 +196,10 @@ void QueueRemeasure(bool forward, int order, std::string firstAdded) {
 // process, without the limit and several times over, from the wisdom held
 // then without what its first measuring added; what the fastest plan found
 // adds to it is taken into this process and the file, in place of the first
-// measuring's. The plans made before stay as they are (a length gives the
-// same bits for the whole process); lengths first used from now on, and
-// later runs, get the better plan from the wisdom.
+// measuring's, and the next few plans are kept beside it. The plans made
+// before stay as they are (a length gives the same bits for the whole
+// process); lengths first used from now on, and later runs, get the better
+// plan from the wisdom.
 void MeasureQueued() {
   Remeasure& q = Queue();
   std::unique_lock lock(q.lock);
@@ -192,9 +224,10 @@ void MeasureQueued() {
     char* held = fftwf_export_wisdom_to_string();
     const std::string from = held ? AddedWisdom(held, firstAdded) : std::string();
     fftwf_free(held);
-    const std::string wisdom = MeasureInChild(forward, n, from, [&] { planner.unlock(); });
+    const std::vector<std::string> found = MeasureInChild(forward, n, from, [&] { planner.unlock(); });
     planner.lock();
-    if (!wisdom.empty() && TakeWisdomFirst(wisdom)) {
+    if (!found.empty() && TakeWisdomFirst(found.front())) {
+      Plans().alternatives[bit].assign(found.begin() + 1, found.end());
       SaveWisdom();
       done = true;
     }
@@ -206,8 +239,47 @@ void MeasureQueued() {
   }
 }
 
+// The plan the wisdom gives, p, or one of the others its length's measuring
+// kept, whichever is fastest in this process, the rest destroyed. Each other
+// is made from its own entries over the wisdom held (where the two solved a
+// part differently, its own stand; the wisdom held stays as it was), then
+// all are timed in turns on s for a few tens of milliseconds at most: a
+// length whose turns would take longer keeps p. Under PlannerLock().
+fftwf_plan FastestHere(fftwf_plan p, bool forward, int order, float* s) {
+  constexpr int kRounds = 9, kFewestRounds = 3;
+  constexpr double kTurnSeconds = 0.0005, kAtMostSeconds = 0.04;
+  const std::vector<std::string>& others = Plans().alternatives[order * 2 + forward];
+  if (others.empty()) return p;
+  const int32_t n = 1 << order;
+  const std::vector<float> zeros(static_cast<size_t>(n) + 2, 0.0f);
+  const double turn = std::max(kTurnSeconds, 2 * PlanPass(p, s, zeros.data(), n, 0));
+  const int rounds =
+      std::min(kRounds, static_cast<int>(kAtMostSeconds / (turn * static_cast<double>(others.size() + 1))));
+  if (rounds < kFewestRounds) return p;
+  char* held = fftwf_export_wisdom_to_string();
+  if (!held) return p;
+  std::vector<fftwf_plan> plans{p};
+  for (const std::string& other : others) {
+    fftwf_forget_wisdom();
+    if (fftwf_import_wisdom_from_string(other.c_str()) != 1) continue;
+    fftwf_import_wisdom_from_string(held);
+    if (fftwf_plan q = PlanLength(forward, n, s, FFTW_MEASURE | FFTW_WISDOM_ONLY)) plans.push_back(q);
+  }
+  fftwf_forget_wisdom();
+  fftwf_import_wisdom_from_string(held);
+  fftwf_free(held);
+  const std::vector<double> medians = MedianPasses(static_cast<int>(plans.size()), rounds, [&](int i) {
+    return PlanPass(plans[i], s, zeros.data(), n, turn);
+  });
+  const size_t fastest = std::min_element(medians.begin(), medians.end()) - medians.begin();
+  for (size_t i = 0; i < plans.size(); ++i)
+    if (i != fastest) fftwf_destroy_plan(plans[i]);
+  return plans[fastest];
+}
+
 // Makes the plan of one direction and order under PlannerLock(). Measured
-// when asked for: from the wisdom when it has the length, else under the
+// when asked for: from the wisdom when it has the length (the fastest here
+// of it and the others kept), else under the
 // limit (on an array of its own, which measuring overwrites), the length then
 // queued for measuring again in the background: one measuring, cut short or
 // disturbed by the rest of the machine, may keep a plan far slower than FFTW
@@ -220,7 +292,9 @@ fftwf_plan MakePlan(bool forward, int order) {
   if (Plans().measure) {
     fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
     p = PlanLength(forward, n, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-    if (!p) {
+    if (p) {
+      p = FastestHere(p, forward, order, s);
+    } else {
       char* before = fftwf_export_wisdom_to_string();
       fftwf_set_timelimit(Plans().limitSeconds);
       p = PlanLength(forward, n, s, FFTW_MEASURE);
@@ -342,16 +416,14 @@ bool UseMeasuredFFTPlans(const std::string& folder) {
   std::lock_guard lock(PlannerLock());
   Plans().wisdomFolder = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   Plans().measure = true;
-  // Wisdom is text of a few kilobytes; anything far larger is not ours.
-  constexpr std::streamsize kMaxWisdom = 1 << 20;
-  std::ifstream in(WisdomPath(), std::ios::binary);
-  if (!in) return false;
-  std::string text(static_cast<size_t>(kMaxWisdom) + 1, '\0');
-  in.read(text.data(), kMaxWisdom + 1);
-  const std::streamsize got = in.gcount();
-  if (got <= 0 || got > kMaxWisdom) return false;
-  text.resize(static_cast<size_t>(got));
-  if (text.find('\0') != std::string::npos) return false;
+  std::string text;
+  for (std::vector<std::string>& others : Plans().alternatives) others.clear();
+  if (ReadSmallFile(FolderPath(kFFTAlternativesFile), text))
+    for (FFTAlternative& other : ReadFFTAlternatives(text)) {
+      std::vector<std::string>& of = Plans().alternatives[OrderOf(other.n) * 2 + other.forward];
+      if (of.size() + 1 < kFFTPlansKept) of.push_back(std::move(other.wisdom));
+    }
+  if (!ReadSmallFile(FolderPath(kFFTWisdomFile), text)) return false;
   // FFTW checks its own version and precision, and keeps the wisdom it had
   // when the text does not parse.
   return fftwf_import_wisdom_from_string(text.c_str()) == 1;

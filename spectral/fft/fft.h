@@ -48,7 +48,10 @@ int32_t RealFFTPlanCount();
 // first use does not wait long, and then measured again without the limit in
 // the background, several times over with the fastest plan kept (in a child
 // process, so that the planner stays free meanwhile), into the wisdom for the
-// lengths first used later and for the next runs. A plan made before stays as it is,
+// lengths first used later and for the next runs; the next fastest are kept
+// beside it, and a run that plans the length from the wisdom times those
+// too, for some tens of milliseconds at most, and keeps the fastest in its
+// own process. A plan made before stays as it is,
 // so a length gives the same bits for the whole process. The wisdom file is
 // read here; a file that is not this FFTW's single-precision wisdom (broken,
 // another version, double precision) is ignored and replaced by the next
@@ -59,6 +62,11 @@ int32_t RealFFTPlanCount();
 // wisdom was taken.
 constexpr double kFFTPlanMeasureSeconds = 0.5;
 constexpr const char* kFFTWisdomFile = "fftwf.wisdom";
+// Beside the wisdom: the other plans each length's background measuring
+// found close behind the fastest. A later run that plans the length from the
+// wisdom times them in its own process too and keeps the fastest there
+// (fft_alternatives.h).
+constexpr const char* kFFTAlternativesFile = "fftwf.alternatives";
 bool UseMeasuredFFTPlans(const std::string& folder);
 
 // Waits until no length is left to measure in the background; how many

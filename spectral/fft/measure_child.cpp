@@ -9,12 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <limits>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "spectral/fft/plan_timing.h"
 
 namespace {
 
@@ -52,34 +52,16 @@ std::string AddedWisdom(const std::string& text, const std::string& from) {
 
 namespace {
 
-// One pass of a plan: the transform run often enough to last a few
-// milliseconds, each time on a fresh copy of `input` (n + 2 floats) as a
-// caller's frame comes to it; its time per transform.
-double Pass(fftwf_plan p, float* s, const float* input, int32_t n) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  int runs = 0;
-  Clock::duration took{};
-  do {
-    std::memcpy(s, input, sizeof(float) * (static_cast<size_t>(n) + 2));
-    fftwf_execute(p);
-    ++runs;
-    took = Clock::now() - start;
-  } while (runs < 2 || took < std::chrono::milliseconds(3));
-  return std::chrono::duration<double>(took).count() / runs;
-}
-
 // The child's whole life: nothing of the parent's runs here (no destructors,
 // no exit handlers), and it keeps none of the parent's files but the pipe, so
 // that it holds no device, socket or half-written file while it measures.
 // FFTW's measuring picks among plans whose times lie close, and a machine
 // busy at that moment (the program's own work beside it) can make it pick
 // one far slower than its best: the length is measured several times, and
-// the plans found are timed again side by side, a pass of each in turn over
-// several rounds (a slow spell of the machine then falls on all of them),
-// each by its median pass. Only the entries the fastest added to `from`
-// go back: the parent's other lengths are rebuilt part by part from the
-// entries of `from`, which must stay as they are. Most measurings start
+// the plans found are timed again side by side (plan_timing.h). Only the
+// entries the fastest few added to `from` go back: the parent's other
+// lengths are rebuilt part by part from the entries of `from`, which must
+// stay as they are. Most measurings start
 // from `from`; a planner that starts from wisdom takes the parts it holds as
 // they were solved for other lengths and searches only the rest. The last
 // measurings start from none, as FFTW alone would, and their plan is then
@@ -103,7 +85,6 @@ double Pass(fftwf_plan p, float* s, const float* input, int32_t n) {
   struct Candidate {
     fftwf_plan plan;
     char* wisdom;
-    double time;
   };
   constexpr int kMaxMeasurings = 8, kRounds = 15;
   const int fromWisdom = std::clamp(measurings.fromWisdom, 0, kMaxMeasurings);
@@ -127,30 +108,28 @@ double Pass(fftwf_plan p, float* s, const float* input, int32_t n) {
     if (!p) continue;
     char* text = fftwf_export_wisdom_to_string();
     if (!text) continue;
-    found[count++] = Candidate{p, text, std::numeric_limits<double>::infinity()};
+    found[count++] = Candidate{p, text};
   }
   if (count == 0) _exit(1);
   // On zeros, which never become denormal: every plan meets the same
-  // numbers. The first pass of each is not counted: it brings its tables
-  // into the caches. Each plan by its median pass, the order turned each
-  // round: a plan that is fast now and then but slow as a rule (some are,
-  // by where their parts fall in the caches) must not win on its best pass.
+  // numbers.
   std::vector<float> zeros(static_cast<size_t>(n) + 2, 0.0f);
-  std::vector<double> passes[kMaxMeasurings];
-  for (int i = 0; i < count; ++i) Pass(found[i].plan, s, zeros.data(), n);
-  for (int round = 0; round < kRounds; ++round)
-    for (int j = 0; j < count; ++j) {
-      const int i = round % 2 ? count - 1 - j : j;
-      passes[i].push_back(Pass(found[i].plan, s, zeros.data(), n));
-    }
-  for (int i = 0; i < count; ++i) {
-    std::sort(passes[i].begin(), passes[i].end());
-    found[i].time = passes[i][passes[i].size() / 2];
+  const std::vector<double> medians =
+      MedianPasses(count, kRounds, [&](int i) { return PlanPass(found[i].plan, s, zeros.data(), n, 0.003); });
+  std::vector<int> order(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return medians[a] < medians[b]; });
+  std::vector<std::string> kept;
+  for (int i : order) {
+    std::string added = AddedWisdom(found[i].wisdom, from);
+    if (added.empty()) continue;
+    if (std::find(kept.begin(), kept.end(), added) != kept.end()) continue;
+    kept.push_back(std::move(added));
+    if (kept.size() == kFFTPlansKept) break;
   }
-  const Candidate* best =
-      std::min_element(found, found + count, [](const Candidate& a, const Candidate& b) { return a.time < b.time; });
-  const std::string added = AddedWisdom(best->wisdom, from);
-  _exit(!added.empty() && WriteAll(3, added.data(), added.size()) ? 0 : 1);
+  std::string back;
+  for (const std::string& text : kept) back += text;
+  _exit(!back.empty() && WriteAll(3, back.data(), back.size()) ? 0 : 1);
 }
 
 }  // namespace
@@ -166,8 +145,8 @@ bool TakeWisdomFirst(const std::string& text) {
   return taken;
 }
 
-std::string MeasureInChild(bool forward, int32_t n, const std::string& from, const std::function<void()>& release,
-                           FFTMeasurings measurings) {
+std::vector<std::string> MeasureInChild(bool forward, int32_t n, const std::string& from,
+                                        const std::function<void()>& release, FFTMeasurings measurings) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     release();
@@ -184,7 +163,7 @@ std::string MeasureInChild(bool forward, int32_t n, const std::string& from, con
   std::string text;
   if (pid < 0) {
     close(fds[0]);
-    return text;
+    return {};
   }
   char buffer[4096];
   for (;;) {
@@ -199,5 +178,13 @@ std::string MeasureInChild(bool forward, int32_t n, const std::string& from, con
     if (errno != EINTR) return {};
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return text;
+  // Each text opens with FFTW's first line, the only one not indented.
+  std::vector<std::string> texts;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (text[at] == '(' || texts.empty()) texts.emplace_back();
+    texts.back().append(text, at, end + 1 - at);
+    at = end + 1;
+  }
+  return texts;
 }

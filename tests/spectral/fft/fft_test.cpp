@@ -1,11 +1,13 @@
 #include "spectral/fft/fft.h"
 
 #include <fcntl.h>
+#include <fftw3.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -17,9 +19,13 @@
 #include <latch>
 #include <numbers>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "spectral/fft/fft_alternatives.h"
+#include "spectral/fft/measure_child.h"
 
 extern char** environ;
 
@@ -271,6 +277,13 @@ std::string ReadAll(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> FolderFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // Forward then inverse of 16-bit integers at one length, one float off the
 // plans' alignment: the values come back, and the spectrum is the same at
 // every call.
@@ -321,8 +334,15 @@ TEST(RealFFTTest, MeasuredPlansChild) {
   const std::string written = ReadAll(wisdom);
   EXPECT_EQ(written.rfind("(fftw-3", 0), 0u) << written.substr(0, 40);
   EXPECT_NE(written.find(" fftwf_wisdom"), std::string::npos);
-  // Nothing beside the file: the temporary files were renamed over it.
-  EXPECT_EQ(std::distance(fs::directory_iterator(fresh), fs::directory_iterator()), 1);
+  // Beside it the other plans the measuring kept, of the lengths measured;
+  // nothing else: the temporary files were renamed over them.
+  EXPECT_EQ(FolderFiles(fresh), (std::vector<std::string>{kFFTAlternativesFile, kFFTWisdomFile}));
+  const std::string others = ReadAll(fresh / kFFTAlternativesFile);
+  EXPECT_EQ(others.rfind(kFFTAlternativesHeader, 0), 0u) << others.substr(0, 40);
+  for (const FFTAlternative& other : ReadFFTAlternatives(others)) {
+    EXPECT_TRUE(other.n == 16 || other.n == 32 || other.n == 64) << other.n;
+    EXPECT_EQ(other.wisdom.rfind(written.substr(0, written.find('\n') + 1), 0), 0u) << other.wisdom;
+  }
   // The next run takes it.
   EXPECT_TRUE(UseMeasuredFFTPlans(fresh.string()));
 
@@ -388,7 +408,7 @@ TEST(RealFFTTest, CutShortChild) {
   EXPECT_EQ(WaitForFFTMeasuring(), second ? 0 : 2);
   RoundTrip(64, &bad);
   EXPECT_EQ(bad, 0);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(FolderFiles(folder), (std::vector<std::string>{kFFTAlternativesFile, kFFTWisdomFile}));
 }
 
 TEST(RealFFTTest, PlansCutShortAreMeasuredAgainForTheNextRun) {
@@ -397,6 +417,78 @@ TEST(RealFFTTest, PlansCutShortAreMeasuredAgainForTheNextRun) {
   for (const char* run : {"1:", "2:"})
     EXPECT_TRUE(RunChild("CutShortChild", std::string(kCutShortRun) + "=" + run + dir.string())) << run;
   std::filesystem::remove_all(dir);
+}
+
+constexpr const char* kAlternativesDir = "TESS_FFT_ALTERNATIVES_DIR";
+
+// Run only as the child of the test below: a later run on a folder whose
+// wisdom knows a length and whose other plans of it are kept beside.
+TEST(RealFFTTest, AlternativesChild) {
+  const char* dir = std::getenv(kAlternativesDir);
+  if (!dir) GTEST_SKIP() << "the child of ALaterRunChoosesAmongTheOtherPlansKept";
+  const std::filesystem::path folder(dir);
+  const std::string wisdom = ReadAll(folder / kFFTWisdomFile), others = ReadAll(folder / kFFTAlternativesFile);
+  ASSERT_TRUE(UseMeasuredFFTPlans(folder.string()));
+  char* text = fftwf_export_wisdom_to_string();
+  const std::string held = text;
+  fftwf_free(text);
+  const int32_t plansBefore = RealFFTPlanCount();
+  int bad = 0;
+  RoundTrip(1024, &bad);
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(RealFFTPlanCount() - plansBefore, 2);
+  // Nothing measured, and the wisdom the others were made over is as it was:
+  // the next lengths are planned from it alone.
+  EXPECT_EQ(WaitForFFTMeasuring(), 0);
+  text = fftwf_export_wisdom_to_string();
+  EXPECT_EQ(text, held);
+  fftwf_free(text);
+  EXPECT_EQ(ReadAll(folder / kFFTWisdomFile), wisdom);
+  EXPECT_EQ(ReadAll(folder / kFFTAlternativesFile), others);
+}
+
+// The other plans a measuring kept, with one of another FFTW version and one
+// naming a solver that does not apply (neither can be made, and neither
+// stops the rest), give a later run a plan it makes at once, whose bits are
+// right.
+TEST(RealFFTTest, ALaterRunChoosesAmongTheOtherPlansKept) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "tess_fft_alternatives";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  WaitForFFTMeasuring();
+  char* text = fftwf_export_wisdom_to_string();
+  const std::string before = text;
+  fftwf_free(text);
+  fftwf_forget_wisdom();
+  std::vector<FFTAlternative> others;
+  for (bool forward : {true, false}) {
+    const std::vector<std::string> found = MeasureInChild(forward, 1024, "", [] {}, FFTMeasurings{0, 4});
+    ASSERT_FALSE(found.empty());
+    ASSERT_TRUE(TakeWisdomFirst(found.front()));
+    std::string foreign = found.front();
+    foreign.replace(0, 7, "(fftw-2");
+    others.push_back({1024, forward, foreign});
+    std::string wrong;
+    std::istringstream lines(found.front());
+    for (std::string line; std::getline(lines, line);) {
+      // "  (solver id #x.. ..)": every problem given a solver of 2 points.
+      if (line.rfind("  (", 0) == 0)
+        line = "  (fftwf_codelet_r2cf_2 2" + line.substr(line.find(' ', line.find(' ', 3) + 1));
+      wrong += line + "\n";
+    }
+    others.push_back({1024, forward, wrong});
+    // After those two: a run takes the first few others of a length.
+    for (size_t i = 1; i < found.size(); ++i) others.push_back({1024, forward, found[i]});
+  }
+  text = fftwf_export_wisdom_to_string();
+  std::ofstream(dir / kFFTWisdomFile, std::ios::binary) << text;
+  fftwf_free(text);
+  std::ofstream(dir / kFFTAlternativesFile, std::ios::binary) << FFTAlternativesText(others);
+  fftwf_forget_wisdom();
+  fftwf_import_wisdom_from_string(before.c_str());
+  EXPECT_TRUE(RunChild("AlternativesChild", std::string(kAlternativesDir) + "=" + dir.string()));
+  fs::remove_all(dir);
 }
 
 TEST(RealFFTTest, ALengthIsPlannedOnce) {

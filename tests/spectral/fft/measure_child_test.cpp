@@ -28,10 +28,10 @@ std::vector<std::string> Entries(const std::string& wisdom) {
 }
 
 // The child measures a length several times over, from the wisdom it is
-// given and from none, and gives back what the fastest plan added to that
-// wisdom: nothing the child was given (the parent may hold better for those
-// problems by now) and nothing it held besides, and the length is planned
-// from the two together. Its measurings from no wisdom alone are asked for
+// given and from none, and gives back what the fastest few plans added to
+// that wisdom, each a plan of its own: nothing the child was given (the
+// parent may hold better for those problems by now) and nothing it held
+// besides, and the length is planned from each with that wisdom. Its measurings from no wisdom alone are asked for
 // too, so that their way is taken whatever is fastest.
 TEST(MeasureInChildTest, GivesBackWhatTheLengthAddsToTheWisdomItStartedFrom) {
   WaitForFFTMeasuring();
@@ -53,20 +53,27 @@ TEST(MeasureInChildTest, GivesBackWhatTheLengthAddsToTheWisdomItStartedFrom) {
   for (const FFTMeasurings measurings : {FFTMeasurings{}, FFTMeasurings{0, 2}})
     for (bool forward : {true, false}) {
       SCOPED_TRACE(testing::Message() << "forward " << forward << ", from none only " << (measurings.fromWisdom == 0));
-      const std::string text = MeasureInChild(forward, 512, parent, [] {}, measurings);
-      ASSERT_FALSE(Entries(text).empty());
-      for (const std::string& entry : Entries(parent)) EXPECT_EQ(text.find(entry), std::string::npos) << entry;
-      for (const std::string& entry : later) EXPECT_EQ(text.find(entry), std::string::npos) << entry;
-      fftwf_forget_wisdom();
-      ASSERT_EQ(fftwf_import_wisdom_from_string(text.c_str()), 1);
-      ASSERT_EQ(fftwf_import_wisdom_from_string(parent.c_str()), 1);
-      fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-      const fftwf_plan p = forward ? fftwf_plan_dft_r2c_1d(512, s, c, FFTW_MEASURE | FFTW_WISDOM_ONLY)
-                                   : fftwf_plan_dft_c2r_1d(512, c, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
-      EXPECT_NE(p, nullptr);
-      if (p) fftwf_destroy_plan(p);
-      fftwf_forget_wisdom();
-      fftwf_import_wisdom_from_string(held.c_str());
+      const std::vector<std::string> texts = MeasureInChild(forward, 512, parent, [] {}, measurings);
+      ASSERT_FALSE(texts.empty());
+      EXPECT_LE(texts.size(), size_t{kFFTPlansKept});
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        SCOPED_TRACE(testing::Message() << "plan " << i);
+        ASSERT_FALSE(Entries(text).empty());
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(text, texts[j]) << j;
+        for (const std::string& entry : Entries(parent)) EXPECT_EQ(text.find(entry), std::string::npos) << entry;
+        for (const std::string& entry : later) EXPECT_EQ(text.find(entry), std::string::npos) << entry;
+        fftwf_forget_wisdom();
+        ASSERT_EQ(fftwf_import_wisdom_from_string(text.c_str()), 1);
+        ASSERT_EQ(fftwf_import_wisdom_from_string(parent.c_str()), 1);
+        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+        const fftwf_plan p = forward ? fftwf_plan_dft_r2c_1d(512, s, c, FFTW_MEASURE | FFTW_WISDOM_ONLY)
+                                     : fftwf_plan_dft_c2r_1d(512, c, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+        EXPECT_NE(p, nullptr);
+        if (p) fftwf_destroy_plan(p);
+        fftwf_forget_wisdom();
+        fftwf_import_wisdom_from_string(held.c_str());
+      }
     }
   fftwf_free(s);
   fftwf_forget_wisdom();
@@ -112,9 +119,9 @@ TEST(MeasureInChildTest, ALaterLengthKeepsWhatAnEarlierOneReplaced) {
   const std::string better = WithSolverOfAnother(Entries(from));
   ASSERT_FALSE(better.empty());
   ASSERT_TRUE(TakeWisdomFirst(WisdomWithOnly(from, better)));
-  const std::string text = MeasureInChild(true, 512, from, [] {});
-  ASSERT_FALSE(text.empty());
-  ASSERT_TRUE(TakeWisdomFirst(text));
+  const std::vector<std::string> texts = MeasureInChild(true, 512, from, [] {});
+  ASSERT_FALSE(texts.empty());
+  ASSERT_TRUE(TakeWisdomFirst(texts.front()));
   const std::string now = Wisdom();
   EXPECT_NE(now.find(better), std::string::npos);
   EXPECT_EQ(now.find(Entries(from)[0]), std::string::npos);
