@@ -13,12 +13,16 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -122,6 +126,47 @@ void BM_FFTWc2rScaled(benchmark::State& state) {
   fftwf_free(v);
 }
 
+// FFTW's own wisdom as a program of its own keeps it for its next runs:
+// every length up to the largest measured in one planner (FFTW_MEASURE, no
+// time limit) by a forked process that starts from no wisdom, written to a
+// file in the run's folder; made once per run.
+const std::string& FFTWOwnWisdomFile() {
+  static const std::string file = [] {
+    const std::string path = bench::Dir() + "/fftw-own.wisdom";
+    WaitForFFTMeasuring();  // no planner thread busy across the fork
+    const pid_t child = fork();
+    if (child == 0) {
+      fftwf_forget_wisdom();
+      fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+      for (int32_t n = 2; n <= kMaxRealFFTSize; n *= 2) {
+        float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
+        auto* c = reinterpret_cast<fftwf_complex*>(s);
+        fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(n, s, c, FFTW_MEASURE));
+        fftwf_destroy_plan(fftwf_plan_dft_c2r_1d(n, c, s, FFTW_MEASURE));
+        fftwf_free(s);
+      }
+      _exit(fftwf_export_wisdom_to_filename(path.c_str()) ? 0 : 1);
+    }
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return path;
+  }();
+  return file;
+}
+
+// FFTW's plan of one length from its own wisdom file alone (none of ours).
+template <typename F>
+fftwf_plan PlanFromOwnWisdom(F make) {
+  const std::string& file = FFTWOwnWisdomFile();
+  char* wisdom = fftwf_export_wisdom_to_string();
+  fftwf_forget_wisdom();
+  fftwf_plan p = fftwf_import_wisdom_from_filename(file.c_str()) ? make(FFTW_MEASURE | FFTW_WISDOM_ONLY) : nullptr;
+  fftwf_forget_wisdom();
+  if (wisdom) fftwf_import_wisdom_from_string(wisdom);
+  fftwf_free(wisdom);
+  return p;
+}
+
 // Ours beside FFTW's own measured plans of the same length, taking turns of a
 // few milliseconds each, round after round (the order turned each round):
 // a machine whose speed drifts over seconds then slows every contender alike,
@@ -129,7 +174,11 @@ void BM_FFTWc2rScaled(benchmark::State& state) {
 // another. FFTW's measuring picks among plans whose times lie close, so it
 // is asked for kFFTWPlans plans, each measured afresh without our wisdom or
 // a time limit; the row gives ours against the median of their times and
-// against the fastest. Counters in microseconds per transform.
+// against the fastest. Beside them FFTW's plan from its own wisdom file
+// (FFTWOwnWisdomFile): like ours, a plan measured in another process and
+// carried over, so that a figure shows how far any carried plan falls from
+// plans measured in the process that runs them. Counters in microseconds
+// per transform.
 template <bool Forward>
 void BM_InTurnsWithFFTW(benchmark::State& state) {
   constexpr int kFFTWPlans = 3, kRounds = 40;
@@ -144,9 +193,19 @@ void BM_InTurnsWithFFTW(benchmark::State& state) {
     theirs.push_back(PlanWith(FFTW_MEASURE, [&](unsigned f) {
       return Forward ? fftwf_plan_dft_r2c_1d(n, v, c, f) : fftwf_plan_dft_c2r_1d(n, c, v, f);
     }));
+  fftwf_plan carried = PlanFromOwnWisdom([&](unsigned f) {
+    return Forward ? fftwf_plan_dft_r2c_1d(n, v, c, f) : fftwf_plan_dft_c2r_1d(n, c, v, f);
+  });
+  if (!carried) {
+    state.SkipWithError("FFTW's own wisdom gave no plan");
+    for (fftwf_plan p : theirs) fftwf_destroy_plan(p);
+    fftwf_free(v);
+    return;
+  }
+  theirs.insert(theirs.begin(), carried);
   const float scale = 1.0f / static_cast<float>(n);
-  // Contender 0 is ours, k > 0 FFTW's plan k - 1; each transform from the
-  // same input, as above.
+  // Contender 0 is ours, 1 FFTW's carried plan, k > 1 FFTW's fresh plan
+  // k - 2; each transform from the same input, as above.
   const auto once = [&](size_t k) {
     std::memcpy(v, in.data(), sizeof(float) * (n + 2));
     if (k == 0) {
@@ -175,8 +234,11 @@ void BM_InTurnsWithFFTW(benchmark::State& state) {
         times[k].push_back(turn(k, transforms));
       }
     std::vector<double> fftw;
-    for (size_t k = 1; k < contenders; k++) fftw.push_back(bench::MedianOf(times[k]));
-    const double ours = bench::MedianOf(times[0]);
+    for (size_t k = 2; k < contenders; k++) fftw.push_back(bench::MedianOf(times[k]));
+    const double ours = bench::MedianOf(times[0]), carriedUs = bench::MedianOf(times[1]);
+    state.counters["carried_us"] = carriedUs;
+    state.counters["ratio_carried"] = ours / carriedUs;
+    state.counters["carried_ratio"] = carriedUs / bench::MedianOf(fftw);
     state.counters["ours_us"] = ours;
     state.counters["fftw_us"] = bench::MedianOf(fftw);
     state.counters["fftw_fastest_us"] = *std::min_element(fftw.begin(), fftw.end());

@@ -273,8 +273,11 @@ def main():
                 if r:
                     a, b, ratio, sp = paired(r, r, "ours_us", "fftw_us")
                     plans = rounds_of(r, "fftw_fastest_us") + rounds_of(r, "fftw_slowest_us")
+                    carried = rounds_of(r, "carried_ratio")
                     row(f"real FFT {n} {label} vs FFTW's own plan", a, b, ratio, "<= 1.05x", ratio <= 1.05, "us",
-                        spread=f"{sp}; FFTW's plans {min(plans):.3g}-{max(plans):.3g} us")
+                        spread=f"{sp}; FFTW's plans {min(plans):.3g}-{max(plans):.3g} us; FFTW's own plan from "
+                               f"its wisdom file {median(carried):.2f}x ({spread(carried) or 'one round'}), "
+                               f"ours against it {median(rounds_of(r, 'ratio_carried')):.2f}x")
         est = run_bench(build, "bench_fft_kernel", "BM_(RealFFT|FFTWr2c)/8192$", env, out_dir,
                         (f"--benchmark_repetitions={args.rounds}", "--benchmark_enable_random_interleaving=true"))
         ours, r = find(est, "BM_RealFFT/8192"), find(est, "BM_FFTWr2c/8192")
@@ -284,7 +287,9 @@ def main():
         notes.append("real FFT: ours on the wisdom an earlier run left (a forked run that measured under the time "
                      "limit and again without it in the background), FFTW on plans it measured itself in the same "
                      "process without our wisdom or a time limit, three each round; the two take turns of 3 ms, "
-                     "40 rounds, each by its median turn.")
+                     "40 rounds, each by its median turn. Beside them FFTW's plan from the wisdom file FFTW alone "
+                     "wrote in another process (every length, FFTW_MEASURE, no time limit): a plan carried over "
+                     "as ours is, against the same fresh plans.")
         filt = run_bench(build, "bench_fft_filter", "TenMinutes", env, out_dir)
         ours, sox = find(filt, "BM_FilterTenMinutesStereoHd"), find(filt, "BM_SoxSincTenMinutesStereo")
         if ours and sox:
