@@ -71,14 +71,15 @@ void BM_RealFFT(benchmark::State& state) {
 
 // FFTW's own plan of one length made with flags, as a program of its own
 // would make it: without the wisdom our plans left (FFTW would take it) and,
-// when measured, without a time limit.
+// when measured, without a time limit; from FFTW's own wisdom file when one
+// is given (none when it cannot be read).
 template <typename F>
-fftwf_plan PlanWith(unsigned flags, F make) {
+fftwf_plan PlanWith(unsigned flags, F make, const char* ownWisdom = nullptr) {
   WaitForFFTMeasuring();  // the planner is ours alone from here
   char* wisdom = fftwf_export_wisdom_to_string();
   fftwf_forget_wisdom();
   fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-  fftwf_plan p = make(flags);
+  fftwf_plan p = !ownWisdom || fftwf_import_wisdom_from_filename(ownWisdom) ? make(flags) : nullptr;
   fftwf_forget_wisdom();
   if (wisdom) fftwf_import_wisdom_from_string(wisdom);
   fftwf_free(wisdom);
@@ -154,19 +155,6 @@ const std::string& FFTWOwnWisdomFile() {
   return file;
 }
 
-// FFTW's plan of one length from its own wisdom file alone (none of ours).
-template <typename F>
-fftwf_plan PlanFromOwnWisdom(F make) {
-  const std::string& file = FFTWOwnWisdomFile();
-  char* wisdom = fftwf_export_wisdom_to_string();
-  fftwf_forget_wisdom();
-  fftwf_plan p = fftwf_import_wisdom_from_filename(file.c_str()) ? make(FFTW_MEASURE | FFTW_WISDOM_ONLY) : nullptr;
-  fftwf_forget_wisdom();
-  if (wisdom) fftwf_import_wisdom_from_string(wisdom);
-  fftwf_free(wisdom);
-  return p;
-}
-
 // Ours beside FFTW's own measured plans of the same length, taking turns of a
 // few milliseconds each, round after round (the order turned each round):
 // a machine whose speed drifts over seconds then slows every contender alike,
@@ -188,14 +176,12 @@ void BM_InTurnsWithFFTW(benchmark::State& state) {
   const std::vector<float> in = Forward ? Input(n) : Spectrum(n);
   float* v = fftwf_alloc_real(n + 2);
   auto* c = reinterpret_cast<fftwf_complex*>(v);
-  std::vector<fftwf_plan> theirs;
-  for (int k = 0; k < kFFTWPlans; k++)
-    theirs.push_back(PlanWith(FFTW_MEASURE, [&](unsigned f) {
-      return Forward ? fftwf_plan_dft_r2c_1d(n, v, c, f) : fftwf_plan_dft_c2r_1d(n, c, v, f);
-    }));
-  fftwf_plan carried = PlanFromOwnWisdom([&](unsigned f) {
+  const auto make = [&](unsigned f) {
     return Forward ? fftwf_plan_dft_r2c_1d(n, v, c, f) : fftwf_plan_dft_c2r_1d(n, c, v, f);
-  });
+  };
+  std::vector<fftwf_plan> theirs;
+  for (int k = 0; k < kFFTWPlans; k++) theirs.push_back(PlanWith(FFTW_MEASURE, make));
+  fftwf_plan carried = PlanWith(FFTW_MEASURE | FFTW_WISDOM_ONLY, make, FFTWOwnWisdomFile().c_str());
   if (!carried) {
     state.SkipWithError("FFTW's own wisdom gave no plan");
     for (fftwf_plan p : theirs) fftwf_destroy_plan(p);

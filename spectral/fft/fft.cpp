@@ -2,25 +2,23 @@
 
 #include <fftw3.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/profile/profile.h"
 #include "spectral/fft/fft_alternatives.h"
 #include "spectral/fft/measure_child.h"
 #include "spectral/fft/plan_timing.h"
@@ -121,41 +119,20 @@ thread_local Scratch ThreadScratch;
 
 std::string FolderPath(const char* file) { return Plans().wisdomFolder + file; }
 
-// Written whole beside the file and renamed over it, so that a reader never
-// sees half a file.
-void WriteWhole(const std::string& path, const char* text) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return;
-  const size_t size = std::strlen(text);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t w = write(fd, text + done, size - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  const bool ok = done == size && fsync(fd) == 0;
-  close(fd);
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) unlink(temp.c_str());
-}
-
-// The wisdom of every plan so far, and the other plans kept. Under
-// PlannerLock().
+// The wisdom of every plan so far, and the other plans kept, each file
+// written whole and renamed over the old one, so that a reader never sees
+// half a file. Under PlannerLock().
 void SaveWisdom() {
-  const std::string& folder = Plans().wisdomFolder;
-  if (folder.empty()) return;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) std::filesystem::create_directories(folder, ec);
+  if (Plans().wisdomFolder.empty()) return;
   char* text = fftwf_export_wisdom_to_string();
   if (!text) return;
-  WriteWhole(FolderPath(kFFTWisdomFile), text);
+  WriteFileAtomically(FolderPath(kFFTWisdomFile), text);
   fftwf_free(text);
   std::vector<FFTAlternative> others;
   for (int bit = 0; bit < 2 * (kMaxOrder + 1); ++bit)
     for (const std::string& wisdom : Plans().alternatives[bit])
       others.push_back(FFTAlternative{int32_t{1} << (bit / 2), (bit & 1) != 0, wisdom});
-  WriteWhole(FolderPath(kFFTAlternativesFile), FFTAlternativesText(others).c_str());
+  WriteFileAtomically(FolderPath(kFFTAlternativesFile), FFTAlternativesText(others));
 }
 
 // A file of ours in the folder, when it is there, not larger than wisdom
@@ -278,9 +255,9 @@ fftwf_plan FastestHere(fftwf_plan p, bool forward, int order, float* s) {
 }
 
 // Makes the plan of one direction and order under PlannerLock(). Measured
-// when asked for: from the wisdom when it has the length (the fastest here
-// of it and the others kept), else under the
-// limit (on an array of its own, which measuring overwrites), the length then
+// when asked for: from the wisdom when it has the length (the fastest here of
+// it and the others kept), else under the limit (on an array of its own,
+// which measuring overwrites), the length then
 // queued for measuring again in the background: one measuring, cut short or
 // disturbed by the rest of the machine, may keep a plan far slower than FFTW
 // finds at its best. Estimated otherwise or when measuring gives none.

@@ -51,8 +51,8 @@ int32_t RealFFTPlanCount();
 // lengths first used later and for the next runs; the next fastest are kept
 // beside it, and a run that plans the length from the wisdom times those
 // too, for some tens of milliseconds at most, and keeps the fastest in its
-// own process. A plan made before stays as it is,
-// so a length gives the same bits for the whole process. The wisdom file is
+// own process. A plan made before stays as it is, so a length gives the same
+// bits for the whole process. The wisdom file is
 // read here; a file that is not this FFTW's single-precision wisdom (broken,
 // another version, double precision) is ignored and replaced by the next
 // plan's wisdom. A folder that cannot be made or written only means the

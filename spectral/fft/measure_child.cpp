@@ -61,9 +61,9 @@ namespace {
 // the plans found are timed again side by side (plan_timing.h). Only the
 // entries the fastest few added to `from` go back: the parent's other
 // lengths are rebuilt part by part from the entries of `from`, which must
-// stay as they are. Most measurings start
-// from `from`; a planner that starts from wisdom takes the parts it holds as
-// they were solved for other lengths and searches only the rest. The last
+// stay as they are. Most measurings start from `from`; a planner that starts
+// from wisdom takes the parts it holds as they were solved for other lengths
+// and searches only the rest. The last
 // measurings start from none, as FFTW alone would, and their plan is then
 // made again from their wisdom under `from`'s (where the two solved a part
 // differently, `from`'s stands), so that the plan timed is the one the
