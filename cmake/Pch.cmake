@@ -31,6 +31,8 @@ function(tess_make_pch name source)
   cmake_parse_arguments(ARG "" "" "HEADERS;LIBS;OPTIONS;INCLUDES;DEFINES" ${ARGN})
   add_library(${name} OBJECT ${source})
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+  # A header stamped with its build time makes every user of it a cache miss.
+  target_compile_options(${name} PRIVATE -Xclang -fno-pch-timestamp)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_compile_options(${name} PRIVATE ${ARG_OPTIONS})
   target_include_directories(${name} PRIVATE ${ARG_INCLUDES})
