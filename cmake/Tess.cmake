@@ -89,6 +89,8 @@ function(tess_register_test name label)
   # Not position independent: the loader then has no relative relocations to
   # apply to the binary at each start.
   target_link_options(${name} PRIVATE -no-pie)
+  # Each test process in a home of its own (tests/support/test_home.cpp).
+  target_sources(${name} PRIVATE $<TARGET_OBJECTS:tess_test_home>)
   set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   add_custom_command(TARGET ${name} POST_BUILD

@@ -168,7 +168,6 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
 }
 
 int ReadForward(PlayUnit* unit, int ringIndex, void* buffer) {
-  ProjektInfo* p = unit->pu_Projekt;
   for (;;) {
     const int32_t left = unit->pu_WindowEnd - unit->pu_RenderPos;
     const int32_t need = unit->pu_SourceSamples - unit->pu_FillOffset;
@@ -232,7 +231,6 @@ int ReadForward(PlayUnit* unit, int ringIndex, void* buffer) {
 }
 
 int ReadBackward(PlayUnit* unit, int ringIndex, void* buffer) {
-  ProjektInfo* p = unit->pu_Projekt;
   MarkTracksPlaying(unit);
   // The buffer fills from its top down: [0, top) is still to be read.
   int32_t top = unit->pu_SourceSamples;

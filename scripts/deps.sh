@@ -27,11 +27,15 @@ PACKAGES=(
   strace
 )
 
+# A package whose triggers are still to run (another package manager is busy
+# with them) is installed all the same.
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  status="$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)"
+  case "$status" in
+    *" installed" | *" triggers-pending" | *" triggers-awaited") ;;
+    *) missing+=("$p") ;;
+  esac
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -40,6 +44,10 @@ fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# Another package manager at work holds dpkg's lock: wait for it rather than
+# fail at once.
+lock_wait=(-o DPkg::Lock::Timeout="${TESS_APT_LOCK_SECONDS:-900}")
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "(waiting up to ${TESS_APT_LOCK_SECONDS:-900} s for any other package manager to finish first)"
+$SUDO apt-get "${lock_wait[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

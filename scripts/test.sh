@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything once with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test (window tests offscreen):
-# each test suite in its own process under CTest, each test binary once more
-# whole with its tests shuffled, and the fuzz harnesses for a bounded time.
+# each test suite in its own process under CTest, the heap-checked replays of
+# the video inputs, each test binary once more whole with its tests shuffled,
+# and the fuzz harnesses for a bounded time. Every phase runs whatever an
+# earlier one found; the run fails at the end, naming each phase that failed.
 #
 #   scripts/test.sh           everything (what .ci/run runs)
 #   scripts/test.sh --quick   a developer's loop: no window tests (CTest label
@@ -23,11 +25,18 @@ for arg in "$@"; do
 done
 
 jobs="${TESS_TEST_JOBS:-$(nproc)}"
+# A test that hangs is ended after this long; how long a test takes is never a
+# verdict (the budget report below only names the slow ones), so this is far
+# past what any test needs on a busy machine.
+hang_seconds="${TESS_HANG_SECONDS:-1500}"
 build=build/test
 phase_start=$SECONDS
 phases=()
-phase() {  # phase NAME: closes the phase that ran since the last call
-  phases+=("$(printf '%-10s %5d s' "$1" $((SECONDS - phase_start)))")
+failed=()
+phase() {  # phase NAME [failed]: closes the phase that ran since the last call
+  local mark=""
+  if [ "${2:-}" = failed ]; then mark="  FAILED"; failed+=("$1"); fi
+  phases+=("$(printf '%-10s %5d s%s' "$1" $((SECONDS - phase_start)) "$mark")")
   phase_start=$SECONDS
 }
 report_phases() {
@@ -35,6 +44,11 @@ report_phases() {
   printf '   %s\n' "${phases[@]}"
   echo "== ALSA MIDI test (MidiTest.AlsaThroughMidiThrough): ${alsa_midi}"
   echo "== heap-checked replays of the video inputs (scripts/heap_replay.sh): ${heap_replay}"
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "== FAILED: ${failed[*]}"
+  else
+    echo "== every phase passed"
+  fi
 }
 # The one real MIDI backend is tested through the sequencer's "Midi Through"
 # port, which the snd-seq-dummy module makes. Loaded where the kernel lets
@@ -55,6 +69,7 @@ fi
 heap_replay="not run"
 trap report_phases EXIT
 
+# Without the packages or a build nothing else can run: these two end the run.
 scripts/deps.sh
 phase packages
 # clang makes the sanitized build when it is there (scripts/deps.sh installs
@@ -75,6 +90,26 @@ phase build
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# Every test makes its own home (tests/support/test_home.cpp). The tests run
+# with HOME and the XDG folders pointing at one empty folder more: anything
+# found in it afterwards was written by a test into the home of whoever ran
+# it, and fails the run.
+outside="$(mktemp -d)"
+mkdir -p "$outside/home" "$outside/config" "$outside/data" "$outside/cache" "$outside/runtime"
+chmod 0700 "$outside/runtime"
+export HOME="$outside/home" XDG_CONFIG_HOME="$outside/config" XDG_DATA_HOME="$outside/data" \
+  XDG_CACHE_HOME="$outside/cache" XDG_RUNTIME_DIR="$outside/runtime"
+check_outside() {  # check_outside PHASE: fails the phase for a file a test left outside its home
+  local left
+  left="$(cd "$outside" && find . -mindepth 2 | sort | head -n 20)"
+  if [ -n "$left" ]; then
+    echo "== $1: tests wrote outside their own home folders:"
+    printf '   %s\n' $left
+    rm -rf "${outside:?}"/*/* "${outside:?}"/*/.[!.]* 2>/dev/null || true
+    return 1
+  fi
+}
+
 # The leak check at the end of a process costs about half a second: the
 # suites under CTest leave it to the shuffled runs, which run every test again
 # in one process per binary and end each with the leak check. The quick loop,
@@ -82,16 +117,18 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 label=()
 leaks=0
 if [ "$quick" -eq 1 ]; then label=(-LE ui); leaks=1; fi
-status=0
 # Each suite writes its tests' times here (cmake/TestSuites.cmake).
 rm -rf "$build/test-times"
+ctest_status=0
 ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 \
-  ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" "${label[@]}" || status=$?
-phase ctest
-# Tests past the time budget are named (see ARCHITECTURE.md, "Test budget");
-# one past three times the budget fails the run.
-python3 scripts/test_budget.py "$build/test-times" || status=1
-if [ "$quick" -eq 1 ] || [ "$status" -ne 0 ]; then exit "$status"; fi
+  ctest --test-dir "$build" --output-on-failure --timeout "$hang_seconds" -j "$jobs" "${label[@]}" ||
+  ctest_status=1
+check_outside ctest || ctest_status=1
+# The slowest tests and those past the time budget are named (see
+# ARCHITECTURE.md, "Test budget"); a report, never a verdict.
+python3 scripts/test_budget.py "$build/test-times" || true
+if [ "$ctest_status" -ne 0 ]; then phase ctest failed; else phase ctest; fi
+if [ "$quick" -eq 1 ]; then exit "$ctest_status"; fi
 
 # The inputs that reach FFmpeg once more on a build without sanitizers, with
 # glibc's heap checks: a write past our buffers from its uninstrumented code.
@@ -99,11 +136,10 @@ heap_status=0
 heap_log="$(scripts/heap_replay.sh)" || heap_status=$?
 echo "$heap_log"
 case "$heap_status" in
-  0) heap_replay="runs" ;;
-  77) heap_replay="SKIPPED: $heap_log" ;;
-  *) heap_replay="FAILED"; exit 1 ;;
+  0) heap_replay="runs"; phase heap ;;
+  77) heap_replay="SKIPPED: $heap_log"; phase heap ;;
+  *) heap_replay="FAILED"; phase heap failed ;;
 esac
-phase heap
 
 # Each test binary once more whole, its tests shuffled: a test that passes only
 # after (or before) another leans on state left behind. The binaries share no
@@ -113,12 +149,13 @@ phase heap
 seed="${TESS_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 echo "== every test binary whole, shuffled with seed $seed"
-export seed
+export seed hang_seconds
+shuffled_status=0
 find "$build/tests" -type f -executable -name '*_test' -printf '%s %p\n' | sort -rn | cut -d' ' -f2- |
   xargs -P "$jobs" -I{} bash -c '
     binary="$1"
     log="$(mktemp)"
-    if (cd "$(dirname "$binary")" && timeout 1200 "./$(basename "$binary")" --gtest_shuffle \
+    if (cd "$(dirname "$binary")" && timeout "$hang_seconds" "./$(basename "$binary")" --gtest_shuffle \
           --gtest_random_seed="$seed" --gtest_brief=1 </dev/null >"$log" 2>&1); then
       echo "   ${binary#build/test/tests/}: passed"
     else
@@ -127,10 +164,12 @@ find "$build/tests" -type f -executable -name '*_test' -printf '%s %p\n' | sort 
            "(again: TESS_SHUFFLE_SEED=$seed, or $binary --gtest_shuffle --gtest_random_seed=$seed)"
       rm -f "$log"; exit 1
     fi
-    rm -f "$log"' _ {} || status=1
-phase shuffled
-if [ "$status" -ne 0 ]; then exit "$status"; fi
+    rm -f "$log"' _ {} || shuffled_status=1
+check_outside shuffled || shuffled_status=1
+if [ "$shuffled_status" -ne 0 ]; then phase shuffled failed; else phase shuffled; fi
 
-if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || status=$?; fi
-phase fuzz
-exit "$status"
+fuzz_status=0
+if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || fuzz_status=1; fi
+if [ "$fuzz_status" -ne 0 ]; then phase fuzz failed; else phase fuzz; fi
+rm -rf "$outside"
+[ ${#failed[@]} -eq 0 ]

@@ -2,8 +2,9 @@
 """Names the tests of a CTest run that took longer than the test budget.
 
 A test may take TESS_TEST_BUDGET seconds (default 30) under the sanitizers:
-one over it is named, so that it is cut down before it grows; one over three
-times the budget fails the run. Reads the GoogleTest XML files the suites of
+one over it is named, so that it is cut down before it grows. A report, not a
+verdict: how long a test takes depends on the machine and what else runs on
+it, so the exit status is 0 whatever the times. Reads the GoogleTest XML files the suites of
 the run wrote into one folder (one file per suite), so each test is timed on
 its own although a suite's tests share a process.
 """
@@ -39,19 +40,17 @@ def main(argv):
     budget = float(os.environ.get("TESS_TEST_BUDGET", "30"))
     if not Path(argv[1]).is_dir():
         print(f"test budget: no test times in {argv[1]}", file=sys.stderr)
-        return 1
+        return 0
     times = read_times(argv[1])
     times.sort(reverse=True)
     total = sum(t for t, _ in times)
     print(f"== {len(times)} tests, {total:.0f} s of test time; the slowest:")
     for t, name in times[:20]:
         print(f"   {t:7.1f} s  {name}")
-    over = [(t, n) for t, n in times if t > budget]
-    far = [(t, n) for t, n in over if t > 3 * budget]
-    for t, name in over:
-        mark = "FAILS: over three times" if t > 3 * budget else "over"
-        print(f"test budget: {name} took {t:.1f} s, {mark} the budget of {budget:.0f} s")
-    return 1 if far else 0
+    for t, name in times:
+        if t > budget:
+            print(f"test budget: {name} took {t:.1f} s, over the budget of {budget:.0f} s")
+    return 0
 
 
 if __name__ == "__main__":

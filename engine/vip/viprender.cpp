@@ -494,7 +494,6 @@ struct Render {
     pending = LoopRestart{};
     if (!UpdateWindow()) return 1;
     played = frames;
-    ProjektInfo* p = c.vr_Projekt;
     int32_t done = 0;
     bool wrapped = restart && c.vr_Pos == c.vr_WindowStart;
     for (;;) {
@@ -560,7 +559,6 @@ struct Render {
     played = 0;
     if (!UpdateWindow()) return 1;
     played = frames;
-    ProjektInfo* p = c.vr_Projekt;
     const int32_t avail = c.vr_Pos - c.vr_WindowStart;
     if (avail >= frames) {
       if (!Span(c.vr_Pos - frames, frames, 0)) return 0;

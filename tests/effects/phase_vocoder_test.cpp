@@ -171,7 +171,7 @@ TEST_F(PhaseVocoderTest, FailuresAnswerZero) {
   VocoderCall none;
   EXPECT_EQ(RunPhaseVocoder(none), 0);
   // An abort ends a short pass and a long one (with its second thread).
-  for (const auto [n, q] : {std::pair{20000, 3}, std::pair{200000, 5}}) {
+  for (const auto& [n, q] : {std::pair{20000, 3}, std::pair{200000, 5}}) {
     int result = -1;
     ContinueAction = 0;
     Stretch(Sine(440, 44100, n), n, 44100, q, &result);
