@@ -231,9 +231,10 @@ TEST_F(StartImportDriveTest, ASampleImportedThroughTheMenuOpensWithItsSamplesDra
   }
 }
 
-// An MPEG audio file through File > Import Sample...: its name asked for in
-// the second dialog, it opens as an HD project on the decoded wave, every
-// coded frame in it, drawn in its window.
+// An MPEG audio file through File > Import Sample...: the name of its HD
+// project asked for in the second dialog, offered after the file, it opens
+// as an HD project on the decoded wave, every coded frame in it, drawn in its
+// window.
 TEST_F(StartImportDriveTest, AnMpegFileImportedThroughTheMenuOpensOnItsDecodedWave) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
   const std::string mpeg = (dir / "work" / "tune.mpg").string();
@@ -247,7 +248,9 @@ TEST_F(StartImportDriveTest, AnMpegFileImportedThroughTheMenuOpensOnItsDecodedWa
   user.seen.clear();
   user.names = {mpeg, hdFolder + "/tune.HDP"};
   import->trigger();
-  EXPECT_EQ(user.seen, (std::vector<std::string>{"Import Sample...", "Export Sample..."}));
+  EXPECT_EQ(user.seen, (std::vector<std::string>{"Import Sample...", "Choose name for HD-project..."}));
+  ASSERT_EQ(user.dialogs.size(), 2u);
+  EXPECT_EQ(user.dialogs[1].startName, "tune.HDP");
   EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
 
   ProjektInfo* p = nullptr;
