@@ -114,26 +114,35 @@ TEST_F(VideoFrames, StreamsTimesAndLength) {
 
 
 // Pictures of sizes whose lines are no multiple of the scaler's vectors (it
-// wrote past the picture's end for most of them) and of sizes that are: each
-// frame is the reference decoder's, line for line.
+// wrote past the picture's end for most of them), of sizes that are, and of
+// odd sizes and full-resolution colour, which take the scaler's other paths:
+// each frame is the reference decoder's, line for line.
 TEST_F(VideoFrames, PicturesOfAnySizeMatchTheReferenceDecoder) {
   struct Size {
     int width, height;
+    bool fullColour = false;  // 4:4:4, else 4:2:0
   };
-  const std::vector<Size> sizes{{10, 10},   {30, 20},   {42, 42}, {90, 90},
-                                {200, 150}, {426, 240}, {16, 16}, {100, 100}};
-  const auto name = [](Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); };
+  const std::vector<Size> sizes{{10, 10},   {30, 20},   {42, 42},       {90, 90},
+                                {200, 150}, {426, 240}, {16, 16},       {100, 100},
+                                {33, 17},   {64, 48, true}, {33, 17, true}};
+  const auto name = [](Size s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height) + (s.fullColour ? "-444" : "");
+  };
+  const auto coding = [](Size s) {
+    return s.fullColour ? "-c:v ffv1 -pix_fmt yuv444p" : "-c:v mpeg4 -q:v 2 -pix_fmt yuv420p";
+  };
   const auto file = [&](Size s, const char* ending) { return "'" + (dir / (name(s) + ending)).string() + "'"; };
   // One run of ffmpeg makes every clip, one more decodes them all: its start
   // costs far more than the pictures.
   std::string make = "ffmpeg -v error -y", decode = "ffmpeg -v error -y";
   for (size_t k = 0; k < sizes.size(); ++k) {
-    make += " -f lavfi -i testsrc=size=" + name(sizes[k]) + ":rate=5";
+    make += " -f lavfi -i testsrc=size=" + std::to_string(sizes[k].width) + "x" + std::to_string(sizes[k].height) +
+            ":rate=5";
     decode += " -i " + file(sizes[k], ".avi");
   }
   for (size_t k = 0; k < sizes.size(); ++k) {
     const std::string stream = " -map " + std::to_string(k) + ":v ";
-    make += stream + "-frames:v 2 -c:v mpeg4 -q:v 2 -pix_fmt yuv420p " + file(sizes[k], ".avi");
+    make += stream + "-frames:v 2 " + coding(sizes[k]) + " " + file(sizes[k], ".avi");
     decode += stream + "-f rawvideo -pix_fmt bgra " + file(sizes[k], ".raw");
   }
   ASSERT_TRUE(Shell(make));
