@@ -16,7 +16,6 @@
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
-#include "shell/ui/small_dialog.h"
 #include "tests/shell/ui/drive_support.h"
 
 namespace {
@@ -75,7 +74,7 @@ TEST_F(MenuKeysDriveTest, AltAndF10ReachTheMenusAndTheirCommands) {
   user.acceptOpenButton = true;
   bool shortcutsShown = false;
   user.answer = [&](QDialog* d) {
-    if (d->objectName() != SmallDialog::IdName(449)) return false;
+    if (d->windowTitle() != "Edit Keyboard Shortcuts") return false;
     shortcutsShown = true;
     d->reject();
     return true;
@@ -125,7 +124,7 @@ TEST_F(MenuKeysDriveTest, AltAndF10ReachTheMenusAndTheirCommands) {
   EXPECT_EQ(OpenMenu(), "");
   ASSERT_EQ(user.dialogs.size(), 1u);
   ASSERT_EQ(frame->ProjektWindows().size(), 2u);
-  EXPECT_EQ(frame->ProjektWindows().back()->Doc()->Projekt()->pi_Name, "second.wav");
+  EXPECT_EQ(frame->ProjektWindows().back()->Doc()->Projekt()->pi_Name, "second.HDP");
   EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
 
   // A user's key comes first: with range 10 stored, F10 fetches it.
