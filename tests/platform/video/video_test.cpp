@@ -1,5 +1,7 @@
 #include "platform/video/video.h"
 
+#include "platform/video/ffmpeg_calls.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -165,6 +167,46 @@ TEST_F(VideoFrames, PicturesOfAnySizeMatchTheReferenceDecoder) {
       EXPECT_GE(Psnr(frame, ref), 40.0) << n;
     }
   }
+}
+
+// The scaler copies four plane pointers and four strides whatever the
+// picture format before it looks at which it writes; this stand-in reads
+// them as it does, so that shorter arrays show as a read past their end.
+decltype(&::sws_scale) g_realScale = nullptr;
+int g_scales = 0;
+volatile uintptr_t g_sink = 0;
+int WatchedScale(SwsContext* c, const uint8_t* const src[], const int srcStride[], int y, int h,
+                 uint8_t* const dst[], const int dstStride[]) {
+  uintptr_t seen = 0;
+  for (int i = 0; i < 4; ++i) seen ^= reinterpret_cast<uintptr_t>(dst[i]) ^ static_cast<uintptr_t>(dstStride[i]);
+  g_sink = seen;
+  ++g_scales;
+  return g_realScale(c, src, srcStride, y, h, dst, dstStride);
+}
+
+// Odd sizes and full-resolution colour, where the uninitialised entries past
+// a one-entry array were read.
+TEST_F(VideoFrames, TheScalerIsHandedEveryPlaneItReads) {
+  const std::string odd = (dir / "odd.avi").string();
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=33x17:rate=5 -frames:v 2 -c:v ffv1 -pix_fmt yuv444p '" +
+                    odd + "'"));
+  const FfmpegCalls* loaded = Ffmpeg();
+  ASSERT_NE(loaded, nullptr);
+  FfmpegCalls watched = *loaded;
+  g_realScale = loaded->sws_scale;
+  watched.sws_scale = &WatchedScale;
+  g_scales = 0;
+  SetFfmpegCallsForTests(&watched);
+  {
+    auto decoder = VideoFrameDecoder::Open(odd, 0);
+    EXPECT_NE(decoder, nullptr);
+    if (decoder) {
+      EXPECT_NE(decoder->Frame(0), nullptr);
+      EXPECT_NE(decoder->Frame(1), nullptr);
+    }
+  }
+  SetFfmpegCallsForTests(nullptr);
+  EXPECT_EQ(g_scales, 2);
 }
 
 // A raw video whose stream and picture header name another codec: its frames
