@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "model/project/projekt.h"
-#include "model/project/ranges.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
