@@ -3,32 +3,33 @@
 #include <deque>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 const std::vector<MenuEntry>& MainFrameMenu() {
   static const std::vector<MenuEntry> menu = {
-      {"File>Open Project>RAM", 32897},
-      {"File>Open Project>HD", 32898},
-      {"File>Open Project>Wave", 32983},
-      {"File>Open Project>Virtual", 32899},
-      {"File>Open Project>EDL...", 33504},
-      {"File>New Multitrack Project (VIP)...", 32907},
-      {"File>Record...", 32903},
-      {"File>Import Sample...", 32803},
-      {"File>Delete HD-Project...", 32909},
-      {"File>Load Session...", 32985},
-      {"File>Save Session...", 32986},
-      {"File>Preferences>V8 Settings>Input from CardD", 33230},
-      {"File>Preferences>V8 Settings>Input not from CardD", 33231},
-      {"View>Positionbar", 59394},
-      {"View>Realtimebar", 59396},
-      {"View>Playbar", 59397},
-      {"View>Rangebar", 59398},
-      {"View>CD bar", 59399},
-      {"Setup>System...", 32808},
-      {"Help>Tip of the day", 33232},
-      {"Help>System Information...", 33057},
-      {"Help>About Tessaroven...", 57664},
+      {"&File>&Open Project>&RAM", 32897},
+      {"&File>&Open Project>&HD", 32898},
+      {"&File>&Open Project>&Wave", 32983},
+      {"&File>&Open Project>&Virtual", 32899},
+      {"&File>&Open Project>&EDL...", 33504},
+      {"&File>&New Multitrack Project (VIP)...", 32907},
+      {"&File>&Record...", 32903},
+      {"&File>&Import Sample...", 32803},
+      {"&File>&Delete HD-Project...", 32909},
+      {"&File>&Load Session...", 32985},
+      {"&File>Sa&ve Session...", 32986},
+      {"&File>&Preferences>&V8 Settings>&Input from CardD", 33230},
+      {"&File>&Preferences>&V8 Settings>Input &not from CardD", 33231},
+      {"&View>&Positionbar", 59394},
+      {"&View>&Realtimebar", 59396},
+      {"&View>P&laybar", 59397},
+      {"&View>Ra&ngebar", 59398},
+      {"&View>&CD bar", 59399},
+      {"Se&tup>&System...", 32808},
+      {"&Help>&Tip of the day", 33232},
+      {"&Help>System &Information...", 33057},
+      {"&Help>&About Tessaroven...", 57664},
   };
   return menu;
 }
@@ -41,6 +42,14 @@ const std::vector<MenuEntry>& ProjektMenu() {
 }
 
 namespace {
+
+// A menu title as it reads: its "&" marks taken out.
+std::string WithoutMnemonics(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '&') out += c;
+  return out;
+}
 
 // The submenus of pop-up menu 176: the object pop-up commands, the object
 // colours, the section lengths and the CD items, under the pop-up's own
@@ -55,9 +64,9 @@ std::vector<MenuEntry> PopupEntries(const char* root, std::vector<MenuEntry> ext
   for (const MenuEntry& e : extra) add(e.path, e.id);
   for (const MenuEntry& e : ProjektMenu()) {
     const std::string path = e.path;
-    const bool cd = path.starts_with("CD>") && (e.id == 33153 || e.id == 33154 || e.id == 33149);
-    if (path.starts_with("Object2>") || path.starts_with("Object Colours>") ||
-        path.starts_with("Section Length>") || cd)
+    const std::string menu = WithoutMnemonics(path.substr(0, path.find('>')));
+    const bool cd = menu == "CD" && (e.id == 33153 || e.id == 33154 || e.id == 33149);
+    if (menu == "Object2" || menu == "Object Colours" || menu == "Section Length" || cd)
       add(path, e.id);
   }
   return m;
@@ -68,11 +77,11 @@ std::vector<MenuEntry> PopupEntries(const char* root, std::vector<MenuEntry> ext
 const std::vector<MenuEntry>& PopupMenu(const std::string& name) {
   static const std::vector<MenuEntry> objects = PopupEntries("POPUPMENUV", {});
   static const std::vector<MenuEntry> video = PopupEntries(
-      "POPUP_VIDEO", {{"Video Height>25 Pixel", 33219},
-                      {"Video Height>50 Pixel", 33220},
-                      {"Video Height>100 Pixel", 33221},
-                      {"Video Height>200 Pixel", 33222},
-                      {"MIDI/Video Link...", 32972}});
+      "POPUP_VIDEO", {{"V&ideo Height>&25 Pixel", 33219},
+                      {"V&ideo Height>&50 Pixel", 33220},
+                      {"V&ideo Height>&100 Pixel", 33221},
+                      {"V&ideo Height>200 &Pixel", 33222},
+                      {"&MIDI/Video Link...", 32972}});
   static const std::vector<MenuEntry> none;
   if (name == "POPUPMENUV") return objects;
   if (name == "POPUP_VIDEO") return video;

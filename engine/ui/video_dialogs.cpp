@@ -41,8 +41,11 @@ class MediaWindow : public QWidget {
     });
     timer->start(20);
     Take();
-    resize(picture_.isNull() ? QSize(320, 240) : picture_.size());
+    resize(sizeHint());
   }
+
+  // The video's own size: a window in the frame's work area opens at it.
+  QSize sizeHint() const override { return picture_.isNull() ? QSize(320, 240) : picture_.size(); }
 
   // The device's picture at its clock now.
   const QImage& Take() {

@@ -160,7 +160,8 @@ std::string FindStartupSession(const std::string& directory) {
   std::string found;
   for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() != 11 || name.compare(0, 8, "STARTUP.") != 0 || !EqualNoCase(name.substr(8), "tev")) continue;
+    // Names are typed in any case, as on the desktops sessions come from.
+    if (!EqualNoCase(name, "STARTUP.TEV")) continue;
     std::error_code fileEc;
     // The first in name order, so that every start takes the same one.
     if (it->is_regular_file(fileEc) && (found.empty() || it->path().string() < found)) found = it->path().string();
@@ -174,8 +175,8 @@ void SaveSession() {
   std::string directory = TheSettings.SessionDirectory;
   if (!ChooseFile(61356, directory, &name, 61354)) return;
   std::string path = BuildPath(directory, name);
-  // A session's extension stays as the user typed it ("STARTUP.TEV" is the
-  // name the start looks for); any other becomes ".tev".
+  // A session's extension stays as the user typed it (the start looks for
+  // "STARTUP.TEV" in any case); any other becomes ".tev".
   if (!EqualNoCase(SplitFilePath(path).extension, ".tev")) SetExtension(path, "tev", true);
   WriteSessionFile(path);
 }

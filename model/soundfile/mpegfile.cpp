@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kTextMonoOrStereoOnly = 325;
+constexpr int kMsgLeftRightPair = 62820;
+constexpr int kTextHdProjectName = 61271;
 constexpr int kTextMpegFilter = 61432;
 constexpr int kMsgRateChanges = 62341;
 constexpr int kWorkBytes = 128;
@@ -128,7 +130,10 @@ int ExportMPEG(ProjektInfo* projekt) {
   // A VIP has no one track that is its sound: only a one-track physical
   // project is coded.
   if (projekt->pi_Kind != PROJEKT_PHYSICAL || TrackCount(projekt) > 1) {
-    MessageBoxId(kTextMonoOrStereoOnly, MB_OK);
+    // Stereo kept as two mono tracks (L & R) has a way to a stream: say it.
+    const bool leftRight = projekt->pi_Kind == PROJEKT_PHYSICAL && TrackCount(projekt) == 2 &&
+                           first->si_Channels == 1 && GetTrack(projekt, 1)->si_Channels == 1;
+    MessageBoxId(leftRight ? kMsgLeftRightPair : kTextMonoOrStereoOnly, MB_OK);
     return 0;
   }
   std::string name = projekt->pi_Name;
@@ -359,9 +364,11 @@ ProjektInfo* ImportMpegFile(const std::string& path) {
     } else {
       const int64_t estimate =
           static_cast<int64_t>(static_cast<double>(streamBytes) / masd_getFrameSize(&state));
-      CurrentFileName = "*.hdp";
+      // The new HD project is named after the file it comes from.
+      CurrentFileName = GetPathFileName(path);
+      SetExtHDP(CurrentFileName, true);
       std::string folder = TheSettings.HDDirectory;
-      if (ChooseFile(61276, folder, &CurrentFileName, 61262)) {
+      if (ChooseFile(kTextHdProjectName, folder, &CurrentFileName, 61262)) {
         std::string chosen = FileDialogPath;
         SetExtHDP(chosen, true);
         NewProjekt request{};

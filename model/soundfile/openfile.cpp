@@ -382,7 +382,14 @@ ProjektInfo* ImportSoundFile(const std::string& path, const std::string& directo
     case FT_AIFF: {
       const int bytes = ImportHeader.ih_BytesPerSample;
       mode = ImportMode(type, bytes, ImportHeader.ih_Channels, &tracks, &flags);
-      if (!mode) return RefuseToOpen(file);
+      if (!mode) {
+        Close(file);
+        const int channels = ImportHeader.ih_Channels;
+        MessageBoxText("The file\n" + name + "\nholds samples of " + std::to_string(ImportHeader.ih_Bits) +
+                       " bits in " + std::to_string(channels) + (channels == 1 ? " channel" : " channels") +
+                       ": only mono or stereo files of 8 or 16 bits can be imported.");
+        return nullptr;
+      }
       ReportShortData(name);
       // Samples narrower than their container are left-justified in it.
       bits = bytes * 8;

@@ -48,10 +48,15 @@ Loaded Load() {
   return l;
 }
 
+const FfmpegCalls* g_testCalls = nullptr;
+
 }  // namespace
+
+void SetFfmpegCallsForTests(const FfmpegCalls* calls) { g_testCalls = calls; }
 
 const FfmpegCalls* Ffmpeg(std::string* why) {
   static const Loaded loaded = Load();
+  if (g_testCalls) return g_testCalls;
   if (!loaded.ok && why) *why = loaded.why;
   return loaded.ok ? &loaded.calls : nullptr;
 }

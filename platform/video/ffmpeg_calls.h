@@ -70,3 +70,7 @@ struct FfmpegCalls {
 // thread; null when a library or a function cannot be found, and then *why
 // (when given) says which, in the loader's words.
 const FfmpegCalls* Ffmpeg(std::string* why = nullptr);
+// Tests: while set, Ffmpeg() gives this table (a copy of the loaded one with
+// calls of the test's own in it, which watch what FFmpeg is handed); null
+// goes back to the loaded one.
+void SetFfmpegCallsForTests(const FfmpegCalls* calls);

@@ -133,8 +133,10 @@ struct VideoFrameDecoder::State {
     // not run through a conversion made for other pictures.
     if (!scale || frame->format != pictures || frame->width != width || frame->height != height)
       return false;
-    uint8_t* planes[1] = {scaled.get()};
-    const int strides[1] = {scaledStride};
+    // The scaler reads four planes and strides whatever the picture format;
+    // one plane of packed pixels is written.
+    uint8_t* planes[4] = {scaled.get(), nullptr, nullptr, nullptr};
+    const int strides[4] = {scaledStride, 0, 0, 0};
     av.sws_scale(scale, frame->data, frame->linesize, 0, height, planes, strides);
     const size_t line = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y)

@@ -443,7 +443,10 @@ void CMainFrame::BuildMenu(const std::vector<MenuEntry>& entries) {
   if (menusTrimmed_) TrimProjektMenus(bar);
   WriteMenuShortcuts();
   // The recent-file entries (57616 on) close the File menu, as its list is now.
-  if (QMenu* file = menuFor({"File"})) {
+  QMenu* file = nullptr;
+  for (const auto& [key, menu] : menus)
+    if (QString(key).remove('&') == "File>") file = menu;
+  if (file) {
     QAction* separator = file->addSeparator();
     connect(file, &QMenu::aboutToShow, this, [this, file, separator] {
       for (QAction* a : file->actions())
@@ -677,6 +680,35 @@ int CMainFrame::AcceleratorOf(const QKeyEvent* e) const {
   return 0;
 }
 
+namespace {
+
+// F10 reaches the menu bar as on other desktops, unless the key table gives
+// it a command that can run now (Range > Get Range > 10 once that range is
+// stored): a key of the user's table comes first.
+bool OpensMenuBar(const CMainFrame& frame, const QKeyEvent* e) {
+  if (e->key() != Qt::Key_F10 || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  const int cmd = frame.AcceleratorOf(e);
+  return !cmd || !frame.QueryCommandState(cmd).Enabled();
+}
+
+// The menu bar's first menu opened from the keyboard, its first item that
+// can be chosen marked: the arrows and Enter go on from there.
+void OpenMenuBar(QMenuBar* bar) {
+  for (QAction* title : bar->actions()) {
+    if (!title->isVisible() || !title->menu()) continue;
+    bar->setActiveAction(title);
+    QMenu* menu = title->menu();
+    for (QAction* a : menu->actions())
+      if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+        menu->setActiveAction(a);
+        break;
+      }
+    return;
+  }
+}
+
+}  // namespace
+
 bool CMainFrame::TranslateAccelerator(const QKeyEvent* e) {
   const int cmd = AcceleratorOf(e);
   if (!cmd) return false;
@@ -721,7 +753,15 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
       // frame's windows are translated before they are dispatched.
       auto* w = qobject_cast<QWidget*>(watched);
       if (!w || w->window() != this) break;
-      if (TranslateAccelerator(static_cast<QKeyEvent*>(e))) return true;
+      // The menu bar the keyboard reached (Alt let go) takes the keys: a
+      // letter picks a title there, the arrows move along it.
+      if (menuBar()->hasFocus()) break;
+      auto* key = static_cast<QKeyEvent*>(e);
+      if (OpensMenuBar(*this, key)) {
+        OpenMenuBar(menuBar());
+        return true;
+      }
+      if (TranslateAccelerator(key)) return true;
       break;
     }
     case QEvent::ShortcutOverride: {
@@ -729,7 +769,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
       // Ctrl+Tab, menu mnemonics): claimed here, it comes back as a key press
       // the accelerators take. Modal dialogs are other windows and keep theirs.
       auto* w = qobject_cast<QWidget*>(watched);
-      if (w && w->window() == this && AcceleratorOf(static_cast<QKeyEvent*>(e))) {
+      if (w && w->window() == this && !menuBar()->hasFocus() && AcceleratorOf(static_cast<QKeyEvent*>(e))) {
         e->accept();
         return true;
       }

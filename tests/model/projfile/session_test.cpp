@@ -279,9 +279,9 @@ TEST_F(SessionTest, SaveSessionKeepsTheTypedExtensionOfASession) {
   }
 }
 
-// The start-up session of a folder, whatever the case of its extension; only
-// a regular file named "STARTUP" is one.
-TEST_F(SessionTest, TheStartupSessionIsFoundWhateverTheCaseOfItsExtension) {
+// The start-up session of a folder, whatever the case of its name; only a
+// regular file named "STARTUP.TEV" is one, the capitals first.
+TEST_F(SessionTest, TheStartupSessionIsFoundWhateverTheCaseOfItsName) {
   namespace fs = std::filesystem;
   const struct {
     std::vector<std::string> files;
@@ -290,7 +290,10 @@ TEST_F(SessionTest, TheStartupSessionIsFoundWhateverTheCaseOfItsExtension) {
       {{}, ""},
       {{"STARTUP.tev"}, "STARTUP.tev"},
       {{"STARTUP.Tev", "STARTUP.TEV"}, "STARTUP.TEV"},
-      {{"startup.tev", "STARTUP.tev.bak"}, ""},
+      {{"startup.tev", "STARTUP.tev.bak"}, "startup.tev"},
+      {{"Startup.Tev", "STARTUP.TEV"}, "STARTUP.TEV"},
+      {{"startup.tev", "Startup.tev"}, "Startup.tev"},
+      {{"startup.tev.bak", "xstartup.tev", "startup.te"}, ""},
   };
   int n = 0;
   for (const auto& c : cases) {

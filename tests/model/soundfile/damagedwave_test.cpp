@@ -270,9 +270,15 @@ TEST_F(DamagedWave, WiderOrMoreChannelsThanTheStoreHoldsAreRefusedOnBothRoads) {
     EXPECT_NE(ui->shown[0].text.find(path), std::string::npos);
     // Import refuses them too: the open road must not send the user there.
     EXPECT_EQ(ui->shown[0].text.find("Import"), std::string::npos);
+    // Import says what the file holds, as the open road does.
     ui->shown.clear();
     EXPECT_EQ(ImportSample(path, TempDir(), 1, 1), nullptr);
-    EXPECT_EQ(TakeBoxIds(), std::vector<int>{61270});
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].id, 0);
+    EXPECT_NE(ui->shown[0].text.find(path + "\nholds samples of " + std::to_string(bits) + " bits in " +
+                                     std::to_string(channels) + " channels"),
+              std::string::npos)
+        << ui->shown[0].text;
     EXPECT_EQ(ReadAll(path), bytes);
   }
   EXPECT_EQ(TheSampleBase->sb_Projekts.count, 0);

@@ -200,7 +200,8 @@ TEST_F(MpegFile, RefusalsLeaveNoFile) {
   };
   const Row rows[] = {
       {"11025 Hz", 11025, 16, 1, false, 0, "Falsche SampleRate"},
-      {"two tracks", 44100, 16, 2, false, 325, nullptr},
+      {"two mono tracks (L & R): the way to one stereo track named", 44100, 16, 2, false, 62820, nullptr},
+      {"three tracks", 44100, 16, 3, false, 325, nullptr},
       {"a VIP", 44100, 16, 1, true, 325, nullptr},
   };
   for (const Row& row : rows) {

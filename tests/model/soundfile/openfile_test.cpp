@@ -366,7 +366,7 @@ TEST_F(OpenFile, ImportedSamplesEqualSox) {
     int bits;
     int tracks;
     uint32_t layout;   // flags of the first track beyond the storage
-    int messageId;
+    int messageId;  // -1: a message of its own, naming the file and its width
   };
   const Row rows[] = {
       {"a.wav", "-r 44100 -c 2 -b 16", 16, 2, 0, 0},
@@ -375,8 +375,10 @@ TEST_F(OpenFile, ImportedSamplesEqualSox) {
       {"d.aiff", "-r 22050 -c 1 -b 16", 16, 1, 0, 0},
       {"e.aiff", "-r 22050 -c 1 -b 8", 8, 1, 0, 0},
       {"f.aiff", "-r 22050 -c 2 -b 8", 8, 2, 0, 0},
-      {"g.aiff", "-r 48000 -c 2 -b 24", 24, 0, 0, 61270},
+      {"g.aiff", "-r 48000 -c 2 -b 24", 24, 0, 0, -1},
       {"h.wav", "-r 48000 -c 2 -b 24", 24, 0, 0, 61403},
+      {"h2.wav", "-r 48000 -c 1 -b 24 -t wavpcm", 24, 0, 0, -1},
+      {"h3.wav", "-r 48000 -c 2 -b 32 -t wavpcm", 32, 0, 0, -1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -384,9 +386,15 @@ TEST_F(OpenFile, ImportedSamplesEqualSox) {
     ASSERT_FALSE(path.empty());
     ui->shown.clear();
     ProjektInfo* p = ImportSample(path, TempDir(), 1, 1);  // the question: RAM
-    if (row.messageId) {
+    if (row.messageId > 0) {
       EXPECT_EQ(p, nullptr);
       EXPECT_EQ(ui->Ids().back(), row.messageId);
+      continue;
+    }
+    if (row.messageId < 0) {
+      EXPECT_EQ(p, nullptr);
+      EXPECT_EQ(ui->CountText(path + "\nholds samples of " + std::to_string(row.bits) + " bits"), 1);
+      EXPECT_EQ(ui->CountText("only mono or stereo files of 8 or 16 bits can be imported"), 1);
       continue;
     }
     ASSERT_NE(p, nullptr);

@@ -1,5 +1,7 @@
 #include "platform/video/video.h"
 
+#include "platform/video/ffmpeg_calls.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -114,26 +116,35 @@ TEST_F(VideoFrames, StreamsTimesAndLength) {
 
 
 // Pictures of sizes whose lines are no multiple of the scaler's vectors (it
-// wrote past the picture's end for most of them) and of sizes that are: each
-// frame is the reference decoder's, line for line.
+// wrote past the picture's end for most of them), of sizes that are, and of
+// odd sizes and full-resolution colour, which take the scaler's other paths:
+// each frame is the reference decoder's, line for line.
 TEST_F(VideoFrames, PicturesOfAnySizeMatchTheReferenceDecoder) {
   struct Size {
     int width, height;
+    bool fullColour = false;  // 4:4:4, else 4:2:0
   };
-  const std::vector<Size> sizes{{10, 10},   {30, 20},   {42, 42}, {90, 90},
-                                {200, 150}, {426, 240}, {16, 16}, {100, 100}};
-  const auto name = [](Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); };
+  const std::vector<Size> sizes{{10, 10},   {30, 20},   {42, 42},       {90, 90},
+                                {200, 150}, {426, 240}, {16, 16},       {100, 100},
+                                {33, 17},   {64, 48, true}, {33, 17, true}};
+  const auto name = [](Size s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height) + (s.fullColour ? "-444" : "");
+  };
+  const auto coding = [](Size s) {
+    return s.fullColour ? "-c:v ffv1 -pix_fmt yuv444p" : "-c:v mpeg4 -q:v 2 -pix_fmt yuv420p";
+  };
   const auto file = [&](Size s, const char* ending) { return "'" + (dir / (name(s) + ending)).string() + "'"; };
   // One run of ffmpeg makes every clip, one more decodes them all: its start
   // costs far more than the pictures.
   std::string make = "ffmpeg -v error -y", decode = "ffmpeg -v error -y";
   for (size_t k = 0; k < sizes.size(); ++k) {
-    make += " -f lavfi -i testsrc=size=" + name(sizes[k]) + ":rate=5";
+    make += " -f lavfi -i testsrc=size=" + std::to_string(sizes[k].width) + "x" + std::to_string(sizes[k].height) +
+            ":rate=5";
     decode += " -i " + file(sizes[k], ".avi");
   }
   for (size_t k = 0; k < sizes.size(); ++k) {
     const std::string stream = " -map " + std::to_string(k) + ":v ";
-    make += stream + "-frames:v 2 -c:v mpeg4 -q:v 2 -pix_fmt yuv420p " + file(sizes[k], ".avi");
+    make += stream + "-frames:v 2 " + coding(sizes[k]) + " " + file(sizes[k], ".avi");
     decode += stream + "-f rawvideo -pix_fmt bgra " + file(sizes[k], ".raw");
   }
   ASSERT_TRUE(Shell(make));
@@ -156,6 +167,46 @@ TEST_F(VideoFrames, PicturesOfAnySizeMatchTheReferenceDecoder) {
       EXPECT_GE(Psnr(frame, ref), 40.0) << n;
     }
   }
+}
+
+// The scaler copies four plane pointers and four strides whatever the
+// picture format before it looks at which it writes; this stand-in reads
+// them as it does, so that shorter arrays show as a read past their end.
+decltype(&::sws_scale) g_realScale = nullptr;
+int g_scales = 0;
+volatile uintptr_t g_sink = 0;
+int WatchedScale(SwsContext* c, const uint8_t* const src[], const int srcStride[], int y, int h,
+                 uint8_t* const dst[], const int dstStride[]) {
+  uintptr_t seen = 0;
+  for (int i = 0; i < 4; ++i) seen ^= reinterpret_cast<uintptr_t>(dst[i]) ^ static_cast<uintptr_t>(dstStride[i]);
+  g_sink = seen;
+  ++g_scales;
+  return g_realScale(c, src, srcStride, y, h, dst, dstStride);
+}
+
+// Odd sizes and full-resolution colour, where the uninitialised entries past
+// a one-entry array were read.
+TEST_F(VideoFrames, TheScalerIsHandedEveryPlaneItReads) {
+  const std::string odd = (dir / "odd.avi").string();
+  ASSERT_TRUE(Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=33x17:rate=5 -frames:v 2 -c:v ffv1 -pix_fmt yuv444p '" +
+                    odd + "'"));
+  const FfmpegCalls* loaded = Ffmpeg();
+  ASSERT_NE(loaded, nullptr);
+  FfmpegCalls watched = *loaded;
+  g_realScale = loaded->sws_scale;
+  watched.sws_scale = &WatchedScale;
+  g_scales = 0;
+  SetFfmpegCallsForTests(&watched);
+  {
+    auto decoder = VideoFrameDecoder::Open(odd, 0);
+    EXPECT_NE(decoder, nullptr);
+    if (decoder) {
+      EXPECT_NE(decoder->Frame(0), nullptr);
+      EXPECT_NE(decoder->Frame(1), nullptr);
+    }
+  }
+  SetFfmpegCallsForTests(nullptr);
+  EXPECT_EQ(g_scales, 2);
 }
 
 // A raw video whose stream and picture header name another codec: its frames

@@ -208,10 +208,10 @@ TEST_F(EditDriveTest, ItemsAreGreyedWhereTheProjectCannotDoThem) {
   // Edit > Convert Bitresolution holds items of physical projects only.
   const auto submenu = [frame](const QString& top, const QString& title) -> QAction* {
     for (QAction* t : frame->menuBar()->actions())
-      if (t->menu() && t->text() == top) {
+      if (t->menu() && t->text().remove('&') == top) {
         emit t->menu()->aboutToShow();
         for (QAction* a : t->menu()->actions())
-          if (a->menu() && a->text() == title) return a;
+          if (a->menu() && a->text().remove('&') == title) return a;
       }
     return nullptr;
   };

@@ -43,9 +43,9 @@ Seen RightClick(QWidget* view, QPoint at, const QString& pick = {}) {
           walk(a->menu());
           continue;
         }
-        seen.texts << a->text();
-        if (a->text() == "Delete") seen.groupEnabled = a->isEnabled();
-        if (a->text() == pick) chosen = a;
+        seen.texts << a->text().remove('&');
+        if (a->text().remove('&') == "Delete") seen.groupEnabled = a->isEnabled();
+        if (a->text().remove('&') == pick) chosen = a;
       }
     };
     walk(menu);

@@ -70,14 +70,15 @@ class ShortcutsDriveTest : public ::testing::Test {
     });
     return OpenDocumentFile(wave);
   }
-  // The text of the menu item with the id, empty when the menu shown has none.
+  // The text of the menu item with the id as it reads (its letter's mark
+  // left out), empty when the menu shown has none.
   QString MenuText(int id) const {
     std::function<QString(QMenu*)> find = [&](QMenu* m) -> QString {
       for (QAction* a : m->actions()) {
         if (a->menu()) {
           if (QString t = find(a->menu()); !t.isEmpty()) return t;
         } else if (a->data().isValid() && a->data().toInt() == id) {
-          return a->text();
+          return a->text().remove('&');
         }
       }
       return {};

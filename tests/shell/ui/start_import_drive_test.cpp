@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -231,9 +233,10 @@ TEST_F(StartImportDriveTest, ASampleImportedThroughTheMenuOpensWithItsSamplesDra
   }
 }
 
-// An MPEG audio file through File > Import Sample...: its name asked for in
-// the second dialog, it opens as an HD project on the decoded wave, every
-// coded frame in it, drawn in its window.
+// An MPEG audio file through File > Import Sample...: the name of its HD
+// project asked for in the second dialog, offered after the file, it opens
+// as an HD project on the decoded wave, every coded frame in it, drawn in its
+// window.
 TEST_F(StartImportDriveTest, AnMpegFileImportedThroughTheMenuOpensOnItsDecodedWave) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
   const std::string mpeg = (dir / "work" / "tune.mpg").string();
@@ -247,7 +250,9 @@ TEST_F(StartImportDriveTest, AnMpegFileImportedThroughTheMenuOpensOnItsDecodedWa
   user.seen.clear();
   user.names = {mpeg, hdFolder + "/tune.HDP"};
   import->trigger();
-  EXPECT_EQ(user.seen, (std::vector<std::string>{"Import Sample...", "Export Sample..."}));
+  EXPECT_EQ(user.seen, (std::vector<std::string>{"Import Sample...", "Choose name for HD-project..."}));
+  ASSERT_EQ(user.dialogs.size(), 2u);
+  EXPECT_EQ(user.dialogs[1].startName, "tune.HDP");
   EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
 
   ProjektInfo* p = nullptr;
@@ -267,6 +272,47 @@ TEST_F(StartImportDriveTest, AnMpegFileImportedThroughTheMenuOpensOnItsDecodedWa
   QApplication::processEvents();
   ASSERT_NE(CanvasOf(p), nullptr);
   EXPECT_EQ(RedInk(CanvasOf(p)->Image()), 0);  // the ink of "EMPTY"
+}
+
+// File > Import Sample...'s first filter lists every kind of file the import
+// takes by its content, whatever the case of its name: waves, AIFF files (.aif
+// and .aiff), videos and MPEG files (.mpg, .mp2, .mp3); not other files.
+TEST_F(StartImportDriveTest, TheImportDialogListsEveryKindItTakesWhateverTheCase) {
+  const std::vector<std::string> kinds = {"TAKE.WAV", "song.aiff", "old.AIF", "Tune.MP3", "clip.mp2",
+                                          "film.avi", "show.MPG"};
+  for (const std::string& name : kinds) std::ofstream(dir / "work" / name) << "x";
+  std::ofstream(dir / "work" / "notes.txt") << "x";
+  Start({"-e"});
+  QAction* import = MenuCommand("File", "Import Sample...");
+  ASSERT_NE(import, nullptr);
+  QStringList listed;
+  user.answer = [&](QDialog* d) {
+    auto* dialog = qobject_cast<QFileDialog*>(d);
+    if (!dialog) return false;
+    auto* list = dialog->findChild<QListView*>("listView");
+    auto* model = list ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+    if (!model) return false;
+    const QString work = QString::fromStdString((dir / "work").string());
+    if (dialog->directory().absolutePath() != work) {
+      dialog->setDirectory(work);
+      return true;
+    }
+    // The folder is read on the model's own thread: a wave is listed by
+    // either filter, and once it is the folder has been read.
+    QStringList shown;
+    for (int r = 0; r < model->rowCount(list->rootIndex()); ++r)
+      shown << model->index(r, 0, list->rootIndex()).data().toString();
+    if (!shown.contains("TAKE.WAV")) return true;
+    listed = shown;
+    dialog->reject();
+    return true;
+  };
+  import->trigger();
+  listed.sort();
+  QStringList expected;
+  for (const std::string& name : kinds) expected << QString::fromStdString(name);
+  expected.sort();
+  EXPECT_EQ(listed.join(", ").toStdString(), expected.join(", ").toStdString());
 }
 
 // A RAM sample file of an earlier generation of the program ("VURL" "TEVR")

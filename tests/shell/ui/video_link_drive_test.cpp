@@ -112,7 +112,7 @@ TEST(VideoLinkDriveTest, LinkPicksAVideoItsStripShowsAndPlaybackShowsItInTheFram
   EXPECT_TRUE(Greenish(picture.pixelColor(strip.left + 10, (strip.top + strip.bottom) / 2)));
 
   // Playback opens the media in a window inside the frame (bit 0x8 is on
-  // for a new project), where its picture shows.
+  // for a new project), at the video's size, where its picture shows.
   vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 0;
   ASSERT_TRUE(f->ExecuteCommand(102));  // Play Once
   ASSERT_NE(vip->pi_MciDevice, 0u);
@@ -120,6 +120,8 @@ TEST(VideoLinkDriveTest, LinkPicksAVideoItsStripShowsAndPlaybackShowsItInTheFram
   auto* window = qobject_cast<QMdiSubWindow*>(MediaWindowOf(vip->pi_MciDevice));
   ASSERT_NE(window, nullptr) << "not inside the frame";
   EXPECT_EQ(window->mdiArea(), f->MdiArea());
+  ASSERT_NE(window->widget(), nullptr);
+  EXPECT_EQ(window->widget()->size(), QSize(160, 120)) << "opened at the video's size";
   const QImage shown = MediaWindowPicture(vip->pi_MciDevice);
   ASSERT_FALSE(shown.isNull());
   EXPECT_TRUE(Greenish(shown.pixelColor(80, 60)));
