@@ -97,15 +97,17 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 outside="$(mktemp -d)"
 mkdir -p "$outside/home" "$outside/config" "$outside/data" "$outside/cache" "$outside/runtime"
 chmod 0700 "$outside/runtime"
-export HOME="$outside/home" XDG_CONFIG_HOME="$outside/config" XDG_DATA_HOME="$outside/data" \
-  XDG_CACHE_HOME="$outside/cache" XDG_RUNTIME_DIR="$outside/runtime"
+# Only the tests see it: the builds of the later phases keep the user's
+# compiler cache.
+outside_env=(HOME="$outside/home" XDG_CONFIG_HOME="$outside/config" XDG_DATA_HOME="$outside/data"
+  XDG_CACHE_HOME="$outside/cache" XDG_RUNTIME_DIR="$outside/runtime")
 check_outside() {  # check_outside PHASE: fails the phase for a file a test left outside its home
   local left
   left="$(cd "$outside" && find . -mindepth 2 | sort | head -n 20)"
   if [ -n "$left" ]; then
     echo "== $1: tests wrote outside their own home folders:"
-    printf '   %s\n' $left
-    rm -rf "${outside:?}"/*/* "${outside:?}"/*/.[!.]* 2>/dev/null || true
+    sed 's/^/   /' <<<"$left"
+    find "$outside" -mindepth 2 -delete
     return 1
   fi
 }
@@ -120,7 +122,7 @@ if [ "$quick" -eq 1 ]; then label=(-LE ui); leaks=1; fi
 # Each suite writes its tests' times here (cmake/TestSuites.cmake).
 rm -rf "$build/test-times"
 ctest_status=0
-ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 \
+env "${outside_env[@]}" ASAN_OPTIONS=detect_leaks=$leaks:abort_on_error=1 \
   ctest --test-dir "$build" --output-on-failure --timeout "$hang_seconds" -j "$jobs" "${label[@]}" ||
   ctest_status=1
 check_outside ctest || ctest_status=1
@@ -152,7 +154,7 @@ echo "== every test binary whole, shuffled with seed $seed"
 export seed hang_seconds
 shuffled_status=0
 find "$build/tests" -type f -executable -name '*_test' -printf '%s %p\n' | sort -rn | cut -d' ' -f2- |
-  xargs -P "$jobs" -I{} bash -c '
+  env "${outside_env[@]}" xargs -P "$jobs" -I{} bash -c '
     binary="$1"
     log="$(mktemp)"
     if (cd "$(dirname "$binary")" && timeout "$hang_seconds" "./$(basename "$binary")" --gtest_shuffle \
