@@ -4,7 +4,6 @@
 // stopped, a peer program in a process of its own hears the stop), and the
 // first Play afterwards plays.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,7 +17,6 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,8 +44,6 @@
 #include "tests/shell/ui/drive_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kPlayOnce = 102;
 constexpr int kStop = 32958;
