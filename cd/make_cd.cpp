@@ -194,6 +194,10 @@ int MakeCD(ProjektInfo* p) {
     MessageBoxId(621, MB_OK | MB_ICONSTOP);
     return -1;
   }
+  // What plays (a peer may have started it while the dialog was open) ends
+  // as the Stop command ends it: the write takes the render and the main
+  // window from here on, and afterwards the next Play plays.
+  EngineStopPlay();
   switch (mode) {
     case 0:
       TheSettings.Flags |= kFlagsSealedToc;

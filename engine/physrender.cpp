@@ -106,11 +106,14 @@ int FillOutputBuffer(PlayUnit* unit, int convert, int ringIndex, int extra) {
   const int32_t frames = unit->pu_SourceSamples;
   SampleInfo* first = GetTrack(p, unit->pu_FirstTrack);
   if (!first) return 0;
+  // Left and right in two tracks play at the level of the same audio in one
+  // stereo track: both layouts take the output shift.
+  const int shift = OutputShift(unit);
   if (ReadTrackCount(unit) >= 2 && TrackChannels(first) == 1) {
     InterleaveStereo(unit->pu_ChannelBuffers[0], unit->pu_ChannelBuffers[1], target, frames * 2);
+    if (shift) ShiftCopy16(target, target, frames * 4, shift);
   } else {
     const int32_t bytes = frames * TrackChannels(first) * 2;
-    const int shift = OutputShift(unit);
     if (shift)
       ShiftCopy16(unit->pu_ChannelBuffers[0], target, bytes, shift);
     else

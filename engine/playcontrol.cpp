@@ -147,6 +147,10 @@ void TogglePlayProjekt(ProjektInfo* p, int selectAll) {
 int PreparePlay(ProjektInfo* p) {
   if (!p) return 0;
   ClosePlayUnits();
+  // Whether play ran to its end belongs to the run that did: left from an
+  // earlier one, or from a render to a file, it kept the stop of a play a
+  // peer started from that peer.
+  PlayStoppedAtEnd = 0;
   CmSendPreload(SamplesToMsAt(p->pi_RangeInfo.ri_Left, p->pi_Rate));
   PrepareVideoForPlay(p);
   ClearDisplayLists();

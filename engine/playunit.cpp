@@ -512,12 +512,14 @@ int PreloadPlayUnit(PlayUnit* unit, int fill) {
     for (int i = 0; i < unit->pu_BufferCount; ++i) {
       Ui().SetProgress(i, unit->pu_BufferCount);
       if (!SendOneBuffer(unit->pu_WaveHeaders[i])) {
+        // Counted as playing only while the units stop (they stop only a play):
+        // nothing started, so nobody is told of a stop.
         IsPlaying = 1;
         StopProjektPlayUnits(p);
+        IsPlaying = 0;
         ClosePlayUnits();
         ClosePlayUnit(unit);
         Ui().EndProgress();
-        IsPlaying = 0;
         SpaceToggleState = toggleBefore;
         return 0;
       }
@@ -877,6 +879,12 @@ void ClosePlayUnit(PlayUnit* unit) {
 }
 
 int ClosePlayUnits() {
+  // A play that still runs ends here as the Stop command ends it: the peers
+  // are told, the transport shows it stopped, and the devices hand their
+  // buffers back at once instead of being waited for. Closed under a running
+  // play, the units left it counted as playing with nothing to play, and the
+  // next Play only ended it.
+  if (IsPlaying) StopPlay();
   if (!QueuesEmpty()) WaitDelivering(&QueuesEmpty);
   int closed = 0;
   for (PlayUnit& u : PlayUnits) {

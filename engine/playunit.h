@@ -204,9 +204,10 @@ int32_t StopPlayUnitsAndWait(ProjektInfo* projekt);
 // the unit open; the refusal is reported once, not at every retry.
 void ClosePlayUnit(PlayUnit* unit);
 // The engine's CloseAllPlayUnits (platform/file's CloseAllPlayUnits reaches it
-// through the hook InitPlayUnits installs): waits at most 2000 ms, pumping
-// messages, for the queues to empty, then closes every unit. Gives the
-// number of units closed.
+// through the hook InitPlayUnits installs): a play that still runs is
+// stopped first as StopPlay stops it; then it waits at most 2000 ms, pumping
+// messages, for the queues to empty, and closes every unit. Gives the number
+// of units closed.
 int ClosePlayUnits();
 // Stops and closes every unit that plays the project (it is about to go).
 // (The model's ReleaseProjektPlayUnits, as ModelEngine.)

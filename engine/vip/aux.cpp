@@ -159,10 +159,12 @@ bool IsMissingDevice(int32_t device, const std::string& name) {
 }
 
 void FailPreload(ProjektInfo* p) {
+  // Counted as playing only while the units stop (they stop only a play):
+  // nothing started, so nobody is told of a stop.
   IsPlaying = 1;
   StopProjektPlayUnits(p);
-  ClosePlayUnits();
   IsPlaying = 0;
+  ClosePlayUnits();
 }
 
 }  // namespace

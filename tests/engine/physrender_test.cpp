@@ -2,6 +2,7 @@
 // compared with the samples its play positions predict.
 #include "engine/physrender.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "model/base/pools.h"
@@ -402,6 +403,58 @@ TEST_F(PhysRenderTest, WaveFileOpenedAsAProjectPlaysItsInterleavedFramesUnchange
   EXPECT_EQ(PlayUnits[0].pu_Channels, 2);
   RunUntilClosed();
   EXPECT_EQ(Captured(), Frames(PadToBuffers(Span(0, kLength))));
+}
+
+// Left and right in one stereo track, or in two tracks of one channel as
+// every import of a stereo wave makes them: each plays at the output volume
+// of the first open VIP (none open: unchanged), from memory and from the
+// disk, the two layouts at the same level.
+TEST_F(PhysRenderTest, BothStereoLayoutsPlayAtTheOutputVolumeOfTheOpenVip) {
+  constexpr int32_t kLength = 6000, kFrom = 700, kTo = 3700;
+  // MakeRamp's first two tracks interleaved in one stereo track.
+  auto oneFile = [&](uint32_t mode) -> ProjektInfo* {
+    const std::string name = "STEREO" + std::to_string(++made) + ((mode & MEM_HD) ? ".HDP" : ".RAP");
+    ProjektInfo* p =
+        ProjektBuilder(name).Storage(mode).Stereo().Length(kLength).Folder(dir.string() + "/").Make();
+    SampleInfo* t = p ? GetTrack(p, 0) : nullptr;
+    if (!t || !(t->si_Flags & MEM_STEREO)) return nullptr;
+    std::vector<int16_t> frames;
+    for (int32_t i = 0; i < kLength; ++i) frames.insert(frames.end(), {Value(0, i), Value(1, i)});
+    VPointer* vp = CreateSamplePointer(t, 0, VP_WRITE, "TEST", __LINE__, 0);
+    if (!vp) return nullptr;
+    WriteSamples(vp, frames.data(), 2 * kLength);
+    FreeSamplePointer(vp, "TEST", __LINE__);
+    UpdateTrackGraphicData(t, 0, 2 * kLength, 0);
+    return p;
+  };
+  for (const int headroom : {-1, 0, 1, 3}) {  // -1: no VIP open
+    ProjektInfo* vip = nullptr;
+    if (headroom >= 0) {
+      vip = ProjektBuilder("NEW.VIP").Vip(6).Make();
+      ASSERT_NE(vip, nullptr);
+      ASSERT_EQ(vip->pi_MixHeadroom, 1) << "a new VIP of type 6 plays at -6 dB";
+      vip->pi_MixHeadroom = headroom;
+    }
+    const int shift = std::max(headroom, 0);
+    std::vector<int16_t> expected = Frames(PadToBuffers(Span(kFrom, kTo)));
+    for (int16_t& v : expected) v = static_cast<int16_t>(v >> shift);
+    for (const uint32_t mode : {MEM_RAM, MEM_HD}) {
+      std::vector<int16_t> heard[2];
+      for (const bool leftRight : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "headroom " << headroom << (mode == MEM_HD ? ", HD" : ", RAM")
+                                          << (leftRight ? ", L & R" : ", one stereo file"));
+        ProjektInfo* p = leftRight ? MakeRamp(2, kLength, mode) : oneFile(mode);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(TrackCount(p), leftRight ? 2 : 1);
+        PlayOnce(p, kFrom, kTo);
+        heard[leftRight] = Captured();
+        EXPECT_EQ(heard[leftRight], expected);
+        DeleteProjekt(p);
+      }
+      EXPECT_EQ(heard[1], heard[0]) << "both layouts at the same level";
+    }
+    if (vip) DeleteProjekt(vip);
+  }
 }
 
 TEST_F(PhysRenderTest, ProjectWithMoreTracksThanChannelBuffersPlaysItsFirstTwo) {

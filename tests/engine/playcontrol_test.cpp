@@ -4,8 +4,11 @@
 #include "engine/playcontrol.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/physrender.h"
+#include "engine/render_file.h"
+#include "engine/services/control.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "tests/engine/play_fixture.h"
@@ -327,6 +330,57 @@ TEST_F(PlayControlTest, CloseAllWorksWithoutACurrentProject) {
   EXPECT_EQ(ClosePlayUnits(), 1);
   EXPECT_EQ(PlayUnits[0].pu_State, 0);
   EXPECT_EQ(ClosePlayUnits(), 0);
+}
+
+// The peers' messages of the engine, counted.
+struct CountedControl final : EngineControl {
+  void CmSendPreload(int32_t) override {}
+  void CmSendStart() override { ++starts; }
+  void CmSendStop() override { ++stops; }
+  void ClearRemoteStart() override {}
+  bool IsTooSoonAfterRemoteStart() override { return false; }
+  int starts = 0, stops = 0;
+};
+
+// A render into a file started while the project plays takes the units:
+// the play ends first as Stop ends it, the peers told once, and the first
+// toggle afterwards plays.
+TEST_F(PlayControlTest, ARenderIntoAFileStartedWhilePlayingStopsThePlayFirst) {
+  CountedControl control;
+  Service<EngineControl>::Install(&control);
+  const std::string wave = (dir / "mix.wav").string();
+  const struct {
+    const char* name;
+    std::function<bool(ProjektInfo*)> render;
+  } cases[] = {
+      {"a wave file", [&](ProjektInfo* p) { return engine::RenderProjektToWaveFile(p, wave, 5000) == 1; }},
+      {"the stream of a disc",
+       [](ProjektInfo* p) {
+         const bool started = StartRenderStream(p) == 1;
+         EndRenderStream();
+         return started;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProjektInfo* p = MakeRamp(2, 60000);
+    Select(p, 0, 0);
+    TogglePlay(p, 0);
+    AdvanceSimulatedClockMs(30);
+    ASSERT_EQ(IsPlaying, 1);
+    control.stops = control.starts = 0;
+    EXPECT_TRUE(c.render(p));
+    EXPECT_EQ(IsPlaying, 0);
+    EXPECT_EQ(control.stops, 1);
+    EXPECT_TRUE(ArePlayUnitsIdle());
+    TogglePlay(p, 0);
+    EXPECT_EQ(IsPlaying, 1) << "the first toggle only ended a play nobody heard";
+    EXPECT_EQ(control.starts, 1);
+    StopPlay();
+    RunUntilClosed();
+    DeleteProjekt(p);
+  }
+  Service<EngineControl>::Install(nullptr);
 }
 
 TEST_F(PlayControlTest, RestartPlaybackPlaysOnFromTheNewSelection) {
