@@ -43,6 +43,7 @@ struct FFTPlans {
   bool measure = false;
   double limitSeconds = kFFTPlanMeasureSeconds;
   double choiceSeconds = kFFTPlanChoiceSeconds;
+  FFTMeasurings measurings;
   // Wisdom texts of the other plans each length's background measuring kept
   // (order * 2 + forward), from this run's measuring or the file.
   std::vector<std::string> alternatives[2 * (kMaxOrder + 1)];
@@ -204,7 +205,8 @@ void MeasureQueued() {
     char* held = fftwf_export_wisdom_to_string();
     const std::string from = held ? AddedWisdom(held, firstAdded) : std::string();
     fftwf_free(held);
-    const std::vector<std::string> found = MeasureInChild(forward, n, from, [&] { planner.unlock(); });
+    const std::vector<std::string> found =
+        MeasureInChild(forward, n, from, [&] { planner.unlock(); }, Plans().measurings);
     planner.lock();
     if (!found.empty() && TakeWisdomFirst(found.front())) {
       Plans().alternatives[bit].assign(found.begin() + 1, found.end());
@@ -391,6 +393,11 @@ int32_t WaitForFFTMeasuring() {
 void SetFFTPlanMeasureSecondsForTests(double seconds) {
   std::lock_guard lock(PlannerLock());
   Plans().limitSeconds = seconds;
+}
+
+void SetFFTBackgroundMeasuringsForTests(int fromWisdom, int fromNone) {
+  std::lock_guard lock(PlannerLock());
+  Plans().measurings = FFTMeasurings{fromWisdom, fromNone};
 }
 
 void SetFFTPlanChoiceSecondsForTests(double seconds) {

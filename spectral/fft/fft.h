@@ -77,6 +77,11 @@ int32_t WaitForFFTMeasuring();
 // unless a test cuts it short, to see the background measuring).
 void SetFFTPlanMeasureSecondsForTests(double seconds);
 
+// How many times the background measures a length again, from the wisdom
+// and from none (as many as measure_child.h's FFTMeasurings gives unless a
+// test asks for fewer, to see what comes of them sooner).
+void SetFFTBackgroundMeasuringsForTests(int fromWisdom, int fromNone);
+
 // The most the plans of a length planned from the wisdom may be timed side
 // by side (kFFTPlanChoiceSeconds): a length whose turns would take longer,
 // as on a busy machine, keeps the wisdom's plan untimed. A test gives room

@@ -330,6 +330,9 @@ TEST(RealFFTTest, MeasuredPlansChild) {
   namespace fs = std::filesystem;
   const fs::path base(dir);
   const fs::path fresh = base / "cache" / "tessaroven";
+  // Each length measured again once from the wisdom and once from none:
+  // both ways, and no more of them than it takes.
+  SetFFTBackgroundMeasuringsForTests(1, 1);
   const fs::path wisdom = fresh / kFFTWisdomFile;
   // No wisdom yet: threads make plans of new lengths at once, each length
   // measured once and giving every thread the same bits.
@@ -421,6 +424,7 @@ TEST(RealFFTTest, CutShortChild) {
   const std::filesystem::path folder(run + 2);
   // A limit no search meets: every new length's first plan is cut short.
   SetFFTPlanMeasureSecondsForTests(1e-9);
+  SetFFTBackgroundMeasuringsForTests(1, 1);
   EXPECT_EQ(UseMeasuredFFTPlans(folder.string()), second);
   int bad = 0;
   RoundTrip(64, &bad);
