@@ -42,9 +42,13 @@ struct FFTPlans {
   std::string wisdomFolder;
   bool measure = false;
   double limitSeconds = kFFTPlanMeasureSeconds;
+  double choiceSeconds = kFFTPlanChoiceSeconds;
+  FFTMeasurings measurings;
   // Wisdom texts of the other plans each length's background measuring kept
   // (order * 2 + forward), from this run's measuring or the file.
   std::vector<std::string> alternatives[2 * (kMaxOrder + 1)];
+  // How each length's plan was chosen among them (same index).
+  FFTPlanChoice choices[2 * (kMaxOrder + 1)];
 };
 // Both live until the process ends, never destroyed: the measuring thread
 // may still use them while the program exits.
@@ -201,7 +205,8 @@ void MeasureQueued() {
     char* held = fftwf_export_wisdom_to_string();
     const std::string from = held ? AddedWisdom(held, firstAdded) : std::string();
     fftwf_free(held);
-    const std::vector<std::string> found = MeasureInChild(forward, n, from, [&] { planner.unlock(); });
+    const std::vector<std::string> found =
+        MeasureInChild(forward, n, from, [&] { planner.unlock(); }, Plans().measurings);
     planner.lock();
     if (!found.empty() && TakeWisdomFirst(found.front())) {
       Plans().alternatives[bit].assign(found.begin() + 1, found.end());
@@ -224,14 +229,14 @@ void MeasureQueued() {
 // length whose turns would take longer keeps p. Under PlannerLock().
 fftwf_plan FastestHere(fftwf_plan p, bool forward, int order, float* s) {
   constexpr int kRounds = 9, kFewestRounds = 3;
-  constexpr double kTurnSeconds = 0.0005, kAtMostSeconds = 0.04;
+  constexpr double kTurnSeconds = 0.0005;
   const std::vector<std::string>& others = Plans().alternatives[order * 2 + forward];
   if (others.empty()) return p;
   const int32_t n = 1 << order;
   const std::vector<float> zeros(static_cast<size_t>(n) + 2, 0.0f);
   const double turn = std::max(kTurnSeconds, 2 * PlanPass(p, s, zeros.data(), n, 0));
-  const int rounds =
-      std::min(kRounds, static_cast<int>(kAtMostSeconds / (turn * static_cast<double>(others.size() + 1))));
+  const int rounds = static_cast<int>(
+      std::min(double{kRounds}, Plans().choiceSeconds / (turn * static_cast<double>(others.size() + 1))));
   if (rounds < kFewestRounds) return p;
   char* held = fftwf_export_wisdom_to_string();
   if (!held) return p;
@@ -251,6 +256,7 @@ fftwf_plan FastestHere(fftwf_plan p, bool forward, int order, float* s) {
   const size_t fastest = std::min_element(medians.begin(), medians.end()) - medians.begin();
   for (size_t i = 0; i < plans.size(); ++i)
     if (i != fastest) fftwf_destroy_plan(plans[i]);
+  Plans().choices[order * 2 + forward] = {static_cast<int32_t>(plans.size()), static_cast<int32_t>(fastest)};
   return plans[fastest];
 }
 
@@ -387,6 +393,23 @@ int32_t WaitForFFTMeasuring() {
 void SetFFTPlanMeasureSecondsForTests(double seconds) {
   std::lock_guard lock(PlannerLock());
   Plans().limitSeconds = seconds;
+}
+
+void SetFFTBackgroundMeasuringsForTests(int fromWisdom, int fromNone) {
+  std::lock_guard lock(PlannerLock());
+  Plans().measurings = FFTMeasurings{fromWisdom, fromNone};
+}
+
+void SetFFTPlanChoiceSecondsForTests(double seconds) {
+  std::lock_guard lock(PlannerLock());
+  Plans().choiceSeconds = seconds;
+}
+
+FFTPlanChoice RealFFTPlanChoice(int32_t n, bool forward) {
+  const int order = OrderOf(n);
+  if (!order) return {};
+  std::lock_guard lock(PlannerLock());
+  return Plans().choices[order * 2 + forward];
 }
 
 bool UseMeasuredFFTPlans(const std::string& folder) {

@@ -76,3 +76,25 @@ int32_t WaitForFFTMeasuring();
 // The time limit of a new length's first measuring (kFFTPlanMeasureSeconds
 // unless a test cuts it short, to see the background measuring).
 void SetFFTPlanMeasureSecondsForTests(double seconds);
+
+// How many times the background measures a length again, from the wisdom
+// and from none (as many as measure_child.h's FFTMeasurings gives unless a
+// test asks for fewer, to see what comes of them sooner).
+void SetFFTBackgroundMeasuringsForTests(int fromWisdom, int fromNone);
+
+// The most the plans of a length planned from the wisdom may be timed side
+// by side (kFFTPlanChoiceSeconds): a length whose turns would take longer,
+// as on a busy machine, keeps the wisdom's plan untimed. A test gives room
+// enough that the timing happens however slow the machine is.
+constexpr double kFFTPlanChoiceSeconds = 0.04;
+void SetFFTPlanChoiceSecondsForTests(double seconds);
+
+// What the choice of a length's plan in this process came to: how many
+// plans were timed side by side (0: none, the wisdom's plan taken alone or
+// the length measured) and which of them is used (0 the wisdom's own, then
+// the others kept that could be made, in their order).
+struct FFTPlanChoice {
+  int32_t timed = 0;
+  int32_t chosen = 0;
+};
+FFTPlanChoice RealFFTPlanChoice(int32_t n, bool forward);

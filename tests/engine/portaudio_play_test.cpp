@@ -5,12 +5,10 @@
 // in the program.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -30,6 +28,7 @@
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
+#include "tests/support/queue_waiter.h"
 
 // ALSA keeps its parsed configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libasound.so\nleak:libportaudio.so\n"; }
@@ -100,13 +99,10 @@ TEST_F(PortAudioPlayTest, PlaysOneSecondOfAProjectAndEveryBufferComesBack) {
   p->pi_RangeInfo.ri_Right = 1 + 44100;
   p->pi_PlayOptions = PLAYOPT_ONCE;
 
+  QueueWaiter waiter;
   TogglePlay(p, 0);
   ASSERT_EQ(IsPlaying, 1);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((IsPlaying || PlayUnits[0].pu_State != 0) && std::chrono::steady_clock::now() < until) {
-    PumpMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  waiter.PumpUntil([] { return !IsPlaying && PlayUnits[0].pu_State == 0; });
   ASSERT_EQ(IsPlaying, 0) << "the last buffer never came back";
   EXPECT_EQ(PlayUnits[0].pu_State, 0) << "the frame timer closes the idle unit";
   EXPECT_EQ(PlayUnits[0].pu_Queued, 0);

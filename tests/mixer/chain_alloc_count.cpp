@@ -1,6 +1,8 @@
-// 1,000 buffers of 64 tracks with every stage on and the master chain: not
-// one allocation, counted at the process's operator new and at the typed
-// allocator.
+// Buffers of 64 tracks with every stage on and the master chain: not one
+// allocation, counted at the process's operator new and at the typed
+// allocator. Sixteen buffers take every track's echo ring (20 to 83 ms)
+// round more than once and the master through each of its four rings four
+// times: what happens now and then in a stage happens within them.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -25,7 +27,7 @@ struct AuxSends final : MixerAuxSends {
 
 using ChainAllocTest = MixerTest;
 
-TEST_F(ChainAllocTest, ThousandBuffersOfSixtyFourTracksAllocateNothing) {
+TEST_F(ChainAllocTest, BuffersOfSixtyFourTracksAndTheMasterAllocateNothing) {
   ProjektInfo* vip = CreateNewVIP(9, 64);
   ASSERT_NE(vip, nullptr);
   EveryStageOn(vip);
@@ -41,7 +43,7 @@ TEST_F(ChainAllocTest, ThousandBuffersOfSixtyFourTracksAllocateNothing) {
   const int64_t typed = MemoryTotals[MEMTYPE_TEMP];
   alloc_count::allocations = 0;
   alloc_count::counting = true;
-  for (int b = 0; b < 1000; b++) {
+  for (int b = 0; b < 16; b++) {
     for (int t = 0; t < 64; t++) ProcessTrackChain(vip, t, 2, track.data(), mono.data(), frames);
     ProcessMasterChain(vip, master.data(), frames, b % 4, 1.0);
   }

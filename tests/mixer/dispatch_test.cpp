@@ -2,8 +2,10 @@
 // dialogs a right click opens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "effects/dynamics_table.h"
 #include "engine/playunit.h"
@@ -174,26 +176,32 @@ TEST_F(DispatchTest, StripsOfAPhysicalProjectOrOfAutomationBeingReadWriteNoTrack
 }
 
 // Every value a control can stand at is written and shown again unchanged,
-// however often the window is reopened on its records.
+// however often the window is reopened on its records. The controls move
+// together, each to a value of its own, so that a control writing another's
+// record shows too; each meets every value of its range on the way.
 TEST_F(DispatchTest, EveryValueComesBackFromItsRecordsRoundAfterRound) {
   Open(Vip());
   std::vector<int> ids;
   for (int id = 1000; id < 1072; id++) ids.push_back(id);
   for (int id : {424, 432, 433, 434, 435, 436, 437, 438, 439, 440}) ids.push_back(id);
-  for (int round = 0; round < 5; round++) {
-    std::vector<std::pair<int, int>> wrong;
-    for (int id : ids) {
-      const int max = C(id)->m_Max;
-      for (int v = 0; v <= max; v++) {
-        SetValue(C(id), v);
-        ReopenMixerWindow();
-        if (C(id)->m_Value != v) wrong.push_back({id, v});
-        if (wrong.size() > 10) break;
-      }
+  int most = 0;
+  for (int id : ids) most = std::max<int>(most, C(id)->m_Max);
+  std::vector<int> values(ids.size());
+  std::string wrong;
+  for (int step = 0; step <= most && wrong.size() < 1000; step++) {
+    for (size_t i = 0; i < ids.size(); i++) {
+      values[i] = (step + 37 * static_cast<int>(i)) % (C(ids[i])->m_Max + 1);
+      SetValue(C(ids[i]), values[i]);
     }
-    EXPECT_TRUE(wrong.empty()) << "round " << round << ": control " << wrong[0].first << " at " << wrong[0].second
-                               << " came back as another value";
+    for (int round = 1; round <= 3; round++) {
+      ReopenMixerWindow();
+      for (size_t i = 0; i < ids.size(); i++)
+        if (C(ids[i])->m_Value != values[i])
+          wrong += "reopening " + std::to_string(round) + ": control " + std::to_string(ids[i]) + " at " +
+                   std::to_string(values[i]) + " came back as " + std::to_string(C(ids[i])->m_Value) + "\n";
+    }
   }
+  EXPECT_EQ(wrong, "");
 }
 
 struct EchoAnswer final : MixerEchoDialog {

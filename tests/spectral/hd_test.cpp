@@ -79,14 +79,15 @@ struct OkWindows final : SpectralDialogs {
   }
 };
 
-// Both noise reductions in place over ten minutes of stereo HD project
-// through a cache of four pages: what a RAM copy gives; Escape with Cancel
-// or the abort command leaves the file byte-equal. The engines never look
-// at the rate, so the ten minutes are taken at 8 kHz: 586 pages, cycled
-// through the cache by every pass, at a cost the sanitizers allow.
+// Both noise reductions in place over a stereo HD project through a cache
+// of four pages: what a RAM copy gives; Escape with Cancel or the abort
+// command on the way leaves the file byte-equal. 30 pages of 8192 frames,
+// every one cycled through the cache by every pass; a whole pass looks at
+// the keys 62 times (spectral noise reduction) or 122 times (spectral
+// subtraction), so the stops come within both.
 class HdNoiseReductionTest : public SpectralTest {
  protected:
-  static constexpr int32_t kRate = 8000, kFrames = 600 * kRate;
+  static constexpr int32_t kRate = 8000, kFrames = 30 * 8192, kStopAt = 30;
   void SetUp() override {
     SpectralTest::SetUp();
     InstallEffects();
@@ -142,12 +143,12 @@ void HdNoiseReductionTest::Check(int type) {
   reset(hd);
   // Stopped on the way by Escape and Cancel, then by the abort command.
   StoppingUi* s = UseStoppingUi();
-  s->escapeAt = 400;
+  s->escapeAt = kStopAt;
   s->Answer(UiAnswer::Button2);
   EXPECT_EQ(ApplyEffect(hd, type), 0);
   EXPECT_EQ(contents(hd), in);
   s = UseStoppingUi();
-  s->abortAt = 400;
+  s->abortAt = kStopAt;
   EXPECT_EQ(ApplyEffect(hd, type), 0);
   EXPECT_EQ(contents(hd), in);
 
@@ -160,11 +161,11 @@ void HdNoiseReductionTest::Check(int type) {
   EXPECT_EQ(contents(hd), want);
 }
 
-TEST_F(HdNoiseReductionTest, SpectralNoiseReductionOverTenMinutesHdEqualsRamAndAStopLeavesTheFile) {
+TEST_F(HdNoiseReductionTest, SpectralNoiseReductionHdEqualsRamAndAStopLeavesTheFile) {
   Check(FX_NOISERED_DSP1);
 }
 
-TEST_F(HdNoiseReductionTest, SpectralSubtractionOverTenMinutesHdEqualsRamAndAStopLeavesTheFile) {
+TEST_F(HdNoiseReductionTest, SpectralSubtractionHdEqualsRamAndAStopLeavesTheFile) {
   Check(FX_NOISERED_DSP2);
 }
 

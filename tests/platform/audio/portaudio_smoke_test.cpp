@@ -13,12 +13,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/msg/msg.h"
 #include "tests/support/alsa_test_home.h"
+#include "tests/support/queue_waiter.h"
 
 // ALSA keeps its parsed configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libasound.so\nleak:libportaudio.so\n"; }
@@ -36,11 +38,15 @@ class PortAudioSmokeTest : public ::testing::Test {
   }
   void SetUp() override {
     ResetMessageQueue();
+    waiter = std::make_unique<QueueWaiter>();
     window = RegisterMsgWindow([this](const Message& m) {
       if (m.msg == MM_WOM_DONE) returned.push_back(reinterpret_cast<WAVEHDR*>(m.lParam));
     });
   }
-  void TearDown() override { ResetMessageQueue(); }
+  void TearDown() override {
+    waiter.reset();
+    ResetMessageQueue();
+  }
 
   int FindDevice(const std::string& name) {
     for (uint32_t d = 0; d < waveOutGetNumDevs(); ++d) {
@@ -63,20 +69,19 @@ class PortAudioSmokeTest : public ::testing::Test {
     return f;
   }
 
-  // Pumps the ui queue until count buffers came back or time runs out.
+  // Pumps the ui queue until count buffers came back; false when the
+  // device stopped handing them back.
   bool WaitReturned(size_t count, const std::function<void(WAVEHDR*)>& onReturn = {}) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     size_t seen = returned.size();
-    while (returned.size() < count && std::chrono::steady_clock::now() < until) {
-      PumpMessages();
+    return waiter->PumpUntil([&] {
       for (; seen < returned.size(); ++seen)
         if (onReturn) onReturn(returned[seen]);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return returned.size() >= count;
+      return returned.size() >= count;
+    });
   }
 
   static inline fs::path home;
+  std::unique_ptr<QueueWaiter> waiter;
   MsgWindow window = 0;
   std::vector<WAVEHDR*> returned;
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -233,9 +234,10 @@ TEST(RealFFTTest, ChildWritesItsBits) {
 }
 
 // Runs one test of this program in a child with extra environment; the
-// parent's gtest settings (output files, repeats) stay with the parent. True
-// when the child ended well.
-bool RunChild(const std::string& test, const std::string& extraEnv) {
+// parent's gtest settings (output files, repeats) stay with the parent.
+// Success when the child ended well, else what the child wrote (its failed
+// expectations) and how it ended.
+::testing::AssertionResult RunChild(const std::string& test, const std::string& extraEnv) {
   std::vector<std::string> env;
   for (char** e = environ; *e; e++)
     if (std::strncmp(*e, "GTEST_", 6) != 0) env.emplace_back(*e);
@@ -245,15 +247,29 @@ bool RunChild(const std::string& test, const std::string& extraEnv) {
   envp.push_back(nullptr);
   std::string self = "/proc/self/exe", filter = "--gtest_filter=RealFFTTest." + test;
   char* argv[] = {self.data(), filter.data(), nullptr};
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string out = (std::filesystem::temp_directory_path() / "tess_fft_child_out_XXXXXX").string();
+  const int fd = mkostemp(out.data(), O_CLOEXEC);
+  if (fd < 0) return ::testing::AssertionFailure() << "no file for the child's output";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
   pid_t pid;
-  const int spawned = posix_spawn(&pid, self.c_str(), &quiet, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return false;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fd);
   int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool waited = spawned == 0 && waitpid(pid, &status, 0) == pid;
+  std::ifstream in(out, std::ios::binary);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(out.c_str());
+  if (waited && WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failed = ::testing::AssertionFailure() << "the child " << test;
+  if (spawned != 0) return failed << " did not start: " << std::strerror(spawned);
+  if (!waited) return failed << " could not be waited for";
+  if (WIFSIGNALED(status)) failed << " was killed by signal " << WTERMSIG(status);
+  if (WIFEXITED(status)) failed << " exited with " << WEXITSTATUS(status);
+  return failed << "; it wrote:\n" << said;
 }
 
 TEST(RealFFTTest, SecondProcessGivesTheSameBits) {
@@ -271,6 +287,14 @@ TEST(RealFFTTest, SecondProcessGivesTheSameBits) {
 }
 
 constexpr const char* kMeasureDir = "TESS_FFT_MEASURE_DIR";
+
+// A new empty folder under the temporary one, this run's alone: two runs of
+// these tests at once must not share their wisdom files.
+std::filesystem::path NewFolder(const std::string& name) {
+  std::string path = (std::filesystem::path(::testing::TempDir()) / (name + "_XXXXXX")).string();
+  if (!mkdtemp(path.data())) ADD_FAILURE() << "no folder " << path << ": " << std::strerror(errno);
+  return path;
+}
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -306,6 +330,9 @@ TEST(RealFFTTest, MeasuredPlansChild) {
   namespace fs = std::filesystem;
   const fs::path base(dir);
   const fs::path fresh = base / "cache" / "tessaroven";
+  // Each length measured again once from the wisdom and once from none:
+  // both ways, and no more of them than it takes.
+  SetFFTBackgroundMeasuringsForTests(1, 1);
   const fs::path wisdom = fresh / kFFTWisdomFile;
   // No wisdom yet: threads make plans of new lengths at once, each length
   // measured once and giving every thread the same bits.
@@ -381,9 +408,7 @@ TEST(RealFFTTest, MeasuredPlansChild) {
 }
 
 TEST(RealFFTTest, MeasuredPlansKeepTheirWisdomInTheFolder) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tess_fft_measure";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = NewFolder("tess_fft_measure");
   EXPECT_TRUE(RunChild("MeasuredPlansChild", std::string(kMeasureDir) + "=" + dir.string()));
   std::filesystem::remove_all(dir);
 }
@@ -399,6 +424,7 @@ TEST(RealFFTTest, CutShortChild) {
   const std::filesystem::path folder(run + 2);
   // A limit no search meets: every new length's first plan is cut short.
   SetFFTPlanMeasureSecondsForTests(1e-9);
+  SetFFTBackgroundMeasuringsForTests(1, 1);
   EXPECT_EQ(UseMeasuredFFTPlans(folder.string()), second);
   int bad = 0;
   RoundTrip(64, &bad);
@@ -412,14 +438,27 @@ TEST(RealFFTTest, CutShortChild) {
 }
 
 TEST(RealFFTTest, PlansCutShortAreMeasuredAgainForTheNextRun) {
-  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tess_fft_cut_short";
-  std::filesystem::remove_all(dir);
+  const std::filesystem::path dir = NewFolder("tess_fft_cut_short");
   for (const char* run : {"1:", "2:"})
     EXPECT_TRUE(RunChild("CutShortChild", std::string(kCutShortRun) + "=" + run + dir.string())) << run;
   std::filesystem::remove_all(dir);
 }
 
 constexpr const char* kAlternativesDir = "TESS_FFT_ALTERNATIVES_DIR";
+// The length whose other plans are kept.
+constexpr int32_t kKeptLength = 256;
+
+// The entries of the wisdom the planner holds, sorted.
+std::vector<std::string> WisdomEntries() {
+  char* text = fftwf_export_wisdom_to_string();
+  std::istringstream lines(text ? text : "");
+  fftwf_free(text);
+  std::vector<std::string> entries;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("  (", 0) == 0) entries.push_back(line);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
 
 // Run only as the child of the test below: a later run on a folder whose
 // wisdom knows a length and whose other plans of it are kept beside.
@@ -429,33 +468,51 @@ TEST(RealFFTTest, AlternativesChild) {
   const std::filesystem::path folder(dir);
   const std::string wisdom = ReadAll(folder / kFFTWisdomFile), others = ReadAll(folder / kFFTAlternativesFile);
   ASSERT_TRUE(UseMeasuredFFTPlans(folder.string()));
-  char* text = fftwf_export_wisdom_to_string();
-  const std::string held = text;
-  fftwf_free(text);
+  // Room for the timing however busy the machine: which plan is fastest is
+  // not asked here, only that those that can be made are timed.
+  SetFFTPlanChoiceSecondsForTests(600);
+  const std::vector<std::string> held = WisdomEntries();
   const int32_t plansBefore = RealFFTPlanCount();
   int bad = 0;
-  RoundTrip(1024, &bad);
+  const std::vector<float> spectrum = RoundTrip(kKeptLength, &bad);
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(RealFFTPlanCount() - plansBefore, 2);
-  // Nothing measured, and the wisdom the others were made over is as it was:
-  // the next lengths are planned from it alone.
+  // Of the first four others of each direction two could be made: the
+  // wisdom's own plan and those two were timed, and one of them is used.
+  FFTPlanChoice choice[2];
+  for (bool forward : {false, true}) {
+    choice[forward] = RealFFTPlanChoice(kKeptLength, forward);
+    EXPECT_EQ(choice[forward].timed, 3) << "forward " << forward;
+    EXPECT_GE(choice[forward].chosen, 0) << "forward " << forward;
+    EXPECT_LT(choice[forward].chosen, 3) << "forward " << forward;
+  }
+  // The plan chosen serves the rest of the run: the same bits, nothing
+  // planned or timed again.
+  EXPECT_TRUE(BitEqual(RoundTrip(kKeptLength, &bad), spectrum));
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(RealFFTPlanCount() - plansBefore, 2);
+  for (bool forward : {false, true}) {
+    EXPECT_EQ(RealFFTPlanChoice(kKeptLength, forward).timed, choice[forward].timed);
+    EXPECT_EQ(RealFFTPlanChoice(kKeptLength, forward).chosen, choice[forward].chosen);
+  }
+  // Nothing measured, and the wisdom the others were made over holds what
+  // it held (FFTW may list it in another order once it was put back): the
+  // next lengths are planned from it alone.
   EXPECT_EQ(WaitForFFTMeasuring(), 0);
-  text = fftwf_export_wisdom_to_string();
-  EXPECT_EQ(text, held);
-  fftwf_free(text);
+  EXPECT_EQ(WisdomEntries(), held);
   EXPECT_EQ(ReadAll(folder / kFFTWisdomFile), wisdom);
   EXPECT_EQ(ReadAll(folder / kFFTAlternativesFile), others);
 }
 
 // The other plans a measuring kept, with one of another FFTW version and one
 // naming a solver that does not apply (neither can be made, and neither
-// stops the rest), give a later run a plan it makes at once, whose bits are
-// right.
+// stops the rest), are timed by a later run beside the wisdom's plan, and
+// one of them serves the run with bits that are right. The plan measured
+// stands for the others too, kept three times over: the timing need not
+// tell them apart.
 TEST(RealFFTTest, ALaterRunChoosesAmongTheOtherPlansKept) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(::testing::TempDir()) / "tess_fft_alternatives";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = NewFolder("tess_fft_alternatives");
   WaitForFFTMeasuring();
   char* text = fftwf_export_wisdom_to_string();
   const std::string before = text;
@@ -463,23 +520,24 @@ TEST(RealFFTTest, ALaterRunChoosesAmongTheOtherPlansKept) {
   fftwf_forget_wisdom();
   std::vector<FFTAlternative> others;
   for (bool forward : {true, false}) {
-    const std::vector<std::string> found = MeasureInChild(forward, 1024, "", [] {}, FFTMeasurings{0, 4});
-    ASSERT_FALSE(found.empty());
-    ASSERT_TRUE(TakeWisdomFirst(found.front()));
-    std::string foreign = found.front();
+    const std::vector<std::string> found = MeasureInChild(forward, kKeptLength, "", [] {}, FFTMeasurings{0, 1});
+    ASSERT_EQ(found.size(), 1u);
+    const std::string& plan = found.front();
+    ASSERT_TRUE(TakeWisdomFirst(plan));
+    std::string foreign = plan;
     foreign.replace(0, 7, "(fftw-2");
-    others.push_back({1024, forward, foreign});
+    others.push_back({kKeptLength, forward, foreign});
     std::string wrong;
-    std::istringstream lines(found.front());
+    std::istringstream lines(plan);
     for (std::string line; std::getline(lines, line);) {
       // "  (solver id #x.. ..)": every problem given a solver of 2 points.
       if (line.rfind("  (", 0) == 0)
         line = "  (fftwf_codelet_r2cf_2 2" + line.substr(line.find(' ', line.find(' ', 3) + 1));
       wrong += line + "\n";
     }
-    others.push_back({1024, forward, wrong});
-    // After those two: a run takes the first few others of a length.
-    for (size_t i = 1; i < found.size(); ++i) others.push_back({1024, forward, found[i]});
+    others.push_back({kKeptLength, forward, wrong});
+    // The fifth is one more than a run takes of a length.
+    for (int i = 0; i < 3; ++i) others.push_back({kKeptLength, forward, plan});
   }
   text = fftwf_export_wisdom_to_string();
   std::ofstream(dir / kFFTWisdomFile, std::ios::binary) << text;

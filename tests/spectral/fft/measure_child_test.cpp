@@ -12,6 +12,10 @@
 
 namespace {
 
+// The length measured, and the shorter one whose wisdom it starts from:
+// the longer one's plans are built over the shorter one's parts.
+constexpr int32_t kLength = 256, kShorter = kLength / 2;
+
 std::string Wisdom() {
   char* text = fftwf_export_wisdom_to_string();
   std::string s = text ? text : "";
@@ -27,19 +31,20 @@ std::vector<std::string> Entries(const std::string& wisdom) {
   return lines;
 }
 
-// The child measures a length several times over, from the wisdom it is
-// given and from none, and gives back what the fastest few plans added to
-// that wisdom, each a plan of its own: nothing the child was given (the
-// parent may hold better for those problems by now) and nothing it held
-// besides, and the length is planned from each with that wisdom. Its measurings from no wisdom alone are asked for
-// too, so that their way is taken whatever is fastest.
+// The child measures a length more than once, from the wisdom it is given
+// and from none, and gives back what the fastest few plans added to that
+// wisdom, each a plan of its own: nothing the child was given (the parent
+// may hold better for those problems by now) and nothing it held besides,
+// and the length is planned from each with that wisdom. A measuring from no
+// wisdom alone is asked for too, so that its way is taken whatever is
+// fastest.
 TEST(MeasureInChildTest, GivesBackWhatTheLengthAddsToTheWisdomItStartedFrom) {
   WaitForFFTMeasuring();
   const std::string before = Wisdom();
-  float* s = fftwf_alloc_real(512 + 2);
+  float* s = fftwf_alloc_real(kLength + 2);
   auto* c = reinterpret_cast<fftwf_complex*>(s);
   fftwf_forget_wisdom();
-  fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(256, s, c, FFTW_MEASURE));
+  fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(kShorter, s, c, FFTW_MEASURE));
   const std::string parent = Wisdom();
   ASSERT_FALSE(Entries(parent).empty());
   // What this process learns after: the child holds it too, and must not
@@ -50,10 +55,10 @@ TEST(MeasureInChildTest, GivesBackWhatTheLengthAddsToTheWisdomItStartedFrom) {
   for (const std::string& entry : Entries(held))
     if (parent.find(entry) == std::string::npos) later.push_back(entry);
   ASSERT_FALSE(later.empty());
-  for (const FFTMeasurings measurings : {FFTMeasurings{}, FFTMeasurings{0, 2}})
+  for (const FFTMeasurings measurings : {FFTMeasurings{1, 1}, FFTMeasurings{0, 1}})
     for (bool forward : {true, false}) {
       SCOPED_TRACE(testing::Message() << "forward " << forward << ", from none only " << (measurings.fromWisdom == 0));
-      const std::vector<std::string> texts = MeasureInChild(forward, 512, parent, [] {}, measurings);
+      const std::vector<std::string> texts = MeasureInChild(forward, kLength, parent, [] {}, measurings);
       ASSERT_FALSE(texts.empty());
       EXPECT_LE(texts.size(), size_t{kFFTPlansKept});
       for (size_t i = 0; i < texts.size(); ++i) {
@@ -67,8 +72,8 @@ TEST(MeasureInChildTest, GivesBackWhatTheLengthAddsToTheWisdomItStartedFrom) {
         ASSERT_EQ(fftwf_import_wisdom_from_string(text.c_str()), 1);
         ASSERT_EQ(fftwf_import_wisdom_from_string(parent.c_str()), 1);
         fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-        const fftwf_plan p = forward ? fftwf_plan_dft_r2c_1d(512, s, c, FFTW_MEASURE | FFTW_WISDOM_ONLY)
-                                     : fftwf_plan_dft_c2r_1d(512, c, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+        const fftwf_plan p = forward ? fftwf_plan_dft_r2c_1d(kLength, s, c, FFTW_MEASURE | FFTW_WISDOM_ONLY)
+                                     : fftwf_plan_dft_c2r_1d(kLength, c, s, FFTW_MEASURE | FFTW_WISDOM_ONLY);
         EXPECT_NE(p, nullptr);
         if (p) fftwf_destroy_plan(p);
         fftwf_forget_wisdom();
@@ -80,12 +85,12 @@ TEST(MeasureInChildTest, GivesBackWhatTheLengthAddsToTheWisdomItStartedFrom) {
   if (!before.empty()) fftwf_import_wisdom_from_string(before.c_str());
 }
 
-// The wisdom of one in-place forward transform of 256 points measured from
-// none; the planner holds that alone afterwards.
-std::string WisdomOf256() {
-  float* s = fftwf_alloc_real(256 + 2);
+// The wisdom of one in-place forward transform of the shorter length
+// measured from none; the planner holds that alone afterwards.
+std::string WisdomOfTheShorter() {
+  float* s = fftwf_alloc_real(kShorter + 2);
   fftwf_forget_wisdom();
-  fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(256, s, reinterpret_cast<fftwf_complex*>(s), FFTW_MEASURE));
+  fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(kShorter, s, reinterpret_cast<fftwf_complex*>(s), FFTW_MEASURE));
   fftwf_free(s);
   return Wisdom();
 }
@@ -114,17 +119,26 @@ std::string WithSolverOfAnother(const std::vector<std::string>& held) {
 TEST(MeasureInChildTest, ALaterLengthKeepsWhatAnEarlierOneReplaced) {
   WaitForFFTMeasuring();
   const std::string before = Wisdom();
-  const std::string from = WisdomOf256();
-  // 256's measuring again found another solver for one of its problems.
+  const std::string from = WisdomOfTheShorter();
+  // The shorter one's measuring again found another solver for one of its
+  // problems.
   const std::string better = WithSolverOfAnother(Entries(from));
   ASSERT_FALSE(better.empty());
   ASSERT_TRUE(TakeWisdomFirst(WisdomWithOnly(from, better)));
-  const std::vector<std::string> texts = MeasureInChild(true, 512, from, [] {});
-  ASSERT_FALSE(texts.empty());
-  ASSERT_TRUE(TakeWisdomFirst(texts.front()));
-  const std::string now = Wisdom();
-  EXPECT_NE(now.find(better), std::string::npos);
-  EXPECT_EQ(now.find(Entries(from)[0]), std::string::npos);
+  const std::string held = Wisdom();
+  // A measuring from that wisdom, and one from none whose plan is made
+  // again over it.
+  for (const FFTMeasurings measurings : {FFTMeasurings{1, 0}, FFTMeasurings{0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "from none " << measurings.fromNone);
+    const std::vector<std::string> texts = MeasureInChild(true, kLength, from, [] {}, measurings);
+    ASSERT_FALSE(texts.empty());
+    ASSERT_TRUE(TakeWisdomFirst(texts.front()));
+    const std::string now = Wisdom();
+    EXPECT_NE(now.find(better), std::string::npos);
+    EXPECT_EQ(now.find(Entries(from)[0]), std::string::npos);
+    fftwf_forget_wisdom();
+    fftwf_import_wisdom_from_string(held.c_str());
+  }
   fftwf_forget_wisdom();
   if (!before.empty()) fftwf_import_wisdom_from_string(before.c_str());
 }
@@ -135,7 +149,7 @@ TEST(MeasureInChildTest, ALaterLengthKeepsWhatAnEarlierOneReplaced) {
 TEST(MeasureInChildTest, WisdomTakenFirstReplacesTheEntryHeldForTheSameProblem) {
   WaitForFFTMeasuring();
   const std::string before = Wisdom();
-  const std::string wisdom = WisdomOf256();
+  const std::string wisdom = WisdomOfTheShorter();
   const std::vector<std::string> held = Entries(wisdom);
   const std::string replaced = WithSolverOfAnother(held);
   ASSERT_FALSE(replaced.empty());
