@@ -16,6 +16,7 @@
 #include "model/project/ranges.h"
 #include "model/project/undo.h"
 #include "model/project/vipinsert.h"
+#include "model/services/views.h"
 #include "model/store/sample.h"
 #include "model/projfile/openprojekt.h"
 #include "model/state/state.h"
@@ -510,6 +511,8 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
   }
   TheSettings.UndoFlags = undo;
   CreateUndoProjekt(play);
+  // The wave's window was drawn when it opened, before its track markers.
+  RedrawProjekt(w);
   Ui().ActivateProjektWindow(play);
   UpdateHDProjektFile(w);
   ++gReading.fileCounter;

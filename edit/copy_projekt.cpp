@@ -107,7 +107,8 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
     return 0;
   }
   made->pi_Changes = 0;
-  UpdateProjektTitle(made, 1);
+  // Its window was shown, and may have been drawn, before the data was in.
+  RedrawProjekt(made);
 
   ChangeObjectsToProjekt(p, made, 0, 1);
   const std::string oldComment = CommentFilePath(ProjektFilePath(p));
@@ -172,6 +173,7 @@ int edit::CopyRangeToNewProjekt(ProjektInfo* p, const std::string& path) {
   } else {
     made->pi_Changes++;
   }
-  UpdateProjektTitle(made, 1);
+  // Its window was shown, and may have been drawn, before the data was in.
+  RedrawProjekt(made);
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/viewsection.h"
+#include "model/services/views.h"
 #include "model/store/sample.h"
 #include "platform/ui/messages.h"
 #include "shell/commands.h"
@@ -66,6 +67,8 @@ int GetNoiseSample(ProjektInfo* p) {
   CopyProjektSamples(source, noise, start, length);
   ResetViewSections(noise);
   UpdateHDProjektFile(noise);
+  // Its window was made, and may have been drawn, before the data was in.
+  RedrawProjekt(noise);
   ActivateProjektWindow(p);
   return 1;
 }

@@ -485,9 +485,20 @@ void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track) {
   }
   SampleInfo* level1 = track->si_Overview;
   SampleInfo* level2 = level1 ? level1->si_Overview : nullptr;
+  // Both files written whole: the overview then stands for the track file
+  // as it is left, whichever of them was written last.
+  std::string trackPath, overviewPath;
+  if (level1 && (track->si_Flags & MEM_HD) && (level1->si_Flags & MEM_HD) && track->si_Extension &&
+      level1->si_Extension && !(projekt && (projekt->pi_Flags & PIF_READONLY)) &&
+      WriteAllPagesForSI(track) && WriteAllPagesForSI(level1)) {
+    trackPath = track->si_Extension->se_Path;
+    overviewPath = level1->si_Extension->se_Path;
+  }
   if (level2) DeleteSample(projekt, level2);
   if (level1) DeleteSample(projekt, level1);
+  // The track's file takes its last change here (its wave header).
   DeleteSample(projekt, track);
+  if (!trackPath.empty()) MarkOverviewFileCurrent(trackPath, overviewPath);
 }
 
 void UpdateGraphicData(ProjektInfo* projekt, int32_t start, int32_t length) {
@@ -511,8 +522,13 @@ int WriteAllPagesForPI(ProjektInfo* projekt) {
   int ok = 1;
   for (auto* t = FirstEntry<SampleInfo>(&projekt->pi_Tracks.list); t; t = NextEntry(t)) {
     t->si_Rate = projekt->pi_Rate;
-    if (!WriteAllPagesForSI(t)) ok = 0;
-    if (t->si_Overview && !WriteAllPagesForSI(t->si_Overview)) ok = 0;
+    const bool track = WriteAllPagesForSI(t);
+    SampleInfo* level1 = t->si_Overview;
+    const bool overview = !level1 || WriteAllPagesForSI(level1);
+    if (!track || !overview) ok = 0;
+    else if (level1 && (t->si_Flags & MEM_HD) && (level1->si_Flags & MEM_HD) && t->si_Extension &&
+             level1->si_Extension)
+      MarkOverviewFileCurrent(t->si_Extension->se_Path, level1->si_Extension->se_Path);
   }
   return ok;
 }

@@ -8,6 +8,7 @@
 #include "model/project/vipinsert.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
+#include "model/services/views.h"
 #include "model/soundfile/aviaudio.h"
 #include "model/store/wavelayout.h"
 #include "model/soundfile/avijobs.h"
@@ -137,6 +138,8 @@ int ExtractAudioFromVideo(ProjektInfo* vip, const std::string& aviPath) {
   p->pi_CurrentRange = nullptr;
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = p->pi_Size;
+  // Its window was drawn when it opened, before the whole was marked.
+  RedrawProjekt(p);
   if (vip && InsertProjektObjects(vip, 0, 0, ColorFromFileName(chosen), 0x6E0000, 0, "AVI"))
     CreateUndoProjekt(vip);
   return 1;

@@ -238,6 +238,9 @@ ProjektInfo* SplitProjekt(ProjektInfo* p, int show) {
   if (IsHd(q)) WriteProjekt(q);
   if (IsHd(p)) WriteProjekt(p);
   RedrawProjekt(p);
+  // Its window was shown, and may have been drawn, with the empty track the
+  // moved one replaced.
+  RedrawProjekt(q);
   return q;
 }
 

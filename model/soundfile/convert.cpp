@@ -254,6 +254,8 @@ ProjektInfo* ConvertProjektBits(ProjektInfo* projekt, const ConvFormat& cf) {
   ScaleLevelsForBits(made, cf);
   made->pi_Changes = projekt->pi_Changes + 1;
   projekt->pi_Changes = 0;
+  // Its window was shown, and may have been drawn, before the data was in.
+  RedrawProjekt(made);
   UpdateProjektTitle(made, 1);
   return made;
 }
@@ -294,6 +296,8 @@ ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt) {
   ResetViewSections(backup);
   backup->pi_RangeInfo = projekt->pi_RangeInfo;
   if ((backup->pi_Mode & MEM_HD) && WriteProjekt(backup)) backup->pi_Changes = 0;
+  // Its window was made, and may have been drawn, before the copy was in.
+  RedrawProjekt(backup);
   TheSampleBase->sb_UndoOwner = projekt;
   ActivateProjektWindow(projekt);
   return backup;
@@ -589,5 +593,7 @@ ProjektInfo* SaveInFormat(ProjektInfo* projekt) {
   made->pi_RangeInfo.ri_Left = made->pi_RangeInfo.ri_Right = 0;
   ResetViewSections(made);
   if (hd && WriteProjekt(made)) made->pi_Changes = 0;
+  // Its window was shown, and may have been drawn, before the data was in.
+  RedrawProjekt(made);
   return made;
 }

@@ -608,12 +608,15 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   bool compute = false;
   bool fromFile = false;
   if ((flags & MEM_HD) && existing) {
-    // An overview file is trusted only when it holds exactly level 1 of this track.
+    // An overview file is trusted only when it holds exactly level 1 of this
+    // track and the track's file has not changed since it was written.
     std::string probe = overviewPath;
     if (HMMIO f = MyOpenFile(probe, MMIO_READ, 0)) {
       const int64_t size = mmioLength(f);
       Close(f);
-      if (size == static_cast<int64_t>(length1) * track->si_BytesPerSample)
+      const std::string trackPath = track->si_Extension ? track->si_Extension->se_Path : std::string();
+      if (size == static_cast<int64_t>(length1) * track->si_BytesPerSample && !trackPath.empty() &&
+          OverviewFileCurrent(trackPath, probe))
         level1 = CreateSampleOf(length1, track->si_Bits, flags | MEM_EXISTING, overviewPath, 0);
     }
     fromFile = level1 != nullptr;
@@ -637,6 +640,18 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   if (compute) CalcGraphicData(track, 0, track->si_Length, 0);
   if (compute || fromFile) CalcGraphicData(level1, 0, level1->si_Length, 0);
   return 1;
+}
+
+bool OverviewFileCurrent(const std::string& trackPath, const std::string& overviewPath) {
+  const int64_t track = FileModifiedAt(trackPath);
+  return track >= 0 && FileModifiedAt(overviewPath) >= track;
+}
+
+void MarkOverviewFileCurrent(const std::string& trackPath, const std::string& overviewPath) {
+  const int64_t track = FileModifiedAt(trackPath);
+  const int64_t overview = FileModifiedAt(overviewPath);
+  // Only ever later: an overview written after its track keeps its own date.
+  if (track >= 0 && overview >= 0 && overview < track) SetFileModifiedAt(overviewPath, track);
 }
 
 int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,

@@ -461,6 +461,19 @@ int SetDosAttributes(const std::string& path, uint32_t attributes) {
   return ::chmod(path.c_str(), mode) == 0 ? 0 : 1;
 }
 
+int64_t FileModifiedAt(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+bool SetFileModifiedAt(const std::string& path, int64_t at) {
+  if (at < 0) return false;
+  const struct timespec times[2] = {{0, UTIME_OMIT},
+                                    {static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 std::string& BuildPathTo(const std::string& directory, const std::string& name,
                          std::string& out) {
   std::string joined = directory;

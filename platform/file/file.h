@@ -269,6 +269,13 @@ int GetDosAttributes(const std::string& path, uint32_t* attributes);
 // 0 success, 1 failure.
 int SetDosAttributes(const std::string& path, uint32_t attributes);
 
+// The time of a file's last data change in nanoseconds since 1970; -1 when
+// the path cannot be examined.
+int64_t FileModifiedAt(const std::string& path);
+// Gives the file that time of last data change (its access time kept);
+// false when the file system refuses.
+bool SetFileModifiedAt(const std::string& path, int64_t at);
+
 // Joins a directory and a file name with exactly one separator between them
 // ("/" is added unless the directory ends in "/" or "\"; an empty directory
 // gives "/name"). BuildPath writes into FileDialogPath and returns it.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <set>
 
 #include "model/soundfile/bytesource.h"
@@ -13,6 +14,7 @@
 #include "model/projfile/session.h"
 #include "model/soundfile/rawdata.h"
 #include "model/base/settings.h"
+#include "model/store/pagecache.h"
 #include "model/project/vipinsert.h"
 #include "model/project/viptypes.h"
 #include "platform/file/file.h"
@@ -829,6 +831,98 @@ TEST_F(OpenFile, DeletingAnHDProjectRemovesItsFiles) {
   EXPECT_EQ(DeleteTrackFiles(MakePhysical("PAIR.RAP", 2, 100, MEM_RAM, TempDir()), 1), 0);
   EXPECT_EQ(names(), expected);
   EXPECT_EQ(ui->Ids(), (std::vector<int>{61259, 61259}));  // no messages
+}
+
+// A 16-bit mono wave at 48 kHz whose value i is value(i).
+std::vector<uint8_t> MonoWave(int frames, int16_t (*value)(int)) {
+  std::vector<uint8_t> out = PcmWave(1, 16, frames);
+  const size_t data = out.size() - static_cast<size_t>(frames) * 2;
+  for (int i = 0; i < frames; ++i) PutLE16(&out[data + 2 * static_cast<size_t>(i)], static_cast<uint16_t>(value(i)));
+  return out;
+}
+
+// The wave's overview is drawn from what the wave holds: an overview file
+// from before another program wrote the wave (same length, other sounds) is
+// computed again; one that the program brought up to date with its own last
+// write, and one left newer than its wave (as earlier versions left them),
+// is read as it is.
+TEST_F(OpenFile, AnOverviewFileIsReadOnlyWhileItsWaveIsUnchangedSince) {
+  constexpr int kFrames = 128 * 200;
+  constexpr int64_t kSecond = 1'000'000'000;
+  const std::string wave = TempDir() + "obj1.wav";
+  const std::string overview = TempDir() + "obj1.H0";
+  auto fade = [](int i) { return static_cast<int16_t>((i % 64 - 32) * (kFrames - i) / 4); };
+  auto tone = [](int i) { return static_cast<int16_t>(i % 2 ? 9000 : -9000); };
+  // The level-1 values the program draws the wave with (opened and closed).
+  auto drawn = [&] {
+    ProjektInfo* p = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1);
+    EXPECT_NE(p, nullptr);
+    if (!p) return std::vector<int32_t>{};
+    const std::vector<int32_t> values = TrackValues(GetTrack(p, 0)->si_Overview);
+    DeleteProjekt(p);
+    return values;
+  };
+  // The overview file's bytes replaced by a pattern no wave here gives, its
+  // date kept: read as it is, the pattern is drawn.
+  std::vector<uint8_t> pattern(200 * 2);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + 3);
+  const std::vector<int32_t> patternValues = DecodeSamples(pattern.data(), 400, 2, false, false);
+  auto plantPattern = [&] {
+    const int64_t at = FileModifiedAt(overview);
+    WriteAll(overview, pattern);
+    ASSERT_TRUE(SetFileModifiedAt(overview, at));
+  };
+  WriteAll(wave, MonoWave(kFrames, tone));
+  fs::remove(overview);
+  const std::vector<int32_t> toneValues = drawn();
+  WriteAll(wave, MonoWave(kFrames, fade));
+  fs::remove(overview);
+  const std::vector<int32_t> fadeValues = drawn();
+  ASSERT_EQ(fadeValues.size(), 200u);
+  ASSERT_NE(fadeValues, toneValues);
+
+  struct Row {
+    const char* what;
+    std::function<void()> before;  // from the faded wave, its overview file written
+    const std::vector<int32_t>& expected;
+  };
+  const Row rows[] = {
+      {"rewritten by another program as a tone of the same length",
+       [&] {
+         WriteAll(wave, MonoWave(kFrames, tone));
+         ASSERT_TRUE(SetFileModifiedAt(wave, FileModifiedAt(overview) + 10 * kSecond));
+       },
+       toneValues},
+      {"its overview left newer than the wave",
+       [&] {
+         plantPattern();
+         ASSERT_TRUE(SetFileModifiedAt(overview, FileModifiedAt(wave) + kSecond));
+       },
+       patternValues},
+      {"edited by the program, its overview written long before the wave",
+       [&] {
+         ProjektInfo* p = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1);
+         ASSERT_NE(p, nullptr);
+         SampleInfo* t = GetTrack(p, 0);
+         FillTrack(t, 440);
+         // The overview's pages went out earlier than the wave's last ones.
+         ASSERT_TRUE(WriteAllPagesForSI(t->si_Overview));
+         ASSERT_TRUE(SetFileModifiedAt(overview, FileModifiedAt(wave) - 10 * kSecond));
+         DeleteProjekt(p);
+         plantPattern();
+       },
+       patternValues},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    WriteAll(wave, MonoWave(kFrames, fade));
+    fs::remove(overview);
+    ASSERT_EQ(drawn(), fadeValues);
+    ASSERT_TRUE(fs::exists(overview));
+    row.before();
+    EXPECT_EQ(drawn(), row.expected);
+  }
+  EXPECT_TRUE(ui->shown.empty());
 }
 
 TEST_F(OpenFile, ProjectFilesOpenByTheirKind) {

@@ -3,7 +3,8 @@
 // their picture is being drawn (the event loop runs inside a drawing when the
 // program is busy) end up drawn whole, with no painter re-entered; a project
 // that Change Sample Rate fills after its window was painted shows its data
-// at once, as a refresh draws it.
+// at once, as a refresh draws it, and so does every other new project whose
+// window is shown before its data is in.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,8 +16,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +33,11 @@
 #include "model/project/reserved_projekts.h"
 #include "model/projfile/session.h"
 #include "model/services/views.h"
+#include "model/store/sample.h"
+#include "model/store/viewrecords.h"
 #include "platform/sys/service.h"
 #include "shell/long_action.h"
+#include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/status_bar.h"
@@ -65,6 +72,20 @@ void KeepBusy(int ms) {
   clock.start();
   while (clock.elapsed() < ms) {
   }
+}
+
+// The columns of a section in which the wave is drawn as more than a line:
+// a flat line leaves a few pixels of the wave's ink in a column at most
+// (black, white within the marked range).
+int WaveColumns(const QImage& picture, const ViewSection& s) {
+  int columns = 0;
+  for (int32_t x = s.vs_X; x < s.vs_X + s.vs_Width && x < picture.width(); x++) {
+    int ink = 0;
+    for (int32_t y = s.vs_Y; y <= s.vs_Y + s.vs_Height && y < picture.height(); y++)
+      ink += picture.pixel(x, y) == qRgb(0, 0, 0) || picture.pixel(x, y) == qRgb(255, 255, 255);
+    columns += ink > 6;
+  }
+  return columns;
 }
 
 ProjektInfo* Named(const std::string& name) {
@@ -297,6 +318,117 @@ TEST_F(RedrawDriveTest, TheClipOfACutShowsItsDataWhenItsWindowComesUp) {
   QApplication::processEvents();
   EXPECT_TRUE(c->Image() == shown) << "the clip's first picture is not its data";
   EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Every road that shows a new project's window before its data is in: the
+// window shows the data once the command is done, the same picture a refresh
+// draws, not the flat line of the empty project it was first drawn with. The
+// windows made minimised are looked at as a user restores them.
+TEST_F(RedrawDriveTest, EveryNewProjectsWindowShowsItsDataOnceMade) {
+  constexpr int32_t kFrames = 60000;
+  const std::string work = program->Home().Work();
+  // Channels that do not cancel out in a mono mix.
+  const std::string wave = WriteStereoWave16(work + "source.wav", kFrames, [](int32_t i) {
+    const auto v = static_cast<int16_t>(12000 * std::sin(i * 0.003));
+    return std::pair{v, static_cast<int16_t>(v / 2)};
+  });
+  ASSERT_FALSE(wave.empty());
+  ProjektInfo* source = OpenProjektByName(wave, 0, 1);
+  ASSERT_NE(source, nullptr);
+  // A user's answer to a choice dialog: the enabled radio buttons of these texts.
+  auto choose = [](const char* dialog, std::vector<QString> texts) {
+    return [dialog, texts](QDialog* d) {
+      if (d->objectName() != dialog) return false;
+      for (QRadioButton* r : d->findChildren<QRadioButton*>())
+        if (r->isEnabled() && texts.end() != std::find(texts.begin(), texts.end(), r->text())) r->setChecked(true);
+      d->accept();
+      return true;
+    };
+  };
+  struct Row {
+    const char* road;
+    std::function<ProjektInfo*()> from;  // the window the command is given in
+    int command;
+    std::function<bool(QDialog*)> answer;
+    std::vector<std::string> names;  // typed into the file dialogs
+    bool keep = false;               // what it made stays open for a later row
+  };
+  // Normalize File's dialog: 50 %, Preview (pressed again, it stops playing
+  // the preview), and closed without a change.
+  auto preview = [](QDialog* d) {
+    if (d->objectName() != "105") return false;
+    if (d->property("answered").toBool()) return true;
+    d->setProperty("answered", true);
+    QTimer::singleShot(0, d, [d] {
+      d->findChild<QPushButton*>("125")->click();  // 50 %
+      d->findChild<QPushButton*>("3")->click();    // Preview
+      d->findChild<QPushButton*>("3")->click();
+      d->reject();
+    });
+    return true;
+  };
+  auto named = [](const std::string& name) { return [name] { return Named(name); }; };
+  const std::function<ProjektInfo*()> theSource = [source] { return source; };
+  const Row rows[] = {
+      {"Edit > Convert Bitresolution > To 24 Bit", theSource, 33263, nullptr, {}},
+      {"Special > Change Bit Resolution... to 8 bits", theSource, 32914, choose("choiceDialog125", {"8"}), {}},
+      {"File > Save in Format... 1 Stereo-Sample, HD", theSource, 32984,
+       choose("choiceDialog147", {"1 Stereo-Sample", "HD"}), {work + "stereo.HDP"}},
+      {"File > Save in Format... L & R, RAM", theSource, 32984,
+       choose("choiceDialog147", {"L & R (2 Mono-Samples)", "RAM"}), {work + "pair.RAP"}, true},
+      {"File > Save in Format... 1 Mono-Sample, HD", theSource, 32984,
+       choose("choiceDialog147", {"1 Mono-Sample", "HD"}), {work + "mono.HDP"}},
+      {"Project > Unlink of an L & R project", named("pair"), 32912, nullptr, {}},
+      {"File > Save As... of an HD project", theSource, 57604, nullptr, {work + "saved.HDP"}},
+      {"Edit > Copy as... of a range", theSource, 33077, nullptr, {work + "part.HDP"}},
+      {"Effects > Get Noise Sample", theSource, 33234, nullptr, {}},
+      {"the Preview of Effects > Normalize > Normalize File", theSource, 32873, preview, {}},
+      {"Edit > Cut, its clip and undo backup", theSource, 57635, nullptr, {}},
+  };
+  TheSettings.UndoFlags |= UNDO_HD | UNDO_RAM;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.road);
+    ProjektInfo* from = row.from();
+    ASSERT_NE(from, nullptr);
+    from->pi_RangeInfo.ri_Left = kFrames / 6;
+    from->pi_RangeInfo.ri_Right = kFrames / 2;
+    frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(from));
+    QApplication::processEvents();
+    std::vector<CTevMDIChildWnd*> before = frame->ProjektWindows();
+    User user;
+    user.answer = row.answer;
+    user.names = {row.names.begin(), row.names.end()};
+    ASSERT_TRUE(frame->ExecuteCommand(row.command));
+    QApplication::processEvents();
+    EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
+    std::vector<ProjektInfo*> made;
+    for (CTevMDIChildWnd* w : frame->ProjektWindows())
+      if (std::find(before.begin(), before.end(), w) == before.end()) made.push_back(w->Doc()->Projekt());
+    ASSERT_FALSE(made.empty()) << ::testing::PrintToString(user.seen);
+    for (ProjektInfo* q : made) {
+      SCOPED_TRACE(q->pi_Name);
+      CTevMDIChildWnd* w = CMainFrame::WindowOf(q);
+      if (w->isMinimized()) w->showNormal();
+      frame->MdiArea()->setActiveSubWindow(w);
+      QApplication::processEvents();
+      ViewCanvas* c = CanvasOf(q);
+      ASSERT_NE(c, nullptr);
+      const QImage shown = c->Image().copy();
+      EXPECT_EQ(RedInk(shown), 0);
+      const ViewSection& section = GetTrack(q, 0)->si_Sections[0];
+      EXPECT_GT(WaveColumns(shown, section), section.vs_Width / 2) << "a flat line";
+      if (!frame->ExecuteCommand(32934)) RedrawProjekt(q);  // View > Graphic Refresh
+      QApplication::processEvents();
+      EXPECT_TRUE(c->Image() == shown) << "the first picture is not the data's";
+    }
+    // The next row's copy may take the same name.
+    if (!row.keep)
+      for (ProjektInfo* q : made) {
+        q->pi_Changes = 0;
+        CMainFrame::WindowOf(q)->close();
+      }
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace
