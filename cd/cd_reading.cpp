@@ -446,8 +446,12 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
   std::vector<int32_t> frames(tracks_.size(), 0);
   {
     CdWaveWriter writer(path.string());
+    // What a write that failed leaves: the file the name had, or nothing.
+    const auto sayWriteFailed = [&] {
+      if (!writer.FailureTold()) ShowWriteFailed(path.string(), writer.SystemError(), writer.ReplacesFile());
+    };
     if (writer.LastError()) {
-      MessageBoxId(257, MB_OK | MB_ICONSTOP);
+      sayWriteFailed();
       return;
     }
     for (size_t i = 0; i < tracks_.size(); ++i) {
@@ -465,13 +469,14 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
         break;
       }
       if (code) {
-        ReportExtractError(code);
+        // The file's own failure is told below, with its reason.
+        if (!writer.LastError()) ReportExtractError(code);
         break;
       }
       frames[i] = static_cast<int32_t>((writer.DataBytes() - before) / 4);
     }
     if (!writer.Close()) {
-      MessageBoxId(257, MB_OK | MB_ICONSTOP);
+      sayWriteFailed();
       return;
     }
   }

@@ -24,7 +24,6 @@
 
 namespace {
 
-constexpr int kAbortedText = 62500;
 constexpr int kOpenProjektsFile = 61990;
 
 int Channels(const SampleInfo* t) { return std::max(t->si_Channels, 1); }
@@ -61,31 +60,14 @@ int Dsp4Track(SampleInfo* s, SampleInfo* t, int index, int count, double factor,
   return 1;
 }
 
-// The project file and the sample files a project of `tracks` tracks like
-// p's, named name in directory, is made of.
-std::vector<std::string> ProjektFiles(const ProjektInfo* p, const std::string& directory, const std::string& name,
-                                      int tracks) {
-  std::vector<std::string> files;
-  std::string base = directory;
-  if (!base.empty() && base.back() != '/') base += '/';
-  files.push_back(base + name);
-  const SampleInfo* first = GetTrack(const_cast<ProjektInfo*>(p), 0);
-  const uint32_t flags = first ? first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT | MEM_EXISTING) : 0;
-  for (int n = 0; n < tracks; ++n) {
-    std::string path;
-    files.push_back(MakeSampleFileName(directory, name, n, path, flags, tracks, ""));
-  }
-  return files;
-}
-
 // Whether the copy may be written under that name: never over a file of an
 // open project (the source among them), and over any other existing file
 // only when the user says so.
 bool MayWriteCopy(ProjektInfo* p, const std::string& directory, const std::string& name) {
-  const std::vector<std::string> files = ProjektFiles(p, directory, name, TrackCount(p));
+  const std::vector<std::string> files = NewProjektFiles(p, directory, name, TrackCount(p));
   if (TheSampleBase) {
     for (auto* q = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); q; q = NextEntry(q)) {
-      std::vector<std::string> own = ProjektFiles(q, q->pi_Directory, q->pi_Name, TrackCount(q));
+      std::vector<std::string> own = NewProjektFiles(q, q->pi_Directory, q->pi_Name, TrackCount(q));
       own.push_back(ProjektFilePath(q));
       for (const std::string& f : files)
         for (const std::string& o : own)
@@ -121,8 +103,8 @@ void RunChangeSampleRate(ProjektInfo* p) {
   hd ? SetExtHDP(name, true) : SetExtRAP(name, true);
   if (!ChooseFile(61293, directory, &name, hd ? 61262 : 61263)) return;
   hd ? SetExtHDP(name, true) : SetExtRAP(name, true);
-  // The copy's files are made afresh (and deleted again on abort): an
-  // existing project of that name is replaced only when the user says so.
+  // An existing project of that name is replaced only when the user says
+  // so, and only once the copy has succeeded.
   if (!MayWriteCopy(p, directory, name)) return;
   p->pi_RangeInfo.ri_Left = 0;
   p->pi_RangeInfo.ri_Right = p->pi_Size;
@@ -131,16 +113,17 @@ void RunChangeSampleRate(ProjektInfo* p) {
 
 namespace {
 
-// One copy at the rate given.
-ProjektInfo* MakeDsp4Copy(ProjektInfo* p, double factor, const std::string& name, int mode, int32_t newRate) {
+// The file name of a copy named name beside p.
+std::string CopyFileName(ProjektInfo* p, const std::string& name) {
+  std::string fileName = name;
+  return Hd(p) ? SetExtHDP(fileName, true) : SetExtRAP(fileName, true);
+}
+
+// One copy at the rate given, under its working name; null after a message
+// when it could not be made or its run failed.
+ProjektInfo* MakeDsp4Copy(ProjektInfo* p, double factor, const std::string& fileName, int mode, int32_t newRate) {
   if (!p || !GetTrack(p, 0) || !(factor > 0.0) || !std::isfinite(factor)) return nullptr;
   const int32_t rate = GetProjektRate(p);
-  std::string fileName = name;
-  Hd(p) ? SetExtHDP(fileName, true) : SetExtRAP(fileName, true);
-  // The fixed name may be a closed copy of an earlier run, or the user's
-  // own files: replaced only when the user says so, and the files of an
-  // open project never.
-  if (!MayWriteCopy(p, p->pi_Directory, fileName)) return nullptr;
   ProjektInfo* made = MakeProjektLike(p, ScaledFrames(p->pi_Size, factor), fileName, p->pi_Directory, newRate);
   if (!made) return nullptr;
   StartLongAction();
@@ -154,7 +137,6 @@ ProjektInfo* MakeDsp4Copy(ProjektInfo* p, double factor, const std::string& name
   EndLongAction();
   if (!ok) {
     DiscardNewProjekt(made);
-    MessageBoxId(kAbortedText, MB_OK);
     return nullptr;
   }
   FinishNewProjekt(p, made, factor, newRate);
@@ -164,16 +146,32 @@ ProjektInfo* MakeDsp4Copy(ProjektInfo* p, double factor, const std::string& name
 }  // namespace
 
 ProjektInfo* MakeDSP4Projekt(ProjektInfo* p, double factor, const std::string& name, int mode) {
-  if (!p || !(factor > 0.0) || !std::isfinite(factor)) return nullptr;
+  if (!p || !GetTrack(p, 0) || !(factor > 0.0) || !std::isfinite(factor)) return nullptr;
   const int32_t rate = GetProjektRate(p);
   const int32_t newRate = mode == 0 || mode == 2 ? static_cast<int32_t>(std::lround(factor * rate)) : rate;
-  ProjektInfo* made = MakeDsp4Copy(p, factor, name, mode, newRate);
-  // The pitch-shifted copy plays at the project's own rate, so that it
-  // lasts as long as the original.
-  if (made && mode == 2 && !MakeDsp4Copy(made, 1.0 / factor, "PITCHSHF", 1, rate)) {
-    DiscardNewProjekt(made);
+  // The fixed names may be closed copies of an earlier run, or the user's
+  // own files: replaced only when the user says so, the files of an open
+  // project never, and both asked before anything is written.
+  const std::string first = CopyFileName(p, name);
+  const std::string second = CopyFileName(p, "PITCHSHF");
+  if (!MayWriteCopy(p, p->pi_Directory, first)) return nullptr;
+  if (mode == 2 && !MayWriteCopy(p, p->pi_Directory, second)) return nullptr;
+  ProjektInfo* made = MakeDsp4Copy(p, factor, first, mode, newRate);
+  if (!made) {
+    SayNoNewProjekt();
     return nullptr;
   }
+  // The pitch-shifted copy plays at the project's own rate, so that it
+  // lasts as long as the original.
+  ProjektInfo* shifted = mode == 2 ? MakeDsp4Copy(made, 1.0 / factor, second, 1, rate) : nullptr;
+  if (mode == 2 && !shifted) {
+    DiscardNewProjekt(made);
+    SayNoNewProjekt();
+    return nullptr;
+  }
+  // Only now are the old copies replaced.
+  KeepNewProjekt(made, first);
+  if (shifted) KeepNewProjekt(shifted, second);
   return made;
 }
 

@@ -4,8 +4,12 @@
 // Sample Rate resamples to the rate typed (linear, or a sinc of 24 or 64
 // taps) under a file name the user chooses; DSP 4 resamples or stretches
 // (phase vocoder, channel by channel) into "RESAMPLE" and, when pitch
-// shifting, resamples that back into "PITCHSHF". A run that fails or is
-// aborted leaves no new project and no files. ui thread.
+// shifting, resamples that back into "PITCHSHF". Replacing the files of an
+// existing project of such a name is asked (both names before anything is
+// written); the copies are made under working names and take their names
+// only once the whole run has succeeded, so a run that fails or is aborted
+// leaves no new project, no files, and an old project of the name whole.
+// ui thread.
 #include <string>
 
 struct ProjektInfo;
@@ -20,6 +24,6 @@ void RunTimestretchDSP4(ProjektInfo* projekt);
 // in mode 0 and 2, the project's in 1 and 3), 2 and 3 stretch (8-bit tracks
 // by the splice stretcher, others by the vocoder at the quality of DSP 4);
 // mode 2 then makes "PITCHSHF" from the copy at 1 / factor. The first new
-// project, or null (refused, failed or aborted: message given, nothing
-// left).
+// project, or null (refused, cancelled, failed or aborted: message given,
+// nothing left, nothing replaced).
 ProjektInfo* MakeDSP4Projekt(ProjektInfo* projekt, double factor, const std::string& name, int mode);

@@ -1,5 +1,7 @@
 #include "effects/dispatcher.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "model/project/ranges.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/undo.h"
+#include "model/project/unfinished_edit.h"
 #include "model/project/viewsection.h"
 #include "model/services/views.h"
 #include "model/soundfile/convert.h"
@@ -137,6 +140,15 @@ int64_t KeptLength(const EffectRow& row, ProjektInfo* p, int32_t target, int32_t
   return frames;
 }
 
+// The project file of an HD project as it stands on the disk (inode, size,
+// time of the last write); empty when there is none.
+std::string ProjektFileStamp(const ProjektInfo* p) {
+  struct stat st {};
+  if (!IsHDProjekt(p) || ::stat(ProjektFilePath(p).c_str(), &st) != 0) return {};
+  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+         "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 // Cuts a project back to the length it had, with its change count and the
 // selection: nothing of the run is left.
 struct Before {
@@ -144,13 +156,21 @@ struct Before {
   int32_t size;
   int32_t changes;
   RangeInfo range;
+  std::string projektFile = ProjektFileStamp(projekt);
 };
 void Restore(const Before& b) {
   if (b.projekt->pi_Size != b.size) SetProjektSize(b.projekt, b.size);
   b.projekt->pi_RangeInfo = b.range;
   b.projekt->pi_Changes = b.changes;
+  if (!IsHDProjekt(b.projekt)) return;
   // A processor may have written the project file with the length grown.
-  if (IsHDProjekt(b.projekt)) UpdateHDProjektFile(b.projekt);
+  // One it left alone names the project as it is again: once the channel
+  // files are back on the disk, the mark of an unfinished edit goes without
+  // a write that a full disk would refuse and a box about it.
+  if (!b.projektFile.empty() && ProjektFileStamp(b.projekt) == b.projektFile && SyncProjektSampleFiles(b.projekt))
+    ClearUnfinishedEdit(b.projekt);
+  else
+    UpdateHDProjektFile(b.projekt);
 }
 
 // A fingerprint of the span's values on every track: a run aborted in place

@@ -1,7 +1,10 @@
 #include "effects/resample.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "edit/document_objects.h"
 #include "effects/phase_vocoder.h"
@@ -11,12 +14,15 @@
 #include "model/project/fixup.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
+#include "model/project/rename.h"
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "model/services/views.h"
 #include "model/soundfile/openfile.h"
 #include "model/state/state.h"
+#include "model/store/editmark.h"
 #include "model/store/sample.h"
+#include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "shell/long_action.h"
 
@@ -31,6 +37,31 @@ bool Processed(const SampleInfo* t) { return t && (t->si_BytesPerSample == 2 || 
 int Channels(const SampleInfo* t) { return std::max(t->si_Channels, 1); }
 
 bool UsableFactor(double f) { return f > 0.0 && std::isfinite(f); }
+
+constexpr int kAbortedText = 62910;
+constexpr int kFailedText = 62911;
+
+bool AnyExists(const std::vector<std::string>& files) {
+  std::error_code ec;
+  for (const std::string& f : files)
+    if (std::filesystem::exists(f, ec)) return true;
+  return false;
+}
+
+// The name the new project is made under until it has succeeded: beside
+// name, and none of its files there yet, so that an old project of the name
+// stays whole through a run that is aborted or fails.
+std::string WorkingName(ProjektInfo* p, const std::string& directory, const std::string& name) {
+  const SplitPath parts = SplitFilePath(name);
+  std::string candidate;
+  for (int n = 1; n < 1000; ++n) {
+    candidate = parts.name + "~" + (n > 1 ? std::to_string(n) : "") + parts.extension;
+    std::vector<std::string> files = NewProjektFiles(p, directory, candidate, TrackCount(p));
+    files.push_back(UnfinishedEditMarkPath(files.front()));
+    if (!AnyExists(files)) break;
+  }
+  return candidate;
+}
 
 // A stretch of one track: the splice stretcher, or the vocoder channel by
 // channel.
@@ -179,7 +210,7 @@ ProjektInfo* MakeProjektLike(ProjektInfo* p, int64_t length, const std::string& 
   request.np_Bits = first->si_Bits;
   request.np_Mode = first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT | MEM_EXISTING);
   request.np_Tracks = TrackCount(p);
-  request.np_Name = name;
+  request.np_Name = WorkingName(p, directory, name);
   request.np_Directory = directory;
   request.np_Kind = PROJEKT_PHYSICAL;
   request.np_Show = 1;
@@ -199,12 +230,50 @@ ProjektInfo* MakeProjektLike(ProjektInfo* p, int64_t length, const std::string& 
   return made;
 }
 
+std::vector<std::string> NewProjektFiles(ProjektInfo* p, const std::string& directory, const std::string& name,
+                                         int tracks) {
+  std::vector<std::string> files;
+  std::string projektFile;
+  files.push_back(BuildPathTo(directory, name, projektFile));
+  const SampleInfo* first = GetTrack(p, 0);
+  const uint32_t flags = first ? first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT | MEM_EXISTING) : 0;
+  for (int n = 0; n < tracks; ++n) {
+    std::string path, overview;
+    files.push_back(MakeSampleFileName(directory, name, n, path, flags, tracks, ""));
+    if (flags & MEM_HD) files.push_back(MakeOverviewFileName(directory, name, n, overview));
+  }
+  return files;
+}
+
 void DiscardNewProjekt(ProjektInfo* made) {
   if (!made) return;
+  std::string projektFile;
+  BuildPathTo(made->pi_Directory, made->pi_Name, projektFile);
+  const bool hd = (made->pi_Mode & MEM_HD) != 0;
   for (int n = 0; n < TrackCount(made); ++n) DeleteTrackFiles(made, n);
+  // Its window writes nothing back on the way out.
+  made->pi_Changes = 0;
   made->pi_Flags |= PIF_READONLY;
   CloseProjektWindow(made);
+  // Made under its working name: the project file there is its own.
+  if (hd) {
+    ::unlink(projektFile.c_str());
+    ::unlink(UnfinishedEditMarkPath(projektFile).c_str());
+  }
 }
+
+int KeepNewProjekt(ProjektInfo* made, const std::string& name) {
+  if (!made) return 0;
+  // Writing the project file under its name counts as no save: the copy
+  // stays marked modified.
+  const int32_t changes = made->pi_Changes;
+  const int ok = RenameProjektOver(made, name);
+  made->pi_Changes = changes;
+  UpdateProjektTitle(made, 1);
+  return ok;
+}
+
+void SayNoNewProjekt() { MessageBoxId(ContinueAction ? kFailedText : kAbortedText, MB_OK); }
 
 void FinishNewProjekt(ProjektInfo* p, ProjektInfo* made, double factor, int32_t rate) {
   CopyViewRecords(p, made);
@@ -247,10 +316,11 @@ ProjektInfo* MakeResampledProjekt(ProjektInfo* p, double factor, const std::stri
   EndLongAction();
   if (!ok) {
     DiscardNewProjekt(made);
-    MessageBoxId(62500, MB_OK);
+    SayNoNewProjekt();
     return nullptr;
   }
   FinishNewProjekt(p, made, factor, rate);
+  KeepNewProjekt(made, name);
   SaveResampleSettings();
   return made;
 }

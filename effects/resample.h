@@ -7,6 +7,7 @@
 // samples are processed; 8-bit tracks are left as they are. ui thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ProjektInfo;
 
@@ -79,19 +80,30 @@ constexpr int64_t kMaxNewProjektFrames = int64_t{1} << 30;
 // length x factor, every track resampled (taps 0: linear; 8-bit and 16-bit
 // tracks with taps, and float tracks always, through the sinc), its view
 // sections, ranges and cursors scaled, at the rate given (0: round(factor x
-// the project's rate)). Null when refused (a length past
+// the project's rate)), named name once it has succeeded (files of that name
+// replaced: the caller asked). Null when refused (a length past
 // kMaxNewProjektFrames: 183), when the project could not be made (61240),
-// or when the resampling failed or was aborted (the new project is closed
-// and its files deleted).
+// or when the resampling failed or was aborted (the new project is closed,
+// its files deleted, and the files of name are as they were).
 ProjektInfo* MakeResampledProjekt(ProjektInfo* projekt, double factor, const std::string& name,
                                   const std::string& directory, int mode, int taps, int32_t rate = 0);
 
-// What MakeResampledProjekt and DSP 4 share: the request of a physical
-// project like the given one, of a length, name, folder and rate; and the
-// end of a new project that failed (closed, files deleted).
+// What MakeResampledProjekt and DSP 4 share. A new project is made under a
+// working name beside the name it is to have ("NAME~.HDP", or "NAME~2.HDP"
+// when files of that are there), so that nothing of an old project of the
+// name is touched until the run has succeeded; KeepNewProjekt then gives it
+// its name, over the old project's files. DiscardNewProjekt ends a new
+// project that failed (closed, its files deleted); SayNoNewProjekt tells
+// the user that the run was aborted, or failed, and left nothing.
 ProjektInfo* MakeProjektLike(ProjektInfo* projekt, int64_t length, const std::string& name,
                              const std::string& directory, int32_t rate);
+int KeepNewProjekt(ProjektInfo* made, const std::string& name);
 void DiscardNewProjekt(ProjektInfo* made);
+void SayNoNewProjekt();
+// The project file, sample and overview files a project of `tracks` tracks
+// like projekt's, named name in directory, is made of.
+std::vector<std::string> NewProjektFiles(ProjektInfo* projekt, const std::string& directory,
+                                         const std::string& name, int tracks);
 // The view settings, view records, ranges, cursors, change count and
 // position fix-up of a new project made from projekt at a factor.
 void FinishNewProjekt(ProjektInfo* projekt, ProjektInfo* made, double factor, int32_t rate);

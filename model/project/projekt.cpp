@@ -20,6 +20,7 @@
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/ranges.h"
+#include "model/project/scratch_projekts.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -260,6 +261,7 @@ void DeleteProjekt(ProjektInfo* p) {
     FreeProjektMix(p);
   }
   const std::string editMark = UnfinishedEditMarkOf(p);
+  ForgetScratchProjekt(p);
   while (ListNode* n = RemoveHead(&p->pi_Tracks.list)) {
     p->pi_Tracks.count--;
     DeleteOneSample(p, static_cast<SampleInfo*>(n));

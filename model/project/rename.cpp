@@ -167,6 +167,41 @@ int RenameProjektTrackFiles(ProjektInfo* p, const char* newName) {
   return 1;
 }
 
+int RenameProjektOver(ProjektInfo* p, const std::string& newName) {
+  if (!p || newName.empty()) return 0;
+  std::vector<Move> moves;
+  AddTrackMoves(p, p->pi_Directory, newName, moves);
+  size_t done = 0;
+  for (Move& m : moves) {
+    if (!EqualNoCase(m.from, m.to) && !ReplaceFile(m.from, m.to)) {
+      Undo(moves, done);
+      return 0;
+    }
+    if (m.ext) {
+      m.ext->se_Path = m.to;
+      m.ext->se_HeaderDirty = 0;
+    }
+    ++done;
+  }
+  const std::string oldName = p->pi_Name;
+  const std::string oldFile = p->pi_Directory + oldName;
+  const bool hasFile = IsHdProjekt(p) && Exists(oldFile);
+  p->pi_Name = hasFile ? GetPathFileName(NewProjektFile(p, p->pi_Directory, newName)) : newName;
+  RenameUnfinishedEditMark(p);
+  if (!hasFile) return 1;
+  // The project file of the new name names the new track files: written
+  // whole over the old one, then the file of the old name goes.
+  if (!WriteProjekt(p)) {
+    Undo(moves, done);
+    p->pi_Name = oldName;
+    RenameUnfinishedEditMark(p);
+    WriteProjekt(p);
+    return 0;
+  }
+  if (!EqualNoCase(oldFile, p->pi_Directory + p->pi_Name)) RemoveFileExact(oldFile, 0);
+  return 1;
+}
+
 int RenameProjektFiles(ProjektInfo* p, const char* newName) {
   if (!p || !newName || !*newName) return 0;
   return RenameTo(p, p->pi_Directory, newName, false);

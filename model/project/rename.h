@@ -14,6 +14,12 @@ int RenameProjektFiles(ProjektInfo* projekt, const char* newName);
 // Only the track and overview files, without asking (a clash fails): the
 // undo swap, whose project file stays with the name the projects trade.
 int RenameProjektTrackFiles(ProjektInfo* projekt, const char* newName);
+// Renames the project within its folder over the files of another project of
+// that name, which the user agreed to replace: each file takes its name in one
+// step, the old file whole under it until then; an HD project's file is then
+// written under the new name and its old one removed. 1 on success; 0 after a
+// message with the project's own files under their old names.
+int RenameProjektOver(ProjektInfo* projekt, const std::string& newName);
 // The same to a full path (Save as), the comment file (".ASC") following.
 int RenameProjektAs(ProjektInfo* projekt, const std::string& newPath);
 // Saved for the first time, a new VIP ("NEW.VIP", "NEW_LR.VIP") renames the

@@ -6,6 +6,7 @@
 #include "model/services/views.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
+#include "model/project/scratch_projekts.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
@@ -153,6 +154,7 @@ ProjektInfo* NewPreviewProjekt(ProjektInfo* p, int32_t length) {
   r.np_Mode = p->pi_Mode;
   ProjektInfo* made = MakeProjekt(&r);
   if (made) TakeViewSettings(made, p, true);
+  NoteScratchProjekt(made);
   return made;
 }
 
@@ -167,6 +169,7 @@ ProjektInfo* NewNoiseSampleProjekt(ProjektInfo* p, int32_t length) {
   NewProjekt r = RequestLike(p, "NoiseSample", length);
   ProjektInfo* made = MakeProjekt(&r);
   if (made) TakeViewSettings(made, p, true);
+  NoteScratchProjekt(made);
   return made;
 }
 

@@ -58,7 +58,7 @@ int ReadWaveForm(ByteSource& source, const std::string& path) {
   }
   if (result == kMsgDataTooLong) {
     gRefusalShown = true;
-    ShowDataTooLong(path, w.dataLength);
+    ShowDataTooLong(path, w.dataHeld);
     return FT_NONE;
   }
   if (result != WAVE_LAYOUT_OK) return Refuse(result);

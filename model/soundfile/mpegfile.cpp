@@ -1,6 +1,7 @@
 #include "model/soundfile/mpegfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
@@ -35,14 +36,19 @@ constexpr int kWorkBytes = 128;
 // ---------------------------------------------------------------------------
 // Export.
 
-// The file the encoder's output goes to while it runs.
+// The file the encoder's output goes to while it runs, and the system's
+// reason of the first write it did not take (0 while all went).
 HMMIO gMpegOut = nullptr;
+int gMpegWriteError = 0;
 
 int MpegWriteCallback(const void* bytes, uint32_t* length) {
   const uint32_t asked = *length;
+  errno = 0;
   const int64_t n = gMpegOut ? mmioWrite(gMpegOut, bytes, asked) : -1;
   *length = n > 0 ? static_cast<uint32_t>(n) : 0;
-  return *length == asked ? 0 : kMpegShortTransfer;
+  if (*length == asked) return 0;
+  if (!gMpegWriteError) gMpegWriteError = errno ? errno : EIO;
+  return kMpegShortTransfer;
 }
 
 bool IsMpegRate(int32_t rate) { return MaseConfigWord(rate, 2) != 0; }
@@ -64,8 +70,9 @@ void FillBlock(VPointer* vp, bool eightBit, int64_t valuesLeft, std::vector<int1
 }
 
 // Runs the encoder over the track into the open file: true when the stream
-// was finished whole.
-bool EncodeTrack(ProjektInfo* projekt, HMMIO file) {
+// was finished whole. A write the file did not take is left to the caller
+// to tell, its reason in *writeError; other failures are told here.
+bool EncodeTrack(ProjektInfo* projekt, HMMIO file, int* writeError) {
   SampleInfo* track = GetTrack(projekt, 0);
   const int channels = track->si_Channels == 2 ? 2 : 1;
   const bool eightBit = track->si_Bits == 8;
@@ -74,10 +81,12 @@ bool EncodeTrack(ProjektInfo* projekt, HMMIO file) {
                                         channels == 2 ? kMaseModeStereo : kMaseModeMono, 0};
   uint32_t frames = 0;
   gMpegOut = file;
+  gMpegWriteError = 0;
   bool ok = mase_init(MpegWriteCallback, &config, mode, &frames, 0) == 0 && frames > 0;
   if (!ok) {
     gMpegOut = nullptr;
-    MessageBoxText("nMASE encoder reports an error occurred");
+    *writeError = gMpegWriteError;
+    if (!gMpegWriteError) MessageBoxText("nMASE encoder reports an error occurred");
     return false;
   }
   std::vector<int16_t> block(static_cast<size_t>(frames) * channels);
@@ -98,7 +107,7 @@ bool EncodeTrack(ProjektInfo* projekt, HMMIO file) {
     do {
       FillBlock(vp, eightBit, values - done, block, narrow);
       if (mase_encode(&settings, &input, &output) != 0) {
-        MessageBoxText("nMASE encoder reports an error occurred");
+        if (!gMpegWriteError) MessageBoxText("nMASE encoder reports an error occurred");
         ok = false;
         break;
       }
@@ -111,11 +120,12 @@ bool EncodeTrack(ProjektInfo* projekt, HMMIO file) {
   }
   // The encoder's last frames go out before the file is closed.
   if (mase_close() != 0) {
-    if (ok) MessageBoxText("ERROR: in mase_close");
+    if (ok && !gMpegWriteError) MessageBoxText("ERROR: in mase_close");
     ok = false;
   }
   gMpegOut = nullptr;
-  return ok;
+  *writeError = gMpegWriteError;
+  return ok && !gMpegWriteError;
 }
 
 }  // namespace
@@ -157,9 +167,15 @@ int WriteMpegFile(ProjektInfo* projekt, const std::string& path) {
     MessageBoxId(61219, MB_OK);
     return 0;
   }
-  return WriteExportFile(path, projekt, [&](MioFile* file) {
-    return EncodeTrack(projekt, file) ? 1 : 0;
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(path, ec);
+  int writeError = 0;
+  const int done = WriteExportFile(path, projekt, [&](MioFile* file) {
+    return EncodeTrack(projekt, file, &writeError) ? 1 : 0;
   });
+  // Written beside the file first: what the name held before is still there.
+  if (writeError) ShowWriteFailed(path, writeError, existed);
+  return done;
 }
 
 // ---------------------------------------------------------------------------

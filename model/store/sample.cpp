@@ -336,7 +336,7 @@ bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
     const bool empty = result == 61316 && w.dataOffset > 0 && length == 0;
     if (result != WAVE_LAYOUT_OK && !empty) {
       if (result == kMsgDataTooLong)
-        ShowDataTooLong(ext->se_Path, w.dataLength);
+        ShowDataTooLong(ext->se_Path, w.dataHeld);
       else
         MessageBoxId(result == WAVE_LAYOUT_NOT_PCM ? 61315 : result, MB_OK);
       return false;

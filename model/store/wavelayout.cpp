@@ -96,6 +96,7 @@ int ReadWaveLayout(int64_t size, const WaveReadAt& read, WaveLayout* w) {
     w->dataDeclared = static_cast<uint32_t>(std::clamp<int64_t>(size - w->dataOffset, 0, UINT32_MAX));
   w->dataInFile = std::clamp<int64_t>(size - w->dataOffset, 0, w->dataDeclared);
   w->dataLength = w->dataInFile - w->dataInFile % frameBytes;
+  w->dataHeld = w->dataDeclared == UINT32_MAX ? std::max<int64_t>(w->dataInFile, size - w->dataOffset) : w->dataInFile;
   if (w->dataLength <= 0) return 61316;
   if (w->dataLength > kMaxDataBytes) return kMsgDataTooLong;
   return WAVE_LAYOUT_OK;

@@ -32,6 +32,10 @@ struct WaveLayout {
   uint32_t dataDeclared = 0;  // the "data" chunk's size
   int64_t dataInFile = 0;     // of those, the bytes the file holds
   int64_t dataLength = 0;     // whole frames of dataInFile, in bytes
+  // The data's true size for the user: dataInFile, or the bytes to the end
+  // of the file when the declared size is at its 32-bit limit and the file
+  // holds more (a writer that went past 4 GiB).
+  int64_t dataHeld = 0;
 };
 
 // Results of ReadWaveLayout besides the message ids of a refusal (61232

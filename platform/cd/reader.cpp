@@ -9,6 +9,7 @@
 #include <cdio/paranoia/paranoia.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -421,15 +422,24 @@ void WaveHeader(uint8_t h[44], uint32_t data) {
 }
 }  // namespace
 
+void CdWaveWriter::Fail() {
+  if (!error_) systemError_ = errno ? errno : EIO;
+  error_ = 1;
+}
+
 CdWaveWriter::CdWaveWriter(const std::string& path) : file_(std::make_unique<File>()) {
+  std::error_code ec;
+  replaces_ = std::filesystem::exists(path, ec);
+  errno = 0;
   if (!BeginFileReplacement(path, TempNaming::HiddenPart, &file_->r, 0)) {
-    error_ = 1;
+    Fail();
     file_.reset();
     return;
   }
   uint8_t h[44];
   WaveHeader(h, 0);
-  if (mmioWrite(file_->r.file, h, 44) != 44) error_ = 1;
+  errno = 0;
+  if (mmioWrite(file_->r.file, h, 44) != 44) Fail();
   file_->pending.reserve(File::kBlock);
 }
 
@@ -453,7 +463,8 @@ bool CdWaveWriter::Flush() {
   if (!file_ || error_) return false;
   std::vector<uint8_t>& pending = file_->pending;
   const int64_t size = static_cast<int64_t>(pending.size());
-  if (size && mmioWrite(file_->r.file, pending.data(), size) != size) error_ = 1;
+  errno = 0;
+  if (size && mmioWrite(file_->r.file, pending.data(), size) != size) Fail();
   pending.clear();
   return error_ == 0;
 }
@@ -461,15 +472,28 @@ bool CdWaveWriter::Flush() {
 bool CdWaveWriter::Close() {
   if (!file_) return error_ == 0;
   Flush();
-  bool ok = error_ == 0 && bytes_ <= 0xFFFFFFFFull - 36;
+  if (!error_ && bytes_ > 0xFFFFFFFFull - 36) {
+    // More than a wave's 32-bit sizes can name.
+    errno = EFBIG;
+    Fail();
+  }
+  bool ok = error_ == 0;
   if (ok) {
     uint8_t h[44];
     WaveHeader(h, static_cast<uint32_t>(bytes_));
+    errno = 0;
     ok = mmioSeek(file_->r.file, 0, 0) == 0 && mmioWrite(file_->r.file, h, 44) == 44;
+    if (!ok) Fail();
   }
-  ok = EndFileReplacement(&file_->r, ok) == 1 && ok;
+  // A temporary that was written whole and still not taken (not synced,
+  // or not renamed) is told about by the replacement itself.
+  const bool written = ok;
+  if (!EndFileReplacement(&file_->r, ok) && written) {
+    told_ = true;
+    Fail();
+  }
   file_.reset();
-  if (!ok) error_ = 1;
+  ok = error_ == 0;
   return ok;
 }
 

@@ -114,7 +114,10 @@ class CdDisc {
 // A 16-bit stereo 44100 Hz wave file written from its start, in blocks of a
 // megabyte: Write keeps what is short of a block, Flush and Close write it.
 // Closing (or destroying) it fixes its sizes. LastError nonzero when it cannot
-// be made or a write failed.
+// be made or a write failed, SystemError then the system's reason (an errno
+// value; FailureTold when a message said so already). It is written beside
+// the file of its name and takes the name at Close: until then a file that
+// had the name (ReplacesFile) stays whole.
 class CdWaveWriter {
  public:
   explicit CdWaveWriter(const std::string& path);
@@ -124,12 +127,19 @@ class CdWaveWriter {
   bool Close();
   uint64_t DataBytes() const { return bytes_; }
   int LastError() const { return error_; }
+  int SystemError() const { return systemError_; }
+  bool ReplacesFile() const { return replaces_; }
+  bool FailureTold() const { return told_; }
 
  private:
+  void Fail();
   struct File;
   std::unique_ptr<File> file_;
   uint64_t bytes_ = 0;
   int error_ = 0;
+  int systemError_ = 0;
+  bool replaces_ = false;
+  bool told_ = false;
 };
 
 // What an extraction tells while it runs; every call may pump messages.

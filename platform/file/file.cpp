@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -36,6 +37,8 @@ constexpr int kMsgCannotCreateFolder = 168;
 constexpr int kMsgWriteError = 61224;
 constexpr int kMsgReadError = 61225;
 constexpr int kMsgRenameFailed = 61221;
+constexpr int kMsgWriteFailedOldKept = 62912;
+constexpr int kMsgWriteFailedNothingLeft = 62913;
 constexpr int kMsgDeleteFailed = 61260;
 constexpr int kMsgRenameExists = 61389;
 constexpr int kMsgLengthDiffers = 61409;
@@ -332,6 +335,11 @@ int RenameFile(const std::string& oldPath, const std::string& newPath) {
   if (err == EEXIST) return refuseExisting();
   ShowText(kMsgRenameFailed, {oldPath, newPath});
   return 0;
+}
+
+void ShowWriteFailed(const std::string& path, int error, bool oldFileKept) {
+  ShowText(oldFileKept ? kMsgWriteFailedOldKept : kMsgWriteFailedNothingLeft,
+           {path, std::string(std::strerror(error ? error : EIO))});
 }
 
 int ReplaceFile(const std::string& oldPath, const std::string& newPath) {

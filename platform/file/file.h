@@ -197,6 +197,12 @@ std::string ReadWholeFile(HMMIO file);
 int64_t CheckedWrite(HMMIO file, const void* buffer, int64_t count, const std::string& name,
                      int showMessage);
 
+// A file the user named could not be written whole (a full disk, say): one
+// box naming it, the system's reason (an errno value; 0 gives "input/output
+// error") and what is left under its name: the file that was there before,
+// kept as it was, or nothing.
+void ShowWriteFailed(const std::string& path, int error, bool oldFileKept);
+
 // SetFileSize's failure value: no file length equals it.
 constexpr int64_t kSetFileSizeFailed = -1;
 // Changes the length of the file path to length bytes and gives the length

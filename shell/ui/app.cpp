@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "model/project/projekt.h"
+#include "model/project/scratch_projekts.h"
 #include "model/project/undo.h"
 #include "model/project/viptypes.h"
 #include "model/base/samplebase.h"
@@ -116,6 +117,8 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   MakeWritable(ProgramProfilePath());
   if (!InitSampleBase()) return false;
   sampleBase_ = true;
+  // What a copy of the program killed with a scratch project open left.
+  ClearKilledScratchProjekts();
   LoadStartupLanguage();
   RaiseFileHandleLimit(254);
   // The settings' defaults that follow the screen (the Transport window's

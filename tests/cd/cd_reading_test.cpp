@@ -187,17 +187,26 @@ TEST_F(CdReading, TheWaveGoesOutInLargeBlocksAndAFullDiskEndsTheTrack) {
   EXPECT_LE(toWave, 8);
   EXPECT_GE(toWave, 3);
 
-  // The disk fills in the second track, whose end is still held back: that
-  // track reports it as the error it would have been, and no wave is left.
-  ui->shown.clear();
-  fs::remove(Path("copy.wav"));
-  watch = FileInstrumentation{};
-  watch.failWritesAfterBytes = 44 + 600 * kSector;
-  SetFileInstrumentation(&watch);
-  Copy({0, 1, 2});
-  SetFileInstrumentation(nullptr);
-  EXPECT_EQ(ui->Ids(), (std::vector<int>{276, 257}));
-  EXPECT_FALSE(fs::exists(Path("copy.wav")));
+  // The disk fills in the second track, whose end is still held back: one
+  // box names the wave, the system's reason and what is left under its name
+  // (no drive error for it): nothing, or the wave that was there, whole.
+  for (const bool old : {false, true}) {
+    SCOPED_TRACE(old ? "over an older wave" : "a new wave");
+    ui->shown.clear();
+    fs::remove(Path("copy.wav"));
+    if (old) std::ofstream(Path("copy.wav"), std::ios::binary) << "an older copy";
+    watch = FileInstrumentation{};
+    watch.failWritesAfterBytes = 44 + 600 * kSector;
+    SetFileInstrumentation(&watch);
+    Copy({0, 1, 2});
+    SetFileInstrumentation(nullptr);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"The file\n" + Path("copy.wav") +
+                                                   "\ncould not be written: No space left on device.\n" +
+                                                   (old ? "The file that was there before is kept as it was."
+                                                        : "Nothing was written under that name.")});
+    EXPECT_EQ(fs::exists(Path("copy.wav")), old);
+    if (old) EXPECT_EQ(ReadAll(Path("copy.wav")), "an older copy");
+  }
 }
 
 TEST_F(CdReading, CancelDataTracksAndTooLittleSpace) {

@@ -1,12 +1,24 @@
 // Effects > Get Noise Sample: the selection of a physical project, or the
 // source under a VIP's first selected object, becomes the "NoiseSample"
 // project; a selection outside the object, no object, no selection, and a
-// selection of the noise project itself are refused and make nothing.
+// selection of the noise project itself are refused and make nothing; the
+// files of an HD noise project that a killed copy of the program left go at
+// the next start.
 #include "edit/noise_sample.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <numeric>
 
 #include "model/project/reserved_projekts.h"
+#include "model/project/scratch_projekts.h"
 #include "model/store/vpointer.h"
 #include "shell/commands.h"
 #include "tests/edit/edit_fixture.h"
@@ -158,6 +170,78 @@ TEST_F(NoiseSampleTest, AStereoTrackGivesBothChannelsOfTheSelectedFrames) {
   Values want(1200);
   std::iota(want.begin(), want.end(), 2000);
   EXPECT_EQ(Read(GetTrack(noise, 0)), want);
+}
+
+// A copy of the program killed while its HD noise project is open leaves
+// that project's files behind: the next start deletes them and nothing else
+// (not the source's files, not a file of the user's beside them), and never
+// while the copy that made them still runs; a noise project closed as usual
+// keeps its files and leaves nothing to clear. Real processes: a child takes
+// the noise sample, says so and waits until it is killed with SIGKILL.
+TEST_F(NoiseSampleTest, TheFilesOfAKilledCopysNoiseProjectGoAtTheNextStartOnly) {
+  const char* oldData = std::getenv("XDG_DATA_HOME");
+  const std::string savedData = oldData ? oldData : "";
+  const std::string dir = TempDir() + "killed/";
+  std::filesystem::create_directories(dir);
+  ::setenv("XDG_DATA_HOME", (dir + "data").c_str(), 1);
+  ProjektInfo* song = ProjektBuilder("song.HDP").Tracks(1).Stereo().Length(20000).Hd().Folder(dir).Make();
+  ASSERT_NE(song, nullptr);
+  song->pi_RangeInfo.ri_Left = 1000;
+  song->pi_RangeInfo.ri_Right = 6000;
+  std::ofstream(dir + "NoiseSample.txt") << "the user's own notes";
+  const auto files = [&dir] {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+  };
+  const auto before = files();
+
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const char made = GetNoiseSample(song) == 1 && GetNoiseSampleProjekt() ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t w = ::write(ready[1], &made, 1);
+    char never = 0;
+    [[maybe_unused]] const ssize_t r = ::read(hold[0], &never, 1);
+    ::_exit(0);
+  }
+  char made = 0;
+  ASSERT_EQ(::read(ready[0], &made, 1), 1);
+  EXPECT_EQ(made, 'y');
+  const auto left = files();
+  EXPECT_TRUE(left.count("NoiseSample.S0") && left.count("NoiseSample.H0"));
+
+  EXPECT_EQ(ClearKilledScratchProjekts(), 0);  // its copy still runs
+  EXPECT_TRUE(files() == left);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ClearKilledScratchProjekts(), 1);
+  EXPECT_TRUE(files() == before);
+  EXPECT_TRUE(std::filesystem::is_empty(ScratchNotesDirectory()));
+  EXPECT_EQ(ClearKilledScratchProjekts(), 0);
+
+  ASSERT_EQ(GetNoiseSample(song), 1);
+  ProjektInfo* noise = GetNoiseSampleProjekt();
+  ASSERT_NE(noise, nullptr);
+  CloseProjektWindow(noise);
+  const auto kept = files();
+  EXPECT_TRUE(kept.count("NoiseSample.S0"));
+  EXPECT_EQ(ClearKilledScratchProjekts(), 0);
+  EXPECT_TRUE(files() == kept);
+  for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
+  if (oldData)
+    ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

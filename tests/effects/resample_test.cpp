@@ -21,6 +21,8 @@
 #include "effects/services/dialogs.h"
 #include "model/base/samplebase.h"
 #include "model/project/reserved_projekts.h"
+#include "model/projfile/session.h"
+#include "shell/install.h"
 #include "shell/long_action.h"
 #include "tests/effects/effect_fixture.h"
 #include "tests/effects/resample_reference.h"
@@ -329,7 +331,7 @@ TEST_F(ResampleTest, ChangeSampleRate) {
   ui->shown.clear();
   ui->AnswerFile(FileDialogResult{TempDir() + "Aborted.HDP"});
   RunChangeSampleRate(hd);
-  EXPECT_EQ(ui->Ids().back(), 62500);
+  EXPECT_EQ(ui->Ids().back(), 62910);
   EXPECT_FALSE(std::filesystem::exists(TempDir() + "Aborted.HDP"));
   for (const auto& e : std::filesystem::directory_iterator(TempDir()))
     EXPECT_EQ(e.path().filename().string().find("Aborted"), std::string::npos) << e.path();
@@ -412,6 +414,103 @@ TEST_F(ResampleTest, Dsp4AsksBeforeReplacingTheFilesOfItsFixedName) {
   EXPECT_EQ(ui->Ids(), std::vector<int>{61990});
   EXPECT_EQ(TheSampleBase->sb_Projekts.count, before + 1);
   EXPECT_EQ(contents(samples), copy);
+}
+
+// A run onto the names of an earlier, closed copy replaces its files only
+// once the whole run has succeeded: Cancel at the second question, an abort
+// in the run of either copy, and an aborted Change Sample Rate onto its
+// name each leave every file of the folder as it was (nothing of the run
+// left beside them) and say what happened; the run that succeeds replaces
+// them, and the project file of the name opens with the new copy.
+TEST_F(ResampleTest, AnEarlierCopyStaysWholeUntilTheRunOverItSucceeds) {
+  InstallShell();  // the project files are written as the program writes them
+  ProjektInfo* hd = MakeWith({Tone(500, 44100, 6000)}, 16, 44100, true, "hdsource");
+  std::string factor = "3";
+  int mode = 3;
+  dialogs.dsp4 = [&](Dsp4DialogRecord& r) {
+    SetDsp4Mode(r, mode);
+    r.text[163] = factor;
+    return AcceptDsp4Dialog(r);
+  };
+  dialogs.rate = [](ChangeRateDialogRecord& d) {
+    ChooseChangeRatePreset(d, 0);
+    return true;
+  };
+  const auto closeCopies = [] {
+    for (const char* name : {"RESAMPLE", "PITCHSHF"})
+      if (ProjektInfo* q = Named(name)) {
+        q->pi_Changes = 0;
+        CloseProjektWindow(q);
+      }
+  };
+  // The looks at the abort key of the stretch alone (mode 3), then of the
+  // stretch and the pitch-shifted copy made from it (mode 2): an abort
+  // between the two counts falls into the second copy.
+  keys->looks = 0;
+  RunTimestretchDSP4(hd);
+  const int firstCopy = keys->looks;
+  closeCopies();
+  mode = 2;
+  keys->looks = 0;
+  ui->Answer(UiAnswer::Button1);
+  RunTimestretchDSP4(hd);
+  const int bothCopies = keys->looks;
+  ASSERT_GE(bothCopies - firstCopy, 2);
+  ASSERT_NE(Named("PITCHSHF"), nullptr);
+  closeCopies();
+  const int open = TheSampleBase->sb_Projekts.count;
+  const auto earlier = effect_test::FolderBytes(TempDir());
+  for (const char* file : {"RESAMPLE.HDP", "RESAMPLE.S0", "RESAMPLE.H0", "PITCHSHF.HDP", "PITCHSHF.S0"})
+    ASSERT_EQ(earlier.count(TempDir() + file), 1u) << file;
+
+  const struct {
+    const char* what;
+    std::vector<UiAnswer> answers;
+    int abortAt;
+    bool changeRate;
+    int questions;
+    std::vector<int> boxes;
+  } cases[] = {
+      {"Cancel at the second question", {UiAnswer::Button1, UiAnswer::Button2}, -1, false, 2, {0, 0}},
+      {"abort in the first copy", {UiAnswer::Button1, UiAnswer::Button1}, 2, false, 2, {0, 0, 62910}},
+      {"abort in the second copy", {UiAnswer::Button1, UiAnswer::Button1}, firstCopy + 1, false, 2, {0, 0, 62910}},
+      {"aborted Change Sample Rate", {UiAnswer::Button1}, 2, true, 1, {0, 62910}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui->shown.clear();
+    for (UiAnswer a : c.answers) ui->Answer(a);
+    keys->looks = 0;
+    keys->abortAt = c.abortAt;
+    if (c.changeRate) {
+      ui->AnswerFile(FileDialogResult{TempDir() + "RESAMPLE.HDP"});
+      RunChangeSampleRate(hd);
+    } else {
+      RunTimestretchDSP4(hd);
+    }
+    EXPECT_EQ(ui->Ids(), c.boxes);
+    EXPECT_EQ(ui->CountText("exists already"), c.questions);
+    EXPECT_EQ(TheSampleBase->sb_Projekts.count, open);
+    EXPECT_TRUE(effect_test::FolderBytes(TempDir()) == earlier);
+  }
+
+  keys->abortAt = -1;
+  factor = "2";
+  ui->Answer(UiAnswer::Button1);
+  ui->Answer(UiAnswer::Button1);
+  RunTimestretchDSP4(hd);
+  ProjektInfo* made = Named("RESAMPLE");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->pi_Name, "RESAMPLE.HDP");
+  EXPECT_EQ(made->pi_Size, 12000);
+  EXPECT_GT(made->pi_Changes, 0);
+  ASSERT_NE(Named("PITCHSHF"), nullptr);
+  for (const auto& [path, bytes] : effect_test::FolderBytes(TempDir()))
+    EXPECT_EQ(path.find('~'), std::string::npos) << path;
+  closeCopies();
+  ProjektInfo* reopened = OpenProjektByName(TempDir() + "RESAMPLE.HDP", 1, 1);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->pi_Size, 12000);
 }
 
 TEST_F(ResampleTest, NewProjectsRoundTheirRateAndRefuseTheLongestLength) {

@@ -319,7 +319,13 @@ TEST_F(DamagedWave, DataBeyondTheLongestTakenIsRefusedUncut) {
   WriteSparse(wave, head, static_cast<int64_t>(head.size()) + data);
   const std::string raw = TempDir() + "long.raw";
   WriteSparse(raw, Bytes(16, 1), (int64_t{1} << 31));
-  const FileState waveBefore = StateOf(wave), rawBefore = StateOf(raw);
+  // Past 4 GiB a 32-bit size can no longer name the data: the writer left
+  // it at all ones, and the file's own size tells how much there is.
+  const int64_t huge = int64_t{9} << 29;  // 4.5 GiB
+  const Bytes hugeHead = Riff({Fmt(2, 44100, 16), {"data", {}, 0xFFFFFFFF}}, 0xFFFFFFFF);
+  const std::string past4g = TempDir() + "past4g.wav";
+  WriteSparse(past4g, hugeHead, static_cast<int64_t>(hugeHead.size()) + huge);
+  const FileState waveBefore = StateOf(wave), rawBefore = StateOf(raw), hugeBefore = StateOf(past4g);
 
   struct Road {
     const char* name;
@@ -330,7 +336,9 @@ TEST_F(DamagedWave, DataBeyondTheLongestTakenIsRefusedUncut) {
   };
   const Road roads[] = {{"import wave", wave, true, {61226}, "3221225472"},
                         {"open wave", wave, false, {61226}, "3221225472"},
-                        {"open raw in place", raw, false, {61226}, "2147483648"}};
+                        {"open raw in place", raw, false, {61226}, "2147483648"},
+                        {"import wave past 4 GiB", past4g, true, {61226}, "4831838208"},
+                        {"open wave past 4 GiB", past4g, false, {61226}, "4831838208"}};
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
     ui->shown.clear();
@@ -343,6 +351,7 @@ TEST_F(DamagedWave, DataBeyondTheLongestTakenIsRefusedUncut) {
   }
   EXPECT_EQ(StateOf(wave), waveBefore);
   EXPECT_EQ(StateOf(raw), rawBefore);
+  EXPECT_EQ(StateOf(past4g), hugeBefore);
 }
 
 TEST_F(DamagedWave, AFileTooShortForAnyHeaderIsSaidOnImport) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
 
 #include "model/base/settings.h"
 #include "model/projfile/openprojekt.h"
@@ -11,6 +14,7 @@
 #include "model/soundfile/openfile.h"
 #include "platform/file/file.h"
 #include "tests/model/soundproject_tools.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -264,25 +268,56 @@ TEST_F(MpegFile, AnExportOntoAnExistingFileAsksFirst) {
   }
 }
 
-TEST_F(MpegFile, AShortWriteFailsTheExportAndKeepsTheOldFile) {
-  ProjektInfo* p = Sine(44100, 2, 16, 10000);
+// A disk that fills while the export runs fails it with one box that names
+// the file, the system's reason and what is left under the name: the file
+// that was there, whole, or nothing; no temporary stays. The simulated disk
+// fills one byte before the end (the encoder's last frame comes out short);
+// the real one is a small file system filled up, where the machine allows.
+TEST_F(MpegFile, AFullDiskFailsTheExportAndSaysWhatIsLeft) {
+  ProjektInfo* p = Sine(44100, 2, 16, 40000);
   ASSERT_NE(p, nullptr);
-  const std::string out = TempDir() + "full.mpg";
-  ASSERT_EQ(WriteMpegFile(p, out), 1);
-  const auto whole = ReadAll(out);
-  // The disk fills one byte before the end: the encoder's last frame comes
-  // out short.
-  FileInstrumentation inst;
-  inst.failWritesAfterBytes = static_cast<int64_t>(whole.size()) - 1;
-  inst.failPathSuffix = ".part";
-  SetFileInstrumentation(&inst);
-  ui->shown.clear();
-  EXPECT_EQ(WriteMpegFile(p, out), 0);
-  SetFileInstrumentation(nullptr);
-  EXPECT_EQ(ui->CountText("nMASE encoder reports an error occurred"), 1);
-  EXPECT_EQ(ReadAll(out), whole);
-  EXPECT_FALSE(fs::exists(TempDir() + ".full.mpg.part"));
-  EXPECT_EQ(OpenFileCount, 0);
+  const auto whole = [&] {
+    const std::string probe = TempDir() + "probe.mpg";
+    EXPECT_EQ(WriteMpegFile(p, probe), 1);
+    return ReadAll(probe);
+  }();
+  ASSERT_GT(whole.size(), 8192u);
+  for (const bool real : {false, true})
+    for (const bool old : {true, false}) {
+      SCOPED_TRACE(std::string(real ? "real" : "simulated") + (old ? ", over an old file" : ", a new file"));
+      std::unique_ptr<SmallDisk> disk;
+      std::string dir = TempDir();
+      if (real) {
+        disk = std::make_unique<SmallDisk>(TempDir() + "small", 256 << 10);
+        if (!disk->Mounted()) {
+          std::printf("[  SKIPPED ] the real small disk: %s\n", disk->Why().c_str());
+          continue;
+        }
+        dir = disk->Dir();
+      }
+      const std::string out = dir + "full.mpg";
+      const std::string mine = "an older export";
+      fs::remove(out);
+      if (old) std::ofstream(out, std::ios::binary) << mine;
+      FileInstrumentation inst;
+      inst.failWritesAfterBytes = static_cast<int64_t>(whole.size()) - 1;
+      inst.failPathSuffix = ".part";
+      if (real)
+        ASSERT_TRUE(disk->FillLeaving(4096));
+      else
+        SetFileInstrumentation(&inst);
+      ui->shown.clear();
+      EXPECT_EQ(WriteMpegFile(p, out), 0);
+      SetFileInstrumentation(nullptr);
+      ASSERT_EQ(ui->shown.size(), 1u);
+      EXPECT_EQ(ui->shown[0].text, "The file\n" + out + "\ncould not be written: No space left on device.\n" +
+                                       (old ? "The file that was there before is kept as it was."
+                                            : "Nothing was written under that name."));
+      EXPECT_EQ(fs::exists(out), old);
+      if (old) EXPECT_EQ(ReadAll(out), std::vector<uint8_t>(mine.begin(), mine.end()));
+      EXPECT_FALSE(fs::exists(dir + ".full.mpg.part"));
+      EXPECT_EQ(OpenFileCount, 0);
+    }
 }
 
 TEST_F(MpegFile, AnExportOntoTheProjectsOwnWaveIsRefused) {

@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <cmath>
 #include <fstream>
+#include <filesystem>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -321,6 +323,91 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
         << user.messages[0];
     EXPECT_EQ(p->pi_Size, size + 10000);
     EXPECT_EQ(StereoFrames(p, 0, frames), values);
+  }
+}
+
+// Normalize File with Create Copy on an HD project whose disk another process
+// fills while the copy is being written (at the copy's first write, or a few
+// writes on): one message, naming the file and the reason, and nothing said
+// that is not so: no second box about the project file, whose length the
+// taking back has made true again, and no mark of an unfinished edit left
+// beside it; once the disk has room the project closes without a word, its
+// channel files as they were, and reopened it says nothing. A real small file
+// system, filled up from the write's own hook.
+TEST(NormalizeFadeDriveTest, ADiskFilledDuringNormalizeOfAnHdProjectIsToldOnceAndOnlyAsItIs) {
+  for (const int fillAt : {1, 3}) {
+    SCOPED_TRACE("filled at write " + std::to_string(fillAt));
+    RunningProgram program("normalize_filled_drive");
+    ASSERT_TRUE(program.Started());
+    SmallDisk disk(program.Home().Work() + "small", 8 << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    constexpr int32_t kFrames = 300000;
+    const std::string wave = WriteStereoWave16(program.Home().Work() + "song.wav", kFrames, [](int32_t i) {
+      return std::pair{static_cast<int16_t>((i % 200 - 100) * 40), static_cast<int16_t>((i % 50 - 25) * 100)};
+    });
+    ASSERT_FALSE(wave.empty());
+    User user;
+    user.presses = {"HD-Project"};
+    user.names = {disk.Dir() + "song.HDP"};
+    ProjektInfo* p = ImportSample(wave, disk.Dir(), 1, 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->pi_Mode & MEM_HD);
+    const std::string projektFile = disk.Dir() + p->pi_Name;
+    const std::string mark = disk.Dir() + "." + p->pi_Name + ".unfinished";
+    ASSERT_TRUE(std::filesystem::exists(projektFile)) << projektFile;
+    ActivateWindowOf(program, p);
+    CMainFrame* f = program.App().Frame();
+    const auto channelFiles = [&disk] {
+      std::map<std::string, std::string> out;
+      for (const auto& e : std::filesystem::directory_iterator(disk.Dir())) {
+        const std::string name = e.path().filename().string();
+        if (name == "filler" || e.path().extension() == ".HDP") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        out[name] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      }
+      return out;
+    };
+    const auto before = channelFiles();
+    ASSERT_GE(before.size(), 2u);
+    p->pi_RangeInfo.ri_Left = 0;
+    p->pi_RangeInfo.ri_Right = kFrames;
+    user.answer = [&](QDialog* d) {
+      if (d->objectName() != "105") return false;
+      auto* copy = qobject_cast<QCheckBox*>(Control(d, 302));
+      if (copy && !copy->isChecked()) copy->click();
+      Press(d, 124);  // 100 %
+      Press(d, 1);
+      return true;
+    };
+    user.messages.clear();
+    FileInstrumentation other;
+    int writes = 0;
+    other.beforeWrite = [&](const FileWriteEvent& e) {
+      if (e.path.rfind(disk.Dir(), 0) == 0 && e.size > 0 && ++writes == fillAt) disk.FillLeaving(0);
+    };
+    SetFileInstrumentation(&other);
+    ASSERT_TRUE(f->QueryCommandState(32873).Enabled());
+    f->ExecuteCommand(32873);
+    SetFileInstrumentation(nullptr);
+    ASSERT_GE(writes, fillAt);
+    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+    EXPECT_NE(user.messages[0].find(disk.Dir() + "song."), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find("No space left on device"), std::string::npos) << user.messages[0];
+    EXPECT_EQ(p->pi_Size, kFrames);
+    EXPECT_FALSE(std::filesystem::exists(mark));
+
+    // The other process gives its room back; the project is closed.
+    std::filesystem::remove(disk.Dir() + "filler");
+    user.messages.clear();
+    CMainFrame::WindowOf(p)->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+    EXPECT_TRUE(channelFiles() == before);
+    ProjektInfo* again = OpenProjektByName(projektFile, 0, 1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pi_Size, kFrames);
+    EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+    EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
   }
 }
 

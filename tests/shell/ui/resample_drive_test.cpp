@@ -3,7 +3,8 @@
 // (the copy behind the end, its cursor and selection; Preview, an
 // unchanged Preview replaying, Play Orig.), Effects > Change Sample Rate...
 // into a file the user names (Cancel leaving nothing), Tools > DSP >
-// Timestretching in mode 2 and Tools > DSP > DSP 8.
+// Timestretching in mode 2 and Tools > DSP > DSP 8, run again over the
+// copies of an earlier run.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -31,8 +33,10 @@
 #include "model/projfile/session.h"
 #include "model/store/sample.h"
 #include "platform/sys/service.h"
+#include "shell/long_action.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/status_bar.h"
 #include "tests/shell/ui/drive_support.h"
 
 namespace {
@@ -274,6 +278,129 @@ TEST_F(ResampleDriveTest, Dsp4TimestretchingMode2) {
   EXPECT_EQ(stretched->pi_Size, 30000);
   EXPECT_EQ(GetProjektRate(stretched), 66150);
   EXPECT_EQ(GetProjektRate(shifted), 44100);
+  EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Tools > DSP > Timestretching (pitch shifting) run again over the copies
+// of an earlier run, closed meanwhile: Overwrite and then Cancel at the
+// PITCHSHF question, or Overwrite twice and Escape (Abort? Cancel) while it
+// runs, leave every file of both copies as it was, and the abort's box says
+// that nothing was made or changed; Overwrite twice and a run to its end
+// replaces them, and RESAMPLE.WAV opens with the new copy.
+TEST_F(ResampleDriveTest, Dsp4OverAnEarlierCopyLeavesItWholeUntilItSucceeds) {
+  constexpr int32_t kLong = 200000;
+  const std::string work = program->Home().Work();
+  const std::string longWave = WriteStereoWave16(work + "long.wav", kLong, [](int32_t i) {
+    const auto v = static_cast<int16_t>(8000 * std::sin(i * 0.05));
+    return std::pair{v, static_cast<int16_t>(v / 3)};
+  });
+  ProjektInfo* source = OpenProjektByName(longWave, 0, 1);
+  ASSERT_NE(source, nullptr);
+  const auto run = [&] {
+    frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(source));
+    QApplication::processEvents();
+    return frame->ExecuteCommand(1559);
+  };
+  const auto close = [&](const char* name) {
+    ProjektInfo* q = Named(name);
+    ASSERT_NE(q, nullptr) << name;
+    q->pi_Changes = 0;
+    delete CMainFrame::WindowOf(q);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Named(name), nullptr) << name;
+  };
+  // Every file of the folder but the sources, with its bytes.
+  const auto files = [&] {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(work)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("long", 0) == 0 || name.rfind("take", 0) == 0) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      out[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+  };
+  User user;
+  const char* factor = "1.5";
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "1559") return false;
+    Press(d, 173);
+    auto* edit = d->findChild<QLineEdit*>("163");
+    edit->setText(factor);
+    emit edit->textEdited(factor);
+    Press(d, 1);
+    return true;
+  };
+  ASSERT_TRUE(run());
+  close("RESAMPLE");
+  close("PITCHSHF");
+  const std::map<std::string, std::string> earlier = files();
+  // A copy of a wave is a wave.
+  for (const char* name : {"RESAMPLE.WAV", "PITCHSHF.WAV"}) ASSERT_EQ(earlier.count(name), 1u) << name;
+
+  // The user presses Escape once the progress has moved a few times.
+  struct Progress : QObject {
+    int paints = 0;
+    bool armed = false, pressed = false;
+    CMainFrame* frame = nullptr;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint && armed && ActionBusy && !pressed && ++paints == 4) {
+        pressed = true;
+        QTest::keyClick(frame, Qt::Key_Escape);
+      }
+      return false;
+    }
+  } progress;
+  progress.frame = frame;
+  for (QWidget* pane : frame->StatusBar()->findChildren<QWidget*>()) pane->installEventFilter(&progress);
+
+  factor = "2";
+  const struct {
+    const char* what;
+    std::vector<std::string> presses;
+    bool escape;
+  } cases[] = {{"Cancel at the second question", {"Overwrite", "Cancel"}, false},
+               {"Escape while it runs", {"Overwrite", "Overwrite", "Cancel"}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    user.questions.clear();
+    user.messages.clear();
+    user.presses.assign(c.presses.begin(), c.presses.end());
+    progress.armed = c.escape;
+    progress.paints = 0;
+    progress.pressed = false;
+    ASSERT_TRUE(run());
+    EXPECT_EQ(progress.pressed, c.escape);
+    ASSERT_GE(user.questions.size(), 2u);
+    EXPECT_NE(user.questions[0].find("RESAMPLE."), std::string::npos) << user.questions[0];
+    EXPECT_NE(user.questions[1].find("PITCHSHF."), std::string::npos) << user.questions[1];
+    if (c.escape) {
+      EXPECT_EQ(user.questions.back(), "Abort?");
+      ASSERT_EQ(user.messages.size(), 1u);
+      EXPECT_NE(user.messages[0].find("aborted"), std::string::npos) << user.messages[0];
+      EXPECT_NE(user.messages[0].find("no file was changed"), std::string::npos) << user.messages[0];
+    } else {
+      EXPECT_TRUE(user.messages.empty());
+    }
+    EXPECT_EQ(Named("RESAMPLE"), nullptr);
+    EXPECT_EQ(Named("PITCHSHF"), nullptr);
+    EXPECT_TRUE(files() == earlier);
+  }
+
+  progress.armed = false;
+  user.presses = {"Overwrite", "Overwrite"};
+  ASSERT_TRUE(run());
+  ProjektInfo* made = Named("RESAMPLE");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->pi_Size, 2 * kLong);
+  close("RESAMPLE");
+  close("PITCHSHF");
+  for (const auto& [name, bytes] : files()) EXPECT_EQ(name.find('~'), std::string::npos) << name;
+  EXPECT_TRUE(files() != earlier);
+  ProjektInfo* reopened = OpenProjektByName(work + "RESAMPLE.WAV", 0, 1);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->pi_Size, 2 * kLong);
   EXPECT_TRUE(user.unexpected.empty());
 }
 
