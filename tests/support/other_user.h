@@ -66,9 +66,9 @@ inline Outcome Run(const std::function<void()>& steps) {
 
 // The steps run as the unprivileged user; the test fails with them, and
 // skips, naming why, where no such user can be had.
-#define RUN_AS_UNPRIVILEGED_USER(steps)                                                    \
+#define RUN_AS_UNPRIVILEGED_USER(...)                                                      \
   do {                                                                                     \
-    const other_user::Outcome outcome_ = other_user::Run(steps);                           \
+    const other_user::Outcome outcome_ = other_user::Run(__VA_ARGS__);                      \
     if (outcome_ == other_user::Outcome::CouldNotBecome)                                   \
       GTEST_SKIP() << "the superuser here cannot become uid 65534 (no such user mapped)"; \
     EXPECT_EQ(outcome_, other_user::Outcome::Passed) << "the unprivileged user's steps failed (above)"; \
