@@ -65,9 +65,10 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
     return RefuseToOpen(file);
   }
   // A project whose save cannot work where it is (its file, its folder, the
-  // file system) opens read-only, said once with the reason; one opened on
-  // a VIP's behalf (no report asked) only plays and is not talked about.
-  if (p) KeepReadOnlyWhereNotSaved(p, retryMessage && !targetVip);
+  // file system) opens read-only, said once with the reason; a source that a
+  // VIP being loaded opens for itself (no report asked) only plays and is
+  // not talked about.
+  if (p) KeepReadOnlyWhereNotSaved(p, retryMessage != 0);
   // The window was made (and drawn) as the file's head was read, before the
   // samples came: drawn again with them.
   if (p) RedrawProjekt(p);

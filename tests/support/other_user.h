@@ -1,9 +1,13 @@
 #pragma once
 // A user whom file modes stop, for the tests of folders and files that may
 // not be written: the superuser ignores modes, so the test's steps run in a
-// forked child that has become uid and gid 65534 ("nobody"); a test run by
-// an ordinary user runs them in a child as that user. The child's failures
-// print as they happen; the child ends with whether any came.
+// process of their own that has become uid and gid 65534 ("nobody"); a test
+// run by an ordinary user runs them in a process of its own as that user.
+// That process is the test binary started anew with only this test (a fork
+// alone would inherit the locks other threads held), which runs the steps
+// and nothing else; its failures print as they happen and it ends with
+// whether any came.
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -13,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -21,13 +26,11 @@
 namespace other_user {
 
 constexpr uid_t kNobody = 65534;
+// Set in the process that runs the steps: the file it makes once they ran.
+constexpr char kStepsVariable[] = "TESS_UNPRIVILEGED_STEPS_DONE";
 
-// The uid the child runs as.
-inline uid_t Uid() { return ::geteuid() == 0 ? kNobody : ::geteuid(); }
-inline gid_t Gid() { return ::geteuid() == 0 ? static_cast<gid_t>(kNobody) : ::getegid(); }
-
-// Makes path (and everything under it) the child's own, as the files of the
-// user who works there.
+// Makes path (and everything under it) the unprivileged user's own, as the
+// files of the user who works there.
 inline bool GiveToChild(const std::string& path) {
   namespace fs = std::filesystem;
   if (::geteuid() != 0) return true;
@@ -39,11 +42,26 @@ inline bool GiveToChild(const std::string& path) {
   return true;
 }
 
-enum class Outcome { Passed, Failed, CouldNotBecome };
+enum class Outcome { Passed, Failed, CouldNotBecome, StepsHere };
 
-// Runs steps in a child that is the unprivileged user. CouldNotBecome when
-// the superuser could not become uid 65534 (a user namespace without it).
+// In the process started for them: runs the steps and notes that they ran
+// (StepsHere). Otherwise starts that process as the unprivileged user and
+// waits for it. CouldNotBecome when the superuser could not become uid 65534
+// (a user namespace without it).
 inline Outcome Run(const std::function<void()>& steps) {
+  if (const char* done = std::getenv(kStepsVariable)) {
+    steps();
+    const int fd = ::open(done, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    return Outcome::StepsHere;
+  }
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  char pattern[] = "/tmp/tess-steps-XXXXXX";
+  const int made = ::mkstemp(pattern);
+  if (made < 0) return Outcome::Failed;
+  ::close(made);
+  ::unlink(pattern);
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child < 0) return Outcome::Failed;
@@ -51,15 +69,19 @@ inline Outcome Run(const std::function<void()>& steps) {
     if (::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
       ::_exit(3);
-    steps();
-    std::fflush(nullptr);
-    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    ::setenv(kStepsVariable, pattern, 1);
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, const_cast<char*>(filter.c_str()), nullptr};
+    ::execv(self, argv);
+    ::_exit(4);
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  const bool ran = ::access(pattern, F_OK) == 0;
+  ::unlink(pattern);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return Outcome::CouldNotBecome;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::Passed : Outcome::Failed;
+  return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Outcome::Passed : Outcome::Failed;
 }
 
 }  // namespace other_user
@@ -69,6 +91,7 @@ inline Outcome Run(const std::function<void()>& steps) {
 #define RUN_AS_UNPRIVILEGED_USER(...)                                                      \
   do {                                                                                     \
     const other_user::Outcome outcome_ = other_user::Run(__VA_ARGS__);                      \
+    if (outcome_ == other_user::Outcome::StepsHere) break;                                 \
     if (outcome_ == other_user::Outcome::CouldNotBecome)                                   \
       GTEST_SKIP() << "the superuser here cannot become uid 65534 (no such user mapped)"; \
     EXPECT_EQ(outcome_, other_user::Outcome::Passed) << "the unprivileged user's steps failed (above)"; \
