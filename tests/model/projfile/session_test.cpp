@@ -329,6 +329,7 @@ TEST_F(SessionTest, SaveSessionReplacesAProtectedSessionOnlyWhenToldAndNeverDrop
   // A VIP that is not saved (its Save As cancelled, here: it has no file):
   // the session keeps every line it had and the user hears which project
   // kept it.
+  DeleteProjekt(extra);  // so that the lines before the unsaved VIP are not the whole session
   ProjektInfo* unsaved = MakeVip(1, "NOFILE.VIP");
   const std::vector<uint8_t> whole = Bytes(path);
   ui->shown.clear();
