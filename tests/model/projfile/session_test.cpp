@@ -260,26 +260,6 @@ TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsImportsSoundFilesAndRefuse
 }
 
 
-// Save Session keeps a session's extension in the case typed, so that the
-// start finds "STARTUP.TEV" as the user named it; any other name becomes a
-// ".tev".
-TEST_F(SessionTest, SaveSessionKeepsTheTypedExtensionOfASession) {
-  TheSettings.SessionDirectory = TempDir();
-  const struct {
-    const char* typed;
-    const char* written;
-  } cases[] = {{"STARTUP.TEV", "STARTUP.TEV"}, {"mine.Tev", "mine.Tev"}, {"work", "work.tev"}, {"notes.txt", "notes.tev"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
-    ui->AnswerFile(FileDialogResult{TempDir() + c.typed, 1});
-    SaveSession();
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(TempDir()))
-      if (e.path().stem() == std::filesystem::path(c.written).stem()) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{c.written});
-  }
-}
-
 // Save Session over a session file the user protected (mode 0444): replaced
 // only on the answer that names the protection, and then protected still. A
 // session that would lose a project whose save did not happen (a VIP's Save
@@ -345,6 +325,26 @@ TEST_F(SessionTest, SaveSessionReplacesAProtectedSessionOnlyWhenToldAndNeverDrop
   EXPECT_NE(ui->shown[1].text.find(PathOf(unsaved)), std::string::npos) << ui->shown[1].text;
   for (const auto& e : std::filesystem::directory_iterator(TempDir()))
     EXPECT_EQ(e.path().filename().string().find(".saving~"), std::string::npos) << e.path();
+}
+
+// Save Session keeps a session's extension in the case typed, so that the
+// start finds "STARTUP.TEV" as the user named it; any other name becomes a
+// ".tev".
+TEST_F(SessionTest, SaveSessionKeepsTheTypedExtensionOfASession) {
+  TheSettings.SessionDirectory = TempDir();
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {{"STARTUP.TEV", "STARTUP.TEV"}, {"mine.Tev", "mine.Tev"}, {"work", "work.tev"}, {"notes.txt", "notes.tev"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ui->AnswerFile(FileDialogResult{TempDir() + c.typed, 1});
+    SaveSession();
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(TempDir()))
+      if (e.path().stem() == std::filesystem::path(c.written).stem()) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{c.written});
+  }
 }
 
 // The start-up session of a folder, whatever the case of its extension; only
