@@ -12,6 +12,7 @@
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
 #include "model/projfile/projfile.h"
+#include "model/projfile/save_place.h"
 #include "model/project/reserved_projekts.h"
 #include "model/soundfile/wavchunks.h"
 #include "model/store/sample.h"
@@ -41,6 +42,18 @@ bool IsVirtual(const ProjektInfo* p) { return p && p->pi_Kind == PROJEKT_VIRTUAL
 bool IsReadOnlyHD(const ProjektInfo* p) { return IsHDProjekt(p) && (p->pi_Flags & PIF_READONLY); }
 
 std::string FullPath(const ProjektInfo* p) { return ProjektFilePath(p); }
+
+constexpr int kMsgProjektFileNotWrittenAtClose = 62443;
+
+// The read-only state of a VIP or RAM project, whose data is all in its one
+// file (an HD project's stays what its files allow).
+void SetReadOnly(ProjektInfo* p, bool readOnly) {
+  if (IsHDProjekt(p)) return;
+  p->pi_Flags = readOnly ? (p->pi_Flags | PIF_READONLY) : (p->pi_Flags & ~PIF_READONLY);
+  if (IsPhysical(p))
+    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+      t->si_TrackFlags = readOnly ? (t->si_TrackFlags | TRK_READONLY) : (t->si_TrackFlags & ~TRK_READONLY);
+}
 bool SameFile(const std::string& a, const std::string& b) { return SameFilePath(a, b); }
 
 // The open project, other than self, whose file is path.
@@ -161,9 +174,23 @@ CloseAnswer CanCloseProjekt(ProjektInfo* p, void (*minimise)(ProjektInfo*)) {
     // The file is written while the window still exists, so that a failure
     // can keep the project open instead of being lost on the way out.
     StoreWriteFailureAtClose closing;
-    if (!(p->pi_Flags & PIF_READONLY) && !ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current))
-      return CloseAnswer::RefusedSaveFailed;
-    return CloseAnswer::Close;
+    if ((p->pi_Flags & PIF_READONLY) || ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current))
+      return CloseAnswer::Close;
+    // Sample data that did not reach the disk stays in the open project
+    // (its box said so).
+    if (StoreWriteFailed()) return CloseAnswer::RefusedSaveFailed;
+    // Only the project file could not be written where it is (its folder or
+    // its file no longer takes writes): kept open for ever, the program could
+    // not even be quit. The user saves a copy elsewhere or lets the file keep
+    // what it held.
+    switch (AskQuestion3(FillResText(kMsgProjektFileNotWrittenAtClose, {FullPath(p)}), 61281, 61368, 61282)) {
+      case IDOK:
+        return SaveProjektAs(p, 0) ? CloseAnswer::Close : CloseAnswer::RefusedSaveFailed;
+      case IDIGNORE:
+        return CloseAnswer::Close;
+      default:
+        return CloseAnswer::RefusedByUser;
+    }
   }
   if (p->pi_Changes != 0 && !IsUnaskedSpecialName(p->pi_Name)) {
     // A language file may give this text any "%": it is filled, never a format.
@@ -215,8 +242,10 @@ int ShellWriteProjekt(ProjektInfo* p, SaveAsForm form, VipFileGeneration generat
 
 int ShellSaveOrSaveAs(ProjektInfo* p) {
   if (!p) return 0;
-  // A read-only VIP (its file may not be written there) is saved elsewhere.
-  if (p->pi_HasFile && !(IsVirtual(p) && (p->pi_Flags & PIF_READONLY)))
+  // A read-only VIP or RAM project (its file may not be written there) is
+  // saved elsewhere; an HD project's file names channel files that stay
+  // where they are, and read-only it is not written.
+  if (p->pi_HasFile && !(!IsHDProjekt(p) && (p->pi_Flags & PIF_READONLY)))
     return ShellWriteProjekt(p, SaveAsForm::Plain, VipFileGeneration::Current);
   return SaveProjektAs(p, 0);
 }
@@ -277,16 +306,16 @@ int SaveProjektAs(ProjektInfo* p, int n) {
   p->pi_Name = split.name + split.extension;
   p->pi_Directory = split.directory;
   p->pi_HasFile = 1;
-  // A read-only VIP's copy under a new name is the user's new file, and
-  // writable.
+  // A read-only VIP's or RAM project's copy under a new name is the user's
+  // new file, and writable.
   const uint32_t oldFlags = p->pi_Flags;
-  if (IsVirtual(p)) p->pi_Flags &= ~PIF_READONLY;
+  SetReadOnly(p, false);
   if (!ShellWriteProjekt(p, static_cast<SaveAsForm>(n),
                          chosenFilter == 2 ? VipFileGeneration::Version2 : VipFileGeneration::Current)) {
     p->pi_Name = oldName;
     p->pi_Directory = oldDirectory;
     p->pi_HasFile = oldHasFile;
-    p->pi_Flags = oldFlags;
+    SetReadOnly(p, (oldFlags & PIF_READONLY) != 0);
     if (IsVirtual(p)) {
       // The companions keep their new names (their files were renamed on
       // disk); the user must know which they are.
@@ -298,6 +327,9 @@ int SaveProjektAs(ProjektInfo* p, int n) {
     UpdateProjektTitle(p, 1);
     return 0;
   }
+  // Unless it went over a file the user protected (which stays protected):
+  // saved again, that file would be replaced unasked.
+  if (ProjektSaveRefusal(p)) SetReadOnly(p, true);
   std::error_code ec;
   if (oldComment != newComment && std::filesystem::exists(oldComment, ec))
     std::filesystem::copy_file(oldComment, newComment,

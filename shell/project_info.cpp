@@ -8,10 +8,12 @@
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
 #include "model/project/reserved_projekts.h"
+#include "model/projfile/save_place.h"
 #include "model/state/state.h"
 #include "model/store/sample.h"
 #include "platform/file/file.h"
 #include "res/text.h"
+#include "shell/document.h"
 #include "shell/services/projekt_size.h"
 #include "view/formats.h"
 
@@ -74,8 +76,23 @@ void ApplyPhysInfo(const PhysInfoRecord& r) {
   bool readOnly = r.readOnly;
   // Only here, on the user's word, do a project's files become writable
   // again; a file that stays unwritable keeps the project read-only.
-  if (!readOnly && (p->pi_Flags & PIF_READONLY))
+  if (!readOnly && (p->pi_Flags & PIF_READONLY)) {
     ForEachTrack(p, [&readOnly](SampleInfo* t) { readOnly = readOnly || !MakeSampleFilesWritable(t); });
+    // The project file too; but where its save still cannot work (a folder
+    // that takes no new file, another user's file, a file system mounted
+    // read-only) an edit would change the data and then fail on the file:
+    // the project stays read-only, and the user hears why.
+    const std::string own = ProjektFilePath(p);
+    uint32_t attributes = 0;
+    if (!readOnly && GetDosAttributes(own, &attributes) == 0 && (attributes & DOSATTR_READONLY) &&
+        !(attributes & DOSATTR_DIRECTORY))
+      SetDosAttributes(own, attributes & ~DOSATTR_READONLY);
+    if (!readOnly) {
+      const SaveRefusal refusal = ProjektSaveRefusal(p);
+      TellOpenedReadOnly(refusal, own);
+      readOnly = static_cast<bool>(refusal);
+    }
+  }
   SetBit(p->pi_Flags, PIF_READONLY, readOnly);
   ForEachTrack(p, [readOnly](SampleInfo* t) { SetBit(t->si_TrackFlags, TRK_READONLY, readOnly); });
 }

@@ -16,6 +16,7 @@
 #include "model/project/projekt.h"
 #include "model/projfile/oldformats.h"
 #include "model/projfile/projfile.h"
+#include "model/projfile/save_place.h"
 #include "model/store/sample.h"
 #include "model/soundfile/filetype.h"
 #include "platform/file/file.h"
@@ -63,6 +64,11 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   } else {
     return RefuseToOpen(file);
   }
+  // A project whose save cannot work where it is (its file, its folder, the
+  // file system) opens read-only, said once with the reason; a source that a
+  // VIP being loaded opens for itself (no report asked) only plays and is
+  // not talked about.
+  if (p) KeepReadOnlyWhereNotSaved(p, retryMessage != 0);
   // The window was made (and drawn) as the file's head was read, before the
   // samples came: drawn again with them.
   if (p) RedrawProjekt(p);
@@ -84,25 +90,6 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
   return ImportSoundFile(path, directory, ask, show);
 }
 
-namespace {
-
-// 0 when the file may be written, else the system's reason: its write
-// permission bits (which the superuser is not stopped by, but goes by), or
-// the refusal of an open for writing.
-int WriteRefusal(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
-  errno = 0;
-  HMMIO probe = mmioOpen(path, MMIO_READWRITE);
-  if (probe) {
-    mmioClose(probe);
-    return 0;
-  }
-  return errno != 0 ? errno : EACCES;
-}
-
-}  // namespace
-
 ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   std::string name = path;
   HMMIO file = MyOpenFile(name, MMIO_READ, 1);
@@ -123,14 +110,10 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   Close(file);
   if (!vip) return nullptr;
   // A VIP the user may read but not write (a file system mounted read-only,
-  // another user's file) opens read-only, said once with the system's
-  // reason; its changes go elsewhere with Save Project As.
-  if (const int refused = WriteRefusal(name); refused != 0 && !(vip->pi_Flags & PIF_READONLY)) {
-    vip->pi_Flags |= PIF_READONLY;
-    MessageBoxText("The file\n" + name + "\nmay not be written: " +
-                   std::error_code(refused, std::generic_category()).message() +
-                   ".\nIt is opened read-only; File > Save Project As... saves it under another name.");
-  }
+  // another user's file, a folder that takes no new file) opens read-only,
+  // said once with the system's reason; its changes go elsewhere with Save
+  // Project As.
+  if (!(vip->pi_Flags & PIF_READONLY)) KeepReadOnlyWhereNotSaved(vip, true);
   // Whatever road loaded it (the open command, a session, a dropped file),
   // a VIP goes on the recent-file list.
   AddRecentFile(name);

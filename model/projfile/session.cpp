@@ -28,6 +28,7 @@ namespace {
 constexpr size_t kMaxLine = 359;
 constexpr size_t kMaxName = 259;
 constexpr char kMainWindow[] = "MainWindow";
+constexpr int kMsgSessionNotSaved = 62444;
 
 bool WriteLine(HMMIO file, const std::string& line) {
   const int64_t n = static_cast<int64_t>(line.size());
@@ -88,14 +89,21 @@ namespace {
 
 enum class SessionEnd { Whole, ProjektNotSaved, WriteFailed };
 
-SessionEnd WriteSessionLines(HMMIO file) {
+// The project not saved when the lines end at one.
+SessionEnd WriteSessionLines(HMMIO file, std::string* notSaved = nullptr) {
   const std::optional<WindowPlacement> main = Ui().GetWindowPlacement(nullptr);
   if (!WriteLine(file, FormatSessionLine(kMainWindow, false, main ? &*main : nullptr)))
     return SessionEnd::WriteFailed;
   for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts}) {
     for (auto* p = FirstEntry<ProjektInfo>(&list->list); p;) {
       ProjektInfo* next = NextEntry(p);
-      if (!SaveOrSaveAs(p)) return SessionEnd::ProjektNotSaved;
+      // A read-only project that was not changed is on the disk as it is:
+      // nothing to save, and no Save As to ask for.
+      const bool current = (p->pi_Flags & PIF_READONLY) && p->pi_Changes == 0 && p->pi_HasFile;
+      if (!current && !SaveOrSaveAs(p)) {
+        if (notSaved) *notSaved = p->pi_Directory + p->pi_Name;
+        return SessionEnd::ProjektNotSaved;
+      }
       if (!WriteSessionLine(file, p)) return SessionEnd::WriteFailed;
       p = next;
     }
@@ -111,11 +119,15 @@ int WriteSessionFile(const std::string& path) {
   FileReplacement replacement;
   HMMIO file = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
   if (!file) return 0;
-  const SessionEnd end = WriteSessionLines(file);
-  // A session that ends before a project that cannot be saved keeps the lines
-  // before it; a write that failed (a full disk) keeps the session that was there.
-  if (!EndFileReplacement(&replacement, end != SessionEnd::WriteFailed)) return 0;
-  return end == SessionEnd::Whole ? 1 : 0;
+  std::string notSaved;
+  const SessionEnd end = WriteSessionLines(file, &notSaved);
+  // A session without a project that was not saved (its Save As cancelled,
+  // its disk full) would not bring that project back: the session that was
+  // there stays, and the user hears which project kept it; so does a write
+  // that failed (a full disk).
+  const int written = EndFileReplacement(&replacement, end == SessionEnd::Whole);
+  if (end == SessionEnd::ProjektNotSaved) MessageBoxText(FillResText(kMsgSessionNotSaved, {path, notSaved}));
+  return written;
 }
 
 void ReadSession(HMMIO file, int openProjekts, int placeMain) {
@@ -178,6 +190,9 @@ void SaveSession() {
   // A session's extension stays as the user typed it (the start looks for
   // "STARTUP.TEV" in any case); any other becomes ".tev".
   if (!EqualNoCase(SplitFilePath(path).extension, ".tev")) SetExtension(path, "tev", true);
+  // A session the user protected is replaced only on the answer that names
+  // the protection; any other session of that name is saved again unasked.
+  if (!MayReplaceFile(path, path)) return;
   WriteSessionFile(path);
 }
 

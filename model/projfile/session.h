@@ -11,19 +11,20 @@ struct ProjektInfo;
 struct WindowPlacement;
 
 // Project > Save Session... and Project > Load Session... (commands 32986,
-// 32985): the file dialog, then WriteSessionFile or ReadSession.
+// 32985): the file dialog, then WriteSessionFile (a session file the user
+// protected only on the answer that names the protection) or ReadSession.
 void SaveSession();
 void LoadSession();
 
 // Writes the main window's line, then for every physical project and every
-// VIP: saves the project as File > Save does and writes its line. Stops at
-// the first save that does not succeed and at the first short write.
-// 1 when every line was written.
+// VIP: saves the project as File > Save does (not a read-only one that was
+// not changed) and writes its line. Stops at the first save that does not
+// succeed and at the first short write. 1 when every line was written.
 int WriteSession(HMMIO file);
 // Writes the session file at path through a temporary file and a rename
-// (platform/file's FileReplacement): a session that stops at a project that
-// cannot be saved is written with the lines before it; a failed write leaves
-// the file that was there. 1 when every line was written.
+// (platform/file's FileReplacement). A session that would stop at a project
+// that was not saved, or whose write failed, leaves the file that was there;
+// the first is said, naming the project. 1 when every line was written.
 int WriteSessionFile(const std::string& path);
 // One project's line; true when the whole line was written.
 bool WriteSessionLine(HMMIO file, ProjektInfo* projekt);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -131,7 +133,9 @@ class ReadOnlyTest : public EditTest {
       denied.denyWritesUnder = dir + "w.wav";
       SetFileInstrumentation(&denied);
       p = OpenPhysProjektFile(dir + "w.wav", 1, OPEN_SAMPLEFILE, 1);
-      EXPECT_TRUE(ui->Ids().empty());
+      // It says so once, with the reason.
+      EXPECT_EQ(ui->shown.size(), 1u);
+      ui->shown.clear();
       if (!p || !(p->pi_Flags & PIF_READONLY)) return nullptr;
     } else {
       ProjektBuilder b(target == kHd ? "P.HDP" : "P.RAP");
@@ -254,8 +258,8 @@ TEST_F(ReadOnlyTest, AVipWhoseSourceIsReadOnlyLeavesTheSourceAlone) {
   }
 }
 
-// A wave whose folder may not be written opens read-only without a message:
-// its values are read as the file holds them, its overview is computed into
+// A wave whose folder may not be written opens read-only, said once with the
+// folder and the reason: its values are read as the file holds them, its overview is computed into
 // the program's data folder (and trusted at the next opening), nothing is
 // made beside the wave, and closing it writes nothing there.
 TEST_F(ReadOnlyTest, AWaveInAFolderThatMayNotBeWrittenOpensReadOnly) {
@@ -271,7 +275,10 @@ TEST_F(ReadOnlyTest, AWaveInAFolderThatMayNotBeWrittenOpensReadOnly) {
     SCOPED_TRACE(opening);
     ProjektInfo* p = OpenPhysProjektFile(dir + "song.wav", 1, OPEN_SAMPLEFILE, 1);
     ASSERT_NE(p, nullptr);
-    EXPECT_TRUE(ui->Ids().empty());
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_NE(ui->shown[0].text.find(dir), std::string::npos) << ui->shown[0].text;
+    EXPECT_NE(ui->shown[0].text.find(std::strerror(EACCES)), std::string::npos) << ui->shown[0].text;
+    ui->shown.clear();
     EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
     SampleInfo* t = GetTrack(p, 0);
     ASSERT_NE(t, nullptr);

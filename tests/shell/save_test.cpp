@@ -2,8 +2,11 @@
 // project, a wave-file project is written as a RIFF WAVE, and Copy as...
 // leaves its source alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <functional>
 #include <fstream>
 #include <string>
@@ -14,13 +17,18 @@
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
+#include "model/projfile/projfile.h"
+#include "model/projfile/session.h"
 #include "platform/sys/service.h"
 #include "res/strings.h"
+#include "res/text.h"
 #include "shell/document.h"
+#include "shell/services/edit.h"
 #include "shell/services/range_copy.h"
 #include "shell/services/vip_projekts.h"
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/other_user.h"
 #include "tests/support/projekt_builder.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +59,15 @@ struct RecordingRangeCopy final : ShellRangeCopy {
 };
 RecordingRangeCopy g_rangeCopy;
 
+// Save As of an HD project: the copy's project file, as the editing area
+// writes it with the channel files beside it.
+struct CopyingEdit final : ShellEdit {
+  int CopyProjektToFile(ProjektInfo* projekt, const std::string& path, int, int, int) override {
+    return SaveProjektFile(projekt, path, 1);
+  }
+};
+CopyingEdit g_edit;
+
 class SaveTest : public CoreTest {
  protected:
   void SetUp() override {
@@ -58,6 +75,7 @@ class SaveTest : public CoreTest {
     InstallShell();
     Service<ShellVipProjekts>::Install(&g_vipProjekts);
     Service<ShellRangeCopy>::Install(&g_rangeCopy);
+    Service<ShellEdit>::Install(&g_edit);
     g_copiedRanges.clear();
     dir = fs::temp_directory_path() / ("tess_save_" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -191,6 +209,99 @@ TEST_F(SaveTest, WithoutTheirAreaTheCopyWritersWriteNothingAndSaySo) {
     ASSERT_EQ(ui->shown.size(), 1u) << c.what;
     EXPECT_EQ(ui->shown[0].text.rfind("Cannot write the file", 0), 0u) << ui->shown[0].text;
   }
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A RAM project of mode 0444 is read-only like the other kinds: File > Save
+// asks for a new name instead of replacing the protected file (which stays
+// as it was), and the copy is the user's new, writable file.
+TEST_F(SaveTest, AProtectedRamProjectIsSavedElsewhereAndItsFileStays) {
+  ProjektInfo* made = Make("KEEP.RAP", PROJEKT_PHYSICAL);
+  ASSERT_NE(made, nullptr);
+  made->pi_HasFile = 1;
+  ASSERT_EQ(SaveProjekt(made), 1);
+  DeleteProjekt(made);
+  const std::string path = dir.string() + "/KEEP.RAP";
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const std::string before = Bytes(path);
+  ProjektInfo* p = OpenProjektByName(path, 0, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+  p->pi_Changes = 1;
+
+  ui->AnswerFile(std::nullopt);
+  EXPECT_EQ(SaveOrSaveAs(p), 0);
+  EXPECT_EQ(ui->fileRequests.size(), 1u);
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(Mode(path), 0444u);
+
+  Choose(dir.string() + "/COPY.RAP");
+  EXPECT_EQ(SaveOrSaveAs(p), 1);
+  EXPECT_EQ(p->pi_Name, "COPY.RAP");
+  EXPECT_FALSE(p->pi_Flags & PIF_READONLY);
+  EXPECT_FALSE(GetTrack(p, 0)->si_TrackFlags & TRK_READONLY);
+  EXPECT_TRUE(fs::exists(dir / "COPY.RAP"));
+  EXPECT_EQ(Bytes(path), before);
+  EXPECT_EQ(Mode(path), 0444u);
+}
+
+// An HD project whose folder stopped taking new files after it was opened
+// (as a real user whom the folder's mode 0555 stops): its close cannot write
+// the project file, and instead of keeping the window for ever it asks. Save
+// project writes a copy elsewhere (a cancelled name keeps the window), Don't
+// save closes with the project file as it was, Cancel keeps the window.
+TEST_F(SaveTest, AnHdProjectWhoseFileCannotBeWrittenAtCloseAsksAndCanAlwaysClose) {
+  ASSERT_TRUE(other_user::GiveToChild(dir.string()));
+  RUN_AS_UNPRIVILEGED_USER([&] {
+    const std::string folder = dir.string() + "/hd/";
+    fs::create_directories(folder);
+    ProjektInfo* p = ProjektBuilder("H.HDP").Hd().Bits(16).Length(1000).Folder(folder).Make();
+    ASSERT_NE(p, nullptr);
+    p->pi_HasFile = 1;
+    ASSERT_EQ(SaveProjekt(p), 1);
+    const std::string file = folder + "H.HDP";
+    const std::string before = Bytes(file);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    p->pi_Changes = 1;
+    const struct {
+      const char* answer;
+      UiAnswer button;
+      std::optional<std::string> saveAs;
+      CloseAnswer close;
+    } rounds[] = {
+        {"Cancel", UiAnswer::Button2, std::nullopt, CloseAnswer::RefusedByUser},
+        {"Escape", UiAnswer::Escape, std::nullopt, CloseAnswer::RefusedByUser},
+        {"Save project, its name cancelled", UiAnswer::Button1, std::nullopt, CloseAnswer::RefusedSaveFailed},
+        {"Save project elsewhere", UiAnswer::Button1, dir.string() + "/ELSEWHERE.HDP", CloseAnswer::Close},
+        {"Don't save", UiAnswer::Button3, std::nullopt, CloseAnswer::Close},
+    };
+    for (const auto& round : rounds) {
+      SCOPED_TRACE(round.answer);
+      ui->shown.clear();
+      ui->Answer(UiAnswer::Button1);  // the writer's box: OK
+      ui->Answer(round.button);
+      if (round.saveAs) Choose(*round.saveAs);
+      else if (round.button == UiAnswer::Button1) ui->AnswerFile(std::nullopt);
+      EXPECT_EQ(CanCloseProjekt(p, nullptr), round.close);
+      // The writer's reason, then the question that names the file.
+      ASSERT_GE(ui->shown.size(), 2u);
+      EXPECT_NE(ui->shown[0].text.find(std::strerror(EACCES)), std::string::npos) << ui->shown[0].text;
+      EXPECT_EQ(ui->shown[1].kind, ScriptedUi::Shown::Question);
+      EXPECT_EQ(ui->shown[1].text, FillResText(62443, {file}));
+      if (round.saveAs) EXPECT_TRUE(fs::exists(*round.saveAs));
+      EXPECT_EQ(Bytes(file), before);
+    }
+    ::chmod(folder.c_str(), 0755);
+  });
 }
 
 }  // namespace

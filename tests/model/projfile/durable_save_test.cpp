@@ -166,24 +166,22 @@ TEST_F(DurableSaves, ASessionKilledWhileSavedIsTheOldOrTheNewSessionWhole) {
   ProjektInfo* a = MakeRam("A.RAP", 1);
   ProjektInfo* b = MakeRam("B.RAP", 2);
   ASSERT_TRUE(a && b);
-  // Without a file B cannot be saved, so the session ends before its line
-  // and is written with the lines before it.
-  b->pi_HasFile = 0;
-  EXPECT_EQ(WriteSessionFile(path), 0);
-  const std::vector<uint8_t> endsEarly = Bytes(path);
-  b->pi_HasFile = 1;
+  // Two sessions told apart by the name of B.
   ASSERT_EQ(WriteSessionFile(path), 1);
-  const std::vector<uint8_t> whole = Bytes(path);
-  ASSERT_NE(endsEarly, whole);
+  const std::vector<uint8_t> one = Bytes(path);
+  b->pi_Name = "C.RAP";
+  ASSERT_EQ(WriteSessionFile(path), 1);
+  const std::vector<uint8_t> other = Bytes(path);
+  ASSERT_NE(one, other);
   killtest::RunKilledAtPoints(
       kRuns, 3, [] {},
       [&] {
-        b->pi_HasFile = !b->pi_HasFile;
+        b->pi_Name = b->pi_Name == "B.RAP" ? "C.RAP" : "B.RAP";
         WriteSessionFile(path);
       },
       [&](int) {
         const std::vector<uint8_t> now = Bytes(path);
-        EXPECT_TRUE(now == endsEarly || now == whole);
+        EXPECT_TRUE(now == one || now == other);
       });
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "res/text.h"
 #include "tests/model/projfile_support.h"
 
 namespace {
@@ -258,6 +259,73 @@ TEST_F(SessionTest, OpenProjektByNameFindsOpenProjectsImportsSoundFilesAndRefuse
   EXPECT_EQ(name, "c.VIP");
 }
 
+
+// Save Session over a session file the user protected (mode 0444): replaced
+// only on the answer that names the protection, and then protected still. A
+// session that would lose a project whose save did not happen (a VIP's Save
+// As cancelled) is not written: the file stays as it was and the box names
+// the project. A read-only project that was not changed is on the disk as
+// it is: no Save As is asked for it, and its line is written.
+TEST_F(SessionTest, SaveSessionReplacesAProtectedSessionOnlyWhenToldAndNeverDropsAProject) {
+  TheSettings.SessionDirectory = TempDir();
+  const std::string path = TempDir() + "S.TEV";
+  ProjektInfo* readOnly = SavedVip("RO.VIP");
+  readOnly->pi_Flags |= PIF_READONLY;
+  ASSERT_EQ(WriteSessionFile(path), 1);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(ui->fileRequests.size(), 0u);
+  auto mode = [&path] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+  };
+
+  ProjektInfo* extra = SavedVip("EXTRA.VIP");
+  const std::vector<uint8_t> before = Bytes(path);
+  const struct {
+    const char* answer;
+    UiAnswer button;
+    bool written;
+  } answers[] = {{"Cancel", UiAnswer::Button2, false}, {"Replace protected file", UiAnswer::Button1, true}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.answer);
+    ui->shown.clear();
+    ui->AnswerFile(FileDialogResult{path, 1});
+    ui->Answer(a.button);
+    SaveSession();
+    ASSERT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(ui->shown[0].kind, ScriptedUi::Shown::Question);
+    EXPECT_EQ(ui->shown[0].text, FillResText(62380, {path}));
+    EXPECT_EQ(Bytes(path) != before, a.written);
+    EXPECT_EQ(mode(), 0444u);
+  }
+  const std::vector<std::string> lines = Lines(Bytes(path));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1].find("\"" + PathOf(readOnly) + "\""), 0u) << lines[1];
+  EXPECT_EQ(lines[2].find("\"" + PathOf(extra) + "\""), 0u) << lines[2];
+  // No Save As was asked for the read-only VIP: the one file dialog of each
+  // round was the session's.
+  EXPECT_EQ(ui->fileRequests.size(), 2u);
+
+  // A VIP that is not saved (its Save As cancelled, here: it has no file):
+  // the session keeps every line it had and the user hears which project
+  // kept it.
+  DeleteProjekt(extra);  // so that the lines before the unsaved VIP are not the whole session
+  ProjektInfo* unsaved = MakeVip(1, "NOFILE.VIP");
+  const std::vector<uint8_t> whole = Bytes(path);
+  ui->shown.clear();
+  ui->AnswerFile(FileDialogResult{path, 1});
+  ui->Answer(UiAnswer::Button1);
+  SaveSession();
+  EXPECT_EQ(Bytes(path), whole);
+  EXPECT_EQ(mode(), 0444u);
+  ASSERT_EQ(ui->shown.size(), 2u);
+  EXPECT_EQ(ui->shown[0].text, FillResText(62380, {path}));
+  EXPECT_EQ(ui->shown[1].kind, ScriptedUi::Shown::Box);
+  EXPECT_NE(ui->shown[1].text.find(path), std::string::npos) << ui->shown[1].text;
+  EXPECT_NE(ui->shown[1].text.find(PathOf(unsaved)), std::string::npos) << ui->shown[1].text;
+  for (const auto& e : std::filesystem::directory_iterator(TempDir()))
+    EXPECT_EQ(e.path().filename().string().find(".saving~"), std::string::npos) << e.path();
+}
 
 // Save Session keeps a session's extension in the case typed, so that the
 // start finds "STARTUP.TEV" as the user named it; any other name becomes a

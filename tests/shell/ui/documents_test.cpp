@@ -6,6 +6,7 @@
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
+#include "res/text.h"
 #include "shell/document.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/ui_fixture.h"
@@ -79,12 +80,15 @@ TEST_F(DocumentsTest, AnHDProjectIsWrittenBeforeItsWindowCloses) {
   const std::string dir = p->pi_Directory;
   const std::string file = dir + p->pi_Name;
   std::filesystem::remove(file);
-  // Its project file cannot be written: the window stays, the user is told.
+  // Its project file cannot be written: the user is told why and asked;
+  // Escape keeps the window.
   p->pi_Directory = tempDir + "/missing/";
   EXPECT_FALSE(Close(p));
   EXPECT_EQ(OpenCount(), 1);
-  EXPECT_FALSE(ui->Ids().empty());
-  for (const auto& shown : ui->shown) EXPECT_NE(shown.kind, ScriptedUi::Shown::Question);
+  ASSERT_EQ(ui->shown.size(), 2u);
+  EXPECT_EQ(ui->shown[0].kind, ScriptedUi::Shown::Box);
+  EXPECT_EQ(ui->shown[1].kind, ScriptedUi::Shown::Question);
+  EXPECT_EQ(ui->shown[1].text, FillResText(62443, {p->pi_Directory + p->pi_Name}));
   p->pi_Directory = dir;
   EXPECT_TRUE(Close(p));
   EXPECT_TRUE(std::filesystem::exists(file));

@@ -36,6 +36,7 @@
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
+#include "tests/support/other_user.h"
 #include "tests/support/small_disk.h"
 
 namespace {
@@ -46,7 +47,10 @@ constexpr int32_t kFrames = 22050;
 
 class FileSafetyDriveTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(); }
+  void TearDown() override { End(); }
+
+  void Start() {
     home = std::make_unique<ProgramHome>("file_safety");
     user.failOnUnexpected = false;
     user.acceptOpenButton = true;
@@ -57,7 +61,7 @@ class FileSafetyDriveTest : public ::testing::Test {
     ASSERT_TRUE(app->InitInstance({"-e"}));
   }
 
-  void TearDown() override {
+  void End() {
     if (app) {
       for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
       app->Frame()->close();
@@ -270,8 +274,9 @@ std::map<std::string, std::string> FolderBytes(const std::string& dir) {
 // (the file layer's hook stands in, so the test runs the same for the
 // superuser and without mounting): a file system mounted read-only, and
 // files of another user. An HD project there opens read-only like a wave
-// there; on both the commands that would change the data (Amplitude * 2,
-// Normalize File) are greyed, and nothing there is written or made.
+// there, each saying so once with the reason; on both the commands that
+// would change the data (Amplitude * 2, Normalize File) are greyed, and
+// nothing there is written or made.
 TEST_F(FileSafetyDriveTest, AnHdProjectAndAWaveWhereNothingMayBeWrittenOpenReadOnly) {
   CMainFrame* f = app->Frame();
   for (const int error : {EROFS, EACCES}) {
@@ -308,7 +313,10 @@ TEST_F(FileSafetyDriveTest, AnHdProjectAndAWaveWhereNothingMayBeWrittenOpenReadO
       Run(open.command);
       ProjektInfo* p = Physical(open.name);
       ASSERT_NE(p, nullptr) << (user.messages.empty() ? "" : user.messages.front());
-      EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+      // Said once, with the system's reason.
+      ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+      EXPECT_NE(user.messages[0].find(std::strerror(error)), std::string::npos) << user.messages[0];
+      EXPECT_NE(user.messages[0].find("read-only"), std::string::npos) << user.messages[0];
       ASSERT_NO_FATAL_FAILURE(Activate(p));
       EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
       p->pi_RangeInfo.ri_Left = 100;
@@ -464,6 +472,95 @@ TEST_F(FileSafetyDriveTest, AVipWhereItMayNotBeWrittenOpensReadOnlyAndSavesElsew
     EXPECT_TRUE(user.messages.empty()) << user.messages.front();
     Close(copy);
   }
+}
+
+// The program started by a user whom file modes stop: a forked child that
+// became uid 65534 where the superuser runs the tests.
+class FileSafetyUserDriveTest : public FileSafetyDriveTest {
+ protected:
+  void SetUp() override {}
+  void TearDown() override {}
+};
+
+// The user's own HD project (files of mode 0644) in their own folder of mode
+// 0555: File > Open Project > HD says once that it is read-only, naming the
+// folder and the reason; Amplitude * 2 changes nothing; the window closes and
+// the program quits. The same project opened while the folder took files,
+// edited, and the folder closed before its window: the close asks, "Don´t
+// save" closes it, and the program quits.
+TEST_F(FileSafetyUserDriveTest, AProjectInAFolderTheUserMayNotWriteOpensReadOnlyAndTheProgramQuits) {
+  RUN_AS_UNPRIVILEGED_USER([this] {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Without the new VIP, an opened project has a window of its own.
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) Close(w->Doc()->Projekt());
+    ASSERT_TRUE(app->Frame()->ProjektWindows().empty());
+    const std::string folder = home->Work() + "locked/";
+    fs::create_directories(folder);
+    ImportAsHD(Wave("take.wav"), "locked/take.HDP");
+    ProjektInfo* imported = Physical("take.HDP");
+    ASSERT_NE(imported, nullptr) << ::testing::PrintToString(user.seen);
+    Close(imported);
+    const auto before = FolderBytes(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    CMainFrame* f = app->Frame();
+
+    user.messages.clear();
+    user.names = {folder + "take.HDP"};
+    Run({"File", "Open Project", "HD"});
+    ProjektInfo* p = Physical("take.HDP");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.seen);
+    EXPECT_NE(user.messages[0].find(folder.substr(0, folder.size() - 1)), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find(std::strerror(EACCES)), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find("read-only"), std::string::npos) << user.messages[0];
+    ASSERT_NO_FATAL_FAILURE(Activate(p));
+    p->pi_RangeInfo.ri_Left = 100;
+    p->pi_RangeInfo.ri_Right = kFrames - 100;
+    f->UpdateCommandUI();
+    f->ExecuteCommand(32869);  // Edit > Amplitude * 2, also when greyed
+    QApplication::processEvents();
+    EXPECT_TRUE(FolderBytes(folder) == before);
+    user.messages.clear();
+    CMainFrame::WindowOf(p)->close();
+    QApplication::processEvents();
+    EXPECT_EQ(Physical("take.HDP"), nullptr);
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    EXPECT_TRUE(FolderBytes(folder) == before);
+
+    // Writable while it is opened and edited; the folder closes before the
+    // window does.
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    user.messages.clear();
+    user.names = {folder + "take.HDP"};
+    Run({"File", "Open Project", "HD"});
+    p = Physical("take.HDP");
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->pi_Flags & PIF_READONLY);
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    ASSERT_NO_FATAL_FAILURE(Activate(p));
+    p->pi_RangeInfo.ri_Left = 100;
+    p->pi_RangeInfo.ri_Right = kFrames - 100;
+    Run({"Edit", "Amplitude * 2"});
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    user.questions.clear();
+    user.presses = {"Don\xC2\xB4t save"};
+    CMainFrame::WindowOf(p)->close();
+    QApplication::processEvents();
+    EXPECT_EQ(Physical("take.HDP"), nullptr);
+    ASSERT_EQ(user.questions.size(), 1u) << ::testing::PrintToString(user.seen);
+    EXPECT_NE(user.questions[0].find(folder + "take.HDP"), std::string::npos) << user.questions[0];
+
+    // The program quits: every window closes, the frame with them.
+    for (CTevMDIChildWnd* w : f->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+    EXPECT_TRUE(f->close());
+    EXPECT_TRUE(f->ProjektWindows().empty());
+    app->ExitInstance();
+    app.reset();
+    EndProgramRun();
+    ::chmod(folder.c_str(), 0755);
+    home.reset();
+  });
 }
 
 }  // namespace

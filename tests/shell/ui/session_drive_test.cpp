@@ -6,8 +6,12 @@
 
 #include <QApplication>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +83,77 @@ TEST(SessionDriveTest, AStartupSessionSavedInAFreshHomeOpensAtTheNextStart) {
   app = StartFromTheDesktop();
   const std::vector<std::string> reopened = WindowTitles(*app);
   EXPECT_NE(std::find(reopened.begin(), reopened.end(), open.front()), reopened.end());
+  QuitProgram(app);
+}
+
+// Project > Save Session over the user's session file of mode 0444, holding
+// a VIP that opened read-only (its own file is of mode 0444) and was changed
+// since: the session is replaced only on the answer that names the
+// protection; its VIP then asks for Save As, and when that is cancelled the
+// session is not written without it: the file stays as it was, still
+// protected, and a box says which project kept it.
+TEST(SessionDriveTest, AProtectedSessionIsAskedForAndNeverLosesAProjectWhoseSaveAsWasCancelled) {
+  ProgramHome home("protected_session", true);
+  std::unique_ptr<CTev4App> app = StartFromTheDesktop();
+  CMainFrame* f = app->Frame();
+  const std::string vipPath = home.Work() + "A.VIP";
+  {
+    User user;
+    user.failOnUnexpected = false;
+    user.names = {vipPath};
+    ASSERT_TRUE(f->ExecuteCommand(57604));  // File > Save Project As... of the new VIP
+  }
+  ASSERT_TRUE(fs::exists(vipPath));
+  for (CTevMDIChildWnd* w : f->ProjektWindows()) w->close();
+  QApplication::processEvents();
+  ASSERT_EQ(::chmod(vipPath.c_str(), 0444), 0);
+  ProjektInfo* vip = nullptr;
+  {
+    User user;
+    user.failOnUnexpected = false;
+    user.names = {vipPath};
+    ASSERT_TRUE(f->ExecuteCommand(32899));  // File > Open Project > Virtual
+    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+    EXPECT_NE(user.messages[0].find("read-only"), std::string::npos) << user.messages[0];
+  }
+  for (CTevMDIChildWnd* w : f->ProjektWindows()) vip = w->Doc()->Projekt();
+  ASSERT_NE(vip, nullptr);
+  ASSERT_TRUE(vip->pi_Flags & PIF_READONLY);
+
+  const std::string session = DataDirectory() + "S.TEV";
+  {
+    User user;
+    user.failOnUnexpected = false;
+    user.names = {"S.TEV"};
+    ASSERT_TRUE(f->ExecuteCommand(kSaveSession));
+    // Read-only and unchanged, the VIP is on the disk as it is: nothing asked.
+    EXPECT_TRUE(user.questions.empty()) << user.questions.front();
+    EXPECT_EQ(user.dialogs.size(), 1u);
+  }
+  ASSERT_TRUE(fs::exists(session));
+  ASSERT_EQ(::chmod(session.c_str(), 0444), 0);
+  std::ifstream in(session, std::ios::binary);
+  const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_NE(before.find(vipPath), std::string::npos);
+
+  vip->pi_Changes = 1;  // as moving one of its objects does
+  {
+    User user;
+    user.failOnUnexpected = false;
+    user.names = {"S.TEV"};  // the session's name; the VIP's Save As then gets none and is cancelled
+    user.presses = {"Replace protected file"};
+    ASSERT_TRUE(f->ExecuteCommand(kSaveSession));
+    ASSERT_EQ(user.questions.size(), 1u) << ::testing::PrintToString(user.seen);
+    EXPECT_NE(user.questions[0].find("write-protected"), std::string::npos) << user.questions[0];
+    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.seen);
+    EXPECT_NE(user.messages[0].find(session), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find(vipPath), std::string::npos) << user.messages[0];
+  }
+  std::ifstream again(session, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()), before);
+  struct stat st {};
+  ASSERT_EQ(::stat(session.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
   QuitProgram(app);
 }
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -95,7 +97,7 @@ TEST_F(StereoDriveTest, FileOnTheCommandLineIsDrawnWholeWhenItsWindowFirstAppear
 
 // A wave in a folder the user may read but not write (the file layer's hook
 // stands in for the permission, which the superuser would not feel): the
-// program opens it read-only, draws it whole, greys Edit > Cut, refuses
+// program opens it read-only (saying so once), draws it whole, greys Edit > Cut, refuses
 // Edit > Delete with the read-only message, and leaves the folder as it was.
 TEST_F(StereoDriveTest, AWaveInAFolderThatMayNotBeWrittenIsDrawnAndCutIsRefused) {
   const fs::path music = dir / "music";
@@ -122,7 +124,11 @@ TEST_F(StereoDriveTest, AWaveInAFolderThatMayNotBeWrittenIsDrawnAndCutIsRefused)
   for (CTevMDIChildWnd* w : app.Frame()->ProjektWindows())
     if (w->Doc()->Projekt()->pi_Kind == PROJEKT_PHYSICAL) p = w->Doc()->Projekt();
   ASSERT_NE(p, nullptr) << (user.messages.empty() ? "" : user.messages.front());
-  EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+  // Said once, naming the folder and the reason.
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(music.string()), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find(std::strerror(EACCES)), std::string::npos) << user.messages[0];
+  user.messages.clear();
   EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
   EXPECT_TRUE(QTest::qWaitForWindowExposed(CMainFrame::WindowOf(p)->View()));
   QApplication::processEvents();

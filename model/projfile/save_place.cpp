@@ -1,0 +1,103 @@
+#include "model/projfile/save_place.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "model/base/list.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "platform/file/file.h"
+#include "platform/ui/messages.h"
+#include "res/text.h"
+
+namespace {
+
+constexpr int kMsgFileNotWritable = 62440;
+constexpr int kMsgFolderNotWritable = 62441;
+constexpr int kMsgProjektFileNotWritable = 62442;
+
+std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string ProjektPath(const ProjektInfo* p) {
+  std::string dir = p->pi_Directory;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + p->pi_Name;
+}
+
+}  // namespace
+
+int FileWriteRefusal(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
+  // Opened for writing and closed again: nothing is written, nothing truncated.
+  errno = 0;
+  HMMIO probe = mmioOpen(path, MMIO_READWRITE);
+  if (probe) {
+    mmioClose(probe);
+    return 0;
+  }
+  return errno != 0 ? errno : EACCES;
+}
+
+int FolderWriteRefusal(const std::string& directory) {
+  std::string dir = directory.empty() ? std::string("./") : directory;
+  if (dir.back() != '/') dir += '/';
+  // One fixed name: a probe that a killed program left is taken over and
+  // removed by the next one.
+  const std::string probe = dir + ".tessaroven-probe~";
+  errno = 0;
+  HMMIO h = mmioOpen(probe, MMIO_CREATE | MMIO_READWRITE);
+  if (!h) return errno != 0 ? errno : EACCES;
+  mmioClose(h);
+  ::unlink(probe.c_str());
+  return 0;
+}
+
+SaveRefusal ProjektSaveRefusal(ProjektInfo* p) {
+  SaveRefusal r;
+  if (!p) return r;
+  const std::string own = ProjektPath(p);
+  if ((r.error = FileWriteRefusal(own)) != 0) {
+    r.path = own;
+    return r;
+  }
+  const std::string folder = GetPathDir(own);
+  if ((r.error = FolderWriteRefusal(folder)) != 0) {
+    r.path = folder;
+    r.folder = true;
+    return r;
+  }
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    for (const SampleInfo* s = t; s; s = s->si_Overview) {
+      if (!s->si_Extension || s->si_Extension->se_Path.empty()) continue;
+      if ((r.error = FileWriteRefusal(s->si_Extension->se_Path)) != 0) {
+        r.path = s->si_Extension->se_Path;
+        return r;
+      }
+    }
+  return r;
+}
+
+void TellOpenedReadOnly(const SaveRefusal& r, const std::string& projektPath) {
+  if (!r) return;
+  if (r.folder)
+    MessageBoxText(FillResText(kMsgFolderNotWritable, {r.path, Reason(r.error), projektPath}));
+  else if (r.path == projektPath)
+    MessageBoxText(FillResText(kMsgProjektFileNotWritable, {r.path, Reason(r.error)}));
+  else
+    MessageBoxText(FillResText(kMsgFileNotWritable, {r.path, projektPath, Reason(r.error)}));
+}
+
+bool KeepReadOnlyWhereNotSaved(ProjektInfo* p, bool tell) {
+  const SaveRefusal r = ProjektSaveRefusal(p);
+  if (!r) return false;
+  p->pi_Flags |= PIF_READONLY;
+  if (p->pi_Kind == PROJEKT_PHYSICAL)
+    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) t->si_TrackFlags |= TRK_READONLY;
+  if (tell) TellOpenedReadOnly(r, ProjektPath(p));
+  return true;
+}
