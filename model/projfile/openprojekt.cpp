@@ -66,9 +66,10 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   }
   // A project whose save cannot work where it is (its file, its folder, the
   // file system) opens read-only, said once with the reason; a source that a
-  // VIP being loaded opens for itself (no report asked) only plays and is
-  // not talked about.
-  if (p) KeepReadOnlyWhereNotSaved(p, retryMessage != 0);
+  // VIP being loaded opens for itself (no report asked), or a wave inserted
+  // into a VIP (often from a sample library that is read-only by intent),
+  // only plays and is not talked about.
+  if (p) KeepReadOnlyWhereNotSaved(p, retryMessage != 0 && !targetVip);
   // The window was made (and drawn) as the file's head was read, before the
   // samples came: drawn again with them.
   if (p) RedrawProjekt(p);
