@@ -14,6 +14,7 @@
 #include "model/services/views.h"
 #include "model/project/cdmarkers.h"
 #include "model/project/projekt.h"
+#include "model/project/projekt_claim.h"
 #include "model/projfile/oldformats.h"
 #include "model/projfile/projfile.h"
 #include "model/store/sample.h"
@@ -63,6 +64,9 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   } else {
     return RefuseToOpen(file);
   }
+  // Another running copy of the program that writes the project makes it
+  // read-only here.
+  if (p) ClaimProjektFiles(p, name);
   // The window was made (and drawn) as the file's head was read, before the
   // samples came: drawn again with them.
   if (p) RedrawProjekt(p);
@@ -104,6 +108,8 @@ int WriteRefusal(const std::string& path) {
 }  // namespace
 
 ProjektInfo* OpenVIPFile(const std::string& path, int show) {
+  // The VIP and its sources that another running copy writes are named in one box.
+  ClaimReportBatch oneBox;
   std::string name = path;
   HMMIO file = MyOpenFile(name, MMIO_READ, 1);
   if (!file) return nullptr;
@@ -131,6 +137,7 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
                    std::error_code(refused, std::generic_category()).message() +
                    ".\nIt is opened read-only; File > Save Project As... saves it under another name.");
   }
+  ClaimProjektFiles(vip, name);
   // Whatever road loaded it (the open command, a session, a dropped file),
   // a VIP goes on the recent-file list.
   AddRecentFile(name);

@@ -57,7 +57,11 @@ int64_t ReadRaw(SampleInfo* sample, void* buffer, int64_t bytes, int64_t positio
     MessageBoxText("SeekError in MovePosition");
     return -1;
   }
-  return CheckedRead(ext->se_File, buffer, bytes, ext->se_Path, 1);
+  // One box for the whole operation, not one for each page it reads.
+  errno = 0;
+  const int64_t got = mmioRead(ext->se_File, buffer, bytes);
+  if (got != bytes) NoteStoreReadFailure(ext->se_Path, at, bytes, got, errno);
+  return got;
 }
 
 bool CheckFileSample(SampleInfo* sample, const char* ramText) {
