@@ -260,6 +260,9 @@ TEST_F(OneWriterDriveTest, AProjectThatAnotherRunningCopyHasOpenOpensReadOnlyWit
   std::vector<std::string> files;
   for (const auto& k : kinds) files.push_back(k.path);
 
+  // Each opens on its own, placed in no VIP.
+  for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) Close(w->Doc()->Projekt());
+  ASSERT_TRUE(app->Frame()->ProjektWindows().empty());
   SecondCopy other(files, home->Dir().string() + "/second_copy.log");
   ASSERT_TRUE(other.AwaitHolding(files)) << Bytes(home->Dir().string() + "/second_copy.log");
   CMainFrame* f = app->Frame();
@@ -274,7 +277,7 @@ TEST_F(OneWriterDriveTest, AProjectThatAnotherRunningCopyHasOpenOpensReadOnlyWit
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_NE(user.messages[0].find(k.path), std::string::npos) << user.messages[0];
     EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
-    if (IsPhysical(p) && !(p->pi_Mode & MEM_RAM)) {
+    if (p->pi_Kind == PROJEKT_PHYSICAL && !(p->pi_Mode & MEM_RAM)) {
       ASSERT_NO_FATAL_FAILURE(Activate(p));
       p->pi_RangeInfo.ri_Left = 100;
       p->pi_RangeInfo.ri_Right = kFrames - 100;
@@ -282,6 +285,7 @@ TEST_F(OneWriterDriveTest, AProjectThatAnotherRunningCopyHasOpenOpensReadOnlyWit
       EXPECT_FALSE(f->QueryCommandState(kAmplitudeTimesTwo).Enabled()) << "Amplitude * 2";
     }
     Close(p);
+    ASSERT_EQ(Window(k.window), nullptr) << (user.messages.empty() ? "" : user.messages.back());
   }
 
   other.Kill();
