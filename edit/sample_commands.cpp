@@ -122,7 +122,7 @@ int32_t ZeroCrossingLeft(SampleInfo* t, int32_t position, int32_t frames) {
 // another is not. False: the command stops.
 bool ReadyToChange(ProjektInfo* p, const Span& s) {
   ClearStoreReadFailure();
-  ProjektInfo* undo = SaveUndoProjekt(p);
+  ProjektInfo* undo = SaveUndoProjekt(p, true);
   if (undo && IsProjektListed(undo)) return !StoreReadFailed();
   for (SampleInfo* t = GetTrack(p, 0); t && !StoreReadFailed(); t = NextEntry(t)) {
     const int64_t from = int64_t{s.left} * Channels(t);

@@ -258,7 +258,7 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   const int32_t changes = p->pi_Changes;
   // The undo copy is made before the data changes, for every effect.
   ClearStoreReadFailure();
-  ProjektInfo* undo = SaveUndoProjekt(p);
+  ProjektInfo* undo = SaveUndoProjekt(p, true);
   const bool backed = undo && IsProjektListed(undo);
   const uint64_t print = backed ? 0 : SpanPrint(p, left, right);
   // Either reads every track's span whole first: a file shortened under the

@@ -259,7 +259,7 @@ ProjektInfo* ConvertProjektBits(ProjektInfo* projekt, const ConvFormat& cf) {
   return made;
 }
 
-ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt) {
+ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt, bool stopsOnReadFailure) {
   if (!projekt || projekt->pi_Kind != PROJEKT_PHYSICAL || !TheSampleBase) return nullptr;
   const uint32_t needed = (projekt->pi_Mode & MEM_HD) ? UNDO_HD : UNDO_RAM;
   if (!(TheSettings.UndoFlags & needed)) return nullptr;
@@ -288,8 +288,8 @@ ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt) {
     backup->pi_Changes = 0;
     backup->pi_Flags |= PIF_READONLY;
     CloseProjektWindow(backup);
-    // A failed read was told with its file and reason already.
-    if (!unread) MessageBoxId(61268, MB_OK);
+    // A caller that stops at a failed read says nothing of an undo copy.
+    if (!(unread && stopsOnReadFailure)) MessageBoxId(61268, MB_OK);
     return nullptr;
   }
   CopyRangesInSpan(projekt, backup, 0, projekt->pi_Size, EntryCopy::Exact);
