@@ -263,7 +263,7 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   const uint64_t print = backed ? 0 : SpanPrint(p, left, right);
   // Either reads every track's span whole first: a file shortened under the
   // project (by another program) stops the run before any channel changes,
-  // so that none is processed and another not. The box said so.
+  // so that none is processed and another not; its box named the file.
   if (StoreReadFailed()) {
     ReleaseWorkBuffers();
     return 0;
