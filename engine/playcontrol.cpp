@@ -18,6 +18,7 @@
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
+#include "model/store/write_failure.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"
@@ -146,6 +147,8 @@ void TogglePlayProjekt(ProjektInfo* p, int selectAll) {
 
 int PreparePlay(ProjektInfo* p) {
   if (!p) return 0;
+  // A file that could not be read in an earlier run is told again in this one.
+  ClearStoreReadFailure();
   ClosePlayUnits();
   CmSendPreload(SamplesToMsAt(p->pi_RangeInfo.ri_Left, p->pi_Rate));
   PrepareVideoForPlay(p);
