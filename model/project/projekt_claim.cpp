@@ -56,6 +56,15 @@ void MakeReadOnly(ProjektInfo* p) {
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) t->si_TrackFlags |= TRK_READONLY;
 }
 
+// The program's own working projects (the undo copy, the clipboards, the
+// preview, the noise sample) are no user's files: each copy of the program
+// makes them anew, and they are neither locked nor guarded.
+bool IsWorkingProjekt(const ProjektInfo* p) {
+  for (const char* name : {"Undo", "Clip", "VirtClip", "Preview", "NoiseSample"})
+    if (p->pi_Name == name) return true;
+  return false;
+}
+
 // The same file, however its name was written.
 bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
@@ -100,7 +109,7 @@ bool ProjektFilesHeldElsewhere(const ProjektInfo* p, const std::string& path) {
 }
 
 bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
-  if (!p) return true;
+  if (!p || IsWorkingProjekt(p)) return true;
   auto it = Claims().find(p);
   const bool own = it != Claims().end() && !it->second.path.empty() && SameFile(it->second.path, path);
   if (!(own && it->second.lock.Held()) && FileLockedElsewhere(path)) {
@@ -112,7 +121,7 @@ bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
 
 FileLock LockForNewProjektFile(ProjektInfo* p, const std::string& temp) {
   FileLock lock;
-  if (p && !(p->pi_Flags & PIF_READONLY) && LockFollowsSaves(p)) lock.Take(temp);
+  if (p && !(p->pi_Flags & PIF_READONLY) && LockFollowsSaves(p) && !IsWorkingProjekt(p)) lock.Take(temp);
   return lock;
 }
 

@@ -25,7 +25,9 @@ bool ProjektFilesHeldElsewhere(const ProjektInfo* projekt, const std::string& pa
 
 // Before the project file path is written for the project: false after a
 // box when another running program holds it, or when the file changed on
-// disk since this program last read or wrote it and the user keeps it.
+// disk since this program last read or wrote it and the user keeps it. The
+// program's working projects (undo copy, clipboards, preview, noise sample)
+// are neither locked nor guarded.
 bool MayWriteProjektFile(ProjektInfo* projekt, const std::string& path);
 // The lock the file about to replace the project file is to carry (taken on
 // the temporary before its rename, so that the name is never unlocked); none
