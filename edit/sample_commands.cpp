@@ -15,6 +15,7 @@
 #include "model/services/views.h"
 #include "model/soundfile/convert.h"
 #include "model/state/state.h"
+#include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "model/store/write_failure.h"
@@ -115,29 +116,17 @@ int32_t ZeroCrossingLeft(SampleInfo* t, int32_t position, int32_t frames) {
   return std::min(edge, position);
 }
 
-// Before a command changes the selection's samples in place: the undo copy,
-// and every track's span read once where no undo copy read it. A file
-// shortened under the project (by another program) fails here, told once
-// with its name, before any channel changes: no channel is changed while
-// another is not. False: the command stops.
+// Before a command changes the selection's samples in place: the undo copy
+// (which reads every track's span), or else a look at the length of every
+// track's file. A file shortened under the project (by another program)
+// fails here, told once with its name, before any channel changes: no
+// channel is changed while another is not. False: the command stops.
 bool ReadyToChange(ProjektInfo* p, const Span& s) {
   ClearStoreReadFailure();
   ProjektInfo* undo = SaveUndoProjekt(p, true);
   if (undo && IsProjektListed(undo)) return !StoreReadFailed();
-  for (SampleInfo* t = GetTrack(p, 0); t && !StoreReadFailed(); t = NextEntry(t)) {
-    const int64_t from = int64_t{s.left} * Channels(t);
-    int64_t count = std::min<int64_t>(int64_t{s.Frames()} * Channels(t), t->si_Length - from);
-    if (count <= 0 || from < 0) continue;
-    VPointer* vp = CreateSamplePointer(t, static_cast<int32_t>(from), VP_READ, __FILE__, __LINE__, 0);
-    if (!vp) continue;
-    while (count > 0 && !StoreReadFailed()) {
-      const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, PointerRun(vp)));
-      if (n <= 0) break;
-      count -= n;
-      PointerAdvance(vp, n);
-    }
-    FreeVPointer(vp, __FILE__, __LINE__);
-  }
+  for (SampleInfo* t = GetTrack(p, 0); t && !StoreReadFailed(); t = NextEntry(t))
+    SampleFileHoldsSpan(t, int64_t{s.left} * Channels(t), int64_t{s.Frames()} * Channels(t));
   return !StoreReadFailed();
 }
 

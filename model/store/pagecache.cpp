@@ -174,6 +174,22 @@ PageEntry* FindPageOfBlock(const SampleInfo* sample, const BlockEntry* block) {
   return FindPageByFirstSample(sample, block->be_FirstSample, holds);
 }
 
+bool SampleFileHoldsSpan(SampleInfo* s, int64_t from, int64_t count) {
+  SIExtension* ext = s ? s->si_Extension : nullptr;
+  if (!ext || !ext->se_File || !(s->si_Flags & MEM_HD)) return true;
+  const int64_t length = mmioLength(ext->se_File);
+  if (length < 0) return true;
+  for (auto* b = FirstEntry<BlockEntry>(&s->si_Blocks.list); b; b = NextEntry(b)) {
+    if (b->be_EndSample <= from || b->be_FirstSample >= from + count) continue;
+    if ((b->be_Flags & (BLOCK_RAM | BLOCK_NOREAD)) || FindPageOfBlock(s, b)) continue;
+    const int64_t at = ext->se_DataOffset + b->be_PhysStart;
+    if (at + b->be_Size <= length) continue;
+    NoteStoreReadFailure(ext->se_Path, at, b->be_Size, std::max<int64_t>(0, length - at), 0);
+    return false;
+  }
+  return true;
+}
+
 PageEntry* FindthisPage(VPointer* vp) {
   if (!vp) {
     InternalError("No BP in FindthisPage", kPrim, __LINE__);

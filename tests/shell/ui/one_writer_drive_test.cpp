@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/projfile.h"
@@ -372,35 +373,41 @@ TEST_F(OneWriterDriveTest, AFileWrittenByAnotherProgramSinceItWasReadIsNotReplac
 // reason, and leaves every channel and the project file as they were, so
 // that no channel is processed while the other is not.
 TEST_F(OneWriterDriveTest, AChannelFileShortenedUnderAnEditStopsItOnceWithEveryChannelAsItWas) {
-  ProjektInfo* p = ImportHD(Wave("cut.wav"), "cut.HDP");
-  ASSERT_NE(p, nullptr);
-  Close(p);
-  user.names = {home->Work() + "cut.HDP"};
-  Run({"File", "Open Project", "HD"});
-  p = Window("cut.HDP");
-  ASSERT_NE(p, nullptr);
-  ASSERT_FALSE(p->pi_Flags & PIF_READONLY);
-  ASSERT_EQ(TrackCount(p), 2);
-  ASSERT_NO_FATAL_FAILURE(Activate(p));
+  // With an undo copy, which reads every channel first, and without one.
+  for (const uint32_t undo : {TheSettings.UndoFlags | UNDO_HD, TheSettings.UndoFlags & ~UNDO_HD}) {
+    const std::string name = undo & UNDO_HD ? "cut" : "bare";
+    SCOPED_TRACE(name);
+    TheSettings.UndoFlags = undo;
+    ProjektInfo* p = ImportHD(Wave(name + ".wav"), name + ".HDP");
+    ASSERT_NE(p, nullptr);
+    Close(p);
+    user.names = {home->Work() + name + ".HDP"};
+    Run({"File", "Open Project", "HD"});
+    p = Window(name + ".HDP");
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(p->pi_Flags & PIF_READONLY);
+    ASSERT_EQ(TrackCount(p), 2);
+    ASSERT_NO_FATAL_FAILURE(Activate(p));
 
-  std::vector<std::string> channels;
-  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) channels.push_back(t->si_Extension->se_Path);
-  const std::string left = channels[0];
-  ASSERT_EQ(::truncate(left.c_str(), static_cast<off_t>(fs::file_size(left) / 2)), 0);
-  std::map<std::string, std::string> before;
-  for (const auto& e : fs::directory_iterator(home->Work())) before[e.path().string()] = Bytes(e.path().string());
+    std::vector<std::string> channels;
+    for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) channels.push_back(t->si_Extension->se_Path);
+    const std::string left = channels[0];
+    ASSERT_EQ(::truncate(left.c_str(), static_cast<off_t>(fs::file_size(left) / 2)), 0);
+    std::map<std::string, std::string> before;
+    for (const std::string& f : {channels[0], channels[1], home->Work() + name + ".HDP"}) before[f] = Bytes(f);
 
-  p->pi_RangeInfo.ri_Left = 0;
-  p->pi_RangeInfo.ri_Right = p->pi_Size;
-  user.messages.clear();
-  ASSERT_TRUE(app->Frame()->ExecuteCommand(kAmplitudeTimesTwo));
-  QApplication::processEvents();
-  ASSERT_EQ(user.messages.size(), 1u);
-  EXPECT_NE(user.messages[0].find(left), std::string::npos) << user.messages[0];
-  EXPECT_NE(user.messages[0].find("shortened"), std::string::npos) << user.messages[0];
-  for (const std::string& c : channels) EXPECT_TRUE(Bytes(c) == before[c]) << c;
-  EXPECT_TRUE(Bytes(home->Work() + "cut.HDP") == before[home->Work() + "cut.HDP"]);
-  EXPECT_EQ(p->pi_Changes, 0);
+    p->pi_RangeInfo.ri_Left = 0;
+    p->pi_RangeInfo.ri_Right = p->pi_Size;
+    user.messages.clear();
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kAmplitudeTimesTwo));
+    QApplication::processEvents();
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_NE(user.messages[0].find(left), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find("shortened"), std::string::npos) << user.messages[0];
+    for (const auto& [file, bytes] : before) EXPECT_TRUE(Bytes(file) == bytes) << file;
+    EXPECT_EQ(p->pi_Changes, 0);
+    Close(p);
+  }
 }
 
 }  // namespace
