@@ -15,8 +15,10 @@
 #include "model/services/views.h"
 #include "model/soundfile/convert.h"
 #include "model/state/state.h"
+#include "model/store/pagecache.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
+#include "model/store/write_failure.h"
 #include "platform/ui/messages.h"
 #include "shell/document.h"
 #include "shell/long_action.h"
@@ -114,6 +116,20 @@ int32_t ZeroCrossingLeft(SampleInfo* t, int32_t position, int32_t frames) {
   return std::min(edge, position);
 }
 
+// Before a command changes the selection's samples in place: the undo copy
+// (which reads every track's span), or else a look at the length of every
+// track's file. A file shortened under the project (by another program)
+// fails here, told once with its name, before any channel changes: no
+// channel is changed while another is not. False: the command stops.
+bool ReadyToChange(ProjektInfo* p, const Span& s) {
+  ClearStoreReadFailure();
+  ProjektInfo* undo = SaveUndoProjekt(p, true);
+  if (undo && IsProjektListed(undo)) return !StoreReadFailed();
+  for (SampleInfo* t = GetTrack(p, 0); t && !StoreReadFailed(); t = NextEntry(t))
+    SampleFileHoldsSpan(t, int64_t{s.left} * Channels(t), int64_t{s.Frames()} * Channels(t));
+  return !StoreReadFailed();
+}
+
 // Fade In/Out on a track.
 void FadeTrack(SampleInfo* t, int64_t start, int64_t end, const FadeSettings& s, int index, int tracks) {
   Service<EditEffectDialogs>::Get().FadeChannel(t, static_cast<int32_t>(start), static_cast<int32_t>(end), s,
@@ -130,7 +146,7 @@ int MsgProjektUsedByVIP() {
 int ScaleAmplitudeByTwo(ProjektInfo* p, int direction) {
   if (Refused(p, true)) return 0;
   const Span s = SelectionOf(p);
-  SaveUndoProjekt(p);
+  if (!ReadyToChange(p, s)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
     ScaleTrackByTwo(t, s.left * Channels(t), s.Frames() * Channels(t), direction, i, n);
@@ -148,7 +164,7 @@ int InvertPhase(ProjektInfo* p, int mask) {
   const Span s = SelectionOf(p);
   // The first track's layout places every track's span.
   const int ch = Channels(GetTrack(p, 0));
-  SaveUndoProjekt(p);
+  if (!ReadyToChange(p, s)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
     const int32_t at = s.left * ch, count = s.Frames() * ch;
@@ -170,7 +186,7 @@ int InvertPhase(ProjektInfo* p, int mask) {
 int ReverseRange(ProjektInfo* p) {
   if (Refused(p, false)) return 0;
   const Span s = SelectionOf(p);
-  SaveUndoProjekt(p);
+  if (!ReadyToChange(p, s)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
     ReverseTrack(t, s.left * Channels(t), s.Frames() * Channels(t), i, n);
@@ -186,7 +202,7 @@ int ReverseRange(ProjektInfo* p) {
 int DifferentiateRange(ProjektInfo* p) {
   if (Refused(p, true)) return 0;
   const Span s = SelectionOf(p);
-  SaveUndoProjekt(p);
+  if (!ReadyToChange(p, s)) return 0;
   // Runs to its end: the abort command has nothing to stop here.
   ContinueAction = 1;
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
@@ -207,7 +223,7 @@ int FadeRange(ProjektInfo* p) {
   TheSettings.FadeStartFaktor = settings.startPercent;
   TheSettings.FadeEndFaktor = settings.endPercent;
   const Span s = SelectionOf(p);
-  SaveUndoProjekt(p);
+  if (!ReadyToChange(p, s)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
     FadeTrack(t, int64_t{s.left} * Channels(t), int64_t{s.right} * Channels(t), settings, i, n);

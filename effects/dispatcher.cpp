@@ -95,7 +95,7 @@ void ReleaseWorkBuffers() {
   NRBuffersAllocated = 0;
 }
 
-bool Aborted(int ok) { return !ok || !ContinueAction || StoreWriteFailed(); }
+bool Aborted(int ok) { return !ok || !ContinueAction || StoreWriteFailed() || StoreReadFailed(); }
 
 // The processor of the row over call's span: in place, or into the copy at
 // call.target (the span copied there first when the row works in place
@@ -210,8 +210,8 @@ uint64_t SpanPrint(ProjektInfo* p, int32_t left, int32_t right) {
 
 int AbortedRun(bool partly) {
   EndLongAction();
-  // A write that failed was told already, with its file and reason.
-  if (!StoreWriteFailed()) MessageBoxId(partly ? kMsgAbortedPartly : kMsgAbortedUnchanged, MB_OK);
+  // A write or read that failed was told already, with its file and reason.
+  if (!StoreWriteFailed() && !StoreReadFailed()) MessageBoxId(partly ? kMsgAbortedPartly : kMsgAbortedUnchanged, MB_OK);
   ReleaseWorkBuffers();
   return 0;
 }
@@ -277,9 +277,17 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   }
   const int32_t changes = p->pi_Changes;
   // The undo copy is made before the data changes, for every effect.
-  ProjektInfo* undo = SaveUndoProjekt(p);
+  ClearStoreReadFailure();
+  ProjektInfo* undo = SaveUndoProjekt(p, true);
   const bool backed = undo && IsProjektListed(undo);
   const uint64_t print = backed ? 0 : SpanPrint(p, left, right);
+  // Either reads every track's span whole first: a file shortened under the
+  // project (by another program) stops the run before any channel changes,
+  // so that none is processed and another not; its box named the file.
+  if (StoreReadFailed()) {
+    ReleaseWorkBuffers();
+    return 0;
+  }
   StartLongAction();
   const int ok = RunProcessor(row, call, false) && ReachedDisk(p);
   if (Aborted(ok)) {
@@ -400,7 +408,8 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
       done.push_back({s, start, end, SpanPrint(s, start, end)});
       if (std::none_of(touched.begin(), touched.end(), [s](const auto& t) { return t.first == s; }))
         touched.emplace_back(s, s->pi_Changes);
-      const int ok = RunProcessor(row, c, false) && ReachedDisk(c.projekt);
+      // A span that cannot be read whole is not processed at all.
+      const int ok = !StoreReadFailed() && RunProcessor(row, c, false) && ReachedDisk(c.projekt);
       if (Aborted(ok)) {
         const bool partly = std::any_of(done.begin(), done.end(), [](const Done& d) {
           return SpanPrint(d.s, d.start, d.end) != d.print;

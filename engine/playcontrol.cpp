@@ -18,6 +18,7 @@
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
+#include "model/store/write_failure.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/viewsection.h"
@@ -146,6 +147,8 @@ void TogglePlayProjekt(ProjektInfo* p, int selectAll) {
 
 int PreparePlay(ProjektInfo* p) {
   if (!p) return 0;
+  // A file that could not be read in an earlier run is told again in this one.
+  ClearStoreReadFailure();
   ClosePlayUnits();
   // Whether play ran to its end belongs to the run that did: left from an
   // earlier one, or from a render to a file, it kept the stop of a play a

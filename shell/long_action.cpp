@@ -14,11 +14,12 @@ void ResetLongAction() {
   ContinueAction = 0;
   ActionBusy = 0;
   ClearStoreWriteFailure();
+  ClearStoreReadFailure();
 }
 const bool kRegistered = RegisterStateReset(&ResetLongAction);
 
-// A sample file that the disk no longer takes ends the operation as an abort
-// would, at the operation's next test.
+// A sample file that the disk no longer takes, or that can no longer be read,
+// ends the operation as an abort would, at the operation's next test.
 void StopAtWriteFailure() { ContinueAction = 0; }
 const bool kListening = (SetStoreWriteFailureListener(&StopAtWriteFailure), true);
 
@@ -26,6 +27,7 @@ const bool kListening = (SetStoreWriteFailureListener(&StopAtWriteFailure), true
 
 void StartLongAction() {
   ClearStoreWriteFailure();
+  ClearStoreReadFailure();
   ContinueAction = 1;
   ActionBusy = 1;
   // Only an Escape pressed while the operation runs asks: the one that

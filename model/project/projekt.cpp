@@ -15,6 +15,7 @@
 #include "model/services/plugins.h"
 #include "model/services/shell.h"
 #include "model/project/objects.h"
+#include "model/project/projekt_claim.h"
 #include "model/store/overview.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
@@ -288,6 +289,8 @@ void DeleteProjekt(ProjektInfo* p) {
   if (CurrentProjekt == p) CurrentProjekt = nullptr;
   if (GlobalNewProjektResult == p) GlobalNewProjektResult = nullptr;
   FreeWavMetadata(p);
+  // Its files were written back above: another program may have them now.
+  ReleaseProjektFiles(p);
   FreeProjektRecord(p);
   if (sb && sb->sb_Projekts.count == 0 && sb->sb_PLProjekts.count == 0) TrimPageCache();
 }

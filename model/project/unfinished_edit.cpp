@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "model/project/projekt.h"
+#include "model/project/projekt_claim.h"
 #include "model/project/viewsection.h"
 #include "model/store/editmark.h"
 #include "model/store/overview.h"
@@ -149,6 +150,9 @@ bool RecoverUnfinishedEdit(ProjektInfo* p, const std::string& projektPath) {
   if (!IsHDPhysical(p)) return false;
   const std::string mark = UnfinishedEditMarkPath(projektPath);
   if (::access(mark.c_str(), F_OK) != 0) return false;
+  // The mark of an edit that another running copy of the program is making
+  // now: its files are not this program's to mend.
+  if (ProjektFilesHeldElsewhere(p, projektPath)) return false;
   int64_t frames = 0;
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
     frames = std::max(frames, HeldValues(t) / std::max(1, t->si_Channels));

@@ -14,6 +14,7 @@
 #include "model/services/views.h"
 #include "model/project/cdmarkers.h"
 #include "model/project/projekt.h"
+#include "model/project/projekt_claim.h"
 #include "model/projfile/oldformats.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/save_place.h"
@@ -70,6 +71,9 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   // into a VIP (often from a sample library that is read-only by intent),
   // only plays and is not talked about.
   if (p) KeepReadOnlyWhereNotSaved(p, retryMessage != 0 && !targetVip);
+  // Another running copy of the program that writes the project makes it
+  // read-only here.
+  if (p) ClaimProjektFiles(p, name);
   // The window was made (and drawn) as the file's head was read, before the
   // samples came: drawn again with them.
   if (p) RedrawProjekt(p);
@@ -92,6 +96,8 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
 }
 
 ProjektInfo* OpenVIPFile(const std::string& path, int show) {
+  // The VIP and its sources that another running copy writes are named in one box.
+  ClaimReportBatch oneBox;
   std::string name = path;
   HMMIO file = MyOpenFile(name, MMIO_READ, 1);
   if (!file) return nullptr;
@@ -115,6 +121,7 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   // said once with the system's reason; its changes go elsewhere with Save
   // Project As.
   if (!(vip->pi_Flags & PIF_READONLY)) KeepReadOnlyWhereNotSaved(vip, true);
+  ClaimProjektFiles(vip, name);
   // Whatever road loaded it (the open command, a session, a dropped file),
   // a VIP goes on the recent-file list.
   AddRecentFile(name);

@@ -28,6 +28,7 @@
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/project/projekt_claim.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile_chunks.h"
 #include "model/projfile/projfile_tracks.h"
@@ -405,6 +406,9 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   ChunkBuilder head, rest;
   if (!BuildProjektBytes(p, head, rest, now)) return 0;
 
+  // Not over another running copy's project, nor over what another program
+  // wrote since this one read the file, unless the user says so.
+  if (!MayWriteProjektFile(p, path)) return 0;
   // The old file stays as it is until the new one is complete and on the disk.
   FileReplacement replacement;
   // A folder the user may not write, or a full disk, is named with the
@@ -412,7 +416,9 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   HMMIO f = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
   if (!f) return 0;
   const bool ok = WriteProjektBytes(p, f, head, rest, path);
+  FileLock lock = LockForNewProjektFile(p, replacement.temp);
   if (!EndFileReplacement(&replacement, ok)) return 0;
+  ProjektFileWritten(p, path, std::move(lock));
   // The project file now matches its sample files: an edit since the last
   // write is finished.
   std::string own;

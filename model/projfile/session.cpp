@@ -5,18 +5,21 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "model/soundfile/filetype.h"
 #include "model/soundfile/openfile.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/project/projekt_claim.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/projfile_tracks.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
+#include "platform/file/file_stamp.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/text.h"
@@ -29,6 +32,13 @@ constexpr size_t kMaxLine = 359;
 constexpr size_t kMaxName = 259;
 constexpr char kMainWindow[] = "MainWindow";
 constexpr int kMsgSessionNotSaved = 62444;
+
+// The session files this program read or wrote, as they were then: one that
+// another program wrote since is not replaced without a question.
+std::map<std::string, FileStamp>& KnownSessions() {
+  static std::map<std::string, FileStamp> known;
+  return known;
+}
 
 bool WriteLine(HMMIO file, const std::string& line) {
   const int64_t n = static_cast<int64_t>(line.size());
@@ -116,6 +126,9 @@ SessionEnd WriteSessionLines(HMMIO file, std::string* notSaved = nullptr) {
 int WriteSession(HMMIO file) { return WriteSessionLines(file) == SessionEnd::Whole ? 1 : 0; }
 
 int WriteSessionFile(const std::string& path) {
+  if (auto known = KnownSessions().find(path); known != KnownSessions().end() &&
+                                                !MayReplaceChangedFile(path, known->second))
+    return 0;
   FileReplacement replacement;
   HMMIO file = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
   if (!file) return 0;
@@ -127,11 +140,15 @@ int WriteSessionFile(const std::string& path) {
   // that failed (a full disk).
   const int written = EndFileReplacement(&replacement, end == SessionEnd::Whole);
   if (end == SessionEnd::ProjektNotSaved) MessageBoxText(FillResText(kMsgSessionNotSaved, {path, notSaved}));
+  if (written) KnownSessions()[path] = StampOf(path);
   return written;
 }
 
 void ReadSession(HMMIO file, int openProjekts, int placeMain) {
+  // The projects that another running copy writes are named in one box.
+  ClaimReportBatch oneBox;
   const std::string text = ReadWholeFile(file);
+  KnownSessions()[mmioPath(file)] = StampOf(mmioPath(file));
   size_t at = 0;
   for (;;) {
     const size_t lf = text.find('\n', at);

@@ -23,6 +23,7 @@
 #include "model/project/viewsection.h"
 #include "model/soundfile/formatchoice.h"
 #include "model/store/vpointer.h"
+#include "model/store/write_failure.h"
 #include "platform/file/file.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/messages.h"
@@ -260,7 +261,7 @@ ProjektInfo* ConvertProjektBits(ProjektInfo* projekt, const ConvFormat& cf) {
   return made;
 }
 
-ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt) {
+ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt, bool stopsOnReadFailure) {
   if (!projekt || projekt->pi_Kind != PROJEKT_PHYSICAL || !TheSampleBase) return nullptr;
   const uint32_t needed = (projekt->pi_Mode & MEM_HD) ? UNDO_HD : UNDO_RAM;
   if (!(TheSettings.UndoFlags & needed)) return nullptr;
@@ -277,16 +278,20 @@ ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt) {
   // nothing to swap in.
   TheSampleBase->sb_UndoOwner = nullptr;
   bool whole = true;
+  const int64_t readFailuresBefore = StoreReadFailureCount();
   SampleInfo* to = FirstEntry<SampleInfo>(&backup->pi_Tracks.list);
   for (auto* from = GetTrack(projekt, 0); from && to; from = NextEntry(from), to = NextEntry(to))
     if (!CopySampleData(from, to, 0, 0, from->si_Length, 176)) whole = false;
-  if (!whole) {
+  // What could not be read would come back as silence.
+  const bool unread = StoreReadFailureCount() != readFailuresBefore;
+  if (!whole || unread) {
     // A partial copy swapped in by Undo would lose data: it goes, without a
     // question and without writing it, and the edit runs without an undo copy.
     backup->pi_Changes = 0;
     backup->pi_Flags |= PIF_READONLY;
     CloseProjektWindow(backup);
-    MessageBoxId(61268, MB_OK);
+    // A caller that stops at a failed read says nothing of an undo copy.
+    if (!(unread && stopsOnReadFailure)) MessageBoxId(61268, MB_OK);
     return nullptr;
   }
   CopyRangesInSpan(projekt, backup, 0, projekt->pi_Size, EntryCopy::Exact);

@@ -50,8 +50,10 @@ ProjektInfo* SaveInFormat(ProjektInfo* projekt);
 // its file. Null when none was made: undo off for the kind, the project is
 // the copy itself (61244), or the copy could not be made or not read whole
 // (61268; a partial copy is discarded, so Undo never swaps one in). The edit
-// then runs without one.
-ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt);
+// then runs without one. A caller that stops at a failed read (whose file
+// and reason were told) passes stopsOnReadFailure: a copy that could not be
+// read is then dropped without 61268.
+ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt, bool stopsOnReadFailure = false);
 
 // Layout converters over frames [start, end); the overview levels of the
 // targets are recomputed.

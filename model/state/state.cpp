@@ -53,6 +53,7 @@ void ResetModelState() {
   ForgetAllOpenedForVip();
   TheModelState = ModelState{};
   ClearStoreWriteFailure();
+  ClearStoreReadFailure();
 }
 
 bool RegisterStateReset(void (*reset)()) {

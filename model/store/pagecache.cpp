@@ -57,7 +57,11 @@ int64_t ReadRaw(SampleInfo* sample, void* buffer, int64_t bytes, int64_t positio
     MessageBoxText("SeekError in MovePosition");
     return -1;
   }
-  return CheckedRead(ext->se_File, buffer, bytes, ext->se_Path, 1);
+  // One box for the whole operation, not one for each page it reads.
+  errno = 0;
+  const int64_t got = mmioRead(ext->se_File, buffer, bytes);
+  if (got != bytes) NoteStoreReadFailure(ext->se_Path, at, bytes, got, errno);
+  return got;
 }
 
 bool CheckFileSample(SampleInfo* sample, const char* ramText) {
@@ -168,6 +172,22 @@ PageEntry* FindPageOfBlock(const SampleInfo* sample, const BlockEntry* block) {
   };
   if (p && p->pe_Memory && holds(p)) return p;
   return FindPageByFirstSample(sample, block->be_FirstSample, holds);
+}
+
+bool SampleFileHoldsSpan(SampleInfo* s, int64_t from, int64_t count) {
+  SIExtension* ext = s ? s->si_Extension : nullptr;
+  if (!ext || !ext->se_File || !(s->si_Flags & MEM_HD)) return true;
+  const int64_t length = mmioLength(ext->se_File);
+  if (length < 0) return true;
+  for (auto* b = FirstEntry<BlockEntry>(&s->si_Blocks.list); b; b = NextEntry(b)) {
+    if (b->be_EndSample <= from || b->be_FirstSample >= from + count) continue;
+    if ((b->be_Flags & (BLOCK_RAM | BLOCK_NOREAD)) || FindPageOfBlock(s, b)) continue;
+    const int64_t at = ext->se_DataOffset + b->be_PhysStart;
+    if (at + b->be_Size <= length) continue;
+    NoteStoreReadFailure(ext->se_Path, at, b->be_Size, std::max<int64_t>(0, length - at), 0);
+    return false;
+  }
+  return true;
 }
 
 PageEntry* FindthisPage(VPointer* vp) {

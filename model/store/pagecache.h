@@ -58,6 +58,11 @@ void FreePage(VPointer* vp);
 PageEntry* FindthisPage(VPointer* vp);
 // The page holding a block of a sample, or null.
 PageEntry* FindPageOfBlock(const SampleInfo* sample, const BlockEntry* block);
+// Whether the sample's file still holds every byte that reading its samples
+// [from, from + count) needs (a block held in a page, or not in the file
+// yet, needs none): false, after the one read-failure box
+// (write_failure.h), when another program has shortened the file.
+bool SampleFileHoldsSpan(SampleInfo* sample, int64_t from, int64_t count);
 
 // A held page follows its block when the block is cut or lengthened in place.
 void SetPageEnd(PageEntry* page, int32_t endSample, int64_t physEnd);

@@ -4,10 +4,15 @@
 #include <system_error>
 
 #include "platform/ui/messages.h"
+#include "res/text.h"
 
 namespace {
 
+constexpr int kMsgReadFailed = 62884;
+
 bool g_failed = false;
+bool g_readFailed = false;
+int64_t g_readFailures = 0;
 bool g_closing = false;
 void (*g_listener)() = nullptr;
 
@@ -25,6 +30,29 @@ void NoteStoreWriteFailure(const std::string& path, int error) {
 }
 
 bool StoreWriteFailed() { return g_failed; }
+
+void NoteStoreReadFailure(const std::string& path, int64_t at, int64_t wanted, int64_t got, int error) {
+  ++g_readFailures;
+  if (g_readFailed) return;
+  g_readFailed = true;
+  // A short count with no error is the end of the file: it was shortened
+  // under the project, by another program.
+  std::string reason;
+  if (got < 0 || error != 0) {
+    reason = std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
+  } else {
+    reason = "it ends at byte " + std::to_string(at + got) + ", " + std::to_string(wanted - got) +
+             " bytes before the data the project holds there (another program has shortened it)";
+  }
+  MessageBoxText(FillResText(kMsgReadFailed, {path, reason}));
+  if (g_listener && !g_closing) g_listener();
+}
+
+bool StoreReadFailed() { return g_readFailed; }
+
+int64_t StoreReadFailureCount() { return g_readFailures; }
+
+void ClearStoreReadFailure() { g_readFailed = false; }
 
 void ClearStoreWriteFailure() { g_failed = false; }
 

@@ -2,7 +2,10 @@
 // The first sample-file write that failed during a long operation (a full
 // disk, a file system gone read-only): told once with the file and the
 // reason, and kept so that the operation stops and takes back what it made
-// instead of going on page after page and calling the result done. ui thread.
+// instead of going on page after page and calling the result done. A read
+// that fails or comes back short (a file another program shortened, a drive
+// gone) is told once and stops the operation the same way. ui thread.
+#include <cstdint>
 #include <string>
 
 // Notes a failed write of path (error: the system's errno, 0 when unknown).
@@ -15,6 +18,18 @@ bool StoreWriteFailed();
 void ClearStoreWriteFailure();
 // Called at the first failure (the shell stops its long operation there).
 void SetStoreWriteFailureListener(void (*listener)());
+
+// Notes a read of wanted bytes at byte offset `at` of path that gave only got
+// (-1: none, error the system's errno). The first one since the last clear
+// shows 62884 with the file and the reason, and calls the stop listener;
+// later ones are silent.
+void NoteStoreReadFailure(const std::string& path, int64_t at, int64_t wanted, int64_t got, int error);
+// Whether a read failed since the last clear.
+bool StoreReadFailed();
+// Every failed read counts, told or not: an operation compares the count
+// before and after reading what it is to change.
+int64_t StoreReadFailureCount();
+void ClearStoreReadFailure();
 
 // While one lives, a failed write belongs to the close of a project, not to
 // an operation: nothing is taken back there and no operation is stopped;

@@ -301,7 +301,7 @@ TEST_F(PlayUnitTest, AnHdFileThatCannotBeReadMidPlayEndsPlaybackOnceTheQueueDrai
   SetFileInstrumentation(nullptr);
   const auto boxes = Boxes(*ui);
   ASSERT_EQ(boxes.size(), 1u) << "one read error, not one per buffer";
-  EXPECT_EQ(boxes[0].text.rfind("Read error in File ", 0), 0u) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("could not be read"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(SpaceToggleState, 0) << "the next toggle starts again";
   // What was read played in order, and nothing after it.
   EXPECT_EQ(Captured(), Frames(Span(0, 6 * kN)));

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "model/project/projekt_claim.h"
 #include "model/projfile/edl.h"
 #include "model/projfile/session.h"
 #include "model/soundfile/wavchunks.h"
@@ -173,8 +174,13 @@ TEST_F(DurableSaves, ASessionKilledWhileSavedIsTheOldOrTheNewSessionWhole) {
   ASSERT_EQ(WriteSessionFile(path), 1);
   const std::vector<uint8_t> other = Bytes(path);
   ASSERT_NE(one, other);
+  // Each child is the program started again after the kill before: it finds
+  // the files as that one left them, not as another program's, and no lock
+  // of this process (which its children would share) holds them.
+  ReleaseProjektFiles(a);
+  ReleaseProjektFiles(b);
   killtest::RunKilledAtPoints(
-      kRuns, 3, [] {},
+      kRuns, 3, [&] { ReadSession(path, 0, 0); },
       [&] {
         b->pi_Name = b->pi_Name == "B.RAP" ? "C.RAP" : "B.RAP";
         WriteSessionFile(path);

@@ -192,7 +192,7 @@ TEST_F(PageCacheTest, AFailingReadGivesSilenceAndAMessageNeverOldBytes) {
   EXPECT_EQ(got[499], 5);
   EXPECT_EQ(got[500], 0);
   EXPECT_EQ(got[kShorts - 1], 0);
-  EXPECT_EQ(ui->CountText("Read error in File"), 1);
+  EXPECT_EQ(ui->CountText("could not be read"), 1);
 }
 
 TEST_F(PageCacheTest, ADirtyPageThatCannotBeWrittenIsReportedLostAndDropped) {

@@ -1,0 +1,145 @@
+#include "model/project/projekt_claim.h"
+
+#include <map>
+#include <vector>
+
+#include "model/base/list.h"
+#include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "platform/file/file_stamp.h"
+#include "platform/ui/messages.h"
+#include "res/text.h"
+
+namespace {
+
+constexpr int kMsgHeldElsewhere = 62880;
+constexpr int kMsgSaveHeldElsewhere = 62881;
+
+struct Claim {
+  std::string path;  // the project file the lock and the stamp are of
+  FileLock lock;
+  std::vector<FileLock> trackLocks;
+  FileStamp stamp;
+};
+
+std::map<const ProjektInfo*, Claim>& Claims() {
+  static std::map<const ProjektInfo*, Claim> claims;
+  return claims;
+}
+
+int g_batchDepth = 0;
+std::vector<std::string> g_heldNames;
+
+void ShowHeld() {
+  if (g_heldNames.empty()) return;
+  std::string names;
+  for (const std::string& n : g_heldNames) names += (names.empty() ? "" : "\n") + n;
+  g_heldNames.clear();
+  MessageBoxText(FillResText(kMsgHeldElsewhere, {names}));
+}
+
+void TellHeld(const std::string& name) {
+  g_heldNames.push_back(name);
+  if (g_batchDepth == 0) ShowHeld();
+}
+
+std::vector<std::string> TrackFiles(const ProjektInfo* p) {
+  std::vector<std::string> files;
+  auto* tracks = const_cast<CountedList*>(&p->pi_Tracks);
+  for (auto* t = FirstEntry<SampleInfo>(&tracks->list); t; t = NextEntry(t))
+    if (t->si_Extension && !t->si_Extension->se_Path.empty()) files.push_back(t->si_Extension->se_Path);
+  return files;
+}
+
+void MakeReadOnly(ProjektInfo* p) {
+  p->pi_Flags |= PIF_READONLY;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) t->si_TrackFlags |= TRK_READONLY;
+}
+
+// The program's own working projects (the undo copy, the clipboards, the
+// preview, the noise sample) are no user's files: each copy of the program
+// makes them anew, and they are neither locked nor guarded.
+bool IsWorkingProjekt(const ProjektInfo* p) {
+  for (const char* name : {"Undo", "Clip", "VirtClip", "Preview", "NoiseSample"})
+    if (p->pi_Name == name) return true;
+  return false;
+}
+
+// The same file, however its name was written.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const FileStamp x = StampOf(a), y = StampOf(b);
+  return x.present && y.present && x.device == y.device && x.inode == y.inode;
+}
+
+// A wave opened in place keeps its lock on the wave: the project file
+// written for it beside it is not the file it writes.
+bool LockFollowsSaves(const ProjektInfo* p) { return !(p->pi_Mode & MEM_WAVE); }
+
+}  // namespace
+
+void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
+  if (!p) return;
+  Claim& claim = Claims()[p];
+  claim = Claim{};
+  claim.path = path;
+  claim.stamp = StampOf(path);
+  if (p->pi_Flags & PIF_READONLY) return;
+  std::string held;
+  if (claim.lock.Take(path) == FileLock::Result::HeldElsewhere) held = path;
+  for (const std::string& file : TrackFiles(p)) {
+    if (!held.empty()) break;
+    FileLock lock;
+    if (lock.Take(file) == FileLock::Result::HeldElsewhere) held = file;
+    if (lock.Held()) claim.trackLocks.push_back(std::move(lock));
+  }
+  if (held.empty()) return;
+  claim.lock.Release();
+  claim.trackLocks.clear();
+  MakeReadOnly(p);
+  TellHeld(held);
+}
+
+bool ProjektFilesHeldElsewhere(const ProjektInfo* p, const std::string& path) {
+  if (FileLockedElsewhere(path)) return true;
+  if (!p) return false;
+  for (const std::string& file : TrackFiles(p))
+    if (FileLockedElsewhere(file)) return true;
+  return false;
+}
+
+bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
+  if (!p || IsWorkingProjekt(p)) return true;
+  auto it = Claims().find(p);
+  const bool own = it != Claims().end() && !it->second.path.empty() && SameFile(it->second.path, path);
+  if (!(own && it->second.lock.Held()) && FileLockedElsewhere(path)) {
+    MessageBoxText(FillResText(kMsgSaveHeldElsewhere, {path}));
+    return false;
+  }
+  return !own || MayReplaceChangedFile(path, it->second.stamp);
+}
+
+FileLock LockForNewProjektFile(ProjektInfo* p, const std::string& temp) {
+  FileLock lock;
+  if (p && !(p->pi_Flags & PIF_READONLY) && LockFollowsSaves(p) && !IsWorkingProjekt(p)) lock.Take(temp);
+  return lock;
+}
+
+void ProjektFileWritten(ProjektInfo* p, const std::string& path, FileLock lock) {
+  if (!p) return;
+  Claim& claim = Claims()[p];
+  if (LockFollowsSaves(p) || claim.path.empty()) {
+    // The old file's lock goes only now: until the rename the name had it.
+    claim.lock = std::move(lock);
+    claim.path = path;
+  }
+  if (SameFile(claim.path, path)) claim.stamp = StampOf(path);
+}
+
+void ReleaseProjektFiles(ProjektInfo* p) { Claims().erase(p); }
+
+ClaimReportBatch::ClaimReportBatch() { ++g_batchDepth; }
+
+ClaimReportBatch::~ClaimReportBatch() {
+  if (--g_batchDepth == 0) ShowHeld();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// One writer per project between running copies of the program. While a
+// project is open writable here, its project file (for a wave opened in
+// place, the wave) and its tracks' sample files carry this program's lock
+// (platform/file/file_lock.h), so that another copy opens the project
+// read-only instead of writing under it. The project file's state at its last
+// reading or writing is kept too, so that a save notices a file that another
+// program wrote meanwhile. The lock goes with the project (DeleteProjekt).
+// ui thread.
+#include <string>
+
+#include "platform/file/file_lock.h"
+
+struct ProjektInfo;
+
+// A project just opened from the file path. Unless it is read-only already,
+// its files are locked; when another running program holds one of them, the
+// project is made read-only instead (every track too) and the user is told
+// which file, once (a ClaimReportBatch gathers the files of one opening into
+// one box).
+void ClaimProjektFiles(ProjektInfo* projekt, const std::string& path);
+// Whether another running program holds the project file path or a file of
+// the project's tracks: its edit may be going on now.
+bool ProjektFilesHeldElsewhere(const ProjektInfo* projekt, const std::string& path);
+
+// Before the project file path is written for the project: false after a
+// box when another running program holds it, or when the file changed on
+// disk since this program last read or wrote it and the user keeps it. The
+// program's working projects (undo copy, clipboards, preview, noise sample)
+// are neither locked nor guarded.
+bool MayWriteProjektFile(ProjektInfo* projekt, const std::string& path);
+// The lock the file about to replace the project file is to carry (taken on
+// the temporary before its rename, so that the name is never unlocked); none
+// for a read-only project or a wave opened in place, whose wave holds it.
+FileLock LockForNewProjektFile(ProjektInfo* projekt, const std::string& temp);
+// The project file path was written: the project's lock is now the one on
+// the new file, and the file's state is noted.
+void ProjektFileWritten(ProjektInfo* projekt, const std::string& path, FileLock lock);
+// The project goes: its locks are released.
+void ReleaseProjektFiles(ProjektInfo* projekt);
+
+// While one lives, the files found held elsewhere are told in one box at its
+// end (a VIP opening its sources); batches nest, the outermost one tells.
+class ClaimReportBatch {
+ public:
+  ClaimReportBatch();
+  ~ClaimReportBatch();
+  ClaimReportBatch(const ClaimReportBatch&) = delete;
+  ClaimReportBatch& operator=(const ClaimReportBatch&) = delete;
+};

@@ -1,0 +1,413 @@
+// Two writers of one project, as the real program on its real main window
+// meets them: a second running copy of the program (a real process, the
+// program itself) that has the project open, another program that wrote a
+// project or session file since it was read, and a channel file shortened
+// under the project in the middle of an edit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/viptypes.h"
+#include "model/projfile/projfile.h"
+#include "model/store/sample.h"
+#include "platform/file/file_lock.h"
+#include "shell/tev4doc.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Ten seconds: the whole project is drawn from its overview, so no page of
+// its samples is read before the edit.
+constexpr int32_t kFrames = 441000;
+constexpr int kAmplitudeTimesTwo = 32869;
+constexpr int kSaveProjekt = 57603;
+constexpr int kSaveSession = 32986;
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// Whether a process other than this one could take the lock of the file now:
+// a forked child tries, as another copy of the program does.
+bool AnotherProcessMayLock(const std::string& path) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    _exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The program itself, a second copy in a process of its own, in the same
+// home, started with the files to open (as a user starts it on them).
+class SecondCopy {
+ public:
+  SecondCopy(const std::vector<std::string>& files, const std::string& log) {
+    // Everything the child needs is made before the fork: only system calls
+    // run between the fork and the exec.
+    args_.push_back(TESS_PROGRAM);
+    args_.insert(args_.end(), files.begin(), files.end());
+    std::vector<char*> argv;
+    for (std::string& a : args_) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (out >= 0) ::close(out);
+  }
+  ~SecondCopy() { Kill(); }
+  SecondCopy(const SecondCopy&) = delete;
+  SecondCopy& operator=(const SecondCopy&) = delete;
+
+  // Waits until the copy holds every one of the files (it has opened them),
+  // or has ended; true when it holds them.
+  bool AwaitHolding(const std::vector<std::string>& files) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (std::chrono::steady_clock::now() < giveUp) {
+      bool all = true;
+      for (const std::string& f : files) all = all && FileLockedElsewhere(f);
+      if (all) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Ends it as a crash or a kill from the task manager does: nothing of it
+  // runs any more.
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::vector<std::string> args_;
+  pid_t pid_ = -1;
+};
+
+class OneWriterDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<ProgramHome>("one_writer");
+    user.failOnUnexpected = false;
+    user.acceptOpenButton = true;
+    StartProgramRun();
+    app = std::make_unique<CTev4App>();
+    ASSERT_TRUE(app->InitInstance({"-e"}));
+  }
+
+  void TearDown() override {
+    if (app) {
+      for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+      app->Frame()->close();
+      app->ExitInstance();
+      app.reset();
+    }
+    EndProgramRun();
+    home.reset();
+  }
+
+  QAction* MenuCommand(const std::vector<QString>& path) {
+    QList<QAction*> actions = app->Frame()->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& name : path) {
+      found = nullptr;
+      for (QAction* a : actions)
+        if (a->text().section('\t', 0, 0).remove('&') == name) found = a;
+      if (!found) return nullptr;
+      if (found->menu()) actions = found->menu()->actions();
+    }
+    return found;
+  }
+
+  void Run(const std::vector<QString>& path) {
+    app->Frame()->UpdateCommandUI();
+    QAction* a = MenuCommand(path);
+    ASSERT_NE(a, nullptr) << path.back().toStdString();
+    a->trigger();
+    QApplication::processEvents();
+  }
+
+  ProjektInfo* Window(const std::string& name) {
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows())
+      if (w->Doc()->Projekt()->pi_Name == name) return w->Doc()->Projekt();
+    return nullptr;
+  }
+
+  void Activate(ProjektInfo* p) {
+    app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+    QApplication::processEvents();
+    ASSERT_EQ(CurrentProjekt, p);
+  }
+
+  void Close(ProjektInfo* p) {
+    p->pi_Changes = 0;
+    CMainFrame::WindowOf(p)->close();
+    QApplication::processEvents();
+  }
+
+  std::string Wave(const std::string& name) {
+    return WriteStereoWave16(home->Work() + name, kFrames, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i % 3000 - 1500), static_cast<int16_t>(1000 - i % 2000)};
+    });
+  }
+
+  // Ctrl+I on the wave as an HD project under name.
+  ProjektInfo* ImportHD(const std::string& wave, const std::string& name) {
+    user.names = {wave, home->Work() + name};
+    user.presses = {"HD-Project"};
+    Run({"File", "Import Sample..."});
+    return Window(name);
+  }
+
+  // Ctrl+I on the wave as a RAM project, saved as name in the work folder.
+  ProjektInfo* ImportRAM(const std::string& wave, const std::string& name) {
+    user.names = {wave};
+    user.presses = {"RAM-Project"};
+    Run({"File", "Import Sample..."});
+    ProjektInfo* p = Window(fs::path(wave).stem().string() + ".RAP");
+    if (!p) return nullptr;
+    p->pi_Directory = home->Work();
+    p->pi_Name = name;
+    p->pi_HasFile = 1;
+    return SaveProjekt(p) ? p : nullptr;
+  }
+
+  // An empty VIP saved as name in the work folder, its window closed.
+  std::string SavedVip(const std::string& name) {
+    ProjektInfo* vip = CreateNewVIP(6);
+    if (!vip) return {};
+    vip->pi_Directory = home->Work();
+    vip->pi_Name = name;
+    vip->pi_HasFile = 1;
+    const bool saved = SaveVIP(vip) != 0;
+    QApplication::processEvents();
+    Close(vip);
+    return saved ? home->Work() + name : std::string();
+  }
+
+  std::unique_ptr<ProgramHome> home;
+  std::unique_ptr<CTev4App> app;
+  User user;
+};
+
+// A project of each kind that a second running copy of the program has open
+// (HD, RAM, a VIP, a wave opened in place) opens read-only here, with one box
+// that names the file and the reason; the edit commands are greyed. Once that
+// copy is killed, nothing of it stays behind: each opens writable without a
+// word, and then holds its file against a third process.
+TEST_F(OneWriterDriveTest, AProjectThatAnotherRunningCopyHasOpenOpensReadOnlyWithOneBox) {
+  ProjektInfo* hd = ImportHD(Wave("song.wav"), "song.HDP");
+  ASSERT_NE(hd, nullptr);
+  Close(hd);
+  ProjektInfo* ram = ImportRAM(home->Work() + "song.wav", "tape.RAP");
+  ASSERT_NE(ram, nullptr);
+  Close(ram);
+  const std::string vip = SavedVip("mix.VIP");
+  ASSERT_FALSE(vip.empty());
+  const std::string live = Wave("live.wav");
+  const struct {
+    std::vector<QString> command;
+    std::string path;
+    std::string window;
+  } kinds[] = {{{"File", "Open Project", "HD"}, home->Work() + "song.HDP", "song.HDP"},
+               {{"File", "Open Project", "RAM"}, home->Work() + "tape.RAP", "tape.RAP"},
+               {{"File", "Open Project", "Virtual"}, vip, "mix.VIP"},
+               {{"File", "Open Project", "Wave"}, live, "live.HDP"}};
+  std::vector<std::string> files;
+  for (const auto& k : kinds) files.push_back(k.path);
+
+  // Each opens on its own, placed in no VIP.
+  for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) Close(w->Doc()->Projekt());
+  ASSERT_TRUE(app->Frame()->ProjektWindows().empty());
+  SecondCopy other(files, home->Dir().string() + "/second_copy.log");
+  ASSERT_TRUE(other.AwaitHolding(files)) << Bytes(home->Dir().string() + "/second_copy.log");
+  CMainFrame* f = app->Frame();
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.path);
+    user.messages.clear();
+    user.names = {k.path};
+    Run(k.command);
+    ProjektInfo* p = Window(k.window);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_NE(user.messages[0].find(k.path), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+    if (p->pi_Kind == PROJEKT_PHYSICAL && !(p->pi_Mode & MEM_RAM)) {
+      ASSERT_NO_FATAL_FAILURE(Activate(p));
+      p->pi_RangeInfo.ri_Left = 100;
+      p->pi_RangeInfo.ri_Right = kFrames - 100;
+      f->UpdateCommandUI();
+      EXPECT_FALSE(f->QueryCommandState(kAmplitudeTimesTwo).Enabled()) << "Amplitude * 2";
+    }
+    Close(p);
+    ASSERT_EQ(Window(k.window), nullptr) << (user.messages.empty() ? "" : user.messages.back());
+  }
+
+  other.Kill();
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.path);
+    user.messages.clear();
+    user.names = {k.path};
+    Run(k.command);
+    ProjektInfo* p = Window(k.window);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(p->pi_Flags & PIF_READONLY);
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    EXPECT_FALSE(AnotherProcessMayLock(k.path));
+    Close(p);
+    EXPECT_TRUE(AnotherProcessMayLock(k.path));
+  }
+}
+
+// File > Save Project of a VIP and File > Save Session over a file that
+// another program wrote since this one read it ask first, naming the file;
+// Cancel keeps the other program's file as it is, Replace writes over it,
+// and a save after that asks nothing.
+TEST_F(OneWriterDriveTest, AFileWrittenByAnotherProgramSinceItWasReadIsNotReplacedUnasked) {
+  const std::string vip = SavedVip("mix.VIP");
+  ASSERT_FALSE(vip.empty());
+  user.names = {vip};
+  Run({"File", "Open Project", "Virtual"});
+  ProjektInfo* p = Window("mix.VIP");
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(p->pi_Flags & PIF_READONLY);
+  ASSERT_NO_FATAL_FAILURE(Activate(p));
+
+  const std::string session = home->Work() + "S.TEV";
+  user.names = {session};
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveSession));
+  ASSERT_TRUE(fs::exists(session));
+  user.messages.clear();
+  user.questions.clear();
+
+  const struct {
+    std::string path;
+    std::function<void()> save;
+  } files[] = {{vip, [&] {
+                  p->pi_Changes = 1;
+                  ASSERT_NO_FATAL_FAILURE(Activate(p));
+                  ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveProjekt));
+                }},
+               {session, [&] {
+                  user.names.push_back(session);
+                  ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveSession));
+                }}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.path);
+    // The other program writes the file anew, as a save does.
+    const std::string theirs = Bytes(file.path) + "\r\n";
+    Put(file.path + ".other", theirs);
+    fs::rename(file.path + ".other", file.path);
+    QApplication::processEvents();
+
+    user.questions.clear();
+    user.presses = {"Cancel"};
+    file.save();
+    ASSERT_EQ(user.questions.size(), 1u);
+    EXPECT_NE(user.questions[0].find(file.path), std::string::npos) << user.questions[0];
+    EXPECT_NE(user.questions[0].find("changed on disk"), std::string::npos) << user.questions[0];
+    EXPECT_EQ(Bytes(file.path), theirs);
+
+    user.questions.clear();
+    user.presses = {"Replace"};
+    file.save();
+    EXPECT_EQ(user.questions.size(), 1u);
+    EXPECT_NE(Bytes(file.path), theirs);
+
+    user.questions.clear();
+    file.save();
+    EXPECT_TRUE(user.questions.empty()) << user.questions.front();
+  }
+  EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+}
+
+// An HD project whose left channel file another writer cut to half its length
+// under it: Edit > Amplitude * 2 over the whole project stops at the first
+// read that comes back short, with one box that names that file and the
+// reason, and leaves every channel and the project file as they were, so
+// that no channel is processed while the other is not.
+TEST_F(OneWriterDriveTest, AChannelFileShortenedUnderAnEditStopsItOnceWithEveryChannelAsItWas) {
+  // With an undo copy, which reads every channel first, and without one.
+  for (const uint32_t undo : {TheSettings.UndoFlags | UNDO_HD, TheSettings.UndoFlags & ~UNDO_HD}) {
+    const std::string name = undo & UNDO_HD ? "cut" : "bare";
+    SCOPED_TRACE(name);
+    TheSettings.UndoFlags = undo;
+    ProjektInfo* p = ImportHD(Wave(name + ".wav"), name + ".HDP");
+    ASSERT_NE(p, nullptr);
+    Close(p);
+    user.names = {home->Work() + name + ".HDP"};
+    Run({"File", "Open Project", "HD"});
+    p = Window(name + ".HDP");
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(p->pi_Flags & PIF_READONLY);
+    ASSERT_EQ(TrackCount(p), 2);
+    ASSERT_NO_FATAL_FAILURE(Activate(p));
+
+    std::vector<std::string> channels;
+    for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) channels.push_back(t->si_Extension->se_Path);
+    const std::string left = channels[0];
+    ASSERT_EQ(::truncate(left.c_str(), static_cast<off_t>(fs::file_size(left) / 2)), 0);
+    std::map<std::string, std::string> before;
+    for (const std::string& f : {channels[0], channels[1], home->Work() + name + ".HDP"}) before[f] = Bytes(f);
+
+    p->pi_RangeInfo.ri_Left = 0;
+    p->pi_RangeInfo.ri_Right = p->pi_Size;
+    user.messages.clear();
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kAmplitudeTimesTwo));
+    QApplication::processEvents();
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_NE(user.messages[0].find(left), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find("shortened"), std::string::npos) << user.messages[0];
+    for (const auto& [file, bytes] : before) EXPECT_TRUE(Bytes(file) == bytes) << file;
+    EXPECT_EQ(p->pi_Changes, 0);
+    Close(p);
+  }
+}
+
+}  // namespace
