@@ -67,10 +67,9 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   }
   // A project whose save cannot work where it is (its file, its folder, the
   // file system) opens read-only, said once with the reason; a source that a
-  // VIP being loaded opens for itself (no report asked), or a wave inserted
-  // into a VIP (often from a sample library that is read-only by intent),
-  // only plays and is not talked about.
-  if (p) KeepReadOnlyWhereNotSaved(p, retryMessage != 0 && !targetVip);
+  // VIP being loaded opens for itself (no report asked) only plays and is
+  // not talked about.
+  if (p) KeepReadOnlyWhereNotSaved(p, retryMessage != 0);
   // Another running copy of the program that writes the project makes it
   // read-only here.
   if (p) ClaimProjektFiles(p, name);

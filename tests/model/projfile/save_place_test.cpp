@@ -18,9 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "model/projfile/openprojekt.h"
 #include "model/projfile/session.h"
-#include "model/soundfile/openfile.h"
 #include "model/soundfile/wavchunks.h"
 #include "tests/model/projfile_support.h"
 #include "tests/support/other_user.h"
@@ -160,27 +158,6 @@ TEST_F(SavePlaceTest, EveryKindOfAProtectedFileOpensReadOnlyNamingTheFile) {
     ASSERT_EQ(::chmod((dir + kind.file).c_str(), 0444), 0);
   }
   OpenEach(dir, EACCES, named);
-}
-
-}  // namespace
-
-namespace {
-
-// A wave inserted into a VIP from a protected place (a sample library kept
-// read-only on purpose) plays from there read-only without a box.
-TEST_F(SavePlaceTest, AWaveInsertedIntoAVipFromAProtectedPlaceSaysNothing) {
-  const std::string dir = TempDir() + "library/";
-  fs::create_directories(dir);
-  ASSERT_NO_FATAL_FAILURE(MakeFiles(dir));
-  ASSERT_EQ(::chmod((dir + "W.WAV").c_str(), 0444), 0);
-  ProjektInfo* vip = ProjektBuilder("SONG.VIP").Vip(9).Tracks(2).Length(1000).Make();
-  ASSERT_NE(vip, nullptr);
-  ui->shown.clear();
-  ProjektInfo* p = OpenPhysProjektFile(dir + "W.WAV", 0, OPEN_SAMPLEFILE, 1, vip);
-  ASSERT_NE(p, nullptr);
-  EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
-  for (const auto& s : ui->shown) EXPECT_NE(s.kind, ScriptedUi::Shown::Box) << s.text;
-  CloseAll();
 }
 
 }  // namespace
