@@ -310,6 +310,9 @@ TEST_F(OneWriterDriveTest, AProjectThatAnotherRunningCopyHasOpenOpensReadOnlyWit
 // Cancel keeps the other program's file as it is, Replace writes over it,
 // and a save after that asks nothing.
 TEST_F(OneWriterDriveTest, AFileWrittenByAnotherProgramSinceItWasReadIsNotReplacedUnasked) {
+  // The start's NEW.VIP, never saved, would keep the session below from being
+  // written (a session never drops a project); only mix.VIP is in this one.
+  if (ProjektInfo* fresh = Window("NEW.VIP")) Close(fresh);
   const std::string vip = SavedVip("mix.VIP");
   ASSERT_FALSE(vip.empty());
   user.names = {vip};
@@ -322,7 +325,7 @@ TEST_F(OneWriterDriveTest, AFileWrittenByAnotherProgramSinceItWasReadIsNotReplac
   const std::string session = home->Work() + "S.TEV";
   user.names = {session};
   ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveSession));
-  ASSERT_TRUE(fs::exists(session));
+  ASSERT_TRUE(fs::exists(session)) << ::testing::PrintToString(user.messages);
   user.messages.clear();
   user.questions.clear();
 
