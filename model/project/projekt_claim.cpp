@@ -133,10 +133,20 @@ void ProjektFileWritten(ProjektInfo* p, const std::string& path, FileLock lock) 
     claim.lock = std::move(lock);
     claim.path = path;
   }
-  if (SameFile(claim.path, path)) claim.stamp = StampOf(path);
+  // Every project of this program read from that file (a RAM project open
+  // as itself and as a VIP's source) now knows it as this program wrote it:
+  // the next save of another of them is not taken for another program's.
+  const FileStamp written = StampOf(path);
+  for (auto& [other, c] : Claims())
+    if (!c.path.empty() && SameFile(c.path, path)) c.stamp = written;
 }
 
 void ReleaseProjektFiles(ProjektInfo* p) { Claims().erase(p); }
+
+void ReleaseAllProjektFiles() {
+  Claims().clear();
+  g_heldNames.clear();
+}
 
 ClaimReportBatch::ClaimReportBatch() { ++g_batchDepth; }
 

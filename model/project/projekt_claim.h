@@ -38,6 +38,10 @@ FileLock LockForNewProjektFile(ProjektInfo* projekt, const std::string& temp);
 void ProjektFileWritten(ProjektInfo* projekt, const std::string& path, FileLock lock);
 // The project goes: its locks are released.
 void ReleaseProjektFiles(ProjektInfo* projekt);
+// Every project goes at once (the model's state is reset without closing
+// them one by one): every lock is released, else a project opened again in
+// this process would find its files held.
+void ReleaseAllProjektFiles();
 
 // While one lives, the files found held elsewhere are told in one box at its
 // end (a VIP opening its sources); batches nest, the outermost one tells.

@@ -4,6 +4,7 @@
 
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
+#include "model/project/projekt_claim.h"
 #include "model/project/vip_sources.h"
 #include "model/store/write_failure.h"
 #include "platform/sys/service.h"
@@ -51,6 +52,7 @@ std::vector<void (*)()>& Resets() {
 void ResetModelState() {
   FreeSampleBase();
   ForgetAllOpenedForVip();
+  ReleaseAllProjektFiles();
   TheModelState = ModelState{};
   ClearStoreWriteFailure();
   ClearStoreReadFailure();
