@@ -1,7 +1,5 @@
 #include "effects/dispatcher.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -27,6 +25,7 @@
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "model/store/write_failure.h"
+#include "platform/file/file_stamp.h"
 #include "platform/ui/messages.h"
 #include "shell/document.h"
 #include "shell/long_action.h"
@@ -140,14 +139,9 @@ int64_t KeptLength(const EffectRow& row, ProjektInfo* p, int32_t target, int32_t
   return frames;
 }
 
-// The project file of an HD project as it stands on the disk (inode, size,
-// time of the last write); empty when there is none.
-std::string ProjektFileStamp(const ProjektInfo* p) {
-  struct stat st {};
-  if (!IsHDProjekt(p) || ::stat(ProjektFilePath(p).c_str(), &st) != 0) return {};
-  return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
-         "." + std::to_string(st.st_mtim.tv_nsec);
-}
+// The project file of an HD project as it stands on the disk; not present
+// when there is none.
+FileStamp ProjektFileStamp(const ProjektInfo* p) { return IsHDProjekt(p) ? StampOf(ProjektFilePath(p)) : FileStamp{}; }
 
 // Cuts a project back to the length it had, with its change count and the
 // selection: nothing of the run is left.
@@ -156,7 +150,7 @@ struct Before {
   int32_t size;
   int32_t changes;
   RangeInfo range;
-  std::string projektFile = ProjektFileStamp(projekt);
+  FileStamp projektFile = ProjektFileStamp(projekt);
 };
 void Restore(const Before& b) {
   if (b.projekt->pi_Size != b.size) SetProjektSize(b.projekt, b.size);
@@ -167,7 +161,7 @@ void Restore(const Before& b) {
   // One it left alone names the project as it is again: once the channel
   // files are back on the disk, the mark of an unfinished edit goes without
   // a write that a full disk would refuse and a box about it.
-  if (!b.projektFile.empty() && ProjektFileStamp(b.projekt) == b.projektFile && SyncProjektSampleFiles(b.projekt))
+  if (b.projektFile.present && ProjektFileStamp(b.projekt) == b.projektFile && SyncProjektSampleFiles(b.projekt))
     ClearUnfinishedEdit(b.projekt);
   else
     UpdateHDProjektFile(b.projekt);

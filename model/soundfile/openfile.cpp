@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/soundfile/bytesource.h"
@@ -34,6 +33,7 @@
 #include "model/project/vip_sources.h"
 #include "model/soundfile/wavchunks.h"
 #include "platform/file/file.h"
+#include "platform/file/file_stamp.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
@@ -115,24 +115,6 @@ ProjektInfo* RefuseToOpen(MioFile* file) {
 namespace {
 
 bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// Which file a path names and how it was last written; all zero for none.
-struct FileStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  int64_t size = -1;
-  int64_t changed = 0;
-  bool operator!=(const FileStamp& o) const {
-    return device != o.device || inode != o.inode || size != o.size || changed != o.changed;
-  }
-};
-
-FileStamp StampOf(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
-  return {st.st_dev, st.st_ino, st.st_size,
-          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
 
 // A project file that a wave opened in place wrote for itself: an HD
 // project ("SHDP" first) whose track is a wave file, not channel files.

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/file/file.h"
+#include "platform/file/file_stamp.h"
 #include "platform/file/make_folder.h"
 #include "platform/file/mio_detail.h"
 #include "platform/sys/durable.h"
@@ -470,9 +471,8 @@ int SetDosAttributes(const std::string& path, uint32_t attributes) {
 }
 
 int64_t FileModifiedAt(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
+  const FileStamp stamp = StampOf(path);
+  return stamp.present ? stamp.modifiedNs : -1;
 }
 
 bool SetFileModifiedAt(const std::string& path, int64_t at) {
