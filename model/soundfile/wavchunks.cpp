@@ -15,6 +15,7 @@
 #include "model/store/sample.h"
 #include "model/base/settings.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/riff/riff.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
@@ -537,6 +538,9 @@ int WriteExportFile(const std::string& path, ProjektInfo* projekt,
                    "\nholds data of the project itself and cannot be overwritten by an export.");
     return 0;
   }
+  // A file that another project holds (here or in another running copy)
+  // stays that project's.
+  if (!MayChangeFileNow(path)) return 0;
   WriteAllPagesForPI(projekt);
   // Written beside the target first: a failed or cut-short write leaves the
   // target as it was; a target that exists was chosen to be overwritten and

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
@@ -72,6 +73,14 @@ int ChooseFileFilter(int titleId, std::string& directory, std::string* fileName,
 bool MayReplaceFile(const std::string& path, const std::string& own) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) || ec) return true;
+  // A file a project holds, here or in another running copy, is written by
+  // that project alone: asking would offer to replace it under it.
+  const WriteAccess access = MayWriteFileNow(path);
+  const bool ownFile = !own.empty() && std::filesystem::equivalent(path, own, ec);
+  if (access.answer == WriteAccess::Answer::HeldElsewhere || (access.answer == WriteAccess::Answer::HeldHere && !ownFile)) {
+    MessageBoxText(HeldFileText(path, access));
+    return false;
+  }
   // The mode bits do not stop the superuser, and a replacement goes through
   // a new file beside it anyway: a file the user protected is replaced only
   // on an answer that names the protection.

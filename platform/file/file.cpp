@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/file/file_stamp.h"
 #include "platform/file/make_folder.h"
 #include "platform/file/mio_detail.h"
@@ -54,6 +55,13 @@ void ShowText(int id, std::initializer_list<TextArg> args) { MessageBoxText(Fill
 // 61223 for the path; when the file or its folder may be read but not
 // written, the system's reason follows, so that the user knows what to change.
 void ShowCannotOpen(const std::string& path, int error) {
+  if (error == EBUSY) {
+    const WriteAccess access = MayWriteFileNow(path);
+    if (access.Held()) {
+      MessageBoxText(HeldFileText(path, access));
+      return;
+    }
+  }
   std::string text = FillResText(kMsgCannotOpen, {path});
   struct stat st {};
   if (error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT || error == EIO)
@@ -159,6 +167,17 @@ bool StripFallbackMark(std::string& path) {
 HMMIO Counted(HMMIO h) {
   if (h) OpenFileCount.fetch_add(1, std::memory_order_relaxed);
   return h;
+}
+
+// A file that another running program holds is not deleted under it; the
+// name of a symbolic link is the link's alone, so it may go.
+bool HeldElsewhere(const std::string& path, int showMessage) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  const WriteAccess access = MayWriteFileNow(path);
+  if (access.answer != WriteAccess::Answer::HeldElsewhere) return false;
+  if (showMessage) MessageBoxText(HeldFileText(path, access));
+  return true;
 }
 
 bool DeleteName(std::string& path) {
@@ -344,6 +363,12 @@ void ShowWriteFailed(const std::string& path, int error, bool oldFileKept) {
 }
 
 int ReplaceFile(const std::string& oldPath, const std::string& newPath) {
+  // The other program's lock stays on the file it holds; the name would
+  // point at ours, and its next save would lose our file or its own.
+  if (const WriteAccess access = MayWriteFileNow(newPath); access.answer == WriteAccess::Answer::HeldElsewhere) {
+    MessageBoxText(HeldFileText(newPath, access));
+    return 0;
+  }
   // rename(2) swaps the name over in one step: there is no moment without a
   // file of the new name, and a failure leaves both files alone.
   if (!FileInstrumentRenameFails() && ::rename(oldPath.c_str(), newPath.c_str()) == 0) {
@@ -381,6 +406,10 @@ HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileRepla
                 : GetPathDir(r->target) + "." + GetPathFileName(r->target) + ".part";
   struct stat old {};
   r->existed = ::stat(r->target.c_str(), &old) == 0;
+  if (const WriteAccess access = MayWriteFileNow(r->target); access.answer == WriteAccess::Answer::HeldElsewhere) {
+    if (showMessage) MessageBoxText(HeldFileText(path, access));
+    return nullptr;
+  }
   // A leftover temporary of an earlier save that died (the program's own
   // file, whatever its mode) gives way to the new one.
   struct stat leftover {};
@@ -417,6 +446,9 @@ int EndFileReplacement(FileReplacement* r, bool ok) {
 }
 
 int RemoveFile(std::string& path, int showMessage) {
+  std::string resolved = path;
+  ResolveName(resolved, 0);
+  if (HeldElsewhere(resolved, showMessage)) return 0;
   if (DeleteName(path)) return 1;
   if (StripFallbackMark(path) && DeleteName(path)) return 1;
   if (showMessage) {
@@ -427,6 +459,7 @@ int RemoveFile(std::string& path, int showMessage) {
 }
 
 int RemoveFileExact(const std::string& path, int showMessage) {
+  if (HeldElsewhere(path, showMessage)) return 0;
   std::string name = path;
   if (DeleteName(name)) return 1;
   if (showMessage) {

@@ -22,8 +22,9 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   // Takes the lock of the file at path (a link's target), without waiting;
-  // a lock held before is released first.
-  Result Take(const std::string& path);
+  // a lock held before is released first. owner (a project, say) is who in
+  // this process the lock writes for: MayWriteFileNow lets it write.
+  Result Take(const std::string& path, const void* owner = nullptr);
   void Release();
   bool Held() const { return fd_ >= 0; }
 
@@ -33,3 +34,30 @@ class FileLock {
 
 // Whether another process holds the lock of the file at path now.
 bool FileLockedElsewhere(const std::string& path);
+
+// The one question every road asks before it creates, truncates, writes,
+// renames over or deletes a user's file: may this process write the file at
+// path now? The file is known by its identity (device and inode), so that a
+// hard link or a symlink is the file it names. Yes when no lock holds it, or
+// when a lock of this process taken for asker (not null) holds it.
+struct WriteAccess {
+  enum class Answer {
+    Yes,
+    HeldElsewhere,  // another running program holds it: holderPid when knowable, else 0
+    HeldHere,       // a lock of this process for someone other than asker holds it
+    ReadOnly,       // the file has no write permission bit
+  };
+  Answer answer = Answer::Yes;
+  long holderPid = 0;
+  const void* holderHere = nullptr;  // the owner of this process's lock (HeldHere)
+  explicit operator bool() const { return answer == Answer::Yes; }
+  bool Held() const { return answer == Answer::HeldElsewhere || answer == Answer::HeldHere; }
+};
+WriteAccess MayWriteFileNow(const std::string& path, const void* asker = nullptr);
+// The box text of a refusal of the file at path for being held (empty when
+// the answer is not a hold): which file, and which copy holds it.
+std::string HeldFileText(const std::string& path, const WriteAccess& access);
+// Asks the question for a write that replaces or changes the file; when it is
+// held, says so in one box and gives false. A file that is only read-only is
+// let through: its roads ask the user their own question.
+bool MayChangeFileNow(const std::string& path, const void* asker = nullptr);

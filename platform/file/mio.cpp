@@ -16,6 +16,7 @@
 
 #include "platform/file/instrument_modes.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/file/mio_detail.h"
 #include "platform/sys/kill_points.h"
 
@@ -271,6 +272,14 @@ HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error) {
   // file named by what comes before it, which is not the file named.
   if (path.find('\0') != std::string::npos) {
     if (error) *error = MMIOERR_FILENOTFOUND;
+    return nullptr;
+  }
+  // Truncating a file that another running program holds would cut its
+  // data under it, whatever road asked: refused as busy (ShowCannotOpen says
+  // who holds it).
+  if ((flags & MMIO_CREATE) && MayWriteFileNow(path).answer == WriteAccess::Answer::HeldElsewhere) {
+    g_lastOpenError = EBUSY;
+    if (error) *error = MMIOERR_CANNOTOPEN;
     return nullptr;
   }
   // Without blocking: opening a named pipe would wait for a writer.
