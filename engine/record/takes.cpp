@@ -20,6 +20,7 @@
 #include "model/base/settings.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
+#include "model/project/projekt_claim.h"
 #include "model/project/ranges.h"
 #include "model/project/undo.h"
 #include "model/project/unfinished_edit.h"
@@ -346,6 +347,17 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
     if (!made) {
       MessageBoxId(61240, 0);
       return 0;
+    }
+    // Held from before its first byte: another copy opening the take while
+    // it grows opens it read-only, never mends or truncates it as a take a
+    // crash cut short.
+    if (made->pi_Mode & MEM_HD) {
+      std::string projektFile;
+      ClaimProjektFiles(made, BuildPathTo(made->pi_Directory, made->pi_Name, projektFile));
+      if (made->pi_Flags & PIF_READONLY) {
+        CloseProjektWindow(made);
+        return 0;
+      }
     }
     u->ru_Projekt = made;
     made->pi_Unit = UNIT_SMPTE;

@@ -7,6 +7,9 @@
 #include <ctime>
 #include <strings.h>
 
+#include <string>
+#include <vector>
+
 #include "model/project/vip_sources.h"
 #include "model/services/views.h"
 #include "model/services/engine.h"
@@ -262,12 +265,14 @@ void DeleteProjekt(ProjektInfo* p) {
     FreeProjektMix(p);
   }
   const std::string editMark = UnfinishedEditMarkOf(p);
-  ForgetScratchProjekt(p);
+  const std::vector<std::string> workingFiles = ForgetScratchProjekt(p);
   while (ListNode* n = RemoveHead(&p->pi_Tracks.list)) {
     p->pi_Tracks.count--;
     DeleteOneSample(p, static_cast<SampleInfo*>(n));
   }
   p->pi_Tracks.count = 0;
+  // Closed first: a header written at closing would make the file again.
+  RemoveWorkingFiles(workingFiles);
   ForgetUnfinishedEditWithoutFile(p, editMark);
   CloseVideoDevice(p);
   FreeEntryList(&p->pi_Ranges);

@@ -121,14 +121,16 @@ bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
 
 FileLock LockForNewProjektFile(ProjektInfo* p, const std::string& temp) {
   FileLock lock;
-  if (p && !(p->pi_Flags & PIF_READONLY) && LockFollowsSaves(p) && !IsWorkingProjekt(p)) lock.Take(temp);
+  if (p && !(p->pi_Flags & PIF_READONLY) && !IsWorkingProjekt(p)) lock.Take(temp);
   return lock;
 }
 
 void ProjektFileWritten(ProjektInfo* p, const std::string& path, FileLock lock) {
   if (!p) return;
   Claim& claim = Claims()[p];
-  if (LockFollowsSaves(p) || claim.path.empty()) {
+  // A take recorded as waves names its project file as its own: that file
+  // stays held as it is written anew, the waves with it.
+  if (LockFollowsSaves(p) || claim.path.empty() || claim.path == path) {
     // The old file's lock goes only now: until the rename the name had it.
     claim.lock = std::move(lock);
     claim.path = path;

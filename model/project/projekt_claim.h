@@ -31,7 +31,8 @@ bool ProjektFilesHeldElsewhere(const ProjektInfo* projekt, const std::string& pa
 bool MayWriteProjektFile(ProjektInfo* projekt, const std::string& path);
 // The lock the file about to replace the project file is to carry (taken on
 // the temporary before its rename, so that the name is never unlocked); none
-// for a read-only project or a wave opened in place, whose wave holds it.
+// for a read-only project. A wave opened in place lets it go again at once
+// (its wave holds the project); a take recorded as waves keeps it.
 FileLock LockForNewProjektFile(ProjektInfo* projekt, const std::string& temp);
 // The project file path was written: the project's lock is now the one on
 // the new file, and the file's state is noted.

@@ -12,8 +12,10 @@ struct ProjektInfo;
 // them or cancel).
 int RenameProjektFiles(ProjektInfo* projekt, const char* newName);
 // Only the track and overview files, without asking (a clash fails): the
-// undo swap, whose project file stays with the name the projects trade.
-int RenameProjektTrackFiles(ProjektInfo* projekt, const char* newName);
+// undo swap, whose project file stays with the name the projects trade. With
+// a folder (on the same file system) they move there and the project with
+// them.
+int RenameProjektTrackFiles(ProjektInfo* projekt, const char* newName, const std::string& folder = {});
 // Renames the project within its folder over the files of another project of
 // that name, which the user agreed to replace: each file takes its name in one
 // step, the old file whole under it until then; an HD project's file is then

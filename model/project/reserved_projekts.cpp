@@ -49,13 +49,22 @@ NewProjekt RequestLike(ProjektInfo* p, const char* name, int32_t length) {
   return r;
 }
 
+// A working project on disk is this running copy's own (in its own folder
+// beside the source, never over another copy's files) and locked while open.
+ProjektInfo* MakeWorking(NewProjekt* r) {
+  if (r->np_Kind == PROJEKT_PHYSICAL && (r->np_Mode & MEM_HD)) r->np_Directory = WorkingProjektDirectory(r->np_Directory);
+  ProjektInfo* made = MakeProjekt(r);
+  NoteScratchProjekt(made);
+  return made;
+}
+
 // A RAM request that cannot be met is tried once more on disk.
 ProjektInfo* MakeWithHDFallback(NewProjekt* r) {
-  ProjektInfo* made = MakeProjekt(r);
+  ProjektInfo* made = MakeWorking(r);
   if (made || r->np_Kind != PROJEKT_PHYSICAL || !(r->np_Mode & MEM_RAM)) return made;
   r->np_Mode = (r->np_Mode & ~MEM_RAM) | MEM_HD;
   r->np_Directory = TheSettings.HDDirectory;
-  return MakeProjekt(r);
+  return MakeWorking(r);
 }
 
 void TakeViewSettings(ProjektInfo* made, ProjektInfo* source, bool markBlocks) {
@@ -152,9 +161,8 @@ ProjektInfo* NewPreviewProjekt(ProjektInfo* p, int32_t length) {
   }
   NewProjekt r = RequestLike(p, "Preview", length);
   r.np_Mode = p->pi_Mode;
-  ProjektInfo* made = MakeProjekt(&r);
+  ProjektInfo* made = MakeWorking(&r);
   if (made) TakeViewSettings(made, p, true);
-  NoteScratchProjekt(made);
   return made;
 }
 
@@ -167,9 +175,8 @@ ProjektInfo* NewNoiseSampleProjekt(ProjektInfo* p, int32_t length) {
     return nullptr;
   }
   NewProjekt r = RequestLike(p, "NoiseSample", length);
-  ProjektInfo* made = MakeProjekt(&r);
+  ProjektInfo* made = MakeWorking(&r);
   if (made) TakeViewSettings(made, p, true);
-  NoteScratchProjekt(made);
   return made;
 }
 

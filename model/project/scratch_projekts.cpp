@@ -1,13 +1,16 @@
 #include "model/project/scratch_projekts.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "model/store/editmark.h"
 #include "model/store/sample.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/sys/folders.h"
 #include "res/text.h"
 
@@ -24,67 +28,144 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The notes this process holds, by project: the note's path and its locked
-// descriptor.
-struct Note {
-  std::string path;
-  int fd = -1;
+constexpr const char* kFolderPrefix = ".tessaroven-work-";
+
+// This copy of the program: its tag (process id and a random part, so that a
+// later process given the same id never takes a killed one's folder), its
+// locked note and the working folders it made.
+struct Copy {
+  pid_t pid = 0;
+  std::string tag;
+  int noteFd = -1;
+  std::set<std::string> folders;
 };
-std::map<const ProjektInfo*, Note>& Notes() {
-  static std::map<const ProjektInfo*, Note> notes;
-  return notes;
+
+Copy& ThisCopy() {
+  static Copy copy;
+  // A forked child is a copy of its own: the parent's note stays the
+  // parent's (its descriptor is only closed here, never unlocked).
+  if (copy.pid != ::getpid()) {
+    if (copy.noteFd >= 0) ::close(copy.noteFd);
+    copy = Copy{};
+    copy.pid = ::getpid();
+    std::random_device random;
+    char part[16];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    copy.tag = std::to_string(copy.pid) + "-" + part;
+  }
+  return copy;
 }
 
-std::string StemOf(const std::string& path) { return fs::path(path).stem().string(); }
+std::map<const ProjektInfo*, std::vector<FileLock>>& Locks() {
+  static std::map<const ProjektInfo*, std::vector<FileLock>> locks;
+  return locks;
+}
 
-// A file the note may name: the scratch project's own (its name before the
-// extension), or its unfinished-edit mark.
-bool OwnFile(const std::string& name, const std::string& path) {
-  const std::string file = fs::path(path).filename().string();
-  return EqualNoCase(StemOf(path), name) || EqualNoCase(file, "." + name + ".unfinished") ||
-         EqualNoCase(StemOf(file), "." + name);
+bool IsWorkingName(const std::string& stem) {
+  for (const char* name : {"Clip", "Undo", "Preview", "NoiseSample"})
+    if (EqualNoCase(stem, name)) return true;
+  return false;
+}
+
+// A file a working project makes: its project, sample and overview files
+// (the working name before the extension) and its unfinished-edit mark
+// (".<name>..."). A file of another name (the undo swap's "TempUndo", which
+// may hold the user's own samples) is never one.
+bool IsWorkingFile(const std::string& fileName) {
+  std::string stem = fileName;
+  if (!stem.empty() && stem[0] == '.') stem.erase(0, 1);
+  if (const size_t dot = stem.find('.'); dot != std::string::npos) stem.resize(dot);
+  return IsWorkingName(stem);
+}
+
+std::string WithSlash(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+std::string FolderOf(const std::string& path) { return WithSlash(fs::path(path).parent_path().string()); }
+
+bool OpenNote(Copy& copy) {
+  if (copy.noteFd >= 0) return true;
+  const std::string dir = ScratchNotesDirectory();
+  if (!EnsureDirectory(dir)) return false;
+  const std::string path = dir + copy.tag + ".note";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // Locked before anything is in it: a start meanwhile finds the note held.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  const std::string head = copy.tag + "\n";
+  if (::write(fd, head.data(), head.size()) != static_cast<ssize_t>(head.size())) {
+    ::unlink(path.c_str());
+    ::close(fd);
+    return false;
+  }
+  copy.noteFd = fd;
+  return true;
+}
+
+std::vector<std::string> ProjektFiles(ProjektInfo* p) {
+  std::vector<std::string> files;
+  if (p->pi_Kind != PROJEKT_PHYSICAL || !(p->pi_Mode & MEM_HD)) return files;
+  std::string projektFile;
+  BuildPathTo(p->pi_Directory, p->pi_Name, projektFile);
+  files.push_back(projektFile);
+  files.push_back(UnfinishedEditMarkPath(projektFile));
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    for (SampleInfo* level = t; level; level = level->si_Overview)
+      if (level->si_Extension && !level->si_Extension->se_Path.empty()) files.push_back(level->si_Extension->se_Path);
+  return files;
 }
 
 }  // namespace
 
 std::string ScratchNotesDirectory() { return DataDirectory() + "scratch/"; }
 
-void NoteScratchProjekt(ProjektInfo* p) {
-  if (!p || p->pi_Kind != PROJEKT_PHYSICAL || !(p->pi_Mode & MEM_HD) || Notes().count(p)) return;
-  std::string projektFile;
-  BuildPathTo(p->pi_Directory, p->pi_Name, projektFile);
-  std::vector<std::string> files{projektFile, UnfinishedEditMarkPath(projektFile)};
-  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
-    for (SampleInfo* level = t; level; level = level->si_Overview)
-      if (level->si_Extension && !level->si_Extension->se_Path.empty()) files.push_back(level->si_Extension->se_Path);
-  const std::string dir = ScratchNotesDirectory();
-  if (!EnsureDirectory(dir)) return;
-  static std::atomic<int> counter{0};
-  const std::string path = dir + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".note";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  // Locked before anything is in it: a start meanwhile finds the note held.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    return;
+std::string WorkingProjektDirectory(const std::string& dir) {
+  if (dir.empty()) return dir;
+  Copy& copy = ThisCopy();
+  const std::string folder = WithSlash(dir) + kFolderPrefix + copy.tag + "/";
+  // Named in the note before the first file is made in it; a copy that
+  // cannot keep a note still works, its folder left to the user.
+  if (!copy.folders.count(folder) && OpenNote(copy)) {
+    const std::string line = folder + "\n";
+    if (::write(copy.noteFd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) copy.folders.insert(folder);
   }
-  std::string text = StemOf(p->pi_Name) + "\n";
-  for (const std::string& f : files) text += f + "\n";
-  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-    ::unlink(path.c_str());
-    ::close(fd);
-    return;
-  }
-  Notes()[p] = Note{path, fd};
+  ::mkdir(folder.c_str(), 0700);
+  return folder;
 }
 
-void ForgetScratchProjekt(ProjektInfo* p) {
-  auto it = Notes().find(p);
-  if (it == Notes().end()) return;
-  ::unlink(it->second.path.c_str());
-  ::close(it->second.fd);
-  Notes().erase(it);
+void NoteScratchProjekt(ProjektInfo* p) {
+  if (!p || Locks().count(p)) return;
+  std::vector<FileLock> locks;
+  for (const std::string& file : ProjektFiles(p)) {
+    FileLock lock;
+    if (lock.Take(file) == FileLock::Result::Taken) locks.push_back(std::move(lock));
+  }
+  Locks()[p] = std::move(locks);
+}
+
+std::vector<std::string> ForgetScratchProjekt(ProjektInfo* p) {
+  std::vector<std::string> own;
+  if (!p) return own;
+  Locks().erase(p);
+  const Copy& copy = ThisCopy();
+  for (const std::string& file : ProjektFiles(p))
+    if (copy.folders.count(FolderOf(file)) && IsWorkingFile(fs::path(file).filename().string())) own.push_back(file);
+  return own;
+}
+
+void RemoveWorkingFiles(const std::vector<std::string>& files) {
+  std::set<std::string> folders;
+  for (const std::string& file : files) {
+    ::unlink(file.c_str());
+    folders.insert(FolderOf(file));
+  }
+  // Another working project still in a folder keeps it.
+  for (const std::string& folder : folders) ::rmdir(folder.c_str());
 }
 
 int ClearKilledScratchProjekts() {
@@ -97,20 +178,31 @@ int ClearKilledScratchProjekts() {
     if (entry.path().extension() != ".note") continue;
     const int fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) continue;
-    // Held: the project is open in a running copy.
+    // Held: that copy still runs.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       continue;
     }
     std::ifstream in(note);
-    std::string name, file;
-    std::getline(in, name);
-    bool any = false;
-    while (std::getline(in, file))
-      if (!name.empty() && !file.empty() && OwnFile(name, file) && ::unlink(file.c_str()) == 0) any = true;
+    std::string tag, folder;
+    std::getline(in, tag);
+    // Only a folder of the killed copy's own name: a note that names another
+    // (written by hand, or of an older form) clears nothing.
+    const bool valid = !tag.empty() && tag == entry.path().stem().string();
+    while (valid && std::getline(in, folder)) {
+      if (fs::path(folder).parent_path().filename().string() != kFolderPrefix + tag) continue;
+      bool any = false;
+      for (const auto& file : fs::directory_iterator(folder, ec)) {
+        const std::string path = file.path().string();
+        if (!file.is_regular_file(ec) || file.is_symlink(ec) || !IsWorkingFile(file.path().filename().string())) continue;
+        if (FileLockedElsewhere(path)) continue;
+        if (::unlink(path.c_str()) == 0) any = true;
+      }
+      ::rmdir(folder.c_str());
+      if (any) ++cleared;
+    }
     ::unlink(note.c_str());
     ::close(fd);
-    if (any) ++cleared;
   }
   return cleared;
 }

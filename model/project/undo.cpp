@@ -397,16 +397,20 @@ int SwapWithUndoBackup(ProjektInfo* p) {
     return 0;
   }
   // Three renames; a failed one takes the earlier ones back, so both projects
-  // keep their names and files (the file layer has said why it failed).
+  // keep their names and files (the file layer has said why it failed). An
+  // HD backup lives in this copy's own folder beside the project: the two
+  // trade folders with their names.
   const std::string name = p->pi_Name;
-  if (!RenameProjektTrackFiles(p, "TempUndo")) return 0;
-  if (!RenameProjektTrackFiles(backup, name.c_str())) {
-    RenameProjektTrackFiles(p, name.c_str());
+  const std::string dir = p->pi_Directory, backupDir = backup->pi_Directory;
+  const std::string projektTo = hd ? backupDir : dir, backupTo = hd ? dir : backupDir;
+  if (!RenameProjektTrackFiles(p, "TempUndo", projektTo)) return 0;
+  if (!RenameProjektTrackFiles(backup, name.c_str(), backupTo)) {
+    RenameProjektTrackFiles(p, name.c_str(), dir);
     return 0;
   }
-  if (!RenameProjektTrackFiles(p, "Undo")) {
-    RenameProjektTrackFiles(backup, "Undo");
-    RenameProjektTrackFiles(p, name.c_str());
+  if (!RenameProjektTrackFiles(p, "Undo", projektTo)) {
+    RenameProjektTrackFiles(backup, "Undo", backupDir);
+    RenameProjektTrackFiles(p, name.c_str(), dir);
     return 0;
   }
   UpdateProjektTitle(p, 1);

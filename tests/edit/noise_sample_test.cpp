@@ -16,9 +16,11 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <set>
 
 #include "model/project/reserved_projekts.h"
 #include "model/project/scratch_projekts.h"
+#include "model/store/pagecache.h"
 #include "model/store/vpointer.h"
 #include "shell/commands.h"
 #include "tests/edit/edit_fixture.h"
@@ -172,18 +174,20 @@ TEST_F(NoiseSampleTest, AStereoTrackGivesBothChannelsOfTheSelectedFrames) {
   EXPECT_EQ(Read(GetTrack(noise, 0)), want);
 }
 
-// A copy of the program killed while its HD noise project is open leaves
-// that project's files behind: the next start deletes them and nothing else
-// (not the source's files, not a file of the user's beside them), and never
-// while the copy that made them still runs; a noise project closed as usual
-// keeps its files and leaves nothing to clear. Real processes: a child takes
-// the noise sample, says so and waits until it is killed with SIGKILL.
-TEST_F(NoiseSampleTest, TheFilesOfAKilledCopysNoiseProjectGoAtTheNextStartOnly) {
+// Two copies take noise samples beside one project and one of them is
+// killed: the next start deletes the killed copy's noise project and nothing
+// else (not the live copy's, not the source's, not a file of the user's
+// beside them), never while the killed copy still runs, and never on a note
+// that names another copy's folder; the live copy's noise project goes with
+// its closing. Real processes: a child takes the noise sample, says so and
+// waits until it is killed with SIGKILL.
+TEST_F(NoiseSampleTest, AStartClearsOnlyAKilledCopysNoiseProject) {
+  namespace fs = std::filesystem;
   const char* oldData = std::getenv("XDG_DATA_HOME");
   const std::string savedData = oldData ? oldData : "";
   const std::string dir = TempDir() + "killed/";
-  std::filesystem::create_directories(dir);
-  ::setenv("XDG_DATA_HOME", (dir + "data").c_str(), 1);
+  fs::create_directories(dir);
+  ::setenv("XDG_DATA_HOME", (TempDir() + "data").c_str(), 1);
   ProjektInfo* song = ProjektBuilder("song.HDP").Tracks(1).Stereo().Length(20000).Hd().Folder(dir).Make();
   ASSERT_NE(song, nullptr);
   song->pi_RangeInfo.ri_Left = 1000;
@@ -191,10 +195,10 @@ TEST_F(NoiseSampleTest, TheFilesOfAKilledCopysNoiseProjectGoAtTheNextStartOnly) 
   std::ofstream(dir + "NoiseSample.txt") << "the user's own notes";
   const auto files = [&dir] {
     std::map<std::string, std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
       if (!e.is_regular_file()) continue;
       std::ifstream in(e.path(), std::ios::binary);
-      out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+      out[e.path().lexically_relative(dir).string()] = std::string(std::istreambuf_iterator<char>(in), {});
     }
     return out;
   };
@@ -215,28 +219,41 @@ TEST_F(NoiseSampleTest, TheFilesOfAKilledCopysNoiseProjectGoAtTheNextStartOnly) 
   char made = 0;
   ASSERT_EQ(::read(ready[0], &made, 1), 1);
   EXPECT_EQ(made, 'y');
-  const auto left = files();
-  EXPECT_TRUE(left.count("NoiseSample.S0") && left.count("NoiseSample.H0"));
+  ASSERT_EQ(GetNoiseSample(song), 1);
+  ProjektInfo* noise = GetNoiseSampleProjekt();
+  ASSERT_NE(noise, nullptr);
+  WriteAllPagesForPI(noise);
+  const auto both = files();
+  std::set<std::string> folders;
+  for (const auto& [name, bytes] : both)
+    if (name.find("/NoiseSample.") != std::string::npos) folders.insert(fs::path(name).parent_path().string());
+  ASSERT_EQ(folders.size(), 2u) << "a folder of each copy's own";
+  const std::string own = fs::path(noise->pi_Directory).parent_path().filename().string();
+  ASSERT_TRUE(folders.count(own));
 
-  EXPECT_EQ(ClearKilledScratchProjekts(), 0);  // its copy still runs
-  EXPECT_TRUE(files() == left);
+  EXPECT_EQ(ClearKilledScratchProjekts(), 0);  // the other copy still runs
+  EXPECT_TRUE(files() == both);
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(ClearKilledScratchProjekts(), 1);
-  EXPECT_TRUE(files() == before);
-  EXPECT_TRUE(std::filesystem::is_empty(ScratchNotesDirectory()));
+  auto live = before;
+  for (const auto& [name, bytes] : both)
+    if (name.rfind(own + "/", 0) == 0) live[name] = bytes;
+  EXPECT_TRUE(files() == live) << "the live copy's noise project is the one left";
+  for (const std::string& folder : folders) EXPECT_EQ(fs::exists(dir + folder), folder == own) << folder;
   EXPECT_EQ(ClearKilledScratchProjekts(), 0);
 
-  ASSERT_EQ(GetNoiseSample(song), 1);
-  ProjektInfo* noise = GetNoiseSampleProjekt();
-  ASSERT_NE(noise, nullptr);
-  CloseProjektWindow(noise);
-  const auto kept = files();
-  EXPECT_TRUE(kept.count("NoiseSample.S0"));
+  // A note of a killed copy that names this copy's folder (a later process
+  // under the killed one's id, say) is not that copy's: nothing goes.
+  std::ofstream(ScratchNotesDirectory() + "999999-0badc0de.note")
+      << "999999-0badc0de\n" << dir << own << "/\n";
   EXPECT_EQ(ClearKilledScratchProjekts(), 0);
-  EXPECT_TRUE(files() == kept);
+  EXPECT_TRUE(files() == live);
+
+  CloseProjektWindow(noise);
+  EXPECT_TRUE(files() == before) << "closed, the noise project takes its files along";
   for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
   if (oldData)
     ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
