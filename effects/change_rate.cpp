@@ -17,14 +17,18 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
+#include "model/store/write_failure.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/ui/messages.h"
 #include "shell/document.h"
+#include "res/text.h"
 #include "shell/long_action.h"
 
 namespace {
 
 constexpr int kOpenProjektsFile = 61990;
+constexpr int kHeldElsewhere = 62881;
 
 int Channels(const SampleInfo* t) { return std::max(t->si_Channels, 1); }
 
@@ -77,6 +81,13 @@ bool MayWriteCopy(ProjektInfo* p, const std::string& directory, const std::strin
           }
     }
   }
+  // Asked before the run, so that the user does not wait for a copy that
+  // cannot take its name; asked again where the files are renamed.
+  for (const std::string& f : files)
+    if (FileLockedElsewhere(f)) {
+      MessageBoxText(FillResText(kHeldElsewhere, {f}));
+      return false;
+    }
   std::error_code ec;
   for (const std::string& f : files)
     if (std::filesystem::exists(f, ec)) return MayReplaceFile(f);
@@ -126,6 +137,7 @@ ProjektInfo* MakeDsp4Copy(ProjektInfo* p, double factor, const std::string& file
   const int32_t rate = GetProjektRate(p);
   ProjektInfo* made = MakeProjektLike(p, ScaledFrames(p->pi_Size, factor), fileName, p->pi_Directory, newRate);
   if (!made) return nullptr;
+  const StoreWriteFailureNames shown = ShownAsTarget({{made, fileName}});
   StartLongAction();
   int ok = 1;
   const int count = TrackCount(p);
@@ -137,6 +149,7 @@ ProjektInfo* MakeDsp4Copy(ProjektInfo* p, double factor, const std::string& file
   EndLongAction();
   if (!ok) {
     DiscardNewProjekt(made);
+    SayNoNewProjekt();
     return nullptr;
   }
   FinishNewProjekt(p, made, factor, newRate);
@@ -156,23 +169,20 @@ ProjektInfo* MakeDSP4Projekt(ProjektInfo* p, double factor, const std::string& n
   const std::string second = CopyFileName(p, "PITCHSHF");
   if (!MayWriteCopy(p, p->pi_Directory, first)) return nullptr;
   if (mode == 2 && !MayWriteCopy(p, p->pi_Directory, second)) return nullptr;
+  // A copy that could not be made or whose run failed has said so.
   ProjektInfo* made = MakeDsp4Copy(p, factor, first, mode, newRate);
-  if (!made) {
-    SayNoNewProjekt();
-    return nullptr;
-  }
+  if (!made) return nullptr;
   // The pitch-shifted copy plays at the project's own rate, so that it
   // lasts as long as the original.
   ProjektInfo* shifted = mode == 2 ? MakeDsp4Copy(made, 1.0 / factor, second, 1, rate) : nullptr;
   if (mode == 2 && !shifted) {
     DiscardNewProjekt(made);
-    SayNoNewProjekt();
     return nullptr;
   }
-  // Only now are the old copies replaced.
-  KeepNewProjekt(made, first);
-  if (shifted) KeepNewProjekt(shifted, second);
-  return made;
+  // Only now are the old copies replaced, both as one change.
+  std::vector<std::pair<ProjektInfo*, std::string>> kept{{made, first}};
+  if (shifted) kept.emplace_back(shifted, second);
+  return KeepNewProjekts(kept) ? made : nullptr;
 }
 
 void RunTimestretchDSP4(ProjektInfo* p) {

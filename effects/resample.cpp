@@ -15,6 +15,7 @@
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
 #include "model/project/rename.h"
+#include "model/project/replace_commit.h"
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "model/services/views.h"
@@ -22,6 +23,7 @@
 #include "model/state/state.h"
 #include "model/store/editmark.h"
 #include "model/store/sample.h"
+#include "model/store/write_failure.h"
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 #include "shell/long_action.h"
@@ -40,6 +42,8 @@ bool UsableFactor(double f) { return f > 0.0 && std::isfinite(f); }
 
 constexpr int kAbortedText = 62910;
 constexpr int kFailedText = 62911;
+// TempNaming::Suffix's.
+constexpr const char* kSavingSuffix = ".saving~";
 
 bool AnyExists(const std::vector<std::string>& files) {
   std::error_code ec;
@@ -211,12 +215,28 @@ ProjektInfo* MakeProjektLike(ProjektInfo* p, int64_t length, const std::string& 
   request.np_Mode = first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT | MEM_EXISTING);
   request.np_Tracks = TrackCount(p);
   request.np_Name = WorkingName(p, directory, name);
+  // Noted before its first file is made, so that a start after a kill finds
+  // what the run left; locked once made, so that no start takes them from a
+  // run that goes on.
+  std::vector<std::string> working = NewProjektFiles(p, directory, request.np_Name, TrackCount(p));
+  const std::string key = working.front();
+  if (first->si_Flags & MEM_HD) {
+    const std::vector<std::string> targets = NewProjektFiles(p, directory, name, TrackCount(p));
+    // The temporaries of the project files' whole writes too.
+    working.push_back(UnfinishedEditMarkPath(key));
+    working.push_back(key + kSavingSuffix);
+    working.push_back(targets.front() + kSavingSuffix);
+    for (const std::string& target : targets) working.push_back(ReplaceNotePath(target) + "~");
+    NoteWorkingFiles(key, working, targets);
+  }
   request.np_Directory = directory;
   request.np_Kind = PROJEKT_PHYSICAL;
   request.np_Show = 1;
   request.np_Rate = rate;
   ProjektInfo* made = MakeProjekt(&request);
+  LockWorkingFiles(key);
   if (!made) {
+    ForgetWorkingFiles(key);
     MessageBoxId(61240, MB_OK);
     return nullptr;
   }
@@ -260,20 +280,67 @@ void DiscardNewProjekt(ProjektInfo* made) {
     ::unlink(projektFile.c_str());
     ::unlink(UnfinishedEditMarkPath(projektFile).c_str());
   }
+  ForgetWorkingFiles(projektFile);
 }
 
-int KeepNewProjekt(ProjektInfo* made, const std::string& name) {
-  if (!made) return 0;
-  // Writing the project file under its name counts as no save: the copy
-  // stays marked modified.
-  const int32_t changes = made->pi_Changes;
-  const int ok = RenameProjektOver(made, name);
-  made->pi_Changes = changes;
-  UpdateProjektTitle(made, 1);
-  return ok;
+int KeepNewProjekts(const std::vector<std::pair<ProjektInfo*, std::string>>& kept) {
+  std::vector<std::string> keys;
+  for (const auto& [made, name] : kept) {
+    if (!made) return 0;
+    std::string projektFile;
+    keys.push_back(BuildPathTo(made->pi_Directory, made->pi_Name, projektFile));
+  }
+  // Writing the project files under their names counts as no save: the
+  // copies stay marked modified.
+  std::vector<int32_t> changes;
+  for (const auto& [made, name] : kept) changes.push_back(made->pi_Changes);
+  // The pages still in memory reach the disk here: a full disk is told under
+  // the names the user knows, and is no abort.
+  const StoreWriteFailureNames shown = ShownAsTarget(kept);
+  ClearStoreWriteFailure();
+  const int ok = RenameProjektsOver(kept);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    kept[i].first->pi_Changes = changes[i];
+    UpdateProjektTitle(kept[i].first, 1);
+  }
+  // Refused, their files are still the run's and go.
+  if (ok == 0) {
+    for (const auto& [made, name] : kept) DiscardNewProjekt(made);
+    if (StoreWriteFailed()) MessageBoxId(kFailedText, MB_OK);
+    return 0;
+  }
+  // Stuck between the renames: the files stay for the commit note to finish
+  // (at the next open, or the next start, which the held working notes wait
+  // for); the windows go without writing anything.
+  if (ok < 0) {
+    for (const auto& [made, name] : kept) {
+      made->pi_Changes = 0;
+      made->pi_Flags |= PIF_READONLY;
+      CloseProjektWindow(made);
+    }
+    return 0;
+  }
+  for (const std::string& key : keys) ForgetWorkingFiles(key);
+  return 1;
 }
 
-void SayNoNewProjekt() { MessageBoxId(ContinueAction ? kFailedText : kAbortedText, MB_OK); }
+// A run that stopped at a full disk or a file that could not be read was
+// not aborted by the user.
+void SayNoNewProjekt() {
+  const bool failed = ContinueAction || StoreWriteFailed() || StoreReadFailed();
+  MessageBoxId(failed ? kFailedText : kAbortedText, MB_OK);
+}
+
+StoreWriteFailureNames ShownAsTarget(const std::vector<std::pair<ProjektInfo*, std::string>>& kept) {
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const auto& [made, name] : kept) {
+    const int tracks = TrackCount(made);
+    const std::vector<std::string> working = NewProjektFiles(made, made->pi_Directory, made->pi_Name, tracks);
+    const std::vector<std::string> target = NewProjektFiles(made, made->pi_Directory, name, tracks);
+    for (size_t i = 0; i < working.size() && i < target.size(); ++i) names.emplace_back(working[i], target[i]);
+  }
+  return StoreWriteFailureNames(std::move(names));
+}
 
 void FinishNewProjekt(ProjektInfo* p, ProjektInfo* made, double factor, int32_t rate) {
   CopyViewRecords(p, made);
@@ -296,6 +363,7 @@ ProjektInfo* MakeResampledProjekt(ProjektInfo* p, double factor, const std::stri
   if (rate <= 0) rate = static_cast<int32_t>(std::lround(factor * GetProjektRate(p)));
   ProjektInfo* made = MakeProjektLike(p, length, name, directory, rate);
   if (!made) return nullptr;
+  const StoreWriteFailureNames shown = ShownAsTarget({{made, name}});
   StartLongAction();
   int ok = 1;
   const int count = TrackCount(p);
@@ -320,7 +388,6 @@ ProjektInfo* MakeResampledProjekt(ProjektInfo* p, double factor, const std::stri
     return nullptr;
   }
   FinishNewProjekt(p, made, factor, rate);
-  KeepNewProjekt(made, name);
   SaveResampleSettings();
-  return made;
+  return KeepNewProjekts({{made, name}}) ? made : nullptr;
 }

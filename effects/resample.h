@@ -7,7 +7,10 @@
 // samples are processed; 8-bit tracks are left as they are. ui thread.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "model/store/write_failure.h"
 
 struct ProjektInfo;
 
@@ -91,19 +94,24 @@ ProjektInfo* MakeResampledProjekt(ProjektInfo* projekt, double factor, const std
 // What MakeResampledProjekt and DSP 4 share. A new project is made under a
 // working name beside the name it is to have ("NAME~.HDP", or "NAME~2.HDP"
 // when files of that are there), so that nothing of an old project of the
-// name is touched until the run has succeeded; KeepNewProjekt then gives it
-// its name, over the old project's files. DiscardNewProjekt ends a new
+// name is touched until the run has succeeded; KeepNewProjekts then gives
+// them their names, over the old projects' files, as one change (or none,
+// after a box, when another running copy holds one of them: the new
+// projects are then discarded). DiscardNewProjekt ends a new
 // project that failed (closed, its files deleted); SayNoNewProjekt tells
 // the user that the run was aborted, or failed, and left nothing.
 ProjektInfo* MakeProjektLike(ProjektInfo* projekt, int64_t length, const std::string& name,
                              const std::string& directory, int32_t rate);
-int KeepNewProjekt(ProjektInfo* made, const std::string& name);
+int KeepNewProjekts(const std::vector<std::pair<ProjektInfo*, std::string>>& kept);
 void DiscardNewProjekt(ProjektInfo* made);
 void SayNoNewProjekt();
 // The project file, sample and overview files a project of `tracks` tracks
 // like projekt's, named name in directory, is made of.
 std::vector<std::string> NewProjektFiles(ProjektInfo* projekt, const std::string& directory,
                                          const std::string& name, int tracks);
+// While it lives, a failed write of the new projects' working files is told
+// under the names they are to have, never under the working names.
+StoreWriteFailureNames ShownAsTarget(const std::vector<std::pair<ProjektInfo*, std::string>>& kept);
 // The view settings, view records, ranges, cursors, change count and
 // position fix-up of a new project made from projekt at a factor.
 void FinishNewProjekt(ProjektInfo* projekt, ProjektInfo* made, double factor, int32_t rate);

@@ -6,7 +6,10 @@
 
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/project/replace_commit.h"
 #include "model/project/unfinished_edit.h"
+#include "model/store/editmark.h"
+#include "platform/file/file_lock.h"
 #include "model/base/pools.h"
 #include "model/base/samplebase.h"
 #include "model/services/shell.h"
@@ -17,6 +20,8 @@
 #include "res/text.h"
 
 namespace {
+
+constexpr int kMsgHeldElsewhere = 62881;
 
 bool Exists(const std::string& path) {
   struct stat st{};
@@ -169,38 +174,76 @@ int RenameProjektTrackFiles(ProjektInfo* p, const char* newName, const std::stri
   return 1;
 }
 
-int RenameProjektOver(ProjektInfo* p, const std::string& newName) {
-  if (!p || newName.empty()) return 0;
+int RenameProjektsOver(const std::vector<std::pair<ProjektInfo*, std::string>>& renames) {
+  struct Plan {
+    ProjektInfo* p;
+    std::string name;  // the new file name
+    std::string oldFile, newFile;
+    bool hasFile;
+    size_t firstMove;
+  };
+  std::vector<Plan> plans;
+  std::vector<FileMove> files;
   std::vector<Move> moves;
-  AddTrackMoves(p, p->pi_Directory, newName, moves);
-  size_t done = 0;
-  for (Move& m : moves) {
-    if (!EqualNoCase(m.from, m.to) && !ReplaceFile(m.from, m.to)) {
-      Undo(moves, done);
+  for (const auto& [p, newName] : renames) {
+    if (!p || newName.empty()) return 0;
+    const size_t first = moves.size();
+    Plan plan{p, newName, p->pi_Directory + p->pi_Name, NewProjektFile(p, p->pi_Directory, newName), false, first};
+    AddTrackMoves(p, p->pi_Directory, newName, moves);
+    // A wave opened as a project is its own project file: moved with its track.
+    bool own = false;
+    for (size_t i = first; i < moves.size(); ++i) own = own || EqualNoCase(moves[i].from, plan.oldFile);
+    plan.hasFile = IsHdProjekt(p) && !own && Exists(plan.oldFile);
+    if (plan.hasFile) moves.push_back({nullptr, plan.oldFile, plan.newFile});
+    if (own || plan.hasFile) plan.name = GetPathFileName(plan.newFile);
+    plans.push_back(plan);
+  }
+  // Another running copy's files are never renamed over: refused before the
+  // first rename, with nothing changed.
+  for (const Move& m : moves)
+    if (FileLockedElsewhere(m.to)) {
+      MessageBoxText(FillResText(kMsgHeldElsewhere, {m.to}));
       return 0;
     }
+  // The new files complete and on the disk under their working names first,
+  // their project files too (which name no channel file, so the same bytes
+  // serve the new name). Writing counts as no save: they stay modified.
+  std::vector<std::string> targets, removeAfter;
+  for (const Plan& plan : plans) {
+    const int32_t changes = plan.p->pi_Changes;
+    const bool onDisk = !IsHdProjekt(plan.p) || (plan.hasFile ? WriteProjekt(plan.p) != 0
+                                                              : WriteAllPagesForPI(plan.p) && SyncProjektSampleFiles(plan.p));
+    plan.p->pi_Changes = changes;
+    if (!onDisk) return 0;
+    // The note stands beside the file the project opens from: its project
+    // file, or a wave that is its own.
+    std::string target = plan.p->pi_Directory + plan.name;
+    if (plan.hasFile) target = plan.newFile;
+    else if (plan.firstMove < moves.size()) target = moves[plan.firstMove].to;
+    targets.push_back(target);
+    // The mark of the old files' unfinished edit is not the new files'.
+    removeAfter.push_back(UnfinishedEditMarkPath(target));
+    removeAfter.push_back(UnfinishedEditMarkPath(plan.oldFile));
+  }
+  for (const Move& m : moves)
+    if (!EqualNoCase(m.from, m.to)) files.push_back({m.from, m.to});
+  const int committed = files.empty() ? 1 : CommitFileMoves(files, targets, removeAfter);
+  if (committed != 1) return committed;
+  for (Move& m : moves)
     if (m.ext) {
       m.ext->se_Path = m.to;
       m.ext->se_HeaderDirty = 0;
     }
-    ++done;
+  for (const Plan& plan : plans) {
+    plan.p->pi_Name = plan.name;
+    RenameUnfinishedEditMark(plan.p);
+    // Written once more under its name: its lock and state are noted there.
+    if (plan.hasFile) {
+      const int32_t changes = plan.p->pi_Changes;
+      WriteProjekt(plan.p);
+      plan.p->pi_Changes = changes;
+    }
   }
-  const std::string oldName = p->pi_Name;
-  const std::string oldFile = p->pi_Directory + oldName;
-  const bool hasFile = IsHdProjekt(p) && Exists(oldFile);
-  p->pi_Name = hasFile ? GetPathFileName(NewProjektFile(p, p->pi_Directory, newName)) : newName;
-  RenameUnfinishedEditMark(p);
-  if (!hasFile) return 1;
-  // The project file of the new name names the new track files: written
-  // whole over the old one, then the file of the old name goes.
-  if (!WriteProjekt(p)) {
-    Undo(moves, done);
-    p->pi_Name = oldName;
-    RenameUnfinishedEditMark(p);
-    WriteProjekt(p);
-    return 0;
-  }
-  if (!EqualNoCase(oldFile, p->pi_Directory + p->pi_Name)) RemoveFileExact(oldFile, 0);
   return 1;
 }
 

@@ -4,6 +4,8 @@
 // rename to a new path, its comment file. All or nothing: a rename that fails
 // part-way renames back what it had renamed. ui thread.
 #include <string>
+#include <utility>
+#include <vector>
 
 struct ProjektInfo;
 
@@ -16,13 +18,18 @@ int RenameProjektFiles(ProjektInfo* projekt, const char* newName);
 // a folder (on the same file system) they move there and the project with
 // them.
 int RenameProjektTrackFiles(ProjektInfo* projekt, const char* newName, const std::string& folder = {});
-// Renames the project within its folder over the files of another project of
-// that name, which the user agreed to replace: each file takes its name in one
-// step, the old file whole under it until then; an HD project's file is then
-// written under the new name and its old one removed. 1 on success; 0 after a
-// message with the project's own files under their old names.
-int RenameProjektOver(ProjektInfo* projekt, const std::string& newName);
-// The same to a full path (Save as), the comment file (".ASC") following.
+// Renames projects within their folders over the files of other projects of
+// those names, which the user agreed to replace, as one change: every new
+// file and project file is written and synced under its working name, then a
+// commit note (replace_commit.h) makes the renames all or nothing through a
+// kill. Refused with a box naming the file, before anything is renamed, when
+// another running copy holds a file of a new name. 1 on success; 0 after a
+// message with the projects' own files under their old names; -1 after a
+// message when a rename failed part-way (the note stays and finishes them at
+// the next open or start; the projects' records are left as they were).
+int RenameProjektsOver(const std::vector<std::pair<ProjektInfo*, std::string>>& renames);
+// Renames the project to a full path (Save as), the comment file (".ASC")
+// following.
 int RenameProjektAs(ProjektInfo* projekt, const std::string& newPath);
 // Saved for the first time, a new VIP ("NEW.VIP", "NEW_LR.VIP") renames the
 // projects recorded for it, named after it, after its new name (each in its

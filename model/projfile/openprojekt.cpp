@@ -17,6 +17,7 @@
 #include "model/project/projekt_claim.h"
 #include "model/projfile/oldformats.h"
 #include "model/projfile/projfile.h"
+#include "model/project/replace_commit.h"
 #include "model/projfile/save_place.h"
 #include "model/store/sample.h"
 #include "model/soundfile/filetype.h"
@@ -27,6 +28,9 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
                                  ProjektInfo* targetVip) {
   const int callerShow = show;
   if (targetVip) show = 0;
+  // A replacement of the project's files that a killed program left half
+  // done is finished before anything of it is read.
+  FinishReplaceNoteOf(path);
   std::string name = path;
   const uint32_t mode = kind == OPEN_HD || kind == OPEN_SAMPLEFILE ? MMIO_READWRITE : MMIO_READ;
   HMMIO file = MyOpenFile(name, mode, mode == MMIO_READWRITE ? 0 : retryMessage);

@@ -15,6 +15,13 @@ bool g_readFailed = false;
 int64_t g_readFailures = 0;
 bool g_closing = false;
 void (*g_listener)() = nullptr;
+std::vector<std::pair<std::string, std::string>> g_shownNames;
+
+const std::string& ShownName(const std::string& path) {
+  for (const auto& [file, shown] : g_shownNames)
+    if (file == path) return shown;
+  return path;
+}
 
 }  // namespace
 
@@ -25,7 +32,7 @@ void NoteStoreWriteFailure(const std::string& path, int error) {
       error != 0 ? std::error_code(error, std::generic_category()).message() : std::string("the disk did not take the data");
   const char* after = g_closing ? ".\nThe project stays open with what it holds; close it again once the disk has room."
                                 : ".\nThe operation stops; what it made is taken back.";
-  MessageBoxText("The file\n" + path + "\ncould not be written: " + reason + after);
+  MessageBoxText("The file\n" + ShownName(path) + "\ncould not be written: " + reason + after);
   if (g_listener && !g_closing) g_listener();
 }
 
@@ -66,4 +73,15 @@ StoreWriteFailureAtClose::StoreWriteFailureAtClose() : failedBefore_(g_failed), 
 StoreWriteFailureAtClose::~StoreWriteFailureAtClose() {
   g_failed = failedBefore_;
   g_closing = closingBefore_;
+}
+
+StoreWriteFailureNames::StoreWriteFailureNames(std::vector<std::pair<std::string, std::string>> names) {
+  g_shownNames = std::move(names);
+}
+
+StoreWriteFailureNames::StoreWriteFailureNames(StoreWriteFailureNames&& other) noexcept
+    : active_(std::exchange(other.active_, false)) {}
+
+StoreWriteFailureNames::~StoreWriteFailureNames() {
+  if (active_) g_shownNames.clear();
 }

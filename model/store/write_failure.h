@@ -7,6 +7,8 @@
 // gone) is told once and stops the operation the same way. ui thread.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Notes a failed write of path (error: the system's errno, 0 when unknown).
 // The first one of an operation shows "The file ... could not be written:
@@ -45,4 +47,20 @@ class StoreWriteFailureAtClose {
  private:
   bool failedBefore_;
   bool closingBefore_;
+};
+
+// While one lives, a failed write of a file of the first names is told under
+// the second: a file made under a working name is named as the user knows
+// it. Not nested.
+class StoreWriteFailureNames {
+ public:
+  explicit StoreWriteFailureNames(std::vector<std::pair<std::string, std::string>> names);
+  ~StoreWriteFailureNames();
+  StoreWriteFailureNames(StoreWriteFailureNames&& other) noexcept;
+  StoreWriteFailureNames(const StoreWriteFailureNames&) = delete;
+  StoreWriteFailureNames& operator=(const StoreWriteFailureNames&) = delete;
+  StoreWriteFailureNames& operator=(StoreWriteFailureNames&&) = delete;
+
+ private:
+  bool active_ = true;
 };

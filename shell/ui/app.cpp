@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "model/project/projekt.h"
+#include "model/project/replace_commit.h"
 #include "model/project/scratch_projekts.h"
 #include "model/project/undo.h"
 #include "model/project/viptypes.h"
@@ -22,6 +23,7 @@
 #include "platform/profile/profile.h"
 #include "platform/sys/sys.h"
 #include "platform/ui/messages.h"
+#include "res/text.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/playback.h"
@@ -48,6 +50,8 @@ extern char** environ;
 CTev4App* theApp = nullptr;
 
 namespace {
+
+constexpr int kMsgKilledRunTakenBack = 62936;
 
 namespace fs = std::filesystem;
 
@@ -125,6 +129,15 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   // place) ask the screen the program runs on; the frame joins below.
   services_ = std::make_unique<QtUiServices>(nullptr);
   SetUiServices(services_.get());
+  // What a copy killed in the middle of making a new copy of a project left:
+  // finished when it was putting the new files in place, else taken back,
+  // which the user is told (the run's box never came).
+  std::vector<std::string> rolledBack;
+  if (ClearKilledWorkingFiles(&rolledBack) > 0 && !rolledBack.empty()) {
+    std::string names;
+    for (const std::string& name : rolledBack) names += (names.empty() ? "" : "\n") + name;
+    MessageBoxText(FillResText(kMsgKilledRunTakenBack, {names}));
+  }
   GlobalNewProjekt = nullptr;
   // The tool windows say at shut-down whether they are open, so that the
   // next start opens them again.

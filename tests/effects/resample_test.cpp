@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +24,7 @@
 #include "effects/resample_kernels.h"
 #include "effects/services/dialogs.h"
 #include "model/base/samplebase.h"
+#include "model/project/replace_commit.h"
 #include "model/project/reserved_projekts.h"
 #include "model/projfile/session.h"
 #include "shell/install.h"
@@ -27,6 +32,8 @@
 #include "tests/effects/effect_fixture.h"
 #include "tests/effects/resample_reference.h"
 #include "tests/support/aborting_ui.h"
+#include "tests/support/kill_loop.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -78,10 +85,10 @@ class ResampleTest : public EffectTest {
     Service<EffectResampleDialogs>::Install(&dialogs);
   }
   ProjektInfo* MakeWith(const std::vector<Signal>& channels, int bits = 16, int rate = 44100, bool hd = false,
-                        const std::string& name = "source") {
+                        const std::string& name = "source", const std::string& folder = "") {
     const auto frames = static_cast<int32_t>(channels[0].size());
     ProjektBuilder b(name);
-    b.Tracks(1).Length(frames).Bits(bits).Rate(rate).Folder(hd ? TempDir() : "/tmp/");
+    b.Tracks(1).Length(frames).Bits(bits).Rate(rate).Folder(!folder.empty() ? folder : hd ? TempDir() : "/tmp/");
     if (hd) b.Hd();
     if (channels.size() == 2) b.Stereo();
     ProjektInfo* p = b.Make();
@@ -564,4 +571,229 @@ TEST_F(ResampleTest, Dsp4NewProjects) {
   RunTimestretchDSP4(vip);
   EXPECT_EQ(opened, 0);
   EXPECT_EQ(ui->Ids().back(), 61254);
+}
+
+namespace {
+
+// The files of the copies "RESAMPLE" and "PITCHSHF" in dir, their working
+// files and the notes beside them; an HD project file by its presence only
+// (it holds the time of its writing).
+std::map<std::string, std::string> CopyFiles(const std::string& dir, bool withProjektBytes = false) {
+  std::map<std::string, std::string> out;
+  for (const auto& [path, bytes] : effect_test::FolderBytes(dir)) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.find("RESAMPLE") == std::string::npos && name.find("PITCHSHF") == std::string::npos) continue;
+    out[name] = !withProjektBytes && name.ends_with(".HDP") ? std::string() : bytes;
+  }
+  return out;
+}
+
+void PutCopyFiles(const std::string& dir, const std::map<std::string, std::string>& files) {
+  for (const auto& [name, bytes] : CopyFiles(dir)) std::filesystem::remove(dir + name);
+  for (const auto& [name, bytes] : files) std::ofstream(dir + name, std::ios::binary) << bytes;
+}
+
+// A second running program: a child that opens path writable (taking its
+// locks) and holds it until told to end.
+class HoldingProgram {
+ public:
+  explicit HoldingProgram(const std::string& path) {
+    int up[2], down[2];
+    if (::pipe(up) != 0 || ::pipe(down) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(up[0]);
+      ::close(down[1]);
+      ProjektInfo* held = OpenProjektByName(path, 1, 1);
+      const char ready = held && !(held->pi_Flags & PIF_READONLY) ? 'y' : 'n';
+      [[maybe_unused]] ssize_t n = ::write(up[1], &ready, 1);
+      char end;
+      n = ::read(down[0], &end, 1);
+      ::_exit(0);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    end_ = down[1];
+    char ready = 'n';
+    holds_ = ::read(up[0], &ready, 1) == 1 && ready == 'y';
+    ::close(up[0]);
+  }
+  ~HoldingProgram() {
+    if (end_ >= 0) ::close(end_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  bool Holds() const { return holds_; }
+
+ private:
+  pid_t pid_ = -1;
+  int end_ = -1;
+  bool holds_ = false;
+};
+
+}  // namespace
+
+class ResampleCommitTest : public ResampleTest {
+ protected:
+  void SetUp() override {
+    ResampleTest::SetUp();
+    InstallShell();  // the project files are written as the program writes them
+    source = MakeWith({Tone(500, 44100, 6000)}, 16, 44100, true, "hdsource");
+    dialogs.dsp4 = [this](Dsp4DialogRecord& r) {
+      SetDsp4Mode(r, mode);
+      r.text[163] = factor;
+      return AcceptDsp4Dialog(r);
+    };
+    dialogs.rate = [this](ChangeRateDialogRecord& d) {
+      ChooseChangeRatePreset(d, preset);
+      return true;
+    };
+  }
+  // One run as the user makes it, every question answered Yes.
+  void Run(bool changeRate) {
+    ui->Answer(UiAnswer::Button1);
+    ui->Answer(UiAnswer::Button1);
+    if (changeRate) {
+      ui->AnswerFile(FileDialogResult{TempDir() + "RESAMPLE.HDP"});
+      RunChangeSampleRate(source);
+    } else {
+      RunTimestretchDSP4(source);
+    }
+    for (const char* name : {"RESAMPLE", "PITCHSHF"})
+      if (ProjektInfo* q = Named(name)) {
+        q->pi_Changes = 0;
+        CloseProjektWindow(q);
+      }
+  }
+  // The length each copy's project file opens with (-1: none there).
+  std::vector<int32_t> OpenedLengths() {
+    std::vector<int32_t> sizes;
+    for (const char* file : {"RESAMPLE.HDP", "PITCHSHF.HDP"}) {
+      if (!std::filesystem::exists(TempDir() + file)) {
+        sizes.push_back(-1);
+        continue;
+      }
+      ProjektInfo* q = OpenProjektByName(TempDir() + file, 1, 1);
+      sizes.push_back(q ? q->pi_Size : 0);
+      if (q) CloseProjektWindow(q);
+    }
+    return sizes;
+  }
+  ProjektInfo* source = nullptr;
+  int mode = 3, preset = 0;
+  std::string factor = "2";
+};
+
+// A kill at any step of the file layer while DSP 4 (stretch, and pitch with
+// its pair of copies) or Change Sample Rate replaces an earlier copy leaves,
+// after the next start and open, the earlier copies or the new ones whole,
+// never a mix, and nothing of the run behind.
+TEST_F(ResampleCommitTest, AKillAtAnyStepLeavesTheOldCopiesOrTheNewOnesWhole) {
+  const struct {
+    const char* what;
+    int mode;
+    bool changeRate;
+  } cases[] = {{"stretch", 3, false}, {"pitch pair", 2, false}, {"change rate", 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutCopyFiles(TempDir(), {});
+    mode = c.mode;
+    factor = "2";
+    preset = 1;
+    Run(c.changeRate);
+    const auto old = CopyFiles(TempDir(), true);
+    const std::vector<int32_t> oldLengths = OpenedLengths();
+    factor = "3";
+    preset = 0;
+    Run(c.changeRate);
+    const auto fresh = CopyFiles(TempDir());
+    const std::vector<int32_t> freshLengths = OpenedLengths();
+    ASSERT_NE(oldLengths, freshLengths);
+    ASSERT_EQ(oldLengths[1] >= 0, c.mode == 2);
+    PutCopyFiles(TempDir(), old);
+    int oldWhole = 0, newWhole = 0, kills = 0, tellings = 0;
+    killtest::RunKilledAtPoints(
+        80, 1, [] {}, [&] { Run(c.changeRate); },
+        [&](int) {
+          ++kills;
+          // The next start, then an open of each copy.
+          std::vector<std::string> rolledBack;
+          ClearKilledWorkingFiles(&rolledBack);
+          const auto left = CopyFiles(TempDir());
+          const std::vector<int32_t> lengths = OpenedLengths();
+          auto plain = old;
+          for (auto& [name, bytes] : plain)
+            if (name.ends_with(".HDP")) bytes.clear();
+          const bool isOld = left == plain && lengths == oldLengths;
+          const bool isNew = left == fresh && lengths == freshLengths;
+          oldWhole += isOld;
+          newWhole += isNew;
+          EXPECT_TRUE(isOld || isNew);
+          // The start tells of a run it took back, and only then.
+          if (isNew) EXPECT_TRUE(rolledBack.empty());
+          for (const std::string& name : rolledBack)
+            EXPECT_TRUE(name == TempDir() + "RESAMPLE.HDP" || name == TempDir() + "PITCHSHF.HDP") << name;
+          tellings += !rolledBack.empty();
+          std::error_code ec;
+          EXPECT_TRUE(std::filesystem::is_empty(WorkingNotesDirectory(), ec));
+          PutCopyFiles(TempDir(), old);
+        });
+    EXPECT_GT(oldWhole, 0);
+    EXPECT_GT(newWhole, 0);
+    EXPECT_GT(tellings, 0);
+    std::printf("[ figures  ] %s: %d kills, %d old whole, %d new whole, %d taken back with a box\n", c.what, kills,
+                oldWhole, newWhole, tellings);
+  }
+}
+
+// DSP 4 or Change Sample Rate over a copy that another running program holds
+// is refused before anything is renamed, with one box naming the file and
+// the other program; its files stay exactly as they were, and no new
+// project or working file is left. The rename layer refuses too when the
+// question before the run is passed by.
+TEST_F(ResampleCommitTest, ARunOverACopyAnotherProgramHoldsChangesNothing) {
+  Run(false);
+  const auto before = CopyFiles(TempDir(), true);
+  HoldingProgram other(TempDir() + "RESAMPLE.HDP");
+  ASSERT_TRUE(other.Holds());
+  const int open = TheSampleBase->sb_Projekts.count;
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"DSP 4", [&] { Run(false); }},
+      {"DSP 4 pitch", [&] { mode = 2, Run(false); }},
+      {"Change Sample Rate", [&] { Run(true); }},
+      {"the copy's rename", [&] { EXPECT_EQ(MakeResampledProjekt(source, 1.5, "RESAMPLE.HDP", TempDir(), 0, 0), nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui->shown.clear();
+    c.run();
+    EXPECT_EQ(ui->CountText("another running copy"), 1);
+    EXPECT_EQ(ui->CountText(TempDir() + "RESAMPLE."), 1);
+    EXPECT_EQ(ui->shown.size(), 1u);
+    EXPECT_EQ(TheSampleBase->sb_Projekts.count, open);
+    EXPECT_TRUE(CopyFiles(TempDir(), true) == before);
+  }
+}
+
+// On a full disk (a real one: a small file system filled up) the run says
+// that the file of the name the user knows could not be written, then that
+// the run did not finish (the user aborted nothing), and leaves no file.
+TEST_F(ResampleCommitTest, AFullDiskNamesTheCopyAndIsNoAbort) {
+  SmallDisk disk(TempDir() + "disk", 1 << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  source = MakeWith({Tone(500, 44100, 6000)}, 16, 44100, true, "disksource", disk.Dir());
+  ASSERT_TRUE(disk.FillLeaving(32 << 10));
+  factor = "4";
+  ui->shown.clear();
+  Run(false);
+  ASSERT_FALSE(ui->shown.empty());
+  EXPECT_EQ(ui->shown.back().id, 62911);
+  EXPECT_EQ(ui->CountText("could not be written"), 1);
+  EXPECT_EQ(ui->CountText(disk.Dir() + "RESAMPLE.S0"), 1);
+  EXPECT_EQ(ui->CountText("~"), 0);
+  EXPECT_TRUE(CopyFiles(disk.Dir()).empty());
+  source->pi_Changes = 0;
+  CloseProjektWindow(source);
 }

@@ -6,6 +6,10 @@
 // Timestretching in mode 2 and Tools > DSP > DSP 8, run again over the
 // copies of an earlier run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -77,6 +82,45 @@ class ResampleDriveTest : public ::testing::Test {
     program->App().Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
     QApplication::processEvents();
     frame = program->App().Frame();
+  }
+  // DSP 4 from the menu's command on source.
+  bool RunDsp4(ProjektInfo* source) {
+    frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(source));
+    QApplication::processEvents();
+    return frame->ExecuteCommand(1559);
+  }
+  // The DSP 4 dialog answered with pitch shifting by the factor (read when
+  // the dialog comes).
+  static std::function<bool(QDialog*)> PitchShiftBy(const char*& factor) {
+    return [&factor](QDialog* d) {
+      if (d->objectName() != "1559") return false;
+      Press(d, 173);
+      auto* edit = d->findChild<QLineEdit*>("163");
+      edit->setText(factor);
+      emit edit->textEdited(factor);
+      Press(d, 1);
+      return true;
+    };
+  }
+  void CloseCopy(const char* name) {
+    ProjektInfo* q = Named(name);
+    ASSERT_NE(q, nullptr) << name;
+    q->pi_Changes = 0;
+    delete CMainFrame::WindowOf(q);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(Named(name), nullptr) << name;
+  }
+  // Every file of the work folder but the sources, with its bytes.
+  std::map<std::string, std::string> CopyFiles() {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(program->Home().Work())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("long", 0) == 0 || name.rfind("take", 0) == 0) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      out[name] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
   }
   static constexpr int32_t kFrames = 20000;
   std::unique_ptr<RunningProgram> program;
@@ -296,42 +340,12 @@ TEST_F(ResampleDriveTest, Dsp4OverAnEarlierCopyLeavesItWholeUntilItSucceeds) {
   });
   ProjektInfo* source = OpenProjektByName(longWave, 0, 1);
   ASSERT_NE(source, nullptr);
-  const auto run = [&] {
-    frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(source));
-    QApplication::processEvents();
-    return frame->ExecuteCommand(1559);
-  };
-  const auto close = [&](const char* name) {
-    ProjektInfo* q = Named(name);
-    ASSERT_NE(q, nullptr) << name;
-    q->pi_Changes = 0;
-    delete CMainFrame::WindowOf(q);
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(Named(name), nullptr) << name;
-  };
-  // Every file of the folder but the sources, with its bytes.
-  const auto files = [&] {
-    std::map<std::string, std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(work)) {
-      const std::string name = e.path().filename().string();
-      if (name.rfind("long", 0) == 0 || name.rfind("take", 0) == 0) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      out[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return out;
-  };
+  const auto run = [&] { return RunDsp4(source); };
+  const auto close = [&](const char* name) { CloseCopy(name); };
+  const auto files = [&] { return CopyFiles(); };
   User user;
   const char* factor = "1.5";
-  user.answer = [&](QDialog* d) {
-    if (d->objectName() != "1559") return false;
-    Press(d, 173);
-    auto* edit = d->findChild<QLineEdit*>("163");
-    edit->setText(factor);
-    emit edit->textEdited(factor);
-    Press(d, 1);
-    return true;
-  };
+  user.answer = PitchShiftBy(factor);
   ASSERT_TRUE(run());
   close("RESAMPLE");
   close("PITCHSHF");
@@ -402,6 +416,58 @@ TEST_F(ResampleDriveTest, Dsp4OverAnEarlierCopyLeavesItWholeUntilItSucceeds) {
   ASSERT_NE(reopened, nullptr);
   EXPECT_EQ(reopened->pi_Size, 2 * kLong);
   EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Another running program holds the earlier copy (its lock on the wave, as
+// a second copy of this program takes it): DSP 4 says so in one box naming
+// the file, before any question or run, and every file stays as it was.
+TEST_F(ResampleDriveTest, Dsp4OverACopyAnotherProgramHoldsChangesNothing) {
+  const std::string work = program->Home().Work();
+  User user;
+  const char* factor = "1.5";
+  user.answer = PitchShiftBy(factor);
+  user.presses = {"Overwrite", "Overwrite"};
+  ASSERT_TRUE(RunDsp4(p));
+  CloseCopy("RESAMPLE");
+  CloseCopy("PITCHSHF");
+  const auto earlier = CopyFiles();
+  ASSERT_EQ(earlier.count("RESAMPLE.WAV"), 1u);
+
+  int up[2], down[2];
+  ASSERT_EQ(::pipe(up), 0);
+  ASSERT_EQ(::pipe(down), 0);
+  const std::string held = work + "RESAMPLE.WAV";
+  const pid_t other = ::fork();
+  if (other == 0) {
+    // Only system calls between the fork and the end.
+    const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    const char ready = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = ::write(up[1], &ready, 1);
+    char end;
+    n = ::read(down[0], &end, 1);
+    ::_exit(0);
+  }
+  ::close(up[1]);
+  ::close(down[0]);
+  char ready = 'n';
+  ASSERT_EQ(::read(up[0], &ready, 1), 1);
+  ::close(up[0]);
+  EXPECT_EQ(ready, 'y');
+
+  user.questions.clear();
+  user.messages.clear();
+  user.presses = {"Overwrite", "Overwrite"};
+  factor = "2";
+  RunDsp4(p);
+  ::close(down[1]);
+  ::waitpid(other, nullptr, 0);
+  EXPECT_TRUE(user.questions.empty());
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_NE(user.messages[0].find(held), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  EXPECT_EQ(Named("RESAMPLE"), nullptr);
+  EXPECT_EQ(Named("PITCHSHF"), nullptr);
+  EXPECT_TRUE(CopyFiles() == earlier);
 }
 
 }  // namespace
