@@ -20,6 +20,7 @@
 #include "model/project/objects.h"
 #include "model/project/projekt_claim.h"
 #include "model/store/overview.h"
+#include "model/store/overview_stamp.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
@@ -498,17 +499,19 @@ void DeleteOneSample(ProjektInfo* projekt, SampleInfo* track) {
   // Both files written whole: the overview then stands for the track file
   // as it is left, whichever of them was written last.
   std::string trackPath, overviewPath;
+  int64_t overviewBytes = -1;
   if (level1 && (track->si_Flags & MEM_HD) && (level1->si_Flags & MEM_HD) && track->si_Extension &&
       level1->si_Extension && !(projekt && (projekt->pi_Flags & PIF_READONLY)) &&
       WriteAllPagesForSI(track) && WriteAllPagesForSI(level1)) {
     trackPath = track->si_Extension->se_Path;
     overviewPath = level1->si_Extension->se_Path;
+    overviewBytes = static_cast<int64_t>(level1->si_Length) * level1->si_BytesPerSample;
   }
   if (level2) DeleteSample(projekt, level2);
   if (level1) DeleteSample(projekt, level1);
   // The track's file takes its last change here (its wave header).
   DeleteSample(projekt, track);
-  if (!trackPath.empty()) MarkOverviewFileCurrent(trackPath, overviewPath);
+  if (!trackPath.empty()) MarkOverviewFileCurrent(trackPath, overviewPath, overviewBytes);
 }
 
 void UpdateGraphicData(ProjektInfo* projekt, int32_t start, int32_t length) {
@@ -538,7 +541,8 @@ int WriteAllPagesForPI(ProjektInfo* projekt) {
     if (!track || !overview) ok = 0;
     else if (level1 && (t->si_Flags & MEM_HD) && (level1->si_Flags & MEM_HD) && t->si_Extension &&
              level1->si_Extension)
-      MarkOverviewFileCurrent(t->si_Extension->se_Path, level1->si_Extension->se_Path);
+      MarkOverviewFileCurrent(t->si_Extension->se_Path, level1->si_Extension->se_Path,
+                              static_cast<int64_t>(level1->si_Length) * level1->si_BytesPerSample, level1);
   }
   return ok;
 }

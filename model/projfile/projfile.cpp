@@ -1,4 +1,5 @@
 #include "model/projfile/projfile.h"
+#include "model/projfile/save_batch.h"
 
 #include <sys/statfs.h>
 
@@ -416,13 +417,22 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   HMMIO f = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
   if (!f) return 0;
   const bool ok = WriteProjektBytes(p, f, head, rest, path);
-  FileLock lock = LockForNewProjektFile(p, replacement.temp);
-  if (!EndFileReplacement(&replacement, ok)) return 0;
-  ProjektFileWritten(p, path, std::move(lock));
-  // The project file now matches its sample files: an edit since the last
-  // write is finished.
+  auto lock = std::make_shared<FileLock>(LockForNewProjektFile(p, replacement.temp));
   std::string own;
-  if (IsHD(p) && path == BuildPathTo(p->pi_Directory, p->pi_Name, own)) ClearUnfinishedEdit(p);
+  const bool ownFile = IsHD(p) && path == BuildPathTo(p->pi_Directory, p->pi_Name, own);
+  auto renamed = [p, path, ownFile, lock] {
+    ProjektFileWritten(p, path, std::move(*lock));
+    // The project file now matches its sample files: an edit since the last
+    // write is finished.
+    if (ownFile) ClearUnfinishedEdit(p);
+  };
+  // Within a Save Session the file gets its name with all the others.
+  if (SaveBatch* batch = SaveBatch::Active()) {
+    if (!batch->Take(&replacement, ok, renamed, ownFile ? UnfinishedEditMarkOf(p) : std::string())) return 0;
+  } else {
+    if (!EndFileReplacement(&replacement, ok)) return 0;
+    renamed();
+  }
   p->pi_LastSaveTime = now;
   p->ProjektSaved = 1;
   return 1;

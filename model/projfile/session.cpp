@@ -16,10 +16,12 @@
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/projfile_tracks.h"
+#include "model/projfile/save_batch.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
 #include "platform/file/file_stamp.h"
+#include "platform/file/replacement_steps.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/text.h"
@@ -133,13 +135,26 @@ int WriteSessionFile(const std::string& path) {
   HMMIO file = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
   if (!file) return 0;
   std::string notSaved;
-  const SessionEnd end = WriteSessionLines(file, &notSaved);
-  // A session without a project that was not saved (its Save As cancelled,
-  // its disk full) would not bring that project back: the session that was
-  // there stays, and the user hears which project kept it; so does a write
-  // that failed (a full disk).
-  const int written = EndFileReplacement(&replacement, end == SessionEnd::Whole);
-  if (end == SessionEnd::ProjektNotSaved) MessageBoxText(FillResText(kMsgSessionNotSaved, {path, notSaved}));
+  int written = 0;
+  {
+    // The projects saved for the session and the session itself get their
+    // names together: a crash never leaves a session beside projects of
+    // another generation, nor a VIP beside sources newer than it.
+    SaveBatch batch;
+    const SessionEnd end = WriteSessionLines(file, &notSaved);
+    // A session without a project that was not saved (its Save As cancelled,
+    // its disk full) would not bring that project back: the session that was
+    // there stays, and the user hears which project kept it; so does a write
+    // that failed (a full disk). The projects saved before it keep their
+    // save, as File > Save would have.
+    if (end == SessionEnd::Whole) {
+      written = batch.Take(&replacement, true, {});
+    } else {
+      CloseFileReplacement(&replacement, false);
+    }
+    written = batch.Commit() && written;
+    if (end == SessionEnd::ProjektNotSaved) MessageBoxText(FillResText(kMsgSessionNotSaved, {path, notSaved}));
+  }
   if (written) KnownSessions()[path] = StampOf(path);
   return written;
 }
@@ -218,6 +233,8 @@ void LoadSession() {
   std::string directory = TheSettings.SessionDirectory;
   if (!ChooseFile(61355, directory, &name, 61354)) return;
   std::string path = BuildPath(directory, name);
+  // A session another copy saved when it was killed is finished first.
+  FinishSaveCommits();
   HMMIO file = MyOpenFile(path, MMIO_READ, 1);
   if (!file) return;
   ReadSession(file, 1, 1);

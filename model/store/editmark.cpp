@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "model/store/overview_stamp.h"
 #include "model/store/sample.h"
 #include "platform/file/file.h"
 #include "platform/sys/durable.h"
@@ -15,6 +16,7 @@ std::string UnfinishedEditMarkPath(const std::string& projektPath) {
 
 void NoteSampleFileChange(SampleInfo* sample) {
   SIExtension* ext = sample ? sample->si_Extension : nullptr;
+  if (ext && ext->se_StampAt >= 0) DropOverviewStamp(sample);
   if (!ext || ext->se_EditMarked || ext->se_EditMark.empty()) return;
   int fd;
   do {

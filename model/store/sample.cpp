@@ -9,6 +9,7 @@
 
 #include "model/store/editmark.h"
 #include "model/store/overview.h"
+#include "model/store/overview_stamp.h"
 #include "model/store/pagecache.h"
 #include "model/base/byteorder.h"
 #include "model/base/pools.h"
@@ -19,6 +20,7 @@
 #include "model/store/wavelayout.h"
 #include "model/store/write_failure.h"
 #include "platform/file/file.h"
+#include "platform/sys/durable.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
 #include "res/text.h"
@@ -599,6 +601,28 @@ void DeleteSampleOf(SampleInfo* sample, bool readOnly) {
   DeleteRecord(sample, MEMTYPE_SI);
 }
 
+namespace {
+
+// A level-1 overview computed into the temporary rewrite: written, stamped
+// and renamed over overviewPath, then opened under that name. When a step
+// fails the values stay on the temporary (right for this session) and the
+// old file, never stamped for this wave, is computed again at the next open.
+void PutRewrittenOverview(SampleInfo* level1, const std::string& trackPath, const std::string& rewrite,
+                          const std::string& overviewPath, int64_t dataBytes) {
+  SIExtension* ext = level1->si_Extension;
+  if (!ext || !WriteAllPagesForSI(level1) || !MarkOverviewFileCurrent(trackPath, rewrite, dataBytes)) return;
+  if (!ReplaceFile(rewrite, overviewPath)) return;
+  SyncFolderOf(overviewPath);
+  HMMIO renamed = MyOpenFileExact(overviewPath, MMIO_READWRITE, 0);
+  if (!renamed) return;
+  if (ext->se_File) Close(ext->se_File);
+  ext->se_File = renamed;
+  ext->se_Path = overviewPath;
+  NoteOverviewStamped(level1, dataBytes);
+}
+
+}  // namespace
+
 int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int existing) {
   if (!track) return 0;
   const uint32_t layout = MEM_WAVE | MEM_STEREO | MEM_EXISTING | MEM_NAMED;
@@ -607,22 +631,25 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   SampleInfo* level1 = nullptr;
   bool compute = false;
   bool fromFile = false;
+  const int64_t dataBytes = static_cast<int64_t>(length1) * track->si_BytesPerSample;
+  const std::string trackPath = track->si_Extension ? track->si_Extension->se_Path : std::string();
+  std::string rewrite;  // the temporary a stale overview is computed into
   if ((flags & MEM_HD) && existing) {
     // An overview file is trusted only when it holds exactly level 1 of this
-    // track and the track's file has not changed since it was written.
-    std::string probe = overviewPath;
-    if (HMMIO f = MyOpenFile(probe, MMIO_READ, 0)) {
-      const int64_t size = mmioLength(f);
-      Close(f);
-      const std::string trackPath = track->si_Extension ? track->si_Extension->se_Path : std::string();
-      if (size == static_cast<int64_t>(length1) * track->si_BytesPerSample && !trackPath.empty() &&
-          OverviewFileCurrent(trackPath, probe))
-        level1 = CreateSampleOf(length1, track->si_Bits, flags | MEM_EXISTING, overviewPath, 0);
+    // track and its stamp matches the track's file as it is now.
+    if (!trackPath.empty() && OverviewFileCurrent(trackPath, overviewPath, dataBytes)) {
+      level1 = CreateSampleOf(length1, track->si_Bits, flags | MEM_EXISTING, overviewPath, 0);
+      NoteOverviewStamped(level1, dataBytes);
     }
     fromFile = level1 != nullptr;
     compute = !fromFile;
+    // The overview is rewritten here. The old file stays under its name until
+    // the new one is whole and stamped: a crash leaves no half-written file
+    // under the overview's name.
+    if (compute && !trackPath.empty())
+      rewrite = GetPathDir(overviewPath) + "." + GetPathFileName(overviewPath) + ".part";
   }
-  if (!level1) level1 = CreateSampleOf(length1, track->si_Bits, flags, overviewPath, 1);
+  if (!level1) level1 = CreateSampleOf(length1, track->si_Bits, flags, rewrite.empty() ? overviewPath : rewrite, 1);
   if (!level1) return 0;
   level1->si_OverviewLevel = 1;
   level1->si_Rate = track->si_Rate;
@@ -638,20 +665,9 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   track->si_Overview = level1;
   track->si_OverviewLevel = 0;
   if (compute) CalcGraphicData(track, 0, track->si_Length, 0);
+  if (!rewrite.empty()) PutRewrittenOverview(level1, trackPath, rewrite, overviewPath, dataBytes);
   if (compute || fromFile) CalcGraphicData(level1, 0, level1->si_Length, 0);
   return 1;
-}
-
-bool OverviewFileCurrent(const std::string& trackPath, const std::string& overviewPath) {
-  const int64_t track = FileModifiedAt(trackPath);
-  return track >= 0 && FileModifiedAt(overviewPath) >= track;
-}
-
-void MarkOverviewFileCurrent(const std::string& trackPath, const std::string& overviewPath) {
-  const int64_t track = FileModifiedAt(trackPath);
-  const int64_t overview = FileModifiedAt(overviewPath);
-  // Only ever later: an overview written after its track keeps its own date.
-  if (track >= 0 && overview >= 0 && overview < track) SetFileModifiedAt(overviewPath, track);
 }
 
 int CopySampleData(SampleInfo* source, SampleInfo* target, int32_t sourceStart,

@@ -157,6 +157,9 @@ struct SIExtension {
   // since the project file was last written (editmark.h).
   std::string se_EditMark;
   bool se_EditMarked = false;
+  // Of an overview file: where the stamp behind its values stands (-1: none
+  // on the disk), taken away before its first change (overview_stamp.h).
+  int64_t se_StampAt = -1;
 };
 
 // The creation kinds of a request: its storage flags without the layout flags.
@@ -181,19 +184,11 @@ void DeleteSampleOf(SampleInfo* sample, bool readOnly);
 // Gives a track its two overview levels: level 1 in RAM for a RAM track, else
 // in the file overviewPath; level 2 in RAM. With existing set, level 1 is
 // opened on an existing overview file when it holds exactly the track's level
-// 1 and is current (OverviewFileCurrent), and computed (in a new file)
-// otherwise; level 2 is then computed from it. Without existing, both levels
+// 1 and is current (OverviewFileCurrent, overview_stamp.h), and computed
+// otherwise, under a temporary name renamed over the old file once written
+// and stamped; level 2 is then computed from it. Without existing, both levels
 // are made empty (callers fill the track and its levels). 1 on success.
 int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int existing);
-// Whether an overview file may stand for its track file: dated no earlier
-// than the track file's last change. A track file written since (by another
-// program: the same length, other sounds) is not drawn with the overview of
-// what it held before.
-bool OverviewFileCurrent(const std::string& trackPath, const std::string& overviewPath);
-// After the program's last writes of a track file and its overview file: the
-// overview dated no earlier than the track file, whichever was written last,
-// so that the next opening trusts it.
-void MarkOverviewFileCurrent(const std::string& trackPath, const std::string& overviewPath);
 // Copies count values of sample data from one track to another, clamped to
 // both lengths, run by run; the target's blocks are marked for a new
 // overview. 1 on success; 0 also when a block of either could not be read

@@ -17,6 +17,7 @@
 
 #include "platform/file/file.h"
 #include "platform/file/file_lock.h"
+#include "platform/file/replacement_steps.h"
 #include "platform/file/file_stamp.h"
 #include "platform/file/make_folder.h"
 #include "platform/file/mio_detail.h"
@@ -424,7 +425,7 @@ HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileRepla
   return r->file;
 }
 
-int EndFileReplacement(FileReplacement* r, bool ok) {
+int CloseFileReplacement(FileReplacement* r, bool ok) {
   if (!r || !r->file) return 0;
   // A full disk may show only when the data is flushed or the file closed.
   const bool reached = !ok || (mmioFlush(r->file) == 0);
@@ -434,8 +435,13 @@ int EndFileReplacement(FileReplacement* r, bool ok) {
     MessageBoxText("The file\n" + r->target + "\ncould not be written to the disk; it is left as it was.");
     ok = false;
   }
-  if (ok) ok = (r->existed ? ReplaceFile(r->temp, r->target) : RenameFile(r->temp, r->target)) != 0;
-  if (!ok) {
+  if (!ok) RemoveFileExact(r->temp, 0);
+  return ok ? 1 : 0;
+}
+
+int PutFileReplacement(FileReplacement* r) {
+  if (!r || r->temp.empty()) return 0;
+  if ((r->existed ? ReplaceFile(r->temp, r->target) : RenameFile(r->temp, r->target)) == 0) {
     RemoveFileExact(r->temp, 0);
     return 0;
   }
@@ -443,6 +449,11 @@ int EndFileReplacement(FileReplacement* r, bool ok) {
   // was told the file was written; the file itself is already whole.
   SyncFolderOf(r->target);
   return 1;
+}
+
+int EndFileReplacement(FileReplacement* r, bool ok) {
+  if (!CloseFileReplacement(r, ok)) return 0;
+  return PutFileReplacement(r);
 }
 
 int RemoveFile(std::string& path, int showMessage) {

@@ -18,6 +18,7 @@
 #include "model/base/samplebase.h"
 #include "model/project/corestate.h"
 #include "model/projfile/session.h"
+#include "model/projfile/save_batch.h"
 #include "model/base/settings.h"
 #include "platform/msg/msg.h"
 #include "platform/profile/profile.h"
@@ -158,6 +159,9 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   LoadControllerMap(nullptr);
   const int peers = RegisterCmMessages();
 
+  // A Save Session that a killed copy left between its renames is finished
+  // before any file it wrote is read.
+  FinishSaveCommits();
   const std::string session = FindStartupSession(TheSettings.SessionDirectory);
   // Only a regular file is a session: opening a named pipe would wait for ever.
   const auto isSession = [&session] {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -14,8 +15,10 @@
 
 #include "model/project/projekt_claim.h"
 #include "model/projfile/edl.h"
+#include "model/projfile/save_batch.h"
 #include "model/projfile/session.h"
 #include "model/soundfile/wavchunks.h"
+#include "model/project/reserved_projekts.h"
 #include "model/project/undo.h"
 #include "model/store/editmark.h"
 #include "model/store/wavelayout.h"
@@ -189,6 +192,67 @@ TEST_F(DurableSaves, ASessionKilledWhileSavedIsTheOldOrTheNewSessionWhole) {
         const std::vector<uint8_t> now = Bytes(path);
         EXPECT_TRUE(now == one || now == other);
       });
+}
+
+// A session's projects and the session itself are one generation after a
+// kill at any step of Save Session and a new start: a RAM project, a VIP that
+// plays it (and names its length) and the session (whose main-window line
+// carries the generation).
+TEST_F(DurableSaves, ASessionKilledWhileSavedKeepsItsProjectsOfItsOwnGeneration) {
+  const std::string path = TempDir() + "GEN.TEV";
+  ProjektInfo* a = MakeRam("A.RAP", 1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(SaveProjekt(a), 1);
+  ProjektInfo* vip = MakeVip(1, "GEN.VIP");
+  ASSERT_NE(vip, nullptr);
+  AddObject(vip, 0, a, 0, 0, 1000, 0);
+  vip->pi_HasFile = 1;
+  WindowPlacement main;
+  main.left = 1;
+  ui->placements[nullptr] = main;
+  ASSERT_EQ(WriteSessionFile(path), 1);
+  CloseAll();
+  // The generation the session names, and the one its project holds.
+  auto generations = [&] {
+    std::ifstream in(path);
+    std::string line, name;
+    std::getline(in, line);
+    WindowPlacement w;
+    bool placed = false;
+    const int session = ParseSessionLine(line, name, w, placed) && placed ? w.left : -2;
+    ProjektInfo* project = FindProjekt("A.RAP", 0x3);
+    return std::pair<int, int>(session, project ? VersionOf(GetTrack(project, 0)) : -3);
+  };
+  std::set<int> seen;
+  int killed = 0;
+  killtest::RunKilledAtPoints(
+      kRuns, 3, [&] { ReadSession(path, 1, 0); },
+      [&] {
+        static int v = 1;
+        v = v % 30 + 2;
+        MakeVersion(FindProjekt("A.RAP", 0x3), v);
+        ui->placements[nullptr].left = v;
+        WriteSessionFile(path);
+      },
+      [&](int) {
+        ++killed;
+        // The next start.
+        FinishSaveCommits();
+        ui->shown.clear();
+        ASSERT_EQ(ReadSession(path, 1, 0), 1);
+        const auto [session, project] = generations();
+        EXPECT_EQ(session, project);
+        seen.insert(session);
+        for (const auto& shown : ui->shown) EXPECT_EQ(shown.text.find("has changed since"), std::string::npos) << shown.text;
+        CloseAll();
+      });
+  EXPECT_GE(seen.size(), 2u) << "the kills should have met several generations";
+  std::cout << "Save Session: " << killed << " kills, each found one generation\n";
+  // The next save takes over what a killed one left before its note.
+  ASSERT_EQ(ReadSession(path, 1, 0), 1);
+  ASSERT_EQ(WriteSessionFile(path), 1);
+  for (const std::string& name : Names(TempDir())) EXPECT_FALSE(IsTemporary(name)) << name;
+  EXPECT_TRUE(!fs::exists(SaveCommitFolder()) || fs::is_empty(SaveCommitFolder()));
 }
 
 TEST_F(DurableSaves, AnHDProjectKilledBetweenEditsHasItsLastEditAndDuringOneSaysSo) {

@@ -1,5 +1,6 @@
 #include "model/soundfile/openfile.h"
 
+#include <iostream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include "model/project/vipinsert.h"
 #include "model/project/viptypes.h"
 #include "platform/file/file.h"
+#include "tests/support/kill_loop.h"
 #include "tests/model/soundproject_tools.h"
 
 namespace {
@@ -842,42 +844,59 @@ std::vector<uint8_t> MonoWave(int frames, int16_t (*value)(int)) {
 }
 
 // The wave's overview is drawn from what the wave holds: an overview file
-// from before another program wrote the wave (same length, other sounds) is
-// computed again; one that the program brought up to date with its own last
-// write, and one left newer than its wave (as earlier versions left them),
-// is read as it is.
-TEST_F(OpenFile, AnOverviewFileIsReadOnlyWhileItsWaveIsUnchangedSince) {
-  constexpr int kFrames = 128 * 200;
-  constexpr int64_t kSecond = 1'000'000'000;
+// is read as it stands only while its stamp vouches for the wave as it is
+// now; a wave another program wrote since (dated later, or put back from a
+// backup with an older date), and an overview file an earlier version left
+// (no stamp), are computed again.
+class OverviewFiles : public OpenFile {
+ protected:
+  static constexpr int kFrames = 128 * 200;
+  static constexpr int64_t kSecond = 1'000'000'000;
   const std::string wave = TempDir() + "obj1.wav";
   const std::string overview = TempDir() + "obj1.H0";
-  auto fade = [](int i) { return static_cast<int16_t>((i % 64 - 32) * (kFrames - i) / 4); };
-  auto tone = [](int i) { return static_cast<int16_t>(i % 2 ? 9000 : -9000); };
+  static int16_t Fade(int i) { return static_cast<int16_t>((i % 64 - 32) * (kFrames - i) / 4); }
+  static int16_t Tone(int i) { return static_cast<int16_t>(i % 2 ? 9000 : -9000); }
   // The level-1 values the program draws the wave with (opened and closed).
-  auto drawn = [&] {
+  std::vector<int32_t> Drawn() {
     ProjektInfo* p = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1);
     EXPECT_NE(p, nullptr);
-    if (!p) return std::vector<int32_t>{};
+    if (!p) return {};
     const std::vector<int32_t> values = TrackValues(GetTrack(p, 0)->si_Overview);
     DeleteProjekt(p);
     return values;
-  };
-  // The overview file's bytes replaced by a pattern no wave here gives, its
-  // date kept: read as it is, the pattern is drawn.
-  std::vector<uint8_t> pattern(200 * 2);
-  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + 3);
-  const std::vector<int32_t> patternValues = DecodeSamples(pattern.data(), 400, 2, false, false);
-  auto plantPattern = [&] {
+  }
+  // The values of a wave computed with no overview file at hand.
+  std::vector<int32_t> Computed(int16_t (*value)(int)) {
+    WriteAll(wave, MonoWave(kFrames, value));
+    fs::remove(overview);
+    return Drawn();
+  }
+  // A pattern no wave here gives, over the overview's values (its stamp and
+  // its date kept, unless whole): read as it stands, the pattern is drawn.
+  std::vector<uint8_t> Pattern() const {
+    std::vector<uint8_t> pattern(200 * 2);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 7 + 3);
+    return pattern;
+  }
+  void PlantPattern(bool whole) {
     const int64_t at = FileModifiedAt(overview);
-    WriteAll(overview, pattern);
+    std::vector<uint8_t> bytes = whole ? std::vector<uint8_t>{} : ReadAll(overview);
+    const std::vector<uint8_t> pattern = Pattern();
+    if (bytes.size() < pattern.size()) bytes.resize(pattern.size());
+    std::copy(pattern.begin(), pattern.end(), bytes.begin());
+    WriteAll(overview, bytes);
     ASSERT_TRUE(SetFileModifiedAt(overview, at));
-  };
-  WriteAll(wave, MonoWave(kFrames, tone));
-  fs::remove(overview);
-  const std::vector<int32_t> toneValues = drawn();
-  WriteAll(wave, MonoWave(kFrames, fade));
-  fs::remove(overview);
-  const std::vector<int32_t> fadeValues = drawn();
+  }
+  static std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+TEST_F(OverviewFiles, AreReadOnlyWhileTheirStampVouchesForTheWave) {
+  const std::vector<int32_t> toneValues = Computed(Tone);
+  const std::vector<int32_t> fadeValues = Computed(Fade);
+  const std::vector<int32_t> patternValues = DecodeSamples(Pattern().data(), 400, 2, false, false);
   ASSERT_EQ(fadeValues.size(), 200u);
   ASSERT_NE(fadeValues, toneValues);
 
@@ -889,39 +908,68 @@ TEST_F(OpenFile, AnOverviewFileIsReadOnlyWhileItsWaveIsUnchangedSince) {
   const Row rows[] = {
       {"rewritten by another program as a tone of the same length",
        [&] {
-         WriteAll(wave, MonoWave(kFrames, tone));
+         WriteAll(wave, MonoWave(kFrames, Tone));
          ASSERT_TRUE(SetFileModifiedAt(wave, FileModifiedAt(overview) + 10 * kSecond));
        },
        toneValues},
-      {"its overview left newer than the wave",
+      {"put back from a backup of a tone, its older date kept (cp -p)",
        [&] {
-         plantPattern();
-         ASSERT_TRUE(SetFileModifiedAt(overview, FileModifiedAt(wave) + kSecond));
+         WriteAll(wave, MonoWave(kFrames, Tone));
+         ASSERT_TRUE(SetFileModifiedAt(wave, FileModifiedAt(overview) - 3600 * kSecond));
        },
-       patternValues},
-      {"edited by the program, its overview written long before the wave",
+       toneValues},
+      {"the wave untouched: the overview file is what is drawn", [&] { PlantPattern(false); }, patternValues},
+      {"edited by the program, its overview's pages written before the wave's",
        [&] {
          ProjektInfo* p = OpenPhysProjektFile(wave, 1, OPEN_SAMPLEFILE, 1);
          ASSERT_NE(p, nullptr);
          SampleInfo* t = GetTrack(p, 0);
          FillTrack(t, 440);
-         // The overview's pages went out earlier than the wave's last ones.
          ASSERT_TRUE(WriteAllPagesForSI(t->si_Overview));
-         ASSERT_TRUE(SetFileModifiedAt(overview, FileModifiedAt(wave) - 10 * kSecond));
          DeleteProjekt(p);
-         plantPattern();
+         PlantPattern(false);
        },
        patternValues},
+      {"an overview file of an earlier version, newer than its wave but without a stamp",
+       [&] {
+         PlantPattern(true);
+         ASSERT_TRUE(SetFileModifiedAt(overview, FileModifiedAt(wave) + kSecond));
+       },
+       fadeValues},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    WriteAll(wave, MonoWave(kFrames, fade));
-    fs::remove(overview);
-    ASSERT_EQ(drawn(), fadeValues);
+    ASSERT_EQ(Computed(Fade), fadeValues);
     ASSERT_TRUE(fs::exists(overview));
     row.before();
-    EXPECT_EQ(drawn(), row.expected);
+    EXPECT_EQ(Drawn(), row.expected);
   }
+  EXPECT_TRUE(ui->shown.empty());
+}
+
+// An overview file rewritten at an open that found it stale, the program
+// killed at every step of the rewrite: every later open draws the values the
+// wave's samples give, never the stale file nor a torn one.
+TEST_F(OverviewFiles, KilledWhileRewrittenAreNeverTrustedTorn) {
+  const std::vector<int32_t> fadeValues = Computed(Fade);
+  const std::vector<uint8_t> stale = Pattern();
+  int killed = 0;
+  killtest::RunKilledAtPoints(
+      60, 1, [] {},
+      [&] {
+        // The overview of another wave, of the same size and newer: stale.
+        WriteAll(overview, stale);
+        ASSERT_TRUE(SetFileModifiedAt(overview, FileModifiedAt(wave) + kSecond));
+        Drawn();
+      },
+      [&](int) {
+        ++killed;
+        EXPECT_EQ(Drawn(), fadeValues);
+        // Read from the file this time: the open before wrote it whole.
+        EXPECT_EQ(Drawn(), fadeValues);
+      });
+  std::cout << "Overview rewrite: " << killed << " kills, no wrong overview value drawn\n";
+  EXPECT_FALSE(fs::exists(TempDir() + ".obj1.H0.part"));
   EXPECT_TRUE(ui->shown.empty());
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "model/store/overview.h"
+#include "model/store/overview_stamp.h"
+#include "model/store/pagecache.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "platform/file/file.h"
@@ -411,26 +413,50 @@ TEST_F(SampleTest, TrackSamplesAndCopiesKeepDataAndOverview) {
   EXPECT_EQ(CopyTrackData(&p, a, bare), 0);  // source has level 1, target none
 }
 
-TEST_F(SampleTest, ExistingOverviewFileIsUsedOnlyWhenItFits) {
+TEST_F(SampleTest, ExistingOverviewFileIsUsedOnlyWhenItFitsAndVouchesForTheTrack) {
   SampleInfo* t = Make(1000, 16, MEM_HD | MEM_MONO, "OV.S0");
   std::vector<uint8_t> data(2000);
   for (size_t i = 0; i < data.size(); i += 2) data[i] = static_cast<uint8_t>(i % 200);
   WriteAll(t, data);
-  // A fitting file (8 values) whose contents are taken as they are.
-  std::ofstream(Path("OV.H0"), std::ios::binary).write("ABCDEFGHIJKLMNOP", 16);
-  ASSERT_EQ(CreateTrackOverview(t, Path("OV.H0"), 1), 1);
-  const std::vector<uint8_t> kept = ReadAll(t->si_Overview);
-  EXPECT_EQ(std::string(kept.begin(), kept.end()), "ABCDEFGHIJKLMNOP");
-  EXPECT_EQ(ReadAll(t->si_Overview->si_Overview), ModelLevel(kept, 2, 32767));
-  DeleteSample(nullptr, t->si_Overview->si_Overview);
-  DeleteSample(nullptr, t->si_Overview);
-  t->si_Overview = nullptr;
+  ASSERT_EQ(WriteAllPagesForSI(t), 1);
+  const std::vector<uint8_t> computed = ModelLevel(data, 2, 32767);
+  auto open = [&] {
+    EXPECT_EQ(CreateTrackOverview(t, Path("OV.H0"), 1), 1);
+    const std::vector<uint8_t> level = ReadAll(t->si_Overview);
+    DeleteSample(nullptr, t->si_Overview->si_Overview);
+    DeleteSample(nullptr, t->si_Overview);
+    t->si_Overview = nullptr;
+    return level;
+  };
+  const std::string fitting = "ABCDEFGHIJKLMNOP";  // 8 values, none the track gives
+  auto plant = [&](const std::string& bytes, bool stamped) {
+    std::ofstream(Path("OV.H0"), std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (stamped) {
+      ASSERT_TRUE(MarkOverviewFileCurrent(Path("OV.S0"), Path("OV.H0"), 16));
+    }
+  };
+  // Stamped for the track as it is: taken as it stands.
+  plant(fitting, true);
+  const std::vector<uint8_t> kept = open();
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), fitting);
 
-  // A file of another size is replaced by a computed level.
-  std::ofstream(Path("OV.H0"), std::ios::binary).write("ABCD", 4);
-  ASSERT_EQ(CreateTrackOverview(t, Path("OV.H0"), 1), 1);
-  EXPECT_EQ(ReadAll(t->si_Overview), ModelLevel(data, 2, 32767));
-  EXPECT_EQ(std::filesystem::file_size(Path("OV.H0")), 16u);
+  // Of the right size but without a stamp, or of another size: computed, and
+  // the file written again stamped, so the next opening takes it.
+  for (const std::string& bytes : {fitting, std::string("ABCD")}) {
+    SCOPED_TRACE(bytes);
+    plant(bytes, false);
+    EXPECT_EQ(open(), computed);
+    EXPECT_EQ(std::filesystem::file_size(Path("OV.H0")), 16u + kOverviewStampBytes);
+    EXPECT_TRUE(OverviewFileCurrent(Path("OV.S0"), Path("OV.H0"), 16));
+    EXPECT_FALSE(std::filesystem::exists(Path(".OV.H0.part")));
+  }
+
+  // A stamped file whose track changed since: computed.
+  plant(fitting, true);
+  data[0] = 77;
+  WriteAll(t, data);
+  ASSERT_EQ(WriteAllPagesForSI(t), 1);
+  EXPECT_EQ(open(), ModelLevel(data, 2, 32767));
 }
 
 TEST_F(SampleTest, DeleteSampleUnlocksObjectsAndFreesCurves) {
