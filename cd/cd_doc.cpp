@@ -243,6 +243,12 @@ void CCDaudioDoc::OnWriteCDR() {
     else
       MsgBox(MB_ICONSTOP, 3006, 8754, 1, MsgArgs(std::initializer_list<MsgArg>{processed, log}));
   }
+  // A table the Red Book rules changed is no failure: the write runs again
+  // with it, and that pass says how it went.
+  if (CDWriteAgain) {
+    failed_ = false;
+    return;
+  }
   failed_ = !declined && !Cancelled(b) && (written == 0 || written < processed);
   if (failed_) {
     Ui().ShowStatusText(0, FillResText(kMsgWritingFailed, {}));

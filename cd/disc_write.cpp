@@ -22,6 +22,19 @@ bool CDOnTheFly = false;
 namespace {
 
 constexpr int kMsgTrackPadded = 62762;
+constexpr int kMsgStartPauseLengthened = 62766;
+
+// The piece of a track's last file that the rounding of the next track's
+// index down to a sector left behind that index: the file split there and
+// its rest, less than a sector, continuing it.
+CTOCFileEntry* TailPastIndex(CTOCIndex* next) {
+  auto* before = dynamic_cast<CTOCFileEntry*>(next->prev);
+  auto* rest = dynamic_cast<CTOCFileEntry*>(next->next);
+  if (!before || !rest || rest->length >= kCdFrameBytes) return nullptr;
+  if (rest->address != next->address || before->End() != next->address) return nullptr;
+  if (rest->path != before->path || rest->from != before->to || rest->offset != before->offset) return nullptr;
+  return rest;
+}
 
 void ResetWriteState() {
   CDWriteProjekt = nullptr;
@@ -165,6 +178,7 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
     l.catalog = catalog;
     usesCatalog = true;
   }
+  l.title = title;
   int n = 0;
   for (CTOCIndex* idx = firstIndex; idx; idx = idx->nextIndex, ++n) {
     if (n >= 99) {
@@ -248,7 +262,7 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
                             {need, free}));
     return fail();
   }
-  bool changed = false;
+  bool changed = false, startPause = false;
   std::vector<std::string> padded;
   CTOCIndex* idx = firstIndex;
   for (int i = 0; i < back.trackCount && idx; ++i, idx = idx->nextIndex) {
@@ -256,6 +270,12 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
     if (t.changed & (2 | 4)) {
       const uint64_t now = (uint64_t{t.extraPause} + t.pause) * kCdFrameBytes;
       const int64_t delta = static_cast<int64_t>(now) - static_cast<int64_t>(idx->length);
+      if (i == 0 && delta > 0) {
+        startPause = true;
+        padded.push_back(FillResText(kMsgStartPauseLengthened,
+                                     {static_cast<long>(l.firstTrack), FormatTocTime(now / kCdFrameBytes),
+                                      FormatTocTime(88200 / 588)}));
+      }
       idx->length = now;
       ShiftAddresses(idx->next, delta);
     }
@@ -264,10 +284,22 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
         const int64_t delta = static_cast<int64_t>((uint64_t{t.length} + CdGapSectors(t.flags)) * kCdFrameBytes +
                                                    idx->length + idx->address) -
                               static_cast<int64_t>(idx->nextIndex->address);
-        // The track is padded with silence; the next one keeps all of its
-        // audio and moves along with everything after it.
+        // The track is padded with silence after the whole of its audio;
+        // the next one keeps all of its audio and moves along with
+        // everything after it. A tail of the track left past the next
+        // index goes back into its own track, and the silence is put
+        // after it: what the tail took of the next track's start becomes
+        // silence there.
         if (delta > 0) {
-          idx->nextIndex->prev->padding += static_cast<uint64_t>(delta);
+          CTOCIndex* next = idx->nextIndex;
+          uint64_t tail = 0;
+          if (CTOCFileEntry* rest = TailPastIndex(next)) {
+            rest->Unlink();
+            rest->LinkBefore(next);
+            tail = rest->length;
+          }
+          next->prev->padding += static_cast<uint64_t>(delta) - tail;
+          next->padding += tail;
           padded.push_back(FillResText(kMsgTrackPadded, {static_cast<long>(l.firstTrack + i), FormatTocTime(t.length)}));
         }
         ShiftAddresses(idx->nextIndex, delta);
@@ -281,7 +313,9 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
     MsgPrint(kMsgNotice, 8122, 1, {});
     // What was changed, track by track.
     for (const std::string& p : padded) MsgPrint(kMsgNotice, 3010, 1, {p});
-    TheSettings.StartPauseSamples = 88200;
+    // The user's own start pause stays unless the rules lengthened it,
+    // and then it is said.
+    if (startPause) TheSettings.StartPauseSamples = 88200;
     CDWriteAgain = true;
     return fail();
   }

@@ -12,7 +12,10 @@ namespace {
 
 constexpr char kEnd[] = "END_OF_FILTERGRAF";
 constexpr char kMagic[] = "TSLV2";
-constexpr uint8_t kVersion = 1;
+// 2: values of ports in fractions of the rate are stored in hertz, as the
+// port takes them; 1 stored those fractions.
+constexpr uint8_t kVersion = 2;
+constexpr uint8_t kFractionsVersion = 1;
 
 void PutU32(std::string& b, uint32_t v) {
   for (int i = 0; i < 4; i++) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -44,8 +47,11 @@ std::string Payload(PlugInEntry* e) {
 }
 
 // Our own payload: the URI and the state; false for anything else.
-bool ParsePayload(const std::string& p, std::string* uri, std::string* state) {
-  if (p.size() < 14 || p.compare(0, 5, kMagic, 5) != 0 || static_cast<uint8_t>(p[5]) != kVersion) return false;
+bool ParsePayload(const std::string& p, std::string* uri, std::string* state, bool* fractions) {
+  if (p.size() < 14 || p.compare(0, 5, kMagic, 5) != 0) return false;
+  const uint8_t version = static_cast<uint8_t>(p[5]);
+  if (version != kVersion && version != kFractionsVersion) return false;
+  *fractions = version == kFractionsVersion;
   const uint64_t uriLen = GetU(p, 6, 4);
   if (uriLen == 0 || uriLen > p.size() - 14) return false;
   *uri = p.substr(10, uriLen);
@@ -121,7 +127,7 @@ bool ChainFromBlob(PlugInChain* chain, const std::string& blob, std::string* mes
     const std::string record = blob.substr(at, head + l);
     std::string state;
     uint8_t id[16];
-    if (!ParsePayload(payload, &e->pie_Uri, &state) ||
+    if (!ParsePayload(payload, &e->pie_Uri, &state, &e->pie_StateInFractions) ||
         (ClassIdOfUri(e->pie_Uri, id), std::memcmp(id, e->pie_ClassId, 16) != 0)) {
       e->pie_Uri.clear();
       e->pie_Placeholder = true;

@@ -1,6 +1,7 @@
 #include "plugins/chain.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/project/projekt.h"
 #include "platform/ui/messages.h"
@@ -28,11 +29,42 @@ std::string MakeInstances(PlugInChain* chain, PlugInEntry& e) {
     std::string error;
     made[i] = lv2::Instance::Make(e.pie_Uri, chain->pc_Rate, &error);
     if (!made[i]) return error;
-    if (!e.pie_State.empty()) made[i]->RestoreState(e.pie_State);
+    if (!e.pie_State.empty()) made[i]->RestoreState(e.pie_State, e.pie_StateInFractions);
   }
   e.pie_Fit = fit;
   for (int i = 0; i < 2; i++) e.pie_Instance[i] = std::move(made[i]);
   return "";
+}
+
+// An entry's output that no speaker should get: values that are no number
+// or infinite, and a stretch held at full scale of one sign (a filter run
+// away into DC) past the limit, become silence. True when it found any.
+bool GuardOutput(PlugInEntry& e, int channels, float* const* ch, uint32_t n, uint32_t limit) {
+  bool bad = false;
+  for (int c = 0; c < channels; c++) {
+    float* x = ch[c];
+    uint32_t pinned = e.pie_PinnedFrames[c];
+    bool up = e.pie_PinnedUp[c];
+    for (uint32_t i = 0; i < n; i++) {
+      const float v = x[i];
+      if (!std::isfinite(v)) {
+        x[i] = 0;
+        pinned = 0;
+        bad = true;
+      } else if (v >= 1.0f || v <= -1.0f) {
+        if (pinned == 0 || (v > 0) != up) pinned = 0, up = v > 0;
+        if (++pinned > limit) {
+          x[i] = 0;
+          bad = true;
+        }
+      } else {
+        pinned = 0;
+      }
+    }
+    e.pie_PinnedFrames[c] = pinned;
+    e.pie_PinnedUp[c] = up;
+  }
+  return bad;
 }
 
 // Runs one entry over at most kMaxBlock frames of the planar channels.
@@ -139,7 +171,10 @@ void RebuildChainIfNeeded(PlugInChain* chain, double rate, int channels) {
   channels = channels == 1 ? 1 : 2;
   if (chain->pc_Built && chain->pc_Rate == rate && chain->pc_Channels == channels) return;
   for (auto& e : chain->pc_PlugIns)
-    if (e->pie_Instance[0]) e->pie_State = EntryState(e.get());
+    if (e->pie_Instance[0]) {
+      e->pie_State = EntryState(e.get());
+      e->pie_StateInFractions = false;
+    }
   chain->pc_Rate = rate;
   chain->pc_Channels = channels;
   for (auto& e : chain->pc_PlugIns) {
@@ -172,16 +207,27 @@ void RunChain(PlugInChain* chain, float* const* channels, uint32_t frames) {
   for (uint32_t done = 0; done < frames;) {
     const uint32_t step = std::min(frames - done, lv2::kMaxBlock);
     float* part[2] = {channels[0] + done, n == 2 ? channels[1] + done : nullptr};
-    for (auto& e : chain->pc_PlugIns)
-      if (Runs(*e)) RunEntry(*e, n, part, step);
+    const uint32_t limit = static_cast<uint32_t>(std::max(1.0, chain->pc_Rate * kPinnedSeconds));
+    for (auto& e : chain->pc_PlugIns) {
+      if (!Runs(*e)) continue;
+      RunEntry(*e, n, part, step);
+      if (GuardOutput(*e, n, part, step, limit) && e->pie_Runaway == 0) {
+        e->pie_Runaway = 1;
+        NoteRunawayPlugIn();
+      }
+    }
     done += step;
   }
 }
 
 void ResetChain(PlugInChain* chain) {
-  for (auto& e : chain->pc_PlugIns)
+  for (auto& e : chain->pc_PlugIns) {
     for (auto& inst : e->pie_Instance)
       if (inst) inst->Reset();
+    // Each play that goes wrong is told once.
+    e->pie_PinnedFrames[0] = e->pie_PinnedFrames[1] = 0;
+    e->pie_Runaway = 0;
+  }
 }
 
 std::string EntryState(PlugInEntry* entry) {

@@ -41,6 +41,14 @@ struct PlugInEntry {
   std::unique_ptr<lv2::Instance> pie_Instance[2];
   // The state the entry came with, until an instance takes it.
   std::string pie_State;
+  // pie_State holds lv2:sampleRate ports' values as fractions of the rate.
+  bool pie_StateInFractions = false;
+  // The output's watch (see RunChain): frames a channel has stayed at full
+  // scale of one sign, that sign, and whether the entry went wrong (1) and
+  // was told (2).
+  uint32_t pie_PinnedFrames[2] = {};
+  bool pie_PinnedUp[2] = {};
+  uint8_t pie_Runaway = 0;
   void* pie_Window = nullptr;  // its "Plug In Properties" window, owned by the dialogs
 };
 
@@ -91,8 +99,14 @@ void RebuildChainIfNeeded(PlugInChain* chain, double rate, int channels);
 uint32_t ChainLatency(const PlugInChain* chain);
 
 // Runs the chain in place over planar channels (pc_Channels of them),
-// frames of any length; no allocation.
+// frames of any length; no allocation. What an entry puts out that is no
+// number or infinite, and what stays at full scale of one sign for longer
+// than kPinnedSeconds, goes on as silence; the first time an entry does so
+// the host is told (NoteRunawayPlugIn), and tells the user once.
 void RunChain(PlugInChain* chain, float* const* channels, uint32_t frames);
+constexpr double kPinnedSeconds = 0.5;
+// Defined by the host (host.cpp): queues the word to the user.
+void NoteRunawayPlugIn();
 // Clears what the instances hold of earlier audio.
 void ResetChain(PlugInChain* chain);
 

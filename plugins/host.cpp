@@ -13,11 +13,13 @@
 #include "model/project/projekt.h"
 #include "model/state/state.h"
 #include "model/store/sample.h"
+#include "platform/msg/msg.h"
 #include "platform/ui/messages.h"
 #include "plugins/blob.h"
 #include "plugins/chain.h"
 #include "plugins/offline.h"
 #include "plugins/services/dialogs.h"
+#include "res/text.h"
 
 namespace plugins {
 
@@ -33,11 +35,14 @@ struct HostState {
     ProjektInfo* projekt = nullptr;
     int32_t left = 0, right = 0, position = 0;
   } test;
+  // Where a run that went wrong is said, on the ui thread's queue.
+  MsgWindow runawayWindow = 0;
 };
 HostState gHost;
 
 void ResetHost() {
   if (gHost.offline) FreeChain(gHost.offline);
+  if (gHost.runawayWindow && IsMsgWindow(gHost.runawayWindow)) UnregisterMsgWindow(gHost.runawayWindow);
   gHost = HostState{};
 }
 const bool kRegistered = RegisterStateReset(&ResetHost);
@@ -128,7 +133,43 @@ int FirstVipVolumeStep() {
   return vip ? vip->pi_MixHeadroom : 0;
 }
 
+// One box for every entry gone wrong since the last: which plug-in, where.
+void TellRunawayPlugIns() {
+  std::string text;
+  auto add = [&](PlugInChain* chain, const std::string& where) {
+    if (!chain) return;
+    for (auto& e : chain->pc_PlugIns)
+      if (e->pie_Runaway == 1) {
+        e->pie_Runaway = 2;
+        text += (text.empty() ? "" : "\n\n") +
+                FillText("The plug-in \"%s\" %s sent values out of range (not a number, or full scale held for "
+                         "more than half a second), which could damage speakers and ears: they were replaced by "
+                         "silence. Check its settings, or take it out of the chain.",
+                         {e->pie_Name, where});
+      }
+  };
+  if (SampleBase* sb = TheSampleBase)
+    for (auto* p = FirstEntry<ProjektInfo>(&sb->sb_PLProjekts.list); p; p = NextEntry(p)) {
+      if (!IsVip(p)) continue;
+      int n = 0;
+      for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t))
+        add(t->si_Mix.mt_PlugInChain, FillText("on track %d of %s", {++n, p->pi_Name}));
+      const MixMaster& m = p->pi_MixMaster;
+      add(m.mm_PlugInChain, FillText("on the master of %s", {p->pi_Name}));
+      add(m.mm_Aux1Chain, FillText("on AUX send 1 of %s", {p->pi_Name}));
+      add(m.mm_Aux2Chain, FillText("on AUX send 2 of %s", {p->pi_Name}));
+    }
+  add(gHost.offline, "in the Plug-In effect's chain");
+  if (!text.empty()) MessageBoxText(text);
+}
+
 }  // namespace
+
+void NoteRunawayPlugIn() {
+  if (!gHost.runawayWindow || !IsMsgWindow(gHost.runawayWindow))
+    gHost.runawayWindow = RegisterMsgWindow([](const Message&) { TellRunawayPlugIns(); });
+  PostMsg(gHost.runawayWindow, WM_APP_FIRST);
+}
 
 ProjektInfo* SlotOwner(PlugInChain** slot, int* channels) {
   SampleBase* sb = TheSampleBase;

@@ -57,6 +57,12 @@ std::string Msf(uint64_t lba) {
 std::string CueText(const CDLayout& l, const std::string& binName) {
   std::string s;
   if (!l.catalog.empty()) s += "CATALOG " + l.catalog + "\n";
+  if (!l.title.empty()) {
+    // A cue sheet's text has no escape for its quote.
+    std::string title = l.title;
+    std::replace(title.begin(), title.end(), '"', '\'');
+    s += "TITLE \"" + title + "\"\n";
+  }
   s += "FILE \"" + binName + "\" BINARY\n";
   uint64_t start = 0;  // where the track's pause starts, sectors from the disc's start
   for (int i = 0; i < l.trackCount; ++i) {

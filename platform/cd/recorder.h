@@ -58,6 +58,7 @@ struct CDLayout {
   bool discAtOnce = false;
   bool trackAtOnce = false;  // the recorder cannot write disc-at-once
   std::string catalog;       // 13 digits or empty
+  std::string title;         // the disc's title (CD-TEXT), or empty
   uint32_t leadIn = 0, leadOut = 0, needed = 0, free = 0;  // the recorder's
   uint8_t firstTrack = 1;
   uint8_t trackCount = 0;

@@ -54,7 +54,7 @@ struct UridTable {
 };
 
 struct Nodes {
-  LilvNode *audio, *control, *atom, *sequence, *input, *output, *toggled, *integer, *preset, *label, *connOpt, *bufferType;
+  LilvNode *audio, *control, *atom, *sequence, *input, *output, *toggled, *integer, *preset, *label, *connOpt, *bufferType, *sampleRate;
 };
 
 struct World {
@@ -74,7 +74,7 @@ struct World {
 
   ~World() {
     for (LilvNode* node : {n.audio, n.control, n.atom, n.sequence, n.input, n.output, n.toggled, n.integer, n.preset,
-                           n.label, n.connOpt, n.bufferType})
+                           n.label, n.connOpt, n.bufferType, n.sampleRate})
       lilv_node_free(node);
     lilv_world_free(world);
   }
@@ -96,6 +96,7 @@ struct World {
     n.label = lilv_new_uri(world, LILV_NS_RDFS "label");
     n.connOpt = lilv_new_uri(world, LV2_CORE__connectionOptional);
     n.bufferType = lilv_new_uri(world, LV2_ATOM__bufferType);
+    n.sampleRate = lilv_new_uri(world, LV2_CORE__sampleRate);
     mapF.data = &urids.map;
     unmapF.data = &urids.unmap;
     const LV2_URID intType = urids.Id(LV2_ATOM__Int), floatType = urids.Id(LV2_ATOM__Float);
@@ -209,6 +210,10 @@ struct Instance::Impl {
   std::vector<AtomPort> atoms;
   LV2_URID sequenceType = 0, chunkType = 0;
   std::vector<float> dummy;
+  double rate = 44100;
+  // While a state of the older layout is restored: its values of ports in
+  // fractions of the rate are multiplied up to the port's own unit.
+  bool restoringFractions = false;
 
   Impl() { gLiveInstances++; }
   ~Impl() {
@@ -249,7 +254,15 @@ struct Instance::Impl {
     auto* self = static_cast<Impl*>(user);
     if (size != sizeof(float) || type != self->w->urids.Id(LV2_ATOM__Float)) return;
     for (const ControlInfo& c : self->controls)
-      if (c.symbol == symbol) std::memcpy(&self->values[c.port], value, sizeof(float));
+      if (c.symbol == symbol) {
+        float v;
+        std::memcpy(&v, value, sizeof(float));
+        // A value above the fraction's own maximum was already in hertz
+        // (a preset's, say): only the fractions are scaled.
+        if (self->restoringFractions && c.sampleRate && std::fabs(v) <= c.fractionMax)
+          v = static_cast<float>(v * self->rate);
+        self->values[c.port] = v;
+      }
   }
 };
 
@@ -278,6 +291,7 @@ std::unique_ptr<Instance> Instance::Make(const std::string& uri, double rate, st
   impl->info = *info;
   impl->sequenceType = w.urids.Id(LV2_ATOM__Sequence);
   impl->chunkType = w.urids.Id(LV2_ATOM__Chunk);
+  impl->rate = rate;
   impl->instance = lilv_plugin_instantiate(impl->plugin, rate, w.features);
   if (!impl->instance) {
     if (error) *error = "no instance";
@@ -302,6 +316,14 @@ std::unique_ptr<Instance> Instance::Make(const std::string& uri, double rate, st
       list.emplace_back(kMaxBlock, 0.0f);
       data = list.back().data();
     } else if (lilv_port_is_a(p, port, w.n.control)) {
+      // The bounds and default of such a port are fractions of the rate;
+      // the port itself takes hertz.
+      const bool ofRate = lilv_port_has_property(p, port, w.n.sampleRate);
+      const float fractionMax = maxs[i];
+      if (ofRate) {
+        for (float* v : {&mins[i], &maxs[i], &defs[i]})
+          if (!std::isnan(*v)) *v = static_cast<float>(*v * rate);
+      }
       float def = std::isnan(defs[i]) ? (std::isnan(mins[i]) ? 0.0f : mins[i]) : defs[i];
       impl->values[i] = def;
       data = &impl->values[i];
@@ -317,6 +339,8 @@ std::unique_ptr<Instance> Instance::Make(const std::string& uri, double rate, st
         c.def = def;
         c.toggled = lilv_port_has_property(p, port, w.n.toggled);
         c.integer = lilv_port_has_property(p, port, w.n.integer);
+        c.sampleRate = ofRate;
+        c.fractionMax = std::isnan(fractionMax) ? 1.0f : fractionMax;
         if (LilvScalePoints* sp = lilv_port_get_scale_points(p, port)) {
           LILV_FOREACH(scale_points, s, sp) {
             const LilvScalePoint* point = lilv_scale_points_get(sp, s);
@@ -404,11 +428,13 @@ std::string Instance::SaveState() {
   return out;
 }
 
-bool Instance::RestoreState(const std::string& text) {
+bool Instance::RestoreState(const std::string& text, bool rateFractions) {
   World& w = *impl_->w;
   LilvState* state = lilv_state_new_from_string(w.world, &w.urids.map, text.c_str());
   if (!state) return false;
+  impl_->restoringFractions = rateFractions;
   lilv_state_restore(state, impl_->instance, &Impl::SetValue, impl_.get(), 0, w.features);
+  impl_->restoringFractions = false;
   lilv_state_free(state);
   return true;
 }

@@ -28,6 +28,10 @@ struct ControlInfo {
   float min = 0, max = 1, def = 0;
   bool toggled = false;
   bool integer = false;
+  // lv2:sampleRate: min, max and def above are already in hertz (the
+  // plug-in's fractions times the instance's rate), as the port's value is.
+  bool sampleRate = false;
+  float fractionMax = 1;  // the plug-in's own maximum, a fraction of the rate
   std::vector<std::pair<float, std::string>> scalePoints;
 };
 
@@ -66,9 +70,11 @@ class Instance {
   bool ApplyPreset(const std::string& presetUri);
 
   // The control values and the plug-in's own state properties as text;
-  // restoring sets both.
+  // restoring sets both. rateFractions: the text holds the values of
+  // lv2:sampleRate ports as fractions of the rate (as states were once
+  // saved), not in hertz.
   std::string SaveState();
-  bool RestoreState(const std::string& text);
+  bool RestoreState(const std::string& text, bool rateFractions = false);
 
   // Clears what the plug-in holds of earlier audio.
   void Reset();

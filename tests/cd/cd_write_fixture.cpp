@@ -1,5 +1,6 @@
 #include "tests/cd/cd_write_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -128,7 +129,7 @@ bool CdWriteTest::Dialogs::RunCdDiscOptions(CdDiscFields& f) {
 bool CdWriteTest::Dialogs::RunRecordingOptions(RecordingOptions& o) {
   ran.push_back("107");
   offered = o;
-  if (!recording) return false;
+  if (!recording || std::count(ran.begin(), ran.end(), "107") == cancelRecordingAt) return false;
   o = *recording;
   return true;
 }

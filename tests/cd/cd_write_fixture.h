@@ -80,6 +80,7 @@ class CdWriteTest : public TocTest {
     std::vector<std::string> copyEvents;      // what the copy windows showed
     // Answers: Cancel where unset.
     std::optional<RecordingOptions> recording;
+    int cancelRecordingAt = 0;  // the showing of 107 that is cancelled (1 the first; 0 none)
     std::optional<MakeCdChoice> makeCd;
     std::function<void(const MakeCdButtons&)> pressInMakeCd;
     std::optional<int> startOffset;

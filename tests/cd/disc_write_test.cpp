@@ -172,6 +172,61 @@ TEST_F(DiscWrite, ALayoutTheRecorderChangesIsWrittenAgain) {
   }
 }
 
+// The short track ends 145 frames past the sector its next track's index
+// was rounded down to: lengthened, it keeps those frames, the silence comes
+// after them, and the next track holds its own audio whole (after silence
+// where the tail was). The start pause of 3 s is the user's and stays; the
+// disc's title goes into the image's cue sheet.
+TEST_F(DiscWrite, APaddedTrackKeepsItsWholeAudioAndTheStartPauseStays) {
+  TheSettings.StartPauseSamples = 132300;
+  MakeAudio("a.raw", kFive, 7);
+  MakeAudio("b.raw", 132300 + 145, 8);
+  MakeAudio("c.raw", kFive, 9);
+  const std::string toc = SealToc("DISC.TCX",
+                                  "TITLE \"Night \"\"Songs\"\"\"\r\n"
+                                  "FILE a.raw AT 00:03:00\r\n"
+                                  "FILE b.raw AT 00:08:00\r\n"
+                                  "FILE c.raw AT 485245\r\n"
+                                  "INDEX AT 00:03:00\r\n"
+                                  "INDEX AT 00:08:00\r\n"
+                                  "INDEX AT 00:11:00\r\n",
+                                  1);
+  ASSERT_EQ(WriteCDFromTOC(nullptr, toc), 1);
+  EXPECT_EQ(TheSettings.StartPauseSamples, 132300);
+  EXPECT_TRUE(Boxed("Track 2 was lengthened to 00:04:00 with silence at its end."));
+  EXPECT_FALSE(Boxed("pause before track"));
+  EXPECT_EQ(CdImageLastDisc(), 1);
+  const std::string cue = ReadAll(Image(1, "cue"));
+  EXPECT_EQ(cue.substr(0, cue.find("FILE")), "TITLE \"Night 'Songs'\"\n");
+  EXPECT_TRUE(Has(cue, "TRACK 03 AUDIO\n    FLAGS DCP\n    INDEX 01 00:10:00\n")) << cue;
+  fs::current_path(images);
+  Run("bchunk -w disc-1.bin disc-1.cue t");
+  const std::string b = Audio("b.raw"), c = Audio("c.raw");
+  const struct {
+    const char* wav;
+    std::string audio;
+  } tracks[] = {{"t01.wav", Audio("a.raw")},
+                {"t02.wav", b + std::string(300 * kSector - b.size(), '\0')},
+                {"t03.wav", std::string(145 * 4, '\0') + c}};
+  for (const auto& t : tracks) {
+    const std::string wav = ReadAll((fs::path(images) / t.wav).string());
+    ASSERT_GT(wav.size(), 44u) << t.wav;
+    // The last track runs on to the disc's last whole sector.
+    EXPECT_TRUE(SameBytes(wav.substr(44, t.audio.size()), t.audio)) << t.wav;
+  }
+}
+
+// Cancel at the Recording Options of the pass that follows a changed layout:
+// no disc, and nothing said of a failure on the way.
+TEST_F(DiscWrite, CancelAtTheSecondPassIsNoFailure) {
+  dialogs.cancelRecordingAt = 2;
+  ASSERT_EQ(WriteCDFromTOC(nullptr, ShortMiddle()), 1);
+  EXPECT_EQ(std::count(dialogs.ran.begin(), dialogs.ran.end(), "107"), 2);
+  EXPECT_EQ(CdImageLastDisc(), 0);
+  for (const ScriptedUi::Shown& s : ui->shown) EXPECT_FALSE(Has(s.text, "failed")) << s.text;
+  EXPECT_TRUE(Boxed("Writing or simulating CDR finished!"));
+}
+
 TEST_F(DiscWrite, TwoCopiesAreTwoEqualDiscs) {
   dialogs.recording->copies = 2;
   ui->Answer(UiAnswer::Button1);  // 624: the next disc is in

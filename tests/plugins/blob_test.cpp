@@ -140,7 +140,7 @@ while True:
   char buf[256];
   while (fgets(buf, sizeof buf, out)) text += buf;
   EXPECT_EQ(pclose(out), 0);
-  EXPECT_EQ(text, "Test Stereo TSLV2 1 " + kStereo + " True\nTest Gain TSLV2 1 " + kGain + " True\nend 0\n");
+  EXPECT_EQ(text, "Test Stereo TSLV2 2 " + kStereo + " True\nTest Gain TSLV2 2 " + kGain + " True\nend 0\n");
 }
 
 TEST_F(BlobTest, UnusableRecordsStayAsPlaceholdersWrittenBackAsTheyCame) {

@@ -15,6 +15,7 @@
 #include "effects/dispatcher.h"
 #include "model/project/undo.h"
 #include "platform/audio/wavfile.h"
+#include "plugins/blob.h"
 #include "plugins/host.h"
 #include "tests/mixer/dsp_support.h"
 #include "tests/plugins/plugin_fixture.h"
@@ -35,6 +36,8 @@ class SystemPlugInsTest : public PlugInTest {
     PlugInTest::TearDown();
   }
 };
+
+const std::string kButterworthLowpass = "http://plugin.org.uk/swh-plugins/buttlow_iir";
 
 // Noise plus a sine, the channels apart, well inside full scale.
 std::vector<int16_t> TestWave(int32_t frames, int channels, int rate) {
@@ -176,6 +179,123 @@ TEST_F(SystemPlugInsTest, OfflineEqualsLv2file) {
     plugins::DestroyOfflineChain();
   }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// Ports whose bounds and default are fractions of the rate (swh's filters;
+// the x42 and mda plug-ins have none): shown, bounded and set in hertz at
+// each rate; set in hertz, a 4 kHz tone comes out as lilv's own lv2apply
+// gives it (lv2file ends on a fault with these plug-ins); and a chain stored
+// when those ports kept the fractions comes back in hertz.
+TEST_F(SystemPlugInsTest, RatePortsAreInHertzAsOutsideTheProgram) {
+  setenv("LV2_PATH", kSystemBundles, 1);
+  if (!lv2::FindPlugIn(kButterworthLowpass)) GTEST_SKIP() << "swh-lv2 not installed";
+  if (std::system("command -v lv2apply >/dev/null 2>&1") != 0) GTEST_SKIP() << "lv2apply (lilv-utils) not installed";
+  auto control = [](const lv2::Instance& inst, const std::string& symbol) {
+    for (size_t i = 0; i < inst.Controls().size(); i++)
+      if (inst.Controls()[i].symbol == symbol) return i;
+    return inst.Controls().size();
+  };
+  for (double rate : {44100.0, 48000.0}) {
+    SCOPED_TRACE(rate);
+    std::string error;
+    auto inst = lv2::Instance::Make(kButterworthLowpass, rate, &error);
+    ASSERT_NE(inst, nullptr) << error;
+    const size_t i = control(*inst, "cutoff");
+    ASSERT_LT(i, inst->Controls().size());
+    const lv2::ControlInfo& c = inst->Controls()[i];
+    EXPECT_TRUE(c.sampleRate);
+    EXPECT_NEAR(c.def, 0.112575 * rate, 0.01);
+    EXPECT_NEAR(inst->Control(i), 0.112575 * rate, 0.01);
+    EXPECT_NEAR(c.min, 0.0001 * rate, 0.001);
+    EXPECT_NEAR(c.max, 0.45 * rate, 0.01);
+    // A port without the property keeps its own bounds.
+    const lv2::ControlInfo& q = inst->Controls()[control(*inst, "resonance")];
+    EXPECT_FALSE(q.sampleRate);
+    EXPECT_NEAR(q.max, 1.41, 1e-6);
+  }
+
+  // 4 kHz at half scale, here and in lv2apply; the last half second, past
+  // the filters' settling.
+  const int32_t frames = 44100;
+  std::vector<int16_t> tone(frames);
+  for (int32_t i = 0; i < frames; i++)
+    tone[static_cast<size_t>(i)] =
+        static_cast<int16_t>(std::lround(16384 * std::sin(2 * std::numbers::pi * 4000 * i / 44100.0)));
+  const std::string in = TempDir() + "tone.wav", out = TempDir() + "tone_out.wav";
+  dsp::WriteWav(in, tone, 1, 44100);
+  auto levelDb = [&](const auto& v) {
+    double sum = 0;
+    for (int32_t i = frames / 2; i < frames; i++) sum += double(v[static_cast<size_t>(i)]) * v[static_cast<size_t>(i)];
+    return 20 * std::log10(std::sqrt(sum / (frames / 2)) / (16384 / std::sqrt(2.0)));
+  };
+  const struct {
+    const char* name;
+    std::string uri;
+    std::vector<std::pair<std::string, float>> controls;
+    double atMost;  // dB the tone keeps
+  } rows[] = {
+      {"GLAME Butterworth Lowpass at 1000 Hz", kButterworthLowpass, {{"cutoff", 1000}}, -20},
+      {"Glame Lowpass at 1000 Hz", "http://plugin.org.uk/swh-plugins/lowpass_iir", {{"cutoff", 1000}}, -20},
+      {"Single band parametric -12 dB at 4 kHz", "http://plugin.org.uk/swh-plugins/singlePara",
+       {{"gain", -12}, {"fc", 4000}, {"bw", 1}}, -10},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!lv2::FindPlugIn(r.uri)) continue;
+    ProjektInfo* p = Make(r.name, 1, frames);
+    ASSERT_NE(p, nullptr);
+    sample_values::Fill(GetTrack(p, 0), Values(tone.begin(), tone.end()));
+    Select(p, 0, frames);
+    SetCreateCopyBit(FX_PLUGIN, false);
+    dialogs.run = [&](ProjektInfo*) {
+      PlugInChain* chain = plugins::OfflinePlugInChain();
+      if (!plugins::AppendPlugIn(chain, r.uri)) return 0;
+      for (const auto& [symbol, value] : r.controls) plugin_test::SetControl(*chain->pc_PlugIns.back(), symbol, value);
+      return 1;
+    };
+    ASSERT_EQ(ApplyEffect(p, FX_PLUGIN), 1);
+    const Values ours = Read(GetTrack(p, 0), 0, frames);
+    std::string cmd = "lv2apply -i '" + in + "' -o '" + out + "'";
+    for (const auto& [symbol, value] : r.controls) cmd += " -c " + symbol + " " + std::to_string(value);
+    cmd += " '" + r.uri + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    WavContents wav;
+    std::string error;
+    ASSERT_TRUE(ReadWavFile(out, &wav, &error)) << error;
+    const std::vector<int16_t> theirs = WavSamples16(wav);
+    ASSERT_EQ(theirs.size(), tone.size());
+    const double ourDb = levelDb(ours), theirDb = levelDb(theirs);
+    std::printf("%s: 4 kHz comes out at %.2f dB here, %.2f dB in lv2apply\n", r.name, ourDb, theirDb);
+    EXPECT_LT(ourDb, r.atMost);
+    EXPECT_NEAR(ourDb, theirDb, 0.05);
+    int worst = 0;
+    for (size_t i = 0; i < theirs.size(); i++) worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+    EXPECT_LE(worst, 2);
+    plugins::DestroyOfflineChain();
+  }
+
+  // Stored: in hertz now; a record of the older layout held the fraction.
+  PlugInChain* chain = plugins::NewChain(CHAIN_MIXER, CHAINKIND_TRACK, nullptr, 1);
+  ASSERT_TRUE(plugins::AppendPlugIn(chain, kButterworthLowpass));
+  plugin_test::SetControl(*chain->pc_PlugIns[0], "cutoff", 1000);
+  const std::string now = plugins::ChainToBlob(chain);
+  plugin_test::SetControl(*chain->pc_PlugIns[0], "cutoff", static_cast<float>(1000 / chain->pc_Rate));
+  std::string older = plugins::ChainToBlob(chain);
+  constexpr size_t kVersionAt = plugins::kNameBytes + plugins::kClassIdBytes + 8 + 5;
+  ASSERT_EQ(older[kVersionAt], '\x02');
+  older[kVersionAt] = '\x01';
+  plugins::FreeChain(chain);
+  for (const std::string& blob : {now, older}) {
+    PlugInChain* back = plugins::NewChain(CHAIN_MIXER, CHAINKIND_TRACK, nullptr, 1);
+    std::string message;
+    ASSERT_TRUE(plugins::ChainFromBlob(back, blob, &message)) << message;
+    ASSERT_EQ(back->pc_PlugIns.size(), 1u);
+    lv2::Instance& inst = *back->pc_PlugIns[0]->pie_Instance[0];
+    EXPECT_NEAR(inst.Control(control(inst, "cutoff")), 1000, 0.01);
+    // Written again in the new layout.
+    EXPECT_EQ(plugins::ChainToBlob(back)[kVersionAt], '\x02');
+    plugins::FreeChain(back);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "platform/audio/null_device.h"
 #include "platform/audio/wavfile.h"
 #include "platform/file/file.h"
+#include "platform/msg/msg.h"
 #include "plugins/blob.h"
 #include "tests/plugins/plugin_fixture.h"
 
@@ -169,6 +170,67 @@ TEST_F(VipChainTest, ARenderedVipIsItsStemsThroughTheChains) {
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(heardAux, frames);  // the send carried the track
+}
+
+// A plug-in that puts out infinities (a gain of infinity) and one held at
+// full scale (DC pushed far past it, as a filter run away gives): in a
+// bounce, neither reaches the mix past half a second of full scale, and one
+// box afterwards names each plug-in and its track.
+TEST_F(VipChainTest, ARunawayPlugInIsSilencedAndNamedOnce) {
+  InstallEngine();
+  InstallVipPlay();
+  setenv("TESSAROVEN_AUDIO", "null", 1);
+  struct NullAudio {
+    NullAudio() { ShutdownAudio(), ResetNullAudio(), InitPlayUnits(); }
+    ~NullAudio() { ClosePlayUnits(), ShutdownAudio(), ResetNullAudio(); }
+  } audio;
+  TheSettings.PlayDevice = 0;
+  InternalPrecision = PRECISION_INT16;
+  const int32_t rate = 48000, frames = 2 * rate;
+  ProjektInfo* source = Make("DC.RAP", 2, frames, true);
+  ASSERT_NE(source, nullptr);
+  for (int t = 0; t < 2; t++) {
+    SampleInfo* st = GetTrack(source, t);
+    sample_values::Fill(st, std::vector<int>(static_cast<size_t>(frames) * (st->si_Channels == 2 ? 2 : 1), 4000));
+  }
+  ProjektInfo* vip = MakeVip(2, rate);
+  Place(vip, 0, source, 0, 0, 0, frames);
+  Place(vip, 1, source, 1, 0, 0, frames);
+  vip->pi_Size = frames;
+  vip->pi_MixHeadroom = 0;
+  const float gains[2] = {INFINITY, 1000.0f};
+  for (int t = 0; t < 2; t++) {
+    SampleInfo* track = GetTrack(vip, t);
+    SetControl(*Chain(&track->si_Mix.mt_PlugInChain, CHAINKIND_TRACK, {kGain})->pc_PlugIns[0], "gain", gains[t]);
+    track->si_Mix.mt_Flags |= MT_PLUGINS;
+  }
+  const std::string path = TempDir() + "runaway.wav";
+  for (int pass = 0; pass < 2; pass++) {
+    SCOPED_TRACE(pass);
+    ui->shown.clear();
+    ASSERT_EQ(engine::RenderProjektToWaveFile(vip, path, frames), 1);
+    WavContents w;
+    std::string error;
+    ASSERT_TRUE(ReadWavFile(path, &w, &error)) << error;
+    const std::vector<int16_t> s = WavSamples16(w);
+    ASSERT_EQ(s.size(), static_cast<size_t>(2 * frames));
+    int32_t lastLoud = -1;
+    for (int32_t i = 0; i < frames; i++)
+      if (std::abs(s[static_cast<size_t>(2 * i)]) >= 32767 || std::abs(s[static_cast<size_t>(2 * i + 1)]) >= 32767)
+        lastLoud = i;
+    // Full scale for the allowed half second, then silence.
+    EXPECT_GE(lastLoud, rate / 2 - 1);
+    EXPECT_LT(lastLoud, rate / 2 + 1);
+    EXPECT_EQ(s.back(), 0);
+    PumpMessages();
+    std::string text;
+    int boxes = 0;
+    for (const auto& shown : ui->shown)
+      if (shown.text.find("out of range") != std::string::npos) text = shown.text, boxes++;
+    EXPECT_EQ(boxes, 1) << Shown();
+    for (const char* part : {"\"Test Gain\" on track 1 of MIX.VIP", "\"Test Gain\" on track 2 of MIX.VIP"})
+      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
 }
 
 TEST_F(VipChainTest, ChainsGoWithTheirTrackAndVipAndComeBackFromUndo) {
