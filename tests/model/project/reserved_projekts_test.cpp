@@ -1,4 +1,5 @@
 #include "model/project/reserved_projekts.h"
+#include "model/project/scratch_projekts.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,8 @@ TEST_F(ReservedProjektsTest, ARamCopyWithoutMemoryIsMadeOnDiskInTheHDFolder) {
     MemoryLimits[MEMTYPE_BLOCKS] = 0;
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->pi_Name, row.name);
-    EXPECT_EQ(made->pi_Directory, TempDir());
+    // In the HD folder, in this copy's own folder there.
+    EXPECT_EQ(made->pi_Directory, WorkingProjektDirectory(TempDir()));
     EXPECT_EQ(made->pi_Size, row.length);
     EXPECT_EQ(TrackCount(made), 2);
     for (SampleInfo* t = GetTrack(made, 0); t; t = NextEntry(t)) {

@@ -28,6 +28,8 @@
 
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/project/reserved_projekts.h"
+#include "model/project/scratch_projekts.h"
 #include "model/project/viptypes.h"
 #include "model/projfile/projfile.h"
 #include "model/store/sample.h"
@@ -303,6 +305,55 @@ TEST_F(OneWriterDriveTest, AProjectThatAnotherRunningCopyHasOpenOpensReadOnlyWit
     Close(p);
     EXPECT_TRUE(AnotherProcessMayLock(k.path));
   }
+}
+
+// A start of the program clears what a killed copy's working projects left
+// beside a project and nothing of a live copy's. This copy takes a noise
+// sample of an HD project through its main window; a copy killed meanwhile
+// left its note unlocked and its working folder beside the same project (as
+// SIGKILL leaves them); a second real copy, started on a wave, clears that
+// folder and its note at its start and leaves this copy's noise project as
+// it was.
+TEST_F(OneWriterDriveTest, AStartClearsAKilledCopysWorkingFilesAndNoneOfALiveCopys) {
+  ProjektInfo* song = ImportHD(Wave("song.wav"), "song.HDP");
+  ASSERT_NE(song, nullptr);
+  Activate(song);
+  song->pi_RangeInfo.ri_Left = 0;
+  song->pi_RangeInfo.ri_Right = 44100;
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(33234));  // Effects > Get Noise Sample
+  QApplication::processEvents();
+  ProjektInfo* noise = GetNoiseSampleProjekt();
+  ASSERT_NE(noise, nullptr);
+  ASSERT_TRUE(WriteAllPagesForPI(noise));
+  const auto filesIn = [](const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.is_regular_file()) out[e.path().filename().string()] = Bytes(e.path().string());
+    return out;
+  };
+  const std::string live = noise->pi_Directory;
+  ASSERT_NE(live, home->Work());
+  const auto liveFiles = filesIn(live);
+  ASSERT_FALSE(liveFiles.empty());
+
+  const std::string tag = "4000001-5ca1ab1e";
+  const std::string killed = home->Work() + ".tessaroven-work-" + tag + "/";
+  const std::string note = ScratchNotesDirectory() + tag + ".note";
+  fs::create_directories(killed);
+  fs::create_directories(ScratchNotesDirectory());
+  Put(killed + "NoiseSample.HDP", "the killed copy's project");
+  Put(killed + "NoiseSample.S0", std::string(4000, 'k'));
+  Put(note, tag + "\n" + killed + "\n");
+
+  const std::string other = Wave("other.wav");
+  {
+    SecondCopy started({other}, home->Work() + "second.log");
+    ASSERT_TRUE(started.AwaitHolding({other})) << Bytes(home->Work() + "second.log");
+  }
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(fs::exists(note));
+  EXPECT_TRUE(filesIn(live) == liveFiles) << "the live copy's noise project was touched";
+  EXPECT_EQ(GetNoiseSampleProjekt(), noise);
 }
 
 // File > Save Project of a VIP and File > Save Session over a file that
