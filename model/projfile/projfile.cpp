@@ -32,6 +32,7 @@
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile_chunks.h"
 #include "model/projfile/projfile_tracks.h"
+#include "model/projfile/save_place.h"
 #include "model/soundfile/rawdata.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
@@ -696,6 +697,9 @@ int ReadTrackListFromFile(ProjektLoad& load, HMMIO file, int64_t from, uint32_t 
 }
 
 ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
+  // A VIP's sources, often many in one folder, each ask whether their folder
+  // takes a save: once per folder here.
+  FolderRefusalMemo folders;
   ProjektLoad load;
   load.path = path;
   if (!file) return nullptr;
