@@ -189,7 +189,10 @@ TEST_F(SavePlaceTest, AVipOpenAsksEachFolderOnceForItselfAndItsSources) {
 
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
-  const int wa = inotify_add_watch(watch, a.c_str(), IN_CREATE), wb = inotify_add_watch(watch, b.c_str(), IN_CREATE);
+  // Removals watched too: two creations of one name in a row, unread, would
+  // be told as one.
+  const int wa = inotify_add_watch(watch, a.c_str(), IN_CREATE | IN_DELETE);
+  const int wb = inotify_add_watch(watch, b.c_str(), IN_CREATE | IN_DELETE);
   ASSERT_TRUE(wa >= 0 && wb >= 0);
   ProjektInfo* opened = OpenProjektByName(a + "V.VIP", 0, 1);
   std::map<int, int> probes;
@@ -197,7 +200,7 @@ TEST_F(SavePlaceTest, AVipOpenAsksEachFolderOnceForItselfAndItsSources) {
   for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
     for (char* e = events; e < events + got;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(e);
-      if (ev->len && std::string(ev->name) == ".tessaroven-probe~") probes[ev->wd]++;
+      if ((ev->mask & IN_CREATE) && ev->len && std::string(ev->name) == ".tessaroven-probe~") probes[ev->wd]++;
       e += sizeof(inotify_event) + ev->len;
     }
   ::close(watch);
