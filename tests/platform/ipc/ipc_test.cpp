@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -429,6 +430,11 @@ TEST(IpcLongFolder, SocketsInAFolderOfAVeryLongPathStillWork) {
   const fs::path base = fs::temp_directory_path() / ("tess_ipc_long_" + std::to_string(getpid()));
   const fs::path folder = base / std::string(100, 'd') / std::string(100, 'e');
   fs::create_directories(folder);
+  // Removed also when a check below ends the test.
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(&base, [](const fs::path* p) {
+    std::error_code ec;
+    fs::remove_all(*p, ec);
+  });
   {
     IpcEndpoint a, b;
     std::string error;
@@ -451,7 +457,6 @@ TEST(IpcLongFolder, SocketsInAFolderOfAVeryLongPathStillWork) {
     answering.join();
   }
   EXPECT_TRUE(fs::is_empty(folder));
-  fs::remove_all(base);
 }
 
 TEST(IpcFolder, TheRuntimeFolderOrATmpFolderOfOurOwn) {
