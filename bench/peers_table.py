@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Ours beside the peers in one table: every goal the speed work set, each
 row with our figure, the peer's, their ratio and the goal, from one run of
-the benchmark programs (release build, interleaved pairs where a peer runs).
+the benchmark programs (the libraries built as the program ships, interleaved
+pairs where a peer runs).
 
   bench/peers_table.py [--build DIR] [--no-build] [--quick] [-j N] [--rounds N]
 
@@ -178,7 +179,7 @@ def main():
     build = os.path.abspath(args.build)
     if not args.no_build:
         subprocess.run([os.path.join(ROOT, "scripts", "deps.sh")], check=True)
-        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                         "-DTESS_TESTS=OFF", "-DTESS_GUI=ON"], check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", build, "-j", args.j, "--target"] + TARGETS, check=True,
                         stdout=subprocess.DEVNULL)

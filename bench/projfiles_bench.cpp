@@ -28,6 +28,7 @@
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
 #include "bench/bench_support.h"
+#include "bench/paired.h"
 
 namespace {
 
@@ -190,5 +191,50 @@ void BM_LoadBigVipFreshProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadBigVipFreshProcess)->Args({10000, 0})->Args({100000, 0})->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// The saves of a fresh process (vipload_child "saves"): it loads the VIP and
+// saves it over itself several times. The first saves must not cost more than
+// the later ones (the goal is 1.2), whatever memory the process had before.
+// Counters in milliseconds, medians over the iterations: the first save, the
+// second, the last, and first_ratio = first / last.
+void BM_SavesInFreshProcess(benchmark::State& state) {
+  Fixture f(static_cast<int>(state.range(0)));
+  SaveVIP(f.vip);
+  const std::string path = f.dir + "BIG.VIP";
+  const std::string child =
+      (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vipload_child").string();
+  const std::string timeFile = bench::Dir() + "/vipsaves.ns";
+  // Closed here: a copy that holds the files open makes them read-only in
+  // the child.
+  ColdStart(f.dir);
+  f.vip = nullptr;
+  const std::vector<std::string> args = {child, f.dir, path, std::to_string(f.objects), timeFile, "saves"};
+  std::vector<double> first, second, last;
+  for (auto _ : state) {
+    if (bench::RunQuiet(child, args) != 0) {
+      state.SkipWithError("the child's saves failed");
+      break;
+    }
+    std::vector<double> ms;
+    if (FILE* in = std::fopen(timeFile.c_str(), "r")) {
+      for (long long ns = 0; std::fscanf(in, "%lld", &ns) == 1;) ms.push_back(static_cast<double>(ns) / 1e6);
+      std::fclose(in);
+    }
+    if (ms.size() < 4) {
+      state.SkipWithError("the child gave no save times");
+      break;
+    }
+    first.push_back(ms[1]);
+    second.push_back(ms[2]);
+    last.push_back(ms.back());
+    state.SetIterationTime(ms[1] / 1e3);
+  }
+  if (first.empty()) return;
+  state.counters["first_ms"] = bench::MedianOf(first);
+  state.counters["second_ms"] = bench::MedianOf(second);
+  state.counters["last_ms"] = bench::MedianOf(last);
+  state.counters["first_ratio"] = bench::MedianOf(first) / bench::MedianOf(last);
+}
+BENCHMARK(BM_SavesInFreshProcess)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

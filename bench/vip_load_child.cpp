@@ -5,11 +5,14 @@
 // Arguments: the folder, the VIP file, the objects it must hold, the file
 // that receives the load's nanoseconds (from before the file is opened to
 // after the load, the process's start-up left out), and "idle" to also make
-// the undo level the frame makes when it next idles.
+// the undo level the frame makes when it next idles, or "saves" to then save
+// the loaded VIP kFreshSaves times and write each save's nanoseconds after
+// the load's: the first saves of a process meet memory the later ones reuse.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "mixer/install.h"
 #include "model/base/samplebase.h"
@@ -48,10 +51,19 @@ int main(int argc, char** argv) {
   ProjektInfo* p = LoadProjektFile(argv[2], file, 0);
   Close(file);
   if (!p) return 4;
-  if (argc > 5 && std::string(argv[5]) == "idle") MakePendingUndoLevels();
+  const std::string mode = argc > 5 ? argv[5] : "";
+  if (mode == "idle") MakePendingUndoLevels();
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+  std::vector<long long> times = {static_cast<long long>(ns.count())};
+  constexpr int kFreshSaves = 5;
+  for (int k = 0; mode == "saves" && k < kFreshSaves; k++) {
+    const auto before = std::chrono::steady_clock::now();
+    if (!SaveVIP(p)) return 6;
+    times.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - before)
+                        .count());
+  }
   if (FILE* out = std::fopen(argv[4], "w")) {
-    std::fprintf(out, "%lld\n", static_cast<long long>(ns.count()));
+    for (long long t : times) std::fprintf(out, "%lld\n", t);
     std::fclose(out);
   }
   int objects = 0;

@@ -44,6 +44,7 @@ report_phases() {
   printf '   %s\n' "${phases[@]}"
   echo "== ALSA MIDI test (MidiTest.AlsaThroughMidiThrough): ${alsa_midi}"
   echo "== heap-checked replays of the video inputs (scripts/heap_replay.sh): ${heap_replay}"
+  if [ -n "$skipped" ]; then echo "$skipped"; fi
   if [ ${#failed[@]} -gt 0 ]; then
     echo "== FAILED: ${failed[*]}"
   else
@@ -67,6 +68,7 @@ elif ! grep -qs "Midi Through" /proc/asound/seq/clients; then
   alsa_midi="SKIPPED: the sequencer has no \"Midi Through\" port (snd-seq-dummy could not be loaded)"
 fi
 heap_replay="not run"
+skipped=""
 trap report_phases EXIT
 
 # Without the packages or a build nothing else can run: these two end the run.
@@ -129,6 +131,8 @@ check_outside ctest || ctest_status=1
 # The slowest tests and those past the time budget are named (see
 # ARCHITECTURE.md, "Test budget"); a report, never a verdict.
 python3 scripts/test_budget.py "$build/test-times" || true
+# Every test that skipped is named, with its reason, in the summary.
+skipped="$(python3 scripts/test_skips.py "$build/test-times" || true)"
 if [ "$ctest_status" -ne 0 ]; then phase ctest failed; else phase ctest; fi
 if [ "$quick" -eq 1 ]; then exit "$ctest_status"; fi
 

@@ -101,6 +101,8 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
 ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   // The VIP and its sources that another running copy writes are named in one box.
   ClaimReportBatch oneBox;
+  // The VIP's folder is asked once, for its sources and for itself.
+  FolderRefusalMemo folders;
   std::string name = path;
   HMMIO file = MyOpenFile(name, MMIO_READ, 1);
   if (!file) return nullptr;

@@ -33,6 +33,7 @@
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile_chunks.h"
 #include "model/projfile/projfile_tracks.h"
+#include "model/projfile/save_place.h"
 #include "model/soundfile/rawdata.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
@@ -210,6 +211,39 @@ bool BuildProjektBytes(ProjektInfo* p, ChunkBuilder& head, ChunkBuilder& rest, u
   if (IsVIP(p)) WriteMasterChunks(p, rest);
   return true;
 }
+
+// The builders of a save, with the memory of the thread's last save: a big
+// VIP's tens of megabytes are then laid out in memory already mapped, not
+// in fresh memory each time. A save begun while another is under way on the
+// thread (from a question's loop) has builders of its own.
+class SaveBuffers {
+ public:
+  SaveBuffers() {
+    if (kept_.busy) {
+      own_ = std::make_unique<Builders>();
+      return;
+    }
+    kept_.busy = true;
+    kept_.head.Clear();
+    kept_.rest.Clear();
+  }
+  ~SaveBuffers() {
+    if (!own_) kept_.busy = false;
+  }
+  SaveBuffers(const SaveBuffers&) = delete;
+  SaveBuffers& operator=(const SaveBuffers&) = delete;
+  ChunkBuilder& Head() { return own_ ? own_->head : kept_.head; }
+  ChunkBuilder& Rest() { return own_ ? own_->rest : kept_.rest; }
+
+ private:
+  struct Builders {
+    ChunkBuilder head, rest;
+    bool busy = false;
+  };
+  static thread_local Builders kept_;
+  std::unique_ptr<Builders> own_;
+};
+thread_local SaveBuffers::Builders SaveBuffers::kept_;
 
 bool OnIsoOrUdf(const std::string& path) {
   struct statfs fs {};
@@ -404,7 +438,9 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   // The chains' present settings, not those they were read with.
   if (IsVIP(p) && service::IsInstalled(ModelPlugins::kArea)) StoreChains(p);
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-  ChunkBuilder head, rest;
+  SaveBuffers buffers;
+  ChunkBuilder& head = buffers.Head();
+  ChunkBuilder& rest = buffers.Rest();
   if (!BuildProjektBytes(p, head, rest, now)) return 0;
 
   // Not over another running copy's project, nor over what another program
@@ -706,6 +742,9 @@ int ReadTrackListFromFile(ProjektLoad& load, HMMIO file, int64_t from, uint32_t 
 }
 
 ProjektInfo* LoadProjektFile(const std::string& path, HMMIO file, int show) {
+  // A VIP's sources, often many in one folder, each ask whether their folder
+  // takes a save: once per folder here.
+  FolderRefusalMemo folders;
   ProjektLoad load;
   load.path = path;
   if (!file) return nullptr;

@@ -3,10 +3,14 @@
 // memory field by field (little-endian, explicit widths, odd chunks padded),
 // and a walker and record reader over chunk data held in memory that trust no
 // declared size. ui thread.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -152,13 +156,28 @@ class ChunkBuilder {
     size_ += n;
     return p;
   }
+  // A large buffer (a VIP of many objects lays out tens of megabytes) is
+  // asked for in huge pages where the system gives them: its first filling
+  // then costs a few page faults instead of thousands.
+  static constexpr size_t kHugePage = size_t{2} << 20;
   void Regrow(size_t capacity) {
-    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+    Buffer grown;
+    if (capacity >= 2 * kHugePage) {
+      capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+      grown.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, capacity)));
+      if (grown) madvise(grown.get(), capacity, MADV_HUGEPAGE);
+    }
+    if (!grown) grown.reset(static_cast<uint8_t*>(std::malloc(capacity)));
+    if (!grown) throw std::bad_alloc();
     if (size_) std::memcpy(grown.get(), bytes_.get(), size_);
     bytes_ = std::move(grown);
     capacity_ = capacity;
   }
-  std::unique_ptr<uint8_t[]> bytes_;
+  struct Free {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  using Buffer = std::unique_ptr<uint8_t[], Free>;
+  Buffer bytes_;
   size_t size_ = 0;
   size_t capacity_ = 0;
   std::vector<size_t> open_;

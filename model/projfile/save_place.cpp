@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <system_error>
 
 #include "model/base/list.h"
@@ -18,6 +19,22 @@ namespace {
 constexpr int kMsgFileNotWritable = 62440;
 constexpr int kMsgFolderNotWritable = 62441;
 constexpr int kMsgProjektFileNotWritable = 62442;
+
+int ProbeFolder(const std::string& dir) {
+  // One fixed name: a probe that a killed program left is taken over and
+  // removed by the next one.
+  const std::string probe = dir + ".tessaroven-probe~";
+  errno = 0;
+  HMMIO h = mmioOpen(probe, MMIO_CREATE | MMIO_READWRITE);
+  if (!h) return errno != 0 ? errno : EACCES;
+  mmioClose(h);
+  ::unlink(probe.c_str());
+  return 0;
+}
+
+// The answers of the outermost FolderRefusalMemo of this thread, by folder
+// (with its separator); none when no memo lives.
+thread_local std::map<std::string, int>* folderAnswers = nullptr;
 
 std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -43,18 +60,25 @@ int FileWriteRefusal(const std::string& path) {
   return errno != 0 ? errno : EACCES;
 }
 
+FolderRefusalMemo::FolderRefusalMemo() : outermost_(folderAnswers == nullptr) {
+  if (outermost_) folderAnswers = new std::map<std::string, int>;
+}
+
+FolderRefusalMemo::~FolderRefusalMemo() {
+  if (!outermost_) return;
+  delete folderAnswers;
+  folderAnswers = nullptr;
+}
+
 int FolderWriteRefusal(const std::string& directory) {
   std::string dir = directory.empty() ? std::string("./") : directory;
   if (dir.back() != '/') dir += '/';
-  // One fixed name: a probe that a killed program left is taken over and
-  // removed by the next one.
-  const std::string probe = dir + ".tessaroven-probe~";
-  errno = 0;
-  HMMIO h = mmioOpen(probe, MMIO_CREATE | MMIO_READWRITE);
-  if (!h) return errno != 0 ? errno : EACCES;
-  mmioClose(h);
-  ::unlink(probe.c_str());
-  return 0;
+  if (folderAnswers) {
+    if (const auto known = folderAnswers->find(dir); known != folderAnswers->end()) return known->second;
+  }
+  const int answer = ProbeFolder(dir);
+  if (folderAnswers) folderAnswers->emplace(dir, answer);
+  return answer;
 }
 
 SaveRefusal ProjektSaveRefusal(ProjektInfo* p) {

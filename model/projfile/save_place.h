@@ -21,8 +21,23 @@ struct SaveRefusal {
 // refusal of an open for writing (EROFS, EACCES, ...).
 int FileWriteRefusal(const std::string& path);
 // 0 when a file can be made in the folder (one is made and removed), else
-// the system's reason.
+// the system's reason. While a FolderRefusalMemo lives on the thread, each
+// folder is asked once and its answer given again.
 int FolderWriteRefusal(const std::string& directory);
+
+// Kept for one load: a VIP opens its sources, often many from one folder,
+// and each would otherwise make and remove a file there. The outermost one
+// on a thread keeps the answers; one made inside it adds nothing.
+class FolderRefusalMemo {
+ public:
+  FolderRefusalMemo();
+  ~FolderRefusalMemo();
+  FolderRefusalMemo(const FolderRefusalMemo&) = delete;
+  FolderRefusalMemo& operator=(const FolderRefusalMemo&) = delete;
+
+ private:
+  bool outermost_;
+};
 
 // The first of the project's own file, its folder and (HD) its channel and
 // overview files that a save of the project cannot write.

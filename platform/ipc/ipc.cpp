@@ -47,6 +47,45 @@ std::string SocketPath(const std::string& folder, uint64_t id) {
   return folder + "/" + name;
 }
 
+// A socket's address holds about 107 characters, a folder's path may be
+// longer (a runtime or temporary folder deep in a home). Such a path is
+// reached through the folder held open and named by its descriptor under
+// /proc/self/fd: the socket file is still made, found and removed in the
+// folder itself, so peers list it and its permissions hold as for any other.
+class SocketAddress {
+ public:
+  explicit SocketAddress(const std::string& path) {
+    addr_.sun_family = AF_UNIX;
+    std::string name = path;
+    if (path.size() >= sizeof addr_.sun_path) {
+      const size_t slash = path.rfind('/');
+      errno = ENAMETOOLONG;
+      if (slash == std::string::npos) return;
+      folder_ = open(path.substr(0, slash + 1).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folder_ < 0) return;
+      name = "/proc/self/fd/" + std::to_string(folder_) + path.substr(slash);
+      errno = ENAMETOOLONG;
+      if (name.size() >= sizeof addr_.sun_path) return;
+    }
+    std::memcpy(addr_.sun_path, name.c_str(), name.size() + 1);
+    usable_ = true;
+  }
+  ~SocketAddress() {
+    if (folder_ >= 0) close(folder_);
+  }
+  SocketAddress(const SocketAddress&) = delete;
+  SocketAddress& operator=(const SocketAddress&) = delete;
+  // False when the folder cannot be reached (the reason in errno).
+  bool Usable() const { return usable_; }
+  const sockaddr* Addr() const { return reinterpret_cast<const sockaddr*>(&addr_); }
+  socklen_t Size() const { return sizeof addr_; }
+
+ private:
+  sockaddr_un addr_{};
+  int folder_ = -1;
+  bool usable_ = false;
+};
+
 bool SameUser(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
@@ -152,16 +191,13 @@ IpcEndpoint::~IpcEndpoint() {
 bool IpcEndpoint::Start(const std::string& folder, std::string* error) {
   folder_ = folder;
   path_ = SocketPath(folder, id_);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path_.size() >= sizeof addr.sun_path) {
-    *error = path_ + ": path too long";
+  const SocketAddress addr(path_);
+  if (!addr.Usable()) {
+    *error = path_ + ": " + std::strerror(errno);
     return false;
   }
-  std::strcpy(addr.sun_path, path_.c_str());
   listener_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listener_, 16) != 0) {
+  if (listener_ < 0 || bind(listener_, addr.Addr(), addr.Size()) != 0 || listen(listener_, 16) != 0) {
     *error = path_ + ": " + std::strerror(errno);
     if (listener_ >= 0) close(listener_);
     listener_ = -1;
@@ -184,9 +220,8 @@ int IpcEndpoint::Connect(uint64_t peer, int waitMs, bool* timedOut) {
     return it->second;
   }
   const std::string path = SocketPath(folder_, peer);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  const SocketAddress addr(path);
+  if (!addr.Usable()) return -1;
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   // A peer that does not accept (stopped, or not the program it claims to
@@ -196,7 +231,7 @@ int IpcEndpoint::Connect(uint64_t peer, int waitMs, bool* timedOut) {
   const int ms = std::max(waitMs, 1);
   timeval limit{ms / 1000, (ms % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  if (connect(fd, addr.Addr(), addr.Size()) != 0) {
     const int err = errno;
     // Nobody listens there any more: the file of a program that died.
     if (err == ECONNREFUSED) unlink(path.c_str());

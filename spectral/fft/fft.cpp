@@ -310,6 +310,24 @@ fftwf_plan PlanOf(bool forward, int order) {
   return p;
 }
 
+// The program ships built at -O2, where GCC vectorises a loop only when it
+// needs no remainder loop and no run-time overlap check: fixed blocks of 8
+// and __restrict give it both, and the 1/n pass then costs a fraction of a
+// scalar one beside the transform itself.
+void ScaleInPlace(float* data, int32_t n, float scale) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int32_t j = 0; j < 8; j++) data[i + j] *= scale;
+  for (; i < n; i++) data[i] *= scale;
+}
+
+void ScaleInto(float* __restrict out, const float* __restrict in, int32_t n, float scale) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int32_t j = 0; j < 8; j++) out[i + j] = in[i + j] * scale;
+  for (; i < n; i++) out[i] = in[i] * scale;
+}
+
 bool NeedsScratch(const float* data) { return (reinterpret_cast<uintptr_t>(data) & AlignmentMask()) != 0; }
 
 // Without memory for a plan or the scratch the data stays as it is.
@@ -347,9 +365,9 @@ void Inverse(float* data, int order) {
   fftwf_execute_dft_c2r(plan, reinterpret_cast<fftwf_complex*>(buf), buf);
   const float scale = 1.0f / static_cast<float>(n);
   if (buf == data) {
-    for (int32_t i = 0; i < n; i++) data[i] *= scale;
+    ScaleInPlace(data, n, scale);
   } else {
-    for (int32_t i = 0; i < n; i++) data[i] = buf[i] * scale;
+    ScaleInto(data, buf, n, scale);
   }
   data[n] = keepN;
   data[n + 1] = keepN1;

@@ -6,7 +6,9 @@
 // changes. In a place that takes writes they open writable without a word.
 #include "model/projfile/save_place.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/projfile/session.h"
@@ -158,6 +161,56 @@ TEST_F(SavePlaceTest, EveryKindOfAProtectedFileOpensReadOnlyNamingTheFile) {
     ASSERT_EQ(::chmod((dir + kind.file).c_str(), 0444), 0);
   }
   OpenEach(dir, EACCES, named);
+}
+
+// A VIP whose three sources lie in its own folder and a fourth in another:
+// its open asks each folder once whether a save can make a file there (the
+// probe file made and removed), not once per project, and every project
+// still opens writable.
+TEST_F(SavePlaceTest, AVipOpenAsksEachFolderOnceForItselfAndItsSources) {
+  const std::string a = TempDir() + "a/", b = TempDir() + "b/";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  ProjektInfo* vip = ProjektBuilder("V.VIP").Vip(9).Tracks(2).Length(20000).Folder(a).Make();
+  ASSERT_NE(vip, nullptr);
+  const std::pair<const char*, std::string> sources[] = {{"S1.HDP", a}, {"S2.HDP", a}, {"S3.HDP", a}, {"S4.HDP", b}};
+  int32_t at = 0;
+  for (const auto& [name, dir] : sources) {
+    ProjektInfo* s = ProjektBuilder(name).Hd().Bits(16).Length(5000).Folder(dir).Make();
+    ASSERT_NE(s, nullptr);
+    s->pi_HasFile = 1;
+    ASSERT_EQ(SaveProjekt(s), 1) << name;
+    AddObject(vip, 0, s, 0, 0, 4000, at);
+    at += 4000;
+  }
+  vip->pi_HasFile = 1;
+  ASSERT_EQ(SaveProjekt(vip), 1);
+  CloseAll();
+
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Removals watched too: two creations of one name in a row, unread, would
+  // be told as one.
+  const int wa = inotify_add_watch(watch, a.c_str(), IN_CREATE | IN_DELETE);
+  const int wb = inotify_add_watch(watch, b.c_str(), IN_CREATE | IN_DELETE);
+  ASSERT_TRUE(wa >= 0 && wb >= 0);
+  ProjektInfo* opened = OpenProjektByName(a + "V.VIP", 0, 1);
+  std::map<int, int> probes;
+  alignas(inotify_event) char events[16384];
+  for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+    for (char* e = events; e < events + got;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(e);
+      if ((ev->mask & IN_CREATE) && ev->len && std::string(ev->name) == ".tessaroven-probe~") probes[ev->wd]++;
+      e += sizeof(inotify_event) + ev->len;
+    }
+  ::close(watch);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(probes[wa], 1);
+  EXPECT_EQ(probes[wb], 1);
+  EXPECT_EQ(TheSampleBase->sb_Projekts.count, 4);
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p))
+    EXPECT_FALSE(p->pi_Flags & PIF_READONLY) << p->pi_Name;
+  EXPECT_FALSE(opened->pi_Flags & PIF_READONLY);
 }
 
 }  // namespace

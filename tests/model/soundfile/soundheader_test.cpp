@@ -8,6 +8,7 @@
 #include "model/soundfile/filetype.h"
 #include "model/store/sample.h"
 #include "platform/file/file.h"
+#include "platform/textkit/textkit.h"
 #include "tests/model/soundfile_tools.h"
 #include "tests/support/core_fixture.h"
 
@@ -190,7 +191,8 @@ TEST_F(SoundHeader, RefusalsAndRawFiles) {
       }
       if (row.id) {
         ASSERT_EQ(ui->Ids(), std::vector<int>{row.id});
-        EXPECT_NE(ui->shown[0].text.find(path), std::string::npos);
+        // Named as the box names a file: a long folder shortened to 32.
+        EXPECT_NE(ui->shown[0].text.find(MsgShortenPath(path, 32)), std::string::npos) << ui->shown[0].text;
         EXPECT_EQ(ui->shown[0].text.find("%z"), std::string::npos);
         EXPECT_EQ(header.sfh_DataLength, 0u);
       } else {

@@ -1,6 +1,7 @@
 #include "platform/ipc/ipc.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -65,6 +67,29 @@ TEST(IpcPacket, RoundTripsAndRefusesEveryMalformedLayout) {
       {"reply", Raw(IPC_REPLY | IPC_OPEN, 0, ""), true},
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeIpcPacket(c.bytes.data(), c.bytes.size(), &q), c.ok) << c.name;
+}
+
+std::string SocketOf(const fs::path& folder, uint64_t id) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.sock", static_cast<unsigned long long>(id));
+  return (folder / name).string();
+}
+
+// The address a peer written for the test connects to. A path longer than
+// an address holds (a long TMPDIR) is reached as the program reaches it:
+// through its folder held open, named under /proc/self/fd (the folder's
+// descriptor is kept until the process ends).
+sockaddr_un AddressOf(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string name = path;
+  if (name.size() >= sizeof addr.sun_path) {
+    const fs::path p(path);
+    const int dir = open(p.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    name = "/proc/self/fd/" + std::to_string(dir) + "/" + p.filename().string();
+  }
+  std::strncpy(addr.sun_path, name.c_str(), sizeof addr.sun_path - 1);
+  return addr;
 }
 
 class IpcTest : public ::testing::Test {
@@ -168,11 +193,7 @@ TEST_F(IpcTest, MalformedPacketsAreRefusedUnanswered) {
     return 0;
   });
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.sock", static_cast<unsigned long long>(b->Id()));
-  std::strcpy(addr.sun_path, (folder / name).c_str());
+  sockaddr_un addr = AddressOf(SocketOf(folder, b->Id()));
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   for (const auto& bytes : {Raw(IPC_SYNC, 0, "", 3), Raw(77, 0, ""), Raw(IPC_SYNC, 2, "ab"),
                             Raw(IPC_SYNC, 5001, std::string(5000, 'p') + std::string(1, '\0'))})
@@ -203,9 +224,7 @@ TEST_F(IpcTest, APeerOfAnotherUserIsRefusedUnheard) {
   p.kind = IPC_SYNC;
   p.wParam = 102;
   const auto bytes = EncodeIpcPacket(p);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, socketPath.c_str());
+  sockaddr_un addr = AddressOf(socketPath);
   const pid_t child = fork();
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
@@ -224,18 +243,6 @@ TEST_F(IpcTest, APeerOfAnotherUserIsRefusedUnheard) {
   EXPECT_EQ(handled.load(), 0);
 }
 
-std::string SocketOf(const fs::path& folder, uint64_t id) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.sock", static_cast<unsigned long long>(id));
-  return (folder / name).string();
-}
-
-sockaddr_un AddressOf(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-  return addr;
-}
 
 // A second process, driven by the test through two pipes: it tells when it
 // is ready (and what it has to say) and holds until the test lets it go.
@@ -416,7 +423,44 @@ TEST_F(IpcTest, AFloodOfConnectionsHoldsNoMoreThanTheCap) {
   EXPECT_LE(a.WaitDescriptors().size(), 1 + kIpcMaxConnections);
 }
 
+// A folder whose socket paths run past what a socket address holds (a
+// runtime folder deep in a long temporary path): both ends start there,
+// their sockets lie in it, a send is answered and a broadcast finds the peer.
+TEST(IpcLongFolder, SocketsInAFolderOfAVeryLongPathStillWork) {
+  const fs::path base = fs::temp_directory_path() / ("tess_ipc_long_" + std::to_string(getpid()));
+  const fs::path folder = base / std::string(100, 'd') / std::string(100, 'e');
+  fs::create_directories(folder);
+  // Removed also when a check below ends the test.
+  const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(&base, [](const fs::path* p) {
+    std::error_code ec;
+    fs::remove_all(*p, ec);
+  });
+  {
+    IpcEndpoint a, b;
+    std::string error;
+    ASSERT_TRUE(a.Start(folder.string(), &error)) << error;
+    ASSERT_TRUE(b.Start(folder.string(), &error)) << error;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+    std::atomic<bool> running{true};
+    b.SetHandler([](const IpcPacket& p) { return static_cast<int32_t>(p.lParam + 1); });
+    std::thread answering([&] {
+      while (running) {
+        b.Dispatch();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    int32_t r = 0;
+    EXPECT_EQ(a.Send(b.Id(), IpcPacket{IPC_SYNC, 0, 0, 0, 41, 0, {}}, &r), IpcSendResult::kAnswered);
+    EXPECT_EQ(r, 42);
+    EXPECT_EQ(a.Broadcast(IpcPacket{IPC_SYNC, 0, 0, 0, 1, 0, {}}), 1);
+    running = false;
+    answering.join();
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST(IpcFolder, TheRuntimeFolderOrATmpFolderOfOurOwn) {
+  std::error_code ec;
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string keep = saved ? saved : "";
   const fs::path base = fs::temp_directory_path() / ("tess_ipc_rt_" + std::to_string(getpid()));
@@ -431,7 +475,9 @@ TEST(IpcFolder, TheRuntimeFolderOrATmpFolderOfOurOwn) {
   EXPECT_EQ(IpcFolder(&error), "");
   EXPECT_NE(error.find("not a folder"), std::string::npos);
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(IpcFolder(&error), "/tmp/tessaroven-" + std::to_string(getuid()));
+  const fs::path fallback = "/tmp/tessaroven-" + std::to_string(getuid());
+  const bool hadFallback = fs::exists(fallback);
+  EXPECT_EQ(IpcFolder(&error), fallback.string());
   if (getuid() == 0) {
     // Root can make the folder another user's: it is refused.
     const fs::path other = "/tmp/tessaroven-0";
@@ -442,6 +488,8 @@ TEST(IpcFolder, TheRuntimeFolderOrATmpFolderOfOurOwn) {
     }
   }
   if (!keep.empty()) setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+  // A running program's sockets may lie in a folder that was there before.
+  if (!hadFallback) fs::remove(fallback, ec);
   fs::remove_all(base);
 }
 

@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Names every test of a run that skipped, with the reason it gave: tests
+that need what the machine may not give (the superuser for a mount, a second
+user, a device) pass silently under CTest otherwise.
+
+  scripts/test_skips.py FOLDER
+
+Reads the XML each suite writes into FOLDER (cmake/TestSuites.cmake) and
+prints one line per skipped test, or nothing when none skipped.
+"""
+import sys
+import xml.etree.ElementTree as ET
+from pathlib import Path
+
+
+def skips(folder):
+    found = []
+    for path in sorted(Path(folder).glob("*.xml")):
+        try:
+            root = ET.parse(path).getroot()
+        except ET.ParseError:
+            continue  # a suite killed while writing: its failure is told elsewhere
+        for case in root.iter("testcase"):
+            skipped = case.find("skipped")
+            if skipped is None and case.get("result") != "skipped":
+                continue
+            message = skipped.get("message", "") if skipped is not None else ""
+            # GoogleTest puts "file:line" before the reason the test gave.
+            lines = [line for line in message.splitlines() if line.strip()]
+            reason = lines[-1] if len(lines) > 1 or (lines and ":" not in lines[0]) else "no reason given"
+            found.append((f"{case.get('classname')}.{case.get('name')}", reason))
+    return sorted(set(found))
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    found = skips(argv[1])
+    if found:
+        print(f"== {len(found)} tests skipped, each with the reason it gave:")
+        for name, reason in found:
+            print(f"   {name}: {reason}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
