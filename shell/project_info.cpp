@@ -73,26 +73,10 @@ void ApplyPhysInfo(const PhysInfoRecord& r) {
     p->pi_InfoTexts[i] = r.texts[i];
     g_info.defaults[i] = r.texts[i];
   }
-  bool readOnly = r.readOnly;
-  // Only here, on the user's word, do a project's files become writable
-  // again; a file that stays unwritable keeps the project read-only.
-  if (!readOnly && (p->pi_Flags & PIF_READONLY)) {
-    ForEachTrack(p, [&readOnly](SampleInfo* t) { readOnly = readOnly || !MakeSampleFilesWritable(t); });
-    // The project file too; but where its save still cannot work (a folder
-    // that takes no new file, another user's file, a file system mounted
-    // read-only) an edit would change the data and then fail on the file:
-    // the project stays read-only, and the user hears why.
-    const std::string own = ProjektFilePath(p);
-    uint32_t attributes = 0;
-    if (!readOnly && GetDosAttributes(own, &attributes) == 0 && (attributes & DOSATTR_READONLY) &&
-        !(attributes & DOSATTR_DIRECTORY))
-      SetDosAttributes(own, attributes & ~DOSATTR_READONLY);
-    if (!readOnly) {
-      const SaveRefusal refusal = ProjektSaveRefusal(p);
-      TellOpenedReadOnly(refusal, own);
-      readOnly = static_cast<bool>(refusal);
-    }
-  }
+  // The box is hidden, so the state passes through. A project is read-only
+  // for a reason (its files' protection, another running copy's lock, a
+  // place where its save cannot work) that no tick of a box takes away.
+  const bool readOnly = r.readOnly || (p->pi_Flags & PIF_READONLY);
   SetBit(p->pi_Flags, PIF_READONLY, readOnly);
   ForEachTrack(p, [readOnly](SampleInfo* t) { SetBit(t->si_TrackFlags, TRK_READONLY, readOnly); });
 }

@@ -22,13 +22,13 @@ constexpr int kInfoTextEdits[kInfoTexts] = {308, 304, 305, 311, 312, 307, 310, 3
 struct PhysInfoRecord {
   ProjektInfo* projekt = nullptr;
   std::string texts[kInfoTexts];
-  int32_t readOnly = 0;  // box 262: cleared, the files become writable again
+  int32_t readOnly = 0;  // box 262, hidden: the project's state passes through
 };
 // Each text: the project's own, else the one last confirmed for any project.
 PhysInfoRecord FillPhysInfo(ProjektInfo* projekt);
 // OK: every text replaced (also when empty), remembered as the new default;
 // read-only on the project and every track; cleared on a read-only project,
-// its files are made writable (kept read-only when one cannot be).
+// it stays read-only (its protection is never lifted here).
 void ApplyPhysInfo(const PhysInfoRecord& r);
 // The statics 252..259: name, folder, ranges, cursors, creation, last edit,
 // size, disk size.

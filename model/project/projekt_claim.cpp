@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "model/base/list.h"
+#include "model/base/samplebase.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "platform/file/file_stamp.h"
@@ -86,11 +87,11 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   claim.stamp = StampOf(path);
   if (p->pi_Flags & PIF_READONLY) return;
   std::string held;
-  if (claim.lock.Take(path) == FileLock::Result::HeldElsewhere) held = path;
+  if (claim.lock.Take(path, p) == FileLock::Result::HeldElsewhere) held = path;
   for (const std::string& file : TrackFiles(p)) {
     if (!held.empty()) break;
     FileLock lock;
-    if (lock.Take(file) == FileLock::Result::HeldElsewhere) held = file;
+    if (lock.Take(file, p) == FileLock::Result::HeldElsewhere) held = file;
     if (lock.Held()) claim.trackLocks.push_back(std::move(lock));
   }
   if (held.empty()) return;
@@ -112,8 +113,16 @@ bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
   if (!p || IsWorkingProjekt(p)) return true;
   auto it = Claims().find(p);
   const bool own = it != Claims().end() && !it->second.path.empty() && SameFile(it->second.path, path);
-  if (!(own && it->second.lock.Held()) && FileLockedElsewhere(path)) {
+  const WriteAccess access = MayWriteFileNow(path, p);
+  if (access.answer == WriteAccess::Answer::HeldElsewhere) {
     MessageBoxText(FillResText(kMsgSaveHeldElsewhere, {path}));
+    return false;
+  }
+  // Another project of this program holds that file (Save As onto it); a
+  // project read from that very file (a RAM project open as itself and as a
+  // VIP's source) saves it as its own.
+  if (access.answer == WriteAccess::Answer::HeldHere && !own) {
+    MessageBoxText(HeldFileText(path, access));
     return false;
   }
   return !own || MayReplaceChangedFile(path, it->second.stamp);
@@ -121,7 +130,7 @@ bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
 
 FileLock LockForNewProjektFile(ProjektInfo* p, const std::string& temp) {
   FileLock lock;
-  if (p && !(p->pi_Flags & PIF_READONLY) && !IsWorkingProjekt(p)) lock.Take(temp);
+  if (p && !(p->pi_Flags & PIF_READONLY) && !IsWorkingProjekt(p)) lock.Take(temp, p);
   return lock;
 }
 
@@ -144,6 +153,15 @@ void ProjektFileWritten(ProjektInfo* p, const std::string& path, FileLock lock) 
 }
 
 void ReleaseProjektFiles(ProjektInfo* p) { Claims().erase(p); }
+
+ProjektInfo* ProjektOfFile(const std::string& path) {
+  if (!TheSampleBase) return nullptr;
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) {
+    auto it = Claims().find(p);
+    if (it != Claims().end() && !it->second.path.empty() && SameFile(it->second.path, path)) return p;
+  }
+  return nullptr;
+}
 
 void ReleaseAllProjektFiles() {
   Claims().clear();

@@ -37,6 +37,9 @@ FileLock LockForNewProjektFile(ProjektInfo* projekt, const std::string& temp);
 // The project file path was written: the project's lock is now the one on
 // the new file, and the file's state is noted.
 void ProjektFileWritten(ProjektInfo* projekt, const std::string& path, FileLock lock);
+// The open project (of the user's list) whose file path is, under that name
+// or another one (a hard link, a symbolic link); none.
+ProjektInfo* ProjektOfFile(const std::string& path);
 // The project goes: its locks are released.
 void ReleaseProjektFiles(ProjektInfo* projekt);
 // Every project goes at once (the model's state is reset without closing

@@ -33,6 +33,7 @@
 #include "model/project/vip_sources.h"
 #include "model/soundfile/wavchunks.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/file/file_stamp.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
@@ -205,8 +206,11 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   // files may be made: beside it, else into the program's data folder.
   const bool folderWritable = kind != OPEN_SAMPLEFILE || FolderWritable(request.np_Directory);
   const bool readOnly = track && (!folderWritable || nameOfAnother || (track->si_TrackFlags & TRK_READONLY));
+  // The overview beside a wave that another running copy holds is that
+  // copy's to write.
+  const bool heldElsewhere = kind == OPEN_SAMPLEFILE && FileLockedElsewhere(path);
   std::string overview;
-  if (folderWritable && !nameOfAnother)
+  if (folderWritable && !nameOfAnother && !heldElsewhere)
     MakeOverviewFileName(request.np_Directory, request.np_Name, 0, overview);
   else
     overview = ForeignOverviewPath(path);
@@ -217,7 +221,7 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
     if (!CreateTrackOverview(track, overview, 1)) {
       DeleteOneSample(p, track);
       track = nullptr;
-    } else if (readOnly) {
+    } else if (readOnly || heldElsewhere) {
       // The pages of a read-only project are never written at its end; the
       // overview file must hold what was computed, or the next opening
       // would trust an empty one.

@@ -20,6 +20,7 @@
 #include "model/store/wavelayout.h"
 #include "model/store/write_failure.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/sys/durable.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
@@ -380,7 +381,9 @@ bool OpenSampleFile(SampleInfo* s, int32_t length, int32_t bits, uint32_t flags,
     std::snprintf(text, sizeof text,
                   "The sample file %s holds only %ld of %ld samples.\nThe track is shortened.",
                   ext->se_Path.c_str(), static_cast<long>(held), static_cast<long>(length));
-    MessageBoxText(text);
+    // A file that another running copy is writing now is only between two
+    // of its writes: the open says that it is held there, and nothing else.
+    if (!FileLockedElsewhere(ext->se_Path)) MessageBoxText(text);
     length = held;
   }
   if (!BuildBlocks(s, static_cast<int64_t>(length) * bps, false, "No BE in OpenSampleFile"))

@@ -43,10 +43,11 @@ CPhysProjektInfoDlg::CPhysProjektInfoDlg(const PhysInfoRecord& r, QWidget* paren
                                     "Engineer:", "Technican:", "Copyright:", "Artist:"};
   for (int i = 0; i < kInfoTexts; ++i)
     AddEdit(kInfoTextEdits[i], labels[i])->setText(QString::fromStdString(record.texts[i]));
-  // The one place where the user lifts (or sets) a project's read-only
-  // state: the message that refuses an edit sends them here.
+  // Hidden: the read-only state passes through unchanged, so that no tick
+  // lifts a protection that another copy's lock or the files' mode set.
   AddCheck(262, "Read only");
   Ctl<QCheckBox>(262)->setChecked(record.readOnly);
+  Ctl<QCheckBox>(262)->setVisible(false);
   AddClosing(kIdOk, "OK");
   AddClosing(kIdCancel, "Cancel");
   AddClosing(57670, "Help")->setEnabled(false);

@@ -15,7 +15,6 @@
 #include "model/projfile/session.h"
 #include "model/store/sample.h"
 #include "tests/model/projekt_fixture.h"
-#include "tests/support/other_user.h"
 
 namespace {
 
@@ -128,12 +127,10 @@ TEST_F(ProjectInfoTest, AnOversizedCommentFileGivesItsFirst31999Characters) {
   EXPECT_EQ(std::filesystem::file_size(TempDir() + "Big.ASC"), 32000u);
 }
 
-// Unticking "Read only" is the user's word: a RAM project of mode 0444 gets
-// its write permission back and becomes writable. Where its save still
-// cannot work (the user's own file in a folder of mode 0555) the project
-// stays read-only and the box names the folder and the reason, so that no
-// edit is made that no save can keep.
-TEST_F(ProjectInfoTest, UntickingReadOnlyLiftsAProtectionButNotAFolderThatTakesNoFile) {
+// The "Read only" box is hidden and a cleared member lifts nothing: a RAM
+// project of mode 0444 stays read-only, its file keeps its mode, and no box
+// comes. Only the project's state is set, never a file's.
+TEST_F(ProjectInfoTest, AClearedReadOnlyMemberNeverLiftsAProtection) {
   const std::string dir = TempDir() + "p/";
   std::filesystem::create_directories(dir);
   ProjektInfo* made = MakePhysical("R.RAP", 1, 100, MEM_RAM, dir);
@@ -141,42 +138,22 @@ TEST_F(ProjectInfoTest, UntickingReadOnlyLiftsAProtectionButNotAFolderThatTakesN
   ASSERT_EQ(SaveProjekt(made), 1);
   DeleteProjekt(made);
   const std::string path = dir + "R.RAP";
-  auto untick = [](ProjektInfo* p) {
-    PhysInfoRecord r = FillPhysInfo(p);
-    EXPECT_EQ(r.readOnly, 1);
-    r.readOnly = 0;
-    ApplyPhysInfo(r);
-  };
-
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   ProjektInfo* p = OpenProjektByName(path, 0, 1);
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->pi_Flags & PIF_READONLY);
   ui->shown.clear();
-  untick(p);
-  EXPECT_FALSE(p->pi_Flags & PIF_READONLY);
+  PhysInfoRecord r = FillPhysInfo(p);
+  EXPECT_EQ(r.readOnly, 1);
+  r.readOnly = 0;
+  ApplyPhysInfo(r);
+  EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+  EXPECT_TRUE(GetTrack(p, 0)->si_TrackFlags & TRK_READONLY);
   EXPECT_TRUE(ui->shown.empty()) << ui->shown.front().text;
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & 0222, 0u);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
   DeleteProjekt(p);
-
-  ASSERT_EQ(::chmod(TempDir().c_str(), 0755), 0);
-  ASSERT_TRUE(other_user::GiveToChild(TempDir()));
-  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-  RUN_AS_UNPRIVILEGED_USER([&] {
-    ProjektInfo* q = OpenProjektByName(path, 0, 1);
-    ASSERT_NE(q, nullptr);
-    ASSERT_TRUE(q->pi_Flags & PIF_READONLY);
-    ui->shown.clear();
-    untick(q);
-    EXPECT_TRUE(q->pi_Flags & PIF_READONLY);
-    EXPECT_TRUE(GetTrack(q, 0)->si_TrackFlags & TRK_READONLY);
-    ASSERT_EQ(ui->shown.size(), 1u);
-    EXPECT_NE(ui->shown[0].text.find(dir.substr(0, dir.size() - 1)), std::string::npos) << ui->shown[0].text;
-    EXPECT_NE(ui->shown[0].text.find(std::strerror(EACCES)), std::string::npos) << ui->shown[0].text;
-  });
-  ::chmod(dir.c_str(), 0755);
 }
 
 }  // namespace

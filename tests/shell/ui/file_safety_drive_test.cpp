@@ -1,7 +1,7 @@
 // The user's files as the real program on its real main window meets them,
 // from a fresh home with the default settings: a file the user made
-// read-only stays read-only and unchanged until the user lifts that in
-// Project Information, and a wave opened in place never replaces the HD
+// read-only stays read-only and unchanged, Project Information too, and a
+// wave opened in place never replaces the HD
 // project of the same name beside it.
 #include <gtest/gtest.h>
 
@@ -142,15 +142,11 @@ std::string Bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Whether the program would write the file: the write permission bits it
-// goes by, for the superuser as for everyone else.
-bool Writable(const std::string& path) { return (Mode(path) & 0222) != 0; }
-
 // A wave of mode 0444 opened in place: read-only, Edit > Amplitude * 2 does
 // nothing to it, and its mode and bytes are the same after its window
-// closed. Unticking "Read only" in Project Information is the one way to
-// make it writable; then the edit goes through.
-TEST_F(FileSafetyDriveTest, AReadOnlyWaveStaysReadOnlyAndUnchangedUntilProjectInfoLiftsIt) {
+// closed. Project Information shows no "Read only" box and its OK lifts
+// nothing: the edit after it changes nothing either.
+TEST_F(FileSafetyDriveTest, AReadOnlyWaveStaysReadOnlyAndUnchangedThroughProjectInformation) {
   const std::string wave = Wave("song.wav");
   ASSERT_FALSE(wave.empty());
   ASSERT_EQ(::chmod(wave.c_str(), 0444), 0);
@@ -168,28 +164,24 @@ TEST_F(FileSafetyDriveTest, AReadOnlyWaveStaysReadOnlyAndUnchangedUntilProjectIn
   EXPECT_EQ(Mode(wave), 0444);
   EXPECT_TRUE(Bytes(wave) == before);
 
-  // Project Information, "Read only" unticked: the user's word.
-  bool unticked = false;
-  user.answer = [&unticked](QDialog* d) {
+  bool shown = false;
+  user.answer = [&shown](QDialog* d) {
     if (d->windowTitle() != "Project Information") return false;
-    QCheckBox* box = nullptr;
+    shown = true;
     for (QCheckBox* b : d->findChildren<QCheckBox*>())
-      if (b->text() == "Read only") box = b;
-    if (!box || !box->isVisible() || !box->isChecked()) return false;
-    box->click();
-    unticked = true;
+      if (b->text() == "Read only") EXPECT_FALSE(b->isVisible());
     for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
       if (b->text() == "OK") b->click();
     return true;
   };
   Run({"File", "Properties", "Project Information..."});
   user.answer = nullptr;
-  EXPECT_TRUE(unticked) << ::testing::PrintToString(user.seen);
-  EXPECT_FALSE(p->pi_Flags & PIF_READONLY);
-  EXPECT_TRUE(Writable(wave));
+  EXPECT_TRUE(shown) << ::testing::PrintToString(user.seen);
+  EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
   Run({"Edit", "Amplitude * 2"});
   Close(p);
-  EXPECT_FALSE(Bytes(wave) == before);
+  EXPECT_EQ(Mode(wave), 0444);
+  EXPECT_TRUE(Bytes(wave) == before);
 }
 
 // An HD project whose files are all 0444 opens read-only and leaves every

@@ -5,7 +5,10 @@
 // under the project in the middle of an edit.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <fcntl.h>
@@ -49,6 +52,9 @@ constexpr int32_t kFrames = 441000;
 constexpr int kAmplitudeTimesTwo = 32869;
 constexpr int kSaveProjekt = 57603;
 constexpr int kSaveSession = 32986;
+constexpr int kExportWave = 33003;
+constexpr int kRangeAll = 32781;
+constexpr int kDelete = 32804;
 
 std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -461,6 +467,101 @@ TEST_F(OneWriterDriveTest, AChannelFileShortenedUnderAnEditStopsItOnceWithEveryC
     for (const auto& [file, bytes] : before) EXPECT_TRUE(Bytes(file) == bytes) << file;
     EXPECT_EQ(p->pi_Changes, 0);
     Close(p);
+  }
+}
+
+// What another running copy of the program holds stays exactly as that copy
+// made it, whatever this copy does: File > Export Sample > Wave onto its wave
+// (one box that names the wave and the other copy, no question to replace
+// it), and its HD project opened here read-only, where Project Information
+// offers no "Read only" box to lift and Range all, Delete changes nothing.
+TEST_F(OneWriterDriveTest, WhatAnotherRunningCopyHoldsIsNotExportedOverNorMadeWritableHere) {
+  ProjektInfo* hd = ImportHD(Wave("song.wav"), "song.HDP");
+  ASSERT_NE(hd, nullptr);
+  std::vector<std::string> held = {home->Work() + "song.HDP"};
+  for (SampleInfo* t = GetTrack(hd, 0); t; t = NextEntry(t)) held.push_back(t->si_Extension->se_Path);
+  Close(hd);
+  const std::string live = Wave("live.wav");
+  held.push_back(live);
+  ProjektInfo* mine = ImportRAM(Wave("mine.wav"), "mine.RAP");
+  ASSERT_NE(mine, nullptr);
+
+  SecondCopy other({home->Work() + "song.HDP", live}, home->Dir().string() + "/second_copy.log");
+  ASSERT_TRUE(other.AwaitHolding({home->Work() + "song.HDP", live}))
+      << Bytes(home->Dir().string() + "/second_copy.log");
+  std::map<std::string, std::string> before;
+  for (const std::string& f : held) before[f] = Bytes(f);
+
+  user.messages.clear();
+  user.questions.clear();
+  user.names = {live};
+  user.presses = {"Overwrite"};
+  ASSERT_NO_FATAL_FAILURE(Activate(mine));
+  app->Frame()->ExecuteCommand(kExportWave);
+  QApplication::processEvents();
+  EXPECT_TRUE(user.questions.empty()) << user.questions.front();
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(live), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+
+  user.messages.clear();
+  user.names = {home->Work() + "song.HDP"};
+  Run({"File", "Open Project", "HD"});
+  ProjektInfo* p = Window("song.HDP");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  ASSERT_TRUE(p->pi_Flags & PIF_READONLY);
+  ASSERT_NO_FATAL_FAILURE(Activate(p));
+  bool shown = false;
+  user.answer = [&shown](QDialog* d) {
+    if (d->windowTitle() != "Project Information") return false;
+    shown = true;
+    for (QCheckBox* b : d->findChildren<QCheckBox*>())
+      if (b->text() == "Read only") EXPECT_FALSE(b->isVisible());
+    for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+      if (b->text() == "OK") b->click();
+    return true;
+  };
+  Run({"File", "Properties", "Project Information..."});
+  user.answer = nullptr;
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+  app->Frame()->ExecuteCommand(kRangeAll);
+  app->Frame()->ExecuteCommand(kDelete);
+  QApplication::processEvents();
+  Close(p);
+  for (const auto& [file, bytes] : before) EXPECT_TRUE(Bytes(file) == bytes) << file;
+}
+
+// One copy of the program, one project per file: a RAM and an HD project
+// opened again under a second name (a hard link, a symbolic link) are the
+// project already open, still writable, with no second window and no box.
+TEST_F(OneWriterDriveTest, AFileUnderASecondNameOpensAsTheProjectAlreadyOpen) {
+  ProjektInfo* ram = ImportRAM(Wave("tape.wav"), "tape.RAP");
+  ASSERT_NE(ram, nullptr);
+  ProjektInfo* hd = ImportHD(Wave("song.wav"), "song.HDP");
+  ASSERT_NE(hd, nullptr);
+  const struct {
+    std::vector<QString> command;
+    std::string file;
+    ProjektInfo* projekt;
+  } kinds[] = {{{"File", "Open Project", "RAM"}, "tape.RAP", ram}, {{"File", "Open Project", "HD"}, "song.HDP", hd}};
+  for (const auto& k : kinds) {
+    const std::string file = home->Work() + k.file;
+    const std::string hard = home->Work() + "hard_" + k.file, soft = home->Work() + "soft_" + k.file;
+    ASSERT_EQ(::link(file.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(::symlink(file.c_str(), soft.c_str()), 0);
+    for (const std::string& name : {hard, soft}) {
+      SCOPED_TRACE(name);
+      const size_t windows = app->Frame()->ProjektWindows().size();
+      user.messages.clear();
+      user.names = {name};
+      Run(k.command);
+      EXPECT_EQ(app->Frame()->ProjektWindows().size(), windows);
+      EXPECT_EQ(Window(fs::path(name).filename().string()), nullptr);
+      EXPECT_FALSE(k.projekt->pi_Flags & PIF_READONLY);
+      EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    }
   }
 }
 
