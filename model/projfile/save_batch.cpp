@@ -114,6 +114,9 @@ SaveBatch* SaveBatch::Active() { return g_active; }
 
 int SaveBatch::Take(FileReplacement* r, bool ok, std::function<void(bool)> afterRename, const std::string& mark) {
   if (!r || !CloseFileReplacement(r, ok)) return 0;
+  // A file saved twice in one batch (a wave's project file, saved as a
+  // project and again for the VIP that plays it) has one temporary, the last.
+  std::erase_if(entries_, [r](const Entry& e) { return e.replacement.target == r->target; });
   Entry e{*r, std::move(afterRename), mark, IdentityAt(r->temp)};
   entries_.push_back(std::move(e));
   return 1;
