@@ -456,7 +456,13 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   auto lock = std::make_shared<FileLock>(LockForNewProjektFile(p, replacement.temp));
   std::string own;
   const bool ownFile = IsHD(p) && path == BuildPathTo(p->pi_Directory, p->pi_Name, own);
-  auto renamed = [p, path, ownFile, lock] {
+  auto renamed = [p, path, ownFile, lock](bool done) {
+    if (!done) {
+      // Within a Save Session the save was taken as done before the rename.
+      p->ProjektSaved = 0;
+      p->pi_Changes = std::max(p->pi_Changes, 1);
+      return;
+    }
     ProjektFileWritten(p, path, std::move(*lock));
     // The project file now matches its sample files: an edit since the last
     // write is finished.
@@ -467,7 +473,7 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
     if (!batch->Take(&replacement, ok, renamed, ownFile ? UnfinishedEditMarkOf(p) : std::string())) return 0;
   } else {
     if (!EndFileReplacement(&replacement, ok)) return 0;
-    renamed();
+    renamed(true);
   }
   p->pi_LastSaveTime = now;
   p->ProjektSaved = 1;

@@ -16,7 +16,6 @@
 #include "platform/sys/durable.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/kill_points.h"
-#include "platform/ui/messages.h"
 
 namespace {
 
@@ -99,7 +98,7 @@ void FinishNote(const std::vector<NotedFile>& files) {
 
 struct SaveBatch::Entry {
   FileReplacement replacement;
-  std::function<void()> afterRename;
+  std::function<void(bool)> afterRename;
   std::string mark;
   FileIdentity identity;
 };
@@ -113,8 +112,11 @@ SaveBatch::~SaveBatch() {
 
 SaveBatch* SaveBatch::Active() { return g_active; }
 
-int SaveBatch::Take(FileReplacement* r, bool ok, std::function<void()> afterRename, const std::string& mark) {
+int SaveBatch::Take(FileReplacement* r, bool ok, std::function<void(bool)> afterRename, const std::string& mark) {
   if (!r || !CloseFileReplacement(r, ok)) return 0;
+  // A file saved twice in one batch (a wave's project file, saved as a
+  // project and again for the VIP that plays it) has one temporary, the last.
+  std::erase_if(entries_, [r](const Entry& e) { return e.replacement.target == r->target; });
   Entry e{*r, std::move(afterRename), mark, IdentityAt(r->temp)};
   entries_.push_back(std::move(e));
   return 1;
@@ -146,23 +148,20 @@ int SaveBatch::Commit() {
       written = EndFileReplacement(&noteFile, mmioWrite(f, text.data(), n) == n) == 1;
     }
   }
-  if (!written) {
-    for (Entry& e : entries) RemoveFileExact(e.replacement.temp, 0);
-    MessageBoxText("The files of this save could not be noted in\n" + SaveCommitFolder() +
-                   "\nNothing was replaced: every file holds what it held before.");
-    return 0;
-  }
+  // Without a note (a data folder that takes no file) the files are still
+  // saved, one rename after the other, as single saves are: the user's work
+  // is not refused for want of the crash guard.
   int all = 1;
   for (Entry& e : entries) {
-    if (!PutFileReplacement(&e.replacement)) {
-      all = 0;
-      continue;
-    }
-    if (e.afterRename) e.afterRename();
+    const bool renamed = PutFileReplacement(&e.replacement) == 1;
+    if (!renamed) all = 0;
+    if (e.afterRename) e.afterRename(renamed);
   }
-  std::string noteName = note;
-  RemoveFile(noteName, 0);
-  SyncFolderOf(note);
+  if (written) {
+    std::string noteName = note;
+    RemoveFile(noteName, 0);
+    SyncFolderOf(note);
+  }
   return all;
 }
 

@@ -27,11 +27,13 @@ class SaveBatch {
   static SaveBatch* Active();
 
   // A replacement whose temporary is written (ok) is synced, closed and kept
-  // for the commit; afterRename runs once the file has its name, and mark
+  // for the commit; afterRename runs at the commit with whether the file got
+  // its name (the rename's box said why not), and mark
   // (an HD project's unfinished-edit mark, when not empty) is removed then
   // by a start that finishes the commit. 0 (the temporary deleted, a message
   // when the disk did not take it) otherwise.
-  int Take(FileReplacement* replacement, bool ok, std::function<void()> afterRename, const std::string& mark = {});
+  int Take(FileReplacement* replacement, bool ok, std::function<void(bool)> afterRename,
+           const std::string& mark = {});
   // The note, the renames, the note removed: 1 when every file taken has its
   // new content under its name. 1 for an empty batch.
   int Commit();

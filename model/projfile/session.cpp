@@ -148,7 +148,7 @@ int WriteSessionFile(const std::string& path) {
     // that failed (a full disk). The projects saved before it keep their
     // save, as File > Save would have.
     if (end == SessionEnd::Whole) {
-      written = batch.Take(&replacement, true, {});
+      written = batch.Take(&replacement, true, nullptr);
     } else {
       CloseFileReplacement(&replacement, false);
     }

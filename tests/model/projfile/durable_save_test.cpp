@@ -15,6 +15,7 @@
 
 #include "model/project/projekt_claim.h"
 #include "model/projfile/edl.h"
+#include "model/projfile/openprojekt.h"
 #include "model/projfile/save_batch.h"
 #include "model/projfile/session.h"
 #include "model/soundfile/wavchunks.h"
@@ -253,6 +254,35 @@ TEST_F(DurableSaves, ASessionKilledWhileSavedKeepsItsProjectsOfItsOwnGeneration)
   ASSERT_EQ(WriteSessionFile(path), 1);
   for (const std::string& name : Names(TempDir())) EXPECT_FALSE(IsTemporary(name)) << name;
   EXPECT_TRUE(!fs::exists(SaveCommitFolder()) || fs::is_empty(SaveCommitFolder()));
+}
+
+// A VIP that plays a wave opened in place: within one Save Session the
+// wave's project file is written as a project and again for the VIP; it gets
+// its name once, the session reopens without a box and leaves no temporary.
+TEST_F(DurableSaves, ASessionOfAVipOverAWaveInPlaceWritesTheWavesProjectFileOnce) {
+  const std::string path = TempDir() + "W.TEV";
+  const std::string wave = TempDir() + "take.wav";
+  ProjektInfo* source = MakeRam("SRC.RAP", 3);
+  ASSERT_EQ(WriteWaveFile(wave, source), 1);
+  DeleteProjekt(source);
+  ProjektInfo* inPlace = OpenPhysProjektFile(wave, 0, OPEN_SAMPLEFILE, 1);
+  ASSERT_NE(inPlace, nullptr);
+  ProjektInfo* vip = MakeVip(1, "W.VIP");
+  ASSERT_NE(vip, nullptr);
+  AddObject(vip, 0, inPlace, 0, 0, 1000, 0);
+  vip->pi_HasFile = 1;
+  ui->shown.clear();
+  for (int save = 0; save < 2; ++save) {
+    SCOPED_TRACE(save);
+    EXPECT_EQ(WriteSessionFile(path), 1);
+    EXPECT_TRUE(ui->shown.empty()) << ui->shown.front().text;
+    for (const std::string& name : Names(TempDir())) EXPECT_FALSE(IsTemporary(name)) << name;
+  }
+  CloseAll();
+  ui->shown.clear();
+  ASSERT_EQ(ReadSession(path, 1, 0), 1);
+  EXPECT_TRUE(ui->shown.empty()) << ui->shown.front().text;
+  EXPECT_NE(FindProjekt("W.VIP", 0x3), nullptr);
 }
 
 TEST_F(DurableSaves, AnHDProjectKilledBetweenEditsHasItsLastEditAndDuringOneSaysSo) {

@@ -1,8 +1,10 @@
 // Renaming, splitting, joining, mono and stereo of physical projects, on real
 // files in a temporary folder: what each leaves on disk, what a reopened
 // project holds, and that a refusal or failure changes no name and no sample.
+#include <cstring>
 #include <filesystem>
 
+#include "model/store/overview_stamp.h"
 #include "model/project/rename.h"
 #include "model/projfile/projekt_ops.h"
 #include "model/projfile/session.h"
@@ -55,10 +57,19 @@ class ProjektOps : public ProjfileTest {
   }
 
   // The bytes of every file in the folder by name (a project file only by
-  // name: each save stamps it with the time).
+  // name: each save stamps it with the time; an overview file without the
+  // stamp each save writes behind its values, which names its track file's
+  // dates).
   std::map<std::string, std::vector<uint8_t>> Contents() {
     std::map<std::string, std::vector<uint8_t>> out;
-    for (const std::string& n : Names()) out[n] = n.ends_with(".HDP") ? std::vector<uint8_t>{} : Bytes(TempDir() + n);
+    for (const std::string& n : Names()) {
+      std::vector<uint8_t> bytes = n.ends_with(".HDP") ? std::vector<uint8_t>{} : Bytes(TempDir() + n);
+      const auto stamp = static_cast<size_t>(kOverviewStampBytes);
+      if (n.find(".H") != std::string::npos && bytes.size() >= stamp &&
+          std::memcmp(bytes.data() + bytes.size() - stamp, "TOVS", 4) == 0)
+        bytes.resize(bytes.size() - stamp);
+      out[n] = std::move(bytes);
+    }
     return out;
   }
 
