@@ -9,7 +9,10 @@
 #include "cd/services/status_window.h"
 #include "cd/toc.h"
 #include "cd/write_state.h"
+#include "model/base/pools.h"
 #include "model/base/settings.h"
+#include "model/project/cdmarkers.h"
+#include "model/project/projekt.h"
 #include "model/state/state.h"
 #include "platform/textkit/textkit.h"
 #include "platform/ui/messages.h"
@@ -24,16 +27,44 @@ namespace {
 constexpr int kMsgTrackPadded = 62762;
 constexpr int kMsgStartPauseLengthened = 62766;
 
-// The piece of a track's last file that the rounding of the next track's
-// index down to a sector left behind that index: the file split there and
-// its rest, less than a sector, continuing it.
-CTOCFileEntry* TailPastIndex(CTOCIndex* next) {
+// The file entry after the index when it goes on with the one before it:
+// one file split where the index was put.
+CTOCFileEntry* SplitAtIndex(CTOCIndex* next) {
   auto* before = dynamic_cast<CTOCFileEntry*>(next->prev);
   auto* rest = dynamic_cast<CTOCFileEntry*>(next->next);
-  if (!before || !rest || rest->length >= kCdFrameBytes) return nullptr;
-  if (rest->address != next->address || before->End() != next->address) return nullptr;
+  if (!before || !rest || rest->address != next->address || before->End() != next->address) return nullptr;
   if (rest->path != before->path || rest->from != before->to || rest->offset != before->offset) return nullptr;
   return rest;
+}
+
+// How far past the index, in bytes, the writing project's track marker lies
+// whose sector the index was rounded down to (the table keeps whole
+// sectors, the marker every sample); 0 when no marker is that one.
+uint64_t MarkerPastIndex(uint64_t indexAddress) {
+  ProjektInfo* p = CDWriteProjekt;
+  if (!p || p->pi_Rate != 44100) return 0;
+  const uint64_t pause = static_cast<uint64_t>(std::max<int64_t>(TheSettings.StartPauseSamples, 0));
+  for (auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); c; c = NextEntry(c)) {
+    if (!IsCDTrackMarker(c) || c->ple_StartSample < 0) continue;
+    const uint64_t at = (pause + static_cast<uint64_t>(c->ple_StartSample)) * 4;
+    if (at / kCdFrameBytes * kCdFrameBytes == indexAddress) return at - indexAddress;
+  }
+  return 0;
+}
+
+// The piece of a track's audio that the rounding of the next track's index
+// down to a sector left behind that index, split off as an entry of its
+// own; null when there is none. The piece is the rest of the track's last
+// file when that is shorter than a sector (each object a file), else the
+// part of one file running on (a render or a bounce) up to the marker.
+// original: where the index was before this layout moved it.
+CTOCFileEntry* TailPastIndex(CTOCIndex* next, uint64_t original) {
+  CTOCFileEntry* rest = SplitAtIndex(next);
+  if (!rest) return nullptr;
+  if (rest->length < kCdFrameBytes) return rest;
+  const uint64_t tail = MarkerPastIndex(original);
+  if (tail == 0 || tail % 4 || tail >= kCdFrameBytes) return nullptr;
+  return rest->Split(rest->address + tail) == rest ? rest : nullptr;
 }
 
 void ResetWriteState() {
@@ -263,6 +294,7 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
     return fail();
   }
   bool changed = false, startPause = false;
+  int64_t moved = 0;  // how far this pass moved the entries after the one at hand
   std::vector<std::string> padded;
   CTOCIndex* idx = firstIndex;
   for (int i = 0; i < back.trackCount && idx; ++i, idx = idx->nextIndex) {
@@ -278,6 +310,7 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
       }
       idx->length = now;
       ShiftAddresses(idx->next, delta);
+      moved += delta;
     }
     if (t.changed & (1 | 8)) {
       if (idx->nextIndex) {
@@ -293,7 +326,7 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
         if (delta > 0) {
           CTOCIndex* next = idx->nextIndex;
           uint64_t tail = 0;
-          if (CTOCFileEntry* rest = TailPastIndex(next)) {
+          if (CTOCFileEntry* rest = TailPastIndex(next, next->address - static_cast<uint64_t>(moved))) {
             rest->Unlink();
             rest->LinkBefore(next);
             tail = rest->length;
@@ -303,6 +336,7 @@ bool CTOC::BuildLayout(CCDRecorder& rec, const CdDevConf& conf, CdStatusBar* bar
           padded.push_back(FillResText(kMsgTrackPadded, {static_cast<long>(l.firstTrack + i), FormatTocTime(t.length)}));
         }
         ShiftAddresses(idx->nextIndex, delta);
+        moved += delta;
       } else {
         t.changed &= static_cast<uint8_t>(~(1 | 8));
       }

@@ -68,6 +68,39 @@ TEST_F(PlugInDialogsTest, PropertyPagesOfSixteenControlsWithScalePoints) {
   plugins::FreeChain(chain);
 }
 
+// A swh filter's cutoff, whose bounds and default the plug-in gives as
+// fractions of the rate: the page shows it and takes it in hertz.
+TEST_F(PlugInDialogsTest, ACutoffInFractionsOfTheRateIsShownAndTypedInHertz) {
+  const std::string uri = "http://plugin.org.uk/swh-plugins/buttlow_iir";
+  setenv("LV2_PATH", "/usr/lib/lv2", 1);
+  if (!lv2::FindPlugIn(uri)) {
+    UseTestBundle();
+    GTEST_SKIP() << "swh-lv2 not installed";
+  }
+  PlugInChain* chain = plugins::NewChain(CHAIN_MIXER, CHAINKIND_TRACK, nullptr, 1);
+  ASSERT_EQ(chain->pc_Rate, 44100);
+  ASSERT_TRUE(plugins::AppendPlugIn(chain, uri));
+  PlugInEntry* e = chain->pc_PlugIns[0].get();
+  {
+    CPlugInPropertiesDlg page(e, nullptr);
+    auto* edit = page.findChild<QLineEdit*>("edit_cutoff");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QString::number(0.112575f * 44100));
+    const struct {
+      const char* typed;
+      float value;
+    } rows[] = {{"1000", 1000.0f}, {"30000", 0.45f * 44100}};
+    for (const auto& r : rows) {
+      page.findChild<QLineEdit*>("edit_cutoff")->setText(r.typed);
+      emit page.findChild<QLineEdit*>("edit_cutoff")->editingFinished();
+      QApplication::processEvents();
+      EXPECT_NEAR(e->pie_Instance[0]->Control(0), r.value, 0.01) << r.typed;
+    }
+  }
+  plugins::FreeChain(chain);
+  UseTestBundle();
+}
+
 TEST_F(PlugInDialogsTest, ALineInsertsItsOwnPlugInWhereTwoShareAName) {
   ProjektInfo* p = Make("two", 1, 1000);
   PlugInChain** slot = &plugins::OfflinePlugInChain();

@@ -474,6 +474,79 @@ TEST_F(CdWriteDriveTest, AShortTrackOnTheFlyIsPaddedAndTheWindowWaitsForTheWrite
       << "the disc differs from frame " << (diff.first - disc.begin()) / 4;
 }
 
+// A 13-track CD VIP whose third track is 3.2 s and 145 frames long: its end
+// is 145 frames past the sector the fourth track's index is rounded down
+// to. Written on the fly and from the objects' own files, with a disc
+// title, each disc reads back (cd-paranoia, track by track) with the third
+// track whole before its silence, the fourth whole after the 145 frames of
+// silence where that tail was, and every other track exactly its wave; the
+// cue sheet has the title.
+TEST_F(CdWriteDriveTest, ThirteenTracksWithAShortOneReadBackEachWholeInItsOwnTrack) {
+  if (Shell("command -v cd-paranoia").empty()) GTEST_SKIP() << "cd-paranoia not installed";
+  User user;
+  user.failOnUnexpected = false;
+  const std::string work = program->Home().Work();
+  TheSettings.CrossFadeTime = 0;  // the objects one after the other, not crossfaded
+  // Every edge on a sector but the third track's end; the fourth wave ends
+  // its 145 frames early so that the fifth starts on one again.
+  std::vector<int32_t> lengths(13, 220500);
+  lengths[2] = 141120 + 145;
+  lengths[3] = 220500 - 145;
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  for (int k = 0; k < 13; ++k) {
+    waves.push_back(WriteStereoWave16(work + "song" + std::to_string(k) + ".wav", lengths[k], [k](int32_t i) {
+      return std::pair{static_cast<int16_t>((i * (k + 3)) % 20000 + 1), static_cast<int16_t>(-((i + k) % 9000) - 1)};
+    }));
+    ASSERT_NE(OpenPhysProjektFile(waves.back(), 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  }
+  CMainFrame* frame = program->App().Frame();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->ExecuteCommand(33156));  // Set Track Indices on Object Edges
+  auto titled = [this, &user](int mode) {
+    Answer(user, mode);
+    auto answer = user.answer;
+    user.answer = [answer](QDialog* d) {
+      if (d->objectName() == "301") Child<QLineEdit>(d, 488)->setText("Night \"Songs\"");
+      return answer(d);
+    };
+  };
+  titled(297);
+  ASSERT_TRUE(frame->ExecuteCommand(33381));  // Tools > CD > CD Disc Options...
+  EXPECT_EQ(vip->pi_CDTitle, "Night \"Songs\"");
+  for (int disc = 1; disc <= 2; ++disc) {
+    SCOPED_TRACE(disc == 1 ? "on the fly" : "the objects' own files");
+    user.messages.clear();
+    if (disc == 2) {
+      ASSERT_TRUE(frame->ExecuteCommand(33171));  // CD > Make CD (no calculations)
+      titled(298);
+    }
+    ASSERT_TRUE(frame->ExecuteCommand(33183));  // Tools > CD > Make CD...
+    ASSERT_EQ(CdImageLastDisc(), disc) << ::testing::PrintToString(user.messages);
+    bool told = false;
+    for (const std::string& m : user.messages) {
+      told |= Has(m, "Track 3 was lengthened to 00:04:00 with silence at its end.");
+      EXPECT_FALSE(Has(m, "failed")) << m;
+    }
+    EXPECT_TRUE(told) << ::testing::PrintToString(user.messages);
+    const std::string cue = ReadAll(CdImagePath(disc, "cue"));
+    EXPECT_TRUE(Has(cue, "TITLE \"Night 'Songs'\"\n")) << cue;
+    for (int k = 0; k < 13; ++k) {
+      std::string expected = ReadAll(waves[k]).substr(44);
+      if (k == 2) expected += std::string(300 * 2352 - expected.size(), '\0');
+      if (k == 3) expected = std::string(145 * 4, '\0') + expected;
+      const std::string raw = work + "t.raw";
+      Shell("cd-paranoia -c -d " + CdImagePath(disc, "cue") + " -r " + std::to_string(k + 1) + " " + raw);
+      const std::string got = ReadAll(raw);
+      fs::remove(raw);
+      EXPECT_EQ(got.size(), expected.size()) << "track " << k + 1;
+      const auto diff = std::mismatch(expected.begin(), expected.end(), got.begin(), got.end());
+      EXPECT_TRUE(diff.first == expected.end() && diff.second == got.end())
+          << "track " << k + 1 << " differs from frame " << (diff.first - expected.begin()) / 4;
+    }
+  }
+}
+
 // A disc that does not fit: the errors are said, and nothing reports the
 // write as finished or completed.
 TEST_F(CdWriteDriveTest, AWriteThatFailsIsNotReportedAsFinished) {
