@@ -58,6 +58,12 @@ void SelectEmptyAt(ProjektInfo* p, int32_t at) {
   SetRangeInfo(p, &p->pi_RangeInfo, &r, 1);
 }
 
+// A VIP's markers live only in its file: a marker set or removed is a
+// change its closing must ask about, else the marker is lost without a word.
+void MarkersChanged(ProjektInfo* p) {
+  if (p->pi_Kind == PROJEKT_VIRTUAL) p->pi_Changes++;
+}
+
 }  // namespace
 
 namespace cd {
@@ -141,6 +147,7 @@ const char* SetCDMarker(ProjektInfo* p, int kind, const char* name) {
   if (!playing) SelectEmptyAt(p, pos);
   RedrawCursorBar(p);
   CreateUndoProjekt(p);
+  MarkersChanged(p);
   if (before == 0) RedrawProjektWindow(p);
   return name;
 }
@@ -152,6 +159,7 @@ int DeleteCursorAtPosition(ProjektInfo* p) {
   p->pi_CurrentCursor = nullptr;
   RenumberCDMarkers(p);
   CreateUndoProjekt(p);
+  MarkersChanged(p);
   RedrawCursorBar(p);
   if (CountCDMarkers(p) == 0) RedrawProjektWindow(p);
   return 1;
@@ -169,6 +177,7 @@ int RemoveAllCDIndices(ProjektInfo* p) {
   RedrawCursorBar(p);
   // Undo brings the markers back, as it does after Remove Index.
   CreateUndoProjekt(p);
+  MarkersChanged(p);
   RedrawProjektWindow(p);
   return 1;
 }
@@ -188,6 +197,7 @@ int SetTrackIndicesOnObjectEdges(ProjektInfo* p) {
   RenumberCDMarkers(p);
   RedrawCursorBar(p);
   if (CountCDMarkers(p)) RedrawProjektWindow(p);
+  MarkersChanged(p);
   return CreateUndoProjekt(p) != nullptr;
 }
 

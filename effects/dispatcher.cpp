@@ -236,7 +236,7 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   call.right = right;
   if (row.check && !row.check(call)) return 0;
   if (IsCreateCopyOn(call.type)) {
-    TellCopyGoesIntoWave(p);
+    if (!TellCopyGoesIntoWave(p)) return 0;
     const Before before{p, p->pi_Size, p->pi_Changes, p->pi_RangeInfo};
     const int32_t target = p->pi_Size;
     const int64_t sized = SizedLength(row, right - left);
@@ -340,7 +340,11 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
     if (!partner || IsObjectOnFirstTrack(o)) objects.push_back(o);
   }
   if (copy) {
-    for (PlayListEntry* o : objects) TellCopyGoesIntoWave(o->ple_Projekt);
+    for (PlayListEntry* o : objects)
+      if (!TellCopyGoesIntoWave(o->ple_Projekt)) {
+        ReleaseWorkBuffers();
+        return 0;
+      }
   } else {
     // The VIP's undo level cannot bring back a source's audio: the user
     // decides before any file changes.

@@ -51,11 +51,21 @@ bool MayChangeSourcesInPlace(const std::vector<ProjektInfo*>& sources) {
   return AskQuestion(FillResText(kMsgSourcesInPlace, {list}), kCaptionContinue, kCaptionCancel) == 1;
 }
 
-void TellCopyGoesIntoWave(ProjektInfo* p) {
-  if (!IsWaveOpenedInPlace(p) || (TheSettings.Flags2 & kCopyIntoWaveNoteOff)) return;
+bool TellCopyGoesIntoWave(ProjektInfo* p) {
+  if (!IsWaveOpenedInPlace(p) || (TheSettings.Flags2 & kCopyIntoWaveNoteOff)) return true;
   const std::string file = AudioFileOf(p);
-  if (!TheToldWaves.insert(file).second) return;
-  // Escape or closing the note keeps it on: only the button turns it off.
-  if (AskQuestion(FillResText(kMsgCopyIntoWave, {file}), kCaptionDontTellAgain, kCaptionOk) == 1)
-    TheSettings.Flags2 |= kCopyIntoWaveNoteOff;
+  if (TheToldWaves.count(file)) return true;
+  // Escape or closing the note is Cancel: the user's file stays as it is, and
+  // the note comes again at the next run on it.
+  switch (AskQuestion3(FillResText(kMsgCopyIntoWave, {file}), kCaptionOk, kCaptionCancel, kCaptionDontTellAgain)) {
+    case IDOK:
+      break;
+    case IDIGNORE:
+      TheSettings.Flags2 |= kCopyIntoWaveNoteOff;
+      break;
+    default:
+      return false;
+  }
+  TheToldWaves.insert(file);
+  return true;
 }

@@ -24,4 +24,5 @@ bool IsWaveOpenedInPlace(const ProjektInfo* p);
 bool MayChangeSourcesInPlace(const std::vector<ProjektInfo*>& sources);
 // The note before a copy is appended to the project: nothing unless it is a
 // wave opened in place, not told about yet in this run, with the note on.
-void TellCopyGoesIntoWave(ProjektInfo* p);
+// False when the user cancelled (nothing may be written then).
+bool TellCopyGoesIntoWave(ProjektInfo* p);

@@ -278,6 +278,15 @@ int SaveProjektAs(ProjektInfo* p, int n) {
     MessageBoxId(61990, MB_OK | MB_ICONEXCLAMATION);
     return 0;
   }
+  // An HD project opened read only does not write its own file: rather than
+  // asking to replace it and then writing nothing, the user hears why and
+  // where a copy can go instead.
+  if (IsReadOnlyHD(p) && SameFile(path, FullPath(p))) {
+    MessageBoxText("The HD project\n" + FullPath(p) +
+                   "\nis open read only: its own file is not written, so nothing was saved.\n"
+                   "Choose another name in File > Save Project As..., and a copy is written there.");
+    return 0;
+  }
   // Another file of that name is replaced only when the user says so; the
   // project's own file is simply saved again.
   if (!MayReplaceFile(path, IsHDProjekt(p) || p->pi_HasFile ? FullPath(p) : std::string())) return 0;

@@ -309,12 +309,56 @@ bool SameValue(const KeyEntry& e, const Settings& a, const Settings& b) {
   return std::visit([&](auto member) { return a.*member == b.*member; }, e.field);
 }
 
-void LoadKey(const KeyEntry& e, const IniFile& ini, Settings& s) {
+// False when the file holds a number of the key that does not scan: the
+// key's default stands then.
+bool LoadKey(const KeyEntry& e, const IniFile& ini, Settings& s) {
   const std::string fallback =
       e.computed ? e.computed() : e.literal ? std::string(e.literal) : FormatField(e, s);
-  // A text that does not scan as a number is treated as missing.
-  if (const auto text = ini.Get(e.section, e.key); text && ApplyText(e, *text, s)) return;
+  const auto text = ini.Get(e.section, e.key);
+  if (text && ApplyText(e, *text, s)) return true;
   ApplyText(e, fallback, s);
+  // A text is never wrong, and an empty word is the default by design.
+  return !text || e.form == Form::Text || e.form == Form::Word;
+}
+
+// A line of the file as a message can show it: its bytes that are no
+// printable ASCII as "?", at most 40 of them.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (char c : text.substr(0, 40)) {
+    const auto u = static_cast<unsigned char>(c);
+    out += u >= 0x20 && u < 0x7F ? c : '?';
+  }
+  if (text.size() > 40) out += "...";
+  return out;
+}
+
+// A damaged profile is named once, with what was not understood; the file as
+// it was is kept beside it, and a clean file without those lines and values
+// takes its place, so that the next start reads it without a word and no
+// garbage is carried from run to run.
+void ReportDamagedProfile(const std::string& path, const std::string& original, IniFile& clean,
+                          const std::vector<std::string>& notUnderstood) {
+  constexpr size_t kShown = 12;
+  std::string list;
+  for (size_t i = 0; i < notUnderstood.size() && i < kShown; ++i) list += "\n" + notUnderstood[i];
+  if (notUnderstood.size() > kShown)
+    list += "\n... and " + std::to_string(notUnderstood.size() - kShown) + " more";
+  const std::string copy = path + ".damaged";
+  errno = 0;
+  const bool kept = WriteFileAtomically(copy, original);
+  const bool written = kept && clean.Save(path);
+  const int error = errno;
+  std::string text = "The settings file\n" + path + "\nis damaged. What was not understood:" + list +
+                     "\nThose settings start from their defaults.";
+  if (written) {
+    text += "\nThe damaged file was kept as\n" + copy + "\nand a clean settings file written in its place.";
+  } else {
+    text += "\nThe file could not be cleaned up (" +
+            (error != 0 ? std::error_code(error, std::generic_category()).message() : std::string("not written")) +
+            "); it stays as it is.";
+  }
+  MessageBoxText(text);
 }
 
 // Ten minutes at the highest rate the recorder offers.
@@ -373,8 +417,14 @@ void SetBit(uint32_t& word, uint32_t bit, bool on) {
 }  // namespace
 
 void LoadSettings(const std::string& fontSection, FontRecord* font) {
+  const std::string path = ProgramProfilePath();
   IniFile ini;
-  ini.Load(ProgramProfilePath());
+  const bool loaded = ini.Load(path) == IniFile::LoadResult::Loaded;
+  const std::string original = loaded ? ini.Text() : std::string();
+  std::vector<std::string> notUnderstood;
+  for (const IniFile::DamagedLine& d : ini.DamagedLines())
+    notUnderstood.push_back("line " + std::to_string(d.number) + ": " + Printable(d.text));
+  if (!notUnderstood.empty()) ini.RemoveDamagedLines();
 
   if (font) {
     // A hand-edited profile may hold any number: a height beyond what a
@@ -396,7 +446,12 @@ void LoadSettings(const std::string& fontSection, FontRecord* font) {
 
   Settings& s = TheSettings;
   for (const KeyEntry& e : Keys())
-    if (e.load) LoadKey(e, ini, s);
+    if (e.load && !LoadKey(e, ini, s)) {
+      notUnderstood.push_back("[" + std::string(e.section) + "] " + e.key + "=" +
+                              Printable(ini.Get(e.section, e.key).value_or("")));
+      ini.DeleteKey(e.section, e.key);
+    }
+  if (loaded && !notUnderstood.empty()) ReportDamagedProfile(path, original, ini, notUnderstood);
 
   ForceStartFlags(s);
   ClampSizes(s);

@@ -88,6 +88,11 @@ QMainWindow* MainFrame() {
 }
 
 void ShowMediaWindow(uint32_t device, bool inFrame, const std::string& title) {
+  // One window a device: shown again when hidden, made anew once closed.
+  if (auto it = Windows().find(device); it != Windows().end() && it->second) {
+    if (it->second->isHidden()) it->second->show();
+    return;
+  }
   auto* window = new MediaWindow(device);
   window->setWindowTitle(QFileInfo(QString::fromStdString(title)).fileName());
   QMdiArea* area = nullptr;

@@ -44,7 +44,13 @@ double FxOf(double fx) { return std::isfinite(fx) ? fx : 1.0; }
 
 void OpenIfClosed(ProjektInfo* projekt) {
   Link l = LinkOf(projekt);
-  if (*l.flags & kLinkOpen) return;
+  if (*l.flags & kLinkOpen) {
+    // The pictures' window the user closed comes back with the next play;
+    // one that is still there stays as it is.
+    if (*l.device && IsAviFileName(*l.path) && g_windows.show)
+      g_windows.show(*l.device, (*l.flags & kLinkInFrame) != 0, *l.path);
+    return;
+  }
   if (OpenVideoDevice(*l.path, projekt) == 0) *l.flags |= kLinkOpen;
 }
 

@@ -34,6 +34,7 @@
 #include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
 #include "model/project/wavmetadata.h"
+#include "platform/file/file_stamp.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 
@@ -112,10 +113,18 @@ void SetTrackLabel(SampleInfo* track, int n) {
 
 ProjektInfo* FindProjektByPath(const NewProjekt* request) {
   if (!request || !TheSampleBase) return nullptr;
+  // Names that differ only in case are two files here: a project is the one
+  // asked for when it has the same path, or when both files are there and are
+  // one file (a second name of it, a folder that ignores case).
+  const FileStamp asked = StampOf(request->np_Directory + request->np_Name);
   for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) {
-    if (p->pi_Directory != request->np_Directory) continue;
-    if (SameName(p->pi_Name, request->np_Name)) return p;
-    if (SameName(request->np_Name, "clip.hdp") && SameName(p->pi_Name, "clip")) return p;
+    if (p->pi_Directory == request->np_Directory && p->pi_Name == request->np_Name) return p;
+    if (p->pi_Directory == request->np_Directory && SameName(request->np_Name, "clip.hdp") &&
+        SameName(p->pi_Name, "clip"))
+      return p;
+    if (!asked.present) continue;
+    const FileStamp open = StampOf(p->pi_Directory + p->pi_Name);
+    if (open.present && open.device == asked.device && open.inode == asked.inode) return p;
   }
   return nullptr;
 }

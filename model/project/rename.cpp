@@ -262,7 +262,12 @@ int RenameProjektAs(ProjektInfo* p, const std::string& newPath) {
 
 int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || !TheSampleBase) return 0;
-  if (!EqualNoCase(vip->pi_Name, "NEW.VIP") && !EqualNoCase(vip->pi_Name, "NEW_LR.VIP")) return 1;
+  // NEW2.VIP and on: a new VIP made while one named NEW.VIP is open.
+  const std::string& vipName = vip->pi_Name;
+  const bool numbered = vipName.size() > 7 && EqualNoCase(vipName.substr(0, 3), "NEW") &&
+                        EqualNoCase(vipName.substr(vipName.size() - 4), ".VIP") &&
+                        vipName.find_first_not_of("0123456789", 3) == vipName.size() - 4;
+  if (!EqualNoCase(vipName, "NEW.VIP") && !EqualNoCase(vipName, "NEW_LR.VIP") && !numbered) return 1;
   const std::string base = vip->pi_Name.substr(0, vip->pi_Name.size() - 4);
   std::string newBase = GetPathFileName(newPath);
   if (const size_t dot = newBase.rfind('.'); dot != std::string::npos) newBase.resize(dot);

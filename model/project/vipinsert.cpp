@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "model/project/fixup.h"
 #include "model/services/views.h"
@@ -25,6 +27,30 @@ void InsertBeforeEqualPositions(PlayListEntry* object, SampleInfo* track) {
   }
   InsertNode(&track->si_Objects.list, object, pred);
   track->si_Objects.count++;
+}
+
+// The VIP plays every object's samples at its own rate and converts none: when
+// an insertion changes that rate, the objects already there of another rate
+// change speed and pitch. Named once, here, with the way to put them right.
+void TellObjectsOfAnotherRate(ProjektInfo* vip, int32_t oldRate) {
+  const int32_t rate = vip->pi_Rate;
+  if (rate == oldRate) return;
+  std::vector<const ProjektInfo*> sources;
+  for (auto* t = FirstEntry<SampleInfo>(&vip->pi_Tracks.list); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o)) {
+      const ProjektInfo* s = o->ple_Projekt;
+      if (s && s->pi_Rate != rate && std::find(sources.begin(), sources.end(), s) == sources.end())
+        sources.push_back(s);
+    }
+  if (sources.empty()) return;
+  std::string list;
+  for (const ProjektInfo* s : sources)
+    list += "\n" + s->pi_Name + " (" + std::to_string(s->pi_Rate) + " Hz)";
+  MessageBoxText("The virtual project " + vip->pi_Name + " now plays at " + std::to_string(rate) +
+                 " Hz, the rate of the project inserted. The objects of these projects were made at "
+                 "another rate and now play at the wrong speed and pitch:" +
+                 list + "\nTo hear them right, convert each of these projects to " + std::to_string(rate) +
+                 " Hz with Effects > Change Sample Rate... and insert it again.");
 }
 
 }  // namespace
@@ -127,6 +153,7 @@ PlayListEntry* InsertProjektObjects(ProjektInfo* vip, int32_t position, int firs
     return nullptr;
   }
 
+  const int32_t oldRate = vip->pi_Rate;
   SetProjektRate(vip, source->pi_Rate);
   const int sourceTracks = TrackCount(source);
   const int group = sourceTracks == 1 ? 0 : GetFreeGroupNumber();
@@ -173,6 +200,7 @@ PlayListEntry* InsertProjektObjects(ProjektInfo* vip, int32_t position, int firs
   }
   RedrawProjekt(vip);
   vip->pi_Changes++;
+  TellObjectsOfAnotherRate(vip, oldRate);
   return last;
 }
 

@@ -1,6 +1,9 @@
 #include "model/project/viptypes.h"
 
+#include <strings.h>
+
 #include <cstring>
+#include <string>
 
 #include "model/services/engine.h"
 #include "model/services/recording.h"
@@ -61,6 +64,17 @@ int32_t VIPTrackPan(int type, int n) {
   return n % 2 == 0 ? -32768 : 32767;
 }
 
+namespace {
+
+bool NameOfOpenVip(const std::string& name) {
+  if (!TheSampleBase) return false;
+  for (auto* v = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); v; v = NextEntry(v))
+    if (strcasecmp(v->pi_Name.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 ProjektInfo* CreateNewVIP(int type, int tracks) {
   const VIPType* row = GetVIPType(type);
   if (!row) return nullptr;
@@ -71,7 +85,11 @@ ProjektInfo* CreateNewVIP(int type, int tracks) {
   request.np_Mode = MEM_RAM;
   request.np_Tracks = count;
   request.np_FirstRecordTrack = count;
+  // A second window named NEW.VIP (one a start-up session opened, and the
+  // start's own) cannot be told apart, and a save of one would go over the
+  // other's file: the new one takes the first free number.
   request.np_Name = "NEW.VIP";
+  for (int n = 2; NameOfOpenVip(request.np_Name); ++n) request.np_Name = "NEW" + std::to_string(n) + ".VIP";
   request.np_Directory = TheSettings.VipDirectory;
   request.np_Kind = PROJEKT_VIRTUAL;
   request.np_Show = 1;

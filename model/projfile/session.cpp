@@ -112,6 +112,12 @@ SessionEnd WriteSessionLines(HMMIO file, std::string* notSaved = nullptr) {
       // A read-only project that was not changed is on the disk as it is:
       // nothing to save, and no Save As to ask for.
       const bool current = (p->pi_Flags & PIF_READONLY) && p->pi_Changes == 0 && p->pi_HasFile;
+      // A new VIP nobody touched holds nothing to bring back: no Save As is
+      // asked for it, and the session does not name it.
+      if (p->pi_Kind == PROJEKT_VIRTUAL && !p->pi_HasFile && p->pi_Changes == 0) {
+        p = next;
+        continue;
+      }
       if (!current && !SaveOrSaveAs(p)) {
         if (notSaved) *notSaved = p->pi_Directory + p->pi_Name;
         return SessionEnd::ProjektNotSaved;
@@ -215,6 +221,9 @@ std::string FindStartupSession(const std::string& directory) {
 
 void SaveSession() {
   std::string name = CurrentFileName;
+  // Before any file was opened there is no name to follow: ".TEV" alone would
+  // be a hidden file without a name.
+  if (SplitFilePath(name).name.empty()) name = "Session";
   SetExtTEV(name, true);
   std::string directory = TheSettings.SessionDirectory;
   if (!ChooseFile(61356, directory, &name, 61354)) return;

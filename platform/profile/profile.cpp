@@ -334,6 +334,32 @@ bool IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   return true;
 }
 
+namespace {
+
+bool HoldsControlCharacters(std::string_view text) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\t') || u == 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<IniFile::DamagedLine> IniFile::DamagedLines() const {
+  std::vector<DamagedLine> damaged;
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].kind == Line::Other || HoldsControlCharacters(lines_[i].text))
+      damaged.push_back({i + 1, lines_[i].text});
+  return damaged;
+}
+
+void IniFile::RemoveDamagedLines() {
+  Flush();
+  index_.built = false;
+  std::erase_if(lines_, [](const Line& l) { return l.kind == Line::Other || HoldsControlCharacters(l.text); });
+}
+
 std::string IniFile::LookupName(std::string_view section, std::string_view key) {
   std::string name;
   section = Trim(section);

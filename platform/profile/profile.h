@@ -66,6 +66,18 @@ class IniFile {
   // The whole file as it would be written.
   std::string Text() const;
 
+  // The lines of the file as read that no program writes: neither blank, a
+  // comment, a section nor a key, or holding control characters (bytes of
+  // another file, a write cut short). number counts the file's lines from 1.
+  struct DamagedLine {
+    size_t number;
+    std::string text;
+  };
+  std::vector<DamagedLine> DamagedLines() const;
+  // Those lines taken out; the keys of a section whose own line was damaged
+  // then belong to the section before it.
+  void RemoveDamagedLines();
+
  private:
   struct Line {
     enum Kind { Other, Blank, Comment, Section, Key } kind = Other;

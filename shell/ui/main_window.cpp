@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -132,6 +133,20 @@ QRect ReachableInArea(QPoint corner, QSize size, const QRect& area) {
 void PlaceTopLevel(QWidget* w, const QRect& cornerAndInner) {
   w->resize(cornerAndInner.size());
   w->move(cornerAndInner.topLeft());
+}
+
+// A dialog placed by a rule of its own (a corner of the screen, where it was
+// last, centred over the frame) lies wholly on the available screen, title
+// bar and edges included, or its buttons and its close button may be out of
+// reach. Before its first showing its edges are not known: the frame's stand
+// in for them.
+void KeepDialogOnScreen(QDialog* d, const QWidget* frame) {
+  QMargins m = FrameMargins(d);
+  if (m.isNull() && frame) m = FrameMargins(frame);
+  const QRect inner = d->geometry();
+  const QPoint corner(inner.left() - m.left(), inner.top() - m.top());
+  const QRect fit = ClampToArea(corner, inner.size(), m, AvailableArea(d));
+  if (fit.topLeft() != corner || fit.size() != inner.size()) PlaceTopLevel(d, fit);
 }
 
 // The normal (not maximised) state of a top-level window as its outer
@@ -777,6 +792,9 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* e) {
     }
     case QEvent::Wheel:
       if (ForwardWheel(watched, e)) return true;
+      break;
+    case QEvent::Show:
+      if (auto* d = qobject_cast<QDialog*>(watched); d && d->isWindow()) KeepDialogOnScreen(d, this);
       break;
     default:
       break;

@@ -138,8 +138,10 @@ TEST_F(ProjektsTest, AnHDProjectCannotBeOpenedTwice) {
   const std::string dir = TempDir();
   ProjektInfo* a = MakePhysical("song.hdp", 1, 1000, MEM_HD, dir);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(MakePhysical("SONG.HDP", 1, 1000, MEM_HD, dir), nullptr);
+  EXPECT_EQ(MakePhysical("song.hdp", 1, 1000, MEM_HD, dir), nullptr);
   EXPECT_EQ(ui->Ids(), std::vector<int>{61235});
+  // Another case is another file here.
+  EXPECT_NE(MakePhysical("SONG.HDP", 1, 1000, MEM_HD, dir), nullptr);
   ProjektInfo* clip = MakePhysical("clip", 1, 1000, MEM_HD, dir);
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(MakePhysical("clip.hdp", 1, 1000, MEM_HD, dir), nullptr);

@@ -30,6 +30,7 @@
 #include "model/projfile/openprojekt.h"
 #include "model/services/views.h"
 #include "model/store/sample.h"
+#include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
@@ -246,6 +247,45 @@ TEST_F(CdDriveTest, ATrackMarkerDraggedOneFrameThenRemoveAllAndUndo) {
   EXPECT_EQ(Marks(vip), set);
   EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
   EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+}
+
+// A track marker is the only change of a saved VIP: closing it asks, and
+// the marker saved there comes back with the VIP.
+TEST_F(CdDriveTest, ATrackMarkerOnASavedVipIsAChangeItsClosingAsksAbout) {
+  User user;
+  user.failOnUnexpected = false;
+  ProjektInfo* vip = nullptr;
+  CTevMDIChildWnd* window = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&vip, &window));
+  CMainFrame* frame = program->App().Frame();
+  const std::string path = program->Home().Work() + "disc.VIP";
+  user.names = {path};
+  ASSERT_TRUE(frame->ExecuteCommand(57603));  // File > Save Project
+  ASSERT_TRUE(std::filesystem::exists(path));
+  ASSERT_EQ(vip->pi_Changes, 0);
+
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 5 * 44100;
+  ASSERT_TRUE(frame->ExecuteCommand(33150));
+  ASSERT_EQ(Marks(vip), (std::vector<std::string>{"T1@0", "T2@220500"}));
+  user.presses = {"Save project"};
+  user.names = {path};  // its Save As, under its own name
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  ASSERT_EQ(user.questions.size(), 1u) << ::testing::PrintToString(user.seen);
+  EXPECT_NE(user.questions[0].find("disc.VIP"), std::string::npos) << user.questions[0];
+  const auto open = [&]() -> ProjektInfo* {
+    for (CTevMDIChildWnd* w : frame->ProjektWindows())
+      if (w->Doc()->Projekt()->pi_Name == "disc.VIP") return w->Doc()->Projekt();
+    return nullptr;
+  };
+  ASSERT_EQ(open(), nullptr) << "closed";
+
+  user.names = {path};
+  ASSERT_TRUE(frame->ExecuteCommand(32899));  // File > Open Project > Virtual
+  ProjektInfo* again = open();
+  ASSERT_NE(again, nullptr) << ::testing::PrintToString(user.seen);
+  EXPECT_EQ(Marks(again), (std::vector<std::string>{"T1@0", "T2@220500"}));
 }
 
 }  // namespace

@@ -403,21 +403,29 @@ TEST_F(NewUserEffectsDriveTest, AnInPlaceEffectOnAVipObjectAsksBeforeItChangesTh
 }
 
 // Create Copy on a wave opened in place: the copy grows the user's file,
-// and a note says so until the user turns it off.
+// and a note says so until the user turns it off; its Cancel writes nothing.
 TEST_F(NewUserEffectsDriveTest, ACopyIntoAWaveOpenedInPlaceIsToldUntilTurnedOff) {
   const std::string wave = WriteStereoWave16(home->Work() + "music.wav", 20000, [](int32_t i) {
     return std::pair{static_cast<int16_t>((i % 100 - 50) * 100), static_cast<int16_t>((i % 40 - 20) * 50)};
   });
   ASSERT_FALSE(wave.empty());
   ASSERT_NE(OpenIntoVip(wave), nullptr);
-  const size_t size = Bytes(wave).size();
-  user.presses.push_back("Don't tell again");
+  const std::string before = Bytes(wave);
+  const size_t size = before.size();
+  const int32_t levels = vip->pi_UndoList.count;
+  user.presses.push_back("Cancel");
   NormalizeFile(true);
   ASSERT_EQ(user.questions.size(), 1u);
-  EXPECT_NE(user.questions[0].find(wave), std::string::npos) << user.questions[0];
+  EXPECT_EQ(Bytes(wave), before) << "Cancel changes nothing";
+  EXPECT_EQ(vip->pi_UndoList.count, levels);
+  EXPECT_FALSE(TheSettings.Flags2 & kCopyIntoWaveNoteOff);
+  user.presses.push_back("Don't tell again");
+  NormalizeFile(true);
+  ASSERT_EQ(user.questions.size(), 2u) << "asked again after Cancel";
+  EXPECT_NE(user.questions[1].find(wave), std::string::npos) << user.questions[1];
   EXPECT_TRUE(TheSettings.Flags2 & kCopyIntoWaveNoteOff);
   NormalizeFile(true);
-  EXPECT_EQ(user.questions.size(), 1u);
+  EXPECT_EQ(user.questions.size(), 2u);
   EXPECT_GT(Bytes(wave).size(), size);
   EXPECT_TRUE(user.unexpected.empty());
 }

@@ -8,10 +8,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "model/project/projekt.h"
+#include "model/project/viptypes.h"
+#include "res/menus.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
@@ -80,13 +83,14 @@ TEST_F(MenuKeysDriveTest, AltAndF10ReachTheMenusAndTheirCommands) {
   };
 
   // A: the key table's Range all. Alt let go puts the keyboard on the menu
-  // bar; C there opens Effects (elsewhere C copies), W runs S&witch Channels.
+  // bar; T there opens Effects (elsewhere T sets a CD track), W runs
+  // S&witch Channels.
   Type(Qt::Key_A);
   ASSERT_EQ(p->pi_RangeInfo.ri_Right - p->pi_RangeInfo.ri_Left, frames);
   const std::vector<int16_t> before = StereoFrames(p, 0, frames);
   TapAlt();
   EXPECT_TRUE(frame->menuBar()->hasFocus());
-  Type(Qt::Key_C);
+  Type(Qt::Key_T);
   EXPECT_EQ(OpenMenu(), "Effects");
   Type(Qt::Key_W);
   EXPECT_EQ(OpenMenu(), "");
@@ -138,6 +142,64 @@ TEST_F(MenuKeysDriveTest, AltAndF10ReachTheMenusAndTheirCommands) {
   EXPECT_EQ(p->pi_RangeInfo.ri_Left, 100);
   EXPECT_EQ(p->pi_RangeInfo.ri_Right, 300);
   for (CTevMDIChildWnd* w : frame->ProjektWindows()) w->Doc()->Projekt()->pi_Changes = 0;
+}
+
+// Alt with a title's letter opens that menu, on a wave's window and on a
+// VIP's alike: no two titles share a letter, and no key of the table takes
+// one (Alt+C, Copy + Clear, greyed on a wave, once kept Effects shut).
+TEST_F(MenuKeysDriveTest, AltWithEachTitlesLetterOpensItsMenu) {
+  ProjektInfo* p = Open("take.wav", 4000, TakeFrame);
+  ASSERT_NE(p, nullptr);
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  for (ProjektInfo* shown : {p, vip}) {
+    Activate(shown);
+    CMainFrame::WindowOf(shown)->View()->setFocus();
+    std::set<QChar> letters;
+    int titles = 0;
+    for (QAction* title : frame->menuBar()->actions()) {
+      if (!title->menu() || !title->isVisible()) continue;
+      const QString text = title->text();
+      const qsizetype amp = text.indexOf('&');
+      ASSERT_GE(amp, 0) << text.toStdString();
+      const QChar letter = text.at(amp + 1).toUpper();
+      EXPECT_TRUE(letters.insert(letter).second) << text.toStdString() << " shares its letter";
+      EXPECT_EQ(FindAccelerator(DefaultAccelerators(), FVIRTKEY | FALT, letter.unicode()), 0) << text.toStdString();
+      Type(static_cast<Qt::Key>(letter.unicode()), Qt::AltModifier);
+      EXPECT_EQ(OpenMenu(), text.toStdString().erase(static_cast<size_t>(amp), 1)) << shown->pi_Name;
+      Type(Qt::Key_Escape);
+      ASSERT_EQ(OpenMenu(), "");
+      CMainFrame::WindowOf(shown)->View()->setFocus();
+      QApplication::processEvents();
+      ++titles;
+    }
+    EXPECT_GT(titles, 10);
+  }
+  vip->pi_Changes = 0;
+}
+
+// The Range Editor is in the Range menu, reached from the keyboard alone:
+// Alt+R, then its letter.
+TEST_F(MenuKeysDriveTest, TheRangeEditorOpensFromTheRangeMenu) {
+  ProjektInfo* p = Open("take.wav", 4000, TakeFrame);
+  ASSERT_NE(p, nullptr);
+  CMainFrame::WindowOf(p)->View()->setFocus();
+  p->pi_RangeInfo.ri_Left = 100;
+  p->pi_RangeInfo.ri_Right = 300;
+  User user;
+  bool shown = false;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "RangeEditor") return false;
+    shown = true;
+    d->reject();
+    return true;
+  };
+  Type(Qt::Key_R, Qt::AltModifier);
+  ASSERT_EQ(OpenMenu(), "Range");
+  Type(Qt::Key_D);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(OpenMenu(), "");
+  EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
 }
 
 }  // namespace

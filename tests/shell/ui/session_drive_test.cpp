@@ -157,4 +157,47 @@ TEST(SessionDriveTest, AProtectedSessionIsAskedForAndNeverLosesAProjectWhoseSave
   QuitProgram(app);
 }
 
+// A new user's first Save Session: the untouched NEW.VIP holds nothing to
+// bring back, so no Save As is asked for it and the session leaves it out;
+// the dialog offers a name, not a bare ".TEV". A VIP saved under the name
+// NEW.VIP comes back with the start-up session, and the start's own new VIP
+// beside it gets a name of its own.
+TEST(SessionDriveTest, AnUntouchedNewVipIsLeftOutAndAStartupSessionsNewVipKeepsItsOwnName) {
+  ProgramHome home("untouched_session", true);
+  std::unique_ptr<CTev4App> app = StartFromTheDesktop();
+  ASSERT_EQ(WindowTitles(*app), std::vector<std::string>{"NEW.VIP"});
+  const std::string session = DataDirectory() + "evening.TEV";
+  {
+    User user;
+    user.names = {"evening.TEV"};
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveSession));
+    EXPECT_TRUE(user.questions.empty()) << user.questions.front();
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    ASSERT_EQ(user.dialogs.size(), 1u) << "no Save As for NEW.VIP";
+    const std::string offered = user.dialogs[0].startName;
+    EXPECT_TRUE(offered.size() > 4 && offered.substr(offered.size() - 4) == ".TEV" && offered[0] != '.') << offered;
+  }
+  std::ifstream in(session, std::ios::binary);
+  const std::string lines{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(lines.empty()) << session;
+  EXPECT_EQ(lines.find("NEW.VIP"), std::string::npos) << lines;
+
+  // NEW.VIP, touched and saved under its own name, in the start-up session.
+  const std::string vip = home.Work() + "NEW.VIP";
+  {
+    User user;
+    user.failOnUnexpected = false;
+    user.names = {"STARTUP.TEV", vip};
+    app->Frame()->ProjektWindows().front()->Doc()->Projekt()->pi_Changes = 1;
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveSession));
+    ASSERT_TRUE(fs::exists(vip)) << ::testing::PrintToString(user.seen);
+  }
+  QuitProgram(app);
+  app = StartFromTheDesktop();
+  std::vector<std::string> titles = WindowTitles(*app);
+  std::sort(titles.begin(), titles.end());
+  EXPECT_EQ(titles, (std::vector<std::string>{"NEW.VIP", "NEW2.VIP"}));
+  QuitProgram(app);
+}
+
 }  // namespace

@@ -128,6 +128,18 @@ TEST(VideoLinkDriveTest, LinkPicksAVideoItsStripShowsAndPlaybackShowsItInTheFram
   EXPECT_EQ(f->MdiArea()->activeSubWindow(), CMainFrame::WindowOf(vip)) << "the project keeps the focus";
   ASSERT_TRUE(f->ExecuteCommand(32958));  // Stop
   EXPECT_FALSE(MediaIsPlaying(vip->pi_MciDevice));
+
+  // The user closes the pictures' window; the next play shows it again.
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+  ASSERT_EQ(MediaWindowOf(vip->pi_MciDevice), nullptr);
+  ASSERT_TRUE(f->ExecuteCommand(102));  // Play Once
+  auto* again = qobject_cast<QMdiSubWindow*>(MediaWindowOf(vip->pi_MciDevice));
+  ASSERT_NE(again, nullptr) << "not shown again";
+  EXPECT_TRUE(again->isVisible());
+  EXPECT_TRUE(Greenish(MediaWindowPicture(vip->pi_MciDevice).pixelColor(80, 60)));
+  ASSERT_TRUE(f->ExecuteCommand(32958));  // Stop
   EXPECT_TRUE(user.unexpected.empty());
   vip->pi_Changes = 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "model/base/pools.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
+#include "engine/record/record_ui_state.h"
 #include "model/project/corestate.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
@@ -272,6 +274,51 @@ TEST_F(WindowDriveTest, AMaximisedWindowStaysMaximisedWhenAnIconOpensBesideIt) {
 // title of a message box with a short text and of a question, the words of
 // the VIP's "Multi Card Mode" button; Edit Keyboard Shortcuts fits the
 // screen; every project window carries the program's icon.
+// The dialogs a user opens lie wholly on this screen, wherever their own
+// rules put them: the record dialog where OK left it on a larger screen, the
+// new VIP's, DSP 4's and Save As's over a project of this one.
+TEST_F(WindowDriveTest, DialogsOpenWhollyOnTheScreen) {
+  ASSERT_NO_FATAL_FAILURE(WriteProjektFiles());
+  ASSERT_NO_FATAL_FAILURE(Start({work + "saw.RAP"}));
+  ASSERT_EQ(Frame()->ProjektWindows().size(), 1u);
+  ProjektInfo* p = Frame()->ProjektWindows().front()->Doc()->Projekt();
+  user.reset();
+  TheRecordUiState.dialogPlaced = 1;  // OK left it there on a screen of 1920 by 1080
+  TheRecordUiState.dialogLeft = 1500;
+  TheRecordUiState.dialogTop = 900;
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    int command;
+    const char* what;
+  } cases[] = {{32903, "File > Record..."},
+               {32907, "File > New Multitrack Project (VIP)..."},
+               {1559, "Tools > DSP > Timestretching (DSP 4)"},
+               {57604, "File > Save Project As..."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+    QApplication::processEvents();
+    p->pi_RangeInfo.ri_Left = 0;
+    p->pi_RangeInfo.ri_Right = p->pi_Size;
+    QRect shown;
+    std::string title;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      shown = d->frameGeometry();
+      title = d->windowTitle().toStdString();
+      d->reject();
+    });
+    look.start(5);
+    Frame()->ExecuteCommand(c.command);
+    look.stop();
+    ASSERT_TRUE(shown.isValid()) << "no dialog";
+    EXPECT_TRUE(area.contains(shown)) << title << ": " << shown.x() << "," << shown.y() << " " << shown.width()
+                                      << "x" << shown.height();
+  }
+}
+
 TEST_F(WindowDriveTest, TheTextsOfTheWindowsFit) {
   ASSERT_NO_FATAL_FAILURE(WriteProjektFiles());
   ASSERT_NO_FATAL_FAILURE(Start({work + "song.VIP"}));
