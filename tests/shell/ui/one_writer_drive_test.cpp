@@ -522,10 +522,10 @@ TEST_F(OneWriterDriveTest, EveryEditAndEffectOnAShortenedChannelFileChangesNoFil
     app->Frame()->UpdateCommandUI();
     ASSERT_TRUE(app->Frame()->ExecuteCommand(row.command));
     QApplication::processEvents();
-    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
-    EXPECT_NE(user.messages[0].find(right), std::string::npos) << user.messages[0];
-    EXPECT_NE(user.messages[0].find("ends at byte " + std::to_string(shortened) + ","), std::string::npos)
-        << user.messages[0];
+    EXPECT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+    const std::string box = user.messages.empty() ? std::string() : user.messages[0];
+    EXPECT_NE(box.find(right), std::string::npos) << box;
+    EXPECT_NE(box.find("ends at byte " + std::to_string(shortened) + ","), std::string::npos) << box;
     for (const auto& [file, bytes] : before) EXPECT_TRUE(Bytes(file) == bytes) << file;
     EXPECT_EQ(p->pi_Changes, 0);
     for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) Close(w->Doc()->Projekt());
