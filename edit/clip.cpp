@@ -22,6 +22,7 @@
 #include "model/store/mixinto.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
+#include "model/store/write_failure.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
 #include "res/strings.h"
@@ -29,6 +30,13 @@
 #include "shell/document.h"
 
 namespace {
+
+// Before data comes from one project into another: the files of both hold
+// what their projects keep in them, then the target's undo copy.
+bool ReadyToChangeFrom(ProjektInfo* target, ProjektInfo* from) {
+  ClearStoreReadFailure();
+  return ChannelFilesWhole(from) && ReadyToChangeProjekt(target);
+}
 
 bool IsVip(const ProjektInfo* p) { return p->pi_Kind == PROJEKT_VIRTUAL; }
 bool IsPhysical(const ProjektInfo* p) { return p->pi_Kind == PROJEKT_PHYSICAL; }
@@ -164,7 +172,7 @@ ProjektInfo* FillClip(ProjektInfo* p, int32_t left, int32_t right, bool moveObje
 
 int DeleteSpan(ProjektInfo* p, int progressTextId, bool saveUndo) {
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
-  if (saveUndo) SaveUndoProjekt(p);
+  if (saveUndo && !ReadyToChangeProjekt(p)) return 0;
   const int32_t old = p->pi_Size;
   const int32_t span = right - left;
   Incomplete incomplete;
@@ -278,6 +286,8 @@ int64_t edit::GetProjektDiskSize(ProjektInfo* p) {
 int CopyRangeToClip(ProjektInfo* p) {
   if (!p || NoRange(p)) return 0;
   if (p == GetClipProjekt(p->pi_Kind)) return Refuse(61244);
+  ClearStoreReadFailure();
+  if (!ChannelFilesWhole(p)) return 0;
   Incomplete incomplete;
   if (!FillClip(p, p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right, false, &incomplete))
     return Refuse(61268);
@@ -289,7 +299,7 @@ int CutRangeToClip(ProjektInfo* p) {
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
   if (IsPhysical(p) && ProjektSpanUsed(p, left, right)) return Refuse(61396);
   if (p == GetClipProjekt(p->pi_Kind)) return Refuse(61245);
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   Incomplete incomplete;
   if (!FillClip(p, left, right, true, &incomplete)) return 0;
   // Data the clip did not get whole stays in the project.
@@ -318,7 +328,7 @@ int PasteClip(ProjektInfo* p, int copies) {
   const int32_t s = p->pi_RangeInfo.ri_Left;
   if (IsPhysical(p) && ProjektSpanUsed(p, s, s)) return Refuse(61396);
   if (!CheckClipChannels(p, clip)) return 0;
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeFrom(p, clip)) return 0;
   const int32_t old = p->pi_Size;
   const auto e = static_cast<int32_t>(s + n);
   if (!GrowTracks(p, n)) return 0;
@@ -357,7 +367,7 @@ int OverwriteWithClip(ProjektInfo* p) {
   if (!clip) return 0;
   if (!CheckClipChannels(p, clip)) return 0;
   if (!IsPhysical(p)) return 0;
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeFrom(p, clip)) return 0;
   const int32_t s = p->pi_RangeInfo.ri_Left;
   const int32_t n = std::min(p->pi_Size - s, clip->pi_Size);
   const int clipTracks = TrackCount(clip);
@@ -381,7 +391,7 @@ int MixWithClip(ProjektInfo* p) {
   if (!IsPhysical(p)) return 0;
   if (GetTrack(p, 0)->si_Bits != GetTrack(clip, 0)->si_Bits) return Refuse(61252);
   if (!CheckClipChannels(p, clip)) return 0;
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeFrom(p, clip)) return 0;
   const int32_t s = p->pi_RangeInfo.ri_Left;
   const int32_t n = std::min(p->pi_Size - s, clip->pi_Size);
   const int clipTracks = TrackCount(clip);
@@ -403,7 +413,7 @@ int CrossfadeWithClip(ProjektInfo* p) {
   if (at < 0) return Refuse(61241);
   if (GetTrack(p, 0)->si_Bits != GetTrack(clip, 0)->si_Bits) return Refuse(61252);
   if (!CheckClipChannels(p, clip)) return 0;
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeFrom(p, clip)) return 0;
   const int clipTracks = TrackCount(clip);
   int i = 0;
   for (auto* t = GetTrack(p, 0); t; t = NextEntry(t), ++i)
@@ -418,7 +428,7 @@ int InsertWorkspace(ProjektInfo* p) {
   if (IsPhysical(p) && ProjektSpanUsed(p, left, left)) return Refuse(61396);
   const int64_t span = int64_t{right} - left;
   if (int64_t{p->pi_Size} + span > kMaxProjektLength) return Refuse(183);
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   const int32_t old = p->pi_Size;
   if (!GrowTracks(p, span)) return 0;
   if (IsPhysical(p)) ShiftObjectsOfProjekt(p, left, right, 0);
@@ -446,7 +456,7 @@ int ExtractRange(ProjektInfo* p) {
     if (ProjektSpanUsed(p, 0, left)) return Refuse(61395);
     if (ProjektSpanUsed(p, right, p->pi_Size)) return Refuse(61394);
   }
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   const int32_t old = p->pi_Size, span = right - left;
   Incomplete incomplete;
   int i = 0;
@@ -482,7 +492,7 @@ int ExtractRange(ProjektInfo* p) {
 int SetRangeZero(ProjektInfo* p) {
   if (!p || !IsPhysical(p) || !CheckWritable(p) || NoRange(p)) return 0;
   const int32_t left = p->pi_RangeInfo.ri_Left, right = p->pi_RangeInfo.ri_Right;
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   Incomplete incomplete;
   int i = 0;
   for (auto* t = GetTrack(p, 0); t; t = NextEntry(t), ++i)
@@ -516,7 +526,7 @@ int AppendProjekt(ProjektInfo* target, ProjektInfo* appended) {
   }
   if (int64_t{target->pi_Size} + A > kMaxProjektLength) return Refuse(183);
   if (!CheckClipChannels(target, appended)) return 0;
-  SaveUndoProjekt(target);
+  if (!ReadyToChangeFrom(target, appended)) return 0;
   const int32_t B = target->pi_Size;
   if (!GrowTracks(target, A)) return 0;
   if (IsVip(appended)) MakeGroupsUnique(appended);

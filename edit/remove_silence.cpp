@@ -70,7 +70,7 @@ int RemoveSilence(ProjektInfo* p) {
   }
   const int32_t left = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
   const int32_t right = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   const int count = TrackCount(p);
   int i = 0;
   for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t), ++i) {

@@ -116,20 +116,6 @@ int32_t ZeroCrossingLeft(SampleInfo* t, int32_t position, int32_t frames) {
   return std::min(edge, position);
 }
 
-// Before a command changes the selection's samples in place: the undo copy
-// (which reads every track's span), or else a look at the length of every
-// track's file. A file shortened under the project (by another program)
-// fails here, told once with its name, before any channel changes: no
-// channel is changed while another is not. False: the command stops.
-bool ReadyToChange(ProjektInfo* p, const Span& s) {
-  ClearStoreReadFailure();
-  ProjektInfo* undo = SaveUndoProjekt(p, true);
-  if (undo && IsProjektListed(undo)) return !StoreReadFailed();
-  for (SampleInfo* t = GetTrack(p, 0); t && !StoreReadFailed(); t = NextEntry(t))
-    SampleFileHoldsSpan(t, int64_t{s.left} * Channels(t), int64_t{s.Frames()} * Channels(t));
-  return !StoreReadFailed();
-}
-
 // Fade In/Out on a track.
 void FadeTrack(SampleInfo* t, int64_t start, int64_t end, const FadeSettings& s, int index, int tracks) {
   Service<EditEffectDialogs>::Get().FadeChannel(t, static_cast<int32_t>(start), static_cast<int32_t>(end), s,
@@ -146,7 +132,7 @@ int MsgProjektUsedByVIP() {
 int ScaleAmplitudeByTwo(ProjektInfo* p, int direction) {
   if (Refused(p, true)) return 0;
   const Span s = SelectionOf(p);
-  if (!ReadyToChange(p, s)) return 0;
+  if (!ReadyToChangeProjekt(p)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
     ScaleTrackByTwo(t, s.left * Channels(t), s.Frames() * Channels(t), direction, i, n);
@@ -164,7 +150,7 @@ int InvertPhase(ProjektInfo* p, int mask) {
   const Span s = SelectionOf(p);
   // The first track's layout places every track's span.
   const int ch = Channels(GetTrack(p, 0));
-  if (!ReadyToChange(p, s)) return 0;
+  if (!ReadyToChangeProjekt(p)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
     const int32_t at = s.left * ch, count = s.Frames() * ch;
@@ -186,7 +172,7 @@ int InvertPhase(ProjektInfo* p, int mask) {
 int ReverseRange(ProjektInfo* p) {
   if (Refused(p, false)) return 0;
   const Span s = SelectionOf(p);
-  if (!ReadyToChange(p, s)) return 0;
+  if (!ReadyToChangeProjekt(p)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
     ReverseTrack(t, s.left * Channels(t), s.Frames() * Channels(t), i, n);
@@ -202,7 +188,7 @@ int ReverseRange(ProjektInfo* p) {
 int DifferentiateRange(ProjektInfo* p) {
   if (Refused(p, true)) return 0;
   const Span s = SelectionOf(p);
-  if (!ReadyToChange(p, s)) return 0;
+  if (!ReadyToChangeProjekt(p)) return 0;
   // Runs to its end: the abort command has nothing to stop here.
   ContinueAction = 1;
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
@@ -223,7 +209,7 @@ int FadeRange(ProjektInfo* p) {
   TheSettings.FadeStartFaktor = settings.startPercent;
   TheSettings.FadeEndFaktor = settings.endPercent;
   const Span s = SelectionOf(p);
-  if (!ReadyToChange(p, s)) return 0;
+  if (!ReadyToChangeProjekt(p)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
     FadeTrack(t, int64_t{s.left} * Channels(t), int64_t{s.right} * Channels(t), settings, i, n);
@@ -250,7 +236,7 @@ int RunEchoEffect(ProjektInfo* p) {
     MessageBoxId(61353, MB_OK);
     return 0;
   }
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) {
     EchoTrack(t, s.left * Channels(t), s.Frames() * Channels(t), static_cast<int32_t>(d), decay, i, n);
@@ -276,7 +262,7 @@ int HalveSampleData(ProjektInfo* p) {
 int HalveProjektData(ProjektInfo* p) {
   if (!IsPhysical(p) || p->pi_Size <= 0) return 0;
   const int32_t old = p->pi_Size;
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   StartLongAction();
   EachTrack(p, [&](SampleInfo* t, int i, int n) { HalveTrack(t, old, i, n); });
   for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t))
@@ -307,7 +293,7 @@ int DoubleSampleData(ProjektInfo* p) {
     MessageBoxId(183, MB_OK);
     return 0;
   }
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t))
     if (!SetSampleSize(t, static_cast<int32_t>(int64_t{Channels(t)} * 2 * old))) {
       SetTrackSampleSizes(p, old);

@@ -94,6 +94,18 @@ void ReleaseWorkBuffers() {
   NRBuffersAllocated = 0;
 }
 
+// Every channel file the run would read or change still holds what its
+// project keeps there (a file another program shortened is told once, by
+// name): asked before the dialog, so that no settings are asked for a run
+// that cannot be made, and again before the first write. A failure already
+// told since the command began (the dialog's own reading) stops it silently.
+bool SourcesWhole(ProjektInfo* p) {
+  if (!IsVip(p)) return ChannelFilesWhole(p);
+  for (PlayListEntry* o : SelectedObjects(p))
+    if (!ChannelFilesWhole(o->ple_Projekt)) return false;
+  return true;
+}
+
 bool Aborted(int ok) { return !ok || !ContinueAction || StoreWriteFailed() || StoreReadFailed(); }
 
 // The processor of the row over call's span: in place, or into the copy at
@@ -235,6 +247,10 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   call.left = left;
   call.right = right;
   if (row.check && !row.check(call)) return 0;
+  if (!SourcesWhole(p)) {
+    ReleaseWorkBuffers();
+    return 0;
+  }
   if (IsCreateCopyOn(call.type)) {
     if (!TellCopyGoesIntoWave(p)) return 0;
     const Before before{p, p->pi_Size, p->pi_Changes, p->pi_RangeInfo};
@@ -271,7 +287,6 @@ int ApplyPhysical(ProjektInfo* p, const EffectRow& row, EffectCall& call) {
   }
   const int32_t changes = p->pi_Changes;
   // The undo copy is made before the data changes, for every effect.
-  ClearStoreReadFailure();
   ProjektInfo* undo = SaveUndoProjekt(p, true);
   const bool backed = undo && IsProjektListed(undo);
   const uint64_t print = backed ? 0 : SpanPrint(p, left, right);
@@ -354,6 +369,10 @@ int ApplyVip(ProjektInfo* vip, const EffectRow& row, EffectCall& call) {
       ReleaseWorkBuffers();
       return 0;
     }
+  }
+  if (!SourcesWhole(vip)) {
+    ReleaseWorkBuffers();
+    return 0;
   }
   std::vector<MadeCopy> made;
   // In place: each source span is processed once, however many objects play it.
@@ -466,6 +485,8 @@ int ApplyEffect(ProjektInfo* p, int type) {
   }
   if (RefusedSources(p)) return 0;
   if (row.needs16Bit && !Check16BitSource(p)) return 0;
+  ClearStoreReadFailure();
+  if (!SourcesWhole(p)) return 0;
   if (row.dialog) {
     if (!row.dialog(call)) return 0;
     if (row.needsObject && !call.object) return 0;

@@ -177,6 +177,6 @@ int RunDSP7Reverb(ProjektInfo* p) {
   if (Dsp7Refused(p)) return 0;
   if (!Service<EffectReverbDialogs>::Get().RunDsp7(p)) return 0;
   // In place like the other reverbs, so it gets their undo copy.
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   return ApplyDSP7Reverb(p);
 }

@@ -230,7 +230,7 @@ int ApplyReverbEffect(ProjektInfo* p) {
   ClampReverbSettings();
   const int32_t l = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
   const int32_t r = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   StartLongAction();
   const int count = TrackCount(p);
   int i = 0;
@@ -245,7 +245,7 @@ int ApplySimpleFilter(ProjektInfo* p) {
   ClampFilterSettings();
   const int32_t l = std::min(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
   const int32_t r = std::max(p->pi_RangeInfo.ri_Left, p->pi_RangeInfo.ri_Right);
-  SaveUndoProjekt(p);
+  if (!ReadyToChangeProjekt(p)) return 0;
   StartLongAction();
   const Settings& s = TheSettings;
   for (SampleInfo* t = GetTrack(p, 0); t && ContinueAction; t = NextEntry(t)) {

@@ -10,6 +10,7 @@
 #include "model/services/mixer.h"
 #include "model/services/shell.h"
 #include "model/store/overview.h"
+#include "model/store/pagecache.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/objects.h"
@@ -206,6 +207,10 @@ void ScaleLevelsForBits(ProjektInfo* projekt, const ConvFormat& cf) {
 
 ProjektInfo* ConvertProjektBits(ProjektInfo* projekt, const ConvFormat& cf) {
   if (!projekt || !GetTrack(projekt, 0)) return nullptr;
+  // In place or into a new project read from this one: a channel file another
+  // program shortened would turn into silence in either.
+  ClearStoreReadFailure();
+  if (!ChannelFilesWhole(projekt)) return nullptr;
   const int tracks = TrackCount(projekt);
   if (cf.cf_SrcBytes == cf.cf_DestBytes) {
     int n = 0;
@@ -269,6 +274,12 @@ ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt, bool stopsOnReadFailure) {
     MessageBoxId(61244, MB_OK);
     return nullptr;
   }
+  // A copy of a file another program shortened would hold silence where the
+  // data was: none is begun.
+  if (!ChannelFilesWhole(projekt)) {
+    if (!stopsOnReadFailure) MessageBoxId(61268, MB_OK);
+    return nullptr;
+  }
   ProjektInfo* backup = NewUndoBackup(projekt);
   if (!backup) {
     MessageBoxId(61268, MB_OK);
@@ -280,8 +291,9 @@ ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt, bool stopsOnReadFailure) {
   bool whole = true;
   const int64_t readFailuresBefore = StoreReadFailureCount();
   SampleInfo* to = FirstEntry<SampleInfo>(&backup->pi_Tracks.list);
-  for (auto* from = GetTrack(projekt, 0); from && to; from = NextEntry(from), to = NextEntry(to))
-    if (!CopySampleData(from, to, 0, 0, from->si_Length, 176)) whole = false;
+  for (auto* from = GetTrack(projekt, 0); from && to && whole; from = NextEntry(from), to = NextEntry(to))
+    if (!CopySampleData(from, to, 0, 0, from->si_Length, 176) || StoreReadFailureCount() != readFailuresBefore)
+      whole = false;
   // What could not be read would come back as silence.
   const bool unread = StoreReadFailureCount() != readFailuresBefore;
   if (!whole || unread) {
@@ -308,12 +320,26 @@ ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt, bool stopsOnReadFailure) {
   return backup;
 }
 
+bool ChannelFilesWhole(ProjektInfo* projekt) {
+  if (!projekt || projekt->pi_Kind != PROJEKT_PHYSICAL) return !StoreReadFailed();
+  for (SampleInfo* t = GetTrack(projekt, 0); t && !StoreReadFailed(); t = NextEntry(t))
+    SampleFileHoldsSpan(t, 0, t->si_Length);
+  return !StoreReadFailed();
+}
+
+bool ReadyToChangeProjekt(ProjektInfo* projekt) {
+  ClearStoreReadFailure();
+  if (!ChannelFilesWhole(projekt)) return false;
+  SaveUndoProjekt(projekt, true);
+  return !StoreReadFailed();
+}
+
 void ChangeBitResolution(ProjektInfo* projekt) {
   SampleInfo* first = projekt ? GetTrack(projekt, 0) : nullptr;
   if (!first) return;
   const int bits = AskBitResolution(first->si_Bits);
   if (bits < 1) return;
-  if (BytesPerSample(bits) == first->si_BytesPerSample) SaveUndoProjekt(projekt);
+  if (BytesPerSample(bits) == first->si_BytesPerSample && !ReadyToChangeProjekt(projekt)) return;
   if (bits != first->si_Bits) ConvertProjektBits(projekt, MakeConvFormat(bits, first->si_Bits));
 }
 

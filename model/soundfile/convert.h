@@ -55,6 +55,20 @@ ProjektInfo* SaveInFormat(ProjektInfo* projekt);
 // read is then dropped without 61268.
 ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt, bool stopsOnReadFailure = false);
 
+// Whether every channel file of a physical project still holds every value
+// the project keeps in it, and no read failed since the last clear
+// (write_failure.h). A file another program shortened is told once, with its
+// name and true end. Asked before the first write of every edit and effect,
+// so that a change never reaches one channel and not another. Reads nothing:
+// it compares each file's length with the blocks the project keeps there.
+bool ChannelFilesWhole(ProjektInfo* projekt);
+
+// The start of a change of a physical project's samples: the read-failure
+// record cleared, ChannelFilesWhole, then the undo copy where the settings ask
+// for one (a copy that could not be read whole stops the change too). False:
+// the change must not start; its one box was shown.
+bool ReadyToChangeProjekt(ProjektInfo* projekt);
+
 // Layout converters over frames [start, end); the overview levels of the
 // targets are recomputed.
 void JoinLRStereo(SampleInfo* left, SampleInfo* right, SampleInfo* stereo, int32_t start,

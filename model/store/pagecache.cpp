@@ -60,7 +60,10 @@ int64_t ReadRaw(SampleInfo* sample, void* buffer, int64_t bytes, int64_t positio
   // One box for the whole operation, not one for each page it reads.
   errno = 0;
   const int64_t got = mmioRead(ext->se_File, buffer, bytes);
-  if (got != bytes) NoteStoreReadFailure(ext->se_Path, at, bytes, got, errno);
+  if (got != bytes) {
+    const int error = errno;
+    NoteStoreReadFailure(ext->se_Path, at, bytes, got, error, error == 0 ? mmioLength(ext->se_File) : -1);
+  }
   return got;
 }
 
@@ -184,7 +187,7 @@ bool SampleFileHoldsSpan(SampleInfo* s, int64_t from, int64_t count) {
     if ((b->be_Flags & (BLOCK_RAM | BLOCK_NOREAD)) || FindPageOfBlock(s, b)) continue;
     const int64_t at = ext->se_DataOffset + b->be_PhysStart;
     if (at + b->be_Size <= length) continue;
-    NoteStoreReadFailure(ext->se_Path, at, b->be_Size, std::max<int64_t>(0, length - at), 0);
+    NoteStoreReadFailure(ext->se_Path, at, b->be_Size, std::max<int64_t>(0, length - at), 0, length);
     return false;
   }
   return true;

@@ -94,6 +94,22 @@ int ReadWaveLayout(int64_t size, const WaveReadAt& read, WaveLayout* w) {
   const auto unknown = [](uint32_t v) { return v == 0 || v == UINT32_MAX; };
   if (unknown(w->dataDeclared) && unknown(w->riffSize))
     w->dataDeclared = static_cast<uint32_t>(std::clamp<int64_t>(size - w->dataOffset, 0, UINT32_MAX));
+  // A writer that went past 4 GiB and kept counting in 32 bits lets both sizes
+  // wrap: the file is then whole 4 GiB steps longer than the RIFF size says
+  // (a pad byte aside), with the data chunk at least as many steps longer.
+  // Taken as declared, the file would open as its first part without a word;
+  // its true data length is told instead, which is more than a project holds.
+  constexpr int64_t k4GiB = int64_t{1} << 32;
+  const int64_t riffExtra = size - 8 - static_cast<int64_t>(w->riffSize);
+  if (!unknown(w->riffSize) && w->dataDeclared != UINT32_MAX && riffExtra >= k4GiB && riffExtra % k4GiB <= 1) {
+    const int64_t wraps = riffExtra / k4GiB;
+    const int64_t data = static_cast<int64_t>(w->dataDeclared) + wraps * k4GiB;
+    if (w->dataOffset + data <= size) {
+      w->dataInFile = w->dataHeld = data;
+      w->dataLength = data - data % frameBytes;
+      return kMsgDataTooLong;
+    }
+  }
   w->dataInFile = std::clamp<int64_t>(size - w->dataOffset, 0, w->dataDeclared);
   w->dataLength = w->dataInFile - w->dataInFile % frameBytes;
   w->dataHeld = w->dataDeclared == UINT32_MAX ? std::max<int64_t>(w->dataInFile, size - w->dataOffset) : w->dataInFile;

@@ -1,5 +1,6 @@
 #include "model/store/write_failure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -38,7 +39,8 @@ void NoteStoreWriteFailure(const std::string& path, int error) {
 
 bool StoreWriteFailed() { return g_failed; }
 
-void NoteStoreReadFailure(const std::string& path, int64_t at, int64_t wanted, int64_t got, int error) {
+void NoteStoreReadFailure(const std::string& path, int64_t at, int64_t wanted, int64_t got, int error,
+                          int64_t fileEnd) {
   ++g_readFailures;
   if (g_readFailed) return;
   g_readFailed = true;
@@ -48,8 +50,9 @@ void NoteStoreReadFailure(const std::string& path, int64_t at, int64_t wanted, i
   if (got < 0 || error != 0) {
     reason = std::error_code(error != 0 ? error : EIO, std::generic_category()).message();
   } else {
-    reason = "it ends at byte " + std::to_string(at + got) + ", " + std::to_string(wanted - got) +
-             " bytes before the data the project holds there (another program has shortened it)";
+    const int64_t end = fileEnd >= 0 ? fileEnd : at + std::max<int64_t>(got, 0);
+    reason = "it ends at byte " + std::to_string(end) + ", short of the bytes " + std::to_string(at) + " to " +
+             std::to_string(at + wanted) + " the project holds in it (another program has shortened it)";
   }
   MessageBoxText(FillResText(kMsgReadFailed, {path, reason}));
   if (g_listener && !g_closing) g_listener();

@@ -22,10 +22,13 @@ void ClearStoreWriteFailure();
 void SetStoreWriteFailureListener(void (*listener)());
 
 // Notes a read of wanted bytes at byte offset `at` of path that gave only got
-// (-1: none, error the system's errno). The first one since the last clear
-// shows 62884 with the file and the reason, and calls the stop listener;
-// later ones are silent.
-void NoteStoreReadFailure(const std::string& path, int64_t at, int64_t wanted, int64_t got, int error);
+// (-1: none, error the system's errno; fileEnd: the file's length as it is
+// now, -1 when unknown). The first one since the last clear shows 62884 with
+// the file and the reason, and calls the stop listener; later ones are
+// silent. A short read with no error names the file's true end, which may lie
+// well before `at` when a page far into the file is read.
+void NoteStoreReadFailure(const std::string& path, int64_t at, int64_t wanted, int64_t got, int error,
+                          int64_t fileEnd = -1);
 // Whether a read failed since the last clear.
 bool StoreReadFailed();
 // Every failed read counts, told or not: an operation compares the count

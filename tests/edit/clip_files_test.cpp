@@ -225,7 +225,10 @@ TEST_F(HdUndoTest, AReadFailureOfOneTrackDuringDeleteKeepsOneLengthAndUndoGivesT
   ExpectOriginalFiles();
 }
 
-TEST_F(HdUndoTest, AnUndoCopyThatCannotBeReadWholeIsDiscarded) {
+// A track that cannot be read whole for the undo copy stops the edit before
+// it changes anything: the copy is dropped, the read box names the file, and
+// no second box follows (a copy left out would only hide lost data).
+TEST_F(HdUndoTest, AnUndoCopyThatCannotBeReadWholeStopsTheEdit) {
   TheSettings.UndoFlags = UNDO_VIP | UNDO_HD;
   TheSampleBase->sb_PageLimit = 2;
   ProjektInfo* p = MakeHd(100000);
@@ -236,14 +239,15 @@ TEST_F(HdUndoTest, AnUndoCopyThatCannotBeReadWholeIsDiscarded) {
   SetFileInstrumentation(&in);
   p->pi_RangeInfo.ri_Left = 1000;
   p->pi_RangeInfo.ri_Right = 2000;
-  DeleteRange(p, 61378);
+  ui->shown.clear();
+  EXPECT_EQ(DeleteRange(p, 61378), 0);
   SetFileInstrumentation(nullptr);
-  const auto ids = ui->Ids();
-  EXPECT_NE(std::find(ids.begin(), ids.end(), 61268), ids.end());
-  // The edit ran without an undo copy; Undo has nothing to give.
-  EXPECT_EQ(p->pi_Size, 99000);
-  EXPECT_EQ(EditUndo(p), 0);
-  EXPECT_EQ(ui->Ids().back(), 61350);
+  ASSERT_EQ(ui->shown.size(), 1u);
+  EXPECT_NE(ui->shown[0].text.find(paths[1] + "\ncould not be read"), std::string::npos) << ui->shown[0].text;
+  EXPECT_EQ(p->pi_Size, 100000);
+  EXPECT_EQ(GetUndoBackup(), nullptr);
+  WriteAllPagesForPI(p);
+  for (size_t k = 0; k < paths.size(); ++k) EXPECT_EQ(ReadAll(paths[k]), originals[k]) << paths[k];
 }
 
 }  // namespace

@@ -325,7 +325,14 @@ TEST_F(DamagedWave, DataBeyondTheLongestTakenIsRefusedUncut) {
   const Bytes hugeHead = Riff({Fmt(2, 44100, 16), {"data", {}, 0xFFFFFFFF}}, 0xFFFFFFFF);
   const std::string past4g = TempDir() + "past4g.wav";
   WriteSparse(past4g, hugeHead, static_cast<int64_t>(hugeHead.size()) + huge);
-  const FileState waveBefore = StateOf(wave), rawBefore = StateOf(raw), hugeBefore = StateOf(past4g);
+  // Another writer counted on in 32 bits: both sizes wrapped, the data
+  // declared as its last 512 MiB.
+  const Bytes wrappedHead = Riff({Fmt(2, 44100, 16), {"data", {}, static_cast<uint32_t>(huge)}},
+                                 static_cast<uint32_t>(36 + huge));
+  const std::string wrapped = TempDir() + "wrapped.wav";
+  WriteSparse(wrapped, wrappedHead, static_cast<int64_t>(wrappedHead.size()) + huge);
+  const FileState waveBefore = StateOf(wave), rawBefore = StateOf(raw), hugeBefore = StateOf(past4g),
+                  wrappedBefore = StateOf(wrapped);
 
   struct Road {
     const char* name;
@@ -338,7 +345,9 @@ TEST_F(DamagedWave, DataBeyondTheLongestTakenIsRefusedUncut) {
                         {"open wave", wave, false, {61226}, "3221225472"},
                         {"open raw in place", raw, false, {61226}, "2147483648"},
                         {"import wave past 4 GiB", past4g, true, {61226}, "4831838208"},
-                        {"open wave past 4 GiB", past4g, false, {61226}, "4831838208"}};
+                        {"open wave past 4 GiB", past4g, false, {61226}, "4831838208"},
+                        {"import wave with wrapped sizes", wrapped, true, {61226}, "4831838208"},
+                        {"open wave with wrapped sizes", wrapped, false, {61226}, "4831838208"}};
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
     ui->shown.clear();
@@ -352,6 +361,7 @@ TEST_F(DamagedWave, DataBeyondTheLongestTakenIsRefusedUncut) {
   EXPECT_EQ(StateOf(wave), waveBefore);
   EXPECT_EQ(StateOf(raw), rawBefore);
   EXPECT_EQ(StateOf(past4g), hugeBefore);
+  EXPECT_EQ(StateOf(wrapped), wrappedBefore);
 }
 
 TEST_F(DamagedWave, AFileTooShortForAnyHeaderIsSaidOnImport) {

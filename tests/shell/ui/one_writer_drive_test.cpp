@@ -9,8 +9,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -34,6 +37,7 @@
 #include "model/project/reserved_projekts.h"
 #include "model/project/scratch_projekts.h"
 #include "model/project/viptypes.h"
+#include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/store/sample.h"
 #include "platform/file/file_lock.h"
@@ -563,6 +567,144 @@ TEST_F(OneWriterDriveTest, AFileUnderASecondNameOpensAsTheProjectAlreadyOpen) {
       EXPECT_TRUE(user.messages.empty()) << user.messages.front();
     }
   }
+}
+
+// Every edit and effect, from the menus of the real main window, on a stereo
+// HD project whose right channel file another program cut short (to an odd
+// length, far before the end of its data): it changes no file, the project
+// file and every channel file byte for byte as they were, and shows exactly
+// one box, naming that file and where it now ends. An effect that asks for
+// settings first gets its dialog's OK.
+TEST_F(OneWriterDriveTest, EveryEditAndEffectOnAShortenedChannelFileChangesNoFileWithOneBox) {
+  ProjektInfo* p = ImportHD(Wave("short.wav"), "short.HDP");
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(TrackCount(p), 2);
+  std::vector<std::string> files{home->Work() + "short.HDP"};
+  for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) files.push_back(t->si_Extension->se_Path);
+  Close(p);
+  std::map<std::string, std::string> whole;
+  for (const std::string& f : files) whole[f] = Bytes(f);
+  const std::string right = files[2];
+  const auto shortened = static_cast<off_t>(fs::file_size(right) / 4 + 7);
+
+  // Each dialog's OK, as a user who takes the settings it shows; one that
+  // stays open after a few is given up.
+  int presses = 0;
+  user.answer = [&presses](QDialog* d) {
+    if (qobject_cast<QFileDialog*>(d) || qobject_cast<QMessageBox*>(d)) return false;
+    if (++presses > 5) return false;
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text().remove('&') == "OK" && b->isEnabled()) {
+        b->click();
+        return true;
+      }
+    d->accept();
+    return true;
+  };
+
+  constexpr uint32_t kNormalizeCopy = 0x1;
+  const uint32_t copyFlags = TheSettings.UndoFunctionFlags;
+  const struct {
+    const char* name;
+    int command;
+    bool clip = false;                // a clip of the healthy project first
+    int32_t left = 0;                 // the selection's start (its end: the end)
+    uint32_t undoFunctions = ~0u;     // the Create Copy bits
+  } rows[] = {
+      {"Copy", 57634},
+      {"Cut", 57635},
+      {"Delete", 32804},
+      {"Extract", 32806},
+      {"Insert Workspace", 32807},
+      {"Paste", 57637, true},
+      {"Overwrite with Clip", 32929, true},
+      {"Mix with Clip", 32922, true},
+      {"Crossfade", 32921, true, 20000},
+      {"Sampledata * 2", 32951},
+      {"Sampledata / 2", 32952},
+      {"Amplitude * 2", 32869},
+      {"Amplitude / 2", 32868},
+      {"To 24 Bit", 33263},
+      {"Normalize, Create Copy", 32873, false, 0, copyFlags | kNormalizeCopy},
+      {"Normalize in place", 32873, false, 0, copyFlags & ~kNormalizeCopy},
+      {"Resample / Timestretching", 32918},
+      {"Parametric Equalizer", 32998},
+      {"Graphic Equalizer", 33005},
+      {"Compressor / Expander", 33053},
+      {"Declipping", 33260},
+      {"Draw Filter / Spectrum", 226},
+      {"Remove DC Offset", 33197},
+      {"Switch Channels", 33257},
+      {"Amplitude Modulation", 33280},
+      {"Revert", 32871},
+      {"Echo", 32919},
+      {"Fast Reverb", 32920},
+      {"Fade In/Out", 32872},
+      {"Simple Filter", 32936},
+      {"Invert Phase", 32870},
+      {"Set Zero", 32867},
+      {"Build Physical Loop", 32967, false, 20000},
+      {"DSP Fast Reverb", 1562},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& [file, bytes] : whole) Put(file, bytes);
+    TheSettings.UndoFunctionFlags = row.undoFunctions == ~0u ? copyFlags : row.undoFunctions;
+    user.names = {files[0]};
+    Run({"File", "Open Project", "HD"});
+    p = Window("short.HDP");
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(p->pi_Flags & PIF_READONLY);
+    ASSERT_NO_FATAL_FAILURE(Activate(p));
+    if (row.clip) {
+      p->pi_RangeInfo.ri_Left = 0;
+      p->pi_RangeInfo.ri_Right = 10000;
+      ASSERT_TRUE(app->Frame()->ExecuteCommand(57634));
+      QApplication::processEvents();
+      ASSERT_NO_FATAL_FAILURE(Activate(p));
+    }
+    ASSERT_EQ(::truncate(right.c_str(), shortened), 0);
+    std::map<std::string, std::string> before;
+    for (const std::string& f : files) before[f] = Bytes(f);
+
+    p->pi_RangeInfo.ri_Left = row.left;
+    p->pi_RangeInfo.ri_Right = p->pi_Size;
+    user.messages.clear();
+    presses = 0;
+    app->Frame()->UpdateCommandUI();
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(row.command));
+    QApplication::processEvents();
+    EXPECT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+    const std::string box = user.messages.empty() ? std::string() : user.messages[0];
+    EXPECT_NE(box.find(right), std::string::npos) << box;
+    EXPECT_NE(box.find("ends at byte " + std::to_string(shortened) + ","), std::string::npos) << box;
+    for (const auto& [file, bytes] : before) EXPECT_TRUE(Bytes(file) == bytes) << file;
+    EXPECT_EQ(p->pi_Changes, 0);
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) Close(w->Doc()->Projekt());
+  }
+  TheSettings.UndoFunctionFlags = copyFlags;
+
+  // An effect on the objects of a VIP that plays the project is refused alike.
+  for (const auto& [file, bytes] : whole) Put(file, bytes);
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  ASSERT_NE(OpenPhysProjektFile(files[0], 1, OPEN_HD, 1, vip), nullptr);
+  ASSERT_NO_FATAL_FAILURE(Activate(vip));
+  int objects = 0;
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o), ++objects)
+      o->ple_Flags |= PLE_SELECTED;
+  ASSERT_GT(objects, 0);
+  ASSERT_EQ(::truncate(right.c_str(), shortened), 0);
+  std::map<std::string, std::string> before;
+  for (const std::string& f : files) before[f] = Bytes(f);
+  user.messages.clear();
+  app->Frame()->UpdateCommandUI();
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32873));
+  QApplication::processEvents();
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(right), std::string::npos) << user.messages[0];
+  for (const auto& [file, bytes] : before) EXPECT_TRUE(Bytes(file) == bytes) << file;
 }
 
 }  // namespace
