@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
 
 #include <sys/stat.h>
 
@@ -17,6 +18,9 @@
 #include <vector>
 
 #include "model/project/projekt.h"
+#include "model/store/sample.h"
+#include "model/base/samplebase.h"
+#include "model/projfile/save_batch.h"
 #include "model/projfile/session.h"
 #include "platform/sys/folders.h"
 #include "shell/tev4doc.h"
@@ -29,6 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kSaveSession = 32986;
+constexpr int kLoadSession = 32985;
+constexpr int kOpenWave = 32983;
 
 // One start of the program as a user starts it from the desktop, without an
 // argument: the box that greets the user is closed with Escape and the
@@ -197,6 +203,71 @@ TEST(SessionDriveTest, AnUntouchedNewVipIsLeftOutAndAStartupSessionsNewVipKeepsI
   std::vector<std::string> titles = WindowTitles(*app);
   std::sort(titles.begin(), titles.end());
   EXPECT_EQ(titles, (std::vector<std::string>{"NEW.VIP", "NEW2.VIP"}));
+  QuitProgram(app);
+}
+
+// A VIP that plays a wave of the user's, saved with its session through the
+// real main window (the VIP's Save As asked on the way) and the session loaded
+// at the next start: the VIP finds its wave as it saved it, no box says it
+// changed, and no note or temporary of the save is left.
+TEST(SessionDriveTest, ASessionSavedWithItsVipLoadsAtTheNextStartWithoutABox) {
+  ProgramHome home("session_generation", true);
+  std::unique_ptr<CTev4App> app = StartFromTheDesktop();
+  CMainFrame* f = app->Frame();
+  ProjektInfo* vip = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list);
+  ASSERT_NE(vip, nullptr);
+  const std::string wave = WriteStereoWave16(home.Work() + "take.wav", 8820, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 300 - 150), static_cast<int16_t>(150 - i % 300)};
+  });
+  const std::string vipPath = home.Work() + "A.VIP";
+  {
+    User user;
+    user.acceptOpenButton = true;
+    user.names = {wave};
+    CTevMDIChildWnd* window = CMainFrame::WindowOf(vip);
+    ASSERT_NE(window, nullptr);
+    window->mdiArea()->setActiveSubWindow(window);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->ExecuteCommand(kOpenWave));  // into the VIP
+    QApplication::processEvents();
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+  }
+  ASSERT_EQ(GetTrack(vip, 0)->si_Objects.count + GetTrack(vip, 1)->si_Objects.count, 1);
+  const std::string session = DataDirectory() + "S.TEV";
+  for (int save = 0; save < 2; ++save) {
+    SCOPED_TRACE(save);
+    User user;
+    user.failOnUnexpected = false;
+    user.names = {"S.TEV"};
+    if (save == 0) user.names.push_back(vipPath);  // the VIP's Save As
+    ASSERT_TRUE(f->ExecuteCommand(kSaveSession));
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    vip->pi_Changes = 1;  // as moving one of its objects does
+  }
+  ASSERT_TRUE(fs::exists(session));
+  std::ifstream in(session, std::ios::binary);
+  const std::string lines{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(lines.find(vipPath), std::string::npos) << lines;
+  const std::string notes = SaveCommitFolder();
+  EXPECT_TRUE(!fs::exists(notes) || fs::is_empty(notes));
+  for (const std::string& folder : {home.Work(), DataDirectory()})
+    for (const auto& e : fs::directory_iterator(folder))
+      EXPECT_EQ(e.path().filename().string().find("saving~"), std::string::npos) << e.path();
+  QuitProgram(app);
+
+  app = StartFromTheDesktop();
+  for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) w->close();
+  QApplication::processEvents();
+  {
+    User user;
+    user.failOnUnexpected = false;
+    user.names = {"S.TEV"};
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kLoadSession));
+    QApplication::processEvents();
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+  }
+  const std::vector<std::string> titles = WindowTitles(*app);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "A.VIP"), titles.end()) << ::testing::PrintToString(titles);
   QuitProgram(app);
 }
 
