@@ -221,9 +221,10 @@ int RenameProjektsOver(const std::vector<std::pair<ProjektInfo*, std::string>>& 
     if (plan.hasFile) target = plan.newFile;
     else if (plan.firstMove < moves.size()) target = moves[plan.firstMove].to;
     targets.push_back(target);
-    // The mark of the old files' unfinished edit is not the new files'.
+    // The mark of the old files' unfinished edit is not the new files'; the
+    // new project's own went with its write, but a wave's follows it.
     removeAfter.push_back(UnfinishedEditMarkPath(target));
-    removeAfter.push_back(UnfinishedEditMarkPath(plan.oldFile));
+    if (plan.hasFile) removeAfter.push_back(UnfinishedEditMarkPath(plan.oldFile));
   }
   for (const Move& m : moves)
     if (!EqualNoCase(m.from, m.to)) files.push_back({m.from, m.to});

@@ -440,6 +440,8 @@ TEST_F(ResampleDriveTest, Dsp4OverACopyAnotherProgramHoldsChangesNothing) {
   const pid_t other = ::fork();
   if (other == 0) {
     // Only system calls between the fork and the end.
+    ::close(up[0]);
+    ::close(down[1]);
     const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
     const char ready = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
     [[maybe_unused]] ssize_t n = ::write(up[1], &ready, 1);
