@@ -162,6 +162,7 @@ TEST_F(SessionTest, HandWrittenFileWithLowerCaseMainAndALastLineWithoutEnd) {
 TEST_F(SessionTest, WritingStopsAtAProjectThatCannotBeSaved) {
   ProjektInfo* saved = SavedVip("SAVED.VIP");
   ProjektInfo* unsaved = MakeVip(1, "NOFILE.VIP");  // no file: Save As needs the dialog
+  unsaved->pi_Changes = 1;  // edited: an untouched new VIP would be left out
   SavedVip("AFTER.VIP");
   EXPECT_EQ(Write(), 0);
   const std::vector<std::string> lines = Lines(Bytes(SessionPath()));
@@ -311,6 +312,7 @@ TEST_F(SessionTest, SaveSessionReplacesAProtectedSessionOnlyWhenToldAndNeverDrop
   // kept it.
   DeleteProjekt(extra);  // so that the lines before the unsaved VIP are not the whole session
   ProjektInfo* unsaved = MakeVip(1, "NOFILE.VIP");
+  unsaved->pi_Changes = 1;  // edited: an untouched new VIP would be left out
   const std::vector<uint8_t> whole = Bytes(path);
   ui->shown.clear();
   ui->AnswerFile(FileDialogResult{path, 1});
