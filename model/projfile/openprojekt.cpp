@@ -28,8 +28,9 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
                                  ProjektInfo* targetVip) {
   // The file open already, under this name or another (a hard link, a
   // symbolic link), is that project: a second one would write it as well.
-  if (!targetVip)
-    if (ProjektInfo* open = ProjektOfFile(path)) return open;
+  // A file of another kind is refused below as before.
+  if (ProjektInfo* open = targetVip ? nullptr : ProjektOfFile(path); open && open->pi_Kind == PROJEKT_PHYSICAL)
+    return open;
   const int callerShow = show;
   if (targetVip) show = 0;
   // A replacement of the project's files that a killed program left half
@@ -105,7 +106,7 @@ ProjektInfo* ImportSample(const std::string& path, const std::string& directory,
 ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   // The VIP and its sources that another running copy writes are named in one box.
   ClaimReportBatch oneBox;
-  if (ProjektInfo* open = ProjektOfFile(path)) return open;
+  if (ProjektInfo* open = ProjektOfFile(path); open && open->pi_Kind == PROJEKT_VIRTUAL) return open;
   // The VIP's folder is asked once, for its sources and for itself.
   FolderRefusalMemo folders;
   std::string name = path;
