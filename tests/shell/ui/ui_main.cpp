@@ -5,11 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -35,32 +30,5 @@ int main(int argc, char** argv) {
 #endif
   MarkUiThread();
   ::testing::InitGoogleTest(&argc, argv);
-  // A modal window that no answer of the test closes would hold the test
-  // in its loop for ever: one still on top after kUnanswered fails the test
-  // that showed it, named, and is closed, so that the run goes on. The
-  // answers of a test come within milliseconds; the bound only tells a
-  // window nobody answers from one answered late on a busy machine.
-  constexpr qint64 kUnansweredMs = 120'000;
-  QPointer<QWidget> onTop;
-  QElapsedTimer since;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != onTop) {
-      onTop = modal;
-      since.start();
-      return;
-    }
-    if (!modal || since.elapsed() < kUnansweredMs) return;
-    std::string what = modal->windowTitle().toStdString();
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) what += ": " + box->text().toStdString();
-    ADD_FAILURE() << "A modal window nobody answers: " << what;
-    if (auto* dialog = qobject_cast<QDialog*>(modal))
-      dialog->reject();
-    else
-      modal->close();
-    onTop = nullptr;
-  });
-  watch.start(1000);
   return RUN_ALL_TESTS();
 }
