@@ -24,12 +24,26 @@
 #include "platform/file/file.h"
 #include "platform/ui/messages.h"
 
+namespace {
+
+// Whether path is a name the open project p uses itself: its project file or
+// one of its track files, as written.
+bool OpenUnderName(ProjektInfo* p, const std::string& path) {
+  if (p->pi_Directory + p->pi_Name == path) return true;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+    if (t->si_Extension && t->si_Extension->se_Path == path) return true;
+  return false;
+}
+
+}  // namespace
+
 ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, int retryMessage,
                                  ProjektInfo* targetVip) {
-  // The file open already, under this name or another (a hard link, a
-  // symbolic link), is that project: a second one would write it as well.
-  // A file of another kind is refused below as before.
-  if (ProjektInfo* open = targetVip ? nullptr : ProjektOfFile(path); open && open->pi_Kind == PROJEKT_PHYSICAL)
+  // The file open already under another name (a hard link, a symbolic link)
+  // is that project: a second one would write it as well. Under the name it
+  // is open by, and as a file of another kind, it is refused below as before.
+  if (ProjektInfo* open = targetVip ? nullptr : ProjektOfFile(path);
+      open && open->pi_Kind == PROJEKT_PHYSICAL && !OpenUnderName(open, path))
     return open;
   const int callerShow = show;
   if (targetVip) show = 0;

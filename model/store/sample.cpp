@@ -1,9 +1,14 @@
 #include "model/store/sample.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "platform/file/file.h"
 #include "platform/file/file_lock.h"
 #include "platform/sys/durable.h"
+#include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
 #include "res/text.h"
@@ -611,10 +617,10 @@ namespace {
 // fails the values stay on the temporary (right for this session) and the
 // old file, never stamped for this wave, is computed again at the next open.
 void PutRewrittenOverview(SampleInfo* level1, const std::string& trackPath, const std::string& rewrite,
-                          const std::string& overviewPath, int64_t dataBytes) {
+                          const std::string& overviewPath, int64_t dataBytes, bool replace) {
   SIExtension* ext = level1->si_Extension;
   if (!ext || !WriteAllPagesForSI(level1) || !MarkOverviewFileCurrent(trackPath, rewrite, dataBytes)) return;
-  if (!ReplaceFile(rewrite, overviewPath)) return;
+  if (!replace || !ReplaceFile(rewrite, overviewPath)) return;
   SyncFolderOf(overviewPath);
   HMMIO renamed = MyOpenFileExact(overviewPath, MMIO_READWRITE, 0);
   if (!renamed) return;
@@ -622,6 +628,26 @@ void PutRewrittenOverview(SampleInfo* level1, const std::string& trackPath, cons
   ext->se_File = renamed;
   ext->se_Path = overviewPath;
   NoteOverviewStamped(level1, dataBytes);
+}
+
+// An overview file the user made read-only is not the program's to replace
+// (the folder may still take a rename over it).
+bool OverviewFileKeptAsItIs(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return (st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+// Where the values of such an overview go for this session: the program's own
+// folder, one name per overview file.
+std::string OwnOverviewPath(const std::string& overviewPath) {
+  const std::string dir = DataDirectory() + "overviews/";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(std::hash<std::string>{}(overviewPath)));
+  return dir + hash + "-" + GetPathFileName(overviewPath);
 }
 
 }  // namespace
@@ -637,6 +663,7 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   const int64_t dataBytes = static_cast<int64_t>(length1) * track->si_BytesPerSample;
   const std::string trackPath = track->si_Extension ? track->si_Extension->se_Path : std::string();
   std::string rewrite;  // the temporary a stale overview is computed into
+  const bool keepFile = existing && OverviewFileKeptAsItIs(overviewPath);
   if ((flags & MEM_HD) && existing) {
     // An overview file is trusted only when it holds exactly level 1 of this
     // track and its stamp matches the track's file as it is now.
@@ -650,7 +677,8 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
     // the new one is whole and stamped: a crash leaves no half-written file
     // under the overview's name.
     if (compute && !trackPath.empty())
-      rewrite = GetPathDir(overviewPath) + "." + GetPathFileName(overviewPath) + ".part";
+      rewrite = keepFile ? OwnOverviewPath(overviewPath)
+                         : GetPathDir(overviewPath) + "." + GetPathFileName(overviewPath) + ".part";
   }
   if (!level1) level1 = CreateSampleOf(length1, track->si_Bits, flags, rewrite.empty() ? overviewPath : rewrite, 1);
   if (!level1) return 0;
@@ -668,7 +696,7 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   track->si_Overview = level1;
   track->si_OverviewLevel = 0;
   if (compute) CalcGraphicData(track, 0, track->si_Length, 0);
-  if (!rewrite.empty()) PutRewrittenOverview(level1, trackPath, rewrite, overviewPath, dataBytes);
+  if (!rewrite.empty()) PutRewrittenOverview(level1, trackPath, rewrite, overviewPath, dataBytes, !keepFile);
   if (compute || fromFile) CalcGraphicData(level1, 0, level1->si_Length, 0);
   return 1;
 }

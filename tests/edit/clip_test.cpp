@@ -368,7 +368,7 @@ TEST_F(ClipTest, AppendingAVipPlacesItsObjectsAfterTheEnd) {
   ui->Answer(UiAnswer::Button1);
   EXPECT_TRUE(CompletePendingProjektOperation(other));
   EXPECT_FALSE(CompletePendingProjektOperation(other));
-  EXPECT_EQ(ui->shown.back().text, "Append Project 'NEW.VIP' \nto the end of Project 'NEW.VIP'?");
+  EXPECT_EQ(ui->shown.back().text, "Append Project 'NEW2.VIP' \nto the end of Project 'NEW.VIP'?");
   EXPECT_EQ(vip->pi_Size, 103000);
   EXPECT_EQ(Spans(GetTrack(vip, 0)), (Strings{"mine@100-200", "appended@100500-101500"}));
   EXPECT_NE(LastEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list)->ple_Group, 4);

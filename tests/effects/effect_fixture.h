@@ -27,6 +27,7 @@
 #include "shell/long_action.h"
 #include "tests/edit/sample_values.h"
 #include "tests/model/projekt_fixture.h"
+#include "tests/support/overview_values.h"
 
 namespace effect_test {
 
@@ -63,15 +64,9 @@ inline EffectRow PlusRow(int type) {
   return row;
 }
 
-// The bytes of every file of a folder, by path.
-inline std::map<std::string, std::string> FolderBytes(const std::string& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    std::ifstream in(e.path(), std::ios::binary);
-    out[e.path().string()] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-  return out;
-}
+// The bytes of every file of a folder, by path (an overview file's values
+// without their stamp).
+using overview_values::FolderBytes;
 
 }  // namespace effect_test
 

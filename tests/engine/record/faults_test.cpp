@@ -10,6 +10,7 @@
 #include "platform/audio/wavfile.h"
 #include "platform/file/file.h"
 #include "tests/engine/record/record_fixture.h"
+#include "tests/support/overview_values.h"
 #include "tests/support/projekt_builder.h"
 
 namespace {
@@ -153,7 +154,7 @@ TEST_F(RecordFaultTest, DeleteAfterAFullDiskLeavesAnAppendedProjectsFilesByteFor
   EXPECT_EQ(Count(61224), 1);
   EXPECT_EQ(Count(61361), 1);
   EXPECT_EQ(Bytes(path), data);
-  EXPECT_EQ(Bytes(overview), peaks);
+  EXPECT_EQ(overview_values::WithoutStamp(Bytes(overview)), overview_values::WithoutStamp(peaks));
   EXPECT_FALSE(FindRangeByName(p, "Take2"));
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/engine/record/record_fixture.h"
 #include "model/project/ranges.h"
+#include "model/store/overview_stamp.h"
 #include "platform/audio/wavfile.h"
 #include "platform/ui/services.h"
 
@@ -150,7 +151,8 @@ TEST_F(SingleRecordingTest, ADiscardedRecordingLeavesTheProjectAsItWas) {
   EXPECT_EQ(p->pi_Size, static_cast<int32_t>(t.frames));
   EXPECT_EQ(Values16(left), kept);
   EXPECT_EQ(fileSize(left), before);
-  EXPECT_EQ(fileSize(left->si_Overview), overviewBefore);
+  // Its values: the stamp behind them went with the first change.
+  EXPECT_EQ(fileSize(left->si_Overview), overviewBefore - kOverviewStampBytes);
   EXPECT_FALSE(FindRangeByName(p, "Take2"));
   // In RAM the discarded take's blocks go, the kept values stay.
   RecordUnits[0].ru_Projekt = nullptr;

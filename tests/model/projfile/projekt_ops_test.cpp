@@ -1,13 +1,12 @@
 // Renaming, splitting, joining, mono and stereo of physical projects, on real
 // files in a temporary folder: what each leaves on disk, what a reopened
 // project holds, and that a refusal or failure changes no name and no sample.
-#include <cstring>
 #include <filesystem>
 
-#include "model/store/overview_stamp.h"
 #include "model/project/rename.h"
 #include "model/projfile/projekt_ops.h"
 #include "model/projfile/session.h"
+#include "tests/support/overview_values.h"
 #include "model/services/shell.h"
 #include "tests/model/projfile_support.h"
 #include "tests/model/soundproject_tools.h"
@@ -64,11 +63,7 @@ class ProjektOps : public ProjfileTest {
     std::map<std::string, std::vector<uint8_t>> out;
     for (const std::string& n : Names()) {
       std::vector<uint8_t> bytes = n.ends_with(".HDP") ? std::vector<uint8_t>{} : Bytes(TempDir() + n);
-      const auto stamp = static_cast<size_t>(kOverviewStampBytes);
-      if (n.find(".H") != std::string::npos && bytes.size() >= stamp &&
-          std::memcmp(bytes.data() + bytes.size() - stamp, "TOVS", 4) == 0)
-        bytes.resize(bytes.size() - stamp);
-      out[n] = std::move(bytes);
+      out[n] = n.find(".H") != std::string::npos ? overview_values::WithoutStamp(std::move(bytes)) : bytes;
     }
     return out;
   }

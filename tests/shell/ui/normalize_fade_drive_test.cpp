@@ -43,6 +43,7 @@
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/overview_values.h"
 
 namespace {
 
@@ -358,13 +359,11 @@ TEST(NormalizeFadeDriveTest, ADiskFilledDuringNormalizeOfAnHdProjectIsToldOnceAn
     ActivateWindowOf(program, p);
     CMainFrame* f = program.App().Frame();
     const auto channelFiles = [&disk] {
-      std::map<std::string, std::string> out;
-      for (const auto& e : std::filesystem::directory_iterator(disk.Dir())) {
-        const std::string name = e.path().filename().string();
-        if (name == "filler" || e.path().extension() == ".HDP") continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        out[name] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      }
+      std::map<std::string, std::string> out = overview_values::FolderBytes(disk.Dir());
+      std::erase_if(out, [](const auto& file) {
+        const std::filesystem::path path(file.first);
+        return path.filename() == "filler" || path.extension() == ".HDP";
+      });
       return out;
     };
     const auto before = channelFiles();
