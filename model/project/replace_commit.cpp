@@ -119,8 +119,10 @@ bool Finish(const Note& n) {
   if (!n.moves.empty()) SyncFolderOf(n.moves.front().to);
   for (const std::string& p : n.remove)
     if (Exists(p)) RemoveFileExact(p, 0);
+  // The notes are this program's own, held locked by whoever finishes them:
+  // not a user's file for the file layer to keep from a holder.
   for (const std::string& p : n.notes)
-    if (Exists(p)) RemoveFileExact(p, 0);
+    if (::unlink(p.c_str()) == 0) KillPoint();
   if (!n.notes.empty()) SyncFolderOf(n.notes.front());
   return true;
 }
@@ -197,7 +199,7 @@ bool FinishReplaceNoteOf(const std::string& projektPath) {
     done = Finish(note);
   } else {
     // Never renamed into place torn; one that is anyway renames nothing.
-    RemoveFileExact(path, 0);
+    if (::unlink(path.c_str()) == 0) KillPoint();
   }
   ::close(fd);
   return done;
