@@ -630,12 +630,16 @@ void PutRewrittenOverview(SampleInfo* level1, const std::string& trackPath, cons
   NoteOverviewStamped(level1, dataBytes);
 }
 
-// An overview file the user made read-only is not the program's to replace
-// (the folder may still take a rename over it).
-bool OverviewFileKeptAsItIs(const std::string& path) {
+// An overview file the user made read-only, or of a track another running
+// copy writes (a take being recorded), is not this program's to replace: the
+// folder may still take a rename over it.
+bool OverviewFileKeptAsItIs(const std::string& path, const std::string& trackPath) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return false;
-  return (st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
+  if ((st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0) return true;
+  for (const std::string& f : {path, trackPath})
+    if (!f.empty() && MayWriteFileNow(f).answer == WriteAccess::Answer::HeldElsewhere) return true;
+  return false;
 }
 
 // Where the values of such an overview go for this session: the program's own
@@ -663,7 +667,7 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   const int64_t dataBytes = static_cast<int64_t>(length1) * track->si_BytesPerSample;
   const std::string trackPath = track->si_Extension ? track->si_Extension->se_Path : std::string();
   std::string rewrite;  // the temporary a stale overview is computed into
-  const bool keepFile = existing && OverviewFileKeptAsItIs(overviewPath);
+  const bool keepFile = existing && OverviewFileKeptAsItIs(overviewPath, trackPath);
   if ((flags & MEM_HD) && existing) {
     // An overview file is trusted only when it holds exactly level 1 of this
     // track and its stamp matches the track's file as it is now.

@@ -21,14 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The take's sample and project files and its marks (its overview files,
-// derived from the samples, are left out).
+// The take's sample, overview and project files and its marks: the
+// recorder writes its overview as it goes, and a rewrite from the second copy
+// would take the name from under it.
 std::map<std::string, std::string> FilesOf(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::directory_iterator(dir)) {
-    const std::string ext = e.path().extension().string();
-    if (!e.is_regular_file() || (ext.size() == 3 && ext[1] == 'H' && std::isdigit(static_cast<unsigned char>(ext[2]))))
-      continue;
+    if (!e.is_regular_file()) continue;
     std::ifstream in(e.path(), std::ios::binary);
     out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
   }
