@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -196,6 +198,18 @@ std::unique_ptr<QTimer> CancelStartRecordDialog() {
   });
   timer->start(10);
   return timer;
+}
+
+std::function<bool(QDialog*)> OkProjectInformationWithoutReadOnlyBox(bool* shown) {
+  return [shown](QDialog* d) {
+    if (d->windowTitle() != "Project Information") return false;
+    *shown = true;
+    for (QCheckBox* b : d->findChildren<QCheckBox*>())
+      if (b->text() == "Read only") EXPECT_FALSE(b->isVisible());
+    for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+      if (b->text() == "OK") b->click();
+    return true;
+  };
 }
 
 std::unique_ptr<QTimer> AnswerStartWindows(std::string* greeting) {

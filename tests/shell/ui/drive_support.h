@@ -153,6 +153,9 @@ std::unique_ptr<QTimer> CancelStartRecordDialog();
 // program's own look: the record dialog cancelled, the box that greets the
 // user given the Escape key once (its title kept in *greeting when asked).
 std::unique_ptr<QTimer> AnswerStartWindows(std::string* greeting = nullptr);
+// An answer for User::answer: Project Information is given OK, checking on
+// the way that it offers no "Read only" box to lift; *shown tells it came.
+std::function<bool(QDialog*)> OkProjectInformationWithoutReadOnlyBox(bool* shown);
 // The program closed as a user quits it, its projects' changes given up,
 // and the run let go.
 void QuitProgram(std::unique_ptr<CTev4App>& app);

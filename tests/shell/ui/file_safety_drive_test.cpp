@@ -165,15 +165,7 @@ TEST_F(FileSafetyDriveTest, AReadOnlyWaveStaysReadOnlyAndUnchangedThroughProject
   EXPECT_TRUE(Bytes(wave) == before);
 
   bool shown = false;
-  user.answer = [&shown](QDialog* d) {
-    if (d->windowTitle() != "Project Information") return false;
-    shown = true;
-    for (QCheckBox* b : d->findChildren<QCheckBox*>())
-      if (b->text() == "Read only") EXPECT_FALSE(b->isVisible());
-    for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
-      if (b->text() == "OK") b->click();
-    return true;
-  };
+  user.answer = OkProjectInformationWithoutReadOnlyBox(&shown);
   Run({"File", "Properties", "Project Information..."});
   user.answer = nullptr;
   EXPECT_TRUE(shown) << ::testing::PrintToString(user.seen);
