@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "model/base/prim.h"
+#include "model/project/left_notes.h"
 #include "platform/file/file.h"
 #include "platform/file/file_lock.h"
 #include "platform/sys/durable.h"
@@ -255,9 +256,6 @@ void ForgetWorkingFiles(const std::string& key) {
 }
 
 int ClearKilledWorkingFiles(std::vector<std::string>* rolledBack) {
-  std::error_code ec;
-  const std::string dir = WorkingNotesDirectory();
-  if (!fs::is_directory(dir, ec)) return 0;
   struct Killed {
     std::string note;
     int fd;
@@ -265,18 +263,9 @@ int ClearKilledWorkingFiles(std::vector<std::string>* rolledBack) {
     std::vector<std::string> files;
   };
   std::vector<Killed> killed;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string note = entry.path().string();
-    if (entry.path().extension() != ".note") continue;
-    const int fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    // Held: its run goes on in a running copy.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      continue;
-    }
-    Killed k{note, fd, {}, {}};
-    std::ifstream in(note);
+  for (const LeftNote& left : TakeNotesLeftBehind(WorkingNotesDirectory())) {
+    Killed k{left.path, left.fd, {}, {}};
+    std::ifstream in(left.path);
     for (std::string line; std::getline(in, line);) {
       if (line.starts_with("target\t")) k.targets.push_back(line.substr(7));
       if (line.starts_with("file\t")) k.files.push_back(line.substr(5));

@@ -16,6 +16,7 @@
 
 #include "model/base/pools.h"
 #include "model/base/prim.h"
+#include "model/project/left_notes.h"
 #include "model/project/projekt.h"
 #include "model/store/editmark.h"
 #include "model/store/sample.h"
@@ -170,25 +171,16 @@ void RemoveWorkingFiles(const std::vector<std::string>& files) {
 
 int ClearKilledScratchProjekts() {
   std::error_code ec;
-  const std::string dir = ScratchNotesDirectory();
-  if (!fs::is_directory(dir, ec)) return 0;
   int cleared = 0;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const std::string note = entry.path().string();
-    if (entry.path().extension() != ".note") continue;
-    const int fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    // Held: that copy still runs.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      continue;
-    }
+  for (const LeftNote& left : TakeNotesLeftBehind(ScratchNotesDirectory())) {
+    const std::string& note = left.path;
+    const int fd = left.fd;
     std::ifstream in(note);
     std::string tag, folder;
     std::getline(in, tag);
     // Only a folder of the killed copy's own name: a note that names another
     // (written by hand, or of an older form) clears nothing.
-    const bool valid = !tag.empty() && tag == entry.path().stem().string();
+    const bool valid = !tag.empty() && tag == fs::path(note).stem().string();
     while (valid && std::getline(in, folder)) {
       if (fs::path(folder).parent_path().filename().string() != kFolderPrefix + tag) continue;
       bool any = false;
