@@ -5,8 +5,8 @@
 // that is not counted):
 //   HD import (tracks and overviews handed to the system) against `cp`, of
 //   a stereo wave (split into two channel files) and of a mono one (its data
-//   copied inside the system); the stereo one also against its lower bound,
-//   `dd` of the same data bytes into two files;
+//   written from the chunks read for the overview); the stereo one also
+//   against its lower bound, `dd` of the same data bytes into two files;
 //   RAM import against `sox in.wav -n` (the file read and decoded, kept
 //   nowhere);
 //   RAM import + wave export against `sox in.wav out.wav`;
@@ -191,9 +191,8 @@ void BM_ImportHdColdVsCp(benchmark::State& state) {
     return std::vector<std::string>{"cp", in, OutFolder() + "/copy.wav"};
   });
 }
-// A mono wave's data goes into its channel file inside the system
-// (copy_file_range), as cp copies, on a thread of its own behind the reading
-// for the overview.
+// A mono wave's data goes into its channel file from the chunks read for the
+// overview, on a thread of its own while the next chunks are read.
 void BM_ImportHdMonoColdVsCp(benchmark::State& state) {
   Pairs(
       state, "hd", "cp",

@@ -220,8 +220,8 @@ def main():
                          "bound is dd of the same data into two files (1 MiB blocks, the two dd one after the "
                          "other), the system's part of the work without the split or the overview; ours reads, "
                          "splits and computes the overview on one thread while a second writes the files. A mono "
-                         "wave's data is copied by the kernel (copy_file_range), as cp copies, on a second thread "
-                         "behind the one that reads it for the overview; its bound is cp beside one dd of the file into "
+                         "wave's data is written from the chunks read for the overview by a second thread while "
+                         "the first reads on; its bound is cp beside one dd of the file into "
                          "/dev/null, the copy and the overview's read without the overview (cp alone draws no wave). "
                          "Both sides start cold; ours pays a larger program's start-up.")
         hour, three = find(imp, "BM_ImportHdColdVsCp/3600/"), find(imp, "BM_ImportHdColdVsCp/10800/")
@@ -248,7 +248,7 @@ def main():
 
         # The cache's cost per pass flat with its size: one run, every size
         # against the smallest, the rounds paired in their order.
-        flat = run_bench(build, "bench_store_scale", "BM_HdTrackWriteThenRead/", env, out_dir, rounds)
+        flat = run_bench(build, "bench_store_scale", "BM_HdTrack(WriteThenRead|TrafficFloor)/", env, out_dir, rounds)
         small = find(flat, "BM_HdTrackWriteThenRead/15/")
         for pages in (2048, 8192):
             r = find(flat, f"BM_HdTrackWriteThenRead/{pages}/")
@@ -256,6 +256,15 @@ def main():
                 a, b, ratio, sp = paired(r, small)
                 row(f"page cache steady state, {pages} vs 15 pages", a, b, ratio, "<= 1.05x", ratio <= 1.05,
                     spread=sp)
+        # Its floor: the same file traffic through rings of as many buffers,
+        # no cache at all (a pass in file order meets every page cold).
+        ring_small, ring = find(flat, "BM_HdTrackTrafficFloor/15/"), find(flat, "BM_HdTrackTrafficFloor/2048/")
+        if ring_small and ring:
+            a, b, ratio, sp = paired(ring, ring_small)
+            row("page cache floor: same file traffic, 2048 vs 15 buffers", a, b, ratio, "-", None, spread=sp)
+            notes.append("page cache steady state: a pass in file order through a cache that keeps the pages used "
+                         "last meets each page's memory after all the others, cold; the floor row is that traffic "
+                         "alone through a ring of as many buffers, the least the cache's ratio can be.")
 
         # The FFT kernel on the measured plans of a later run beside FFTW's
         # own measured plans (FFTW_MEASURE without a time limit, three made

@@ -3,6 +3,8 @@
 // - a 256 MB HD track written and read back with a cache of 15, 2048 and 8192
 //   pages ("MaxBlockNumber"); a larger cache must never be slower, and a span
 //   that fits in it is read back without a file read (counter span_reads);
+//   beside it the same file traffic through a ring of 15 and 2048 buffers
+//   with no cache at all, the floor of the larger cache's cost;
 // - 1,000,000 random pointer moves over a one-hour mono RAM track, beside the
 //   lookup by walking the block list that it replaced;
 // - a 44.1 kHz 16-bit stereo wave file of 10 minutes, 1 hour and 3 hours
@@ -14,6 +16,9 @@
 // passes also give the processor time of their phases (write, write-back,
 // read back), which stays readable on a busy machine.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -186,10 +191,67 @@ void BM_HdTrackWriteThenReadGrowing(benchmark::State& state) {
   state.counters["first_growth_ms"] = first;
   state.SetBytesProcessed(state.iterations() * int64_t{kTrackSamples} * 2 * 2);
 }
+// The floor of the cache's steady state: the same file traffic as a pass
+// above (every block filled, written to the file and read back into memory
+// and summed) with no cache at all, through a ring of as many 32 KiB buffers
+// (2 MiB runs, huge pages where granted) as the cache has pages. A pass in
+// file order through a cache that keeps the pages used last reuses each
+// page's memory after all the others, as the ring does, so a ring of 2048
+// buffers meets every buffer cold where one of 15 stays in the processor's
+// caches: the ratio of the two rings is the least the cache's own ratio can
+// be, whatever its bookkeeping costs.
+void BM_HdTrackTrafficFloor(benchmark::State& state) {
+  const auto ring = static_cast<int32_t>(state.range(0));
+  constexpr int32_t kBlocks = kTrackSamples * 2 / kBlockSize;
+  constexpr size_t kRun = size_t{2} << 20;
+  const size_t bytes = (static_cast<size_t>(ring) * kBlockSize + kRun - 1) / kRun * kRun;
+  void* raw = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return state.SkipWithError("no memory");
+  ::madvise(raw, bytes, MADV_HUGEPAGE);
+  auto* memory = static_cast<uint8_t*>(raw);
+  const std::string path = Folder() + "floor.raw";
+  auto pass = [&] {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::ftruncate(fd, off_t{kBlocks} * kBlockSize) != 0) return false;
+    bool ok = true;
+    // Each buffer goes to the file just before it takes the next block.
+    auto flush = [&](int32_t k) {
+      ok = ok && ::pwrite(fd, memory + size_t(k % ring) * kBlockSize, kBlockSize, off_t{k} * kBlockSize) == kBlockSize;
+    };
+    int32_t left = kTrackSamples;
+    for (int32_t k = 0; k < kBlocks; ++k) {
+      if (k >= ring) flush(k - ring);
+      auto* p = reinterpret_cast<int16_t*>(memory + size_t(k % ring) * kBlockSize);
+      for (int32_t i = 0; i < kBlockSize / 2; ++i) p[i] = static_cast<int16_t>(left - i);
+      left -= kBlockSize / 2;
+    }
+    for (int32_t k = std::max(0, kBlocks - ring); k < kBlocks; ++k) flush(k);
+    int64_t sum = 0;
+    for (int32_t k = 0; k < kBlocks; ++k) {
+      auto* p = reinterpret_cast<const int16_t*>(memory + size_t(k % ring) * kBlockSize);
+      ok = ok && ::pread(fd, const_cast<int16_t*>(p), kBlockSize, off_t{k} * kBlockSize) == kBlockSize;
+      for (int32_t i = 0; i < kBlockSize / 2; ++i) sum += p[i];
+    }
+    benchmark::DoNotOptimize(sum);
+    ::close(fd);
+    std::error_code ec;
+    fs::remove(path, ec);
+    return ok;
+  };
+  // The first pass brings the ring's memory in, as the cache's first pass
+  // grows the cache.
+  bool ok = pass();
+  for (auto _ : state) ok = ok && pass();
+  ::munmap(raw, bytes);
+  if (!ok) return state.SkipWithError("file traffic failed");
+  state.SetBytesProcessed(state.iterations() * int64_t{kTrackSamples} * 2 * 2);
+}
+
 BENCHMARK(BM_HdTrackWriteThenReadGrowing)->Arg(15)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)
     ->Iterations(2)->UseRealTime();
 BENCHMARK(BM_HdTrackWriteThenRead)->Arg(15)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)
     ->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HdTrackTrafficFloor)->Arg(15)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // --- random pointer moves over a one-hour mono RAM track
 

@@ -293,69 +293,12 @@ bool NothingInMemory(SampleInfo* track) {
   return true;
 }
 
-// Bytes of the source copied into a track's file by the system on a thread
-// of its own, behind the reader of the same bytes: the reader brings them
-// from the disk and says how far it got, the copy takes them from memory.
-// Two threads that met on the same pages still on the disk were measured
-// spinning in the system for as long again as the copy. The thread touches
-// nothing but the two descriptors; the caller leaves the track's file alone
-// until Finish.
-class SystemCopy {
- public:
-  // The first `done` bytes are copied already.
-  SystemCopy(MioFile* from, int64_t fromAt, MioFile* to, int64_t toAt, int64_t bytes, int64_t done)
-      : done_(done),
-        thread_([this, from, fromAt, to, toAt, bytes] {
-          for (;;) {
-            int64_t most = 0;
-            {
-              std::unique_lock<std::mutex> lock(mutex_);
-              changed_.wait(lock, [&] { return stop_ || allowed_ > done_ || done_ >= bytes; });
-              if (stop_ || done_ >= bytes) return;
-              most = std::min(allowed_, bytes) - done_;
-            }
-            const int64_t r = mmioCopyRange(from, fromAt + done_, to, toAt + done_, most);
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (r > 0) done_ += r;
-            if (r != most) return;
-          }
-        }) {}
-  ~SystemCopy() { Finish(true); }
-  // The reader has the source's first `bytes` bytes (from fromAt on).
-  void Allow(int64_t bytes) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      allowed_ = std::max(allowed_, bytes);
-    }
-    changed_.notify_one();
-  }
-  // Waits for the copy of whatever was allowed (stopped first when asked,
-  // all of it allowed when not): the bytes copied from the start.
-  int64_t Finish(bool stop) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stop) stop_ = true;
-      else allowed_ = INT64_MAX;
-    }
-    changed_.notify_one();
-    if (thread_.joinable()) thread_.join();
-    return done_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  int64_t allowed_ = 0;
-  int64_t done_;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
-// The chunks of a stereo pair's HD tracks written by a thread of its own
-// while this one reads and splits the next: a ring of staging chunks handed
-// over in order. The writer touches nothing but the two descriptors; it
-// stops at its first failed write and leaves that chunk and those after it
-// to the caller, who writes them the usual way (which tells the error).
+// The chunks of an HD track, or of a stereo pair's two, written by a thread
+// of its own while this one reads (and splits) the next: a ring of staging
+// chunks handed over in order. The writer touches nothing but the
+// descriptors; it stops at its first failed write and leaves that chunk and
+// those after it to the caller, who writes them the usual way (which tells
+// the error). A single track has no second file (b is null).
 class ChunkWriter {
  public:
   static constexpr int kSlots = 4;
@@ -368,13 +311,14 @@ class ChunkWriter {
 
   ChunkWriter(MioFile* a, int64_t aOffset, MioFile* b, int64_t bOffset, int64_t chunk)
       : fileA_(a), fileB_(b), offsetA_(aOffset), offsetB_(bOffset) {
+    const int64_t files = b ? 2 : 1;
     for (auto& m : memory_) {
-      m.reset(new (std::nothrow) uint8_t[static_cast<size_t>(2 * chunk)]);
+      m.reset(new (std::nothrow) uint8_t[static_cast<size_t>(files * chunk)]);
       if (!m) return;
     }
     for (int i = 0; i < kSlots; ++i) {
       slots_[i].a = memory_[i].get();
-      slots_[i].b = memory_[i].get() + chunk;
+      slots_[i].b = b ? memory_[i].get() + chunk : nullptr;
     }
     thread_ = std::thread([this] { Run(); });
   }
@@ -421,7 +365,7 @@ class ChunkWriter {
         slot = slots_[written_ % kSlots];
       }
       const bool ok = Write(fileA_, slot.a, offsetA_ + slot.at, slot.bytes) &&
-                      Write(fileB_, slot.b, offsetB_ + slot.at, slot.bytes);
+                      (!fileB_ || Write(fileB_, slot.b, offsetB_ + slot.at, slot.bytes));
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (ok) ++written_;
@@ -567,85 +511,72 @@ bool ReadSampleData(SampleInfo* track, MioFile* file, const std::string& path, i
   if (!hd && !vp.vp && track->si_Length > 0) return false;
   RunPrefault prefault(PiecesInReadOrder({hd ? nullptr : track}));
   Progress progress(track->si_Blocks.count, 61317);
-  const int64_t start = mmioTell(file);
-  // A long track whose file takes the source's bytes as they are is copied
-  // whole by the system on a thread of its own while this one reads the
-  // source for the overview: the import takes as long as the longer of the
-  // two, not both. What the copy leaves (a short source, an error) is
-  // written afterwards the usual way, which also tells any error.
+  // A long HD track goes to its file on a thread of its own while this one
+  // reads the next chunks and computes the overview: the import takes as
+  // long as the longer of the two, not both. The writer takes the chunks as
+  // they were read, so each page of the track's file is one contiguous copy
+  // from memory wherever the data starts in the source (a kernel copy of a
+  // wave's data, 44 bytes into its file, would piece every page of the
+  // track together from two of the source's).
+  std::optional<ChunkWriter> writer;
   const int64_t trackBytes = int64_t{track->si_Length} * track->si_BytesPerSample;
-  const int64_t sourceBytes = start >= 0 ? std::min(trackBytes, std::max<int64_t>(0, mmioLength(file) - start)) : 0;
-  std::optional<SystemCopy> copy;
-  if (hd && asTheyAre && sourceBytes >= g_overlapMinimum.load(std::memory_order_relaxed) &&
-      NothingInMemory(track)) {
+  if (hd && trackBytes >= g_overlapMinimum.load(std::memory_order_relaxed) && NothingInMemory(track)) {
     NoteSampleFileChange(track);
-    // Tried on a first block here: a source the system cannot copy from
-    // (on another file system) is written the usual way, read only once.
-    MioFile* to = track->si_Extension->se_File;
-    const int64_t at = track->si_Extension->se_DataOffset;
-    const int64_t tried = std::min<int64_t>(sourceBytes, kBlockSize);
-    if (mmioCopyRange(file, start, to, at, tried) == tried)
-      copy.emplace(file, start, to, at, sourceBytes, tried);
+    writer.emplace(track->si_Extension->se_File, track->si_Extension->se_DataOffset, nullptr, 0,
+                   int64_t{kChunkBlocks} * kBlockSize);
+    if (!writer->Started()) writer.reset();
   }
-  // The pass over the data from `first` on: each chunk read, converted,
-  // given to the overview when asked and written when asked (its source
-  // bytes copied by the system where they can be).
-  // The rest after a copy reads no further than the first pass found bytes.
-  int64_t readEnd = INT64_MAX;
-  auto pass = [&](BlockEntry* first, bool overview, bool write) {
-    int32_t n = 0;
-    while (first) {
-      if (overview) SetProgress(n);
-      int64_t bytes = 0;
-      const int32_t blocks = hd ? ChunkOf(first, &bytes) : 1;
-      if (!hd) bytes = first->be_Size;
-      uint8_t* data = hd ? stage.p : vp.At(first);
-      if (!data) return false;
-      // Converted in place; what the file does not hold is silence.
-      const int64_t from = mmioTell(file);
-      const int64_t got = CheckedRead(file, data, std::clamp<int64_t>(readEnd - from, 0, bytes), path, 1);
-      if (got < 0) return false;
-      if (copy && overview) copy->Allow(from + got - start);
-      ConvertForLayout(track, layout, data, got);
-      if (got < bytes) std::memset(data + got, 0, static_cast<size_t>(bytes - got));
-      BlockEntry* block = first;
-      int64_t off = 0;
-      for (int32_t k = 0; k < blocks; ++k, block = NextEntry(block)) {
-        if (overview) fresh.BlockFilled(block, data + off);
-        off += block->be_Size;
-      }
-      if (hd && write) {
-        // What the source holds as the file keeps it goes over in the system.
-        const int64_t at = first->be_PhysStart;
-        const int64_t copied = asTheyAre && !copy ? CopyIntoTrack(track, file, from, got, at) : 0;
-        if (!WriteChunk(track, data + copied, bytes - copied, at + copied)) return false;
-      }
-      first = block;
-      n += blocks;
-    }
+  const bool overlapped = writer.has_value();
+  // Chunks the writer left (its failed one and those after it), written
+  // here the usual way, which tells the error; the writer is gone then.
+  auto takeBack = [&] {
+    for (const ChunkWriter::Slot& slot : writer->Finish())
+      if (!WriteFileForm(track, slot.a, slot.bytes, slot.at)) return false;
+    writer.reset();
     return true;
   };
-  BlockEntry* first = FirstEntry<BlockEntry>(&track->si_Blocks.list);
-  if (!copy) {
-    if (!pass(first, true, true)) return false;
-    fresh.Finish();
-    return true;
+  int32_t n = 0;
+  for (BlockEntry* first = FirstEntry<BlockEntry>(&track->si_Blocks.list); first;) {
+    SetProgress(n);
+    int64_t bytes = 0;
+    const int32_t blocks = hd ? ChunkOf(first, &bytes) : 1;
+    if (!hd) bytes = first->be_Size;
+    ChunkWriter::Slot* slot = writer ? writer->Next() : nullptr;
+    if (writer && !slot && !takeBack()) return false;
+    uint8_t* data = slot ? slot->a : hd ? stage.p : vp.At(first);
+    if (!data) return false;
+    // Converted in place; what the file does not hold is silence.
+    const int64_t from = mmioTell(file);
+    const int64_t got = CheckedRead(file, data, bytes, path, 1);
+    if (got < 0) return false;
+    ConvertForLayout(track, layout, data, got);
+    if (got < bytes) std::memset(data + got, 0, static_cast<size_t>(bytes - got));
+    BlockEntry* block = first;
+    int64_t off = 0;
+    for (int32_t k = 0; k < blocks; ++k, block = NextEntry(block)) {
+      fresh.BlockFilled(block, data + off);
+      off += block->be_Size;
+    }
+    const int64_t at = first->be_PhysStart;
+    if (slot) {
+      // The file keeps 8-bit samples unsigned.
+      if (track->si_BytesPerSample == 1) FlipSignOfBytes(slot->a, bytes);
+      slot->at = at;
+      slot->bytes = bytes;
+      writer->Post();
+    } else if (hd) {
+      // What the source holds as the file keeps it goes over in the system.
+      const int64_t copied = asTheyAre ? CopyIntoTrack(track, file, from, got, at) : 0;
+      if (!WriteChunk(track, data + copied, bytes - copied, at + copied)) return false;
+    }
+    first = block;
+    n += blocks;
   }
-  if (!pass(first, true, false)) {
-    copy->Finish(true);
-    return false;
-  }
-  const int64_t copied = copy->Finish(false);
-  // The file now holds what was copied: a later page-in must read it.
-  BlockEntry* rest = first;
-  for (; rest && rest->be_PhysEnd <= copied; rest = NextEntry(rest)) rest->be_Flags &= ~BLOCK_NOREAD;
-  if (rest && rest->be_PhysStart < trackBytes) {
-    // The rest from the block the copy ended in, written over whole.
-    readEnd = start + sourceBytes;
-    if (mmioSeek(file, start + rest->be_PhysStart, MMIO_SEEK_SET) != start + rest->be_PhysStart ||
-        !pass(rest, false, true))
-      return false;
-  }
+  if (writer && !takeBack()) return false;
+  // The file now holds what was written: a later page-in must read it.
+  if (overlapped)
+    for (BlockEntry* b = FirstEntry<BlockEntry>(&track->si_Blocks.list); b; b = NextEntry(b))
+      b->be_Flags &= ~BLOCK_NOREAD;
   fresh.Finish();
   return true;
 }

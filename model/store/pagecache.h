@@ -34,8 +34,6 @@ struct PageEntry : ListNode {
   bool pe_InLRU;             // on the list of cached pages, oldest stamp first
   PageEntry* pe_LRUPrev;
   PageEntry* pe_LRUNext;
-  PageEntry* pe_NextSameStart;  // chains of the lookups by (owner, first sample),
-  PageEntry* pe_NextSameEnd;    // and by (owner, physical end)
 };
 
 // A new free page appended to the page list, or null; without force only while

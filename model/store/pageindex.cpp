@@ -14,57 +14,54 @@ PageIndex* IndexOf() {
 
 }  // namespace
 
-size_t PageBucket(const std::vector<PageEntry*>& table, const SampleInfo* owner, int64_t key) {
-  // The keys of a sample's pages are multiples of the block size, their low
-  // bits all zero: every bit of the key must reach the bucket's bits, or the
-  // pages of a long sample crowd into a fraction of the buckets and the
-  // chains (a cache miss per step) grow with the cache. A full 64-bit mix
-  // (splitmix64's finaliser) keeps them at the load factor's length.
-  uint64_t h = reinterpret_cast<uintptr_t>(owner) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(key);
-  h ^= h >> 30;
-  h *= 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 27;
-  h *= 0x94D049BB133111EBull;
-  h ^= h >> 31;
-  return static_cast<size_t>(h & (table.size() - 1));
-}
-
 namespace {
 
 int64_t StartKey(const PageEntry* p) { return p->pe_FirstSample; }
 int64_t EndKey(const PageEntry* p) { return p->pe_PhysEnd; }
 
-template <PageEntry* PageEntry::*Link>
-void ChainInsert(std::vector<PageEntry*>& table, PageEntry* p, int64_t key) {
-  PageEntry*& head = table[PageBucket(table, p->pe_Owner, key)];
-  p->*Link = head;
-  head = p;
+void TableInsert(std::vector<PageSlot>& table, PageEntry* p, int64_t key) {
+  const uint64_t h = PageHash(p->pe_Owner, key);
+  const size_t mask = table.size() - 1;
+  size_t at = h & mask;
+  while (table[at].page) at = (at + 1) & mask;
+  table[at] = {h, p};
 }
 
-template <PageEntry* PageEntry::*Link>
-void ChainRemove(std::vector<PageEntry*>& table, PageEntry* p, int64_t key) {
-  for (PageEntry** at = &table[PageBucket(table, p->pe_Owner, key)]; *at; at = &((*at)->*Link))
-    if (*at == p) {
-      *at = p->*Link;
-      p->*Link = nullptr;
-      return;
+void TableRemove(std::vector<PageSlot>& table, PageEntry* p, int64_t key) {
+  const size_t mask = table.size() - 1;
+  size_t at = PageHash(p->pe_Owner, key) & mask;
+  while (table[at].page && table[at].page != p) at = (at + 1) & mask;
+  if (!table[at].page) return;
+  // The slots after it that would no longer be found across the gap move
+  // back into it (no markers of removed pages, so probes stay short).
+  size_t next = at;
+  for (;;) {
+    table[at].page = nullptr;
+    for (;;) {
+      next = (next + 1) & mask;
+      if (!table[next].page) return;
+      const size_t home = table[next].hash & mask;
+      // It stays where it is when its home lies after the gap, up to it.
+      const bool stays = at <= next ? (at < home && home <= next) : (at < home || home <= next);
+      if (!stays) break;
     }
+    table[at] = table[next];
+    at = next;
+  }
 }
 
-// The chains grow with the page count, so they stay a page or two long.
+// The tables grow with the page count, so they stay at most half full.
 void Rehash(PageIndex* ix, size_t pages) {
   size_t want = 16;
   while (want < 2 * pages) want *= 2;
   if (ix->byStart.size() >= want) return;
-  std::vector<PageEntry*> owned;
+  ix->byStart.assign(want, PageSlot{0, nullptr});
+  ix->byEnd.assign(want, PageSlot{0, nullptr});
   for (auto* p = FirstEntry<PageEntry>(&TheSampleBase->sb_Pages.list); p; p = NextEntry(p))
-    if (p->pe_Owner) owned.push_back(p);
-  ix->byStart.assign(want, nullptr);
-  ix->byEnd.assign(want, nullptr);
-  for (PageEntry* p : owned) {
-    ChainInsert<&PageEntry::pe_NextSameStart>(ix->byStart, p, StartKey(p));
-    ChainInsert<&PageEntry::pe_NextSameEnd>(ix->byEnd, p, EndKey(p));
-  }
+    if (p->pe_Owner) {
+      TableInsert(ix->byStart, p, StartKey(p));
+      TableInsert(ix->byEnd, p, EndKey(p));
+    }
 }
 
 // --- the heap of free pages
@@ -154,14 +151,14 @@ void PlacePage(PageEntry* p) {
 void UnhashPage(PageEntry* p) {
   if (!p->pe_Owner) return;
   PageIndex* ix = IndexOf();
-  ChainRemove<&PageEntry::pe_NextSameStart>(ix->byStart, p, StartKey(p));
-  ChainRemove<&PageEntry::pe_NextSameEnd>(ix->byEnd, p, EndKey(p));
+  TableRemove(ix->byStart, p, StartKey(p));
+  TableRemove(ix->byEnd, p, EndKey(p));
 }
 
 void HashPage(PageEntry* p) {
   PageIndex* ix = IndexOf();
-  ChainInsert<&PageEntry::pe_NextSameStart>(ix->byStart, p, StartKey(p));
-  ChainInsert<&PageEntry::pe_NextSameEnd>(ix->byEnd, p, EndKey(p));
+  TableInsert(ix->byStart, p, StartKey(p));
+  TableInsert(ix->byEnd, p, EndKey(p));
 }
 
 void IndexNewPage(PageEntry* page) {
@@ -170,7 +167,6 @@ void IndexNewPage(PageEntry* page) {
   page->pe_FreeSlot = -1;
   page->pe_InLRU = false;
   page->pe_LRUPrev = page->pe_LRUNext = nullptr;
-  page->pe_NextSameStart = page->pe_NextSameEnd = nullptr;
   const auto pages = static_cast<size_t>(TheSampleBase->sb_Pages.count);
   // Room for every page on the free heap, so taking and releasing pages
   // never allocates; made in doublings, so a growing cache does not move the

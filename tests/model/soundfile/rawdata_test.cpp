@@ -301,8 +301,8 @@ TEST_F(RawData, KernelCopyOfMonoGivesWhatReadAndWriteGive) {
 }
 
 // A long HD track goes to its file on a thread of its own while the source
-// is read (the system copies a mono file's bytes, a writer thread writes a
-// stereo pair's chunks). Both roads give the same channel files, overview
+// is read (a writer thread writes the chunks of a mono track or of a stereo
+// pair). Both roads give the same channel files, overview
 // and messages: over several chunks and an odd length, from a source that
 // ends early (the rest silence, the short read told once), on a disk that
 // refuses writes (told once, as the usual road tells it).

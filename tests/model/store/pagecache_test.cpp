@@ -395,21 +395,22 @@ TEST_F(PageCacheTest, ASpanThatFitsTheCacheIsReadBackWithoutTheFile) {
 namespace {
 
 // The pages of a long sample spread over the lookup tables: block keys are
-// multiples of the block size in every sample format, and a chain is walked
-// (a cache miss per page) on every page-in and write-back, so a cache of
-// thousands of pages must not crowd them into a few buckets. A table holds
-// twice as many buckets as pages.
+// multiples of the block size in every sample format, and the slots from a
+// key's home on are probed on every page-in and write-back, so a cache of
+// thousands of pages must not crowd their homes into a few slots (where
+// linear probing piles them into long runs). A table holds twice as many
+// slots as pages.
 TEST(PageIndexTest, TheBlocksOfALongSampleSpreadOverTheBuckets) {
-  std::vector<PageEntry*> table(4096);
+  constexpr size_t kSlots = 4096;
   for (uintptr_t owner : {uintptr_t{0x5a1e00001230}, uintptr_t{0x7f3c9b2e4f80}, uintptr_t{0x602000000010}}) {
     // First samples of 8-bit, 16-bit and float blocks, and physical ends.
     for (int64_t step : {int64_t{kBlockSize}, int64_t{kBlockSize / 2}, int64_t{kBlockSize / 4}}) {
       for (int64_t first : {int64_t{0}, int64_t{5000} * step}) {
-        std::vector<int> chain(table.size(), 0);
+        std::vector<int> chain(kSlots, 0);
         for (int64_t k = 0; k < 2048; ++k)
-          ++chain[PageBucket(table, reinterpret_cast<const SampleInfo*>(owner), first + k * step)];
-        // Thrown at random, 2048 keys fill about 1610 of 4096 buckets, with
-        // chains of 5 or 6 at most.
+          ++chain[PageBucket(kSlots, reinterpret_cast<const SampleInfo*>(owner), first + k * step)];
+        // Thrown at random, 2048 keys have about 1610 of 4096 homes, at
+        // most 5 or 6 keys sharing one.
         const auto used = std::count_if(chain.begin(), chain.end(), [](int c) { return c > 0; });
         EXPECT_GE(used, 1500) << std::hex << owner << std::dec << " step " << step;
         EXPECT_LE(*std::max_element(chain.begin(), chain.end()), 8) << "step " << step;
