@@ -19,6 +19,7 @@
 #include "plugins/chain.h"
 #include "plugins/offline.h"
 #include "plugins/services/dialogs.h"
+#include "res/strings.h"
 #include "res/text.h"
 
 namespace plugins {
@@ -38,6 +39,15 @@ struct HostState {
   // Where a run that went wrong is said, on the ui thread's queue.
   MsgWindow runawayWindow = 0;
 };
+
+// The box of plug-ins whose output was silenced, and the places it names
+// (the plug-in's name and one place fill the box's text).
+constexpr int kRunawayText = 620;
+constexpr int kRunawayOnTrack = 625;  // track number, VIP
+constexpr int kRunawayOnMaster = 626;
+constexpr int kRunawayOnAux1 = 627;
+constexpr int kRunawayOnAux2 = 628;
+constexpr int kRunawayInEffect = 629;
 HostState gHost;
 
 void ResetHost() {
@@ -141,11 +151,7 @@ void TellRunawayPlugIns() {
     for (auto& e : chain->pc_PlugIns)
       if (e->pie_Runaway == 1) {
         e->pie_Runaway = 2;
-        text += (text.empty() ? "" : "\n\n") +
-                FillText("The plug-in \"%s\" %s sent values out of range (not a number, or full scale held for "
-                         "more than half a second), which could damage speakers and ears: they were replaced by "
-                         "silence. Check its settings, or take it out of the chain.",
-                         {e->pie_Name, where});
+        text += (text.empty() ? "" : "\n\n") + FillResText(kRunawayText, {e->pie_Name, where});
       }
   };
   if (SampleBase* sb = TheSampleBase)
@@ -153,13 +159,13 @@ void TellRunawayPlugIns() {
       if (!IsVip(p)) continue;
       int n = 0;
       for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t))
-        add(t->si_Mix.mt_PlugInChain, FillText("on track %d of %s", {++n, p->pi_Name}));
+        add(t->si_Mix.mt_PlugInChain, FillResText(kRunawayOnTrack, {++n, p->pi_Name}));
       const MixMaster& m = p->pi_MixMaster;
-      add(m.mm_PlugInChain, FillText("on the master of %s", {p->pi_Name}));
-      add(m.mm_Aux1Chain, FillText("on AUX send 1 of %s", {p->pi_Name}));
-      add(m.mm_Aux2Chain, FillText("on AUX send 2 of %s", {p->pi_Name}));
+      add(m.mm_PlugInChain, FillResText(kRunawayOnMaster, {p->pi_Name}));
+      add(m.mm_Aux1Chain, FillResText(kRunawayOnAux1, {p->pi_Name}));
+      add(m.mm_Aux2Chain, FillResText(kRunawayOnAux2, {p->pi_Name}));
     }
-  add(gHost.offline, "in the Plug-In effect's chain");
+  add(gHost.offline, std::string(ResText(kRunawayInEffect)));
   if (!text.empty()) MessageBoxText(text);
 }
 

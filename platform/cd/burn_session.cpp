@@ -2,6 +2,7 @@
 
 #include <libburn/libburn.h>
 
+#include <cstdint>
 #include <cstring>
 
 using namespace burn;  // libburn.h declares its names there under C++
@@ -14,10 +15,64 @@ bool Init() {
   return ok;
 }
 
+constexpr int kCdTextTitle = 0x80;
+constexpr int kCdTextIso8859_1 = 0x00;
+
+// The program's UTF-8 as the ISO-8859-1 of CD-TEXT: a character beyond it
+// becomes '?'. A byte that begins no UTF-8 character goes as it is: a title
+// kept in a project file from elsewhere may be ISO-8859-1 already.
+std::string Latin1(const std::string& utf8) {
+  std::string out;
+  const size_t n = utf8.size();
+  for (size_t i = 0; i < n;) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const size_t extra = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+    uint32_t code = c & (0x3Fu >> extra);
+    bool valid = extra > 0 && i + extra < n;
+    for (size_t k = 1; valid && k <= extra; ++k) {
+      const auto d = static_cast<unsigned char>(utf8[i + k]);
+      valid = (d & 0xC0) == 0x80;
+      code = code << 6 | (d & 0x3Fu);
+    }
+    if (!valid) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    out += code <= 0xFF ? static_cast<char>(code) : '?';
+    i += extra + 1;
+  }
+  return out;
+}
+
+// The disc's title as block 0's TITLE of the session's CD-TEXT, which
+// libburn writes into the lead-in of the SAO session.
+bool SetTitle(burn_session* session, const std::string& title) {
+  if (title.empty()) return true;
+  int charCodes[8] = {kCdTextIso8859_1, -1, -1, -1, -1, -1, -1, -1};
+  int copyrights[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  int languages[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+  if (burn_session_set_cdtext_par(session, charCodes, copyrights, languages, 0) <= 0) return false;
+  std::string text = Latin1(title);
+  const int length = static_cast<int>(text.size()) + 1;  // with its terminating zero
+  return burn_session_set_cdtext(session, 0, kCdTextTitle, nullptr, reinterpret_cast<unsigned char*>(text.data()),
+                                 length, 0) > 0;
+}
+
 std::string Describe(burn_session* s) {
   int n = 0;
   burn_track** t = burn_session_get_tracks(s, &n);
   std::string out = "start=" + std::to_string(burn_session_get_start_tno(s, 0)) + " tracks=" + std::to_string(n);
+  unsigned char* title = nullptr;
+  int length = 0;
+  if (burn_session_get_cdtext(s, 0, kCdTextTitle, nullptr, &title, &length, 0) > 0 && title) {
+    int charCodes[8] = {}, copyrights[8] = {}, languages[8] = {};
+    burn_session_get_cdtext_par(s, charCodes, copyrights, languages, 0);
+    // What libburn makes of it for the lead-in: packs of 18 bytes.
+    const int packs = burn_cdtext_from_session(s, nullptr, nullptr, 1);
+    out += " text=\"" + std::string(reinterpret_cast<char*>(title), strnlen(reinterpret_cast<char*>(title), length)) +
+           "\" charset=" + std::to_string(charCodes[0]) + " packs=" + std::to_string(packs);
+  }
   for (int i = 0; i < n; ++i) {
     const int mode = burn_track_get_mode(t[i]);
     out += "; " + std::to_string(i + 1) + " audio=" + std::to_string((mode & BURN_AUDIO) != 0) +
@@ -37,7 +92,7 @@ burn_disc* BuildBurnDisc(const CDLayout& l, const std::function<bool(int, burn_t
   burn_disc_add_session(disc, session, BURN_POS_END);
   burn_session_free(session);
   burn_session_set_start_tno(session, l.firstTrack, 0);
-  bool ok = true;
+  bool ok = SetTitle(session, l.title);
   for (int i = 0; ok && i < l.trackCount; ++i) {
     const CdLayoutTrack& t = l.tracks[i];
     burn_track* track = burn_track_create();

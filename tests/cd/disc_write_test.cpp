@@ -176,7 +176,8 @@ TEST_F(DiscWrite, ALayoutTheRecorderChangesIsWrittenAgain) {
 // was rounded down to: lengthened, it keeps those frames, the silence comes
 // after them, and the next track holds its own audio whole (after silence
 // where the tail was). The start pause of 3 s is the user's and stays; the
-// disc's title goes into the image's cue sheet.
+// disc's title goes into the image's cue sheet, and as CD-TEXT into the
+// session libburn burns (which reads the cue sheet's title as one too).
 TEST_F(DiscWrite, APaddedTrackKeepsItsWholeAudioAndTheStartPauseStays) {
   TheSettings.StartPauseSamples = 132300;
   MakeAudio("a.raw", kFive, 7);
@@ -200,6 +201,10 @@ TEST_F(DiscWrite, APaddedTrackKeepsItsWholeAudioAndTheStartPauseStays) {
   EXPECT_EQ(cue.substr(0, cue.find("FILE")), "TITLE \"Night 'Songs'\"\n");
   EXPECT_TRUE(Has(cue, "TRACK 03 AUDIO\n    FLAGS DCP\n    INDEX 01 00:10:00\n")) << cue;
   fs::current_path(images);
+  const std::string burned = BurnSessionOfLayout(CdImageLastLayout());
+  EXPECT_TRUE(Has(burned, "start=1 tracks=3 text=\"Night \"Songs\"\" charset=0 packs=")) << burned;
+  const std::string read = BurnSessionOfCue(Image(1, "cue"));
+  EXPECT_TRUE(Has(read, "start=1 tracks=3 text=\"Night 'Songs'\" charset=0 packs=")) << read;
   Run("bchunk -w disc-1.bin disc-1.cue t");
   const std::string b = Audio("b.raw"), c = Audio("c.raw");
   const struct {

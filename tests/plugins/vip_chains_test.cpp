@@ -4,6 +4,9 @@
 // file with their settings, placeholders kept byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "edit/vip_range.h"
 #include "engine/dither.h"
 #include "engine/install.h"
@@ -24,6 +27,8 @@
 #include "platform/file/file.h"
 #include "platform/msg/msg.h"
 #include "plugins/blob.h"
+#include "res/strings.h"
+#include "res/text.h"
 #include "tests/plugins/plugin_fixture.h"
 
 using namespace plugin_test;
@@ -175,7 +180,8 @@ TEST_F(VipChainTest, ARenderedVipIsItsStemsThroughTheChains) {
 // A plug-in that puts out infinities (a gain of infinity) and one held at
 // full scale (DC pushed far past it, as a filter run away gives): in a
 // bounce, neither reaches the mix past half a second of full scale, and one
-// box afterwards names each plug-in and its track.
+// box afterwards names each plug-in and its track, in the string table's
+// words: the second bounce runs under a language file.
 TEST_F(VipChainTest, ARunawayPlugInIsSilencedAndNamedOnce) {
   InstallEngine();
   InstallVipPlay();
@@ -205,8 +211,15 @@ TEST_F(VipChainTest, ARunawayPlugInIsSilencedAndNamedOnce) {
     track->si_Mix.mt_Flags |= MT_PLUGINS;
   }
   const std::string path = TempDir() + "runaway.wav";
+  const std::string language = TempDir() + "runaway.lang";
+  std::ofstream(language) << "620\tDas Plug-In \"%s\" %s lieferte Werte ausserhalb des Bereichs.\n"
+                              "625\tauf Spur %d von %s\n";
+  struct OwnTexts {
+    ~OwnTexts() { LoadResStringFile(""); }
+  } ownTexts;
   for (int pass = 0; pass < 2; pass++) {
     SCOPED_TRACE(pass);
+    if (pass == 1) ASSERT_TRUE(LoadResStringFile(language));
     ui->shown.clear();
     ASSERT_EQ(engine::RenderProjektToWaveFile(vip, path, frames), 1);
     WavContents w;
@@ -223,13 +236,15 @@ TEST_F(VipChainTest, ARunawayPlugInIsSilencedAndNamedOnce) {
     EXPECT_LT(lastLoud, rate / 2 + 1);
     EXPECT_EQ(s.back(), 0);
     PumpMessages();
-    std::string text;
-    int boxes = 0;
-    for (const auto& shown : ui->shown)
-      if (shown.text.find("out of range") != std::string::npos) text = shown.text, boxes++;
+    const std::string told = FillResText(620, {"Test Gain", FillResText(625, {1, "MIX.VIP"})}) + "\n\n" +
+                             FillResText(620, {"Test Gain", FillResText(625, {2, "MIX.VIP"})});
+    EXPECT_NE(told.find(pass == 0 ? "\"Test Gain\" on track 2 of MIX.VIP sent values out of range"
+                                  : "\"Test Gain\" auf Spur 2 von MIX.VIP lieferte"),
+              std::string::npos)
+        << told;
+    const int boxes = static_cast<int>(std::count_if(ui->shown.begin(), ui->shown.end(),
+                                                     [&](const auto& shown) { return shown.text == told; }));
     EXPECT_EQ(boxes, 1) << Shown();
-    for (const char* part : {"\"Test Gain\" on track 1 of MIX.VIP", "\"Test Gain\" on track 2 of MIX.VIP"})
-      EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
 }
 

@@ -1,11 +1,15 @@
 // A peer program for the tests: joins whoever announces itself in the
 // folder given, prints every message it hears ("heard kind wParam lParam
 // path") and sends what its input asks ("send kind wParam lParam [path]"
-// to the program that announced, printing "answer result").
+// to the program that announced, printing "answer result"). A second
+// argument is how long its sends wait for their answer, in ms (the
+// program's own limit when not given): a test that asks what the program
+// answers, not whether it answers in time, waits for the answer itself.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -14,6 +18,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
+  const int waitMs = argc > 2 ? std::atoi(argv[2]) : kIpcWaitMs;
+  if (waitMs <= 0) return 2;
   IpcEndpoint self;
   std::string error;
   if (!self.Start(argv[1], &error)) {
@@ -52,7 +58,7 @@ int main(int argc, char** argv) {
         in >> verb >> kind >> w >> l >> path;
         if (verb != "send") continue;
         int32_t r = 0;
-        const IpcSendResult s = self.Send(program, IpcPacket{kind, 0, 0, w, l, 0, path}, &r);
+        const IpcSendResult s = self.Send(program, IpcPacket{kind, 0, 0, w, l, 0, path}, &r, waitMs);
         std::printf("answer %d %d\n", static_cast<int>(s), r);
         std::fflush(stdout);
       }

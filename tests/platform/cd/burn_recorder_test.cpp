@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -85,6 +86,28 @@ TEST(BurnSession, TheSessionOfALayoutCarriesItsTracksAndModes) {
   l.trackCount = 2;
   EXPECT_EQ(BurnSessionOfLayout(l),
             "start=4 tracks=2; 1 audio=1 copy=1 scms=0 pre=1 sectors=300; 2 audio=1 copy=0 scms=1 pre=0 sectors=375");
+}
+
+// The disc's title is block 0's CD-TEXT TITLE of the session, in
+// ISO-8859-1: a character beyond it becomes '?', a byte that begins no UTF-8
+// character goes as it is; libburn makes lead-in packs of it.
+TEST(BurnSession, TheDiscTitleIsTheSessionsCdTextInIso8859_1) {
+  const struct {
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {"Night \"Songs\"", "Night \"Songs\""},
+      {"Caf\xC3\xA9 \xE2\x82\xAC" "5", "Caf\xE9 ?5"},
+      {"Caf\xE9", "Caf\xE9"},
+  };
+  for (const auto& c : cases) {
+    CDLayout l = OneTrack();
+    l.title = c.title;
+    const std::string session = BurnSessionOfLayout(l);
+    const std::string head = std::string("start=1 tracks=1 text=\"") + c.text + "\" charset=0 packs=";
+    EXPECT_EQ(session.substr(0, head.size()), head) << session;
+    EXPECT_GT(std::atoi(session.c_str() + std::min(head.size(), session.size())), 0) << session;
+  }
 }
 
 }  // namespace

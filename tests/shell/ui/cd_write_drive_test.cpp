@@ -26,6 +26,7 @@
 #include <sstream>
 
 #include "cd/recorder.h"
+#include "platform/cd/burn_session.h"
 #include "platform/cd/reader.h"
 #include "model/project/objects.h"
 #include "model/store/sample.h"
@@ -480,7 +481,8 @@ TEST_F(CdWriteDriveTest, AShortTrackOnTheFlyIsPaddedAndTheWindowWaitsForTheWrite
 // title, each disc reads back (cd-paranoia, track by track) with the third
 // track whole before its silence, the fourth whole after the 145 frames of
 // silence where that tail was, and every other track exactly its wave; the
-// cue sheet has the title.
+// cue sheet has the title, and the session libburn would burn has it as
+// CD-TEXT.
 TEST_F(CdWriteDriveTest, ThirteenTracksWithAShortOneReadBackEachWholeInItsOwnTrack) {
   if (Shell("command -v cd-paranoia").empty()) GTEST_SKIP() << "cd-paranoia not installed";
   User user;
@@ -531,6 +533,8 @@ TEST_F(CdWriteDriveTest, ThirteenTracksWithAShortOneReadBackEachWholeInItsOwnTra
     EXPECT_TRUE(told) << ::testing::PrintToString(user.messages);
     const std::string cue = ReadAll(CdImagePath(disc, "cue"));
     EXPECT_TRUE(Has(cue, "TITLE \"Night 'Songs'\"\n")) << cue;
+    const std::string burned = BurnSessionOfLayout(CdImageLastLayout());
+    EXPECT_TRUE(Has(burned, " text=\"Night \"Songs\"\" charset=0 packs=")) << burned;
     for (int k = 0; k < 13; ++k) {
       std::string expected = ReadAll(waves[k]).substr(44);
       if (k == 2) expected += std::string(300 * 2352 - expected.size(), '\0');

@@ -56,7 +56,11 @@ const std::string kHeardStop = "heard 3 103 0 ";
 
 // The control messages' harness as a peer program in a process of its own:
 // it prints every message it hears ("heard kind wParam lParam path") before
-// it answers, and sends what it is told.
+// it answers, and sends what it is told. Its sends wait for the program's
+// answer however long the program takes (ten minutes stand for that): the
+// program answers a start once its play runs, which on a loaded machine
+// can take longer than the second a peer waits by default, and what is
+// asked here is what the program answers, not how soon.
 class Peer {
  public:
   explicit Peer(const std::string& folder) {
@@ -68,7 +72,7 @@ class Peer {
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
-      execl(TESS_CMMESSAGE, "cmmessage", folder.c_str(), nullptr);
+      execl(TESS_CMMESSAGE, "cmmessage", folder.c_str(), "600000", nullptr);
       _exit(127);
     }
     close(in[0]);
@@ -97,7 +101,7 @@ class Peer {
     return heard;
   }
   // The answer to what it was told to send, the program's queue delivered
-  // meanwhile. Its send gives up after its own wait, so an answer comes.
+  // meanwhile.
   std::string Answer() {
     for (;;) {
       PumpMessages();
