@@ -222,11 +222,12 @@ void MeasureQueued() {
 }
 
 // The plan the wisdom gives, p, or one of the others its length's measuring
-// kept, whichever is fastest in this process, the rest destroyed. Each other
-// is made from its own entries over the wisdom held (where the two solved a
-// part differently, its own stand; the wisdom held stays as it was), then
-// all are timed in turns on s for a few tens of milliseconds at most: a
-// length whose turns would take longer keeps p. Under PlannerLock().
+// kept when that one is clearly faster in this process (ChosenPlan), the
+// rest destroyed. Each other is made from its own entries over the wisdom
+// held (where the two solved a part differently, its own stand; the wisdom
+// held stays as it was), then all are timed in turns on s for a few tens of
+// milliseconds at most: a length whose turns would take longer keeps p.
+// Under PlannerLock().
 fftwf_plan FastestHere(fftwf_plan p, bool forward, int order, float* s) {
   constexpr int kRounds = 9, kFewestRounds = 3;
   constexpr double kTurnSeconds = 0.0005;
@@ -253,7 +254,7 @@ fftwf_plan FastestHere(fftwf_plan p, bool forward, int order, float* s) {
   const std::vector<double> medians = MedianPasses(static_cast<int>(plans.size()), rounds, [&](int i) {
     return PlanPass(plans[i], s, zeros.data(), n, turn);
   });
-  const size_t fastest = std::min_element(medians.begin(), medians.end()) - medians.begin();
+  const size_t fastest = static_cast<size_t>(ChosenPlan(medians));
   for (size_t i = 0; i < plans.size(); ++i)
     if (i != fastest) fftwf_destroy_plan(plans[i]);
   Plans().choices[order * 2 + forward] = {static_cast<int32_t>(plans.size()), static_cast<int32_t>(fastest)};
@@ -261,8 +262,8 @@ fftwf_plan FastestHere(fftwf_plan p, bool forward, int order, float* s) {
 }
 
 // Makes the plan of one direction and order under PlannerLock(). Measured
-// when asked for: from the wisdom when it has the length (the fastest here of
-// it and the others kept), else under the limit (on an array of its own,
+// when asked for: from the wisdom when it has the length (or one of the
+// others kept, clearly faster here), else under the limit (on an array of its own,
 // which measuring overwrites), the length then
 // queued for measuring again in the background: one measuring, cut short or
 // disturbed by the rest of the machine, may keep a plan far slower than FFTW

@@ -50,8 +50,8 @@ int32_t RealFFTPlanCount();
 // process, so that the planner stays free meanwhile), into the wisdom for the
 // lengths first used later and for the next runs; the next fastest are kept
 // beside it, and a run that plans the length from the wisdom times those
-// too, for some tens of milliseconds at most, and keeps the fastest in its
-// own process. A plan made before stays as it is, so a length gives the same
+// too, for some tens of milliseconds at most, and keeps one of them in place
+// of the wisdom's only when it is clearly faster in its own process. A plan made before stays as it is, so a length gives the same
 // bits for the whole process. The wisdom file is
 // read here; a file that is not this FFTW's single-precision wisdom (broken,
 // another version, double precision) is ignored and replaced by the next
@@ -64,8 +64,8 @@ constexpr double kFFTPlanMeasureSeconds = 0.5;
 constexpr const char* kFFTWisdomFile = "fftwf.wisdom";
 // Beside the wisdom: the other plans each length's background measuring
 // found close behind the fastest. A later run that plans the length from the
-// wisdom times them in its own process too and keeps the fastest there
-// (fft_alternatives.h).
+// wisdom times them in its own process too and keeps one that is clearly
+// faster there (fft_alternatives.h).
 constexpr const char* kFFTAlternativesFile = "fftwf.alternatives";
 bool UseMeasuredFFTPlans(const std::string& folder);
 

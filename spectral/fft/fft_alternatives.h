@@ -4,7 +4,7 @@
 // times lie close in one process do not always rank alike in another (where
 // a plan's tables and buffers fall in memory and in the caches differs), so
 // a later run that plans the length from the wisdom makes these too and
-// keeps whichever is fastest in its own process.
+// keeps one that is clearly faster than the wisdom's in its own process.
 //
 // The file is text: the line kFFTAlternativesHeader, then for each plan a
 // line "<n> forward" or "<n> inverse" and the wisdom that plan adds to the

@@ -37,3 +37,9 @@ std::vector<double> MedianPasses(int contenders, int rounds, const std::function
   }
   return medians;
 }
+
+int ChosenPlan(const std::vector<double>& medians) {
+  if (medians.empty()) return 0;
+  const size_t fastest = std::min_element(medians.begin(), medians.end()) - medians.begin();
+  return medians[fastest] < medians[0] * (1.0 - kPlanChoiceMargin) ? static_cast<int>(fastest) : 0;
+}

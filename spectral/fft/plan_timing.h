@@ -18,3 +18,12 @@ double PlanPass(fftwf_plan p, float* s, const float* input, int32_t n, double se
 // round, the order turned every other round; pass(i) times contender i once.
 // A first pass of each, not counted, brings its tables into the caches.
 std::vector<double> MedianPasses(int contenders, int rounds, const std::function<double(int)>& pass);
+
+// Which of the plans timed to keep, by their median passes, the first being
+// the wisdom's own: the fastest of several measurings, so another must beat
+// it here by more than kPlanChoiceMargin of its time to be taken (the
+// fastest such, else 0). A few tens of milliseconds of timing on a busy
+// machine rank plans within a few percent of each other at random, and the
+// plans kept behind the wisdom's are not bound to be close to it.
+constexpr double kPlanChoiceMargin = 0.05;
+int ChosenPlan(const std::vector<double>& medians);

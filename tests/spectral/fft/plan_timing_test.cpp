@@ -32,4 +32,22 @@ TEST(PlanTimingTest, MedianPassesJudgeEachByItsTypicalPass) {
   EXPECT_TRUE(MedianPasses(0, 5, [](int) { return 1.0; }).empty());
 }
 
+// The wisdom's plan (first) stays unless another beats it by more than the
+// margin; then the fastest of those is taken.
+TEST(PlanTimingTest, ChosenPlanKeepsTheWisdomsUnlessAnotherIsClearlyFaster) {
+  const struct {
+    std::vector<double> medians;
+    int chosen;
+  } cases[] = {
+      {{}, 0},
+      {{10}, 0},
+      {{10, 12, 11}, 0},
+      {{10, 9.6, 9.8}, 0},    // within the margin: the timing's noise
+      {{10, 9.6, 9.0}, 2},    // clearly faster
+      {{10, 8.0, 9.0}, 1},    // the fastest of those clearly faster
+      {{10, 10, 10}, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChosenPlan(c.medians), c.chosen) << testing::PrintToString(c.medians);
+}
+
 }  // namespace
