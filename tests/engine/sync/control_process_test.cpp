@@ -38,7 +38,9 @@ class Harness {
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
-      execl(TESS_CMMESSAGE, "cmmessage", folder.c_str(), nullptr);
+      // What is checked is each answer, not its speed: the peer waits for
+      // it however long a loaded machine takes to give it.
+      execl(TESS_CMMESSAGE, "cmmessage", folder.c_str(), "600000", nullptr);
       _exit(127);
     }
     close(in[0]);
