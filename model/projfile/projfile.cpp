@@ -143,12 +143,10 @@ void WriteHead(ProjektInfo* p, ChunkBuilder& b) {
 }
 
 bool WriteAll(HMMIO f, ChunkBuilder& b, const std::string& path) {
-  const int64_t n = static_cast<int64_t>(b.Size());
+  const int64_t n = static_cast<int64_t>(b.Held());
   return n == 0 || CheckedWrite(f, b.Data(), n, path, 1) == n;
 }
 
-// The RIFF form with the bytes laid out before and after the RAM project's
-// sample data.
 // A chunk's head or sizes the disk did not take: the file and the system's
 // reason (a full disk), not a code.
 bool ChunkNotWritten(const std::string& path) {
@@ -160,8 +158,58 @@ bool ChunkNotWritten(const std::string& path) {
   return false;
 }
 
+// The bytes after the RAM project's sample data go to the file as they are
+// laid out, in pieces of this size: a piece stays in the processor's cache
+// on its way to the file, and a VIP of 100,000 objects (twenty megabytes)
+// needs no buffer of its size, whose pages a process's first save would meet
+// fresh.
+constexpr size_t kSavePieceBytes = size_t{256} << 10;
+
+// The file from the position it has when the layout starts. A chunk's size
+// written late goes to its place and the position comes back to the end.
+class FileChunkSink : public ChunkSink {
+ public:
+  FileChunkSink(HMMIO f, const std::string& path) : f_(f), path_(path), start_(mmioTell(f)) {}
+  bool Append(const uint8_t* data, size_t n) override {
+    return CheckedWrite(f_, data, static_cast<int64_t>(n), path_, 1) == static_cast<int64_t>(n);
+  }
+  bool Patch(uint64_t at, const uint8_t (&bytes)[4]) override {
+    const int64_t end = mmioTell(f_);
+    errno = 0;
+    if (mmioSeek(f_, start_ + static_cast<int64_t>(at), MMIO_SEEK_SET) < 0) return ChunkNotWritten(path_);
+    const bool ok = CheckedWrite(f_, bytes, 4, path_, 1) == 4;
+    if (mmioSeek(f_, end, MMIO_SEEK_SET) < 0) return ok && ChunkNotWritten(path_);
+    return ok;
+  }
+
+ private:
+  HMMIO f_;
+  const std::string& path_;
+  int64_t start_;
+};
+
+// Lays out every chunk but the RAM data and the head into `rest`, as it goes
+// to the sink when streaming. False when the project cannot be written (a
+// message said why); the sink's failures are the builder's Finish's.
+bool BuildRest(ProjektInfo* p, ChunkBuilder& rest, uint32_t now) {
+  if (IsVIP(p)) {
+    if (!WriteSourceList(p, rest)) return false;
+    if (!WriteTrackList(p, rest)) return false;
+  }
+  WriteRangeList(p, rest);
+  WriteCursorList(p, rest);
+  if (p->pi_AviFileName.size() > kAviField - 1) return PathTooLong(p->pi_AviFileName, "video path");
+  WriteProjektInfoChunk(p, rest, now);
+  if (IsVIP(p)) WriteMasterChunks(p, rest);
+  return true;
+}
+
+// The RIFF form: the head, the RAM project's sample data, and the rest laid
+// out straight into the file. *built is false when the project could not be
+// laid out (not a failure of the disk).
 bool WriteProjektBytes(ProjektInfo* p, HMMIO f, ChunkBuilder& head, ChunkBuilder& rest,
-                       const std::string& path) {
+                       const std::string& path, uint32_t now, bool* built) {
+  *built = true;
   MMCKINFO riff{};
   riff.fccType = kVURL;
   errno = 0;
@@ -179,42 +227,18 @@ bool WriteProjektBytes(ProjektInfo* p, HMMIO f, ChunkBuilder& head, ChunkBuilder
     errno = 0;
     if (mmioAscend(f, &data)) return ChunkNotWritten(path);
   }
-  if (!WriteAll(f, rest, path)) return false;
+  FileChunkSink sink(f, path);
+  rest.StreamTo(&sink, kSavePieceBytes);
+  *built = BuildRest(p, rest, now);
+  if (!rest.Finish() || !*built) return false;
   errno = 0;
   if (mmioAscend(f, &riff)) return ChunkNotWritten(path);
   return true;
 }
 
-// Lays out every chunk but the RAM data: head before it, the rest after it.
-// The bytes a project's chunks take, near enough to lay them out in one buffer.
-size_t EstimateSize(ProjektInfo* p) {
-  size_t n = 4096 + 100 * static_cast<size_t>(p->pi_Ranges.count + p->pi_Cursors.count) +
-             300 * static_cast<size_t>(TheSampleBase->sb_Projekts.count);
-  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
-    n += 1024 + t->si_ChainData.size() + 200 * static_cast<size_t>(t->si_Objects.count);
-    for (const AutomationSlot& slot : t->si_Automation) n += 32 * static_cast<size_t>(slot.as_Points.count);
-  }
-  return n;
-}
-
-bool BuildProjektBytes(ProjektInfo* p, ChunkBuilder& head, ChunkBuilder& rest, uint32_t now) {
-  rest.Reserve(EstimateSize(p));
-  WriteHead(p, head);
-  if (IsVIP(p)) {
-    if (!WriteSourceList(p, rest)) return false;
-    if (!WriteTrackList(p, rest)) return false;
-  }
-  WriteRangeList(p, rest);
-  WriteCursorList(p, rest);
-  if (p->pi_AviFileName.size() > kAviField - 1) return PathTooLong(p->pi_AviFileName, "video path");
-  WriteProjektInfoChunk(p, rest, now);
-  if (IsVIP(p)) WriteMasterChunks(p, rest);
-  return true;
-}
-
-// The builders of a save, with the memory of the thread's last save: a big
-// VIP's tens of megabytes are then laid out in memory already mapped, not
-// in fresh memory each time. A save begun while another is under way on the
+// The builders of a save, with the memory of the thread's last save: the
+// pieces of a big VIP are then laid out in memory already mapped, not in
+// fresh memory each time. A save begun while another is under way on the
 // thread (from a question's loop) has builders of its own.
 class SaveBuffers {
  public:
@@ -438,21 +462,27 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   // The chains' present settings, not those they were read with.
   if (IsVIP(p) && service::IsInstalled(ModelPlugins::kArea)) StoreChains(p);
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-  SaveBuffers buffers;
-  ChunkBuilder& head = buffers.Head();
-  ChunkBuilder& rest = buffers.Rest();
-  if (!BuildProjektBytes(p, head, rest, now)) return 0;
-
   // Not over another running copy's project, nor over what another program
   // wrote since this one read the file, unless the user says so.
   if (!MayWriteProjektFile(p, path)) return 0;
+  SaveBuffers buffers;
+  ChunkBuilder& head = buffers.Head();
+  ChunkBuilder& rest = buffers.Rest();
+  WriteHead(p, head);
   // The old file stays as it is until the new one is complete and on the disk.
   FileReplacement replacement;
   // A folder the user may not write, or a full disk, is named with the
   // system's reason.
   HMMIO f = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
   if (!f) return 0;
-  const bool ok = WriteProjektBytes(p, f, head, rest, path);
+  bool built = true;
+  const bool ok = WriteProjektBytes(p, f, head, rest, path, now, &built);
+  // A project that cannot be written (a path too long for its field) leaves
+  // no file behind, in a Save Session too.
+  if (!built) {
+    EndFileReplacement(&replacement, false);
+    return 0;
+  }
   auto lock = std::make_shared<FileLock>(LockForNewProjektFile(p, replacement.temp));
   std::string own;
   const bool ownFile = IsHD(p) && path == BuildPathTo(p->pi_Directory, p->pi_Name, own);
