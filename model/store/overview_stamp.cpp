@@ -16,7 +16,8 @@
 namespace {
 
 constexpr uint8_t kMagic[4] = {'T', 'O', 'V', 'S'};
-constexpr uint32_t kVersion = 1;
+// 2: the digest taken a word at a time in four lanes (1: a byte at a time).
+constexpr uint32_t kVersion = 2;
 // Files up to this size are digested whole; larger ones in kWindows windows
 // spread from the first byte to the last, so an open costs at most ~1 MiB
 // of reading however long the recording is.
@@ -29,12 +30,31 @@ void PutLE64(uint8_t* p, uint64_t v) {
   PutLE32(p + 4, static_cast<uint32_t>(v >> 32));
 }
 
-void Fnv(uint64_t& h, const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 0x100000001b3ULL;
+// The digest of the bytes it is given in turn. Eight bytes at a time in four
+// lanes that do not wait for each other: an open of a VIP digests a megabyte
+// of each of its track files, and a byte at a time (a multiply waiting on the
+// one before) took longer than reading them. Each step of a lane (an xor,
+// then a multiply by an odd number) and the joining of the lanes are
+// one-to-one, so a change of any one word always changes the digest.
+class Digest {
+ public:
+  void Add(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+      for (int k = 0; k < 4; ++k) lane_[k] = (lane_[k] ^ Word(p + i + 8 * k)) * kPrime;
+    for (; i < n; ++i) lane_[0] = (lane_[0] ^ p[i]) * kPrime;
   }
-}
+  uint64_t Value() const {
+    uint64_t h = lane_[0];
+    for (int k = 1; k < 4; ++k) h = (h * kPrime) ^ lane_[k];
+    return h;
+  }
+
+ private:
+  static constexpr uint64_t kPrime = 0x100000001b3ULL;
+  static uint64_t Word(const uint8_t* p) { return GetLE32(p) | static_cast<uint64_t>(GetLE32(p + 4)) << 32; }
+  uint64_t lane_[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9ce484222325cbf2ULL, 0x2325cbf29ce48422ULL};
+};
 
 int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -72,22 +92,24 @@ bool StateOf(const std::string& path, TrackState& s) {
     s.modified = Nanoseconds(st.st_mtim);
     s.statusChanged = Nanoseconds(st.st_ctim);
     s.fileNumber = static_cast<uint64_t>(st.st_ino) ^ (static_cast<uint64_t>(st.st_dev) << 40);
-    uint64_t h = 0xcbf29ce484222325ULL;
+    Digest digest;
     uint8_t size[8];
     PutLE64(size, static_cast<uint64_t>(s.size));
-    Fnv(h, size, sizeof size);
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(s.size, std::max(kWholeBelow, kWindowBytes))));
+    digest.Add(size, sizeof size);
+    // As much as one read takes: a file read in windows needs one window,
+    // not the megabyte a whole small file needs.
+    std::vector<uint8_t> buffer(static_cast<size_t>(s.size <= kWholeBelow ? s.size : kWindowBytes));
     if (s.size <= kWholeBelow) {
       ok = ReadAt(fd, buffer.data(), s.size, 0);
-      if (ok) Fnv(h, buffer.data(), static_cast<size_t>(s.size));
+      if (ok) digest.Add(buffer.data(), static_cast<size_t>(s.size));
     } else {
       for (int i = 0; ok && i < kWindows; ++i) {
         const int64_t at = (s.size - kWindowBytes) * i / (kWindows - 1);
         ok = ReadAt(fd, buffer.data(), kWindowBytes, at);
-        if (ok) Fnv(h, buffer.data(), kWindowBytes);
+        if (ok) digest.Add(buffer.data(), kWindowBytes);
       }
     }
-    s.digest = h;
+    s.digest = digest.Value();
   }
   ::close(fd);
   return ok;
