@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "model/base/byteorder.h"
@@ -24,6 +25,7 @@ constexpr uint32_t kVersion = 2;
 constexpr int64_t kWholeBelow = 1 << 20;
 constexpr int kWindows = 256;
 constexpr int64_t kWindowBytes = 4096;
+constexpr int64_t kStretchBytes = 256 << 10;
 
 void PutLE64(uint8_t* p, uint64_t v) {
   PutLE32(p, static_cast<uint32_t>(v));
@@ -96,17 +98,23 @@ bool StateOf(const std::string& path, TrackState& s) {
     uint8_t size[8];
     PutLE64(size, static_cast<uint64_t>(s.size));
     digest.Add(size, sizeof size);
-    // As much as one read takes: a file read in windows needs one window,
-    // not the megabyte a whole small file needs.
-    std::vector<uint8_t> buffer(static_cast<size_t>(s.size <= kWholeBelow ? s.size : kWindowBytes));
     if (s.size <= kWholeBelow) {
-      ok = ReadAt(fd, buffer.data(), s.size, 0);
-      if (ok) digest.Add(buffer.data(), static_cast<size_t>(s.size));
+      std::unique_ptr<uint8_t[]> whole(new uint8_t[static_cast<size_t>(std::max<int64_t>(s.size, 1))]);
+      ok = ReadAt(fd, whole.get(), s.size, 0);
+      if (ok) digest.Add(whole.get(), static_cast<size_t>(s.size));
     } else {
-      for (int i = 0; ok && i < kWindows; ++i) {
-        const int64_t at = (s.size - kWindowBytes) * i / (kWindows - 1);
-        ok = ReadAt(fd, buffer.data(), kWindowBytes, at);
-        if (ok) digest.Add(buffer.data(), kWindowBytes);
+      // Windows close together are read in one stretch of at most
+      // kStretchBytes: a track of a few megabytes then takes a few reads, not
+      // one per window (a VIP's load stamps every track of its sources), and
+      // each window is digested as before.
+      auto windowAt = [&](int i) { return (s.size - kWindowBytes) * i / (kWindows - 1); };
+      std::unique_ptr<uint8_t[]> stretch(new uint8_t[kStretchBytes]);
+      for (int i = 0; ok && i < kWindows;) {
+        const int64_t from = windowAt(i);
+        int end = i + 1;
+        while (end < kWindows && windowAt(end) + kWindowBytes - from <= kStretchBytes) ++end;
+        ok = ReadAt(fd, stretch.get(), windowAt(end - 1) + kWindowBytes - from, from);
+        for (; ok && i < end; ++i) digest.Add(stretch.get() + (windowAt(i) - from), kWindowBytes);
       }
     }
     s.digest = digest.Value();
