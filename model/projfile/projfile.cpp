@@ -911,14 +911,20 @@ namespace {
 // A source is a physical project or a wave file. Another VIP named there is
 // taken as not found and is not opened: VIPs naming each other, in a chain or
 // a cycle, would otherwise open one another without end.
-bool IsSourceFile(const std::string& path) {
+int FileTypeAt(const std::string& path) {
   std::string opened = path;
   HMMIO file = MyOpenFile(opened, MMIO_READ, 0);
-  if (!file) return false;
+  if (!file) return FT_NONE;
   const int type = GetFileType(file, opened);
   Close(file);
+  return type;
+}
+
+bool IsSourceType(int type) {
   return type == FT_SHDP || type == FT_OLDHD || type == FT_SRAP || type == FT_OLDRAM || type == FT_WAVE;
 }
+
+bool IsSourceFile(const std::string& path) { return IsSourceType(FileTypeAt(path)); }
 
 ProjektInfo* OpenSourceByName(const std::string& path) {
   if (!IsSourceFile(path)) return nullptr;
@@ -933,11 +939,15 @@ ProjektInfo* FindOpenSource(const SourceIdentity& id) {
   return nullptr;
 }
 
-// The file opened as a source, taken only when it came out as a source of
-// the identity's kind (a project file naming a wave is the wave's).
+// The file opened as a source when it is a source file of the identity's
+// kind, taken only when it came out as a source of that kind (a project file
+// naming a wave is the wave's). One look at the file's type answers both
+// questions: a VIP's load looked twice at each of its sources.
 ProjektInfo* OpenSourceOfKind(const std::string& path, SourceFileKind kind) {
-  ProjektInfo* p = OpenSourceByName(path);
-  return p && IdentityOf(p).kind == kind ? p : nullptr;
+  const int type = FileTypeAt(path);
+  if (!IsTypeOfKind(type, kind) || !IsSourceType(type)) return nullptr;
+  ProjektInfo* p = OpenProjektByName(path, 0, 0);
+  return p && p->pi_Kind == PROJEKT_PHYSICAL && IdentityOf(p).kind == kind ? p : nullptr;
 }
 
 }  // namespace
@@ -957,7 +967,7 @@ int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
     if (id.kind == SourceFileKind::ProjektFile && (s.kind == 0 || s.kind == 1))
       places.push_back(BuildPath(UserProjectDirectory(s.kind == 0 ? "HDP" : "RAP"), file));
     for (const std::string& path : places)
-      if (!found && IsFileOfKind(path, id.kind)) found = OpenSourceOfKind(path, id.kind);
+      if (!found) found = OpenSourceOfKind(path, id.kind);
     if (!found)
       MessageBoxText("The file\n" + id.path + "\nthat the VIP\n" + load.path +
                      "\nplays from is missing or cannot be opened.");
