@@ -163,7 +163,7 @@ bool ChunkNotWritten(const std::string& path) {
 // on its way to the file, and a VIP of 100,000 objects (twenty megabytes)
 // needs no buffer of its size, whose pages a process's first save would meet
 // fresh.
-constexpr size_t kSavePieceBytes = size_t{256} << 10;
+constexpr size_t kSavePieceBytes = size_t{512} << 10;
 
 // The file from the position it has when the layout starts. A chunk's size
 // written late goes to its place and the position comes back to the end.

@@ -163,6 +163,7 @@ class ChunkBuilder {
   // Hands the last piece to the sink and stops streaming: false when the sink
   // failed at any piece or patch (the bytes after a failure are dropped).
   bool Finish() {
+    open_.clear();
     if (sink_ && len_) Flush();
     sink_ = nullptr;
     return !failed_;
@@ -193,18 +194,35 @@ class ChunkBuilder {
   // Room for n more bytes, the place they go. A field is never split between
   // two pieces, so a chunk's size field is patched whole.
   uint8_t* Take(size_t n) {
-    if (capacity_ - len_ < n) {
-      if (sink_ && len_) Flush();
-      if (capacity_ - len_ < n) Regrow(std::max(len_ + n, 2 * capacity_));
-    }
+    if (capacity_ - len_ < n) [[unlikely]]
+      MakeRoom(n);
     uint8_t* p = bytes_.get() + len_;
     len_ += n;
     return p;
   }
+  // Out of line: the few instructions of Take stay inlined in every field's
+  // store, which a larger body kept from being (a tenth of a save's time).
+  [[gnu::noinline]] void MakeRoom(size_t n) {
+    if (sink_ && len_) Flush();
+    if (capacity_ - len_ < n) Regrow(std::max(len_ + n, 2 * capacity_));
+  }
+  // Hands on the buffer but for the chunks still open that began near its
+  // end (an object's lists, a few hundred bytes): they stay to get their
+  // sizes in the buffer, so only the long lists (a track's, the track list)
+  // have their sizes written back in the file.
   void Flush() {
-    if (!failed_ && !sink_->Append(bytes_.get(), len_)) failed_ = true;
-    base_ += len_;
-    len_ = 0;
+    const uint64_t end = base_ + len_;
+    uint64_t keep = end;
+    for (const uint64_t at : open_)
+      if (at >= base_ && end - at <= capacity_ / 4) {
+        keep = at;
+        break;
+      }
+    const size_t out = static_cast<size_t>(keep - base_);
+    if (out && !failed_ && !sink_->Append(bytes_.get(), out)) failed_ = true;
+    len_ -= out;
+    if (len_) std::memmove(bytes_.get(), bytes_.get() + out, len_);
+    base_ = keep;
   }
   void Regrow(size_t capacity) {
     Buffer grown(static_cast<uint8_t*>(std::malloc(capacity)));
