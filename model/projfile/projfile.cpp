@@ -143,12 +143,10 @@ void WriteHead(ProjektInfo* p, ChunkBuilder& b) {
 }
 
 bool WriteAll(HMMIO f, ChunkBuilder& b, const std::string& path) {
-  const int64_t n = static_cast<int64_t>(b.Size());
+  const int64_t n = static_cast<int64_t>(b.Held());
   return n == 0 || CheckedWrite(f, b.Data(), n, path, 1) == n;
 }
 
-// The RIFF form with the bytes laid out before and after the RAM project's
-// sample data.
 // A chunk's head or sizes the disk did not take: the file and the system's
 // reason (a full disk), not a code.
 bool ChunkNotWritten(const std::string& path) {
@@ -160,8 +158,58 @@ bool ChunkNotWritten(const std::string& path) {
   return false;
 }
 
+// The bytes after the RAM project's sample data go to the file as they are
+// laid out, in pieces of this size: a piece stays in the processor's cache
+// on its way to the file, and a VIP of 100,000 objects (twenty megabytes)
+// needs no buffer of its size, whose pages a process's first save would meet
+// fresh.
+constexpr size_t kSavePieceBytes = size_t{512} << 10;
+
+// The file from the position it has when the layout starts. A chunk's size
+// written late goes to its place and the position comes back to the end.
+class FileChunkSink : public ChunkSink {
+ public:
+  FileChunkSink(HMMIO f, const std::string& path) : f_(f), path_(path), start_(mmioTell(f)) {}
+  bool Append(const uint8_t* data, size_t n) override {
+    return CheckedWrite(f_, data, static_cast<int64_t>(n), path_, 1) == static_cast<int64_t>(n);
+  }
+  bool Patch(uint64_t at, const uint8_t (&bytes)[4]) override {
+    const int64_t end = mmioTell(f_);
+    errno = 0;
+    if (mmioSeek(f_, start_ + static_cast<int64_t>(at), MMIO_SEEK_SET) < 0) return ChunkNotWritten(path_);
+    const bool ok = CheckedWrite(f_, bytes, 4, path_, 1) == 4;
+    if (mmioSeek(f_, end, MMIO_SEEK_SET) < 0) return ok && ChunkNotWritten(path_);
+    return ok;
+  }
+
+ private:
+  HMMIO f_;
+  const std::string& path_;
+  int64_t start_;
+};
+
+// Lays out every chunk but the RAM data and the head into `rest`, as it goes
+// to the sink when streaming. False when the project cannot be written (a
+// message said why); the sink's failures are the builder's Finish's.
+bool BuildRest(ProjektInfo* p, ChunkBuilder& rest, uint32_t now) {
+  if (IsVIP(p)) {
+    if (!WriteSourceList(p, rest)) return false;
+    if (!WriteTrackList(p, rest)) return false;
+  }
+  WriteRangeList(p, rest);
+  WriteCursorList(p, rest);
+  if (p->pi_AviFileName.size() > kAviField - 1) return PathTooLong(p->pi_AviFileName, "video path");
+  WriteProjektInfoChunk(p, rest, now);
+  if (IsVIP(p)) WriteMasterChunks(p, rest);
+  return true;
+}
+
+// The RIFF form: the head, the RAM project's sample data, and the rest laid
+// out straight into the file. *built is false when the project could not be
+// laid out (not a failure of the disk).
 bool WriteProjektBytes(ProjektInfo* p, HMMIO f, ChunkBuilder& head, ChunkBuilder& rest,
-                       const std::string& path) {
+                       const std::string& path, uint32_t now, bool* built) {
+  *built = true;
   MMCKINFO riff{};
   riff.fccType = kVURL;
   errno = 0;
@@ -179,42 +227,18 @@ bool WriteProjektBytes(ProjektInfo* p, HMMIO f, ChunkBuilder& head, ChunkBuilder
     errno = 0;
     if (mmioAscend(f, &data)) return ChunkNotWritten(path);
   }
-  if (!WriteAll(f, rest, path)) return false;
+  FileChunkSink sink(f, path);
+  rest.StreamTo(&sink, kSavePieceBytes);
+  *built = BuildRest(p, rest, now);
+  if (!rest.Finish() || !*built) return false;
   errno = 0;
   if (mmioAscend(f, &riff)) return ChunkNotWritten(path);
   return true;
 }
 
-// Lays out every chunk but the RAM data: head before it, the rest after it.
-// The bytes a project's chunks take, near enough to lay them out in one buffer.
-size_t EstimateSize(ProjektInfo* p) {
-  size_t n = 4096 + 100 * static_cast<size_t>(p->pi_Ranges.count + p->pi_Cursors.count) +
-             300 * static_cast<size_t>(TheSampleBase->sb_Projekts.count);
-  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
-    n += 1024 + t->si_ChainData.size() + 200 * static_cast<size_t>(t->si_Objects.count);
-    for (const AutomationSlot& slot : t->si_Automation) n += 32 * static_cast<size_t>(slot.as_Points.count);
-  }
-  return n;
-}
-
-bool BuildProjektBytes(ProjektInfo* p, ChunkBuilder& head, ChunkBuilder& rest, uint32_t now) {
-  rest.Reserve(EstimateSize(p));
-  WriteHead(p, head);
-  if (IsVIP(p)) {
-    if (!WriteSourceList(p, rest)) return false;
-    if (!WriteTrackList(p, rest)) return false;
-  }
-  WriteRangeList(p, rest);
-  WriteCursorList(p, rest);
-  if (p->pi_AviFileName.size() > kAviField - 1) return PathTooLong(p->pi_AviFileName, "video path");
-  WriteProjektInfoChunk(p, rest, now);
-  if (IsVIP(p)) WriteMasterChunks(p, rest);
-  return true;
-}
-
-// The builders of a save, with the memory of the thread's last save: a big
-// VIP's tens of megabytes are then laid out in memory already mapped, not
-// in fresh memory each time. A save begun while another is under way on the
+// The builders of a save, with the memory of the thread's last save: the
+// pieces of a big VIP are then laid out in memory already mapped, not in
+// fresh memory each time. A save begun while another is under way on the
 // thread (from a question's loop) has builders of its own.
 class SaveBuffers {
  public:
@@ -438,21 +462,27 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   // The chains' present settings, not those they were read with.
   if (IsVIP(p) && service::IsInstalled(ModelPlugins::kArea)) StoreChains(p);
   const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
-  SaveBuffers buffers;
-  ChunkBuilder& head = buffers.Head();
-  ChunkBuilder& rest = buffers.Rest();
-  if (!BuildProjektBytes(p, head, rest, now)) return 0;
-
   // Not over another running copy's project, nor over what another program
   // wrote since this one read the file, unless the user says so.
   if (!MayWriteProjektFile(p, path)) return 0;
+  SaveBuffers buffers;
+  ChunkBuilder& head = buffers.Head();
+  ChunkBuilder& rest = buffers.Rest();
+  WriteHead(p, head);
   // The old file stays as it is until the new one is complete and on the disk.
   FileReplacement replacement;
   // A folder the user may not write, or a full disk, is named with the
   // system's reason.
   HMMIO f = BeginFileReplacement(path, TempNaming::Suffix, &replacement, 1);
   if (!f) return 0;
-  const bool ok = WriteProjektBytes(p, f, head, rest, path);
+  bool built = true;
+  const bool ok = WriteProjektBytes(p, f, head, rest, path, now, &built);
+  // A project that cannot be written (a path too long for its field) leaves
+  // no file behind, in a Save Session too.
+  if (!built) {
+    EndFileReplacement(&replacement, false);
+    return 0;
+  }
   auto lock = std::make_shared<FileLock>(LockForNewProjektFile(p, replacement.temp));
   std::string own;
   const bool ownFile = IsHD(p) && path == BuildPathTo(p->pi_Directory, p->pi_Name, own);
@@ -881,14 +911,20 @@ namespace {
 // A source is a physical project or a wave file. Another VIP named there is
 // taken as not found and is not opened: VIPs naming each other, in a chain or
 // a cycle, would otherwise open one another without end.
-bool IsSourceFile(const std::string& path) {
+int FileTypeAt(const std::string& path) {
   std::string opened = path;
   HMMIO file = MyOpenFile(opened, MMIO_READ, 0);
-  if (!file) return false;
+  if (!file) return FT_NONE;
   const int type = GetFileType(file, opened);
   Close(file);
+  return type;
+}
+
+bool IsSourceType(int type) {
   return type == FT_SHDP || type == FT_OLDHD || type == FT_SRAP || type == FT_OLDRAM || type == FT_WAVE;
 }
+
+bool IsSourceFile(const std::string& path) { return IsSourceType(FileTypeAt(path)); }
 
 ProjektInfo* OpenSourceByName(const std::string& path) {
   if (!IsSourceFile(path)) return nullptr;
@@ -903,11 +939,15 @@ ProjektInfo* FindOpenSource(const SourceIdentity& id) {
   return nullptr;
 }
 
-// The file opened as a source, taken only when it came out as a source of
-// the identity's kind (a project file naming a wave is the wave's).
+// The file opened as a source when it is a source file of the identity's
+// kind, taken only when it came out as a source of that kind (a project file
+// naming a wave is the wave's). One look at the file's type answers both
+// questions: a VIP's load looked twice at each of its sources.
 ProjektInfo* OpenSourceOfKind(const std::string& path, SourceFileKind kind) {
-  ProjektInfo* p = OpenSourceByName(path);
-  return p && IdentityOf(p).kind == kind ? p : nullptr;
+  const int type = FileTypeAt(path);
+  if (!IsTypeOfKind(type, kind) || !IsSourceType(type)) return nullptr;
+  ProjektInfo* p = OpenProjektByName(path, 0, 0);
+  return p && p->pi_Kind == PROJEKT_PHYSICAL && IdentityOf(p).kind == kind ? p : nullptr;
 }
 
 }  // namespace
@@ -927,7 +967,7 @@ int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
     if (id.kind == SourceFileKind::ProjektFile && (s.kind == 0 || s.kind == 1))
       places.push_back(BuildPath(UserProjectDirectory(s.kind == 0 ? "HDP" : "RAP"), file));
     for (const std::string& path : places)
-      if (!found && IsFileOfKind(path, id.kind)) found = OpenSourceOfKind(path, id.kind);
+      if (!found) found = OpenSourceOfKind(path, id.kind);
     if (!found)
       MessageBoxText("The file\n" + id.path + "\nthat the VIP\n" + load.path +
                      "\nplays from is missing or cannot be opened.");

@@ -3,8 +3,6 @@
 // memory field by field (little-endian, explicit widths, odd chunks padded),
 // and a walker and record reader over chunk data held in memory that trust no
 // declared size. ui thread.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -68,15 +66,30 @@ constexpr int kRngeSize = 88;
 constexpr int kCrsrSize = 64;
 }  // namespace projfile
 
+// Where a streaming ChunkBuilder sends its bytes: Append takes the next bytes
+// of the layout, Patch overwrites four bytes appended before (a chunk's size,
+// known only at its end), at an offset counted from the first byte appended.
+// Each gives false when the bytes could not be written (the sink said why).
+class ChunkSink {
+ public:
+  virtual ~ChunkSink() = default;
+  virtual bool Append(const uint8_t* data, size_t n) = 0;
+  virtual bool Patch(uint64_t at, const uint8_t (&bytes)[4]) = 0;
+};
+
 // Lays chunks out in a byte buffer. Begin/End nest; End writes the size and
 // the pad byte of an odd chunk. A VIP of 100,000 objects lays out tens of
 // megabytes field by field, so each field is stored with one check for room
 // rather than a growth check per byte.
+// Streaming to a sink, the buffer holds one piece of the layout at a time and
+// hands it on when full: a big project then never needs memory of its size
+// (tens of megabytes of pages that a process's first save would touch for the
+// first time), and the bytes are the same as laid out whole.
 class ChunkBuilder {
  public:
   void Begin(FOURCC id) {
     Put32(id);
-    open_.push_back(size_);
+    open_.push_back(Size());
     Put32(0);
   }
   void BeginList(FOURCC listType) {
@@ -84,10 +97,17 @@ class ChunkBuilder {
     Put32(listType);
   }
   void End() {
-    const size_t at = open_.back();
+    const uint64_t at = open_.back();
     open_.pop_back();
-    const uint64_t size = size_ - at - 4;
-    Store32(bytes_.get() + at, static_cast<uint32_t>(size));
+    const uint64_t size = Size() - at - 4;
+    if (at >= base_) {
+      Store32(bytes_.get() + (at - base_), static_cast<uint32_t>(size));
+    } else {
+      // The chunk's head went to the sink with an earlier piece.
+      uint8_t field[4];
+      Store32(field, static_cast<uint32_t>(size));
+      if (!failed_ && !sink_->Patch(at, field)) failed_ = true;
+    }
     if (size & 1) Put8(0);
   }
   void Put8(uint8_t v) { *Take(1) = v; }
@@ -133,13 +153,35 @@ class ChunkBuilder {
   void Reserve(size_t n) {
     if (n > capacity_) Regrow(n);
   }
-  const uint8_t* Data() const { return bytes_.get(); }
-  size_t Size() const { return size_; }
-  // A copy of the bytes laid out so far.
-  std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(bytes_.get(), bytes_.get() + size_); }
-  void Clear() {
-    size_ = 0;
+  // From here on (on an empty builder), the bytes go to the sink in pieces of
+  // about pieceBytes (a field longer than that grows the piece); the sink must
+  // outlive the builder's use until Finish.
+  void StreamTo(ChunkSink* sink, size_t pieceBytes) {
+    sink_ = sink;
+    Reserve(pieceBytes);
+  }
+  // Hands the last piece to the sink and stops streaming: false when the sink
+  // failed at any piece or patch (the bytes after a failure are dropped).
+  bool Finish() {
     open_.clear();
+    if (sink_ && len_) Flush();
+    sink_ = nullptr;
+    return !failed_;
+  }
+  // The bytes laid out and not yet handed to a sink: all of them when not
+  // streaming.
+  const uint8_t* Data() const { return bytes_.get(); }
+  size_t Held() const { return len_; }
+  // Every byte laid out so far, handed on or not.
+  uint64_t Size() const { return base_ + len_; }
+  // A copy of the bytes laid out so far (not streaming).
+  std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(bytes_.get(), bytes_.get() + len_); }
+  void Clear() {
+    base_ = 0;
+    len_ = 0;
+    open_.clear();
+    sink_ = nullptr;
+    failed_ = false;
   }
 
  private:
@@ -149,27 +191,43 @@ class ChunkBuilder {
     p[2] = static_cast<uint8_t>(v >> 16);
     p[3] = static_cast<uint8_t>(v >> 24);
   }
-  // Room for n more bytes, the place they go.
+  // Room for n more bytes, the place they go. A field is never split between
+  // two pieces, so a chunk's size field is patched whole.
   uint8_t* Take(size_t n) {
-    if (capacity_ - size_ < n) Regrow(std::max(size_ + n, 2 * capacity_));
-    uint8_t* p = bytes_.get() + size_;
-    size_ += n;
+    if (capacity_ - len_ < n) [[unlikely]]
+      MakeRoom(n);
+    uint8_t* p = bytes_.get() + len_;
+    len_ += n;
     return p;
   }
-  // A large buffer (a VIP of many objects lays out tens of megabytes) is
-  // asked for in huge pages where the system gives them: its first filling
-  // then costs a few page faults instead of thousands.
-  static constexpr size_t kHugePage = size_t{2} << 20;
+  // Out of line: the few instructions of Take stay inlined in every field's
+  // store, which a larger body kept from being (a tenth of a save's time).
+  [[gnu::noinline]] void MakeRoom(size_t n) {
+    if (sink_ && len_) Flush();
+    if (capacity_ - len_ < n) Regrow(std::max(len_ + n, 2 * capacity_));
+  }
+  // Hands on the buffer but for the chunks still open that began near its
+  // end (an object's lists, a few hundred bytes): they stay to get their
+  // sizes in the buffer, so only the long lists (a track's, the track list)
+  // have their sizes written back in the file.
+  void Flush() {
+    const uint64_t end = base_ + len_;
+    uint64_t keep = end;
+    for (const uint64_t at : open_)
+      if (at >= base_ && end - at <= capacity_ / 4) {
+        keep = at;
+        break;
+      }
+    const size_t out = static_cast<size_t>(keep - base_);
+    if (out && !failed_ && !sink_->Append(bytes_.get(), out)) failed_ = true;
+    len_ -= out;
+    if (len_) std::memmove(bytes_.get(), bytes_.get() + out, len_);
+    base_ = keep;
+  }
   void Regrow(size_t capacity) {
-    Buffer grown;
-    if (capacity >= 2 * kHugePage) {
-      capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
-      grown.reset(static_cast<uint8_t*>(std::aligned_alloc(kHugePage, capacity)));
-      if (grown) madvise(grown.get(), capacity, MADV_HUGEPAGE);
-    }
-    if (!grown) grown.reset(static_cast<uint8_t*>(std::malloc(capacity)));
+    Buffer grown(static_cast<uint8_t*>(std::malloc(capacity)));
     if (!grown) throw std::bad_alloc();
-    if (size_) std::memcpy(grown.get(), bytes_.get(), size_);
+    if (len_) std::memcpy(grown.get(), bytes_.get(), len_);
     bytes_ = std::move(grown);
     capacity_ = capacity;
   }
@@ -178,9 +236,12 @@ class ChunkBuilder {
   };
   using Buffer = std::unique_ptr<uint8_t[], Free>;
   Buffer bytes_;
-  size_t size_ = 0;
+  uint64_t base_ = 0;  // bytes handed to the sink before the buffer's first
+  size_t len_ = 0;     // bytes in the buffer
   size_t capacity_ = 0;
-  std::vector<size_t> open_;
+  std::vector<uint64_t> open_;
+  ChunkSink* sink_ = nullptr;
+  bool failed_ = false;
 };
 
 // One chunk found by a ChunkWalker: its id, for a LIST its list type, and its

@@ -36,6 +36,15 @@ int ProbeFolder(const std::string& dir) {
 // (with its separator); none when no memo lives.
 thread_local std::map<std::string, int>* folderAnswers = nullptr;
 
+// EACCES for a file without write permission bits (which the superuser goes
+// by too), else 0; missing: 0 with *missing set.
+int ModeRefusal(const std::string& path, bool* missing) {
+  struct stat st {};
+  *missing = ::stat(path.c_str(), &st) != 0;
+  if (*missing) return 0;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? 0 : EACCES;
+}
+
 std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::string ProjektPath(const ProjektInfo* p) {
@@ -47,9 +56,8 @@ std::string ProjektPath(const ProjektInfo* p) {
 }  // namespace
 
 int FileWriteRefusal(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return 0;
-  if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
+  bool missing = false;
+  if (const int refused = ModeRefusal(path, &missing); refused != 0 || missing) return refused;
   // Opened for writing and closed again: nothing is written, nothing truncated.
   errno = 0;
   HMMIO probe = mmioOpen(path, MMIO_READWRITE);
@@ -98,7 +106,14 @@ SaveRefusal ProjektSaveRefusal(ProjektInfo* p) {
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
     for (const SampleInfo* s = t; s; s = s->si_Overview) {
       if (!s->si_Extension || s->si_Extension->se_Path.empty()) continue;
-      if ((r.error = FileWriteRefusal(s->si_Extension->se_Path)) != 0) {
+      // A channel file this process holds open for writing has shown that
+      // the system lets it write there: only its permission bits are asked
+      // (a VIP's load opened each file of every source a second time).
+      const SIExtension* ext = s->si_Extension;
+      bool missing = false;
+      r.error = ext->se_File && mmioWritable(ext->se_File) ? ModeRefusal(ext->se_Path, &missing)
+                                                            : FileWriteRefusal(ext->se_Path);
+      if (r.error != 0) {
         r.path = s->si_Extension->se_Path;
         return r;
       }

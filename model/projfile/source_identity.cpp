@@ -109,12 +109,13 @@ std::string SourceChanges(const SourceIdentity& stored, const SourceIdentity& fo
   return out;
 }
 
-bool IsFileOfKind(const std::string& path, SourceFileKind kind) {
-  const int type = TypeOf(path);
+bool IsTypeOfKind(int type, SourceFileKind kind) {
   if (kind == SourceFileKind::SoundFile) return IsSoundType(type);
   if (kind == SourceFileKind::ProjektFile) return IsProjektType(type);
   return false;
 }
+
+bool IsFileOfKind(const std::string& path, SourceFileKind kind) { return IsTypeOfKind(TypeOf(path), kind); }
 
 void PutSourceIdentity(ChunkBuilder& b, const SourceIdentity& id) {
   b.Put16(static_cast<uint16_t>(id.kind));

@@ -43,6 +43,8 @@ bool SameSource(const SourceIdentity& a, const SourceIdentity& b);
 std::string SourceChanges(const SourceIdentity& stored, const SourceIdentity& found);
 // Whether a file of the identity's kind lies at the path.
 bool IsFileOfKind(const std::string& path, SourceFileKind kind);
+// The same for a file type (FT_) already known.
+bool IsTypeOfKind(int fileType, SourceFileKind kind);
 
 // Appended to a "file" chunk being built (after its record).
 void PutSourceIdentity(ChunkBuilder& b, const SourceIdentity& id);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "model/base/byteorder.h"
@@ -16,25 +17,46 @@
 namespace {
 
 constexpr uint8_t kMagic[4] = {'T', 'O', 'V', 'S'};
-constexpr uint32_t kVersion = 1;
+// 2: the digest taken a word at a time in four lanes (1: a byte at a time).
+constexpr uint32_t kVersion = 2;
 // Files up to this size are digested whole; larger ones in kWindows windows
 // spread from the first byte to the last, so an open costs at most ~1 MiB
 // of reading however long the recording is.
 constexpr int64_t kWholeBelow = 1 << 20;
 constexpr int kWindows = 256;
 constexpr int64_t kWindowBytes = 4096;
+constexpr int64_t kStretchBytes = 256 << 10;
 
 void PutLE64(uint8_t* p, uint64_t v) {
   PutLE32(p, static_cast<uint32_t>(v));
   PutLE32(p + 4, static_cast<uint32_t>(v >> 32));
 }
 
-void Fnv(uint64_t& h, const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    h ^= p[i];
-    h *= 0x100000001b3ULL;
+// The digest of the bytes it is given in turn. Eight bytes at a time in four
+// lanes that do not wait for each other: an open of a VIP digests a megabyte
+// of each of its track files, and a byte at a time (a multiply waiting on the
+// one before) took longer than reading them. Each step of a lane (an xor,
+// then a multiply by an odd number) and the joining of the lanes are
+// one-to-one, so a change of any one word always changes the digest.
+class Digest {
+ public:
+  void Add(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+      for (int k = 0; k < 4; ++k) lane_[k] = (lane_[k] ^ Word(p + i + 8 * k)) * kPrime;
+    for (; i < n; ++i) lane_[0] = (lane_[0] ^ p[i]) * kPrime;
   }
-}
+  uint64_t Value() const {
+    uint64_t h = lane_[0];
+    for (int k = 1; k < 4; ++k) h = (h * kPrime) ^ lane_[k];
+    return h;
+  }
+
+ private:
+  static constexpr uint64_t kPrime = 0x100000001b3ULL;
+  static uint64_t Word(const uint8_t* p) { return GetLE32(p) | static_cast<uint64_t>(GetLE32(p + 4)) << 32; }
+  uint64_t lane_[4] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL, 0x9ce484222325cbf2ULL, 0x2325cbf29ce48422ULL};
+};
 
 int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
@@ -72,22 +94,30 @@ bool StateOf(const std::string& path, TrackState& s) {
     s.modified = Nanoseconds(st.st_mtim);
     s.statusChanged = Nanoseconds(st.st_ctim);
     s.fileNumber = static_cast<uint64_t>(st.st_ino) ^ (static_cast<uint64_t>(st.st_dev) << 40);
-    uint64_t h = 0xcbf29ce484222325ULL;
+    Digest digest;
     uint8_t size[8];
     PutLE64(size, static_cast<uint64_t>(s.size));
-    Fnv(h, size, sizeof size);
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(s.size, std::max(kWholeBelow, kWindowBytes))));
+    digest.Add(size, sizeof size);
     if (s.size <= kWholeBelow) {
-      ok = ReadAt(fd, buffer.data(), s.size, 0);
-      if (ok) Fnv(h, buffer.data(), static_cast<size_t>(s.size));
+      std::unique_ptr<uint8_t[]> whole(new uint8_t[static_cast<size_t>(std::max<int64_t>(s.size, 1))]);
+      ok = ReadAt(fd, whole.get(), s.size, 0);
+      if (ok) digest.Add(whole.get(), static_cast<size_t>(s.size));
     } else {
-      for (int i = 0; ok && i < kWindows; ++i) {
-        const int64_t at = (s.size - kWindowBytes) * i / (kWindows - 1);
-        ok = ReadAt(fd, buffer.data(), kWindowBytes, at);
-        if (ok) Fnv(h, buffer.data(), kWindowBytes);
+      // Windows close together are read in one stretch of at most
+      // kStretchBytes: a track of a few megabytes then takes a few reads, not
+      // one per window (a VIP's load stamps every track of its sources), and
+      // each window is digested as before.
+      auto windowAt = [&](int i) { return (s.size - kWindowBytes) * i / (kWindows - 1); };
+      std::unique_ptr<uint8_t[]> stretch(new uint8_t[kStretchBytes]);
+      for (int i = 0; ok && i < kWindows;) {
+        const int64_t from = windowAt(i);
+        int end = i + 1;
+        while (end < kWindows && windowAt(end) + kWindowBytes - from <= kStretchBytes) ++end;
+        ok = ReadAt(fd, stretch.get(), windowAt(end - 1) + kWindowBytes - from, from);
+        for (; ok && i < end; ++i) digest.Add(stretch.get() + (windowAt(i) - from), kWindowBytes);
       }
     }
-    s.digest = h;
+    s.digest = digest.Value();
   }
   ::close(fd);
   return ok;

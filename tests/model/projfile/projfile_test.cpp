@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ctime>
 #include <sstream>
@@ -22,6 +23,8 @@
 #include "model/project/reserved_projekts.h"
 #include "model/project/undo.h"
 #include "model/projfile/openprojekt.h"
+#include "model/projfile/projfile_chunks.h"
+#include "model/projfile/projfile_tracks.h"
 #include "tests/model/projfile_describe.h"
 #include "model/state/state.h"
 #include "tests/model/projfile_support.h"
@@ -348,8 +351,81 @@ TEST_F(ProjfileTest, AVipSavedBeforeAKillRelinksItsWaveSource) {
   std::filesystem::remove_all(folder);
 }
 
+// A sink in memory, as the file takes a streamed layout: pieces appended,
+// sizes patched in place.
+class MemorySink : public ChunkSink {
+ public:
+  std::vector<uint8_t> bytes;
+  size_t appends = 0, patches = 0;
+  int64_t failAppend = -1;  // the append (counted from 0) that fails
+  bool Append(const uint8_t* data, size_t n) override {
+    if (static_cast<int64_t>(appends++) == failAppend) return false;
+    bytes.insert(bytes.end(), data, data + n);
+    return true;
+  }
+  bool Patch(uint64_t at, const uint8_t (&field)[4]) override {
+    ++patches;
+    if (at + 4 > bytes.size()) return false;
+    std::memcpy(bytes.data() + at, field, 4);
+    return true;
+  }
+};
+
+// Nested lists of chunks with odd sizes (pad bytes) and fields of several
+// widths, one field longer than the smaller pieces.
+void LayOutNested(ChunkBuilder& b) {
+  b.BeginList(mmioFOURCC('o', 'u', 't', 'r'));
+  for (int list = 0; list < 5; ++list) {
+    b.BeginList(mmioFOURCC('l', 's', 't', static_cast<char>('0' + list)));
+    for (int c = 0; c < 7; ++c) {
+      b.Begin(mmioFOURCC('c', 'h', 'k', static_cast<char>('0' + c)));
+      b.Put8(static_cast<uint8_t>(c));
+      b.Put16(0xBEEF + c);
+      b.PutI64(-list * 1000 - c);
+      b.PutText("text", 11 + c);
+      b.End();
+    }
+    b.Begin(mmioFOURCC('b', 'l', 'o', 'b'));
+    b.PutZeros(40);
+    b.End();
+    b.End();
+  }
+  b.End();
+}
+
+// A layout streamed to a sink in pieces of any size, down to a byte, is
+// byte for byte the layout made whole in memory: the sizes of chunks whose
+// heads went out with an earlier piece are patched where they stand.
+TEST(ChunkBuilderStreaming, PiecesOfAnySizeGiveTheBytesLaidOutWhole) {
+  ChunkBuilder whole;
+  LayOutNested(whole);
+  const std::vector<uint8_t> expected = whole.Bytes();
+  ASSERT_GT(expected.size(), 1000u);
+  for (size_t piece : {size_t{1}, size_t{5}, size_t{64}, size_t{333}, expected.size() + 1}) {
+    SCOPED_TRACE("pieces of " + std::to_string(piece));
+    MemorySink sink;
+    ChunkBuilder b;
+    b.StreamTo(&sink, piece);
+    LayOutNested(b);
+    EXPECT_EQ(b.Size(), expected.size());
+    ASSERT_TRUE(b.Finish());
+    EXPECT_EQ(sink.bytes, expected);
+    if (piece < expected.size()) EXPECT_GT(sink.patches, 0u);
+    else EXPECT_EQ(sink.appends, 1u);
+  }
+  // A piece the sink did not take fails the layout at its end.
+  MemorySink failing;
+  failing.failAppend = 2;
+  ChunkBuilder b;
+  b.StreamTo(&failing, 64);
+  LayOutNested(b);
+  EXPECT_FALSE(b.Finish());
+}
+
 // A VIP of thousands of objects takes their records from one pool made for
-// its track list: every object comes back as saved.
+// its track list: every object comes back as saved. Its track list (a
+// megabyte, written to the file in pieces) is in the file byte for byte as
+// laid out whole.
 TEST_F(ProjfileTest, AVipOfThousandsOfObjectsLoadsAsSaved) {
   ProjektInfo* src = MakeSource("SRC.RAP", 1, 1000, MEM_RAM);
   ProjektInfo* vip = MakeVip(2, "MANY.VIP");
@@ -364,6 +440,12 @@ TEST_F(ProjfileTest, AVipOfThousandsOfObjectsLoadsAsSaved) {
   const std::vector<std::string> expected = Describe(vip);
   ASSERT_EQ(SaveVIP(vip), 1);
   const std::string path = PathOf(vip);
+  ChunkBuilder tracks;
+  ASSERT_EQ(WriteTrackList(vip, tracks), 1);
+  const std::vector<uint8_t> trackBytes = tracks.Bytes();
+  ASSERT_GT(trackBytes.size(), size_t{1} << 20);
+  const std::vector<uint8_t> file = Bytes(path);
+  EXPECT_NE(std::search(file.begin(), file.end(), trackBytes.begin(), trackBytes.end()), file.end());
   CloseAll();
   ProjektInfo* back = Load(path);
   ASSERT_NE(back, nullptr);

@@ -163,6 +163,29 @@ TEST_F(SavePlaceTest, EveryKindOfAProtectedFileOpensReadOnlyNamingTheFile) {
   OpenEach(dir, EACCES, named);
 }
 
+// A channel file the user protected, which the program may still hold open
+// for writing (the superuser's may): the HD project opens read-only naming
+// that file.
+TEST_F(SavePlaceTest, AnHdProjectWithAProtectedChannelFileOpensReadOnlyNamingIt) {
+  const std::string dir = TempDir() + "channel/";
+  fs::create_directories(dir);
+  ASSERT_NO_FATAL_FAILURE(MakeFiles(dir));
+  const std::string channel = dir + "H.S0";
+  ASSERT_TRUE(fs::exists(channel));
+  ASSERT_EQ(::chmod(channel.c_str(), 0444), 0);
+  ui->shown.clear();
+  ProjektInfo* p = OpenProjektByName(dir + "H.HDP", 0, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+  std::vector<std::string> boxes;
+  for (const auto& shown : ui->shown)
+    if (shown.kind == ScriptedUi::Shown::Box) boxes.push_back(shown.text);
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+  EXPECT_NE(boxes[0].find(channel), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find(std::strerror(EACCES)), std::string::npos) << boxes[0];
+  CloseAll();
+}
+
 // A VIP whose three sources lie in its own folder and a fourth in another:
 // its open asks each folder once whether a save can make a file there (the
 // probe file made and removed), not once per project, and every project

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "model/store/overview.h"
 #include "model/store/overview_stamp.h"
@@ -457,6 +460,35 @@ TEST_F(SampleTest, ExistingOverviewFileIsUsedOnlyWhenItFitsAndVouchesForTheTrack
   WriteAll(t, data);
   ASSERT_EQ(WriteAllPagesForSI(t), 1);
   EXPECT_EQ(open(), ModelLevel(data, 2, 32767));
+}
+
+// Tracks too long to be digested whole, read in windows (close together in
+// a track of a few megabytes, far apart in a long one, the last ending at
+// the file's end): the stamp vouches for each as it stands, and no longer
+// once a window changed.
+TEST_F(SampleTest, AStampVouchesForALongTrackAsItStands) {
+  for (const int64_t bytes : {int64_t{1} << 20 | 1, int64_t{3} << 20 | 7, int64_t{600} << 20}) {
+    SCOPED_TRACE(bytes);
+    const std::string track = Path("LONG.S0"), overview = Path("LONG.H0");
+    {
+      std::ofstream out(track, std::ios::binary | std::ios::trunc);
+      std::vector<char> block(1 << 20);
+      for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 + i / 4096);
+      // The long one is mostly a hole: its windows read zeros there.
+      for (int64_t at = 0; at < std::min<int64_t>(bytes, 3 << 20); at += static_cast<int64_t>(block.size()))
+        out.write(block.data(), static_cast<std::streamsize>(std::min<int64_t>(bytes - at, block.size())));
+    }
+    std::filesystem::resize_file(track, static_cast<uintmax_t>(bytes));
+    std::ofstream(overview, std::ios::binary | std::ios::trunc) << "ABCDEFGHIJKLMNOP";
+    ASSERT_TRUE(MarkOverviewFileCurrent(track, overview, 16));
+    EXPECT_TRUE(OverviewFileCurrent(track, overview, 16));
+    {
+      std::fstream change(track, std::ios::binary | std::ios::in | std::ios::out);
+      change.seekp(bytes - 1);
+      change.put('x');
+    }
+    EXPECT_FALSE(OverviewFileCurrent(track, overview, 16));
+  }
 }
 
 TEST_F(SampleTest, DeleteSampleUnlocksObjectsAndFreesCurves) {
