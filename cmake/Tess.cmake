@@ -67,6 +67,8 @@ function(tess_test name)
   tess_in_ui_folder(window_test)
   if("Qt6::Test" IN_LIST ARG_LIBS)
     tess_use_pch(${name} tess_qt_test_pch)
+    # A modal window nobody answers fails its test (tests/support/modal_guard.h).
+    target_link_libraries(${name} PRIVATE tess_modal_guard)
   elseif(NOT window_test)
     tess_use_pch(${name} tess_core_test_pch)
   endif()

@@ -8,9 +8,20 @@ user, a device) pass silently under CTest otherwise.
 Reads the XML each suite writes into FOLDER (cmake/TestSuites.cmake) and
 prints one line per skipped test, or nothing when none skipped.
 """
+import re
 import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
+
+
+def reason_of(message):
+    """The reason a skip gave: GoogleTest puts "file:line" before it and the
+    test's SCOPED_TRACE lines after it."""
+    message = message.split("Google Test trace:")[0]
+    lines = [line.strip() for line in message.splitlines() if line.strip()]
+    if lines and re.fullmatch(r"\S+:\d+", lines[0]):
+        lines = lines[1:]
+    return " ".join(lines) if lines else "no reason given"
 
 
 def skips(folder):
@@ -25,10 +36,7 @@ def skips(folder):
             if skipped is None and case.get("result") != "skipped":
                 continue
             message = skipped.get("message", "") if skipped is not None else ""
-            # GoogleTest puts "file:line" before the reason the test gave.
-            lines = [line for line in message.splitlines() if line.strip()]
-            reason = lines[-1] if len(lines) > 1 or (lines and ":" not in lines[0]) else "no reason given"
-            found.append((f"{case.get('classname')}.{case.get('name')}", reason))
+            found.append((f"{case.get('classname')}.{case.get('name')}", reason_of(message)))
     return sorted(set(found))
 
 

@@ -260,7 +260,7 @@ TEST_F(SaveTest, AProtectedRamProjectIsSavedElsewhereAndItsFileStays) {
 // project writes a copy elsewhere (a cancelled name keeps the window), Don't
 // save closes with the project file as it was, Cancel keeps the window.
 TEST_F(SaveTest, AnHdProjectWhoseFileCannotBeWrittenAtCloseAsksAndCanAlwaysClose) {
-  ASSERT_TRUE(other_user::GiveToChild(dir.string()));
+  GIVE_TO_UNPRIVILEGED_USER(dir.string());
   RUN_AS_UNPRIVILEGED_USER([&] {
     const std::string folder = dir.string() + "/hd/";
     fs::create_directories(folder);

@@ -29,6 +29,7 @@
 #include "model/project/viptypes.h"
 #include "model/store/sample.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/modal_guard.h"
 #include "tests/support/projekt_builder.h"
 #include "tests/edit/ui/qt_app.h"
 
@@ -38,6 +39,7 @@ namespace {
 void WhenModal(std::function<void(QWidget*)> answer) {
   auto* timer = new QTimer;
   int* tries = new int(0);
+  AnswersWhileRunning(timer);
   QObject::connect(timer, &QTimer::timeout, [timer, tries, answer] {
     QWidget* w = QApplication::activeModalWidget();
     if (w || ++*tries > 100) {

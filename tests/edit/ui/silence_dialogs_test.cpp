@@ -25,6 +25,7 @@
 #include "model/store/vpointer.h"
 #include "tests/edit/ui/qt_app.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/modal_guard.h"
 #include "tests/support/projekt_builder.h"
 
 namespace {
@@ -33,6 +34,7 @@ namespace {
 // runs while the timer looks.
 void WhenUp(const char* name, std::function<void(QDialog*)> act) {
   auto* timer = new QTimer;
+  AnswersWhileRunning(timer, [name](const QWidget* w) { return w->objectName() == name; });
   QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
     auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!w || w->objectName() != name) return;

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/modal_guard.h"
+
 namespace dialog_steps {
 
 inline void EnsureQtApp() {
@@ -26,6 +28,7 @@ inline void EnsureQtApp() {
 inline void WhenUp(const char* name, std::vector<std::function<void(QDialog*)>> steps) {
   auto* timer = new QTimer;
   auto left = std::make_shared<std::vector<std::function<void(QDialog*)>>>(std::move(steps));
+  AnswersWhileRunning(timer, [name](const QWidget* w) { return w->objectName() == name; });
   QObject::connect(timer, &QTimer::timeout, [timer, name, left] {
     auto* w = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!w || w->objectName() != name) return;

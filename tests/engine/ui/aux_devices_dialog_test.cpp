@@ -17,6 +17,7 @@
 #include "model/base/settings.h"
 #include "platform/audio/null_device.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/modal_guard.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ TEST_F(AuxDevicesDialogTest, ListsTheDevicesAndStoresAChoiceAtOnce) {
   QStringList names;
   int shown[2] = {-5, -5};
   QString title;
+  const ModalAnswerer answering;
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);

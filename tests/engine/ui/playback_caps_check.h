@@ -13,12 +13,14 @@
 #include "engine/ui/transport_windows.h"
 #include "model/base/settings.h"
 #include "platform/audio/audio.h"
+#include "tests/support/modal_guard.h"
 
 inline void ExpectPlaybackCapsOfDevice(int device) {
   TheSettings.PlayDevice = device;
   WAVEOUTCAPS want;
   ASSERT_EQ(waveOutGetDevCapsA(device, &want), MMSYSERR_NOERROR);
   bool shown = false;
+  const ModalAnswerer answering;
   QTimer::singleShot(0, [&] {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);

@@ -8,11 +8,13 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "engine/playcontrol.h"
 #include "model/project/projekt.h"
 #include "model/base/settings.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/modal_guard.h"
 
 // The system's font configuration keeps a few blocks until exit.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -39,9 +41,9 @@ class PrerollDialogTest : public CoreTest {
   }
 
   // When the dialog shows: remembers what the field offers, types text and
-  // presses OK (or Cancel).
+  // presses OK (or Cancel). Answering until then.
   void Answer(const QString& typed, bool ok) {
-    QTimer::singleShot(0, [this, typed, ok] {
+    QTimer::singleShot(0, [this, typed, ok, answering = std::make_shared<ModalAnswerer>()] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
       title = dialog->windowTitle();

@@ -12,6 +12,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/null_device.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/modal_guard.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ class RecordCapsDialogTest : public CoreTest {
 TEST_F(RecordCapsDialogTest, ShowsTheDeviceAndItsFormatsDisabled) {
   QString title, name, version;
   int checked = 0, enabled = 0, boxes = 0;
+  const ModalAnswerer answering;
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);

@@ -121,7 +121,7 @@ TEST_F(SavePlaceTest, EveryKindInAFolderTheUserMayNotWriteOpensReadOnlyNamingThe
   fs::create_directories(dir);
   ASSERT_NO_FATAL_FAILURE(MakeFiles(dir));
   ASSERT_EQ(::chmod(TempDir().c_str(), 0755), 0);
-  ASSERT_TRUE(other_user::GiveToChild(TempDir()));
+  GIVE_TO_UNPRIVILEGED_USER(TempDir());
   ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
   std::map<std::string, std::string> named;
   for (const Kind& kind : kKinds) named[kind.file] = dir.substr(0, dir.size() - 1);

@@ -282,6 +282,7 @@ TEST_F(MpegFile, AFullDiskFailsTheExportAndSaysWhatIsLeft) {
     return ReadAll(probe);
   }();
   ASSERT_GT(whole.size(), 8192u);
+  std::string noRealDisk;  // why the real disk's cases were left out
   for (const bool real : {false, true})
     for (const bool old : {true, false}) {
       SCOPED_TRACE(std::string(real ? "real" : "simulated") + (old ? ", over an old file" : ", a new file"));
@@ -290,7 +291,7 @@ TEST_F(MpegFile, AFullDiskFailsTheExportAndSaysWhatIsLeft) {
       if (real) {
         disk = std::make_unique<SmallDisk>(TempDir() + "small", 256 << 10);
         if (!disk->Mounted()) {
-          std::printf("[  SKIPPED ] the real small disk: %s\n", disk->Why().c_str());
+          noRealDisk = disk->Why();
           continue;
         }
         dir = disk->Dir();
@@ -318,6 +319,8 @@ TEST_F(MpegFile, AFullDiskFailsTheExportAndSaysWhatIsLeft) {
       EXPECT_FALSE(fs::exists(dir + ".full.mpg.part"));
       EXPECT_EQ(OpenFileCount, 0);
     }
+  // The simulated disk's cases ran; the skip names what the real one lacks.
+  if (!noRealDisk.empty()) GTEST_SKIP() << "the real small disk: " << noRealDisk;
 }
 
 TEST_F(MpegFile, AnExportOntoTheProjectsOwnWaveIsRefused) {

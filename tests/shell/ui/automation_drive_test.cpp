@@ -121,6 +121,7 @@ TEST_F(AutomationDriveTest, TheChosenVolumeColourRedrawsTheCurve) {
   ASSERT_EQ(CountColour(CanvasOf(vip)->Image(), blue), 0);
 
   bool answered = false;
+  const ModalAnswerer answering;
   QTimer::singleShot(50, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* dialog = qobject_cast<QColorDialog*>(w); dialog && dialog->isVisible()) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "model/soundfile/formatchoice.h"
+#include "tests/support/modal_guard.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void Press(QDialog* d, QDialogButtonBox::StandardButton which) {
 
 // Runs the dialog and acts on it once it shows; what it gave back.
 std::optional<std::vector<int>> RunWith(int id, std::vector<int> members, std::function<void(QDialog*)> act) {
+  const ModalAnswerer answering;
   QTimer::singleShot(0, [act] {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
@@ -124,6 +126,7 @@ TEST(ChoiceDialogs, EightBitSignedStereoRamMakesTheImportWord) {
   DialogUi ui;
   SetUiServices(&ui);
   ImportFormatWord = 0;
+  const ModalAnswerer answering;
   QTimer::singleShot(0, [] {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);

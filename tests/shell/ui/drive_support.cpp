@@ -189,6 +189,7 @@ void FrameDriveTest::TearDown() {
 std::unique_ptr<QTimer> CancelStartRecordDialog() {
   auto timer = std::make_unique<QTimer>();
   QTimer* t = timer.get();
+  AnswersWhileRunning(t, [](const QWidget* w) { return w->objectName() == "RecordParameterDialog"; });
   QObject::connect(t, &QTimer::timeout, [t] {
     QWidget* w = QApplication::activeModalWidget();
     if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "RecordParameterDialog") {
@@ -214,6 +215,7 @@ std::function<bool(QDialog*)> OkProjectInformationWithoutReadOnlyBox(bool* shown
 
 std::unique_ptr<QTimer> AnswerStartWindows(std::string* greeting) {
   auto timer = std::make_unique<QTimer>();
+  AnswersWhileRunning(timer.get(), [](const QWidget* w) { return qobject_cast<const QDialog*>(w) != nullptr; });
   QObject::connect(timer.get(), &QTimer::timeout, [greeting] {
     auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!d) return;
@@ -440,7 +442,8 @@ ProjektInfo* OpenHissWithNoiseSample(const RunningProgram& program, int32_t rate
   return p;
 }
 
-DialogSteps::DialogSteps() {
+DialogSteps::DialogSteps()
+    : answerer_([this](const QWidget* w) { return !name_.empty() && w->objectName().toStdString() == name_; }) {
   QObject::connect(&timer_, &QTimer::timeout, [this] {
     if (busy_ || !dialog || QApplication::activeModalWidget() != dialog || steps.empty()) return;
     busy_ = true;
@@ -491,6 +494,7 @@ void TypeOver(QLineEdit* field, const char* text) {
 }
 
 void DialogSteps::Drive(User& user, const std::string& name) {
+  name_ = name;
   user.answer = [this, name](QDialog* d) {
     if (d->objectName().toStdString() != name) return false;
     dialog = d;

@@ -20,6 +20,7 @@
 
 #include "shell/ui/qt_services.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/modal_guard.h"
 
 class CMainFrame;
 class CTev4App;
@@ -229,6 +230,7 @@ class User {
 
   QTimer timer_;
   bool answering_ = false;
+  ModalAnswerer answerer_;  // every modal window
 };
 
 // Pixels in the red of "EMPTY" (a window drawn without its track).
@@ -255,6 +257,8 @@ class DialogSteps {
  private:
   QTimer timer_;
   bool busy_ = false;
+  std::string name_;
+  ModalAnswerer answerer_;  // the dialogs named by Drive
 };
 
 // A 16-bit stereo wave of `frames` frames written to the work folder under

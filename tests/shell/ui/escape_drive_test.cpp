@@ -40,15 +40,6 @@ namespace {
 
 QPushButton* ButtonOf(QWidget* w, const QString& name) { return w ? w->findChild<QPushButton*>(name) : nullptr; }
 
-// Runs fn once on the modal window with the title when it shows.
-void WhenModal(const QString& title, std::function<void(QWidget*)> fn) {
-  QTimer::singleShot(10, [title, fn] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->windowTitle() == title) fn(w);
-    else WhenModal(title, fn);
-  });
-}
-
 std::vector<int16_t> Values(SampleInfo* t, int32_t count) {
   std::vector<int16_t> v(static_cast<size_t>(count));
   VPointer* vp = CreateVPointer(t, 0, VP_READ, 2, "TEST", __LINE__, 0);
@@ -88,6 +79,10 @@ TEST_F(EscapeDriveTest, ARecordingAfterTheGreetingWasClosedWithEscapeRunsUntilIt
         QTest::mouseClick(b, Qt::LeftButton);
         return;
       }
+  });
+  AnswersWhileRunning(&answering, [](const QWidget* w) {
+    auto* label = w->findChild<QLabel*>();
+    return label && label->text() == "Recording OK?";
   });
   answering.start(5);
   bool recorded = false, ranWhole = false;

@@ -22,6 +22,7 @@
 
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/ui_fixture.h"
+#include "tests/support/modal_guard.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class FileDialogTest : public ShellUiTest {
   std::optional<std::string> Run(Kind kind, std::deque<std::string> typed, int* closedAfter) {
     int presses = 0;
     bool pressing = false;
+    const ModalAnswerer answering;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
       // A save dialog asks before it overwrites: yes.

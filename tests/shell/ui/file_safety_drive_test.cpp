@@ -328,11 +328,12 @@ TEST_F(FileSafetyDriveTest, AnHdImportLeavesNoMarkAndARefusedOneLeavesNothing) {
   EXPECT_FALSE(fs::exists(home->Work() + ".imp.HDP.unfinished"));
   Close(imported);
 
+  std::string noRealDisk;  // why the real disk's case was left out
   for (const bool real : {true, false}) {
     SCOPED_TRACE(real ? "tmpfs filled up" : "simulated full disk");
     SmallDisk disk(home->Work() + "small", 1 << 20);
     if (real && !disk.Mounted()) {
-      std::printf("[  SKIPPED ] the real small disk: %s\n", disk.Why().c_str());
+      noRealDisk = disk.Why();
       continue;
     }
     const std::string folder = real ? disk.Dir() : home->Work() + "full/";
@@ -362,6 +363,8 @@ TEST_F(FileSafetyDriveTest, AnHdImportLeavesNoMarkAndARefusedOneLeavesNothing) {
     EXPECT_EQ(left.size(), leftBefore.size()) << ::testing::PrintToString(left);
     EXPECT_TRUE(FolderBytes(folder) == leftBefore);
   }
+  // The simulated disk's case ran; the skip names what the real one lacks.
+  if (!noRealDisk.empty()) GTEST_SKIP() << "the real small disk: " << noRealDisk;
 }
 
 // A VIP the user may read but not write: on a file system mounted read-only
@@ -381,10 +384,11 @@ TEST_F(FileSafetyDriveTest, AVipWhereItMayNotBeWrittenOpensReadOnlyAndSavesElsew
   } places[] = {{"tmpfs remounted read-only", 0}, {"read-only file system", EROFS},
                 {"another user's file", EACCES}, {"mode 0444", -1}};
   int n = 0;
+  std::string noRealMount;  // why the real mount's case was left out
   for (const auto& place : places) {
     SCOPED_TRACE(place.place);
     if (place.error == 0 && !disk.Mounted()) {
-      std::printf("[  SKIPPED ] the real read-only mount: %s\n", disk.Why().c_str());
+      noRealMount = disk.Why();
       continue;
     }
     const std::string folder = place.error == 0 ? disk.Dir() : home->Work() + "vip" + std::to_string(n) + "/";
@@ -456,6 +460,8 @@ TEST_F(FileSafetyDriveTest, AVipWhereItMayNotBeWrittenOpensReadOnlyAndSavesElsew
     EXPECT_TRUE(user.messages.empty()) << user.messages.front();
     Close(copy);
   }
+  // The other places' cases ran; the skip names what the real mount lacks.
+  if (!noRealMount.empty()) GTEST_SKIP() << "the real read-only mount: " << noRealMount;
 }
 
 // The program started by a user whom file modes stop: a forked child that

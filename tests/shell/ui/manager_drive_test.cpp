@@ -101,6 +101,7 @@ TEST_F(ManagerDriveTest, RenameAndDeleteARangeInTheRangeManager) {
   // and presses OK.
   std::vector<std::string> shown;
   int32_t selectedLeft = -1;
+  const ModalAnswerer answering;
   QTimer::singleShot(0, [&] {
     QWidget* w = QApplication::activeModalWidget();
     ASSERT_NE(w, nullptr);
@@ -151,6 +152,7 @@ TEST_F(ManagerDriveTest, MoveObjectsThroughItsDialogThenUndoAndRedo) {
   ASSERT_TRUE(frame->QueryCommandState(33144).Enabled());
 
   QString offered;
+  const ModalAnswerer answering;
   QTimer::singleShot(0, [&] {
     QWidget* w = QApplication::activeModalWidget();
     ASSERT_NE(w, nullptr);

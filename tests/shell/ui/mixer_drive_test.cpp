@@ -48,14 +48,6 @@ namespace {
 
 constexpr int kMixer = 33271;
 
-void WhenModal(const QString& title, std::function<void(QWidget*)> fn, int tries = 300) {
-  QTimer::singleShot(10, [title, fn, tries] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->windowTitle() == title) fn(w);
-    else if (tries > 0) WhenModal(title, fn, tries - 1);
-  });
-}
-
 void SendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
   QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
   QApplication::sendEvent(w, &e);

@@ -939,11 +939,12 @@ TEST_F(MixerFilesDriveTest, AFullDiskUnticksMixToFileAndTheNextPlayGivesTheStopp
     for (size_t i = from; i < user.messages.size(); i++) all += user.messages[i] + "\n";
     return all;
   };
+  std::string noRealDisk;  // why the real disk's case was left out
   for (const bool real : {false, true}) {
     SCOPED_TRACE(real ? "tmpfs filled up" : "simulated full disk");
     SmallDisk disk(home->Work() + "small", 1 << 20);
     if (real && !disk.Mounted()) {
-      std::printf("[  SKIPPED ] the real small disk: %s\n", disk.Why().c_str());
+      noRealDisk = disk.Why();
       continue;
     }
     const std::string folder = real ? disk.Dir() : home->Work() + "full/";
@@ -1044,6 +1045,8 @@ TEST_F(MixerFilesDriveTest, AFullDiskUnticksMixToFileAndTheNextPlayGivesTheStopp
     QApplication::processEvents();
   }
   EXPECT_TRUE(user.unexpected.empty());
+  // The simulated disk's case ran; the skip names what the real one lacks.
+  if (!noRealDisk.empty()) GTEST_SKIP() << "the real small disk: " << noRealDisk;
 }
 
 // A fader move written by ear while the VIP plays: pulled to the bottom,

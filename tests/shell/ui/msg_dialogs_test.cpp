@@ -11,12 +11,14 @@
 #include "shell/ui/msg_dialogs.h"
 #include "shell/ui/qt_services.h"
 #include "tests/shell/ui/ui_fixture.h"
+#include "tests/support/modal_guard.h"
 
 namespace {
 
 // Runs the dialog modally and acts on it once it shows.
 template <typename Dialog>
 int RunWith(Dialog& dlg, std::function<void(Dialog&)> act) {
+  const ModalAnswerer answering;
   QTimer::singleShot(0, &dlg, [&] { act(dlg); });
   return dlg.exec();
 }
@@ -71,7 +73,7 @@ TEST(MsgDialogs, AskQuestion3ThroughTheServices) {
   QtUiServices services(nullptr);
   SetUiServices(&services);
   auto pressLater = [](Qt::Key key) {
-    QTimer::singleShot(0, [key] {
+    QTimer::singleShot(0, [key, answering = std::make_shared<ModalAnswerer>()] {
       QWidget* w = QApplication::activeModalWidget();
       ASSERT_NE(w, nullptr);
       QTest::keyClick(w, key);

@@ -219,6 +219,7 @@ void AppendListChunk(const std::string& path) {
 // write into a hole as the real one does. A later run on a disk with room
 // works as usual.
 TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsItWas) {
+  std::string noRealDisk;  // why the real disk's case was left out
   for (const bool real : {true, false}) {
     SCOPED_TRACE(real ? "tmpfs filled up" : "simulated full disk");
     RunningProgram program("normalize_full_drive");
@@ -227,7 +228,7 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
     User user;
     SmallDisk disk(program.Home().Work() + "small", 2 << 20);
     if (real && !disk.Mounted()) {
-      std::printf("[  SKIPPED ] the real small disk: %s\n", disk.Why().c_str());
+      noRealDisk = disk.Why();
       continue;
     }
     const int32_t frames = real ? 200000 : 30000;
@@ -325,6 +326,8 @@ TEST(NormalizeFadeDriveTest, NormalizeWithCreateCopyOnAFullDiskLeavesTheWaveAsIt
     EXPECT_EQ(p->pi_Size, size + 10000);
     EXPECT_EQ(StereoFrames(p, 0, frames), values);
   }
+  // The simulated disk's case ran; the skip names what the real one lacks.
+  if (!noRealDisk.empty()) GTEST_SKIP() << "the real small disk: " << noRealDisk;
 }
 
 // Normalize File with Create Copy on an HD project whose disk another process

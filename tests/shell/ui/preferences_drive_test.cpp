@@ -105,6 +105,7 @@ TEST(PreferencesDriveTest, TheOscilloscopeBackgroundIsChosenKeptAndPainted) {
         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
       }
   });
+  AnswersWhileRunning(&user, [](const QWidget* w) { return qobject_cast<const QColorDialog*>(w) != nullptr; });
   user.start(10);
   ASSERT_TRUE(frame->ExecuteCommand(32996));
   user.stop();

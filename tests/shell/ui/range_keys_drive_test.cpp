@@ -114,6 +114,7 @@ TEST_F(RangeKeysDriveTest, TheKeysOfTheNameDialogsAskForTheName) {
   // Store Range > Other...: the Range Name dialog opens with "Range"; the
   // name typed names the stored range.
   QString offered;
+  const ModalAnswerer answering;  // both name dialogs, from the timers below
   QTimer::singleShot(0, [&offered] {
     QWidget* w = QApplication::activeModalWidget();
     ASSERT_NE(w, nullptr);

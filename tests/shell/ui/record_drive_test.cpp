@@ -42,9 +42,19 @@ namespace {
 
 QPushButton* ButtonOf(QWidget* w, const QString& name) { return w ? w->findChild<QPushButton*>(name) : nullptr; }
 
-// Clicks the button with the caption on the next modal window that has one.
-void AnswerSoon(const QString& caption, bool* answered) {
-  QTimer::singleShot(20, [caption, answered] {
+bool HasButton(const QWidget* w, const QString& caption) {
+  for (const QPushButton* b : w->findChildren<QPushButton*>())
+    if (b->text() == caption) return true;
+  return false;
+}
+
+// Clicks the button with the caption on the next modal window that has one
+// (answering such windows until then, in this test).
+void AnswerSoon(const QString& caption, bool* answered, std::shared_ptr<ModalAnswerer> answerer = nullptr) {
+  if (!answerer)
+    answerer = std::make_shared<ModalAnswerer>([caption](const QWidget* w) { return HasButton(w, caption); });
+  QTimer::singleShot(20, [caption, answered, answerer] {
+    if (!answerer->InItsTest()) return;
     QWidget* w = QApplication::activeModalWidget();
     if (w)
       for (QPushButton* b : w->findChildren<QPushButton*>())
@@ -53,17 +63,7 @@ void AnswerSoon(const QString& caption, bool* answered) {
           QTest::mouseClick(b, Qt::LeftButton);
           return;
         }
-    AnswerSoon(caption, answered);
-  });
-}
-
-// Runs fn once on the modal window with the title when it shows (polled, so
-// that event loops run before it do not take the turn).
-void WhenModal(const QString& title, std::function<void(QWidget*)> fn) {
-  QTimer::singleShot(10, [title, fn] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->windowTitle() == title) fn(w);
-    else WhenModal(title, fn);
+    AnswerSoon(caption, answered, answerer);
   });
 }
 

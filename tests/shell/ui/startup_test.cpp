@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <QMdiArea>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -155,15 +154,9 @@ TEST_F(StartupTest, StartupSessionOpensItsProjectsInOrderWhereTheyWere) {
     fakes.log.push_back(entry);
     return read;
   };
-  // Any box the start shows would wait for a user: close it and fail.
-  QTimer watchdog;
-  QObject::connect(&watchdog, &QTimer::timeout, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      ADD_FAILURE() << "a dialog showed: " << w->windowTitle().toStdString();
-      w->close();
-    }
-  });
-  watchdog.start(200);
+  // Any box the start shows would wait for a user: nothing answers one here,
+  // so the window tests' guard (tests/support/modal_guard.h) fails the test
+  // as it shows and closes it.
 
   std::vector<std::string> windows;
   const std::vector<std::string> log =

@@ -50,15 +50,6 @@ namespace {
 
 constexpr int32_t kBuffer = 1000;
 
-// Runs fn once on the modal window with the title when it shows.
-void WhenModal(const QString& title, std::function<void(QWidget*)> fn) {
-  QTimer::singleShot(10, [title, fn] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->windowTitle() == title) fn(w);
-    else WhenModal(title, fn);
-  });
-}
-
 class TransportDriveTest : public FrameDriveTest {
  protected:
   TransportDriveTest() : FrameDriveTest("transport_drive") {}
@@ -302,6 +293,7 @@ TEST_F(TransportDriveTest, AQuestionComesInFrontOfTheOscillograph) {
   auto onTop = [osci] { return osci->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint); };
   EXPECT_TRUE(onTop());
   bool asked = false, osciOnTopWhileAsked = true;
+  const ModalAnswerer answering;
   QTimer::singleShot(0, [&] {
     QWidget* box = QApplication::activeModalWidget();
     asked = box != nullptr;

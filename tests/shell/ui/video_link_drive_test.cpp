@@ -144,17 +144,6 @@ TEST(VideoLinkDriveTest, LinkPicksAVideoItsStripShowsAndPlaybackShowsItInTheFram
   vip->pi_Changes = 0;
 }
 
-// Runs fn once on the modal window with the title when it shows.
-void WhenModal(const QString& title, std::function<void(QWidget*)> fn) {
-  QTimer::singleShot(10, [title, fn] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->windowTitle() == title)
-      fn(w);
-    else
-      WhenModal(title, fn);
-  });
-}
-
 TEST(VideoLinkDriveTest, RecordDialogsMediaLinksTheStandaloneMediaThatARecordingStarts) {
   setenv("TESSAROVEN_MEDIA", "null", 1);
   RunningProgram program("video_record");
@@ -192,7 +181,7 @@ TEST(VideoLinkDriveTest, RecordDialogsMediaLinksTheStandaloneMediaThatARecording
     for (const auto& c : NullMediaLog()) whileRecording.push_back(c.name);
     for (int t = 0; t < 300; t += 10) AdvanceSimulatedClockMs(10);
     recorded = RecordUnits[0].ru_Projekt;
-    QTimer::singleShot(20, [&answered] {
+    QTimer::singleShot(20, [&answered, answering = std::make_shared<ModalAnswerer>()] {
       if (QWidget* w = QApplication::activeModalWidget())
         for (QPushButton* b : w->findChildren<QPushButton*>())
           if (b->text() == "Yes") {

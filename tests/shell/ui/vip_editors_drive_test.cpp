@@ -51,7 +51,10 @@ namespace {
 // comes up modally (polled, so the command's modal loop is running).
 class AtWindow {
  public:
-  AtWindow(const char* name, std::function<void(QWidget*)> act) : name_(name), act_(std::move(act)) {
+  AtWindow(const char* name, std::function<void(QWidget*)> act)
+      : name_(name), act_(std::move(act)), answerer_([this](const QWidget* w) {
+          return !done_ && w->objectName() == name_;
+        }) {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       QWidget* w = QApplication::activeModalWidget();
@@ -68,6 +71,7 @@ class AtWindow {
   std::function<void(QWidget*)> act_;
   QTimer timer_;
   bool done_ = false;
+  ModalAnswerer answerer_;
 };
 
 template <typename T>

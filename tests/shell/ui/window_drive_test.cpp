@@ -310,6 +310,7 @@ TEST_F(WindowDriveTest, DialogsOpenWhollyOnTheScreen) {
       title = d->windowTitle().toStdString();
       d->reject();
     });
+    AnswersWhileRunning(&look);
     look.start(5);
     Frame()->ExecuteCommand(c.command);
     look.stop();
@@ -337,6 +338,7 @@ TEST_F(WindowDriveTest, TheTextsOfTheWindowsFit) {
     if (auto* message = qobject_cast<QMessageBox*>(box)) QTest::mouseClick(message->buttons().front(), Qt::LeftButton);
     else qobject_cast<QDialog*>(box)->done(2);
   });
+  AnswersWhileRunning(&look);
   look.start(5);
   MessageBoxText("Done!");
   AskQuestion("Go?", 1, 2);

@@ -17,6 +17,7 @@
 #include "shell/ui/play/preload_note.h"
 #include "tests/engine/play_fixture.h"
 #include "view/ui/draw/draw.h"
+#include "tests/support/modal_guard.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ TEST_F(PlayCommandsTest, PlayWithPreloadWaitsWithItsBuffersQueuedUntilTheNoteClo
     EXPECT_EQ(PlayUnits[0].pu_State, PU_STATE_PRELOADED);
     note->accept();
   });
+  AnswersWhileRunning(&closer, [](const QWidget* w) { return w->objectName() == "PreloadNote"; });
   closer.start(0);
   ASSERT_TRUE(frame->ExecuteCommand(kPlayWithPreload));
   EXPECT_TRUE(noteShown);
