@@ -111,11 +111,12 @@ const void* TrackForm(RecordUnit* u, const int16_t* values, int32_t count, float
 // A wave file's header names samples only once they are in its file: the
 // samples of a buffer are written first, the header's two sizes after them
 // in a write of their own, so that a header never names bytes the file does
-// not hold. It is renewed about once a second of audio, not for every buffer
-// (two small writes against one large one); a crash leaves the last second
-// behind the named data, which the take's unfinished mark tells the next
-// opening to take as well (model/project/unfinished_edit.h). The samples the
-// page cache holds are named once they reach the file.
+// not hold. It names the first buffer, then is renewed about once a second
+// of audio, not for every buffer (two small writes against one large one);
+// a crash leaves up to the last second behind the named data, which the
+// take's unfinished mark tells the next opening to take as well
+// (model/project/unfinished_edit.h). The samples the page cache holds are
+// named once they reach the file.
 bool NameWrittenData(SampleInfo* track, int64_t end) {
   SIExtension* ext = track->si_Extension;
   if (!(track->si_Flags & MEM_WAVE) || !ext || !ext->se_File) return DeclareWaveData(track, end) != 0;
@@ -125,7 +126,9 @@ bool NameWrittenData(SampleInfo* track, int64_t end) {
   const int64_t held = (mmioLength(ext->se_File) - ext->se_DataOffset) / frame * frame;
   const int64_t named = std::min(end, held);
   const int64_t second = static_cast<int64_t>(std::max(track->si_Rate, 1)) * frame;
-  if (named - declared < second) return true;
+  // The first samples are named at once: a wave naming no frame is no wave
+  // another copy can open while the take grows.
+  if (named <= declared || (declared > 0 && named - declared < second)) return true;
   return DeclareWaveData(track, named) != 0;
 }
 
