@@ -108,39 +108,44 @@ const void* TrackForm(RecordUnit* u, const int16_t* values, int32_t count, float
   return scratch;
 }
 
-// A wave file's header names the new end before the samples go there, and a
-// length grows only over samples on the disk: a crash at any moment leaves a
-// take that reopens with exactly what reached its file (a header naming more
-// than the file holds opens with what it holds). So where nothing lies in the
-// file behind the samples written, the header is set a second of audio ahead
-// and rewritten only when the samples pass it, not for every buffer (two
-// small writes against one large one). Over bytes of the file already there
-// (a take over older data, chunks behind the data) it names the exact end.
-bool DeclareTrackEnd(SampleInfo* track, int64_t at, int64_t end) {
+// A wave file's header names samples only once they are in its file: the
+// samples of a buffer are written first, the header's two sizes after them
+// in a write of their own, so that a header never names bytes the file does
+// not hold. It names the first buffer, then is renewed about once a second
+// of audio, not for every buffer (two small writes against one large one);
+// a crash leaves up to the last second behind the named data, which the
+// take's unfinished mark tells the next opening to take as well
+// (model/project/unfinished_edit.h). The samples the page cache holds are
+// named once they reach the file.
+bool NameWrittenData(SampleInfo* track, int64_t end) {
   SIExtension* ext = track->si_Extension;
   if (!(track->si_Flags & MEM_WAVE) || !ext || !ext->se_File) return DeclareWaveData(track, end) != 0;
   const int64_t declared = ext->se_DataChunk.cksize;
   if (end <= declared) return true;
   const int64_t frame = std::max(1, track->si_BytesPerSample * std::max(1, track->si_Channels));
-  const int64_t ahead = end + static_cast<int64_t>(std::max(track->si_Rate, 1)) * frame;
-  const bool open = ext->se_Trailer.empty() && ext->se_TrailerAt < 0 && ahead <= kMaxDataBytes &&
-                    mmioLength(ext->se_File) <= ext->se_DataOffset + std::max(at, declared);
-  return DeclareWaveData(track, open ? ahead : end) != 0;
+  const int64_t held = (mmioLength(ext->se_File) - ext->se_DataOffset) / frame * frame;
+  const int64_t named = std::min(end, held);
+  const int64_t second = static_cast<int64_t>(std::max(track->si_Rate, 1)) * frame;
+  // The first samples are named at once: a wave naming no frame is no wave
+  // another copy can open while the take grows.
+  if (named <= declared || (declared > 0 && named - declared < second)) return true;
+  return DeclareWaveData(track, named) != 0;
 }
 
 bool WriteTrack(SampleInfo* track, const void* data, int64_t bytes, int64_t at) {
   if (bytes <= 0) return true;
   if (track->si_Flags & MEM_HD) {
-    if (!DeclareTrackEnd(track, at, at + bytes)) return false;
     auto* bytesIn = const_cast<void*>(data);
-    if (!PlayAlong()) return MovePosition(track, bytesIn, bytes, at, MOVE_WRITE) != 0;
+    if (!PlayAlong())
+      return MovePosition(track, bytesIn, bytes, at, MOVE_WRITE) != 0 && NameWrittenData(track, at + bytes);
     const int bps = track->si_BytesPerSample;
-    if (at < static_cast<int64_t>(track->si_Length) * bps) return WritePosition(track, data, bytes, at) != 0;
+    if (at < static_cast<int64_t>(track->si_Length) * bps)
+      return WritePosition(track, data, bytes, at) != 0 && NameWrittenData(track, at + bytes);
     const int64_t needed = (at + bytes + bps - 1) / bps;
-    // The file holds the new samples and its header names them already: the
-    // track grows over them without a header or length change per buffer.
+    // The track grows over the samples written without a header or length
+    // change per buffer.
     return needed <= INT32_MAX && MovePosition(track, bytesIn, bytes, at, MOVE_WRITE) != 0 &&
-           GrowOverWrittenData(track, static_cast<int32_t>(needed)) != 0;
+           GrowOverWrittenData(track, static_cast<int32_t>(needed)) != 0 && NameWrittenData(track, at + bytes);
   }
   // RAM: into the unit's blocks behind the kept data, a new block whenever
   // the last is full (the track's length runs ahead by the unused rest of

@@ -321,6 +321,10 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
         MessageBoxText((d & MEM_WAVE) ? "Warnung Modus ge\xC3\xA4ndert, anderes Wave" : "Modus ge\xC3\xA4ndert, unbekannt");
       return 0;
     }
+    // A take into a project that holds takes already is marked as a take
+    // too: a crash then reopens it with the take's message, its earlier takes
+    // being whole, not with that of an edit over older samples.
+    MarkTakeUnfinished(p);
     p->pi_Flags |= PIF_RECORDTARGET;
   } else {
     NewProjekt request{};
@@ -439,6 +443,8 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
     if (mmioLength(ext->se_File) <= end) continue;
     if (SetFileSize(&ext->se_File, end, ext->se_Path) != end) return 0;
     ext->se_TrailerAt = -1;
+    // The header names the data alone, as it does while the take grows.
+    if (!DeclareWaveData(t, u->ru_WriteBytes)) return 0;
   }
   const int lbps = u->ru_Overview ? u->ru_Overview->si_BytesPerSample : 2;
   u->ru_PeakWriteBytes = static_cast<int64_t>(u->ru_Track->si_Length / OVERVIEW_FACTOR) * lbps;

@@ -4,6 +4,7 @@
 // what an HD project whose mark is still there opens as (the lengths its
 // files hold, with a message). The store sets the mark (model/store/editmark.h).
 // ui thread.
+#include <cstdint>
 #include <string>
 
 struct ProjektInfo;
@@ -24,7 +25,18 @@ void ClearUnfinishedEdit(ProjektInfo* projekt);
 // mark is set now and says so, so that a take cut short by a crash reopens
 // with a message about the take (it holds just what reached its files)
 // rather than one about an edit.
+// The mark also keeps the project's length and its first file's size and
+// last change as the take begins. A mark set by an edit the project file does
+// not describe yet stays as it is.
 void MarkTakeUnfinished(ProjektInfo* projekt);
+// What a take's mark kept of the project as the take began; frames -1 when
+// the project has no take's mark (or one without them).
+struct TakeStart {
+  int64_t frames = -1;
+  int64_t fileBytes = -1;  // its first file's size, -1 when unknown
+  int64_t changed = -1;    // and last change, ns since 1970
+};
+TakeStart TakeStartOf(ProjektInfo* projekt);
 // The mark the project's files carry ("" for none), taken before its tracks go.
 std::string UnfinishedEditMarkOf(ProjektInfo* projekt);
 // The project's tracks were written back and closed: when no project file
@@ -34,6 +46,9 @@ void ForgetUnfinishedEditWithoutFile(ProjektInfo* projekt, const std::string& ma
 // For an HD project just opened from the project file projektPath: when its
 // mark is there, every track takes the length its file holds (the longest;
 // shorter tracks are filled with silence), the overview is rebuilt, and the
-// user is told that the last edit did not finish. The mark stays until the
-// project file is written. True when the mark was there.
+// user is told that the last edit did not finish. Under a take's mark a wave
+// file's data runs on behind what its header names when its RIFF ends before
+// the file does (a take names its samples only after writing them), and the
+// message is the take's, saying how long the cut take is. The mark stays
+// until the project file is written. True when the mark was there.
 bool RecoverUnfinishedEdit(ProjektInfo* projekt, const std::string& projektPath);

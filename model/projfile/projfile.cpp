@@ -950,6 +950,20 @@ ProjektInfo* OpenSourceOfKind(const std::string& path, SourceFileKind kind) {
   return p && p->pi_Kind == PROJEKT_PHYSICAL && IdentityOf(p).kind == kind ? p : nullptr;
 }
 
+// A take cut short by a crash only added audio behind what the source held
+// as the take began (its mark kept that): when that was what the VIP saw (its
+// length, and a sound file's size and last change, which any other write
+// would have moved on), the VIP's objects play what they did.
+bool GrewOnlyByTake(const SourceIdentity& stored, ProjektInfo* found) {
+  const TakeStart start = TakeStartOf(found);
+  const SourceIdentity now = IdentityOf(found);
+  if (start.frames < 0 || start.frames != stored.frames || now.frames < stored.frames) return false;
+  if (now.tracks != stored.tracks || now.rate != stored.rate) return false;
+  if (stored.kind == SourceFileKind::SoundFile)
+    return stored.fileBytes >= 0 && stored.fileBytes == start.fileBytes && stored.changed == start.changed;
+  return true;
+}
+
 }  // namespace
 
 int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
@@ -1005,7 +1019,7 @@ int RelinkSource(ProjektLoad& load, const SourceRecord& s, int index) {
                    WithoutSeparator(found->pi_Directory));
   if (identified) {
     const std::string changes = SourceChanges(id, IdentityOf(found));
-    if (!changes.empty())
+    if (!changes.empty() && !GrewOnlyByTake(id, found))
       MessageBoxText("The file\n" + IdentityOf(found).path + "\nthat the VIP\n" + load.path +
                      "\nplays from has changed since the VIP was saved: " + changes +
                      ".\nIts objects may play other audio than they did.");

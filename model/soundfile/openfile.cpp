@@ -161,7 +161,6 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
     return nullptr;
   }
   Close(file);
-  if (kind == OPEN_SAMPLEFILE) ReportShortData(path);
   const int32_t bytes = ImportHeader.ih_BytesPerSample;
   const int32_t channels = ImportHeader.ih_Channels;
   const int32_t length = ImportHeader.ih_Length / (bytes * channels);
@@ -181,6 +180,14 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   // that name): when another HD project has that name already, the wave is
   // opened read-only, so that the other project's file is never replaced.
   const bool nameOfAnother = kind == OPEN_SAMPLEFILE && ProjektFileOfAnother(request.np_Directory, request.np_Name);
+  // A wave whose data a crash cut short under its project's unfinished mark
+  // opens with what it holds, and the mark's message says why; elsewhere a
+  // header naming more than the file holds is a damaged file.
+  std::string ownProjekt;
+  if (kind == OPEN_SAMPLEFILE &&
+      (nameOfAnother ||
+       !FileExists(UnfinishedEditMarkPath(BuildPathTo(request.np_Directory, request.np_Name, ownProjekt)))))
+    ReportShortData(path);
   request.np_Kind = PROJEKT_PHYSICAL;
   request.np_Show = show;
   request.np_Rate = ImportHeader.ih_Rate;

@@ -202,8 +202,8 @@ int SetSampleSize(SampleInfo* sample, int32_t length);
 int SetSampleSizeAdd(SampleInfo* sample, int32_t length);
 int SetSampleSizeSub(SampleInfo* sample, int32_t length);
 // An HD sample lengthened over bytes its file already holds behind the old
-// end (a recorder writes them straight to the file, and a wave file's header
-// already names them): as SetSampleSize, overview levels included, but the
+// end (a recorder writes them straight to the file, and names them in a wave
+// file's header after them): as SetSampleSize, overview levels included, but the
 // sample's own file is neither cut nor its header rewritten, which
 // FitSampleFile or UpdateWaveHeader does when the recording ends. Level 1
 // grows over bytes its file may not hold yet: the caller writes its new
@@ -242,13 +242,13 @@ int UpdateWaveHeader(SampleInfo* sample);
 // rate included): closed without a change, the file is not written.
 void MarkWaveHeaderCurrent(SampleInfo* sample);
 
-// Names bytes of data in the header of a wave-format HD file before they are
-// written behind its data (a file that grows at its end, as a take does): a
-// crash in between leaves a header that names more than the file holds, and
-// the file opens with the audio it holds, never with audio past the named
-// data or taken for chunks behind it. Only the two sizes are written; the
-// chunks kept from the open follow the data again at the next
-// UpdateWaveHeader. 1 on success (also for other samples).
+// Names bytes of data in the header of a wave-format HD file that grows at
+// its end (a take), once they were written behind its data: the header never
+// names more than the file holds, and a crash leaves written samples behind
+// the named data, which the take's unfinished mark lets the next opening take
+// too. Only the two sizes are written; the chunks kept from the open follow
+// the data again at the next UpdateWaveHeader. 1 on success (also for other
+// samples).
 int DeclareWaveData(SampleInfo* sample, int64_t bytes);
 
 // Sample file names (n counted from 0, written in hex).

@@ -3,9 +3,11 @@
 // project file with exactly the audio that reached its files.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "model/projfile/projfile.h"
 #include "model/projfile/session.h"
 #include "tests/engine/record/record_fixture.h"
 #include "tests/support/kill_steps.h"
@@ -143,6 +145,121 @@ TEST_F(RecordTest, ALongWaveTakeKilledAsItsHeaderIsRenewedReopensWithWhatReached
       DeleteProjekt(p);
     }
   }
+}
+
+// The second take of a dialog session goes into the project of the first,
+// which a saved VIP plays from; a kill at steps of the second take, and a
+// fresh run opens the VIP. The first take plays what it did, the second holds
+// what reached the wave, and the one message is the take's: no read error, no
+// edit over older samples, no change under the VIP's objects.
+TEST_F(RecordTest, ASecondTakeKilledLeavesTheFirstAsTheSavedVipPlaysIt) {
+  TheSettings.RecordBuffer = 1000;
+  TheSettings.Flags |= FLAGS_CREATE_VIP_OBJECT;
+  const fs::path vipFile = dir / "SONG.VIP", wave = dir / "SONG1.WAV";
+  // Beside the folder, which each run empties: where the second take began,
+  // and the files a kill left.
+  const fs::path startFile = dir.parent_path() / (dir.filename().string() + ".second");
+  const fs::path left = dir.parent_path() / (dir.filename().string() + ".left");
+  const uint64_t first = ClockFrame(kRate);
+  bool second = false;
+  const auto takes = [&] {
+    RecordName = "SONG1.HDP";
+    RecordVipName = "SONG.VIP";
+    SingleRecordSetup s;
+    s.rate = kRate;
+    s.mode = 2;
+    s.waveFormat = true;
+    s.callback = FrameMsgWindow;
+    if (StartSingleRecording(s) != 1) ::_exit(3);
+    AdvanceSimulatedClockMs(800);
+    ui->Answer(UiAnswer::Button1);
+    EndSingleRecording();
+    ProjektInfo* vip = RecordUnits[0].ru_Vip;
+    if (!vip || SaveProjektFile(vip, vipFile.string(), 1) != 1) ::_exit(4);
+    std::ofstream(startFile) << ClockFrame(kRate);
+    second = true;
+    if (StartSingleRecording(s) != 1) ::_exit(5);
+    AdvanceSimulatedClockMs(3300);
+    ui->Answer(UiAnswer::Button1);
+    EndSingleRecording();
+  };
+  const auto ofSecond = [&](const FileWriteEvent&) { return second; };
+  for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  const int total = killtest::CountWriteSteps(takes, ofSecond);
+  ASSERT_GE(total, 12);
+  for (int step : killtest::SpreadSteps(total, 12)) {
+    SCOPED_TRACE("killed before step " + std::to_string(step) + " of " + std::to_string(total) + " of the second take");
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    ASSERT_TRUE(killtest::RunKilledAtStep(step, takes, ofSecond));
+    uint64_t start = 0;
+    ASSERT_TRUE(std::ifstream(startFile) >> start);
+    ASSERT_TRUE(fs::exists(vipFile) && fs::exists(wave));
+    const int64_t held = (static_cast<int64_t>(fs::file_size(wave)) - kWaveHeader) / 4;  // stereo frames
+    const bool marked = fs::exists(dir / ".SONG1.HDP.unfinished");
+    {
+      // The header never names samples that had not reached the file.
+      std::ifstream f(wave, std::ios::binary);
+      unsigned char b[4] = {};
+      f.seekg(40);
+      f.read(reinterpret_cast<char*>(b), 4);
+      const int64_t named = int64_t{b[0]} | int64_t{b[1]} << 8 | int64_t{b[2]} << 16 | int64_t{b[3]} << 24;
+      EXPECT_LE(named, held * 4);
+    }
+    fs::remove_all(left);
+    fs::copy(dir, left, fs::copy_options::recursive);
+    // As left, and with a header naming a buffer more than the file holds
+    // (as a writer that named samples ahead of them left it).
+    for (const bool namedAhead : {false, true}) {
+      if (namedAhead && !marked) break;
+      SCOPED_TRACE(namedAhead ? "the header names more than the file holds" : "as the kill left it");
+      fs::remove_all(dir);
+      fs::copy(left, dir, fs::copy_options::recursive);
+      if (namedAhead) {
+        const uint32_t data = static_cast<uint32_t>(held * 4 + 4 * 12100);
+        std::fstream f(wave, std::ios::in | std::ios::out | std::ios::binary);
+        const auto put = [&f](std::streamoff at, uint32_t v) {
+          const char b[4] = {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                             static_cast<char>(v >> 24)};
+          f.seekp(at);
+          f.write(b, 4);
+        };
+        put(4, data + 36);
+        put(40, data);
+        ASSERT_TRUE(f.good());
+      }
+      ui->shown.clear();
+      ProjektInfo* vip = OpenProjektByName(vipFile.string(), 0, 1);
+      ASSERT_NE(vip, nullptr);
+      EXPECT_EQ(ui->CountText("Read error"), 0);
+      EXPECT_EQ(ui->CountText("part old, part new"), 0);
+      EXPECT_EQ(ui->CountText("did not finish"), marked ? 1 : 0);
+      if (marked) {
+        EXPECT_EQ(ui->CountText("The takes recorded before it are as they were"), 1);
+        EXPECT_EQ(ui->CountText("has changed since the VIP was saved"), 0);
+        EXPECT_EQ(ui->shown.size(), 1u);
+      }
+      SampleInfo* track = GetTrack(vip, 0);
+      ASSERT_NE(track, nullptr);
+      ASSERT_EQ(track->si_Objects.count, 1);
+      auto* take1 = FirstEntry<PlayListEntry>(&track->si_Objects.list);
+      ProjektInfo* p = take1->ple_Projekt;
+      ASSERT_NE(p, nullptr);
+      const int64_t length1 = take1->ple_EndSample;
+      ASSERT_EQ(take1->ple_StartSample, 0);
+      ASSERT_GT(length1, 0);
+      if (marked) EXPECT_EQ(p->pi_Size, held) << "what reached the disk, nothing more";
+      const std::vector<int16_t> v = Values16(GetTrack(p, 0));
+      ASSERT_EQ(static_cast<int64_t>(v.size()), int64_t{p->pi_Size} * 2);
+      for (int64_t i = 0; i < p->pi_Size; ++i) {
+        const uint64_t f = i < length1 ? first + static_cast<uint64_t>(i) : start + static_cast<uint64_t>(i - length1);
+        for (int c = 0; c < 2; ++c)
+          ASSERT_EQ(v[static_cast<size_t>(i * 2 + c)], In(f, c)) << "channel " << c << ", frame " << i;
+      }
+      DeleteAllProjekts();
+    }
+  }
+  fs::remove_all(left);
+  fs::remove(startFile);
 }
 
 }  // namespace
