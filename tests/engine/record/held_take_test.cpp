@@ -48,6 +48,20 @@ TEST_F(RecordTest, ATakeBeingRecordedOpensReadOnlyInAnotherCopyAndStaysAsItIs) {
     ASSERT_EQ(::pipe(hold), 0);
     const pid_t recorder = ::fork();
     ASSERT_GE(recorder, 0);
+    // A failed check below returns early: the recorder, waiting on `hold`
+    // forever, must not outlive the test and keep its output open.
+    struct Reaped {
+      pid_t pid;
+      int fds[4];
+      ~Reaped() {
+        if (pid > 0) {
+          ::kill(pid, SIGKILL);
+          int status = 0;
+          ::waitpid(pid, &status, 0);
+        }
+        for (int fd : fds) ::close(fd);
+      }
+    } reaped{recorder, {ready[0], ready[1], hold[0], hold[1]}};
     if (recorder == 0) {
       RecordName = "TAKE1.HDP";
       SingleRecordSetup s;
@@ -91,10 +105,6 @@ TEST_F(RecordTest, ATakeBeingRecordedOpensReadOnlyInAnotherCopyAndStaysAsItIs) {
         EXPECT_TRUE(recorded.count(name) && recorded.at(name) == bytes) << name << " changed by the second copy";
       EXPECT_EQ(now.size(), recorded.size());
     }
-    ::kill(recorder, SIGKILL);
-    int status = 0;
-    ::waitpid(recorder, &status, 0);
-    for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
   }
 }
 
