@@ -143,7 +143,7 @@ python3 scripts/test_budget.py "$build/test-times" || true
 # Every test that skipped is named, with its reason, in the summary.
 skipped="$(python3 scripts/test_skips.py "$build/test-times" || true)"
 if [ "$ctest_status" -ne 0 ]; then phase ctest failed; else phase ctest; fi
-if [ "$quick" -eq 1 ]; then exit "$ctest_status"; fi
+if [ "$quick" -eq 1 ]; then rm -rf "$outside"; exit "$ctest_status"; fi
 
 # The inputs that reach FFmpeg once more on a build without sanitizers, with
 # glibc's heap checks: a write past our buffers from its uninstrumented code.
