@@ -27,6 +27,10 @@ fi
 status=0
 # Absolute paths: some harnesses work inside their own temporary folder.
 root="$PWD"
+# The harnesses' temporary folder: the caller's TESS_TEST_TMPDIR when set
+# (scripts/test.sh checks it for what they left), not the builds'.
+run_env=()
+if [ -n "${TESS_TEST_TMPDIR:-}" ]; then run_env=(TMPDIR="$TESS_TEST_TMPDIR"); fi
 # The harnesses run side by side, as many at once as there are cores.
 jobs="${TESS_TEST_JOBS:-$(nproc)}"
 fuzz_one() {
@@ -34,7 +38,7 @@ fuzz_one() {
   local work="$root/build/fuzz/corpus/$name" crashes="$root/build/fuzz/crashes/$name"
   mkdir -p "$work" "$crashes"
   cp -n tests/fuzz/corpus/"$name"/* "$work"/ 2>/dev/null || true
-  if "$bin" "$work" -max_total_time="$seconds" -artifact_prefix="$crashes/" \
+  if env "${run_env[@]}" "$bin" "$work" -max_total_time="$seconds" -artifact_prefix="$crashes/" \
        -print_final_stats=0 -close_fd_mask=3 >"$root/build/fuzz/$name.log" 2>&1; then
     echo "fuzzed $name for ${seconds}s"
   else

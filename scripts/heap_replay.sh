@@ -30,10 +30,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESS_GUI=OFF
   -DTESS_TESTS=ON >/dev/null
 cmake --build "$build" --target "${harnesses[@]/#/replay_}" >&2
 
+# The replays' temporary folder: the caller's TESS_TEST_TMPDIR when set
+# (scripts/test.sh checks it for what they left); the log stays out of it.
+run_env=()
+if [ -n "${TESS_TEST_TMPDIR:-}" ]; then run_env=(TMPDIR="$TESS_TEST_TMPDIR"); fi
 status=0
 for name in "${harnesses[@]}"; do
   log="$(mktemp)"
-  if LD_PRELOAD="$debug_malloc" GLIBC_TUNABLES=glibc.malloc.check=3 \
+  if env "${run_env[@]}" LD_PRELOAD="$debug_malloc" GLIBC_TUNABLES=glibc.malloc.check=3 \
        "$build/tests/fuzz/replay_$name" tests/fuzz/corpus/"$name" tests/fuzz/regressions/"$name" \
        </dev/null >"$log" 2>&1; then
     echo "   heap-checked replay of $name: $(tail -n 1 "$log")"

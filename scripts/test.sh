@@ -92,24 +92,33 @@ phase build
 export QT_QPA_PLATFORM=offscreen
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Every test makes its own home (tests/support/test_home.cpp). The tests run
-# with HOME and the XDG folders pointing at one empty folder more: anything
-# found in it afterwards was written by a test into the home of whoever ran
-# it, and fails the run.
+# Every test makes its own home (tests/support/test_home.cpp) and its own
+# folders under the temporary folder, and removes them. The tests run with
+# HOME, the XDG folders and TMPDIR pointing at folders of one empty folder
+# more: anything found in it after a phase was written by a test into the
+# home of whoever ran it, or left behind in the temporary folder, and fails
+# the phase.
 outside="$(mktemp -d)"
-mkdir -p "$outside/home" "$outside/config" "$outside/data" "$outside/cache" "$outside/runtime"
+mkdir -p "$outside/home" "$outside/config" "$outside/data" "$outside/cache" "$outside/runtime" "$outside/tmp"
 chmod 0700 "$outside/runtime"
+# The tests of what another user may not do run their steps as that user,
+# who makes a home of their own in the temporary folder as everyone does.
+chmod 0711 "$outside"
+chmod 1777 "$outside/tmp"
 # Only the tests see it: the builds of the later phases keep the user's
-# compiler cache.
+# compiler cache and temporary folder.
 outside_env=(HOME="$outside/home" XDG_CONFIG_HOME="$outside/config" XDG_DATA_HOME="$outside/data"
-  XDG_CACHE_HOME="$outside/cache" XDG_RUNTIME_DIR="$outside/runtime")
-check_outside() {  # check_outside PHASE: fails the phase for a file a test left outside its home
+  XDG_CACHE_HOME="$outside/cache" XDG_RUNTIME_DIR="$outside/runtime" TMPDIR="$outside/tmp")
+# scripts/heap_replay.sh and scripts/fuzz.sh run their programs with it.
+export TESS_TEST_TMPDIR="$outside/tmp"
+check_outside() {  # check_outside PHASE: fails the phase for a file a test left outside its own folders
   local left
   left="$(cd "$outside" && find . -mindepth 2 | sort | head -n 20)"
   if [ -n "$left" ]; then
-    echo "== $1: tests wrote outside their own home folders:"
+    echo "== $1: tests left files outside their own folders (./tmp is the temporary folder):"
     sed 's/^/   /' <<<"$left"
-    find "$outside" -mindepth 2 -delete
+    chmod -R u+rwX "$outside" 2>/dev/null || true
+    find "$outside" -mindepth 2 -delete || true
     return 1
   fi
 }
@@ -134,13 +143,14 @@ python3 scripts/test_budget.py "$build/test-times" || true
 # Every test that skipped is named, with its reason, in the summary.
 skipped="$(python3 scripts/test_skips.py "$build/test-times" || true)"
 if [ "$ctest_status" -ne 0 ]; then phase ctest failed; else phase ctest; fi
-if [ "$quick" -eq 1 ]; then exit "$ctest_status"; fi
+if [ "$quick" -eq 1 ]; then rm -rf "$outside"; exit "$ctest_status"; fi
 
 # The inputs that reach FFmpeg once more on a build without sanitizers, with
 # glibc's heap checks: a write past our buffers from its uninstrumented code.
 heap_status=0
 heap_log="$(scripts/heap_replay.sh)" || heap_status=$?
 echo "$heap_log"
+check_outside heap || { [ "$heap_status" -ne 0 ] || heap_status=1; }
 case "$heap_status" in
   0) heap_replay="runs"; phase heap ;;
   77) heap_replay="SKIPPED: $heap_log"; phase heap ;;
@@ -155,12 +165,14 @@ esac
 seed="${TESS_SHUFFLE_SEED:-$(( (RANDOM << 15 | RANDOM) % 99999 + 1 ))}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 echo "== every test binary whole, shuffled with seed $seed"
-export seed hang_seconds
+# The logs lie beside the tests' temporary folder, not in it.
+logs="$(mktemp -d)"
+export seed hang_seconds logs
 shuffled_status=0
 find "$build/tests" -type f -executable -name '*_test' -printf '%s %p\n' | sort -rn | cut -d' ' -f2- |
   env "${outside_env[@]}" xargs -P "$jobs" -I{} bash -c '
     binary="$1"
-    log="$(mktemp)"
+    log="$(mktemp -p "$logs")"
     if (cd "$(dirname "$binary")" && timeout "$hang_seconds" "./$(basename "$binary")" --gtest_shuffle \
           --gtest_random_seed="$seed" --gtest_brief=1 </dev/null >"$log" 2>&1); then
       echo "   ${binary#build/test/tests/}: passed"
@@ -171,11 +183,13 @@ find "$build/tests" -type f -executable -name '*_test' -printf '%s %p\n' | sort 
       rm -f "$log"; exit 1
     fi
     rm -f "$log"' _ {} || shuffled_status=1
+rm -rf "$logs"
 check_outside shuffled || shuffled_status=1
 if [ "$shuffled_status" -ne 0 ]; then phase shuffled failed; else phase shuffled; fi
 
 fuzz_status=0
 if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh || fuzz_status=1; fi
+check_outside fuzz || fuzz_status=1
 if [ "$fuzz_status" -ne 0 ]; then phase fuzz failed; else phase fuzz; fi
 rm -rf "$outside"
 [ ${#failed[@]} -eq 0 ]

@@ -19,8 +19,8 @@ class CdMessages : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    char tmpl[] = "/tmp/tess_cdlog_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tess_cdlog_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir_ = tmpl;
     const char* old = std::getenv("XDG_DATA_HOME");
     if (old) oldData_ = old;

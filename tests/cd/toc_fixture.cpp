@@ -7,8 +7,8 @@
 
 void TocTest::SetUp() {
   CoreTest::SetUp();
-  char tmpl[] = "/tmp/tess_toc_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmpl = (std::filesystem::temp_directory_path() / "tess_toc_XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   dir_ = tmpl;
   // The texts name their files relative to the folder, as a TOC beside its files does.
   old_ = std::filesystem::current_path();

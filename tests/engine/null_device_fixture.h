@@ -21,6 +21,7 @@
 #include "shell/frame.h"
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/test_folder.h"
 #include "view/install.h"
 
 class NullDeviceTest : public CoreTest {
@@ -36,9 +37,7 @@ class NullDeviceTest : public CoreTest {
     setenv("TESSAROVEN_AUDIO", "null", 1);
     ShutdownAudio();
     ResetNullAudio();
-    dir = std::filesystem::temp_directory_path() /
-          (prefix + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = TestFolderPath(prefix);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     NullAudioConfig config;

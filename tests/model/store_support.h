@@ -19,6 +19,7 @@
 #include "model/base/samplebase.h"
 #include "model/store/vpointer.h"
 #include "tests/support/core_fixture.h"
+#include "tests/support/test_folder.h"
 
 namespace store_test {
 
@@ -26,11 +27,7 @@ class StoreTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    // A parameterised test's name holds a '/': one folder level, not two.
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    dir = std::filesystem::temp_directory_path() /
-          ("tess_store_" + std::to_string(::getpid()) + "_" + name);
+    dir = TestFolderPath("tess_store_");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
   }

@@ -9,6 +9,7 @@
 
 #include "platform/plugin/lv2host.h"
 #include "tests/plugins/plugin_fixture.h"
+#include "tests/support/test_folder.h"
 
 using namespace plugin_test;
 
@@ -123,8 +124,8 @@ TEST_F(Lv2HostTest, ABlockingPlugInIsRefusedWhenItsTimeIsUp) {
 // The caller's wait goes on answering while the plug-in's code runs: the
 // waiting hook is called meanwhile, here letting the blocked plug-in go.
 TEST_F(Lv2HostTest, TheProbesWaitCallsTheCallerWhileThePlugInRuns) {
-  const std::string release = ::testing::TempDir() + "probe_release";
-  std::remove(release.c_str());
+  const ScopedTempFolder folder("tess_probe_");
+  const std::string release = folder.Dir() + "probe_release";
   setenv("TESS_TEST_RELEASE", release.c_str(), 1);
   lv2::ForgetProbeVerdicts();
   int calls = 0;
@@ -134,7 +135,6 @@ TEST_F(Lv2HostTest, TheProbesWaitCallsTheCallerWhileThePlugInRuns) {
   EXPECT_EQ(lv2::ProbePlugIn(kBlock, 44100, lv2::kProbeLimitMs, waiting), "");
   EXPECT_GE(calls, 20);
   unsetenv("TESS_TEST_RELEASE");
-  std::remove(release.c_str());
   lv2::ForgetProbeVerdicts();
 }
 

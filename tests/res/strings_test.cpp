@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ TEST(Strings, EveryProgressTextOfTheEffectsIsThere) {
 TEST(Strings, NoIdHasTwoTexts) { EXPECT_EQ(ConflictingResIds(), std::vector<int>{}); }
 
 TEST(Strings, LanguageFileReplacesTextsAndCanBeUndone) {
-  const std::string path = ::testing::TempDir() + "lang.txt";
+  const ScopedTempFolder folder("tess_strings_");
+  const std::string path = folder.Dir() + "lang.txt";
   {
     std::ofstream f(path);
     f << "61368\tAbbrechen\n333\tÜberschreiben\\njetzt\nnot a line\n12x\tbad id\n";
@@ -38,7 +40,6 @@ TEST(Strings, LanguageFileReplacesTextsAndCanBeUndone) {
   ASSERT_TRUE(LoadResStringFile(""));
   EXPECT_EQ(ResText(61368), "Cancel");
   EXPECT_FALSE(LoadResStringFile(path + ".missing"));
-  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ class AppTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     InstallShell();
-    char pattern[] = "/tmp/tess_shell_app_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tess_shell_app_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     setenv("TESSAROVEN_DATA_DIR", (dir + "/data").c_str(), 1);

@@ -14,6 +14,7 @@
 #include "shell/install.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -143,7 +144,8 @@ TEST_F(DocumentRulesTest, UpdateHDProjektFileByKind) {
 // A translated close question with stray "%" (and a project name with some)
 // is shown as written: its one "%s" takes the name, nothing is a format.
 TEST_F(DocumentRulesTest, CloseQuestionTextIsFilledNotFormatted) {
-  const std::string lang = ::testing::TempDir() + "close_lang.txt";
+  const ScopedTempFolder folder("tess_close_lang_");
+  const std::string lang = folder.Dir() + "close_lang.txt";
   {
     std::ofstream f(lang);
     f << "61280\tProject %s%s%n changed, 100% unsaved\n";
@@ -156,7 +158,6 @@ TEST_F(DocumentRulesTest, CloseQuestionTextIsFilledNotFormatted) {
   ui->Answer(UiAnswer::Escape);
   const CloseAnswer answer = CanCloseProjekt(ram, nullptr);
   LoadResStringFile("");
-  std::remove(lang.c_str());
   EXPECT_EQ(answer, CloseAnswer::RefusedByUser);
   ASSERT_EQ(ui->shown.size(), 1u);
   EXPECT_EQ(ui->shown[0].text, "Project a%s%n.RAP%n changed, 100% unsaved");

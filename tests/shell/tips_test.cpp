@@ -15,8 +15,8 @@ class TipsTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    char pattern[] = "/tmp/tess_tips_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tess_tips_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir = pattern;
     if (const char* old = getenv("XDG_CONFIG_HOME")) savedConfig = old;
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);

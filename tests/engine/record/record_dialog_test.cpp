@@ -11,6 +11,7 @@
 #include "model/store/sample.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class RecordDialogRulesTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     InstallRecording();
-    TheSettings.HDDirectory = ::testing::TempDir();
+    TheSettings.HDDirectory = folder.Dir();
   }
   void TearDown() override {
     DeleteAllProjekts();
@@ -37,6 +38,8 @@ class RecordDialogRulesTest : public CoreTest {
       if (d.Control(id).checked) out.push_back(id);
     return out;
   }
+  // The HD projects' and the takes' folder.
+  ScopedTempFolder folder{"tess_record_dialog_"};
 };
 
 #define RADIOS                                                                                          \
@@ -65,7 +68,7 @@ TEST_F(RecordDialogRulesTest, OpeningIsRefusedForAVipWithoutArmedTracksWhilePlay
 // A physical project fixes rate, mode, storage and format: the take is
 // appended to it, and only the checked radio of each group is enabled.
 TEST_F(RecordDialogRulesTest, APhysicalProjectLeavesOnlyTheCheckedRadiosEnabled) {
-  ProjektInfo* p = ProjektBuilder("APPEND.RAP").Tracks(2).Rate(32000).Folder(::testing::TempDir()).Make();
+  ProjektInfo* p = ProjektBuilder("APPEND.RAP").Tracks(2).Rate(32000).Folder(folder.Dir()).Make();
   ASSERT_NE(p, nullptr);
   RecordParameterRules d(p);
   d.InitDialog();
@@ -116,7 +119,7 @@ TEST_F(RecordDialogRulesTest, WithoutProjectOrWithAnEmptyVipPlaybackAlongIsOff) 
 // A VIP made by the program has no record file name the user gave: its
 // tracks record under the file names they were made with.
 TEST_F(RecordDialogRulesTest, ANewVipsTracksRecordUnderTheirOwnFileNames) {
-  ProjektInfo* vip = ProjektBuilder("SONG.VIP").Vip(0).Tracks(1).Folder(::testing::TempDir()).Make();
+  ProjektInfo* vip = ProjektBuilder("SONG.VIP").Vip(0).Tracks(1).Folder(folder.Dir()).Make();
   ASSERT_NE(vip, nullptr);
   SampleInfo* t = GetTrack(vip, 0);
   t->si_TrackFlags |= TRK_RECORD;

@@ -7,6 +7,7 @@
 #include "model/store/sample.h"
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ class RecordTracksTest : public CoreTest {
     for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) t->si_TrackFlags &= ~TRK_RECORD;
     for (int i : tracks) GetTrack(p, i)->si_TrackFlags |= TRK_RECORD;
   }
+  // The HD projects' files.
+  ScopedTempFolder folder{"tess_record_tracks_"};
 };
 
 // The first armed track decides the record mode of a VIP; a pair whose
@@ -63,7 +66,7 @@ TEST_F(RecordTracksTest, RecordModeAndUnitOwnershipFollowTheArmedTracks) {
 
   ProjektInfo* mono = ProjektBuilder("MONO.RAP").Make();
   ProjektInfo* twoTracks = ProjektBuilder("TWO.RAP").Tracks(2).Make();
-  ProjektInfo* interleaved = ProjektBuilder("ST.HDP").Hd().Stereo().Folder(::testing::TempDir()).Make();
+  ProjektInfo* interleaved = ProjektBuilder("ST.HDP").Hd().Stereo().Folder(folder.Dir()).Make();
   ASSERT_TRUE(mono && twoTracks && interleaved);
   EXPECT_EQ(GetRecordMode(interleaved), 2);
   EXPECT_EQ(GetRecordMode(nullptr), 0);

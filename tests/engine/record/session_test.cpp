@@ -127,8 +127,8 @@ TEST_F(SessionTest, MonitoringFeedsTheMetersOnlyAndStops) {
 }
 
 TEST_F(SessionTest, AFirstRecordingMakesTheRecordFolderTheSettingsName) {
-  const std::string fresh = ::testing::TempDir() + "fresh_record_folder/HDP/";
-  std::filesystem::remove_all(::testing::TempDir() + "fresh_record_folder");
+  // In the test's own folder, which goes however the test ends.
+  const std::string fresh = (dir / "fresh_record_folder/HDP/").string();
   TheSettings.HDDirectory = fresh;
   Start(44100, 1);
   ASSERT_EQ(started, 1) << ::testing::PrintToString(ui->Ids());
@@ -139,7 +139,6 @@ TEST_F(SessionTest, AFirstRecordingMakesTheRecordFolderTheSettingsName) {
   AdvanceSimulatedClockMs(300);
   ui->AnswerKeys({});
   EXPECT_EQ(IsRecording, 0);
-  std::filesystem::remove_all(::testing::TempDir() + "fresh_record_folder");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/audio/null_device.h"
 #include "tests/engine/ui/playback_caps_check.h"
@@ -18,7 +20,7 @@ namespace {
 
 class PlaybackCapsPortAudioTest : public CoreTest {
  protected:
-  static void SetUpTestSuite() { MakeAlsaTestHome("tess_pa_caps"); }
+  static void SetUpTestSuite() { home = MakeAlsaTestHome("tess_pa_caps"); }
   void SetUp() override {
     if (!QCoreApplication::instance()) {
       static int argc = 1;
@@ -29,7 +31,13 @@ class PlaybackCapsPortAudioTest : public CoreTest {
     CoreTest::SetUp();
     setenv("TESSAROVEN_AUDIO", "portaudio", 1);
   }
-  static void TearDownTestSuite() { ShutdownAudio(); }
+  // The audio log is written there until the device layer is shut down.
+  static void TearDownTestSuite() {
+    ShutdownAudio();
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+  }
+  static inline std::filesystem::path home;
 };
 
 TEST_F(PlaybackCapsPortAudioTest, TheNullOutputAsTheDeviceListHasIt) {

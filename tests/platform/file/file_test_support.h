@@ -17,9 +17,9 @@ class FileLayerTest : public ::testing::Test {
   void SetUp() override {
     ResetFileLayerState();
     ui = std::make_unique<ScriptedUi>();
-    char templ[] = "/tmp/tess-file-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = std::string(templ) + "/";
+    std::string templ = (std::filesystem::temp_directory_path() / "tess-file-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ + "/";
   }
   void TearDown() override {
     SetFileInstrumentation(nullptr);

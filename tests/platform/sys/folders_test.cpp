@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/sys/sys.h"
+#include "tests/support/test_folder.h"
 
 namespace {
 
@@ -50,12 +51,12 @@ TEST(Folders, XdgFoldersAndDefaults) {
 }
 
 TEST(Folders, EnsureDirectoryAndFreeSpace) {
-  const std::string dir = ::testing::TempDir() + "tess-folders/a/b/";
+  const ScopedTempFolder folder("tess-folders-");
+  const std::string dir = folder.Dir() + "a/b/";
   EXPECT_TRUE(EnsureDirectory(dir));
   EXPECT_TRUE(std::filesystem::is_directory(dir));
   EXPECT_GT(FreeDiskBytes(dir), 0);
   EXPECT_EQ(FreeDiskBytes("/no/such/folder/here"), -1);
-  std::filesystem::remove_all(::testing::TempDir() + "tess-folders");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tests/shell/ui/drive_support.h"
+#include "tests/shell/ui/qt_settings_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,7 @@
 namespace fs = std::filesystem;
 
 ProgramHome::ProgramHome(const std::string& tag, bool fresh) {
+  KeepQtSettingsForTheProcess();
   std::string pattern = (fs::temp_directory_path() / ("tess_" + tag + "_XXXXXX")).string();
   if (!mkdtemp(pattern.data())) {
     ADD_FAILURE() << "no temporary folder for " << tag;
@@ -57,6 +59,9 @@ ProgramHome::ProgramHome(const std::string& tag, bool fresh) {
   }
   dir_ = pattern;
   for (const char* sub : {"runtime", "home", "work", "capture"}) fs::create_directories(dir_ / sub);
+  // A runtime folder others may enter is refused (by Qt too, which then makes
+  // one of its own under the temporary folder and leaves it there).
+  fs::permissions(dir_ / "runtime", fs::perms::owner_all);
   if (fresh) {
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");

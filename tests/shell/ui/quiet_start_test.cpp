@@ -24,6 +24,7 @@
 #include "platform/sys/service.h"
 #include "shell/ui/app.h"
 #include "tests/shell/ui/drive_support.h"
+#include "tests/shell/ui/qt_settings_folder.h"
 #include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "tests/support/stderr_capture.h"
@@ -60,9 +61,11 @@ class EnvSetting {
 class QuietStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    KeepQtSettingsForTheProcess();
     dir = fs::temp_directory_path() / ("tess_quiet_start_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     for (const char* sub : {"config", "data", "runtime", "home"}) fs::create_directories(dir / sub);
+    fs::permissions(dir / "runtime", fs::perms::owner_all);  // as a runtime folder must be
     std::ofstream(dir / "home" / ".asoundrc")
         << "pcm.nocard {\n  type hw\n  card \"tess_no_such_card\"\n"
         << "  hint { show on description \"a card that is not there\" }\n}\n";

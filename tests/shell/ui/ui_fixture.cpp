@@ -1,4 +1,5 @@
 #include "tests/shell/ui/ui_fixture.h"
+#include "tests/shell/ui/qt_settings_folder.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -22,11 +23,13 @@
 namespace fs = std::filesystem;
 
 void ShellUiTest::SetUp() {
-  char pattern[] = "/tmp/tess_shell_ui_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
+  KeepQtSettingsForTheProcess();
+  std::string pattern = (fs::temp_directory_path() / "tess_shell_ui_XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   tempDir = pattern;
   for (const char* sub : {"config", "data", "runtime", "home", "projects"})
     fs::create_directories(tempDir + "/" + sub);
+  fs::permissions(tempDir + "/runtime", fs::perms::owner_all);  // as a runtime folder must be
   setenv("XDG_CONFIG_HOME", (tempDir + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (tempDir + "/data").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (tempDir + "/runtime").c_str(), 1);
