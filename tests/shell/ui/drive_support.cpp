@@ -361,12 +361,15 @@ void User::Answer(QFileDialog* dialog) {
   QApplication::processEvents();
   edit->setFocus();
   edit->clear();
-  QTest::keyClicks(edit, QString::fromStdString(names.front()));
+  const QString name = QString::fromStdString(names.front());
+  QTest::keyClicks(edit, name);
   names.pop_front();
   if (QWidget* completion = QApplication::activePopupWidget()) completion->close();
   QTest::mouseClick(ok, Qt::LeftButton);
   if (dialog->isVisible()) {
-    Note(title + ": name refused", true);
+    // What the box held and whether OK could be pressed tell a name the
+    // dialog refused from a click that found OK greyed.
+    Note(title + ": name refused (" + edit->text().toStdString() + (ok->isEnabled() ? ")" : ", OK greyed)"), true);
     dialog->reject();
   }
 }
