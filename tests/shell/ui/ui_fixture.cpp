@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "model/base/samplebase.h"
 #include "model/base/start_flags.h"
@@ -54,8 +55,14 @@ void ShellUiTest::TearDown() {
   ResetAllState();
   service::ResetAll();
   ResetMessageQueue();
+  // A thread of the program still ending (its link's socket, a settings
+  // file written by rename) may put a file into the folder while it is
+  // removed, and the folder then stays: removed again until it is gone.
   std::error_code ec;
-  fs::remove_all(tempDir, ec);
+  for (int tries = 0; tries < 100 && fs::exists(tempDir, ec); ++tries) {
+    fs::remove_all(tempDir, ec);
+    if (fs::exists(tempDir, ec)) std::this_thread::yield();
+  }
 }
 
 bool FrameUi::OpenProjektWindow(ProjektInfo* projekt, bool minimised) {
