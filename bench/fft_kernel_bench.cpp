@@ -33,13 +33,7 @@
 
 namespace {
 
-std::vector<float> Input(int32_t n) {
-  std::mt19937 gen(n);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  std::vector<float> v(static_cast<size_t>(n) + 2);
-  for (int32_t i = 0; i < n; i++) v[i] = d(gen);
-  return v;
-}
+std::vector<float> Input(int32_t n) { return bench::FFTInput(n); }
 
 // The input of the inverse: the spectrum of the input.
 std::vector<float> Spectrum(int32_t n) {

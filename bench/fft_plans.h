@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@
 #include "spectral/fft/fft.h"
 
 namespace bench {
+
+// The signal every FFT row transforms: n values in [-1, 1) from a generator
+// seeded by n, with room for the spectrum's two extra values.
+inline std::vector<float> FFTInput(int32_t n) {
+  std::mt19937 gen(n);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> v(static_cast<size_t>(n) + 2);
+  for (int32_t i = 0; i < n; i++) v[i] = d(gen);
+  return v;
+}
 
 inline void UseLengths(int32_t largest) {
   std::vector<float> v(static_cast<size_t>(largest) + 2, 0.0f);

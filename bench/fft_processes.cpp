@@ -61,14 +61,7 @@ double MedianOf(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The same inputs as bench_fft_kernel's rows.
-std::vector<float> Input(int32_t n) {
-  std::mt19937 gen(n);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  std::vector<float> v(static_cast<size_t>(n) + 2);
-  for (int32_t i = 0; i < n; i++) v[i] = d(gen);
-  return v;
-}
+std::vector<float> Input(int32_t n) { return bench::FFTInput(n); }
 
 // The input of the inverse: the spectrum of the input, by a plan of its own
 // whose wisdom is forgotten, so that neither side's planning starts from it.
