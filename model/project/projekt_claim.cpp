@@ -156,9 +156,20 @@ void ReleaseProjektFiles(ProjektInfo* p) { Claims().erase(p); }
 
 ProjektInfo* ProjektOfFile(const std::string& path) {
   if (!TheSampleBase) return nullptr;
+  // The asked file is examined once, and a claimed file again only when its
+  // file number as the program last saw it is the asked one's: a VIP's load
+  // asks this of each source, and a test of every open project's file each
+  // time cost the square of the sources in system calls. A claimed file that
+  // another program replaced since is no longer the file its project read.
+  const FileStamp asked = StampOf(path);
   for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); p; p = NextEntry(p)) {
     auto it = Claims().find(p);
-    if (it != Claims().end() && !it->second.path.empty() && SameFile(it->second.path, path)) return p;
+    if (it == Claims().end() || it->second.path.empty()) continue;
+    const Claim& c = it->second;
+    if (c.path == path) return p;
+    const bool sameAsSeen = asked.present && c.stamp.present && c.stamp.device == asked.device &&
+                            c.stamp.inode == asked.inode;
+    if (sameAsSeen && SameFile(c.path, path)) return p;
   }
   return nullptr;
 }

@@ -61,6 +61,9 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   }
   if (!file) return nullptr;
   const int type = GetFileType(file, name);
+  // The project file just opened for writing need not be opened again to
+  // learn that it can be (a VIP's load opens every source here).
+  const std::string openedForWriting = mmioWritable(file) ? name : std::string();
   ProjektInfo* p = nullptr;
   if (type == FT_WAVE && kind == OPEN_SAMPLEFILE) {
     p = OpenSampleFileAsProjekt(file, show, OPEN_SAMPLEFILE, name);
@@ -92,7 +95,7 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   // file system) opens read-only, said once with the reason; a source that a
   // VIP being loaded opens for itself (no report asked) only plays and is
   // not talked about.
-  if (p) KeepReadOnlyWhereNotSaved(p, retryMessage != 0);
+  if (p) KeepReadOnlyWhereNotSaved(p, retryMessage != 0, openedForWriting);
   // Another running copy of the program that writes the project makes it
   // read-only here.
   if (p) ClaimProjektFiles(p, name);

@@ -89,11 +89,13 @@ int FolderWriteRefusal(const std::string& directory) {
   return answer;
 }
 
-SaveRefusal ProjektSaveRefusal(ProjektInfo* p) {
+SaveRefusal ProjektSaveRefusal(ProjektInfo* p, const std::string& openedForWriting) {
   SaveRefusal r;
   if (!p) return r;
   const std::string own = ProjektPath(p);
-  if ((r.error = FileWriteRefusal(own)) != 0) {
+  bool missing = false;
+  r.error = own == openedForWriting ? ModeRefusal(own, &missing) : FileWriteRefusal(own);
+  if (r.error != 0) {
     r.path = own;
     return r;
   }
@@ -131,8 +133,8 @@ void TellOpenedReadOnly(const SaveRefusal& r, const std::string& projektPath) {
     MessageBoxText(FillResText(kMsgFileNotWritable, {r.path, projektPath, Reason(r.error)}));
 }
 
-bool KeepReadOnlyWhereNotSaved(ProjektInfo* p, bool tell) {
-  const SaveRefusal r = ProjektSaveRefusal(p);
+bool KeepReadOnlyWhereNotSaved(ProjektInfo* p, bool tell, const std::string& openedForWriting) {
+  const SaveRefusal r = ProjektSaveRefusal(p, openedForWriting);
   if (!r) return false;
   p->pi_Flags |= PIF_READONLY;
   if (p->pi_Kind == PROJEKT_PHYSICAL)

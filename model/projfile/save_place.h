@@ -40,12 +40,14 @@ class FolderRefusalMemo {
 };
 
 // The first of the project's own file, its folder and (HD) its channel and
-// overview files that a save of the project cannot write.
-SaveRefusal ProjektSaveRefusal(ProjektInfo* projekt);
+// overview files that a save of the project cannot write. openedForWriting:
+// a file of the project this process has just opened for writing under that
+// name, whose system answer is known (only its permission bits are asked).
+SaveRefusal ProjektSaveRefusal(ProjektInfo* projekt, const std::string& openedForWriting = {});
 
 // Makes a project read-only (the project and every track) when its save
 // cannot work where it is, and then, when tell is set, says once which file
 // or folder refuses and why. True when it was refused.
-bool KeepReadOnlyWhereNotSaved(ProjektInfo* projekt, bool tell);
+bool KeepReadOnlyWhereNotSaved(ProjektInfo* projekt, bool tell, const std::string& openedForWriting = {});
 // The box of a refusal for the project's file at projektPath.
 void TellOpenedReadOnly(const SaveRefusal& refusal, const std::string& projektPath);

@@ -1,11 +1,13 @@
 #pragma once
 // Whether an HD track's overview file (level 1, raw values) may stand for the
-// track's file as it is now. Dates cannot tell: a wave put back from a backup
-// with its old date (`cp -p`), or an overview rewrite cut short at its full
-// size, both look current. So behind the overview's values the program keeps
-// a stamp of the track file it was computed from: its size, its dates (the
-// status change time, which no other program can set back), its file number
-// and a digest of its header and of blocks spread over its whole length.
+// track's file as it is now. The modification date cannot tell: a wave put
+// back from a backup with its old date (`cp -p`), or an overview rewrite cut
+// short at its full size, both look current. So behind the overview's values
+// the program keeps a stamp of the track file it was computed from: its size,
+// its dates, its file number and a digest of its header and of blocks spread
+// over its whole length. Where the file system dates every change with a
+// status change time that no program can set back, the dates vouch and an
+// open reads nothing of the track; elsewhere the digest is taken again.
 // Readers that know no stamp see a file longer than its values and compute
 // the overview again. ui thread.
 #include <cstdint>

@@ -667,7 +667,9 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   const int64_t dataBytes = static_cast<int64_t>(length1) * track->si_BytesPerSample;
   const std::string trackPath = track->si_Extension ? track->si_Extension->se_Path : std::string();
   std::string rewrite;  // the temporary a stale overview is computed into
-  const bool keepFile = existing && OverviewFileKeptAsItIs(overviewPath, trackPath);
+  // Asked only of an overview about to be written again: a VIP's load opens
+  // every track of its sources, nearly all of them current.
+  bool keepFile = false;
   if ((flags & MEM_HD) && existing) {
     // An overview file is trusted only when it holds exactly level 1 of this
     // track and its stamp matches the track's file as it is now.
@@ -680,6 +682,7 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
     // The overview is rewritten here. The old file stays under its name until
     // the new one is whole and stamped: a crash leaves no half-written file
     // under the overview's name.
+    if (compute && !trackPath.empty()) keepFile = OverviewFileKeptAsItIs(overviewPath, trackPath);
     if (compute && !trackPath.empty())
       rewrite = keepFile ? OwnOverviewPath(overviewPath)
                          : GetPathDir(overviewPath) + "." + GetPathFileName(overviewPath) + ".part";

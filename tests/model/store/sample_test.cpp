@@ -1,6 +1,7 @@
 #include "model/store/sample.h"
 
 #include <gtest/gtest.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -488,6 +489,72 @@ TEST_F(SampleTest, AStampVouchesForALongTrackAsItStands) {
       change.put('x');
     }
     EXPECT_FALSE(OverviewFileCurrent(track, overview, 16));
+  }
+}
+
+// Where the file system dates every change in nanoseconds (ext4, xfs, btrfs,
+// tmpfs, f2fs) the stamp's dates vouch for the track and the digest is not
+// taken at the open; elsewhere it is, and a digest that differs refuses the
+// overview. Both roads are taken here whatever the test folder's file system
+// is, by setting the stamp's flag word (bytes 6-7) and spoiling its digest
+// (bytes 48-55).
+TEST_F(SampleTest, AStampsDatesVouchOnlyWhereTheFileSystemDatesEveryChange) {
+  const std::string track = Path("DATED.S0"), overview = Path("DATED.H0");
+  {
+    std::ofstream out(track, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < (300 << 10); ++i) out.put(static_cast<char>(i * 13 + i / 1000));
+  }
+  auto stamp = [&] {
+    std::ofstream(overview, std::ios::binary | std::ios::trunc) << "ABCDEFGHIJKLMNOP";
+    EXPECT_TRUE(MarkOverviewFileCurrent(track, overview, 16));
+  };
+  auto poke = [&](int at, std::initializer_list<uint8_t> bytes) {
+    std::fstream f(overview, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(16 + at);
+    for (uint8_t b : bytes) f.put(static_cast<char>(b));
+  };
+  auto flags = [&] {
+    std::ifstream f(overview, std::ios::binary);
+    f.seekg(16 + 6);
+    return f.get() | f.get() << 8;
+  };
+  struct statfs fs {};
+  ASSERT_EQ(::statfs(track.c_str(), &fs), 0);
+  bool finelyDated = false;
+  for (unsigned long type : {0xEF53UL, 0x58465342UL, 0x9123683EUL, 0x01021994UL, 0xF2F52010UL})
+    finelyDated = finelyDated || static_cast<unsigned long>(fs.f_type) == type;
+  stamp();
+  EXPECT_EQ(flags(), finelyDated ? 1 : 0) << "file system 0x" << std::hex << fs.f_type;
+
+  const struct Case {
+    const char* what;
+    uint8_t flag;
+    bool spoilDigest;
+    bool current;
+  } cases[] = {
+      {"dates vouch, digest as taken", 1, false, true},
+      {"dates vouch, digest not looked at", 1, true, true},
+      {"digest taken again, as stamped", 0, false, true},
+      {"digest taken again, differs", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stamp();
+    poke(6, {c.flag, 0});
+    if (c.spoilDigest) poke(48, {0xA5, 0x5A});
+    EXPECT_EQ(OverviewFileCurrent(track, overview, 16), c.current);
+  }
+
+  // Whatever the flag, a track whose dates or size changed is not vouched for.
+  for (uint8_t flag : {0, 1}) {
+    stamp();
+    poke(6, {flag, 0});
+    {
+      std::fstream change(track, std::ios::binary | std::ios::in | std::ios::out);
+      change.seekp(100 << 10);
+      change.put('x');
+    }
+    EXPECT_FALSE(OverviewFileCurrent(track, overview, 16)) << int{flag};
   }
 }
 
