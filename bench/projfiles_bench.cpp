@@ -28,12 +28,10 @@
 #include "platform/file/file.h"
 #include "platform/ui/services.h"
 #include "bench/bench_support.h"
+#include "bench/big_vip.h"
 #include "bench/paired.h"
 
 namespace {
-
-constexpr int kTracks = 64;
-constexpr int kSources = 8;
 
 class Quiet : public UiServices {
  public:
@@ -57,47 +55,7 @@ struct Fixture {
     dir = std::string(mkdtemp(pattern.data())) + "/";
     InitSampleBase();
     TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = dir;
-    ProjektInfo* sources[kSources];
-    for (int s = 0; s < kSources; s++) {
-      NewProjekt r{};
-      r.np_Length = 1'000'000;
-      r.np_Bits = 16;
-      r.np_Mode = MEM_HD;
-      r.np_Tracks = 2;
-      r.np_Name = "SRC" + std::to_string(s) + ".HDP";
-      r.np_Directory = dir;
-      r.np_Kind = PROJEKT_PHYSICAL;
-      r.np_Rate = 44100;
-      sources[s] = MakeProjekt(&r);
-      SaveProjekt(sources[s]);
-    }
-    NewProjekt r{};
-    r.np_Length = 100'000'000;
-    r.np_Bits = 16;
-    r.np_Mode = MEM_RAM;
-    r.np_Tracks = kTracks;
-    r.np_Name = "BIG.VIP";
-    r.np_Directory = dir;
-    r.np_Kind = PROJEKT_VIRTUAL;
-    r.np_Rate = 44100;
-    r.np_FirstRecordTrack = kTracks;
-    r.np_VIPType = 9;
-    vip = MakeProjekt(&r);
-    for (int i = 0; i < objects; i++) {
-      SampleInfo* track = GetTrack(vip, i % kTracks);
-      ProjektInfo* source = sources[i % kSources];
-      PlayListEntry* o = CreatePlayListEntry("BENCH", __LINE__);
-      o->ple_Projekt = source;
-      o->ple_Sample = LockSample(GetTrack(source, i % 2));
-      o->ple_StartSample = (i * 37) % 900'000;
-      o->ple_EndSample = o->ple_StartSample + 50'000;
-      o->ple_Position = (i / kTracks) * 60'000 % 90'000'000;
-      o->ple_EndPosition = o->ple_Position + 50'000;
-      std::snprintf(o->ple_Name, sizeof o->ple_Name, "Object %d", i);
-      InsertObjectSorted(o, track);
-    }
-    for (int t = 0; t < kTracks; t++)
-      for (int k = 0; k < 20; k++) InsertAutomationPoint(GetTrack(vip, t), k * 44100, k * 100, 0, k % 2, 1);
+    vip = bench::MakeBigVip(dir, objects);
   }
   ~Fixture() {
     for (CountedList* l : {&TheSampleBase->sb_PLProjekts, &TheSampleBase->sb_Projekts})
@@ -149,7 +107,7 @@ void BM_LoadBigVip(benchmark::State& state) {
     int objects = 0;
     for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) objects += t->si_Objects.count;
     if (objects != f.objects) state.SkipWithError("objects lost");
-    if (TheSampleBase->sb_Projekts.count != kSources) state.SkipWithError("sources not opened");
+    if (TheSampleBase->sb_Projekts.count != bench::kBigVipSources) state.SkipWithError("sources not opened");
     state.ResumeTiming();
   }
   state.counters["objects"] = static_cast<double>(f.objects);

@@ -8,17 +8,22 @@
 // the undo level the frame makes when it next idles, or "saves" to then save
 // the loaded VIP kFreshSaves times and write each save's nanoseconds after
 // the load's: the first saves of a process meet memory the later ones reuse.
+// "make" instead makes the VIP file and its sources in the folder and exits:
+// bench/vip_load_pairs.py makes its folders so, for this child and a child
+// built from older code alike.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/big_vip.h"
 #include "mixer/install.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
+#include "model/project/projekt_claim.h"
 #include "model/project/undo.h"
 #include "model/projfile/projfile.h"
 #include "model/store/sample.h"
@@ -44,6 +49,11 @@ int main(int argc, char** argv) {
   InstallMixer();
   InitSampleBase();
   TheSettings.HDDirectory = TheSettings.RamDirectory = TheSettings.VipDirectory = argv[1];
+  if (argc > 5 && std::string(argv[5]) == "make") {
+    std::string dir = argv[1];
+    if (dir.back() != '/') dir += '/';
+    std::_Exit(SaveVIP(bench::MakeBigVip(dir, std::atoi(argv[3]))) ? 0 : 6);
+  }
   const auto start = std::chrono::steady_clock::now();
   std::string name = argv[2];
   HMMIO file = MyOpenFile(name, MMIO_READ, 1);
@@ -53,6 +63,10 @@ int main(int argc, char** argv) {
   if (!p) return 4;
   const std::string mode = argc > 5 ? argv[5] : "";
   if (mode == "idle") MakePendingUndoLevels();
+  // The program's open holds the VIP's file as its own (one writer): the
+  // file a save replaces is then still open as it is renamed over, as in the
+  // program, and the old file's end is not part of the rename.
+  if (mode == "saves") ClaimProjektFiles(p, name);
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   std::vector<long long> times = {static_cast<long long>(ns.count())};
   constexpr int kFreshSaves = 5;

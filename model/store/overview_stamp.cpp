@@ -206,8 +206,12 @@ bool OverviewFileCurrent(const std::string& trackPath, const std::string& overvi
   // calls. The layer finds the names it falls back to.
   if (const int fd = ::open(overviewPath.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
     struct stat st {};
-    read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == dataBytes + kOverviewStampBytes &&
-           ReadAt(fd, stored, kOverviewStampBytes, dataBytes);
+    read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == dataBytes + kOverviewStampBytes;
+    // The values are read whole next, to build the level above: asked for
+    // together with the stamp behind them, a file not in the cache comes
+    // from the disk in one request, not the stamp's page first.
+    if (read) ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    read = read && ReadAt(fd, stored, kOverviewStampBytes, dataBytes);
     ::close(fd);
   } else if (std::string path = overviewPath; HMMIO f = MyOpenFile(path, MMIO_READ, 0)) {
     read = mmioLength(f) == dataBytes + kOverviewStampBytes && mmioSeek(f, dataBytes, MMIO_SEEK_SET) == dataBytes &&
