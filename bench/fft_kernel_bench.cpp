@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/fftw_wisdom.h"
 #include "bench/fft_plans.h"
 #include "bench/paired.h"
 #include "effects/fft.h"
@@ -132,15 +133,7 @@ const std::string& FFTWOwnWisdomFile() {
     const pid_t child = fork();
     if (child == 0) {
       fftwf_forget_wisdom();
-      fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-      for (int32_t n = 2; n <= kMaxRealFFTSize; n *= 2) {
-        float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
-        auto* c = reinterpret_cast<fftwf_complex*>(s);
-        fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(n, s, c, FFTW_MEASURE));
-        fftwf_destroy_plan(fftwf_plan_dft_c2r_1d(n, c, s, FFTW_MEASURE));
-        fftwf_free(s);
-      }
-      _exit(fftwf_export_wisdom_to_filename(path.c_str()) ? 0 : 1);
+      _exit(bench::SaveFFTWOwnWisdom(path, kMaxRealFFTSize) ? 0 : 1);
     }
     int status = 0;
     if (child > 0) waitpid(child, &status, 0);

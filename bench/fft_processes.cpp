@@ -48,6 +48,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/fft_plans.h"
+#include "bench/fftw_wisdom.h"
 #include "spectral/fft/fft.h"
 
 namespace {
@@ -86,19 +87,6 @@ int MakeOurs(const std::string& folder, int32_t largest) {
   bench::UseLengths(largest);
   WaitForFFTMeasuring();
   return 0;
-}
-
-// FFTW's own, as a program of its own keeps it for its next runs.
-int MakeFFTW(const std::string& file, int32_t largest) {
-  fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
-  for (int32_t n = 2; n <= largest; n *= 2) {
-    float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
-    auto* c = reinterpret_cast<fftwf_complex*>(s);
-    fftwf_destroy_plan(fftwf_plan_dft_r2c_1d(n, s, c, FFTW_MEASURE));
-    fftwf_destroy_plan(fftwf_plan_dft_c2r_1d(n, c, s, FFTW_MEASURE));
-    fftwf_free(s);
-  }
-  return fftwf_export_wisdom_to_filename(file.c_str()) ? 0 : 1;
 }
 
 // Prints the median turn's microseconds per transform, and which of the
@@ -228,7 +216,7 @@ int Drive(int rounds, const std::vector<int32_t>& lengths, std::string folder) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 3 && args[0] == "--make-ours") return MakeOurs(args[1], std::atoi(args[2].c_str()));
-  if (args.size() == 3 && args[0] == "--make-fftw") return MakeFFTW(args[1], std::atoi(args[2].c_str()));
+  if (args.size() == 3 && args[0] == "--make-fftw") return bench::SaveFFTWOwnWisdom(args[1], std::atoi(args[2].c_str())) ? 0 : 1;
   if (args.size() == 5 && args[0] == "--time")
     return Time(args[1] == "ours", args[2] == "forward", std::atoi(args[3].c_str()), args[4]);
   int rounds = 61;

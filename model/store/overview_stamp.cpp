@@ -30,6 +30,9 @@ constexpr uint32_t kDatesVouch = 1;
 constexpr int64_t kWholeBelow = 64 << 10;
 constexpr int kWindows = 16;
 constexpr int64_t kWindowBytes = 4096;
+// Where the digest stands in the stamp; what comes before it is compared
+// first, from the track's entry alone.
+constexpr size_t kDigestAt = 48;
 // How long a stamp waits for the clock to pass the track's last change (one
 // tick of the clock that dates files is at most 10 ms).
 constexpr int kSettleMs = 50;
@@ -42,9 +45,8 @@ void PutLE64(uint8_t* p, uint64_t v) {
 uint64_t GetLE64(const uint8_t* p) { return GetLE32(p) | static_cast<uint64_t>(GetLE32(p + 4)) << 32; }
 
 // The digest of the bytes it is given in turn. Eight bytes at a time in four
-// lanes that do not wait for each other: an open of a VIP digests a megabyte
-// of each of its track files, and a byte at a time (a multiply waiting on the
-// one before) took longer than reading them. Each step of a lane (an xor,
+// lanes that do not wait for each other: a byte at a time (a multiply waiting
+// on the one before) took longer than reading them. Each step of a lane (an xor,
 // then a multiply by an odd number) and the joining of the lanes are
 // one-to-one, so a change of any one word always changes the digest.
 class Digest {
@@ -193,7 +195,7 @@ void Encode(const TrackState& s, int64_t dataBytes, uint8_t out[kOverviewStampBy
   PutLE64(out + 24, static_cast<uint64_t>(s.modified));
   PutLE64(out + 32, static_cast<uint64_t>(s.statusChanged));
   PutLE64(out + 40, s.fileNumber);
-  PutLE64(out + 48, s.digest);
+  PutLE64(out + kDigestAt, s.digest);
 }
 
 }  // namespace
@@ -228,8 +230,7 @@ bool OverviewFileCurrent(const std::string& trackPath, const std::string& overvi
   now.flags = flags;
   uint8_t expected[kOverviewStampBytes];
   Encode(now, dataBytes, expected);
-  // Everything but the digest.
-  if (std::memcmp(stored, expected, 48) != 0) return false;
+  if (std::memcmp(stored, expected, kDigestAt) != 0) return false;
   if (flags & kDatesVouch) return true;
   const int fd = OpenForReading(trackPath);
   if (fd < 0) return false;
@@ -238,7 +239,7 @@ bool OverviewFileCurrent(const std::string& trackPath, const std::string& overvi
   const bool ok = ::fstat(fd, &opened) == 0 && opened.st_ino == st.st_ino && opened.st_dev == st.st_dev &&
                   opened.st_size == st.st_size && DigestOf(fd, opened.st_size, &digest);
   ::close(fd);
-  return ok && digest == GetLE64(stored + 48);
+  return ok && digest == GetLE64(stored + kDigestAt);
 }
 
 bool MarkOverviewFileCurrent(const std::string& trackPath, const std::string& overviewPath, int64_t dataBytes,
