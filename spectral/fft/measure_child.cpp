@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <fftw3.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
@@ -68,11 +72,9 @@ namespace {
 // made again from their wisdom under `from`'s (where the two solved a part
 // differently, `from`'s stands), so that the plan timed is the one the
 // wisdom going back gives.
-[[noreturn]] void Child(pid_t parent, int out, bool forward, int32_t n, const std::string& from,
-                        FFTMeasurings measurings) {
+[[noreturn]] void Child(pid_t parent, bool forward, int32_t n, const std::string& from, FFTMeasurings measurings) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(1);
-  if (out != 3 && dup2(out, 3) != 3) _exit(1);
   close_range(4, ~0U, 0);
   float* s = fftwf_alloc_real(static_cast<size_t>(n) + 2);
   if (!s) _exit(1);
@@ -132,6 +134,41 @@ namespace {
   _exit(!back.empty() && WriteAll(3, back.data(), back.size()) ? 0 : 1);
 }
 
+// The child is this same program started anew, not a fork of it: a fork of a
+// process whose other threads may hold a lock (an allocator's, say) gives a
+// child that can wait on it for ever. It learns its job from the environment
+// (parent, direction, length, measurings) and `from` on descriptor 4, and
+// does it before main; its answer goes out on descriptor 3.
+constexpr const char* kChildJob = "TESS_FFT_MEASURING_CHILD";
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t r = read(fd, buffer, sizeof buffer);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return text;
+    text.append(buffer, static_cast<size_t>(r));
+  }
+}
+
+[[maybe_unused]] const bool kRunsAsChild = [] {
+  const char* job = std::getenv(kChildJob);
+  if (!job) return false;
+  long parent = 0;
+  int forward = 0, n = 0, fromWisdom = 0, fromNone = 0;
+  if (std::sscanf(job, "%ld %d %d %d %d", &parent, &forward, &n, &fromWisdom, &fromNone) != 5) _exit(1);
+  Child(static_cast<pid_t>(parent), forward != 0, n, ReadAll(4), FFTMeasurings{fromWisdom, fromNone});
+}();
+
+// A descriptor moved above the ones the child is given.
+int Above4(int fd) {
+  if (fd > 4) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 5);
+  close(fd);
+  return moved;
+}
+
 }  // namespace
 
 bool TakeWisdomFirst(const std::string& text) {
@@ -148,30 +185,42 @@ bool TakeWisdomFirst(const std::string& text) {
 std::vector<std::string> MeasureInChild(bool forward, int32_t n, const std::string& from,
                                         const std::function<void()>& release, FFTMeasurings measurings) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
+  const int in = memfd_create("tessaroven-fft-wisdom", MFD_CLOEXEC);
+  if (in < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+    if (in >= 0) close(in);
     release();
     return {};
   }
-  const pid_t parent = getpid();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    Child(parent, fds[1], forward, n, from, measurings);
-  }
+  fds[0] = Above4(fds[0]);
+  fds[1] = Above4(fds[1]);
+  const int wisdom = Above4(in);
+  const bool written = WriteAll(wisdom, from.data(), from.size()) && lseek(wisdom, 0, SEEK_SET) == 0;
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with(std::string(kChildJob) + "=")) env.emplace_back(*e);
+  env.push_back(std::string(kChildJob) + "=" + std::to_string(getpid()) + " " + (forward ? "1" : "0") + " " +
+                std::to_string(n) + " " + std::to_string(measurings.fromWisdom) + " " +
+                std::to_string(measurings.fromNone));
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  posix_spawn_file_actions_adddup2(&actions, wisdom, 4);
+  pid_t pid = -1;
+  if (!written || posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
   release();
   close(fds[1]);
-  std::string text;
+  close(wisdom);
   if (pid < 0) {
     close(fds[0]);
     return {};
   }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t r = read(fds[0], buffer, sizeof buffer);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    text.append(buffer, static_cast<size_t>(r));
-  }
+  const std::string text = ReadAll(fds[0]);
   close(fds[0]);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

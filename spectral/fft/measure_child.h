@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-// Forks a child that plans the in-place real transform of length n in one
-// direction with FFTW_MEASURE and no time limit, a few times over, mostly
-// from the wisdom `from` (text; empty: none) and some times from none, and
-// gives back, fastest first, the entries each of the fastest kFFTPlansKept
-// different plans adds to `from` (none of `from`'s own), as wisdom texts;
-// none when the child failed or was killed. Several, because plans whose
-// times lie close in the child may not rank alike in another process (where
-// their tables and buffers fall in memory differs): a later run times them
-// again in its own (fft_alternatives.h).
-// Call it holding the planner lock: the child starts from this planner and
-// its wisdom as they stand, and `release` runs in this process right after
-// the fork. The child runs at the program's own priority (a child held back
-// would time its candidates with more noise, and keep a worse plan for good)
-// and dies with the thread that made it.
+// Starts a child (this program again, told its job before its main) that
+// plans the in-place real transform of length n in one direction with
+// FFTW_MEASURE and no time limit, a few times over, mostly from the wisdom
+// `from` (text; empty: none) and some times from none, and gives back,
+// fastest first, the entries each of the fastest kFFTPlansKept different
+// plans adds to `from` (none of `from`'s own), as wisdom texts; none when the
+// child failed or was killed. Several, because plans whose times lie close in
+// the child may not rank alike in another process (where their tables and
+// buffers fall in memory differs): a later run times them again in its own
+// (fft_alternatives.h).
+// Call it holding the planner lock: `release` runs in this process right
+// after the child started. The child runs at the program's own priority (a
+// child held back would time its candidates with more noise, and keep a worse
+// plan for good) and dies with the thread that made it.
 constexpr int kFFTPlansKept = 5;
 struct FFTMeasurings {
   int fromWisdom = 3;
