@@ -152,14 +152,17 @@ std::string ReadAll(int fd) {
   }
 }
 
-[[maybe_unused]] const bool kRunsAsChild = [] {
+// Before any other static of the program is made: a child that makes its
+// job and ends must meet none of them (a test program's makes it a home
+// folder, which the child would leave behind).
+__attribute__((constructor(101))) void RunAsMeasuringChild() {
   const char* job = std::getenv(kChildJob);
-  if (!job) return false;
+  if (!job) return;
   long parent = 0;
   int forward = 0, n = 0, fromWisdom = 0, fromNone = 0;
   if (std::sscanf(job, "%ld %d %d %d %d", &parent, &forward, &n, &fromWisdom, &fromNone) != 5) _exit(1);
   Child(static_cast<pid_t>(parent), forward != 0, n, ReadAll(4), FFTMeasurings{fromWisdom, fromNone});
-}();
+}
 
 // A descriptor moved above the ones the child is given.
 int Above4(int fd) {
