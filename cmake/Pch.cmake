@@ -24,8 +24,13 @@ set(TESS_PCH_QT <QApplication> <QCheckBox> <QComboBox> <QDialog> <QDialogButtonB
 # compile options its users share.
 # tess_make_pch(<name> <source> HEADERS ... [LIBS ...] [OPTIONS ...]
 #               [INCLUDES ...] [DEFINES ...])
+# TESS_PCH=OFF compiles every source on its own: slower for one build, but a
+# second checkout of the same sources (a worktree) then hits the compiler
+# cache, which a precompiled header, holding its own folder's paths, forbids.
+option(TESS_PCH "Precompiled headers (clang builds)" ON)
+
 function(tess_make_pch name source)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT TESS_PCH)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "HEADERS;LIBS;OPTIONS;INCLUDES;DEFINES" ${ARGN})
