@@ -483,7 +483,7 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
     EndFileReplacement(&replacement, false);
     return 0;
   }
-  auto lock = std::make_shared<FileLock>(LockForNewProjektFile(p, replacement.temp));
+  auto lock = std::make_shared<FileLock>(LockForNewProjektFile(p, replacement));
   std::string own;
   const bool ownFile = IsHD(p) && path == BuildPathTo(p->pi_Directory, p->pi_Name, own);
   auto renamed = [p, path, ownFile, lock](bool done) {
