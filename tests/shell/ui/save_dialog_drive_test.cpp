@@ -46,6 +46,7 @@
 #include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
+#include "tests/shell/ui/qt_settings_folder.h"
 #include "tests/support/projekt_builder.h"
 #include "tests/support/scripted_ui.h"
 #include "view/redraw.h"
@@ -431,6 +432,9 @@ TEST_F(SaveDialogDriveTest, ExportedAsWaveAndAsMpegUnderANewName) {
 // of an open that starts in the folder the path leads to (whose row the
 // dialog had left selected beside the file, OK greyed).
 TEST(OneLetterFolderDriveTest, AWholePathThroughOneLetterFoldersIsTakenByExportAndOpen) {
+  // Qt's settings folder for the process stays in the test's own temporary
+  // folder, not in one of these, which go at the end.
+  KeepQtSettingsForTheProcess();
   const fs::path base = fs::temp_directory_path() / ("tess_one_letter_" + std::to_string(::getpid()));
   const std::string tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
   for (const char* folders : {"s", "k/abc"}) {
