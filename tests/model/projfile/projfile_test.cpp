@@ -155,6 +155,7 @@ TEST_F(ProjfileTest, PathsLongerThanTheirFieldAreKeptWholeAndOnlyThosePastTheSys
       {"name", 127, 1},   {"video path", 259, 0}, {"video path", 259, 1}, {"video path", 259, 300},
   };
   const std::string base = TempDir();  // ends in "/"
+  std::vector<std::string> notMade;
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.what) + " +" + std::to_string(row.extra));
@@ -165,7 +166,7 @@ TEST_F(ProjfileTest, PathsLongerThanTheirFieldAreKeptWholeAndOnlyThosePastTheSys
     if (what == "folder") {
       value = dir;
       while (value.size() + 100 < length) value += std::string(90, 'd') + "/";
-      value += std::string(length - value.size(), 'd');  // stored without its last "/"
+      if (value.size() < length) value += std::string(length - value.size(), 'd');  // stored without its last "/"
       dir = value + "/";
     } else if (what == "name") {
       name = std::string(length - 4, 'n') + ".RAP";
@@ -174,6 +175,12 @@ TEST_F(ProjfileTest, PathsLongerThanTheirFieldAreKeptWholeAndOnlyThosePastTheSys
       value = dir;
       while (value.size() + 100 < length) value += std::string(90, 'v') + "/";
       value += std::string(length - value.size() - 4, 'v') + ".avi";
+    }
+    // A temporary folder already longer than the field leaves no folder
+    // that fits (or that passes it by one) to make below it.
+    if (value.size() > length) {
+      notMade.push_back(std::string(row.what) + " +" + std::to_string(row.extra));
+      continue;
     }
     ASSERT_EQ(value.size(), length);
     std::filesystem::create_directories(dir);
@@ -230,6 +237,7 @@ TEST_F(ProjfileTest, PathsLongerThanTheirFieldAreKeptWholeAndOnlyThosePastTheSys
     EXPECT_EQ(Bytes(PathOf(vip)), before);
     src->pi_Directory = base;
   }
+  if (!notMade.empty()) GTEST_SKIP() << "the temporary folder is too long for the rows " << ::testing::PrintToString(notMade);
 }
 
 TEST_F(ProjfileTest, SaveRules) {

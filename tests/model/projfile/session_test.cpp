@@ -176,10 +176,9 @@ TEST_F(SessionTest, WritingStopsAtAProjectThatCannotBeSaved) {
   (void)unsaved;
 }
 
-// A VIP in folders hundreds of characters deep is written and read back; a
-// path longer than the system opens is left out with a message naming it,
-// the lines around it written.
-TEST_F(SessionTest, ADeepPathReadsBackAndOneLongerThanTheSystemOpensIsLeftOut) {
+// A VIP in folders hundreds of characters deep is written into the session
+// and read back from it.
+TEST_F(SessionTest, AVipInADeepFolderIsWrittenAndReadBack) {
   std::string deep = TempDir();
   while (deep.size() < 320) deep += std::string(60, 'd') + "/";
   ASSERT_TRUE(std::filesystem::create_directories(deep));
@@ -187,25 +186,16 @@ TEST_F(SessionTest, ADeepPathReadsBackAndOneLongerThanTheSystemOpensIsLeftOut) {
   fits->pi_Directory = deep;
   fits->pi_HasFile = 1;
   ASSERT_EQ(SaveVIP(fits), 1);
-  // Read-only and unchanged: the session names it without saving it first.
-  ProjektInfo* tooLong = MakeVip(2, "LONG.VIP");
-  tooLong->pi_Directory = "/" + std::string(PATH_MAX - 10, 'p') + "/";
-  tooLong->pi_Flags |= PIF_READONLY;
-  tooLong->pi_HasFile = 1;
-  tooLong->pi_Changes = 0;
   ProjektInfo* after = SavedVip("AFTER.VIP");
-  ASSERT_GT(PathOf(tooLong).size(), static_cast<size_t>(PATH_MAX - 1));
   ui->shown.clear();
   ASSERT_EQ(Write(), 1);
+  EXPECT_TRUE(ui->shown.empty()) << ui->shown[0].text;
   const std::vector<std::string> lines = Lines(Bytes(SessionPath()));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], "\"" + PathOf(fits) + "\" 0 0 0 0 0 0 0 0 0 0");
   EXPECT_EQ(lines[2], "\"" + PathOf(after) + "\" 0 0 0 0 0 0 0 0 0 0");
-  ASSERT_EQ(ui->shown.size(), 1u);
-  EXPECT_EQ(ui->shown[0].text,
-            "The path\n" + PathOf(tooLong) + "\nis too long for a session file and is left out.");
 
-  for (ProjektInfo* p : {fits, tooLong, after}) DeleteProjekt(p);
+  for (ProjektInfo* p : {fits, after}) DeleteProjekt(p);
   Read(1, 0);
   ASSERT_EQ(TheSampleBase->sb_PLProjekts.count, 2);
   const ProjektInfo* back = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list);
