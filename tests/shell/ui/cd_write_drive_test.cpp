@@ -571,6 +571,45 @@ TEST_F(CdWriteDriveTest, AWriteThatFailsIsNotReportedAsFinished) {
   EXPECT_FALSE(Has(pane, "Writing completed")) << pane;
 }
 
+// A short track makes the write run twice (the layout the Red Book rules
+// changed); Cancel at the second pass's Recording Options writes no disc,
+// and nothing says the write finished or completed.
+TEST_F(CdWriteDriveTest, CancelAtTheSecondRecordingOptionsIsNotReportedAsFinished) {
+  User user;
+  user.failOnUnexpected = false;
+  const std::string work = program->Home().Work();
+  TheSettings.CrossFadeTime = 0;
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  for (const auto& [name, seconds] : {std::pair{"short.wav", 3}, std::pair{"long.wav", 6}}) {
+    const std::string w = WriteStereoWave16(work + name, seconds * 44100, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i % 5000 + 1), static_cast<int16_t>(-(i % 3000) - 1)};
+    });
+    ASSERT_NE(OpenPhysProjektFile(w, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  }
+  CMainFrame* frame = program->App().Frame();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->ExecuteCommand(33156));  // Set Track Indices on Object Edges
+  Answer(user, 297);
+  int options = 0;
+  const auto answer = user.answer;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "107" || ++options < 2) return answer(d);
+    d->reject();
+    return true;
+  };
+  frame->StatusBar()->ShowStatusText(0, QString());
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  EXPECT_EQ(options, 2);
+  EXPECT_EQ(CdImageLastDisc(), 0);
+  for (const std::string& m : user.messages) {
+    EXPECT_FALSE(Has(m, "Writing or simulating CDR finished!")) << m;
+    EXPECT_FALSE(Has(m, "successfully completed")) << m;
+  }
+  const std::string pane = frame->StatusBar()->PaneText(0).toStdString();
+  EXPECT_FALSE(Has(pane, "Writing completed")) << pane;
+}
+
 TEST_F(CdWriteDriveTest, TheCdDialogsOfTheToolsMenu) {
   User user;
   user.failOnUnexpected = false;
