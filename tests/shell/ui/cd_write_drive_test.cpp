@@ -932,14 +932,20 @@ TEST_F(CdWriteDriveTest, AudioCdTracksIntoAStereoVip) {
   ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33236));
   EXPECT_EQ(summary, "Tracks selected: 2\nDuration:  0:010\nMemory: 1.777.781 Bytes");
   const std::string wav = ReadAll(work + "cd.wav");  // the name as the user typed it
-  ASSERT_EQ(wav.size(), 44 + bin.size()) << ::testing::PrintToString(user.seen);
+  // The disc's audio as the wave's data; the track markers follow as its
+  // cue points.
+  ASSERT_GE(wav.size(), 44 + bin.size()) << ::testing::PrintToString(user.seen);
+  EXPECT_EQ(wav.compare(36, 4, "data"), 0);
+  EXPECT_EQ(static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 | static_cast<uint8_t>(wav[42]) << 16 |
+                static_cast<uint32_t>(static_cast<uint8_t>(wav[43])) << 24,
+            bin.size());
   std::string paranoia;
   for (int n = 1; n <= 2; ++n) {
     Shell("cd-paranoia -c -d " + work + "disc.cue -r " + std::to_string(n) + " " + work + "t.raw");
     paranoia += ReadAll(work + "t.raw");
   }
-  EXPECT_TRUE(wav.compare(44, std::string::npos, paranoia) == 0);
-  EXPECT_TRUE(wav.compare(44, std::string::npos, bin) == 0);
+  EXPECT_TRUE(wav.compare(44, bin.size(), paranoia) == 0);
+  EXPECT_TRUE(wav.compare(44, bin.size(), bin) == 0);
   // Objects and track markers behind the VIP's object and a pause.
   std::vector<std::string> objects, markers;
   for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); o; o = NextEntry(o))
