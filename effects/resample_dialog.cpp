@@ -15,6 +15,7 @@
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "platform/ui/messages.h"
+#include "platform/sys/number_text.h"
 
 namespace {
 
@@ -172,11 +173,9 @@ void Dsp4Factor(Dsp4DialogRecord& r, double factor) {
 }  // namespace
 
 bool ParseNumber(const std::string& text, double* value) {
-  const char* s = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(s, &end);
-  if (end == s || !std::isfinite(v)) return false;
-  *value = v;
+  const std::optional<double> v = ReadLeadingDecimal(text);
+  if (!v) return false;
+  *value = *v;
   return true;
 }
 

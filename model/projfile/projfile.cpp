@@ -35,6 +35,7 @@
 #include "model/projfile/projfile_tracks.h"
 #include "model/projfile/save_place.h"
 #include "model/soundfile/rawdata.h"
+#include "model/soundfile/wavcues.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/projfile/session.h"
@@ -491,7 +492,9 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   if (p->pi_Kind != PROJEKT_PHYSICAL && p->pi_Kind != PROJEKT_VIRTUAL) return 1;
   // The sample files are on the disk before the project file names their
   // lengths.
-  if (IsHD(p) && (!WriteAllPagesForPI(p) || !SyncProjektSampleFiles(p))) return 0;
+  // A wave opened in place keeps its markers in itself: they are what its
+  // next opening reads.
+  if (IsHD(p) && (!WriteAllPagesForPI(p) || !WriteWaveCuesInPlace(p) || !SyncProjektSampleFiles(p))) return 0;
 
   // The chains' present settings, not those they were read with.
   if (IsVIP(p) && service::IsInstalled(ModelPlugins::kArea)) StoreChains(p);
