@@ -1,11 +1,14 @@
 #include "model/project/projekt_claim.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "model/base/list.h"
 #include "model/base/samplebase.h"
 #include "model/project/projekt.h"
+#include "model/store/opening_claim.h"
 #include "model/store/sample.h"
 #include "platform/file/file_stamp.h"
 #include "platform/ui/messages.h"
@@ -17,6 +20,9 @@ constexpr int kMsgHeldElsewhere = 62880;
 constexpr int kMsgSaveHeldElsewhere = 62881;
 
 struct Claim {
+  // Whom the locks are for: the opening's, which took them before the
+  // project was made (declared first: it outlives the locks).
+  std::shared_ptr<const char> owner;
   std::string path;  // the project file the lock and the stamp are of
   FileLock lock;
   std::vector<FileLock> trackLocks;
@@ -40,7 +46,8 @@ void ShowHeld() {
 }
 
 void TellHeld(const std::string& name) {
-  g_heldNames.push_back(name);
+  // A source's file that made its VIP read-only is named once.
+  if (std::find(g_heldNames.begin(), g_heldNames.end(), name) == g_heldNames.end()) g_heldNames.push_back(name);
   if (g_batchDepth == 0) ShowHeld();
 }
 
@@ -73,6 +80,13 @@ bool SameFile(const std::string& a, const std::string& b) {
   return x.present && y.present && x.device == y.device && x.inode == y.inode;
 }
 
+// Whom the project's locks are for.
+const void* OwnerOf(const ProjektInfo* p) {
+  Claim& claim = Claims()[p];
+  if (!claim.owner) claim.owner = std::make_shared<const char>('c');
+  return claim.owner.get();
+}
+
 // A wave opened in place keeps its lock on the wave: the project file
 // written for it beside it is not the file it writes.
 bool LockFollowsSaves(const ProjektInfo* p) { return !(p->pi_Mode & MEM_WAVE); }
@@ -81,24 +95,66 @@ bool LockFollowsSaves(const ProjektInfo* p) { return !(p->pi_Mode & MEM_WAVE); }
 
 void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   if (!p) return;
+  // An opening claimed the project file before reading it, and each track
+  // file as it was made; a project made otherwise (a take) is claimed now.
+  OpeningClaim* opening = OpeningClaim::Current();
   Claim& claim = Claims()[p];
   claim = Claim{};
+  claim.owner = opening ? opening->TakeToken() : std::make_shared<const char>('c');
   claim.path = path;
-  claim.stamp = StampOf(path);
+  claim.stamp = opening && opening->ReadStamp().present ? opening->ReadStamp() : StampOf(path);
+  if (opening && opening->Outer()) opening->Outer()->NoteOpened(p);
+  std::string held = opening ? opening->HeldName() : std::string();
+  if (opening && opening->Writable() && !(p->pi_Flags & PIF_READONLY)) {
+    claim.lock = opening->TakeReadLock();
+    claim.trackLocks = opening->TakeLocks();
+  }
+  if (opening) {
+    // A project read-only for another reason (a file the user may not
+    // write) holds nothing.
+    opening->TakeReadLock();
+    opening->TakeLocks();
+  }
+  if (opening && !opening->Writable()) {
+    // Another copy holds one of its files, or the VIP that opened it is
+    // read-only.
+    MakeReadOnly(p);
+    if (!held.empty()) TellHeld(held);
+    return;
+  }
   if (p->pi_Flags & PIF_READONLY) return;
-  std::string held;
-  if (claim.lock.Take(path, p) == FileLock::Result::HeldElsewhere) held = path;
+  const void* owner = claim.owner.get();
+  if (held.empty() && !claim.lock.Held() && claim.lock.Take(path, owner) == FileLock::Result::HeldElsewhere)
+    held = path;
   for (const std::string& file : TrackFiles(p)) {
     if (!held.empty()) break;
     FileLock lock;
-    if (lock.Take(file, p) == FileLock::Result::HeldElsewhere) held = file;
+    if (lock.Take(file, owner) == FileLock::Result::HeldElsewhere) held = file;
     if (lock.Held()) claim.trackLocks.push_back(std::move(lock));
   }
   if (held.empty()) return;
   claim.lock.Release();
   claim.trackLocks.clear();
   MakeReadOnly(p);
+  if (opening) opening->MakeReadOnly(held);
   TellHeld(held);
+}
+
+void EndVipOpening(ProjektInfo* vip, const OpeningClaim& opening) {
+  if (opening.Writable()) return;
+  // A VIP and the sources it opened are writable together or not at all: a
+  // copy never holds the VIP while another holds one of its sources.
+  std::vector<ProjektInfo*> all{vip};
+  for (void* opened : opening.Opened()) all.push_back(static_cast<ProjektInfo*>(opened));
+  for (ProjektInfo* p : all) {
+    if (!p) continue;
+    auto it = Claims().find(p);
+    if (it != Claims().end()) {
+      it->second.lock.Release();
+      it->second.trackLocks.clear();
+    }
+    MakeReadOnly(p);
+  }
 }
 
 bool ProjektFilesHeldElsewhere(const ProjektInfo* p, const std::string& path) {
@@ -113,7 +169,7 @@ bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
   if (!p || IsWorkingProjekt(p)) return true;
   auto it = Claims().find(p);
   const bool own = it != Claims().end() && !it->second.path.empty() && SameFile(it->second.path, path);
-  const WriteAccess access = MayWriteFileNow(path, p);
+  const WriteAccess access = MayWriteFileNow(path, OwnerOf(p));
   if (access.answer == WriteAccess::Answer::HeldElsewhere) {
     MessageBoxText(FillResText(kMsgSaveHeldElsewhere, {path}));
     return false;
@@ -130,7 +186,7 @@ bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
 
 FileLock LockForNewProjektFile(ProjektInfo* p, const std::string& temp) {
   FileLock lock;
-  if (p && !(p->pi_Flags & PIF_READONLY) && !IsWorkingProjekt(p)) lock.Take(temp, p);
+  if (p && !(p->pi_Flags & PIF_READONLY) && !IsWorkingProjekt(p)) lock.Take(temp, OwnerOf(p));
   return lock;
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <sys/sysmacros.h>
 #include <utility>
@@ -159,4 +160,14 @@ bool MayChangeFileNow(const std::string& path, const void* asker) {
   if (!access.Held()) return true;
   MessageBoxText(HeldFileText(path, access));
   return false;
+}
+
+const std::string& WriterTag() {
+  static const std::string tag = [] {
+    std::random_device rd;
+    char b[17];
+    std::snprintf(b, sizeof b, "%08x%08x", rd(), rd());
+    return std::string(b);
+  }();
+  return tag;
 }

@@ -27,10 +27,17 @@ class FileLock {
   Result Take(const std::string& path, const void* owner = nullptr);
   void Release();
   bool Held() const { return fd_ >= 0; }
+  // The locked descriptor (-1 when none is held): a file is read and
+  // stamped through it, so that what is read is what the lock holds.
+  int Fd() const { return fd_; }
 
  private:
   int fd_ = -1;
 };
+
+// A random tag unique to this running copy of the program (hex), for the
+// names of its temporaries and notes: a process id is no writer's name.
+const std::string& WriterTag();
 
 // Whether another process holds the lock of the file at path now.
 bool FileLockedElsewhere(const std::string& path);
