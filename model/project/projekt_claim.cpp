@@ -140,8 +140,20 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   TellHeld(held);
 }
 
-void EndVipOpening(ProjektInfo* vip, const OpeningClaim& opening) {
+void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening) {
+  // A source that was open here already, read-only because another copy
+  // holds it, keeps this VIP from being written here too.
+  for (auto* t = vip && opening.Writable() ? FirstEntry<SampleInfo>(&vip->pi_Tracks.list) : nullptr;
+       t && opening.Writable(); t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o && opening.Writable(); o = NextEntry(o)) {
+      ProjektInfo* source = o->ple_Projekt;
+      if (!source || source == vip || !(source->pi_Flags & PIF_READONLY)) continue;
+      auto it = Claims().find(source);
+      const std::string file = it == Claims().end() ? std::string() : it->second.path;
+      if (!file.empty() && ProjektFilesHeldElsewhere(source, file)) opening.MakeReadOnly(file);
+    }
   if (opening.Writable()) return;
+  if (vip && !(vip->pi_Flags & PIF_READONLY)) TellHeld(opening.HeldName());
   // A VIP and the sources it opened are writable together or not at all: a
   // copy never holds the VIP while another holds one of its sources.
   std::vector<ProjektInfo*> all{vip};

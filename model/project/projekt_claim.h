@@ -24,9 +24,10 @@ class OpeningClaim;
 void ClaimProjektFiles(ProjektInfo* projekt, const std::string& path);
 // At the end of a VIP's opening (opening: the claim it was read under): when
 // any file of it or of the sources it opened is held by another running
-// program, the VIP and every one of those sources are read-only and hold
+// program, or a source it plays that was open here already is read-only for
+// that reason, the VIP and every source it opened are read-only and hold
 // nothing.
-void EndVipOpening(ProjektInfo* vip, const OpeningClaim& opening);
+void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening);
 // Whether another running program holds the project file path or a file of
 // the project's tracks: its edit may be going on now.
 bool ProjektFilesHeldElsewhere(const ProjektInfo* projekt, const std::string& path);

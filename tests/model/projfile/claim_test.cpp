@@ -71,8 +71,13 @@ class ClaimTest : public ProjfileTest {
     ASSERT_NE(vip, nullptr);
     AddObject(vip, 0, source, 0, 0, 100000, 0);
     ASSERT_EQ(SaveVIP(vip), 1);
+    ProjektInfo* mix = MakeVip(1, "MIX.VIP");
+    ASSERT_NE(mix, nullptr);
+    AddObject(mix, 0, song, 0, 0, 100000, 0);
+    ASSERT_EQ(SaveVIP(mix), 1);
     songPath = PathOf(song);
     vipPath = PathOf(vip);
+    mixPath = PathOf(mix);
     sourcePath = PathOf(source);
     CloseAll();
     for (const auto& e : fs::directory_iterator(TempDir()))
@@ -86,22 +91,23 @@ class ClaimTest : public ProjfileTest {
     for (const auto& [path, values] : overviews) Put(path, values);
   }
 
-  std::string songPath, vipPath, sourcePath;
+  std::string songPath, vipPath, sourcePath, mixPath;
   std::map<std::string, std::string> overviews;
 };
 
 // What a copy found: whether it may write the project, the VIP and the VIP's
-// source, whether a file error was told, and whether it said that another
-// copy holds a file.
+// source, a second VIP that plays the project, whether a file error was
+// told, and whether it said that another copy holds a file.
 struct Found {
-  char song = '?', vip = '?', source = '?', error = '?', held = '?';
+  char song = '?', vip = '?', source = '?', mix = '?', error = '?', held = '?';
 };
 
 // Two copies of the program, each in a process of its own, open one HD
-// project and one VIP at the same moment, round after round. Each time exactly one copy writes each of them, the other
-// has it read-only and says so; the VIP and its source are writable in the
-// same copy; no file error is told; the overviews hold the right values and
-// no temporary is left.
+// project and two VIPs at the same moment, round after round. Each time
+// exactly one copy writes the project and the first VIP, the other has them
+// read-only and says so; a VIP is never writable where one of its sources is
+// not (the second plays the project); no file error is told; the overviews
+// hold the right values and no temporary is left.
 TEST_F(ClaimTest, TwoCopiesOpeningOneProjectAtOnceFindExactlyOneWriter) {
   ASSERT_NO_FATAL_FAILURE(MakeFiles());
   constexpr int kRounds = 40;
@@ -126,11 +132,13 @@ TEST_F(ClaimTest, TwoCopiesOpeningOneProjectAtOnceFindExactlyOneWriter) {
         ProjektInfo* song = OpenPhysProjektFile(songPath, 0, OPEN_HD, 0);
         ProjektInfo* vip = OpenVIPFile(vipPath, 0);
         ProjektInfo* source = FindProjekt("SRC.HDP", 0x3);
+        ProjektInfo* mix = OpenVIPFile(mixPath, 0);
         auto writable = [](ProjektInfo* p) { return !p ? '-' : (p->pi_Flags & PIF_READONLY) ? 'r' : 'w'; };
         Found f;
         f.song = writable(song);
         f.vip = writable(vip);
         f.source = writable(source);
+        f.mix = writable(mix);
         f.error = ui->CountText("DOS-Error") ? 'e' : '.';
         f.held = ui->CountText("another running copy") ? 'h' : '.';
         if (::write(report[c][1], &f, sizeof f) != sizeof f) ::_exit(3);
@@ -164,15 +172,19 @@ TEST_F(ClaimTest, TwoCopiesOpeningOneProjectAtOnceFindExactlyOneWriter) {
       ::close(report[c][0]);
     }
     auto line = [&](const Found& f) {
-      return std::string{f.song, f.vip, f.source, f.error, f.held};
+      return std::string{f.song, f.vip, f.source, f.mix, f.error, f.held};
     };
     const std::string both = line(found[0]) + " " + line(found[1]);
     EXPECT_EQ((found[0].song == 'w') + (found[1].song == 'w'), 1) << both;
     EXPECT_EQ((found[0].vip == 'w') + (found[1].vip == 'w'), 1) << both;
+    EXPECT_LE((found[0].mix == 'w') + (found[1].mix == 'w'), 1) << both;
     for (const Found& f : found) {
       EXPECT_EQ(f.vip, f.source) << "a VIP split from its source: " << both;
+      // The second VIP plays the project that one copy opened first: it is
+      // never written where the project is not.
+      EXPECT_TRUE(f.mix == 'r' || f.song == 'w') << "a VIP split from its source: " << both;
       EXPECT_EQ(f.error, '.') << both;
-      EXPECT_EQ(f.held == 'h', f.song == 'r' || f.vip == 'r') << both;
+      EXPECT_EQ(f.held == 'h', f.song == 'r' || f.vip == 'r' || f.mix == 'r') << both;
     }
     for (const auto& e : fs::directory_iterator(TempDir()))
       EXPECT_NE(e.path().extension(), ".part") << "left behind: " << e.path();
