@@ -159,12 +159,11 @@ void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening) {
   std::vector<ProjektInfo*> all{vip};
   for (void* opened : opening.Opened()) all.push_back(static_cast<ProjektInfo*>(opened));
   for (ProjektInfo* p : all) {
-    if (!p) continue;
+    // A source closed again while the VIP loaded has no claim any more.
     auto it = Claims().find(p);
-    if (it != Claims().end()) {
-      it->second.lock.Release();
-      it->second.trackLocks.clear();
-    }
+    if (!p || it == Claims().end()) continue;
+    it->second.lock.Release();
+    it->second.trackLocks.clear();
     MakeReadOnly(p);
   }
 }
