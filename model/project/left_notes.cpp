@@ -10,6 +10,7 @@
 
 #include "platform/file/file_lock.h"
 #include "platform/sys/durable.h"
+#include "platform/sys/writer_tag.h"
 #include "platform/sys/kill_points.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "model/base/list.h"
@@ -20,9 +19,6 @@ constexpr int kMsgHeldElsewhere = 62880;
 constexpr int kMsgSaveHeldElsewhere = 62881;
 
 struct Claim {
-  // Whom the locks are for: the opening's, which took them before the
-  // project was made (declared first: it outlives the locks).
-  std::shared_ptr<const char> owner;
   std::string path;  // the project file the lock and the stamp are of
   FileLock lock;
   std::vector<FileLock> trackLocks;
@@ -80,13 +76,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return x.present && y.present && x.device == y.device && x.inode == y.inode;
 }
 
-// Whom the project's locks are for.
-const void* OwnerOf(const ProjektInfo* p) {
-  Claim& claim = Claims()[p];
-  if (!claim.owner) claim.owner = std::make_shared<const char>('c');
-  return claim.owner.get();
-}
-
 // A wave opened in place keeps its lock on the wave: the project file
 // written for it beside it is not the file it writes.
 bool LockFollowsSaves(const ProjektInfo* p) { return !(p->pi_Mode & MEM_WAVE); }
@@ -100,14 +89,16 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   OpeningClaim* opening = OpeningClaim::Current();
   Claim& claim = Claims()[p];
   claim = Claim{};
-  claim.owner = opening ? opening->TakeToken() : std::make_shared<const char>('c');
   claim.path = path;
   claim.stamp = opening && opening->ReadStamp().present ? opening->ReadStamp() : StampOf(path);
   if (opening && opening->Outer()) opening->Outer()->NoteOpened(p);
   std::string held = opening ? opening->HeldName() : std::string();
   if (opening && opening->Writable() && !(p->pi_Flags & PIF_READONLY)) {
+    // Taken for the opening before the project was made: the project's now.
     claim.lock = opening->TakeReadLock();
     claim.trackLocks = opening->TakeLocks();
+    if (claim.lock.Held()) claim.lock.SetOwner(p);
+    for (FileLock& lock : claim.trackLocks) lock.SetOwner(p);
   }
   if (opening) {
     // A project read-only for another reason (a file the user may not
@@ -123,13 +114,12 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
     return;
   }
   if (p->pi_Flags & PIF_READONLY) return;
-  const void* owner = claim.owner.get();
-  if (held.empty() && !claim.lock.Held() && claim.lock.Take(path, owner) == FileLock::Result::HeldElsewhere)
+  if (held.empty() && !claim.lock.Held() && claim.lock.Take(path, p) == FileLock::Result::HeldElsewhere)
     held = path;
   for (const std::string& file : TrackFiles(p)) {
     if (!held.empty()) break;
     FileLock lock;
-    if (lock.Take(file, owner) == FileLock::Result::HeldElsewhere) held = file;
+    if (lock.Take(file, p) == FileLock::Result::HeldElsewhere) held = file;
     if (lock.Held()) claim.trackLocks.push_back(std::move(lock));
   }
   if (held.empty()) return;
@@ -180,7 +170,7 @@ bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
   if (!p || IsWorkingProjekt(p)) return true;
   auto it = Claims().find(p);
   const bool own = it != Claims().end() && !it->second.path.empty() && SameFile(it->second.path, path);
-  const WriteAccess access = MayWriteFileNow(path, OwnerOf(p));
+  const WriteAccess access = MayWriteFileNow(path, p);
   if (access.answer == WriteAccess::Answer::HeldElsewhere) {
     MessageBoxText(FillResText(kMsgSaveHeldElsewhere, {path}));
     return false;
@@ -195,9 +185,14 @@ bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
   return !own || MayReplaceChangedFile(path, it->second.stamp);
 }
 
-FileLock LockForNewProjektFile(ProjektInfo* p, const std::string& temp) {
+FileLock LockForNewProjektFile(ProjektInfo* p, FileReplacement& replacement) {
   FileLock lock;
-  if (p && !(p->pi_Flags & PIF_READONLY) && !IsWorkingProjekt(p)) lock.Take(temp, OwnerOf(p));
+  if (p && !(p->pi_Flags & PIF_READONLY) && !IsWorkingProjekt(p)) {
+    // The temporary's own lock, held since its first byte, becomes the
+    // project's: there is no moment in which the new file is nobody's.
+    lock = std::move(replacement.lock);
+    lock.SetOwner(p);
+  }
   return lock;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/file/file_lock.h"
 #include "platform/file/replacement_steps.h"
 #include "platform/sys/durable.h"
+#include "platform/sys/writer_tag.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/kill_points.h"
 
@@ -120,8 +121,13 @@ int SaveBatch::Take(FileReplacement* r, bool ok, std::function<void(bool)> after
   if (!r || !CloseFileReplacement(r, ok)) return 0;
   // A file saved twice in one batch (a wave's project file, saved as a
   // project and again for the VIP that plays it) has one temporary, the last.
-  std::erase_if(entries_, [r](const Entry& e) { return e.replacement.target == r->target; });
-  Entry e{*r, std::move(afterRename), mark, IdentityAt(r->temp)};
+  std::erase_if(entries_, [r](const Entry& e) {
+    if (e.replacement.target != r->target) return false;
+    RemoveFileExact(e.replacement.temp, 0);
+    return true;
+  });
+  const FileIdentity identity = IdentityAt(r->temp);
+  Entry e{std::move(*r), std::move(afterRename), mark, identity};
   entries_.push_back(std::move(e));
   return 1;
 }
@@ -165,6 +171,11 @@ int SaveBatch::Commit() {
 }
 
 void FinishSaveCommits() {
+  // A note that an older copy was writing when it was killed, never renamed
+  // into place: nothing was done under it.
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(SaveCommitFolder(), ec), end; !ec && it != end; it.increment(ec))
+    if (IsReplacementTemp(it->path().filename().string())) RemoveIfUnheld(it->path().string());
   // Only the notes no running copy holds: a copy still committing holds its own.
   std::vector<LeftNote> notes = TakeNotesLeftBehind(SaveCommitFolder(), kNoteExtension);
   std::sort(notes.begin(), notes.end(), [](const LeftNote& a, const LeftNote& b) { return a.path < b.path; });

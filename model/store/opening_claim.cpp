@@ -1,30 +1,15 @@
 #include "model/store/opening_claim.h"
 
-#include <sys/stat.h>
-
 #include <utility>
 
 namespace {
 
 OpeningClaim* g_current = nullptr;
 
-FileStamp StampOfDescriptor(int fd) {
-  struct stat st {};
-  FileStamp s;
-  if (fd < 0 || ::fstat(fd, &st) != 0) return s;
-  s.present = true;
-  s.device = st.st_dev;
-  s.inode = st.st_ino;
-  s.size = st.st_size;
-  s.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  return s;
-}
-
 }  // namespace
 
 OpeningClaim::OpeningClaim(bool writable)
-    : outer_(g_current), writable_(writable && (!g_current || g_current->writable_)),
-      token_(std::make_shared<const char>('o')) {
+    : outer_(g_current), writable_(writable && (!g_current || g_current->writable_)) {
   g_current = this;
 }
 
@@ -63,7 +48,7 @@ void OpeningClaim::ClaimReadFile(const std::string& path) {
       case FileLock::Result::Taken:
         // The file as it is read: the lock keeps every other copy of the
         // program from writing it from here on.
-        stamp_ = StampOfDescriptor(readLock_.Fd());
+        stamp_ = readLock_.Stamp();
         return;
       default:
         break;

@@ -12,7 +12,6 @@
 // writes only while the outer one does, and a file found held elsewhere by an
 // inner opening makes the outer one read-only too, so a VIP and the sources
 // it opened are writable together or not at all. ui thread.
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,12 +54,11 @@ class OpeningClaim {
   // lock goes. heldName: the file another copy holds, when that is why.
   void MakeReadOnly(const std::string& heldName = {});
 
-  // Who the locks are for (FileLock's owner): one value per opening, which
-  // the project opened keeps for as long as it holds them.
-  const void* Owner() const { return token_.get(); }
-  std::shared_ptr<const char> TakeToken() const { return token_; }
-  // The locks taken so far go to the project opened; the first one is the
-  // project file's when it was claimed first.
+  // Who the locks are for (FileLock's owner) until the project opened takes
+  // them over (FileLock::SetOwner).
+  const void* Owner() const { return this; }
+  // The locks taken so far (not the one of ClaimReadFile) go to the project
+  // opened.
   std::vector<FileLock> TakeLocks();
 
   // The projects that inner openings made (a VIP's sources), for the outer
@@ -72,7 +70,6 @@ class OpeningClaim {
   OpeningClaim* outer_;
   bool writable_;
   std::string held_;
-  std::shared_ptr<const char> token_;
   FileStamp stamp_;
   FileLock readLock_;
   std::vector<FileLock> locks_;

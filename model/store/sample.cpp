@@ -694,8 +694,7 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
     if (compute && owned && !trackPath.empty()) {
       keepFile = claim ? OverviewFileKeptAsItIs(overviewPath, {}) : OverviewFileKeptAsItIs(overviewPath, trackPath);
       rewrite = keepFile ? OwnOverviewPath(overviewPath)
-                         : GetPathDir(overviewPath) + "." + GetPathFileName(overviewPath) + "." + WriterTag() +
-                               ".part";
+                         : ReplacementTempPath(overviewPath, TempNaming::HiddenPart);
     }
   }
   if (!level1) level1 = CreateSampleOf(length1, track->si_Bits, flags, rewrite.empty() ? overviewPath : rewrite, 1);

@@ -103,13 +103,17 @@ struct Found {
 };
 
 // Two copies of the program, each in a process of its own, open one HD
-// project and two VIPs at the same moment, round after round. Each time
+// project and two VIPs at the same moment, round after round, while this
+// process asks again and again whether it may write their files (a third
+// copy's question). Each time
 // exactly one copy writes the project and the first VIP, the other has them
 // read-only and says so; a VIP is never writable where one of its sources is
 // not (the second plays the project); no file error is told; the overviews
 // hold the right values and no temporary is left.
 TEST_F(ClaimTest, TwoCopiesOpeningOneProjectAtOnceFindExactlyOneWriter) {
   ASSERT_NO_FATAL_FAILURE(MakeFiles());
+  const std::vector<std::string> asked = {songPath, vipPath, sourcePath, mixPath, TempDir() + "SONG.S0",
+                                          TempDir() + "SONG.S1"};
   constexpr int kRounds = 40;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
@@ -152,11 +156,16 @@ TEST_F(ClaimTest, TwoCopiesOpeningOneProjectAtOnceFindExactlyOneWriter) {
     ::close(end[0]);
     ASSERT_EQ(::write(go[1], "gg", 2), 2);
     ::close(go[1]);
+    // The third copy asks while the two open.
     Found found[2];
-    int got = 0;
+    int got = 0, questions = 0;
     pollfd waiting[2] = {{report[0][0], POLLIN, 0}, {report[1][0], POLLIN, 0}};
     while (got < 2) {
-      if (::poll(waiting, 2, -1) <= 0) continue;
+      for (const std::string& path : asked) {
+        MayWriteFileNow(path);
+        ++questions;
+      }
+      if (::poll(waiting, 2, 1) <= 0) continue;
       for (int c = 0; c < 2; ++c)
         if (waiting[c].fd >= 0 && (waiting[c].revents & (POLLIN | POLLHUP))) {
           EXPECT_EQ(::read(report[c][0], &found[c], sizeof(Found)), static_cast<ssize_t>(sizeof(Found)));
@@ -186,6 +195,7 @@ TEST_F(ClaimTest, TwoCopiesOpeningOneProjectAtOnceFindExactlyOneWriter) {
       EXPECT_EQ(f.error, '.') << both;
       EXPECT_EQ(f.held == 'h', f.song == 'r' || f.vip == 'r' || f.mix == 'r') << both;
     }
+    EXPECT_GT(questions, 0);
     for (const auto& e : fs::directory_iterator(TempDir()))
       EXPECT_NE(e.path().extension(), ".part") << "left behind: " << e.path();
     for (const auto& [path, values] : overviews)
