@@ -226,7 +226,7 @@ ProjektInfo* MakeProjektLike(ProjektInfo* p, int64_t length, const std::string& 
     working.push_back(UnfinishedEditMarkPath(key));
     working.push_back(key + kSavingSuffix);
     working.push_back(targets.front() + kSavingSuffix);
-    for (const std::string& target : targets) working.push_back(ReplaceNotePath(target) + "~");
+    for (const std::string& target : targets) working.push_back(ReplaceNoteTemp(target));
     NoteWorkingFiles(key, working, targets);
   }
   request.np_Directory = directory;

@@ -1,11 +1,13 @@
 #include "model/project/projekt_claim.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "model/base/list.h"
 #include "model/base/samplebase.h"
 #include "model/project/projekt.h"
+#include "model/store/opening_claim.h"
 #include "model/store/sample.h"
 #include "platform/file/file_stamp.h"
 #include "platform/ui/messages.h"
@@ -40,7 +42,8 @@ void ShowHeld() {
 }
 
 void TellHeld(const std::string& name) {
-  g_heldNames.push_back(name);
+  // A source's file that made its VIP read-only is named once.
+  if (std::find(g_heldNames.begin(), g_heldNames.end(), name) == g_heldNames.end()) g_heldNames.push_back(name);
   if (g_batchDepth == 0) ShowHeld();
 }
 
@@ -81,13 +84,38 @@ bool LockFollowsSaves(const ProjektInfo* p) { return !(p->pi_Mode & MEM_WAVE); }
 
 void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   if (!p) return;
+  // An opening claimed the project file before reading it, and each track
+  // file as it was made; a project made otherwise (a take) is claimed now.
+  OpeningClaim* opening = OpeningClaim::Current();
   Claim& claim = Claims()[p];
   claim = Claim{};
   claim.path = path;
-  claim.stamp = StampOf(path);
+  claim.stamp = opening && opening->ReadStamp().present ? opening->ReadStamp() : StampOf(path);
+  if (opening && opening->Outer()) opening->Outer()->NoteOpened(p);
+  std::string held = opening ? opening->HeldName() : std::string();
+  if (opening && opening->Writable() && !(p->pi_Flags & PIF_READONLY)) {
+    // Taken for the opening before the project was made: the project's now.
+    claim.lock = opening->TakeReadLock();
+    claim.trackLocks = opening->TakeLocks();
+    if (claim.lock.Held()) claim.lock.SetOwner(p);
+    for (FileLock& lock : claim.trackLocks) lock.SetOwner(p);
+  }
+  if (opening) {
+    // A project read-only for another reason (a file the user may not
+    // write) holds nothing.
+    opening->TakeReadLock();
+    opening->TakeLocks();
+  }
+  if (opening && !opening->Writable()) {
+    // Another copy holds one of its files, or the VIP that opened it is
+    // read-only.
+    MakeReadOnly(p);
+    if (!held.empty()) TellHeld(held);
+    return;
+  }
   if (p->pi_Flags & PIF_READONLY) return;
-  std::string held;
-  if (claim.lock.Take(path, p) == FileLock::Result::HeldElsewhere) held = path;
+  if (held.empty() && !claim.lock.Held() && claim.lock.Take(path, p) == FileLock::Result::HeldElsewhere)
+    held = path;
   for (const std::string& file : TrackFiles(p)) {
     if (!held.empty()) break;
     FileLock lock;
@@ -98,7 +126,36 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   claim.lock.Release();
   claim.trackLocks.clear();
   MakeReadOnly(p);
+  if (opening) opening->MakeReadOnly(held);
   TellHeld(held);
+}
+
+void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening) {
+  // A source that was open here already, read-only because another copy
+  // holds it, keeps this VIP from being written here too.
+  for (auto* t = vip && opening.Writable() ? FirstEntry<SampleInfo>(&vip->pi_Tracks.list) : nullptr;
+       t && opening.Writable(); t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o && opening.Writable(); o = NextEntry(o)) {
+      ProjektInfo* source = o->ple_Projekt;
+      if (!source || source == vip || !(source->pi_Flags & PIF_READONLY)) continue;
+      auto it = Claims().find(source);
+      const std::string file = it == Claims().end() ? std::string() : it->second.path;
+      if (!file.empty() && ProjektFilesHeldElsewhere(source, file)) opening.MakeReadOnly(file);
+    }
+  if (opening.Writable()) return;
+  if (vip && !(vip->pi_Flags & PIF_READONLY)) TellHeld(opening.HeldName());
+  // A VIP and the sources it opened are writable together or not at all: a
+  // copy never holds the VIP while another holds one of its sources.
+  std::vector<ProjektInfo*> all{vip};
+  for (void* opened : opening.Opened()) all.push_back(static_cast<ProjektInfo*>(opened));
+  for (ProjektInfo* p : all) {
+    // A source closed again while the VIP loaded has no claim any more.
+    auto it = Claims().find(p);
+    if (!p || it == Claims().end()) continue;
+    it->second.lock.Release();
+    it->second.trackLocks.clear();
+    MakeReadOnly(p);
+  }
 }
 
 bool ProjektFilesHeldElsewhere(const ProjektInfo* p, const std::string& path) {

@@ -13,13 +13,22 @@
 #include "platform/file/file_lock.h"
 
 struct ProjektInfo;
+class OpeningClaim;
 
 // A project just opened from the file path. Unless it is read-only already,
-// its files are locked; when another running program holds one of them, the
+// its files are locked (within an opening, OpeningClaim, the locks it took
+// before reading go to the project, with the file's state as it was read);
+// when another running program holds one of them, the
 // project is made read-only instead (every track too) and the user is told
 // which file, once (a ClaimReportBatch gathers the files of one opening into
 // one box).
 void ClaimProjektFiles(ProjektInfo* projekt, const std::string& path);
+// At the end of a VIP's opening (opening: the claim it was read under): when
+// any file of it or of the sources it opened is held by another running
+// program, or a source it plays that was open here already is read-only for
+// that reason, the VIP and every source it opened are read-only and hold
+// nothing.
+void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening);
 // Whether another running program holds the project file path or a file of
 // the project's tracks: its edit may be going on now.
 bool ProjektFilesHeldElsewhere(const ProjektInfo* projekt, const std::string& path);

@@ -17,6 +17,7 @@
 #include "platform/file/file.h"
 #include "platform/file/file_lock.h"
 #include "platform/sys/durable.h"
+#include "platform/sys/writer_tag.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/kill_points.h"
 #include "platform/ui/messages.h"
@@ -35,38 +36,6 @@ bool Exists(const std::string& path) {
 // A path that the line format cannot hold.
 bool Writable(const std::string& path) { return path.find_first_of("\t\n") == std::string::npos; }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  KillPoint();
-  return true;
-}
-
-// A note written under a temporary name, synced and renamed into place, so
-// that the name never stands for a torn note; the descriptor comes back held
-// locked (the lock follows the file through its rename), -1 on failure.
-int WriteNoteFile(const std::string& path, const std::string& text) {
-  const std::string temp = path + "~";
-  const int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  KillPoint();
-  bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
-  if (ok) KillPoint();
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (ok) KillPoint();
-  ok = ok && SyncFolderOf(path);
-  if (!ok) {
-    ::unlink(temp.c_str());
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 struct Note {
   std::vector<std::string> notes;
   std::vector<FileMove> moves;
@@ -82,9 +51,9 @@ std::string NoteText(const Note& n) {
   return text + "end\n";
 }
 
-Note ReadNote(const std::string& path) {
+Note ParseNote(const std::string& text) {
   Note n;
-  std::ifstream in(path);
+  std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != kNoteHead) return n;
   while (std::getline(in, line)) {
@@ -147,6 +116,8 @@ std::string ReplaceNotePath(const std::string& projektPath) {
   return (p.parent_path() / ("." + p.filename().string() + ".replacing")).string();
 }
 
+std::string ReplaceNoteTemp(const std::string& projektPath) { return HeldNoteTemp(ReplaceNotePath(projektPath)); }
+
 int CommitFileMoves(const std::vector<FileMove>& moves, const std::vector<std::string>& targets,
                     const std::vector<std::string>& removeAfter) {
   Note note;
@@ -163,7 +134,7 @@ int CommitFileMoves(const std::vector<FileMove>& moves, const std::vector<std::s
   std::vector<int> held;
   bool ok = writable;
   for (size_t i = 0; ok && i < note.notes.size(); ++i) {
-    const int fd = WriteNoteFile(note.notes[i], text);
+    const int fd = WriteHeldNote(note.notes[i], text);
     if (fd < 0) ok = false;
     else held.push_back(fd);
   }
@@ -186,23 +157,18 @@ int CommitFileMoves(const std::vector<FileMove>& moves, const std::vector<std::s
 }
 
 bool FinishReplaceNoteOf(const std::string& projektPath) {
-  const std::string path = ReplaceNotePath(projektPath);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  LeftNote left;
   // Held: a running copy is in the middle of it.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return false;
-  }
-  const Note note = ReadNote(path);
+  if (!TakeLeftNote(ReplaceNotePath(projektPath), &left)) return false;
+  const Note note = ParseNote(ReadLeftNote(left));
   bool done = false;
   if (note.complete) {
     done = Finish(note);
   } else {
     // Never renamed into place torn; one that is anyway renames nothing.
-    if (::unlink(path.c_str()) == 0) KillPoint();
+    if (::unlink(left.path.c_str()) == 0) KillPoint();
   }
-  ::close(fd);
+  ::close(left.fd);
   return done;
 }
 
@@ -214,23 +180,14 @@ void NoteWorkingFiles(const std::string& key, const std::vector<std::string>& fi
   const std::string dir = WorkingNotesDirectory();
   if (!EnsureDirectory(dir)) return;
   static std::atomic<int> counter{0};
-  const std::string path = dir + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".note";
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  // Locked before anything is in it: a start meanwhile finds it held.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    ::unlink(path.c_str());
-    return;
-  }
+  const std::string path = dir + WriterTag() + "-" + std::to_string(++counter) + ".note";
   std::string text;
   for (const std::string& t : targets) text += "target\t" + t + "\n";
   for (const std::string& f : files) text += "file\t" + f + "\n";
-  if (!WriteAll(fd, text)) {
-    ::unlink(path.c_str());
-    ::close(fd);
-    return;
-  }
+  // The name stands only for a whole note that its lock holds: a start
+  // meanwhile finds it held.
+  const int fd = WriteHeldNote(path, text);
+  if (fd < 0) return;
   WorkingNote& n = WorkingNotes()[key];
   n.path = path;
   n.fd = fd;
@@ -265,7 +222,7 @@ int ClearKilledWorkingFiles(std::vector<std::string>* rolledBack) {
   std::vector<Killed> killed;
   for (const LeftNote& left : TakeNotesLeftBehind(WorkingNotesDirectory())) {
     Killed k{left.path, left.fd, {}, {}};
-    std::ifstream in(left.path);
+    std::istringstream in(ReadLeftNote(left));
     for (std::string line; std::getline(in, line);) {
       if (line.starts_with("target\t")) k.targets.push_back(line.substr(7));
       if (line.starts_with("file\t")) k.files.push_back(line.substr(5));

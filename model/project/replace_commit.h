@@ -20,6 +20,9 @@ struct FileMove {
 
 // The commit note of the project file projektPath.
 std::string ReplaceNotePath(const std::string& projektPath);
+// The temporary that note is written under by this copy (its name is this
+// copy's alone).
+std::string ReplaceNoteTemp(const std::string& projektPath);
 
 // Renames every move's `from` over its `to` as one change; notes are made
 // beside each of targets (the new projects' project files). removeAfter are

@@ -19,6 +19,7 @@
 #include "model/projfile/projfile.h"
 #include "model/project/replace_commit.h"
 #include "model/projfile/save_place.h"
+#include "model/store/opening_claim.h"
 #include "model/store/sample.h"
 #include "model/soundfile/filetype.h"
 #include "platform/file/file.h"
@@ -33,6 +34,30 @@ bool OpenUnderName(ProjektInfo* p, const std::string& path) {
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
     if (t->si_Extension && t->si_Extension->se_Path == path) return true;
   return false;
+}
+
+// Opens the file at path (the name opened comes back in name) after the
+// opening claimed it: its lock is taken and its state noted before a byte of
+// it is read. A file replaced under its name between the claim and the open
+// is claimed again, so that what is read is what the lock holds.
+HMMIO OpenClaimed(OpeningClaim& opening, const std::string& path, std::string& name, uint32_t mode,
+                  int retryMessage) {
+  for (int tries = 0;; ++tries) {
+    opening.ClaimReadFile(path);
+    name = path;
+    HMMIO file = MyOpenFile(name, mode, mode == MMIO_READWRITE ? 0 : retryMessage);
+    if (!file && mode == MMIO_READWRITE) {
+      // A wave or project the user may read but not write (another user's, on
+      // a file system mounted read-only) opens read only.
+      name = path;
+      file = MyOpenFile(name, MMIO_READ, retryMessage);
+    }
+    if (!file) return nullptr;
+    // Found under another spelling of its name: that file is the one claimed.
+    if (name != path) opening.ClaimReadFile(name);
+    if (opening.StillReadFile(name) || tries == 2) return file;
+    Close(file);
+  }
 }
 
 }  // namespace
@@ -50,15 +75,13 @@ ProjektInfo* OpenPhysProjektFile(const std::string& path, int show, int kind, in
   // A replacement of the project's files that a killed program left half
   // done is finished before anything of it is read.
   FinishReplaceNoteOf(path);
-  std::string name = path;
+  // The project is this copy's before anything of it is read or written:
+  // another copy opening it at the same moment finds it held and opens it
+  // read-only, writing nothing (not even an overview).
+  OpeningClaim opening(true);
+  std::string name;
   const uint32_t mode = kind == OPEN_HD || kind == OPEN_SAMPLEFILE ? MMIO_READWRITE : MMIO_READ;
-  HMMIO file = MyOpenFile(name, mode, mode == MMIO_READWRITE ? 0 : retryMessage);
-  if (!file && mode == MMIO_READWRITE) {
-    // A wave or project the user may read but not write (another user's, on
-    // a file system mounted read-only) opens read only.
-    name = path;
-    file = MyOpenFile(name, MMIO_READ, retryMessage);
-  }
+  HMMIO file = OpenClaimed(opening, path, name, mode, retryMessage);
   if (!file) return nullptr;
   const int type = GetFileType(file, name);
   // The project file just opened for writing need not be opened again to
@@ -126,8 +149,11 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   if (ProjektInfo* open = ProjektOfFile(path); open && open->pi_Kind == PROJEKT_VIRTUAL) return open;
   // The VIP's folder is asked once, for its sources and for itself.
   FolderRefusalMemo folders;
-  std::string name = path;
-  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
+  // The VIP is claimed before it is read, its sources as they are opened:
+  // all of them writable here, or none.
+  OpeningClaim opening(true);
+  std::string name;
+  HMMIO file = OpenClaimed(opening, path, name, MMIO_READ, 1);
   if (!file) return nullptr;
   const int type = GetFileType(file, name);
   ProjektInfo* vip = nullptr;
@@ -150,6 +176,7 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
   // Project As.
   if (!(vip->pi_Flags & PIF_READONLY)) KeepReadOnlyWhereNotSaved(vip, true);
   ClaimProjektFiles(vip, name);
+  EndVipOpening(vip, opening);
   // Whatever road loaded it (the open command, a session, a dropped file),
   // a VIP goes on the recent-file list.
   AddRecentFile(name);

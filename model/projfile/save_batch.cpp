@@ -11,9 +11,12 @@
 #include <set>
 #include <sstream>
 
+#include "model/project/left_notes.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/file/replacement_steps.h"
 #include "platform/sys/durable.h"
+#include "platform/sys/writer_tag.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/kill_points.h"
 
@@ -47,18 +50,20 @@ bool Printable(const std::string& path) { return path.find_first_of("\r\n") == s
 
 std::string NoteText(const std::vector<NotedFile>& files) {
   std::ostringstream out;
-  out << kNoteHead << '\n' << static_cast<long>(::getpid()) << '\n' << files.size() << '\n';
+  out << kNoteHead << '\n' << WriterTag() << '\n' << files.size() << '\n';
   for (const NotedFile& f : files)
     out << f.identity.number << ' ' << f.identity.bytes << '\n' << f.temp << '\n' << f.target << '\n' << f.mark << '\n';
   out << kNoteEnd << '\n';
   return out.str();
 }
 
-bool ParseNote(const std::string& text, long& pid, std::vector<NotedFile>& files) {
+bool ParseNote(const std::string& text, std::vector<NotedFile>& files) {
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != kNoteHead) return false;
-  if (!std::getline(in, line) || std::sscanf(line.c_str(), "%ld", &pid) != 1) return false;
+  // Its writer's tag (a process id in notes of older copies): who wrote it
+  // tells nothing of whether it still runs, the note's lock does.
+  if (!std::getline(in, line) || line.empty()) return false;
   size_t count = 0;
   if (!std::getline(in, line) || std::sscanf(line.c_str(), "%zu", &count) != 1 || count > 100000) return false;
   for (size_t i = 0; i < count; ++i) {
@@ -140,19 +145,14 @@ int SaveBatch::Commit() {
     notable = notable && Printable(e.replacement.temp) && Printable(e.replacement.target) && Printable(e.mark);
   }
   // The note, whole and on the disk, before the first rename: from here on a
-  // crash is finished at the next start.
+  // crash is finished at the next start. It is named by this copy's tag and
+  // held locked until the renames are done, so that no other copy takes it
+  // for a killed one's.
   static int serial = 0;
-  const std::string note =
-      SaveCommitFolder() + std::to_string(::getpid()) + "-" + std::to_string(++serial) + kNoteExtension;
-  bool written = false;
-  if (notable && EnsureDirectory(SaveCommitFolder())) {
-    FileReplacement noteFile;
-    if (HMMIO f = BeginFileReplacement(note, TempNaming::HiddenPart, &noteFile, 0)) {
-      const std::string text = NoteText(noted);
-      const auto n = static_cast<int64_t>(text.size());
-      written = EndFileReplacement(&noteFile, mmioWrite(f, text.data(), n) == n) == 1;
-    }
-  }
+  const std::string note = SaveCommitFolder() + WriterTag() + "-" + std::to_string(++serial) + kNoteExtension;
+  int held = -1;
+  if (notable && EnsureDirectory(SaveCommitFolder())) held = WriteHeldNote(note, NoteText(noted));
+  const bool written = held >= 0;
   // Without a note (a data folder that takes no file) the files are still
   // saved, one rename after the other, as single saves are: the user's work
   // is not refused for want of the crash guard.
@@ -163,44 +163,29 @@ int SaveBatch::Commit() {
     if (e.afterRename) e.afterRename(renamed);
   }
   if (written) {
-    std::string noteName = note;
-    RemoveFile(noteName, 0);
+    if (::unlink(note.c_str()) == 0) KillPoint();
     SyncFolderOf(note);
+    ::close(held);
   }
   return all;
 }
 
 void FinishSaveCommits() {
-  namespace fs = std::filesystem;
+  // A note that an older copy was writing when it was killed, never renamed
+  // into place: nothing was done under it.
   std::error_code ec;
-  std::vector<std::string> notes;
-  auto endsWith = [](const std::string& name, const std::string& tail) {
-    return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  for (fs::directory_iterator it(SaveCommitFolder(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name[0] != '.' && endsWith(name, kNoteExtension)) {
-      notes.push_back(it->path().string());
-    } else if (IsReplacementTemp(name) && endsWith(ReplacementTempTarget(name), kNoteExtension)) {
-      // A note that never got its name: nothing was renamed under it. Its
-      // writer holds it while it writes it; nobody holds a dead one's.
-      RemoveIfUnheld(it->path().string());
-    }
-  }
-  std::sort(notes.begin(), notes.end());
-  for (const std::string& note : notes) {
-    std::string path = note;
-    HMMIO f = MyOpenFile(path, MMIO_READ, 0);
-    if (!f) continue;
-    const std::string text = ReadWholeFile(f);
-    Close(f);
-    long pid = 0;
+  for (std::filesystem::directory_iterator it(SaveCommitFolder(), ec), end; !ec && it != end; it.increment(ec))
+    if (IsReplacementTemp(it->path().filename().string())) RemoveIfUnheld(it->path().string());
+  // Only the notes no running copy holds: a copy still committing holds its own.
+  std::vector<LeftNote> notes = TakeNotesLeftBehind(SaveCommitFolder(), kNoteExtension);
+  std::sort(notes.begin(), notes.end(), [](const LeftNote& a, const LeftNote& b) { return a.path < b.path; });
+  for (const LeftNote& note : notes) {
     std::vector<NotedFile> files;
-    if (!ParseNote(text, pid, files)) continue;
-    // A copy that still runs is in the middle of its own commit.
-    if (pid != static_cast<long>(::getpid()) && ProcessRuns(pid)) continue;
-    FinishNote(files);
-    RemoveFile(path, 0);
-    SyncFolderOf(note);
+    if (ParseNote(ReadLeftNote(note), files)) {
+      FinishNote(files);
+      if (::unlink(note.path.c_str()) == 0) KillPoint();
+      SyncFolderOf(note.path);
+    }
+    ::close(note.fd);
   }
 }

@@ -18,6 +18,7 @@
 #include "model/services/shell.h"
 #include "model/store/editmark.h"
 #include "model/store/overview.h"
+#include "model/store/opening_claim.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
@@ -215,7 +216,9 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   const bool readOnly = track && (!folderWritable || nameOfAnother || (track->si_TrackFlags & TRK_READONLY));
   // The overview beside a wave that another running copy holds is that
   // copy's to write.
-  const bool heldElsewhere = kind == OPEN_SAMPLEFILE && FileLockedElsewhere(path);
+  const OpeningClaim* opening = OpeningClaim::Current();
+  const bool heldElsewhere =
+      kind == OPEN_SAMPLEFILE && (opening ? !opening->Writable() : FileLockedElsewhere(path));
   std::string overview;
   if (folderWritable && !nameOfAnother && !heldElsewhere)
     MakeOverviewFileName(request.np_Directory, request.np_Name, 0, overview);

@@ -14,6 +14,7 @@
 
 #include "model/store/editmark.h"
 #include "model/store/overview.h"
+#include "model/store/opening_claim.h"
 #include "model/store/overview_stamp.h"
 #include "model/store/pagecache.h"
 #include "model/base/byteorder.h"
@@ -670,7 +671,14 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
   // Asked only of an overview about to be written again: a VIP's load opens
   // every track of its sources, nearly all of them current.
   bool keepFile = false;
+  const uint32_t ramFlags = (flags & ~MEM_HD) | MEM_RAM;
   if ((flags & MEM_HD) && existing) {
+    // Within an opening, the track is this copy's before its overview is
+    // looked at: one that another running copy writes (or an opening that
+    // writes nothing) leaves the overview file to its owner and computes the
+    // values in memory.
+    OpeningClaim* claim = OpeningClaim::Current();
+    const bool owned = !claim || trackPath.empty() || claim->ClaimFile(trackPath);
     // An overview file is trusted only when it holds exactly level 1 of this
     // track and its stamp matches the track's file as it is now.
     if (!trackPath.empty() && OverviewFileCurrent(trackPath, overviewPath, dataBytes)) {
@@ -679,19 +687,20 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
     }
     fromFile = level1 != nullptr;
     compute = !fromFile;
+    if (compute && !owned) level1 = CreateSampleOf(length1, track->si_Bits, ramFlags, "", 0);
     // The overview is rewritten here. The old file stays under its name until
     // the new one is whole and stamped: a crash leaves no half-written file
-    // under the overview's name.
-    if (compute && !trackPath.empty()) keepFile = OverviewFileKeptAsItIs(overviewPath, trackPath);
-    if (compute && !trackPath.empty())
+    // under the overview's name. The temporary's name is this copy's alone.
+    if (compute && owned && !trackPath.empty()) {
+      keepFile = claim ? OverviewFileKeptAsItIs(overviewPath, {}) : OverviewFileKeptAsItIs(overviewPath, trackPath);
       rewrite = keepFile ? OwnOverviewPath(overviewPath)
                          : ReplacementTempPath(overviewPath, TempNaming::HiddenPart);
+    }
   }
   if (!level1) level1 = CreateSampleOf(length1, track->si_Bits, flags, rewrite.empty() ? overviewPath : rewrite, 1);
   if (!level1) return 0;
   level1->si_OverviewLevel = 1;
   level1->si_Rate = track->si_Rate;
-  const uint32_t ramFlags = (flags & ~MEM_HD) | MEM_RAM;
   SampleInfo* level2 = CreateSampleOf(OverviewLength(length1), track->si_Bits, ramFlags, "", 0);
   if (!level2) {
     DeleteSampleOf(level1, false);

@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 namespace {
+
+std::atomic<int> g_failFolderSyncs{0};
 
 // Opens, syncs and closes; EINTR is retried, any other error fails.
 bool SyncPath(const std::string& path, int flags) {
@@ -41,7 +44,10 @@ std::optional<std::string> FollowLinks(std::string path) {
   return std::nullopt;  // a loop of links
 }
 
+void FailFolderSyncsForTest(int count) { g_failFolderSyncs = count; }
+
 bool SyncFolderOf(const std::string& path) {
+  if (g_failFolderSyncs > 0 && g_failFolderSyncs-- > 0) return false;
   const size_t sep = path.find_last_of('/');
   const std::string folder = sep == std::string::npos ? "." : sep == 0 ? "/" : path.substr(0, sep);
   return SyncPath(folder, O_RDONLY | O_DIRECTORY);

@@ -15,6 +15,9 @@ std::optional<std::string> FollowLinks(std::string path);
 // the disk. False when the folder cannot be opened or synced.
 bool SyncFolderOf(const std::string& path);
 
+// For tests: the next count folder syncs fail as on an I/O error (0: none).
+void FailFolderSyncsForTest(int count);
+
 // Syncs the file at path (its data and its length). False when it cannot be
 // opened or synced.
 bool SyncFileAt(const std::string& path);
