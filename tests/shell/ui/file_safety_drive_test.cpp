@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "model/project/projekt.h"
+#include "model/project/projekt_claim.h"
 #include "model/projfile/projfile.h"
 #include "model/store/sample.h"
 #include "platform/file/instrument_modes.h"
@@ -396,6 +397,10 @@ TEST_F(FileSafetyDriveTest, AVipWhereItMayNotBeWrittenOpensReadOnlyAndSavesElsew
     const std::string name = "A" + std::to_string(n++) + ".VIP";
     const std::string path = folder + name;
     ASSERT_EQ(SaveProjektFile(fresh, path, 1), 1);
+    // The start's VIP holds what it wrote, on a descriptor open for writing,
+    // which a file system remounted read-only refuses; the file is the
+    // user's from here on.
+    ReleaseProjektFiles(fresh);
     const std::string before = Bytes(path);
     FileInstrumentation denied;
     denied.denyWritesUnder = folder;
