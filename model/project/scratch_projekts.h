@@ -31,6 +31,14 @@ std::vector<std::string> ForgetScratchProjekt(ProjektInfo* projekt);
 void RemoveWorkingFiles(const std::vector<std::string>& files);
 // At the start: the working files that killed copies of the program left,
 // removed with their notes. The count of the killed copies' folders cleared.
+// A folder is opened without following a link of its name. An undo copy
+// that is the only whole copy of a project's samples is kept, its note held,
+// for OfferKeptUndoCopies (killed_undo.h).
 int ClearKilledScratchProjekts();
+// A working folder (ending in "/") opened as a folder, never through a link
+// of its own name; -1 when it is none.
+int OpenWorkingFolder(const std::string& folder);
+// Removes the working folder when it is empty (never a link of its name).
+void RemoveWorkingFolder(const std::string& folder);
 // The folder of the notes (with a trailing "/").
 std::string ScratchNotesDirectory();

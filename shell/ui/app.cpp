@@ -12,6 +12,7 @@
 
 #include "model/project/projekt.h"
 #include "model/project/replace_commit.h"
+#include "model/project/killed_undo.h"
 #include "model/project/scratch_projekts.h"
 #include "model/project/undo.h"
 #include "model/project/viptypes.h"
@@ -139,6 +140,9 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
     for (const std::string& name : rolledBack) names += (names.empty() ? "" : "\n") + name;
     MessageBoxText(FillResText(kMsgKilledRunTakenBack, {names}));
   }
+  // An edit of a killed copy that left its project part old, part new: the
+  // undo copy kept at the clean-up above is offered, before any project opens.
+  OfferKeptUndoCopies();
   GlobalNewProjekt = nullptr;
   // The tool windows say at shut-down whether they are open, so that the
   // next start opens them again.

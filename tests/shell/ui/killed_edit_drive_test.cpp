@@ -1,0 +1,260 @@
+// What a copy of the program killed in the middle of an HD edit leaves, as the
+// next start meets it: the program itself (this test binary started again on
+// its child test, in the same home) opens an HD project and runs Edit >
+// Amplitude * 2 over it with undo for HD projects on, and dies right before
+// one of the edit's file writes, each in turn. The program started again
+// asks once about the undo copy the killed one left, and Restore gives back
+// the project as it was before the edit, every time.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/base/settings.h"
+#include "model/project/projekt.h"
+#include "model/project/scratch_projekts.h"
+#include "model/store/editmark.h"
+#include "model/store/sample.h"
+#include "model/store/vpointer.h"
+#include "platform/file/file.h"
+#include "shell/app.h"
+#include "shell/tev4doc.h"
+#include "shell/ui/app.h"
+#include "shell/ui/main_window.h"
+#include "tests/shell/ui/drive_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kStepVariable = "TESS_KILLED_EDIT_STEP";
+constexpr const char* kCountVariable = "TESS_KILLED_EDIT_COUNT";
+constexpr const char* kHomeVariable = "TESS_KILLED_EDIT_HOME";
+constexpr int kAmplitudeTimesTwo = 32869;
+constexpr int32_t kFrames = 30000;
+
+std::pair<int16_t, int16_t> Frame(int32_t i) {
+  return {static_cast<int16_t>(i % 3000 - 1500), static_cast<int16_t>(1000 - i % 2000)};
+}
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ProjektInfo* Window(CTev4App& app, const std::string& name) {
+  for (CTevMDIChildWnd* w : app.Frame()->ProjektWindows())
+    if (w->Doc()->Projekt()->pi_Name == name) return w->Doc()->Projekt();
+  return nullptr;
+}
+
+std::vector<int16_t> Values(SampleInfo* t) {
+  std::vector<int16_t> out;
+  VPointer* vp = CreateVPointer(t, 0, VP_READ, t->si_BytesPerSample, "TEST", __LINE__, 0);
+  if (!vp) return out;
+  for (int32_t i = 0; i < t->si_Length; ++i) out.push_back(static_cast<int16_t>(ReadSample(vp)));
+  FreeVPointer(vp, "TEST", __LINE__);
+  return out;
+}
+
+// The files of the folder (hidden ones and those of its folders too).
+std::map<std::string, std::string> FilesIn(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = Bytes(e.path());
+  return files;
+}
+
+void PutBack(const std::string& dir, const std::map<std::string, std::string>& files) {
+  for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+  for (const auto& [name, bytes] : files) std::ofstream(dir + name, std::ios::binary) << bytes;
+}
+
+// The child: the program started in the parent's home on the project, which
+// it edits; killed right before the step-th write of the edit, or (step 0)
+// writing the count of the edit's writes into the file the parent named.
+TEST(KilledEditChild, DISABLED_EditsTheProject) {
+  const char* stepText = std::getenv(kStepVariable);
+  const char* homeDir = std::getenv(kHomeVariable);
+  if (!stepText || !homeDir) GTEST_SKIP() << "started by KilledEditDriveTest only";
+  const int step = std::atoi(stepText);
+  // The parent's home (ProgramHome's folders), over the one every test
+  // process makes itself at its start.
+  const fs::path home = homeDir;
+  ::setenv("HOME", (home / "home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+  const std::string work = (home / "work").string() + "/";
+  User user;
+  user.failOnUnexpected = false;
+  StartProgramRun();
+  auto app = std::make_unique<CTev4App>();
+  if (!app->InitInstance({"-e"})) ::_exit(3);
+  // File > Preferences > Undo Definitions: undo for HD projects.
+  TheSettings.UndoFlags |= UNDO_HD;
+  ProjektInfo* p = OpenDocumentFile(work + "song.HDP");
+  if (!p || (p->pi_Flags & PIF_READONLY)) ::_exit(4);
+  app->Frame()->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(p));
+  QApplication::processEvents();
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = p->pi_Size;
+  static std::atomic<int> steps{0};
+  FileInstrumentation killer;
+  killer.beforeWrite = [step](const FileWriteEvent&) {
+    if (++steps == step) ::kill(::getpid(), SIGKILL);
+  };
+  SetFileInstrumentation(&killer);
+  if (!app->Frame()->ExecuteCommand(kAmplitudeTimesTwo)) ::_exit(5);
+  QApplication::processEvents();
+  SetFileInstrumentation(nullptr);
+  if (const char* count = std::getenv(kCountVariable)) std::ofstream(count) << steps.load();
+  ::_exit(step == 0 ? 0 : 6);
+}
+
+class KilledEditDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::make_unique<ProgramHome>("killed_edit");
+    user.failOnUnexpected = false;
+    user.acceptOpenButton = true;
+  }
+  void TearDown() override {
+    Quit();
+    home.reset();
+  }
+
+  void Start() {
+    StartProgramRun();
+    app = std::make_unique<CTev4App>();
+    ASSERT_TRUE(app->InitInstance({"-e"}));
+  }
+  void Quit() {
+    if (app) QuitProgram(app);
+  }
+
+  void Run(const std::vector<QString>& path) {
+    app->Frame()->UpdateCommandUI();
+    QList<QAction*> actions = app->Frame()->menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& name : path) {
+      found = nullptr;
+      for (QAction* a : actions)
+        if (a->text().section('\t', 0, 0).remove('&') == name) found = a;
+      ASSERT_NE(found, nullptr) << name.toStdString();
+      if (found->menu()) actions = found->menu()->actions();
+    }
+    found->trigger();
+    QApplication::processEvents();
+  }
+
+  // The child started on the step: its exit status.
+  int RunChild(int step, const std::string& countFile = {}) {
+    const std::string stepText = std::to_string(step), dir = home->Dir().string(), tmp = dir + "/tmp";
+    // The home the child's test process makes for itself at its start lies
+    // in the parent's, so that the killed child's goes with it.
+    fs::create_directories(tmp);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv(kStepVariable, stepText.c_str(), 1);
+      ::setenv(kHomeVariable, dir.c_str(), 1);
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      if (!countFile.empty()) ::setenv(kCountVariable, countFile.c_str(), 1);
+      char self[] = "/proc/self/exe";
+      char filter[] = "--gtest_filter=KilledEditChild.DISABLED_EditsTheProject";
+      char disabled[] = "--gtest_also_run_disabled_tests";
+      char* argv[] = {self, filter, disabled, nullptr};
+      ::execv(self, argv);
+      ::_exit(127);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return status;
+  }
+
+  std::unique_ptr<ProgramHome> home;
+  std::unique_ptr<CTev4App> app;
+  User user;
+};
+
+TEST_F(KilledEditDriveTest, AnHDEditKilledBeforeAnyOfItsWritesCanBeRestoredAtTheNextStart) {
+  // The project: a wave imported as an HD project, by a start of its own.
+  const std::string wave = WriteStereoWave16(home->Work() + "song.wav", kFrames, Frame);
+  ASSERT_FALSE(wave.empty());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  user.names = {wave, home->Work() + "song.HDP"};
+  user.presses = {"HD-Project"};
+  ASSERT_NO_FATAL_FAILURE(Run({"File", "Import Sample..."}));
+  ASSERT_NE(Window(*app, "song.HDP"), nullptr);
+  Quit();
+  fs::remove(wave);
+  ASSERT_TRUE(fs::exists(home->Work() + "song.HDP")) << "no HD project was made";
+  const std::map<std::string, std::string> before = FilesIn(home->Work());
+
+  const std::string countFile = home->Dir().string() + "/steps";
+  const int counted = RunChild(0, countFile);
+  ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << "status " << counted;
+  int total = 0;
+  ASSERT_TRUE(std::ifstream(countFile) >> total);
+  ASSERT_GE(total, 10) << "the undo copy and the edit write";
+  const std::string mark = UnfinishedEditMarkPath(home->Work() + "song.HDP");
+  int asked = 0;
+  for (int step = 1; step <= total; ++step) {
+    SCOPED_TRACE("killed before write " + std::to_string(step) + " of " + std::to_string(total));
+    PutBack(home->Work(), before);
+    const int status = RunChild(step);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    const bool marked = fs::exists(mark);
+
+    user.questions.clear();
+    user.messages.clear();
+    user.presses = {"Restore"};
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Asked exactly when the edit had begun on the project's own files.
+    ASSERT_EQ(user.questions.size(), marked ? 1u : 0u);
+    if (marked) {
+      ++asked;
+      EXPECT_NE(user.questions[0].find(home->Work() + "song.HDP"), std::string::npos) << user.questions[0];
+      EXPECT_NE(user.questions[0].find(".tessaroven-work-"), std::string::npos) << user.questions[0];
+    }
+    EXPECT_FALSE(fs::exists(mark));
+    ProjektInfo* p = OpenDocumentFile(home->Work() + "song.HDP");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    ASSERT_EQ(p->pi_Size, kFrames);
+    ASSERT_EQ(TrackCount(p), 2);
+    const std::vector<int16_t> left = Values(GetTrack(p, 0)), right = Values(GetTrack(p, 1));
+    ASSERT_EQ(left.size(), static_cast<size_t>(kFrames));
+    ASSERT_EQ(right.size(), static_cast<size_t>(kFrames));
+    for (int32_t i = 0; i < kFrames; ++i) {
+      ASSERT_EQ(left[static_cast<size_t>(i)], Frame(i).first) << "frame " << i;
+      ASSERT_EQ(right[static_cast<size_t>(i)], Frame(i).second) << "frame " << i;
+    }
+    Quit();
+    // Nothing of the killed copy stays: no working folder, no note.
+    for (const auto& e : fs::directory_iterator(home->Work()))
+      EXPECT_EQ(e.path().filename().string().rfind(".tessaroven-work-", 0), std::string::npos) << e.path();
+    EXPECT_TRUE(!fs::exists(ScratchNotesDirectory()) || fs::is_empty(ScratchNotesDirectory()));
+  }
+  EXPECT_GT(asked, 0) << "no kill fell in the edit of the project's own files";
+  std::cout << "[ figures  ] " << total << " kills, " << asked << " restored from the undo copy\n";
+}
+
+}  // namespace
