@@ -134,6 +134,12 @@ std::vector<std::string> ProjektFiles(ProjektInfo* p) {
 
 }  // namespace
 
+std::string VisibleProjektDirectory(const std::string& dir) {
+  const fs::path folder = fs::path(WithSlash(dir)).parent_path();
+  if (folder.filename().string().rfind(kFolderPrefix, 0) != 0) return dir;
+  return WithSlash(folder.parent_path().string());
+}
+
 std::string ScratchNotesDirectory() { return DataDirectory() + "scratch/"; }
 
 std::string WorkingProjektDirectory(const std::string& dir) {

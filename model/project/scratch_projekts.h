@@ -40,5 +40,10 @@ int ClearKilledScratchProjekts();
 int OpenWorkingFolder(const std::string& folder);
 // Removes the working folder when it is empty (never a link of its name).
 void RemoveWorkingFolder(const std::string& folder);
+// The folder of a project as the user knows it: for a working project's
+// (a working folder), the folder of the project it was made from, beside
+// which it lies; any other as it is. Dialogs start there and the project's
+// information shows it, so that no hidden folder is offered.
+std::string VisibleProjektDirectory(const std::string& dir);
 // The folder of the notes (with a trailing "/").
 std::string ScratchNotesDirectory();
