@@ -198,16 +198,6 @@ void KeepUndoCopy(const std::string& folder, const std::string& note, int noteFd
   KeptCopies().push_back({WithSlash(folder), note, noteFd});
 }
 
-void ForgetKeptUndoCopies() {
-  std::vector<Kept> kept = std::move(KeptCopies());
-  KeptCopies().clear();
-  for (const Kept& k : kept) {
-    bool last = true;
-    for (const Kept& other : KeptCopies()) last = last && other.noteFd != k.noteFd;
-    if (last) ::close(k.noteFd);
-  }
-}
-
 bool RestoreUndoCopy(const std::string& folderIn) {
   const std::string folder = WithSlash(folderIn);
   Note note;

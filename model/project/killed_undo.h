@@ -28,8 +28,6 @@ void KeepUndoCopy(const std::string& folder, const std::string& note, int noteFd
 // Escape: the copy stays and the next start asks again). The count of
 // projects restored.
 int OfferKeptUndoCopies();
-// The copies kept and not yet asked about (closes their notes' locks).
-void ForgetKeptUndoCopies();
 // Puts the project back as the undo copy of the folder holds it, then
 // removes the copy; false (the copy kept) when it is not offered any more or
 // a file could not be put in place.
