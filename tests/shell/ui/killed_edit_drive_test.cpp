@@ -47,6 +47,8 @@ namespace fs = std::filesystem;
 constexpr const char* kStepVariable = "TESS_KILLED_EDIT_STEP";
 constexpr const char* kCountVariable = "TESS_KILLED_EDIT_COUNT";
 constexpr const char* kHomeVariable = "TESS_KILLED_EDIT_HOME";
+constexpr const char* kCommandVariable = "TESS_KILLED_EDIT_COMMAND";
+constexpr int kSaveSession = 32986;
 constexpr int kAmplitudeTimesTwo = 32869;
 constexpr int32_t kFrames = 30000;
 
@@ -82,8 +84,10 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
   return files;
 }
 
-void PutBack(const std::string& dir, const std::map<std::string, std::string>& files) {
-  for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+// The folder as files lists it; a file named in keep stays as it is.
+void PutBack(const std::string& dir, const std::map<std::string, std::string>& files, const std::string& keep = {}) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().string() != keep) fs::remove_all(e.path());
   for (const auto& [name, bytes] : files) std::ofstream(dir + name, std::ios::binary) << bytes;
 }
 
@@ -122,7 +126,14 @@ TEST(KilledEditChild, DISABLED_EditsTheProject) {
     if (++steps == step) ::kill(::getpid(), SIGKILL);
   };
   SetFileInstrumentation(&killer);
-  if (!app->Frame()->ExecuteCommand(kAmplitudeTimesTwo)) ::_exit(5);
+  const char* command = std::getenv(kCommandVariable);
+  const bool session = command && std::string(command) == "session";
+  // File > Save Session, the project changed (so that it is written too).
+  if (session) {
+    p->pi_Changes = 1;
+    user.names = {TheSettings.SessionDirectory + "S.TEV"};
+  }
+  if (!app->Frame()->ExecuteCommand(session ? kSaveSession : kAmplitudeTimesTwo)) ::_exit(5);
   QApplication::processEvents();
   SetFileInstrumentation(nullptr);
   if (const char* count = std::getenv(kCountVariable)) std::ofstream(count) << steps.load();
@@ -165,8 +176,32 @@ class KilledEditDriveTest : public ::testing::Test {
     QApplication::processEvents();
   }
 
+  // The project: a wave imported as an HD project, by a start of its own.
+  void MakeSong() {
+    const std::string wave = WriteStereoWave16(home->Work() + "song.wav", kFrames, Frame);
+    ASSERT_FALSE(wave.empty());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    user.names = {wave, home->Work() + "song.HDP"};
+    user.presses = {"HD-Project"};
+    ASSERT_NO_FATAL_FAILURE(Run({"File", "Import Sample..."}));
+    ASSERT_NE(Window(*app, "song.HDP"), nullptr);
+    Quit();
+    fs::remove(wave);
+    ASSERT_TRUE(fs::exists(home->Work() + "song.HDP")) << "no HD project was made";
+  }
+
+  // The writes of the child's command; 0 when it failed.
+  int CountSteps(const std::string& command) {
+    const std::string countFile = home->Dir().string() + "/steps";
+    const int counted = RunChild(0, countFile, command);
+    EXPECT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << "status " << counted;
+    int total = 0;
+    std::ifstream(countFile) >> total;
+    return total;
+  }
+
   // The child started on the step: its exit status.
-  int RunChild(int step, const std::string& countFile = {}) {
+  int RunChild(int step, const std::string& countFile = {}, const std::string& command = "edit") {
     const std::string stepText = std::to_string(step), dir = home->Dir().string(), tmp = dir + "/tmp";
     // The home the child's test process makes for itself at its start lies
     // in the parent's, so that the killed child's goes with it.
@@ -176,6 +211,7 @@ class KilledEditDriveTest : public ::testing::Test {
       ::setenv(kStepVariable, stepText.c_str(), 1);
       ::setenv(kHomeVariable, dir.c_str(), 1);
       ::setenv("TMPDIR", tmp.c_str(), 1);
+      ::setenv(kCommandVariable, command.c_str(), 1);
       if (!countFile.empty()) ::setenv(kCountVariable, countFile.c_str(), 1);
       char self[] = "/proc/self/exe";
       char filter[] = "--gtest_filter=KilledEditChild.DISABLED_EditsTheProject";
@@ -195,24 +231,9 @@ class KilledEditDriveTest : public ::testing::Test {
 };
 
 TEST_F(KilledEditDriveTest, AnHDEditKilledBeforeAnyOfItsWritesCanBeRestoredAtTheNextStart) {
-  // The project: a wave imported as an HD project, by a start of its own.
-  const std::string wave = WriteStereoWave16(home->Work() + "song.wav", kFrames, Frame);
-  ASSERT_FALSE(wave.empty());
-  ASSERT_NO_FATAL_FAILURE(Start());
-  user.names = {wave, home->Work() + "song.HDP"};
-  user.presses = {"HD-Project"};
-  ASSERT_NO_FATAL_FAILURE(Run({"File", "Import Sample..."}));
-  ASSERT_NE(Window(*app, "song.HDP"), nullptr);
-  Quit();
-  fs::remove(wave);
-  ASSERT_TRUE(fs::exists(home->Work() + "song.HDP")) << "no HD project was made";
+  ASSERT_NO_FATAL_FAILURE(MakeSong());
   const std::map<std::string, std::string> before = FilesIn(home->Work());
-
-  const std::string countFile = home->Dir().string() + "/steps";
-  const int counted = RunChild(0, countFile);
-  ASSERT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << "status " << counted;
-  int total = 0;
-  ASSERT_TRUE(std::ifstream(countFile) >> total);
+  const int total = CountSteps("edit");
   ASSERT_GE(total, 10) << "the undo copy and the edit write";
   const std::string mark = UnfinishedEditMarkPath(home->Work() + "song.HDP");
   int asked = 0;
@@ -255,6 +276,45 @@ TEST_F(KilledEditDriveTest, AnHDEditKilledBeforeAnyOfItsWritesCanBeRestoredAtThe
   }
   EXPECT_GT(asked, 0) << "no kill fell in the edit of the project's own files";
   std::cout << "[ figures  ] " << total << " kills, " << asked << " restored from the undo copy\n";
+}
+
+// The answers that keep the project as the killed edit left it: Later asks
+// again at the next start, the copy kept; Discard removes the copy, and the
+// project then opens with the lengths its files hold and the box that says
+// its samples may be part old, part new.
+TEST_F(KilledEditDriveTest, LaterKeepsTheUndoCopyForTheNextStartAndDiscardRemovesIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeSong());
+  const int total = CountSteps("edit");
+  ASSERT_GE(total, 10);
+  const std::string mark = UnfinishedEditMarkPath(home->Work() + "song.HDP");
+  // The last write of the edit: the project's own files are part new.
+  const int status = RunChild(total);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  ASSERT_TRUE(fs::exists(mark));
+  const auto workingFolders = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(home->Work()))
+      n += e.path().filename().string().rfind(".tessaroven-work-", 0) == 0;
+    return n;
+  };
+  for (const char* answer : {"Later", "Later", "Discard"}) {
+    SCOPED_TRACE(answer);
+    user.questions.clear();
+    user.presses = {answer};
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(user.questions.size(), 1u);
+    Quit();
+    EXPECT_TRUE(fs::exists(mark)) << "the project stays as the kill left it";
+    EXPECT_EQ(workingFolders(), std::string(answer) == "Later" ? 1 : 0);
+  }
+  user.questions.clear();
+  user.messages.clear();
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_TRUE(user.questions.empty()) << "asked again after Discard";
+  ASSERT_NE(OpenDocumentFile(home->Work() + "song.HDP"), nullptr);
+  ASSERT_EQ(user.messages.size(), 1u);
+  EXPECT_NE(user.messages[0].find("part old, part new"), std::string::npos) << user.messages[0];
+  EXPECT_TRUE(!fs::exists(ScratchNotesDirectory()) || fs::is_empty(ScratchNotesDirectory()));
 }
 
 }  // namespace
