@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,12 +29,14 @@
 #include <vector>
 
 #include "model/base/settings.h"
+#include "model/project/killed_undo.h"
 #include "model/project/projekt.h"
 #include "model/project/scratch_projekts.h"
 #include "model/store/editmark.h"
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "platform/file/file.h"
+#include "platform/sys/kill_points.h"
 #include "shell/app.h"
 #include "shell/tev4doc.h"
 #include "shell/ui/app.h"
@@ -49,6 +52,7 @@ constexpr const char* kCountVariable = "TESS_KILLED_EDIT_COUNT";
 constexpr const char* kHomeVariable = "TESS_KILLED_EDIT_HOME";
 constexpr const char* kCommandVariable = "TESS_KILLED_EDIT_COMMAND";
 constexpr int kSaveSession = 32986;
+constexpr const char* kRestoreVariable = "TESS_KILLED_EDIT_RESTORE";
 constexpr int kAmplitudeTimesTwo = 32869;
 constexpr int32_t kFrames = 30000;
 
@@ -88,7 +92,10 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
 void PutBack(const std::string& dir, const std::map<std::string, std::string>& files, const std::string& keep = {}) {
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().string() != keep) fs::remove_all(e.path());
-  for (const auto& [name, bytes] : files) std::ofstream(dir + name, std::ios::binary) << bytes;
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories(fs::path(dir + name).parent_path());
+    std::ofstream(dir + name, std::ios::binary) << bytes;
+  }
 }
 
 // The child: the program started in the parent's home on the project, which
@@ -107,6 +114,17 @@ TEST(KilledEditChild, DISABLED_EditsTheProject) {
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
   const std::string work = (home / "work").string() + "/";
+  const char* command = std::getenv(kCommandVariable);
+  if (const char* folder = std::getenv(kRestoreVariable)) {
+    // The restore alone, as the start's box runs it, dying at its step-th
+    // change of the disk (0: the changes counted).
+    const int64_t before = KillPointsPassed();
+    ArmKillPoint(step);
+    const bool restored = RestoreUndoCopy(folder);
+    ArmKillPoint(0);
+    if (const char* count = std::getenv(kCountVariable)) std::ofstream(count) << KillPointsPassed() - before;
+    ::_exit(restored && step == 0 ? 0 : 6);
+  }
   User user;
   user.failOnUnexpected = false;
   StartProgramRun();
@@ -126,7 +144,6 @@ TEST(KilledEditChild, DISABLED_EditsTheProject) {
     if (++steps == step) ::kill(::getpid(), SIGKILL);
   };
   SetFileInstrumentation(&killer);
-  const char* command = std::getenv(kCommandVariable);
   const bool session = command && std::string(command) == "session";
   // File > Save Session, the project changed (so that it is written too).
   if (session) {
@@ -191,9 +208,9 @@ class KilledEditDriveTest : public ::testing::Test {
   }
 
   // The writes of the child's command; 0 when it failed.
-  int CountSteps(const std::string& command) {
+  int CountSteps(const std::string& command, const std::string& restore = {}) {
     const std::string countFile = home->Dir().string() + "/steps";
-    const int counted = RunChild(0, countFile, command);
+    const int counted = RunChild(0, countFile, command, restore);
     EXPECT_TRUE(WIFEXITED(counted) && WEXITSTATUS(counted) == 0) << "status " << counted;
     int total = 0;
     std::ifstream(countFile) >> total;
@@ -201,7 +218,8 @@ class KilledEditDriveTest : public ::testing::Test {
   }
 
   // The child started on the step: its exit status.
-  int RunChild(int step, const std::string& countFile = {}, const std::string& command = "edit") {
+  int RunChild(int step, const std::string& countFile = {}, const std::string& command = "edit",
+               const std::string& restore = {}) {
     const std::string stepText = std::to_string(step), dir = home->Dir().string(), tmp = dir + "/tmp";
     // The home the child's test process makes for itself at its start lies
     // in the parent's, so that the killed child's goes with it.
@@ -212,6 +230,7 @@ class KilledEditDriveTest : public ::testing::Test {
       ::setenv(kHomeVariable, dir.c_str(), 1);
       ::setenv("TMPDIR", tmp.c_str(), 1);
       ::setenv(kCommandVariable, command.c_str(), 1);
+      if (!restore.empty()) ::setenv(kRestoreVariable, restore.c_str(), 1);
       if (!countFile.empty()) ::setenv(kCountVariable, countFile.c_str(), 1);
       char self[] = "/proc/self/exe";
       char filter[] = "--gtest_filter=KilledEditChild.DISABLED_EditsTheProject";
@@ -284,8 +303,10 @@ TEST_F(KilledEditDriveTest, AnHDEditKilledBeforeAnyOfItsWritesCanBeRestoredAtThe
 // its samples may be part old, part new.
 TEST_F(KilledEditDriveTest, LaterKeepsTheUndoCopyForTheNextStartAndDiscardRemovesIt) {
   ASSERT_NO_FATAL_FAILURE(MakeSong());
+  const std::map<std::string, std::string> before = FilesIn(home->Work());
   const int total = CountSteps("edit");
   ASSERT_GE(total, 10);
+  PutBack(home->Work(), before);
   const std::string mark = UnfinishedEditMarkPath(home->Work() + "song.HDP");
   // The last write of the edit: the project's own files are part new.
   const int status = RunChild(total);
@@ -315,6 +336,55 @@ TEST_F(KilledEditDriveTest, LaterKeepsTheUndoCopyForTheNextStartAndDiscardRemove
   ASSERT_EQ(user.messages.size(), 1u);
   EXPECT_NE(user.messages[0].find("part old, part new"), std::string::npos) << user.messages[0];
   EXPECT_TRUE(!fs::exists(ScratchNotesDirectory()) || fs::is_empty(ScratchNotesDirectory()));
+}
+
+// A restore killed at any of its changes of the disk (a file of the copy put
+// in place, the project file, the mark removed): the next start asks again
+// while the mark is there, and the project is as it was before the edit.
+TEST_F(KilledEditDriveTest, ARestoreKilledAtAnyChangeIsOfferedAgainAndFinishes) {
+  ASSERT_NO_FATAL_FAILURE(MakeSong());
+  const std::map<std::string, std::string> before = FilesIn(home->Work());
+  const int total = CountSteps("edit");
+  ASSERT_GE(total, 10);
+  PutBack(home->Work(), before);
+  const int status = RunChild(total);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+  const std::string notes = ScratchNotesDirectory();
+  const std::map<std::string, std::string> killed = FilesIn(home->Work()), killedNotes = FilesIn(notes);
+  std::string folder;
+  for (const auto& e : fs::directory_iterator(home->Work()))
+    if (e.path().filename().string().rfind(".tessaroven-work-", 0) == 0) folder = e.path().string() + "/";
+  ASSERT_FALSE(folder.empty());
+  const int places = CountSteps("restore", folder);
+  ASSERT_GE(places, 3) << "each file put in place, and the mark";
+  for (int place = 1; place <= places; ++place) {
+    SCOPED_TRACE("killed at change " + std::to_string(place) + " of " + std::to_string(places));
+    PutBack(home->Work(), killed);
+    PutBack(notes, killedNotes);
+    const int died = RunChild(place, {}, "restore", folder);
+    ASSERT_TRUE(WIFSIGNALED(died) && WTERMSIG(died) == SIGKILL) << "status " << died;
+    // Once the mark went, the project was whole again: nothing to ask.
+    const bool marked = fs::exists(UnfinishedEditMarkPath(home->Work() + "song.HDP"));
+    user.questions.clear();
+    user.messages.clear();
+    user.presses = {"Restore"};
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_EQ(user.questions.size(), marked ? 1u : 0u) << "the copy is offered again";
+    ProjektInfo* p = OpenDocumentFile(home->Work() + "song.HDP");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    ASSERT_EQ(p->pi_Size, kFrames);
+    const std::vector<int16_t> left = Values(GetTrack(p, 0)), right = Values(GetTrack(p, 1));
+    ASSERT_EQ(left.size(), static_cast<size_t>(kFrames));
+    ASSERT_EQ(right.size(), static_cast<size_t>(kFrames));
+    for (int32_t i = 0; i < kFrames; ++i) {
+      ASSERT_EQ(left[static_cast<size_t>(i)], Frame(i).first) << "frame " << i;
+      ASSERT_EQ(right[static_cast<size_t>(i)], Frame(i).second) << "frame " << i;
+    }
+    Quit();
+    EXPECT_FALSE(fs::exists(folder));
+  }
+  std::cout << "[ figures  ] a restore killed at each of its " << places << " changes\n";
 }
 
 }  // namespace
