@@ -228,10 +228,10 @@ bool RestoreUndoCopy(const std::string& folderIn) {
     ::unlinkat(to, part.c_str(), 0);
     ok = (::linkat(from, p.copy.c_str(), to, part.c_str(), 0) == 0 || CopyInto(from, p.copy, to, part)) &&
          ::renameat(to, part.c_str(), to, name.c_str()) == 0;
-    if (!ok) {
-      ::unlinkat(to, part.c_str(), 0);
-      break;
-    }
+    // Put in place by a restore a kill cut short, the file already was the
+    // copy's: the rename then leaves both names, and the working one goes.
+    ::unlinkat(to, part.c_str(), 0);
+    if (!ok) break;
     KillPoint();
   }
   ok = ok && ::fsync(to) == 0;

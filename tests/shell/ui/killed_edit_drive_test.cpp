@@ -383,6 +383,8 @@ TEST_F(KilledEditDriveTest, ARestoreKilledAtAnyChangeIsOfferedAgainAndFinishes) 
     }
     Quit();
     EXPECT_FALSE(fs::exists(folder));
+    for (const auto& e : fs::directory_iterator(home->Work()))
+      EXPECT_FALSE(e.path().filename().string().ends_with(".part")) << e.path() << " left by the restores";
   }
   std::cout << "[ figures  ] a restore killed at each of its " << places << " changes\n";
 }
