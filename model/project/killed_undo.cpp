@@ -57,8 +57,19 @@ struct Pair {
   std::string projekt;
 };
 
+// The project file as the copy was made: its size, last change and file.
+// The first edit after the copy rewrites it when it finishes, so a project
+// file that differs tells of a later edit, which the copy is not from before.
+std::string StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_size) + " " + std::to_string(int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec) +
+         " " + std::to_string(st.st_ino);
+}
+
 struct Note {
   std::string owner;
+  std::string stamp;
   std::vector<Pair> pairs;  // the project file last
 };
 
@@ -77,7 +88,8 @@ bool ReadNote(const std::string& folder, Note& note) {
     at = end + 1;
     return true;
   };
-  if (!line(note.owner) || note.owner.empty() || note.owner[0] != '/') return false;
+  if (!line(note.owner) || note.owner.empty() || note.owner[0] != '/' || !line(note.stamp) || note.stamp.empty())
+    return false;
   // Only a project beside the folder, and only files of its folder: a note
   // written by hand names nothing else.
   const std::string dir = GetPathDir(note.owner);
@@ -104,6 +116,10 @@ bool Offered(const std::string& folder, Note& note) {
   const Pair& head = note.pairs.back();
   if (::access(UnfinishedEditMarkPath(folder + head.copy).c_str(), F_OK) == 0) return false;
   if (::access(UnfinishedEditMarkPath(note.owner).c_str(), F_OK) != 0) return false;
+  // The project file is the one of the note, or already the copy's own (a
+  // restore a kill cut short).
+  const std::string now = StampOf(note.owner);
+  if (now != note.stamp && now != StampOf(folder + head.copy)) return false;
   const int fd = OpenWorkingFolder(folder);
   if (fd < 0) return false;
   bool all = true;
@@ -167,7 +183,9 @@ void NoteUndoCopyOwner(ProjektInfo* backup, ProjektInfo* owner) {
   // Only a copy beside its project: one made elsewhere (the HD folder of a
   // RAM project) never stands for an HD project's files.
   if (WithSlash(GetPathDir(folder.substr(0, folder.size() - 1))) != WithSlash(owner->pi_Directory)) return;
-  std::string text = ProjektPathOf(owner) + "\n";
+  const std::string stamp = StampOf(ProjektPathOf(owner));
+  if (stamp.empty()) return;  // no project file: nothing the copy could be put back as
+  std::string text = ProjektPathOf(owner) + "\n" + stamp + "\n";
   SampleInfo* from = FirstEntry<SampleInfo>(&backup->pi_Tracks.list);
   for (auto* t = FirstEntry<SampleInfo>(&owner->pi_Tracks.list); t; t = NextEntry(t), from = from ? NextEntry(from) : nullptr) {
     if (!from || !t->si_Extension || !from->si_Extension) return;

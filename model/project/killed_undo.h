@@ -3,9 +3,11 @@
 // edit killed half way leaves the project's samples part old, part new (its
 // unfinished-edit mark set), and the undo copy in the killed copy's working
 // folder is then the only whole copy of what was there. So the undo copy,
-// once whole, gets a note beside it (".Undo.owner") naming its project and
-// which of its files stand for which of the project's; the start's clean-up
-// keeps such a copy while the project's mark is set, and one box asks the
+// once whole, gets a note beside it (".Undo.owner") naming its project, the
+// project file as it was then, and which of its files stand for which of the
+// project's; the start's clean-up keeps such a copy while the project's mark
+// is set and its project file is still the one of the note (no later edit
+// finished, the copy is from just before the killed one), and one box asks the
 // user to restore the project from it or discard it. A restore puts each
 // file of the copy in place by a new name and a rename over the project's
 // (the copy's own names stay until the end), the project file last and the

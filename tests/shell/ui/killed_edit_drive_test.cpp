@@ -346,21 +346,24 @@ TEST_F(KilledEditDriveTest, ARestoreKilledAtAnyChangeIsOfferedAgainAndFinishes) 
   const std::map<std::string, std::string> before = FilesIn(home->Work());
   const int total = CountSteps("edit");
   ASSERT_GE(total, 10);
-  PutBack(home->Work(), before);
-  const int status = RunChild(total);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-  const std::string notes = ScratchNotesDirectory();
-  const std::map<std::string, std::string> killed = FilesIn(home->Work()), killedNotes = FilesIn(notes);
-  std::string folder;
-  for (const auto& e : fs::directory_iterator(home->Work()))
-    if (e.path().filename().string().rfind(".tessaroven-work-", 0) == 0) folder = e.path().string() + "/";
-  ASSERT_FALSE(folder.empty());
-  const int places = CountSteps("restore", folder);
+  // The edit killed at its last write, afresh each time (the copy is
+  // offered only for the project file it was made beside, not for a copy
+  // of that file): its undo copy's folder.
+  const auto killEdit = [&] {
+    PutBack(home->Work(), before);
+    const int status = RunChild(total);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    std::string folder;
+    for (const auto& e : fs::directory_iterator(home->Work()))
+      if (e.path().filename().string().rfind(".tessaroven-work-", 0) == 0) folder = e.path().string() + "/";
+    return folder;
+  };
+  const int places = CountSteps("restore", killEdit());
   ASSERT_GE(places, 3) << "each file put in place, and the mark";
   for (int place = 1; place <= places; ++place) {
     SCOPED_TRACE("killed at change " + std::to_string(place) + " of " + std::to_string(places));
-    PutBack(home->Work(), killed);
-    PutBack(notes, killedNotes);
+    const std::string folder = killEdit();
+    ASSERT_FALSE(folder.empty());
     const int died = RunChild(place, {}, "restore", folder);
     ASSERT_TRUE(WIFSIGNALED(died) && WTERMSIG(died) == SIGKILL) << "status " << died;
     // Once the mark went, the project was whole again: nothing to ask.
