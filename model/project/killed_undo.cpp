@@ -60,7 +60,7 @@ struct Pair {
 // The project file as the copy was made: its size, last change and file.
 // The first edit after the copy rewrites it when it finishes, so a project
 // file that differs tells of a later edit, which the copy is not from before.
-std::string StampOf(const std::string& path) {
+std::string ProjektFileStamp(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};
   return std::to_string(st.st_size) + " " + std::to_string(int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec) +
@@ -118,8 +118,8 @@ bool Offered(const std::string& folder, Note& note) {
   if (::access(UnfinishedEditMarkPath(note.owner).c_str(), F_OK) != 0) return false;
   // The project file is the one of the note, or already the copy's own (a
   // restore a kill cut short).
-  const std::string now = StampOf(note.owner);
-  if (now != note.stamp && now != StampOf(folder + head.copy)) return false;
+  const std::string now = ProjektFileStamp(note.owner);
+  if (now != note.stamp && now != ProjektFileStamp(folder + head.copy)) return false;
   const int fd = OpenWorkingFolder(folder);
   if (fd < 0) return false;
   bool all = true;
@@ -183,7 +183,7 @@ void NoteUndoCopyOwner(ProjektInfo* backup, ProjektInfo* owner) {
   // Only a copy beside its project: one made elsewhere (the HD folder of a
   // RAM project) never stands for an HD project's files.
   if (WithSlash(GetPathDir(folder.substr(0, folder.size() - 1))) != WithSlash(owner->pi_Directory)) return;
-  const std::string stamp = StampOf(ProjektPathOf(owner));
+  const std::string stamp = ProjektFileStamp(ProjektPathOf(owner));
   if (stamp.empty()) return;  // no project file: nothing the copy could be put back as
   std::string text = ProjektPathOf(owner) + "\n" + stamp + "\n";
   SampleInfo* from = FirstEntry<SampleInfo>(&backup->pi_Tracks.list);

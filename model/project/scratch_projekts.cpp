@@ -245,7 +245,7 @@ void RemoveWorkingFolder(const std::string& folder) {
   ::close(parent);
 }
 
-int ClearKilledScratchProjekts() {
+int ClearKilledScratchProjekts(std::vector<std::string>* projektFolders) {
   int cleared = 0;
   for (const LeftNote& left : TakeNotesLeftBehind(ScratchNotesDirectory())) {
     const std::string& note = left.path;
@@ -259,6 +259,7 @@ int ClearKilledScratchProjekts() {
     bool keep = false;
     while (valid && std::getline(in, folder)) {
       if (fs::path(folder).parent_path().filename().string() != kFolderPrefix + tag) continue;
+      if (projektFolders) projektFolders->push_back(fs::path(folder).parent_path().parent_path().string());
       bool kept = false;
       if (ClearKilledFolder(WithSlash(folder), kept)) ++cleared;
       if (kept) {

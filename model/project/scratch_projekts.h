@@ -36,8 +36,9 @@ void RemoveWorkingFiles(const std::vector<std::string>& files);
 // removed with their notes. The count of the killed copies' folders cleared.
 // A folder is opened without following a link of its name. An undo copy
 // that is the only whole copy of a project's samples is kept, its note held,
-// for OfferKeptUndoCopies (killed_undo.h).
-int ClearKilledScratchProjekts();
+// for OfferKeptUndoCopies (killed_undo.h). The folders the killed copies
+// worked beside are added to projektFolders when given.
+int ClearKilledScratchProjekts(std::vector<std::string>* projektFolders = nullptr);
 // A working folder (ending in "/") opened as a folder, never through a link
 // of its own name; -1 when it is none.
 int OpenWorkingFolder(const std::string& folder);

@@ -36,6 +36,7 @@
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/sys/kill_points.h"
 #include "shell/app.h"
 #include "shell/tev4doc.h"
@@ -390,6 +391,77 @@ TEST_F(KilledEditDriveTest, ARestoreKilledAtAnyChangeIsOfferedAgainAndFinishes) 
       EXPECT_FALSE(e.path().filename().string().ends_with(".part")) << e.path() << " left by the restores";
   }
   std::cout << "[ figures  ] a restore killed at each of its " << places << " changes\n";
+}
+
+// A temporary of a save: the file layer's names, with a writer's tag or the
+// fixed ones of older copies.
+bool IsTemporary(const std::string& name) {
+  return name.ends_with(".saving~") || (name.starts_with(".") && name.ends_with(".part"));
+}
+
+std::vector<std::string> TemporariesIn(const std::string& dir) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (IsTemporary(e.path().filename().string())) found.push_back(e.path().string());
+  return found;
+}
+
+// File > Save Session killed before each of its writes: the next start
+// leaves no temporary of it beside the project or the session, nor the
+// full-size leftovers of older copies' saves (fixed names); a temporary that
+// a running copy is writing now (its lock held) stays.
+TEST_F(KilledEditDriveTest, NoTemporaryOfAKilledSaveOutlivesTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(MakeSong());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string sessions = TheSettings.SessionDirectory;
+  Quit();
+  ASSERT_FALSE(sessions.empty());
+  const std::map<std::string, std::string> before = FilesIn(home->Work());
+  const int total = CountSteps("session");
+  ASSERT_GE(total, 2) << "the session and the project are written";
+
+  // A save another running copy is making now, beside the project.
+  const std::string live = home->Work() + "song.HDP.00112233445566ff-1.saving~";
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    FileLock lock;
+    const char said = lock.TakeNew(live) == FileLock::Result::Taken ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t w = ::write(ready[1], &said, 1);
+    char c;
+    [[maybe_unused]] const ssize_t r = ::read(release[0], &c, 1);
+    ::_exit(0);
+  }
+  char said = 0;
+  ASSERT_EQ(::read(ready[0], &said, 1), 1);
+  ASSERT_EQ(said, 'y');
+
+  int left = 0;
+  for (int step = 1; step <= total; ++step) {
+    SCOPED_TRACE("killed before write " + std::to_string(step) + " of " + std::to_string(total));
+    PutBack(home->Work(), before, live);
+    for (const std::string& t : TemporariesIn(sessions)) fs::remove(t);
+    const int status = RunChild(step, {}, "session");
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    left += static_cast<int>(TemporariesIn(home->Work()).size() + TemporariesIn(sessions).size()) - 1;
+    // Older copies' leftovers of fixed names, full size.
+    std::ofstream(home->Work() + "song.HDP.saving~") << Bytes(home->Work() + "song.HDP");
+    std::ofstream(home->Work() + ".song.H0.part") << "an overview half written";
+
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Quit();
+    EXPECT_EQ(TemporariesIn(sessions), std::vector<std::string>{});
+    EXPECT_EQ(TemporariesIn(home->Work()), std::vector<std::string>{live}) << "only the live copy's";
+  }
+  EXPECT_GT(left, 0) << "no kill left a temporary of its own";
+  std::cout << "[ figures  ] " << total << " kills of Save Session, " << left << " temporaries left by them\n";
+  char go = 'g';
+  EXPECT_EQ(::write(release[1], &go, 1), 1);
+  ::waitpid(writer, nullptr, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 }  // namespace
