@@ -470,7 +470,7 @@ void OpenDsp4Dialog(Dsp4DialogRecord& r, ProjektInfo* projekt) {
   r.blockSize = TheResampleState.dsp4BlockSize;
   Dsp4Recompute(r);
   r.text[163] = FormatNumber("%f", r.factor);
-  r.text[164] = "0";
+  r.text[164] = Long(0);
   r.text[165] = Long(r.lengthOld);
   r.text[167] = Long(r.rateOld);
   r.text[169] = Long(r.durationOld);
