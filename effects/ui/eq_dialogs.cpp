@@ -213,8 +213,8 @@ void DrawDynamicsCurve(QImage& image, const DynamicsParams& p) {
       g.drawLine(kLeft + (i - 1), kTop + static_cast<int>(-2.5 * shaped[i - 1]), kLeft + i,
                  kTop + static_cast<int>(-2.5 * shaped[i]));
   }
-  PlotPoint pts[16];
-  const int n = DynamicsCurve(p, pts, 16);
+  PlotPoint pts[kDynamicsCurvePoints];
+  const int n = DynamicsCurve(p, pts, kDynamicsCurvePoints);
   g.setPen(kCurve);
   for (int i = 1; i < n; ++i)
     g.drawLine(kLeft + pts[i - 1].x, kTop + pts[i - 1].y, kLeft + pts[i].x, kTop + pts[i].y);
