@@ -15,6 +15,7 @@
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
+#include "model/project/scratch_projekts.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/store/write_failure.h"
@@ -110,7 +111,7 @@ void RunChangeSampleRate(ProjektInfo* p) {
   TheSettings.ResaFaktor = static_cast<double>(rate) / oldRate;
   const bool hd = Hd(p);
   std::string name = "Resample";
-  std::string directory = p->pi_Directory;
+  std::string directory = VisibleProjektDirectory(p->pi_Directory);
   hd ? SetExtHDP(name, true) : SetExtRAP(name, true);
   if (!ChooseFile(61293, directory, &name, hd ? 61262 : 61263)) return;
   hd ? SetExtHDP(name, true) : SetExtRAP(name, true);

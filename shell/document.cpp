@@ -14,6 +14,7 @@
 #include "model/projfile/projfile.h"
 #include "model/projfile/save_place.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/scratch_projekts.h"
 #include "model/soundfile/wavchunks.h"
 #include "model/store/sample.h"
 #include "model/store/write_failure.h"
@@ -257,7 +258,7 @@ std::string CommentFilePath(const std::string& projektPath) {
 
 int SaveProjektAs(ProjektInfo* p, int n) {
   if (!p) return 0;
-  std::string directory = p->pi_Directory;
+  std::string directory = VisibleProjektDirectory(p->pi_Directory);
   std::string name = p->pi_Name;
   int filter = 61263;
   if (IsHDProjekt(p)) filter = 61262;

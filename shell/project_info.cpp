@@ -8,6 +8,7 @@
 #include "model/base/prim.h"
 #include "model/base/samplebase.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/scratch_projekts.h"
 #include "model/projfile/save_place.h"
 #include "model/state/state.h"
 #include "model/store/sample.h"
@@ -83,7 +84,7 @@ void ApplyPhysInfo(const PhysInfoRecord& r) {
 
 std::vector<DialogField> PhysInfoFields(ProjektInfo* p) {
   return {{252, p->pi_Name},
-          {253, p->pi_Directory},
+          {253, VisibleProjektDirectory(p->pi_Directory)},
           {254, Decimal(p->pi_Ranges.count)},
           {255, Decimal(p->pi_Cursors.count)},
           {256, TimeText(p->pi_CreationTime[0])},

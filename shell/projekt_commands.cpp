@@ -10,6 +10,7 @@
 #include "model/project/projekt.h"
 #include "model/project/rename.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/scratch_projekts.h"
 #include "model/projfile/projekt_ops.h"
 #include "model/projfile/edl.h"
 #include "model/soundfile/convert.h"
@@ -51,7 +52,7 @@ bool IsHd(const ProjektInfo* p) { return p->pi_Kind == PROJEKT_PHYSICAL && (p->p
 
 int RenameProjekt(ProjektInfo* p) {
   if (!p || (p->pi_Kind != PROJEKT_PHYSICAL && p->pi_Kind != PROJEKT_VIRTUAL)) return 0;
-  std::string directory = p->pi_Directory;
+  std::string directory = VisibleProjektDirectory(p->pi_Directory);
   std::string name = p->pi_Name;
   const int filter = p->pi_Kind == PROJEKT_VIRTUAL ? 61264 : IsHd(p) ? 61262 : 61263;
   if (!ChooseFile(61238, directory, &name, filter)) return 0;

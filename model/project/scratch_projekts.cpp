@@ -1,5 +1,6 @@
 #include "model/project/scratch_projekts.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/file.h>
@@ -16,6 +17,7 @@
 
 #include "model/base/pools.h"
 #include "model/base/prim.h"
+#include "model/project/killed_undo.h"
 #include "model/project/left_notes.h"
 #include "model/project/projekt.h"
 #include "model/store/editmark.h"
@@ -79,6 +81,13 @@ bool IsWorkingFile(const std::string& fileName) {
   return IsWorkingName(stem);
 }
 
+bool IsUndoFile(const std::string& fileName) {
+  std::string stem = fileName;
+  if (!stem.empty() && stem[0] == '.') stem.erase(0, 1);
+  if (const size_t dot = stem.find('.'); dot != std::string::npos) stem.resize(dot);
+  return EqualNoCase(stem, "Undo");
+}
+
 std::string WithSlash(std::string dir) {
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir;
@@ -115,6 +124,8 @@ std::vector<std::string> ProjektFiles(ProjektInfo* p) {
   BuildPathTo(p->pi_Directory, p->pi_Name, projektFile);
   files.push_back(projektFile);
   files.push_back(UnfinishedEditMarkPath(projektFile));
+  // The undo copy's note of its project goes with it.
+  if (IsUndoFile(p->pi_Name)) files.push_back(UndoOwnerNotePath(p->pi_Directory));
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
     for (SampleInfo* level = t; level; level = level->si_Overview)
       if (level->si_Extension && !level->si_Extension->se_Path.empty()) files.push_back(level->si_Extension->se_Path);
@@ -122,6 +133,12 @@ std::vector<std::string> ProjektFiles(ProjektInfo* p) {
 }
 
 }  // namespace
+
+std::string VisibleProjektDirectory(const std::string& dir) {
+  const fs::path folder = fs::path(WithSlash(dir)).parent_path();
+  if (folder.filename().string().rfind(kFolderPrefix, 0) != 0) return dir;
+  return WithSlash(folder.parent_path().string());
+}
 
 std::string ScratchNotesDirectory() { return DataDirectory() + "scratch/"; }
 
@@ -171,8 +188,64 @@ void RemoveWorkingFiles(const std::vector<std::string>& files) {
   for (const std::string& folder : folders) ::rmdir(folder.c_str());
 }
 
-int ClearKilledScratchProjekts() {
-  std::error_code ec;
+namespace {
+
+// The parent's descriptor and the folder's last name, for the *at calls.
+int OpenParentOf(const std::string& folder, std::string& name) {
+  const fs::path path = fs::path(folder).parent_path();
+  name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return -1;
+  return ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Clears one working folder of a killed copy; true when a file went. An
+// undo copy that is the only whole copy of a project's samples stays (kept).
+bool ClearKilledFolder(const std::string& folder, bool& kept) {
+  kept = HoldsUndoCopyToOffer(folder);
+  const int fd = OpenWorkingFolder(folder);
+  if (fd < 0) return false;
+  std::vector<std::string> names;
+  if (DIR* d = ::fdopendir(::dup(fd))) {
+    while (const dirent* e = ::readdir(d)) names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  bool any = false;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (!IsWorkingFile(name) || ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (kept && IsUndoFile(name)) continue;
+    if (FileLockedElsewhere(folder + name)) continue;
+    if (::unlinkat(fd, name.c_str(), 0) == 0) any = true;
+  }
+  ::close(fd);
+  if (!kept) RemoveWorkingFolder(folder);
+  return any;
+}
+
+}  // namespace
+
+int OpenWorkingFolder(const std::string& folder) {
+  std::string name;
+  const int parent = OpenParentOf(folder, name);
+  if (parent < 0) return -1;
+  // A folder of that name replaced by a link is not followed: its target is
+  // no working folder of this program's.
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ::close(parent);
+  return fd;
+}
+
+void RemoveWorkingFolder(const std::string& folder) {
+  std::string name;
+  const int parent = OpenParentOf(folder, name);
+  if (parent < 0) return;
+  // Only an empty folder goes, and a link of that name never (not a folder).
+  ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+  ::close(parent);
+}
+
+int ClearKilledScratchProjekts(std::vector<std::string>* projektFolders) {
   int cleared = 0;
   for (const LeftNote& left : TakeNotesLeftBehind(ScratchNotesDirectory())) {
     const std::string& note = left.path;
@@ -183,18 +256,18 @@ int ClearKilledScratchProjekts() {
     // Only a folder of the killed copy's own name: a note that names another
     // (written by hand, or of an older form) clears nothing.
     const bool valid = !tag.empty() && tag == fs::path(note).stem().string();
+    bool keep = false;
     while (valid && std::getline(in, folder)) {
       if (fs::path(folder).parent_path().filename().string() != kFolderPrefix + tag) continue;
-      bool any = false;
-      for (const auto& file : fs::directory_iterator(folder, ec)) {
-        const std::string path = file.path().string();
-        if (!file.is_regular_file(ec) || file.is_symlink(ec) || !IsWorkingFile(file.path().filename().string())) continue;
-        if (FileLockedElsewhere(path)) continue;
-        if (::unlink(path.c_str()) == 0) any = true;
+      if (projektFolders) projektFolders->push_back(fs::path(folder).parent_path().parent_path().string());
+      bool kept = false;
+      if (ClearKilledFolder(WithSlash(folder), kept)) ++cleared;
+      if (kept) {
+        KeepUndoCopy(WithSlash(folder), note, fd);
+        keep = true;
       }
-      ::rmdir(folder.c_str());
-      if (any) ++cleared;
     }
+    if (keep) continue;  // the note stays held until the user decided
     ::unlink(note.c_str());
     ::close(fd);
   }

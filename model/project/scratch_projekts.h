@@ -34,6 +34,20 @@ std::vector<std::string> ForgetScratchProjekt(ProjektInfo* projekt);
 void RemoveWorkingFiles(const std::vector<std::string>& files);
 // At the start: the working files that killed copies of the program left,
 // removed with their notes. The count of the killed copies' folders cleared.
-int ClearKilledScratchProjekts();
+// A folder is opened without following a link of its name. An undo copy
+// that is the only whole copy of a project's samples is kept, its note held,
+// for OfferKeptUndoCopies (killed_undo.h). The folders the killed copies
+// worked beside are added to projektFolders when given.
+int ClearKilledScratchProjekts(std::vector<std::string>* projektFolders = nullptr);
+// A working folder (ending in "/") opened as a folder, never through a link
+// of its own name; -1 when it is none.
+int OpenWorkingFolder(const std::string& folder);
+// Removes the working folder when it is empty (never a link of its name).
+void RemoveWorkingFolder(const std::string& folder);
+// The folder of a project as the user knows it: for a working project's
+// (a working folder), the folder of the project it was made from, beside
+// which it lies; any other as it is. Dialogs start there and the project's
+// information shows it, so that no hidden folder is offered.
+std::string VisibleProjektDirectory(const std::string& dir);
 // The folder of the notes (with a trailing "/").
 std::string ScratchNotesDirectory();

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/project/projekt.h"
 #include "model/project/projekt_claim.h"
@@ -132,28 +135,61 @@ void ClearUnfinishedEdit(ProjektInfo* p) {
 namespace {
 
 // A take's mark: this line, then the project's length and its first file's
-// size and last change when the take began ("-1" for each not known).
+// size and last change when the take began ("-1" for each not known). Then,
+// for each of the take's wave files that holds chunks behind its audio (tags,
+// cue points), a line "chunks <track> <bytes>" and those bytes: the take cuts
+// them off its file while the audio grows, and a take a crash cut short gets
+// them back from here, as they were.
 constexpr std::string_view kTakeMark = "take\n";
+constexpr std::string_view kChunksLine = "chunks ";
+// The most a mark keeps of one track's chunks.
+constexpr size_t kMaxKeptChunks = size_t{16} << 20;
 
 struct MarkText {
   bool take = false;
   TakeStart start;
+  std::map<int, std::vector<uint8_t>> chunks;  // by track
 };
 
 MarkText ReadMark(const std::string& mark) {
   MarkText out;
   const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return out;
-  char text[96] = {};
-  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  std::string text;
+  char buffer[1 << 16];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() <= 2 * kMaxKeptChunks + 4096;)
+    text.append(buffer, static_cast<size_t>(n));
   ::close(fd);
-  if (n < static_cast<ssize_t>(kTakeMark.size()) || std::string_view(text, kTakeMark.size()) != kTakeMark)
+  if (text.size() < kTakeMark.size() || std::string_view(text).substr(0, kTakeMark.size()) != kTakeMark)
     return out;
   out.take = true;
   long long frames = -1, bytes = -1, changed = -1;
-  if (std::sscanf(text + kTakeMark.size(), "%lld %lld %lld", &frames, &bytes, &changed) == 3)
+  if (std::sscanf(text.c_str() + kTakeMark.size(), "%lld %lld %lld", &frames, &bytes, &changed) == 3)
     out.start = TakeStart{frames, bytes, changed};
+  size_t at = text.find('\n', kTakeMark.size());
+  // Chunks only whole: a mark cut short by a crash was cut before the take
+  // cut its files, which then still hold their chunks.
+  while (at != std::string::npos && text.compare(at + 1, kChunksLine.size(), kChunksLine) == 0) {
+    int track = -1;
+    long long length = -1;
+    int used = 0;
+    if (std::sscanf(text.c_str() + at + 1, "chunks %d %lld\n%n", &track, &length, &used) != 2 || used == 0 ||
+        track < 0 || length <= 0 || static_cast<size_t>(length) > kMaxKeptChunks)
+      break;
+    const size_t from = at + 1 + static_cast<size_t>(used);
+    if (text.size() < from + static_cast<size_t>(length) + 1 || text[from + static_cast<size_t>(length)] != '\n') break;
+    out.chunks[track].assign(text.begin() + static_cast<std::ptrdiff_t>(from),
+                             text.begin() + static_cast<std::ptrdiff_t>(from + static_cast<size_t>(length)));
+    at = from + static_cast<size_t>(length);
+  }
   return out;
+}
+
+// The tracks a take writes: the first, and the second when there is one (L & R).
+template <typename F>
+void ForTakeTracks(ProjektInfo* p, F f) {
+  int n = 0;
+  for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t && n < 2; t = NextEntry(t), ++n) f(t, n);
 }
 
 }  // namespace
@@ -167,13 +203,27 @@ void MarkTakeUnfinished(ProjektInfo* p) {
   if (::access(mark.c_str(), F_OK) == 0 && !ReadMark(mark).take) return;
   int64_t bytes = -1, changed = -1;
   if (!FirstFileStamp(p, bytes, changed)) bytes = changed = -1;
-  char text[96];
-  const int length = std::snprintf(text, sizeof text, "%.*s%" PRId64 " %" PRId64 " %" PRId64 "\n",
+  char head[96];
+  const int length = std::snprintf(head, sizeof head, "%.*s%" PRId64 " %" PRId64 " %" PRId64 "\n",
                                    static_cast<int>(kTakeMark.size()), kTakeMark.data(), int64_t{p->pi_Size},
                                    bytes, changed);
+  std::string text(head, static_cast<size_t>(length));
+  ForTakeTracks(p, [&](SampleInfo* t, int n) {
+    const SIExtension* ext = t->si_Extension;
+    if (!(t->si_Flags & MEM_WAVE) || !ext || ext->se_Trailer.empty() || ext->se_Trailer.size() > kMaxKeptChunks) return;
+    text += std::string(kChunksLine) + std::to_string(n) + " " + std::to_string(ext->se_Trailer.size()) + "\n";
+    text.append(ext->se_Trailer.begin(), ext->se_Trailer.end());
+    text += "\n";
+  });
   const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;  // the first write then sets the plain mark
-  const bool written = ::write(fd, text, static_cast<size_t>(length)) == length && ::fsync(fd) == 0;
+  bool written = true;
+  for (size_t done = 0; written && done < text.size();) {
+    const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+    written = w > 0;
+    if (written) done += static_cast<size_t>(w);
+  }
+  written = written && ::fsync(fd) == 0;
   ::close(fd);
   if (!written) return;
   SyncFolderOf(mark);
@@ -212,6 +262,12 @@ bool RecoverUnfinishedEdit(ProjektInfo* p, const std::string& projektPath) {
   int64_t frames = 0;
   for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
     frames = std::max(frames, HeldValues(t, kind.take) / std::max(1, t->si_Channels));
+  if (kind.take) {
+    // A take writes its first two tracks (L & R) buffer by buffer, one file
+    // after the other: the one whose last buffer did not reach its file
+    // bounds the take, so that no channel is made longer with silence.
+    ForTakeTracks(p, [&](SampleInfo* t, int) { frames = std::min(frames, HeldValues(t, true) / std::max(1, t->si_Channels)); });
+  }
   const bool readOnly = p->pi_Flags & PIF_READONLY;
   if (!readOnly) {
     int64_t whole = frames;
@@ -224,6 +280,18 @@ bool RecoverUnfinishedEdit(ProjektInfo* p, const std::string& projektPath) {
       whole = std::min<int64_t>(whole, t->si_Length / channels);
     }
     p->pi_Size = static_cast<int32_t>(whole);
+    // The chunks the take cut off its files go behind the audio again, as
+    // they were (already there when the take had put them back: the same
+    // bytes at the same place).
+    ForTakeTracks(p, [&](SampleInfo* t, int n) {
+      const auto kept = kind.chunks.find(n);
+      SIExtension* ext = t->si_Extension;
+      if (kept == kind.chunks.end() || !(t->si_Flags & MEM_WAVE) || !ext || !ext->se_File) return;
+      ext->se_Trailer = kept->second;
+      ext->se_TrailerAt = -1;
+      ext->se_HeaderFileLength = -1;
+      UpdateWaveHeader(t);
+    });
     RangeInfo& r = p->pi_RangeInfo;
     r.ri_Left = std::clamp(r.ri_Left, 0, p->pi_Size);
     r.ri_Right = std::clamp(r.ri_Right, 0, p->pi_Size);

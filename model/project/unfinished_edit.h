@@ -45,7 +45,10 @@ std::string UnfinishedEditMarkOf(ProjektInfo* projekt);
 void ForgetUnfinishedEditWithoutFile(ProjektInfo* projekt, const std::string& mark);
 // For an HD project just opened from the project file projektPath: when its
 // mark is there, every track takes the length its file holds (the longest;
-// shorter tracks are filled with silence), the overview is rebuilt, and the
+// shorter tracks are filled with silence; under a take's mark the shorter of
+// the take's L & R files, so that no channel gets silence it never
+// recorded, and the chunks the take cut off its wave files are put back
+// behind the audio from the mark), the overview is rebuilt, and the
 // user is told that the last edit did not finish. Under a take's mark a wave
 // file's data runs on behind what its header names when its RIFF ends before
 // the file does (a take names its samples only after writing them), and the

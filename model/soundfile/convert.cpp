@@ -13,6 +13,7 @@
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
+#include "model/project/killed_undo.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
@@ -312,7 +313,12 @@ ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt, bool stopsOnReadFailure) {
   CopyViewRecords(projekt, backup);
   ResetViewSections(backup);
   backup->pi_RangeInfo = projekt->pi_RangeInfo;
-  if ((backup->pi_Mode & MEM_HD) && WriteProjekt(backup)) backup->pi_Changes = 0;
+  if ((backup->pi_Mode & MEM_HD) && WriteProjekt(backup)) {
+    backup->pi_Changes = 0;
+    // Whole on the disk: a kill in the edit that follows leaves it as the
+    // only whole copy of the project's samples, kept by the next start.
+    NoteUndoCopyOwner(backup, projekt);
+  }
   // Its window was made, and may have been drawn, before the copy was in.
   RedrawProjekt(backup);
   TheSampleBase->sb_UndoOwner = projekt;

@@ -13,10 +13,14 @@
 
 #include "model/project/projekt.h"
 #include "model/project/replace_commit.h"
+#include "model/project/killed_undo.h"
+#include "model/project/left_temporaries.h"
 #include "model/project/scratch_projekts.h"
 #include "model/project/undo.h"
 #include "model/project/viptypes.h"
 #include "model/base/samplebase.h"
+#include "model/store/sample.h"
+#include "platform/file/file.h"
 #include "model/project/corestate.h"
 #include "model/projfile/session.h"
 #include "model/projfile/save_batch.h"
@@ -72,6 +76,31 @@ void RaiseFileHandleLimit(rlim_t wanted) {
 
 void OpenDocument(const std::string& path) { OpenDocumentFile(path); }
 
+// The folders a start knows of, where a killed copy's saves may have left
+// their temporaries: those of the projects open now (the session's) and of
+// their files, of the recent files, the settings' project, session and
+// import folders, the profile's, and those beside which killed copies kept
+// working folders. No other place is searched.
+std::vector<std::string> FoldersAStartKnows(const std::vector<std::string>& ofKilledCopies) {
+  std::vector<std::string> folders = ofKilledCopies;
+  if (SampleBase* sb = TheSampleBase)
+    for (CountedList* list : {&sb->sb_Projekts, &sb->sb_PLProjekts})
+      for (auto* p = FirstEntry<ProjektInfo>(&list->list); p; p = NextEntry(p)) {
+        folders.push_back(p->pi_Directory);
+        for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t))
+          for (SampleInfo* level = t; level; level = level->si_Overview)
+            if (level->si_Extension && !level->si_Extension->se_Path.empty())
+              folders.push_back(GetPathDir(level->si_Extension->se_Path));
+      }
+  for (const std::string& recent : RecentFileList()) folders.push_back(GetPathDir(recent));
+  for (const std::string* dir : {&TheSettings.SessionDirectory, &TheSettings.HDDirectory, &TheSettings.AltHDDirectory,
+                                 &TheSettings.VipDirectory, &TheSettings.RamDirectory, &TheSettings.AltRamDirectory,
+                                 &TheSettings.ImportDirectory})
+    folders.push_back(*dir);
+  folders.push_back(GetPathDir(ProgramProfilePath()));
+  return folders;
+}
+
 void ShowFrame(CMainFrame* frame, int showCmd) {
   if (showCmd == 3)
     frame->showMaximized();
@@ -124,7 +153,8 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   if (!InitSampleBase()) return false;
   sampleBase_ = true;
   // What a copy of the program killed with a scratch project open left.
-  ClearKilledScratchProjekts();
+  std::vector<std::string> killedCopiesFolders;
+  ClearKilledScratchProjekts(&killedCopiesFolders);
   LoadStartupLanguage();
   RaiseFileHandleLimit(254);
   // The settings' defaults that follow the screen (the Transport window's
@@ -140,6 +170,9 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
     for (const std::string& name : rolledBack) names += (names.empty() ? "" : "\n") + name;
     MessageBoxText(FillResText(kMsgKilledRunTakenBack, {names}));
   }
+  // An edit of a killed copy that left its project part old, part new: the
+  // undo copy kept at the clean-up above is offered, before any project opens.
+  OfferKeptUndoCopies();
   GlobalNewProjekt = nullptr;
   // The tool windows say at shut-down whether they are open, so that the
   // next start opens them again.
@@ -181,6 +214,9 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   }
   frame_->KeepOnScreen();
   if (sessionOpens && isSession()) ReadSessionCall(session, 1, 0);
+  // Once killed saves' commits are finished and the session's projects are
+  // known: what killed copies' saves left beside them and nobody holds.
+  RemoveLeftTemporaries(FoldersAStartKnows(killedCopiesFolders));
   // Before the first new project: a fresh home has none of them.
   MakeDefaultProjectFolders();
   EngineInitPlayListLock();

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "edit/clip.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/scratch_projekts.h"
 #include "model/project/undo.h"
 #include "model/store/pagecache.h"
 #include "model/store/vpointer.h"
@@ -134,6 +136,32 @@ TEST_F(WorkingProjektsTest, TwoCopiesBesideOneFolderKeepTheirOwnClipAndUndo) {
   for (const auto& e : fs::directory_iterator(TempDir()))
     if (e.path().filename().string().rfind(".tessaroven-work-", 0) == 0) ++left;
   EXPECT_EQ(left, 1) << "only the killed copy's folder stays (for the next start)";
+}
+
+// A killed copy's working folder that was replaced by a link (to a folder
+// of the user's, where files of a working project's names lie): the start's
+// clean-up does not follow it, removes nothing there and leaves the link;
+// the killed copy's note goes. A real folder beside it is cleared as ever.
+TEST_F(WorkingProjektsTest, AStartFollowsNoLinkInPlaceOfAKilledCopysWorkingFolder) {
+  const std::string elsewhere = TempDir() + "mine/";
+  fs::create_directories(elsewhere);
+  for (const char* name : {"Clip.HDP", "Clip.S0", "Undo.S0", "Preview.S0"}) std::ofstream(elsewhere + name) << name;
+  const std::string tag = "4000002-0badf00d";
+  const std::string linked = TempDir() + ".tessaroven-work-" + tag;
+  fs::create_directory_symlink(elsewhere, linked);
+  const std::string real = TempDir() + "sub/.tessaroven-work-" + tag + "/";
+  fs::create_directories(real);
+  std::ofstream(real + "Clip.S0") << "the killed copy's clip";
+  fs::create_directories(ScratchNotesDirectory());
+  const std::string note = ScratchNotesDirectory() + tag + ".note";
+  std::ofstream(note) << tag << "\n" << linked << "/\n" << real << "\n";
+
+  ClearKilledScratchProjekts();
+  for (const char* name : {"Clip.HDP", "Clip.S0", "Undo.S0", "Preview.S0"})
+    EXPECT_TRUE(fs::exists(elsewhere + name)) << name << " went through the link";
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_FALSE(fs::exists(real)) << "the real working folder stays";
+  EXPECT_FALSE(fs::exists(note));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,17 @@ constexpr int32_t kRate = 44100;
 constexpr int64_t kWaveHeader = 44;  // RIFF, "fmt " and the "data" chunk's head
 
 int16_t In(uint64_t f, int c) { return NullInputCounterSample(f, c); }
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t Le32(const std::string& bytes, size_t at) {
+  if (bytes.size() < at + 4) return 0;
+  const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+  return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
 
 // One wave take of `ms` milliseconds on the simulated clock in `mode`,
 // ended as the user ends it; a start that fails ends the child.
@@ -72,7 +85,9 @@ TEST_F(RecordTest, AWaveTakeKilledAtAnyWriteReopensWithWhatReachedItsFiles) {
         const int64_t size = fs::exists(path) ? static_cast<int64_t>(fs::file_size(path)) : 0;
         held.push_back(std::max<int64_t>(0, size - kWaveHeader) / (2 * valuesPerFrame));
       }
-      const int64_t frames = *std::max_element(held.begin(), held.end());
+      // L & R: the channel whose last buffer missed its file bounds both.
+      const int64_t frames = l.mode == 1 ? *std::min_element(held.begin(), held.end())
+                                         : *std::max_element(held.begin(), held.end());
       const fs::path projektFile = dir / "TAKE1.HDP";
       if (!fs::exists(projektFile)) {
         EXPECT_EQ(frames, 0) << "audio on the disk before a project file names it";
@@ -90,13 +105,10 @@ TEST_F(RecordTest, AWaveTakeKilledAtAnyWriteReopensWithWhatReachedItsFiles) {
       for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
         const std::vector<int16_t> v = Values16(t);
         ASSERT_EQ(static_cast<int64_t>(v.size()), frames * valuesPerFrame);
-        for (int c = 0; c < valuesPerFrame; ++c, ++channel) {
-          const int64_t kept = held[static_cast<size_t>(l.mode == 1 ? channel : 0)];
-          for (int64_t i = 0; i < frames; ++i) {
-            const int16_t want = i < kept ? In(first + static_cast<uint64_t>(i), channel) : 0;
-            ASSERT_EQ(v[static_cast<size_t>(i * valuesPerFrame + c)], want) << "channel " << channel << ", frame " << i;
-          }
-        }
+        for (int c = 0; c < valuesPerFrame; ++c, ++channel)
+          for (int64_t i = 0; i < frames; ++i)
+            ASSERT_EQ(v[static_cast<size_t>(i * valuesPerFrame + c)], In(first + static_cast<uint64_t>(i), channel))
+                << "channel " << channel << ", frame " << i << ": never a value the take did not record";
       }
       DeleteProjekt(p);
     }
@@ -260,6 +272,113 @@ TEST_F(RecordTest, ASecondTakeKilledLeavesTheFirstAsTheSavedVipPlaysIt) {
   }
   fs::remove_all(left);
   fs::remove(startFile);
+}
+
+// Tags and cue points behind a wave's audio: LIST/INFO and "cue " chunks.
+std::string ChunksBehindAudio() {
+  const auto le32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  const std::string name = std::string("First take\0", 11) + '\0';  // padded to even
+  const std::string info = "INFO" + std::string("INAM") + le32(11) + name;
+  std::string cue = le32(1) + le32(7) + le32(1234) + "data" + le32(0) + le32(0) + le32(1234);
+  return "LIST" + le32(static_cast<uint32_t>(info.size())) + info + "cue " + le32(static_cast<uint32_t>(cue.size())) + cue;
+}
+
+// A take into an existing HD project whose wave files carry chunks behind
+// their audio, killed before each of its writes in turn: the project
+// reopens with those chunks byte for byte behind the audio, the RIFF naming
+// them, the audio before the take as it was and, for L & R, both channels
+// as long as the shorter one (no silence added).
+TEST_F(RecordTest, ATakeIntoAWaveWithChunksKilledAtAnyWriteKeepsThoseChunks) {
+  const Layout layouts[] = {
+      {"L & R", 1, false, {"TAKE1.WA0", "TAKE1.WA1"}, 0},
+      {"stereo in one file", 2, false, {"TAKE1.WAV"}, 0},
+  };
+  TheSettings.RecordBuffer = 1000;
+  TheSettings.Flags &= ~FLAGS_PLAY_WHILE_RECORD;
+  const std::string chunks = ChunksBehindAudio();
+  const fs::path saved = dir.parent_path() / (dir.filename().string() + ".chunks");
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    const int valuesPerFrame = l.mode == 2 ? 2 : 1;
+    // The project: a first take, its wave files given the chunks.
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    const uint64_t first = ClockFrame(kRate);
+    RecordWaveTake(*ui, l.mode, 300);
+    ASSERT_NE(RecordUnits[0].ru_Projekt, nullptr);
+    const int64_t before = RecordUnits[0].ru_Projekt->pi_Size;
+    ASSERT_GT(before, 0);
+    DeleteAllProjekts();
+    RecordUnits[0].ru_Projekt = nullptr;
+    for (const std::string& f : l.files) {
+      const fs::path wave = dir / f;
+      ASSERT_EQ(static_cast<int64_t>(fs::file_size(wave)), kWaveHeader + before * 2 * valuesPerFrame);
+      std::fstream out(wave, std::ios::in | std::ios::out | std::ios::binary);
+      out.seekp(0, std::ios::end);
+      out.write(chunks.data(), static_cast<std::streamsize>(chunks.size()));
+      const uint32_t riff = static_cast<uint32_t>(fs::file_size(wave) + chunks.size() - 8);
+      const char b[4] = {static_cast<char>(riff), static_cast<char>(riff >> 8), static_cast<char>(riff >> 16),
+                         static_cast<char>(riff >> 24)};
+      out.seekp(4);
+      out.write(b, 4);
+      ASSERT_TRUE(out.good());
+    }
+    fs::remove_all(saved);
+    fs::copy(dir, saved, fs::copy_options::recursive);
+    const fs::path projektFile = dir / "TAKE1.HDP";
+    const fs::path startFile = dir.parent_path() / (dir.filename().string() + ".start");
+    const auto take = [&] {
+      ProjektInfo* p = OpenProjektByName(projektFile.string(), 0, 1);
+      if (!p) ::_exit(7);
+      RecordUnits[0].ru_Projekt = p;
+      std::ofstream(startFile) << ClockFrame(kRate);
+      RecordWaveTake(*ui, l.mode, 800);
+    };
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    fs::copy(saved, dir, fs::copy_options::recursive);
+    const int total = killtest::CountWriteSteps(take);
+    ASSERT_GE(total, 20);
+    std::cout << "[ figures  ] " << l.name << ": killed before each of " << total << " writes\n";
+    for (int step = 1; step <= total; ++step) {
+      SCOPED_TRACE("killed before write " + std::to_string(step) + " of " + std::to_string(total));
+      for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+      fs::copy(saved, dir, fs::copy_options::recursive);
+      ASSERT_TRUE(killtest::RunKilledAtStep(step, take));
+      uint64_t start = 0;
+      ASSERT_TRUE(std::ifstream(startFile) >> start);
+      ProjektInfo* p = OpenProjektByName(projektFile.string(), 0, 1);
+      ASSERT_NE(p, nullptr);
+      const int64_t frames = p->pi_Size;
+      ASSERT_GE(frames, before);
+      // Every value is one the takes recorded: never silence made up for a
+      // channel whose last buffer missed its file.
+      int channel = 0;
+      for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) {
+        const std::vector<int16_t> v = Values16(t);
+        ASSERT_EQ(static_cast<int64_t>(v.size()), frames * valuesPerFrame);
+        for (int c = 0; c < valuesPerFrame; ++c, ++channel)
+          for (int64_t i = 0; i < frames; ++i) {
+            const uint64_t f = i < before ? first + static_cast<uint64_t>(i) : start + static_cast<uint64_t>(i - before);
+            ASSERT_EQ(v[static_cast<size_t>(i * valuesPerFrame + c)], In(f, channel)) << "channel " << channel << ", frame " << i;
+          }
+      }
+      DeleteAllProjekts();
+      RecordUnits[0].ru_Projekt = nullptr;
+      for (const std::string& f : l.files) {
+        SCOPED_TRACE(f);
+        const std::string bytes = ReadBytes(dir / f);
+        const int64_t data = frames * 2 * valuesPerFrame;
+        ASSERT_EQ(static_cast<int64_t>(bytes.size()), kWaveHeader + data + static_cast<int64_t>(chunks.size()));
+        EXPECT_TRUE(bytes.substr(static_cast<size_t>(kWaveHeader + data)) == chunks) << "the chunks as they were";
+        EXPECT_EQ(Le32(bytes, 4), bytes.size() - 8) << "the RIFF names the chunks";
+        EXPECT_EQ(Le32(bytes, 40), static_cast<uint32_t>(data));
+      }
+    }
+  }
+  fs::remove_all(saved);
+  fs::remove(dir.parent_path() / (dir.filename().string() + ".start"));
 }
 
 }  // namespace
