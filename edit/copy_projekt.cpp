@@ -14,6 +14,7 @@
 #include "model/soundfile/openfile.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/projfile/comment_file.h"
 #include "model/projfile/projfile.h"
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
@@ -111,11 +112,7 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   RedrawProjekt(made);
 
   ChangeObjectsToProjekt(p, made, 0, 1);
-  const std::string oldComment = CommentFilePath(ProjektFilePath(p));
-  const std::string newComment = CommentFilePath(path);
-  if (std::filesystem::exists(oldComment, ec))
-    std::filesystem::copy_file(oldComment, newComment,
-                               std::filesystem::copy_options::overwrite_existing, ec);
+  CopyCommentFile(made, path, CommentFilePath(ProjektFilePath(p)), CommentFilePath(path));
   return 1;
 }
 

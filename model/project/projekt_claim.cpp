@@ -1,5 +1,8 @@
 #include "model/project/projekt_claim.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <map>
 #include <vector>
 
@@ -99,6 +102,63 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   claim.trackLocks.clear();
   MakeReadOnly(p);
   TellHeld(held);
+}
+
+namespace {
+
+// Takes the lock of the file at path, making it empty first when it is
+// missing (never truncating one that is there); *created tells whether this
+// take made it.
+FileLock::Result TakeNewFile(FileLock& lock, const std::string& path, const void* owner, bool* created) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  *created = fd >= 0;
+  if (fd >= 0) ::close(fd);
+  return lock.Take(path, owner);
+}
+
+}  // namespace
+
+bool ClaimNewProjektFiles(ProjektInfo* p, const std::string& path, const std::vector<std::string>& others,
+                          std::vector<std::string>* made) {
+  if (!p || IsWorkingProjekt(p)) return true;
+  Claim claim;
+  claim.path = path;
+  std::vector<std::string> createdHere;
+  std::string refused;
+  WriteAccess holder;
+  auto take = [&](const std::string& file, FileLock& lock) {
+    bool created = false;
+    const FileLock::Result r = TakeNewFile(lock, file, p, &created);
+    if (created) createdHere.push_back(file);
+    if (r == FileLock::Result::HeldElsewhere || r == FileLock::Result::HeldHere) {
+      refused = file;
+      holder = MayWriteFileNow(file, p);
+      // The holder let go between the two looks: it was held all the same.
+      if (!holder.Held()) {
+        holder.answer = r == FileLock::Result::HeldHere ? WriteAccess::Answer::HeldHere
+                                                        : WriteAccess::Answer::HeldElsewhere;
+      }
+    }
+    return refused.empty();
+  };
+  if (take(path, claim.lock)) {
+    for (const std::string& file : others) {
+      FileLock lock;
+      if (!take(file, lock)) break;
+      if (lock.Held()) claim.trackLocks.push_back(std::move(lock));
+    }
+  }
+  if (!refused.empty()) {
+    // Removed while still held: nobody else can have taken them meanwhile.
+    for (const std::string& file : createdHere) ::unlink(file.c_str());
+    claim = Claim{};
+    MessageBoxText(HeldFileText(refused, holder));
+    return false;
+  }
+  claim.stamp = StampOf(path);
+  Claims()[p] = std::move(claim);
+  if (made) *made = std::move(createdHere);
+  return true;
 }
 
 bool ProjektFilesHeldElsewhere(const ProjektInfo* p, const std::string& path) {
