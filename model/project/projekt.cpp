@@ -169,7 +169,7 @@ bool ClaimNewFiles(ProjektInfo* p, int tracks, std::vector<std::string>* made) {
       files.push_back(channel);
     files.push_back(overview);
   }
-  return ClaimNewProjektFiles(p, files.front(), {files.begin() + 1, files.end()}, made);
+  return ClaimNewProjektFiles(p, files.front(), {files.begin() + 1, files.end()}, projektFile, made);
 }
 
 }  // namespace

@@ -107,10 +107,11 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
 namespace {
 
 // Takes the lock of the file at path, making it empty first when it is
-// missing (never truncating one that is there); *created tells whether this
-// take made it.
-FileLock::Result TakeNewFile(FileLock& lock, const std::string& path, const void* owner, bool* created) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// missing and create is set (never truncating one that is there); *created
+// tells whether this take made it.
+FileLock::Result TakeNewFile(FileLock& lock, const std::string& path, const void* owner, bool create,
+                             bool* created) {
+  const int fd = create ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666) : -1;
   *created = fd >= 0;
   if (fd >= 0) ::close(fd);
   return lock.Take(path, owner);
@@ -119,7 +120,7 @@ FileLock::Result TakeNewFile(FileLock& lock, const std::string& path, const void
 }  // namespace
 
 bool ClaimNewProjektFiles(ProjektInfo* p, const std::string& path, const std::vector<std::string>& others,
-                          std::vector<std::string>* made) {
+                          const std::string& projektFile, std::vector<std::string>* made) {
   if (!p || IsWorkingProjekt(p)) return true;
   Claim claim;
   claim.path = path;
@@ -128,7 +129,9 @@ bool ClaimNewProjektFiles(ProjektInfo* p, const std::string& path, const std::ve
   WriteAccess holder;
   auto take = [&](const std::string& file, FileLock& lock) {
     bool created = false;
-    const FileLock::Result r = TakeNewFile(lock, file, p, &created);
+    // The project file is written whole when the project is saved: until
+    // then an empty one would be a project file that does not open.
+    const FileLock::Result r = TakeNewFile(lock, file, p, file != projektFile, &created);
     if (created) createdHere.push_back(file);
     if (r == FileLock::Result::HeldElsewhere || r == FileLock::Result::HeldHere) {
       refused = file;

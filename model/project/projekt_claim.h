@@ -21,14 +21,16 @@ struct ProjektInfo;
 // one box).
 void ClaimProjektFiles(ProjektInfo* projekt, const std::string& path);
 // A new project's files, before any of them is made or truncated: the lock
-// of the project file (for a wave project, its wave) and of every other file
-// (channel files, overviews, a wave project's project file) is taken, a
-// missing file made empty under it and listed in *made. When another running
+// of path (the project file, for a wave project its wave) and of every other
+// file (channel files, overviews, a wave project's project file) is taken, a
+// missing file made empty under it and listed in *made; the project file
+// (projektFile) is held only when it is there, never made. When another running
 // copy of the program, or another project of this one, holds one of them,
 // one box names that file and its holder and false comes back: what this
 // take made is removed again and nothing of it is held.
 bool ClaimNewProjektFiles(ProjektInfo* projekt, const std::string& path,
-                          const std::vector<std::string>& others, std::vector<std::string>* made);
+                          const std::vector<std::string>& others, const std::string& projektFile,
+                          std::vector<std::string>* made);
 // Whether another running program holds the project file path or a file of
 // the project's tracks: its edit may be going on now.
 bool ProjektFilesHeldElsewhere(const ProjektInfo* projekt, const std::string& path);
