@@ -76,7 +76,7 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   const std::string written = std::filesystem::exists(path, ec) ? std::string() : path;
   ProjektInfo* made = MakeProjekt(&request);
   if (!made) {
-    MessageBoxId(61240, MB_OK);
+    if (!NewProjektRefusedAsHeld()) MessageBoxId(61240, MB_OK);
     return 0;
   }
   made->pi_Displays = p->pi_Displays;
@@ -140,7 +140,7 @@ int edit::CopyRangeToNewProjekt(ProjektInfo* p, const std::string& path) {
   if (!CheckDiskSpace(p, &request)) return 0;
   ProjektInfo* made = MakeProjekt(&request);
   if (!made) {
-    MessageBoxId(61240, MB_OK);
+    if (!NewProjektRefusedAsHeld()) MessageBoxId(61240, MB_OK);
     return 0;
   }
   SetProjektRate(made, p->pi_Rate);

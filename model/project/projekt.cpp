@@ -174,7 +174,14 @@ bool ClaimNewFiles(ProjektInfo* p, int tracks, std::vector<std::string>* made) {
 
 }  // namespace
 
+namespace {
+bool g_refusedAsHeld = false;
+}  // namespace
+
+bool NewProjektRefusedAsHeld() { return g_refusedAsHeld; }
+
 ProjektInfo* CreateProjekt(NewProjekt* request) {
+  g_refusedAsHeld = false;
   SampleBase* sb = TheSampleBase;
   if (!request || !sb) return nullptr;
   const bool vip = request->np_Kind == PROJEKT_VIRTUAL;
@@ -244,6 +251,7 @@ ProjektInfo* CreateProjekt(NewProjekt* request) {
   // it as it is, and this one makes nothing.
   std::vector<std::string> made;
   if (!vip && kind == kCreateNewFile && !ClaimNewFiles(p, tracks, &made)) {
+    g_refusedAsHeld = true;
     DeleteProjekt(p);
     return nullptr;
   }

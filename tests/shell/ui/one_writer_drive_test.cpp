@@ -60,6 +60,7 @@ constexpr int kSaveSession = 32986;
 constexpr int kExportWave = 33003;
 constexpr int kRangeAll = 32781;
 constexpr int kDelete = 32804;
+constexpr int kTo24Bit = 33263;
 
 std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -759,6 +760,37 @@ TEST_F(OneWriterDriveTest, ANewProjectOrADeleteOverAnotherRunningCopysProjectCha
     EXPECT_EQ(Window("song.HDP"), nullptr);
     EXPECT_TRUE(FilesIn(home->Work()) == before);
   }
+}
+
+// Edit > Convert Bitresolution > To 24 Bit makes its new project Convert
+// beside the project: when another running copy of the program has a
+// project Convert open there, one box names a file of it and that copy, and
+// no file of the folder changes.
+TEST_F(OneWriterDriveTest, AConversionIntoAnotherRunningCopysProjectChangesNoneOfItsFiles) {
+  ProjektInfo* song = ImportHD(Wave("song.wav"), "song.HDP");
+  ASSERT_NE(song, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Activate(song));
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kTo24Bit));
+  QApplication::processEvents();
+  ProjektInfo* converted = Window("Convert");
+  ASSERT_NE(converted, nullptr);
+  ASSERT_TRUE(SaveProjekt(converted));
+  std::vector<std::string> held = {home->Work() + "Convert"};
+  for (SampleInfo* t = GetTrack(converted, 0); t; t = NextEntry(t)) held.push_back(t->si_Extension->se_Path);
+  Close(converted);
+  SecondCopy other({held[0]}, home->Dir().string() + "/second_copy.log");
+  ASSERT_TRUE(other.AwaitHolding(held)) << Bytes(home->Dir().string() + "/second_copy.log");
+  const auto before = FilesIn(home->Work());
+
+  user.messages.clear();
+  ASSERT_NO_FATAL_FAILURE(Activate(song));
+  app->Frame()->ExecuteCommand(kTo24Bit);
+  QApplication::processEvents();
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(home->Work() + "Convert"), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  EXPECT_EQ(Window("Convert"), nullptr);
+  EXPECT_TRUE(FilesIn(home->Work()) == before);
 }
 
 // File > Save Project as... makes no file beside the project file that the
