@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "model/project/viptypes.h"
 #include "res/text.h"
@@ -44,10 +46,18 @@ bool NewVipSetup::IsStereoLayout(int index) { return index >= 0 && index < 10 &&
 void NewVipSetup::ClickLayout(int index) {
   if (index < 0 || index > 9) return;
   layout_ = index;
+  // A default name ("NEW.VIP", "NEW_LR.VIP", or numbered as a second new
+  // VIP's "NEW2.VIP") becomes the first free one of the layout's kind.
+  const auto isDefault = [this](const char* stem) {
+    const size_t n = std::strlen(stem);
+    return name.size() >= n + 4 && EqualNoCase(name.substr(0, n), stem) &&
+           EqualNoCase(name.substr(name.size() - 4), ".VIP") &&
+           name.find_first_not_of("0123456789", n) == name.size() - 4;
+  };
   if (IsStereoLayout(index)) {
-    if (EqualNoCase(name, "NEW_LR.VIP")) name = "NEW.VIP";
-  } else if (EqualNoCase(name, "NEW.VIP")) {
-    name = "NEW_LR.VIP";
+    if (isDefault("NEW_LR")) name = FreeVipName("NEW.VIP");
+  } else if (isDefault("NEW")) {
+    name = FreeVipName("NEW_LR.VIP");
   }
 }
 

@@ -32,7 +32,8 @@ class NewVipSetup {
   int Layout() const { return layout_; }
   static bool IsStereoLayout(int index);
   // A click on a layout button: "NEW_LR.VIP" becomes "NEW.VIP" for a stereo
-  // layout and back for a left/right one (case ignored); other names stay.
+  // layout and back for a left/right one (case ignored), each the first free
+  // name of its kind ("NEW2.VIP" beside an open NEW.VIP); other names stay.
   void ClickLayout(int index);
   // Leaving a custom field (102 or 461) chooses its layout (8 or 9) and reads
   // both counts; a count that is no integer in 0..1024 gives the prompt.

@@ -78,12 +78,15 @@ ProjektInfo* NewVirtualProjekt() {
   for (int i = 0; i < 6; i++) r.options[i] = (TheSettings.NewVipFlags & kNewVipOptionBits[i]) != 0;
   r.startMode = StartModeOf(TheSettings.NewVipFlags);
   r.directory = TheSettings.VipDirectory;
-  r.name = IsMonoVIPType(r.type) ? "NEW.VIP" : "NEW_LR.VIP";
+  r.name = FreeVipName(IsMonoVIPType(r.type) ? "NEW.VIP" : "NEW_LR.VIP");
   const VIPType* row = GetVIPType(r.type);
   r.tracks = row ? row->vt_Tracks : 1;
   if (!RunNewVipDialog(r)) return nullptr;
   std::string name = r.name;
   SetExtVIP(name, true);
+  // A name another window has (typed, or freed since the dialog opened)
+  // would make two windows of one name whose saves go over each other.
+  name = FreeVipName(name);
   g_lastVipType = r.type;
   uint32_t word = 1u << r.startMode;
   for (int i = 0; i < 6; i++)

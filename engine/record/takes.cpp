@@ -407,7 +407,8 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
       request.np_VIPType = (u->ru_Flags & MEM_STEREO) ? 4 : mono ? 0 : 1;
       request.np_FirstRecordTrack = u->ru_Channels;
       request.np_Directory = TheSettings.VipDirectory;
-      request.np_Name = RecordVipName;
+      // Never a second window of a name an open VIP has.
+      request.np_Name = FreeVipName(RecordVipName);
       EnsureDirectory(request.np_Directory);
       ProjektInfo* v = MakeProjekt(&request);
       if (!v) {

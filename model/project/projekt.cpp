@@ -131,6 +131,29 @@ ProjektInfo* FindProjektByPath(const NewProjekt* request) {
   return nullptr;
 }
 
+ProjektInfo* FindProjektAtPath(const std::string& path, int mask) {
+  if (!TheSampleBase || path.empty()) return nullptr;
+  // Names that differ only in case are two files: only the project open
+  // under exactly that path, or under another name of the same file (a
+  // link, a wave opened in place), is the one asked for.
+  const std::pair<int, CountedList*> lists[] = {{1, &TheSampleBase->sb_Projekts}, {2, &TheSampleBase->sb_PLProjekts}};
+  for (const auto& [bit, list] : lists)
+    if (mask & bit)
+      for (auto* p = FirstEntry<ProjektInfo>(&list->list); p; p = NextEntry(p))
+        if (p->pi_Directory + p->pi_Name == path) return p;
+  if (mask & 1)
+    if (ProjektInfo* p = ProjektOfFile(path)) return p;
+  if (!(mask & 2)) return nullptr;
+  const FileStamp asked = StampOf(path);
+  if (!asked.present) return nullptr;
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); p; p = NextEntry(p)) {
+    if (!p->pi_HasFile) continue;
+    const FileStamp open = StampOf(p->pi_Directory + p->pi_Name);
+    if (open.present && open.device == asked.device && open.inode == asked.inode) return p;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // Sample files that hold less than a project file names have shortened their

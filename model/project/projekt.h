@@ -180,6 +180,9 @@ ProjektInfo* CreateProjekt(NewProjekt* request);
 bool NewProjektRefusedAsHeld();
 void DeleteProjekt(ProjektInfo* projekt);
 ProjektInfo* FindProjektByPath(const NewProjekt* request);
+// The open project (mask 0x1 physical, 0x2 VIPs) of the file at path: open
+// under exactly that path, or under another name of the same file; none.
+ProjektInfo* FindProjektAtPath(const std::string& path, int mask);
 void SetTrackLabel(SampleInfo* track, int n);
 void SetProjektRate(ProjektInfo* projekt, int32_t rate);
 int32_t GetProjektRate(const ProjektInfo* projekt);

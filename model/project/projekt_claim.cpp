@@ -191,9 +191,14 @@ bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
   return !own || MayReplaceChangedFile(path, it->second.stamp);
 }
 
-FileLock LockForNewProjektFile(ProjektInfo* p, const std::string& temp) {
+FileLock LockForNewProjektFile(ProjektInfo* p, FileReplacement& replacement) {
   FileLock lock;
-  if (p && !(p->pi_Flags & PIF_READONLY) && !IsWorkingProjekt(p)) lock.Take(temp, p);
+  if (p && !(p->pi_Flags & PIF_READONLY) && !IsWorkingProjekt(p)) {
+    // The temporary's own lock, held since its first byte, becomes the
+    // project's: there is no moment in which the new file is nobody's.
+    lock = std::move(replacement.lock);
+    lock.SetOwner(p);
+  }
   return lock;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file/file.h"
 #include "platform/file/file_lock.h"
 
 struct ProjektInfo;
@@ -45,7 +46,7 @@ bool MayWriteProjektFile(ProjektInfo* projekt, const std::string& path);
 // the temporary before its rename, so that the name is never unlocked); none
 // for a read-only project. A wave opened in place lets it go again at once
 // (its wave holds the project); a take recorded as waves keeps it.
-FileLock LockForNewProjektFile(ProjektInfo* projekt, const std::string& temp);
+FileLock LockForNewProjektFile(ProjektInfo* projekt, FileReplacement& replacement);
 // The project file path was written: the project's lock is now the one on
 // the new file, and the file's state is noted.
 void ProjektFileWritten(ProjektInfo* projekt, const std::string& path, FileLock lock);

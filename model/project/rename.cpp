@@ -263,11 +263,15 @@ int RenameProjektAs(ProjektInfo* p, const std::string& newPath) {
 
 int RenameVIPProjekts(ProjektInfo* vip, const std::string& newPath) {
   if (!vip || vip->pi_Kind != PROJEKT_VIRTUAL || !TheSampleBase) return 0;
-  // NEW2.VIP and on: a new VIP made while one named NEW.VIP is open.
+  // NEW2.VIP, NEW_LR2.VIP and on: a new VIP made while one of the first
+  // name is open.
   const std::string& vipName = vip->pi_Name;
-  const bool numbered = vipName.size() > 7 && EqualNoCase(vipName.substr(0, 3), "NEW") &&
-                        EqualNoCase(vipName.substr(vipName.size() - 4), ".VIP") &&
-                        vipName.find_first_not_of("0123456789", 3) == vipName.size() - 4;
+  const auto numberedAfter = [&vipName](const std::string& stem) {
+    return vipName.size() > stem.size() + 4 && EqualNoCase(vipName.substr(0, stem.size()), stem) &&
+           EqualNoCase(vipName.substr(vipName.size() - 4), ".VIP") &&
+           vipName.find_first_not_of("0123456789", stem.size()) == vipName.size() - 4;
+  };
+  const bool numbered = numberedAfter("NEW") || numberedAfter("NEW_LR");
   if (!EqualNoCase(vipName, "NEW.VIP") && !EqualNoCase(vipName, "NEW_LR.VIP") && !numbered) return 1;
   const std::string base = vip->pi_Name.substr(0, vip->pi_Name.size() - 4);
   std::string newBase = GetPathFileName(newPath);

@@ -283,8 +283,12 @@ int ClearKilledWorkingFiles(std::vector<std::string>* rolledBack) {
     // Temporaries of whole writes ("~") may be left after a run that
     // finished; the copy's own files only by one that did not.
     bool any = false;
-    for (const std::string& file : k.files)
+    for (const std::string& file : k.files) {
+      // A save of a working file killed under way left a temporary under
+      // its writer's own name beside it.
+      RemoveDeadTemporariesOf(file.ends_with(".saving~") ? file.substr(0, file.size() - 8) : file);
       if (Exists(file) && !FileLockedElsewhere(file) && RemoveFileExact(file, 0) && !file.ends_with("~")) any = true;
+    }
     ::unlink(k.note.c_str());
     ::close(k.fd);
     if (!any) continue;

@@ -1,7 +1,6 @@
 #include "model/project/reserved_projekts.h"
 
 #include <algorithm>
-#include <strings.h>
 
 #include "model/services/views.h"
 #include "model/base/pools.h"
@@ -96,10 +95,10 @@ ProjektInfo* FindProjekt(const char* name, int mask) {
   if (!sb || !name) return nullptr;
   if (mask & 1)
     for (auto* p = FirstEntry<ProjektInfo>(&sb->sb_Projekts.list); p; p = NextEntry(p))
-      if (strcasecmp(p->pi_Name.c_str(), name) == 0) return p;
+      if (p->pi_Name == name) return p;
   if (mask & 2)
     for (auto* p = FirstEntry<ProjektInfo>(&sb->sb_PLProjekts.list); p; p = NextEntry(p))
-      if (strcasecmp(p->pi_Name.c_str(), name) == 0) return p;
+      if (p->pi_Name == name) return p;
   return nullptr;
 }
 

@@ -6,8 +6,9 @@
 
 struct ProjektInfo;
 
-// The first open project with the name (any case); mask 0x1 physical, 0x2
-// VIPs, physical first.
+// The first open project with the name, exactly as written (names that
+// differ only in case are two files); mask 0x1 physical, 0x2 VIPs, physical
+// first.
 ProjektInfo* FindProjekt(const char* name, int mask);
 ProjektInfo* GetClipProjekt(int kind);
 ProjektInfo* NewClipProjekt(ProjektInfo* source, int32_t length, int fitSelection);

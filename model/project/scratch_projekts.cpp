@@ -149,6 +149,8 @@ void NoteScratchProjekt(ProjektInfo* p) {
   Locks()[p] = std::move(locks);
 }
 
+bool IsScratchProjekt(const ProjektInfo* p) { return p && Locks().count(p) != 0; }
+
 std::vector<std::string> ForgetScratchProjekt(ProjektInfo* p) {
   std::vector<std::string> own;
   if (!p) return own;

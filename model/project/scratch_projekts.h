@@ -22,6 +22,9 @@ struct ProjektInfo;
 std::string WorkingProjektDirectory(const std::string& dir);
 // A working project just made: its files are locked while it is open.
 void NoteScratchProjekt(ProjektInfo* projekt);
+// Whether the project is one of this copy's working projects (made through
+// NoteScratchProjekt and open): no user's project, never saved for a session.
+bool IsScratchProjekt(const ProjektInfo* projekt);
 // The project is going: the locks of a working project go, and the files of
 // its that lie in this copy's working folders are given back, to be removed
 // once they are closed (RemoveWorkingFiles). Any project: the undo swap

@@ -2,12 +2,15 @@
 
 #include <strings.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "model/services/engine.h"
 #include "model/services/recording.h"
 #include "model/services/shell.h"
+#include "model/services/views.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
@@ -66,14 +69,58 @@ int32_t VIPTrackPan(int type, int n) {
 
 namespace {
 
-bool NameOfOpenVip(const std::string& name) {
+// Names that differ only in case are kept apart here too: two windows
+// whose titles differ only in case would still be taken for one another.
+bool NameOfOpenVip(const std::string& name, const ProjektInfo* besides = nullptr) {
   if (!TheSampleBase) return false;
   for (auto* v = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); v; v = NextEntry(v))
-    if (strcasecmp(v->pi_Name.c_str(), name.c_str()) == 0) return true;
+    if (v != besides && strcasecmp(v->pi_Name.c_str(), name.c_str()) == 0) return true;
   return false;
 }
 
+// The first free name, besides's own name not counted and `taken` counted
+// (a VIP about to open under it).
+std::string FreeVipNameBesides(const std::string& name, const ProjektInfo* besides, const std::string& taken = {}) {
+  const auto used = [&](const std::string& n) {
+    return NameOfOpenVip(n, besides) || strcasecmp(n.c_str(), taken.c_str()) == 0;
+  };
+  if (!used(name)) return name;
+  const size_t dot = name.rfind('.');
+  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  size_t digits = base.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1]))) --digits;
+  // A long run of digits would not fit a count: it stays part of the stem.
+  const bool numbered = digits < base.size() && base.size() - digits <= 9;
+  const std::string stem = numbered ? base.substr(0, digits) : base;
+  long number = numbered ? std::strtol(base.c_str() + digits, nullptr, 10) : 1;
+  // At most one name per open VIP is taken: this ends.
+  for (;;) {
+    const std::string candidate = stem + std::to_string(++number) + extension;
+    if (!used(candidate)) return candidate;
+  }
+}
+
 }  // namespace
+
+std::string FreeVipName(const std::string& name) { return FreeVipNameBesides(name, nullptr); }
+
+void YieldVipName(const std::string& name) {
+  if (!TheSampleBase) return;
+  for (auto* v = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); v; v = NextEntry(v)) {
+    if (v->pi_HasFile || strcasecmp(v->pi_Name.c_str(), name.c_str()) != 0) continue;
+    const std::string oldPath = v->pi_Directory + v->pi_Name;
+    v->pi_Name = FreeVipNameBesides(name, v, name);
+    // Nothing of it is on the disk yet: only the names made from its own
+    // follow (the record files of its tracks the user did not name).
+    const std::string newPath = v->pi_Directory + v->pi_Name;
+    int n = 1;
+    for (auto* t = FirstEntry<SampleInfo>(&v->pi_Tracks.list); t; t = NextEntry(t), ++n)
+      if (t->si_FileText == MakeTrackFileName(oldPath, n, t->si_Flags, 0))
+        t->si_FileText = MakeTrackFileName(newPath, n, t->si_Flags, 0);
+    UpdateProjektTitle(v, 1);
+  }
+}
 
 ProjektInfo* CreateNewVIP(int type, int tracks) {
   const VIPType* row = GetVIPType(type);
@@ -88,8 +135,7 @@ ProjektInfo* CreateNewVIP(int type, int tracks) {
   // A second window named NEW.VIP (one a start-up session opened, and the
   // start's own) cannot be told apart, and a save of one would go over the
   // other's file: the new one takes the first free number.
-  request.np_Name = "NEW.VIP";
-  for (int n = 2; NameOfOpenVip(request.np_Name); ++n) request.np_Name = "NEW" + std::to_string(n) + ".VIP";
+  request.np_Name = FreeVipName("NEW.VIP");
   request.np_Directory = TheSettings.VipDirectory;
   request.np_Kind = PROJEKT_VIRTUAL;
   request.np_Show = 1;

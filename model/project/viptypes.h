@@ -3,6 +3,7 @@
 // recordings are taken in, playback defaults), the per-track values derived
 // from a type, and the making of a new VIP with its default settings. ui thread.
 #include <cstdint>
+#include <string>
 
 struct ProjektInfo;
 
@@ -58,6 +59,15 @@ int IsMonoVIPType(int type);
 uint32_t VIPTrackFlags(int type, int n);
 int32_t VIPTrackPan(int type, int n);
 
+// Two windows never share a name: the name itself when no open VIP has it
+// (in any case), else the first free one of its numbered names, as the start
+// numbers its new VIP ("NEW.VIP", "NEW2.VIP", "NEW3.VIP"; a name that ends
+// in a number counts on from it).
+std::string FreeVipName(const std::string& name);
+// A VIP of that name is about to open from its file: an open VIP of the name
+// that was never saved (nothing of it is on the disk) takes the first free
+// name instead, its title and the record names made from its name with it.
+void YieldVipName(const std::string& name);
 // A new VIP of the type with the type's track count, or with a custom count
 // (tracks >= 0; a count outside 1..999 is refused); null on failure.
 ProjektInfo* CreateNewVIP(int type, int tracks = -1);

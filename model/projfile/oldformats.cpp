@@ -19,6 +19,7 @@
 #include "model/project/undo.h"
 #include "model/project/viewsection.h"
 #include "model/project/vipinsert.h"
+#include "model/project/viptypes.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/projfile_chunks.h"
@@ -430,6 +431,8 @@ ProjektInfo* MakeOldVip(const std::string& path, int show, int32_t tracks, int32
   request.np_Show = show;
   request.np_Rate = rate;
   request.np_VIPType = vipType;
+  // No two windows of one name: a new VIP of it never saved makes way.
+  YieldVipName(request.np_Name);
   ProjektInfo* vip = MakeProjekt(&request);
   if (!vip) return nullptr;
   vip->pi_Size = length;
@@ -477,8 +480,9 @@ ProjektInfo* ReadOldPlayList(MioFile* file, const std::string& path, int show) {
       ProjektInfo* source = name.empty() ? nullptr : FindProjekt(name.c_str(), 0x1);
       if (!source && !name.empty()) {
         const std::string where = BuildPath(r.Text(84, 130), name);
-        OpenPhysProjektFile(where, 0, (sourceFlags & kPlaySourceHD) ? OPEN_HD : OPEN_RAM, 1);
-        source = FindProjekt(name.c_str(), 0x1);
+        // The project that opened, under the file's own name: an older
+        // list may name it in another case.
+        source = OpenPhysProjektFile(where, 0, (sourceFlags & kPlaySourceHD) ? OPEN_HD : OPEN_RAM, 1);
       }
       if (!source) continue;
       const int sourceTrack = static_cast<uint16_t>(r.I16(52));

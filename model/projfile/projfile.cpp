@@ -43,6 +43,7 @@
 #include "model/project/undo.h"
 #include "model/project/unfinished_edit.h"
 #include "model/project/viewsection.h"
+#include "model/project/viptypes.h"
 #include "platform/sys/folders.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
@@ -333,6 +334,9 @@ int MakeFromHead(ProjektLoad& load, FOURCC id, const RecordReader& r, int show) 
   }
   request.np_Length = static_cast<int32_t>(length);
   request.np_Rate = static_cast<int32_t>(rate);
+  // The file's name is the VIP's: a new VIP of that name never saved makes
+  // way, so that no two windows share a name.
+  if (vip) YieldVipName(request.np_Name);
   ProjektInfo* p = MakeProjekt(&request);
   if (!p) {
     load.failed = true;
@@ -461,7 +465,12 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
 
   // The chains' present settings, not those they were read with.
   if (IsVIP(p) && service::IsInstalled(ModelPlugins::kArea)) StoreChains(p);
-  const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+  // A project nobody changed since it was read or saved keeps the time of
+  // its last save: written again at its close (a VIP's source, a project
+  // only looked at), its file holds what it held, byte for byte.
+  const uint32_t now = p->pi_Changes == 0 && p->pi_HasFile && p->pi_LastSaveTime != 0
+                           ? p->pi_LastSaveTime
+                           : static_cast<uint32_t>(std::time(nullptr));
   // Not over another running copy's project, nor over what another program
   // wrote since this one read the file, unless the user says so.
   if (!MayWriteProjektFile(p, path)) return 0;
@@ -483,7 +492,7 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
     EndFileReplacement(&replacement, false);
     return 0;
   }
-  auto lock = std::make_shared<FileLock>(LockForNewProjektFile(p, replacement.temp));
+  auto lock = std::make_shared<FileLock>(LockForNewProjektFile(p, replacement));
   std::string own;
   const bool ownFile = IsHD(p) && path == BuildPathTo(p->pi_Directory, p->pi_Name, own);
   auto renamed = [p, path, ownFile, lock](bool done) {
@@ -939,12 +948,42 @@ ProjektInfo* FindOpenSource(const SourceIdentity& id) {
   return nullptr;
 }
 
+// A wave that is a project's one track (a take recorded as a wave, a wave
+// opened in place and saved) has that project's file beside it under its
+// name, holding the project's ranges and markers: the project opened from
+// it, when it is that wave's. The wave opened afresh would lose them, and
+// its closing would write its empty lists over them.
+ProjektInfo* OpenWavesOwnProjekt(const std::string& wave) {
+  std::string own = wave;
+  SetExtHDP(own, true);
+  if (own == wave || FileTypeAt(own) != FT_SHDP) return nullptr;
+  std::string opened = own;
+  HMMIO file = MyOpenFile(opened, MMIO_READ, 0);
+  if (!file) return nullptr;
+  const bool onWave = opened == own && GetProjektFileInfo(own, file, 1) == 1 &&
+                      (static_cast<uint32_t>(GetProjektFileInfo(own, file, 2)) & MEM_WAVE);
+  Close(file);
+  if (!onWave) return nullptr;
+  const bool wasOpen = FindProjektAtPath(own, 0x1) != nullptr;
+  ProjektInfo* p = OpenProjektByName(own, 0, 0);
+  if (!p || p->pi_Kind != PROJEKT_PHYSICAL) return nullptr;
+  SourceIdentity asked;
+  asked.kind = SourceFileKind::SoundFile;
+  asked.path = wave;
+  if (SameSource(IdentityOf(p), asked)) return p;
+  // Another wave's project under this name: the wave itself is the source.
+  if (!wasOpen) CloseProjektWindow(p);
+  return nullptr;
+}
+
 // The file opened as a source when it is a source file of the identity's
 // kind, taken only when it came out as a source of that kind (a project file
 // naming a wave is the wave's). One look at the file's type answers both
 // questions: a VIP's load looked twice at each of its sources.
 ProjektInfo* OpenSourceOfKind(const std::string& path, SourceFileKind kind) {
   const int type = FileTypeAt(path);
+  if (kind == SourceFileKind::SoundFile && IsTypeOfKind(type, kind))
+    if (ProjektInfo* own = OpenWavesOwnProjekt(path)) return own;
   if (!IsTypeOfKind(type, kind) || !IsSourceType(type)) return nullptr;
   ProjektInfo* p = OpenProjektByName(path, 0, 0);
   return p && p->pi_Kind == PROJEKT_PHYSICAL && IdentityOf(p).kind == kind ? p : nullptr;

@@ -116,8 +116,13 @@ int SaveBatch::Take(FileReplacement* r, bool ok, std::function<void(bool)> after
   if (!r || !CloseFileReplacement(r, ok)) return 0;
   // A file saved twice in one batch (a wave's project file, saved as a
   // project and again for the VIP that plays it) has one temporary, the last.
-  std::erase_if(entries_, [r](const Entry& e) { return e.replacement.target == r->target; });
-  Entry e{*r, std::move(afterRename), mark, IdentityAt(r->temp)};
+  std::erase_if(entries_, [r](const Entry& e) {
+    if (e.replacement.target != r->target) return false;
+    RemoveFileExact(e.replacement.temp, 0);
+    return true;
+  });
+  const FileIdentity identity = IdentityAt(r->temp);
+  Entry e{std::move(*r), std::move(afterRename), mark, identity};
   entries_.push_back(std::move(e));
   return 1;
 }

@@ -20,6 +20,9 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
+#include "model/project/scratch_projekts.h"
+#include "model/projfile/source_identity.h"
+#include "model/store/sample.h"
 #include "platform/file/file_stamp.h"
 #include "platform/file/replacement_steps.h"
 #include "platform/ui/messages.h"
@@ -86,8 +89,39 @@ bool ParseSessionLine(const std::string& line, std::string& name, WindowPlacemen
   return true;
 }
 
-bool WriteSessionLine(HMMIO file, ProjektInfo* p) {
-  const std::string path = p->pi_Directory + p->pi_Name;
+namespace {
+
+// The file that opens the project again, empty when there is none. A wave
+// opened in place is named after a project file beside it that only its
+// saves write: where none could be written (a folder that takes no new file)
+// or the file there is another project's, the wave itself reopens it.
+std::string ReopeningPath(ProjektInfo* p, bool savedNow) {
+  const std::string own = p->pi_Directory + p->pi_Name;
+  const bool writable = !(p->pi_Flags & PIF_READONLY);
+  const SourceIdentity id = IdentityOf(p);
+  if (id.kind != SourceFileKind::SoundFile) return savedNow || StampOf(own).present ? own : std::string();
+  // Saved with the session, its project file gets its name with the session's.
+  if (savedNow && writable) return own;
+  std::string opened = own;
+  if (HMMIO file = MyOpenFile(opened, MMIO_READ, 0)) {
+    const bool wavesOwn = opened == own && (static_cast<uint32_t>(GetProjektFileInfo(own, file, 2)) & MEM_WAVE);
+    Close(file);
+    if (wavesOwn) return own;
+  }
+  return StampOf(id.path).present ? id.path : std::string();
+}
+
+}  // namespace
+
+bool WriteSessionLine(HMMIO file, ProjektInfo* p, bool savedNow) {
+  const std::string path = ReopeningPath(p, savedNow);
+  if (path.empty()) {
+    // A line naming a file that is not there would only say at loading
+    // that it cannot be opened.
+    MessageBoxText("The project\n" + p->pi_Directory + p->pi_Name +
+                   "\nhas no file to be opened from and is left out of the session.");
+    return true;
+  }
   if (path.size() > kMaxName) {
     // Not readable again: the session reads names of at most 259 characters.
     MessageBoxText("The path\n" + path + "\nis too long for a session file and is left out.");
@@ -114,7 +148,10 @@ SessionEnd WriteSessionLines(HMMIO file, std::string* notSaved = nullptr) {
       const bool current = (p->pi_Flags & PIF_READONLY) && p->pi_Changes == 0 && p->pi_HasFile;
       // A new VIP nobody touched holds nothing to bring back: no Save As is
       // asked for it, and the session does not name it.
-      if (p->pi_Kind == PROJEKT_VIRTUAL && !p->pi_HasFile && p->pi_Changes == 0) {
+      // Nor are the program's working projects (the clipboard, the undo
+      // copy, the preview, the noise sample) any of the user's: each run
+      // makes its own, and they have no name of the user's to be saved under.
+      if ((p->pi_Kind == PROJEKT_VIRTUAL && !p->pi_HasFile && p->pi_Changes == 0) || IsScratchProjekt(p)) {
         p = next;
         continue;
       }
@@ -122,7 +159,7 @@ SessionEnd WriteSessionLines(HMMIO file, std::string* notSaved = nullptr) {
         if (notSaved) *notSaved = p->pi_Directory + p->pi_Name;
         return SessionEnd::ProjektNotSaved;
       }
-      if (!WriteSessionLine(file, p)) return SessionEnd::WriteFailed;
+      if (!WriteSessionLine(file, p, !current)) return SessionEnd::WriteFailed;
       p = next;
     }
   }
@@ -265,12 +302,21 @@ ProjektInfo* OpenProjektByName(const std::string& given, int show, int retryMess
   const std::string path = ec || given.empty() ? given : whole.string();
   std::string directory, name;
   SplitPathDirName(path, directory, name);
-  if (ProjektInfo* open = FindProjekt(name.c_str(), 0x3)) return open;
+  // The project of this file, not one of its name elsewhere or in another
+  // case: a session or a VIP would silently lose the project it names.
+  if (ProjektInfo* open = FindProjektAtPath(path, 0x3)) return open;
   std::string opened = path;
   // Only the type is read here: a file the user may not write still opens
   // (read only) when its kind allows.
   HMMIO file = MyOpenFile(opened, MMIO_READ, retryMessage);
   if (!file) return nullptr;
+  // An older file's name in another case opened the file of that name: the
+  // project may be open under it.
+  if (opened != path)
+    if (ProjektInfo* open = FindProjektAtPath(opened, 0x3)) {
+      Close(file);
+      return open;
+    }
   const int type = GetFileType(file, opened);
   Close(file);
   SplitPathDirName(opened, directory, name);

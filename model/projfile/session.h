@@ -26,8 +26,10 @@ int WriteSession(HMMIO file);
 // that was not saved, or whose write failed, leaves the file that was there;
 // the first is said, naming the project. 1 when every line was written.
 int WriteSessionFile(const std::string& path);
-// One project's line; true when the whole line was written.
-bool WriteSessionLine(HMMIO file, ProjektInfo* projekt);
+// One project's line, naming the file that opens it again (savedNow: its
+// save just went into the session's batch); a project that has none is left
+// out with a box naming it. True when the whole line was written.
+bool WriteSessionLine(HMMIO file, ProjektInfo* projekt, bool savedNow = false);
 // Reads the lines of an open session file: with placeMain the "MainWindow"
 // line places the main frame, with openProjekts every other line opens its
 // project (OpenProjektByName) and places its window.

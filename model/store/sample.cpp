@@ -685,7 +685,7 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
     if (compute && !trackPath.empty()) keepFile = OverviewFileKeptAsItIs(overviewPath, trackPath);
     if (compute && !trackPath.empty())
       rewrite = keepFile ? OwnOverviewPath(overviewPath)
-                         : GetPathDir(overviewPath) + "." + GetPathFileName(overviewPath) + ".part";
+                         : ReplacementTempPath(overviewPath, TempNaming::HiddenPart);
   }
   if (!level1) level1 = CreateSampleOf(length1, track->si_Bits, flags, rewrite.empty() ? overviewPath : rewrite, 1);
   if (!level1) return 0;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/file/file.h"
 #include "platform/file/file_lock.h"
@@ -23,6 +24,7 @@
 #include "platform/file/mio_detail.h"
 #include "platform/sys/durable.h"
 #include "platform/sys/kill_points.h"
+#include "platform/sys/writer_tag.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
 
@@ -170,15 +172,18 @@ HMMIO Counted(HMMIO h) {
   return h;
 }
 
-// A file that another running program holds is not deleted under it; the
-// name of a symbolic link is the link's alone, so it may go.
-bool HeldElsewhere(const std::string& path, int showMessage) {
+// A file that another running program holds is not deleted under it: the
+// hold keeps any other copy from taking it until the name is gone. The name
+// of a symbolic link is the link's alone, so it may go.
+FileWriteHold HoldForDelete(const std::string& path, int showMessage, bool* refused) {
+  *refused = false;
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-  const WriteAccess access = MayWriteFileNow(path);
-  if (access.answer != WriteAccess::Answer::HeldElsewhere) return false;
-  if (showMessage) MessageBoxText(HeldFileText(path, access));
-  return true;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return {};
+  FileWriteHold hold(path, nullptr, true);
+  if (hold.access().answer != WriteAccess::Answer::HeldElsewhere) return hold;
+  if (showMessage) MessageBoxText(HeldFileText(path, hold.access()));
+  *refused = true;
+  return hold;
 }
 
 bool DeleteName(std::string& path) {
@@ -365,9 +370,11 @@ void ShowWriteFailed(const std::string& path, int error, bool oldFileKept) {
 
 int ReplaceFile(const std::string& oldPath, const std::string& newPath) {
   // The other program's lock stays on the file it holds; the name would
-  // point at ours, and its next save would lose our file or its own.
-  if (const WriteAccess access = MayWriteFileNow(newPath); access.answer == WriteAccess::Answer::HeldElsewhere) {
-    MessageBoxText(HeldFileText(newPath, access));
+  // point at ours, and its next save would lose our file or its own. Held
+  // until the rename is done, so that no copy takes it in between.
+  const FileWriteHold hold(newPath, nullptr, true);
+  if (hold.access().answer == WriteAccess::Answer::HeldElsewhere) {
+    MessageBoxText(HeldFileText(newPath, hold.access()));
     return 0;
   }
   // rename(2) swaps the name over in one step: there is no moment without a
@@ -392,6 +399,55 @@ int MakeFolder(const std::string& directory) {
   return 0;
 }
 
+std::string ReplacementTempPath(const std::string& target, TempNaming naming) {
+  // One writer may replace one file twice at once (a project saved within a
+  // session that saves it again): each replacement has a temporary of its own.
+  static std::atomic<uint32_t> serial{0};
+  const std::string own = WriterTag() + "-" + std::to_string(++serial);
+  return naming == TempNaming::Suffix ? target + "." + own + ".saving~"
+                                      : GetPathDir(target) + "." + GetPathFileName(target) + "." + own + ".part";
+}
+
+std::string ReplacementTempTarget(const std::string& fileName) {
+  auto endsWith = [&](const std::string& end) {
+    return fileName.size() > end.size() && fileName.compare(fileName.size() - end.size(), end.size(), end) == 0;
+  };
+  std::string stem;
+  if (endsWith(".saving~")) {
+    stem = fileName.substr(0, fileName.size() - 8);
+  } else if (fileName.size() > 6 && fileName[0] == '.' && endsWith(".part")) {
+    stem = fileName.substr(1, fileName.size() - 6);
+  } else {
+    return {};
+  }
+  // "<name>.<tag>-<serial>", or an older version's bare "<name>".
+  const size_t dot = stem.rfind('.');
+  if (dot != std::string::npos) {
+    const std::string own = stem.substr(dot + 1);
+    const size_t dash = own.find('-');
+    if (dash != std::string::npos && IsWriterTag(own.substr(0, dash)) && dash + 1 < own.size() &&
+        own.find_first_not_of("0123456789", dash + 1) == std::string::npos)
+      return stem.substr(0, dot);
+  }
+  return stem;
+}
+
+bool IsReplacementTemp(const std::string& fileName) { return !ReplacementTempTarget(fileName).empty(); }
+
+void RemoveDeadTemporariesOf(const std::string& target) {
+  const std::string folder = GetPathDir(target);
+  const std::string name = GetPathFileName(target);
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return;
+  std::vector<std::string> dead;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (ReplacementTempTarget(entry) == name) dead.push_back(folder + entry);
+  }
+  ::closedir(d);
+  for (const std::string& path : dead) RemoveIfUnheld(path);
+}
+
 HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileReplacement* r,
                            int showMessage) {
   if (!r) return nullptr;
@@ -402,22 +458,23 @@ HMMIO BeginFileReplacement(const std::string& path, TempNaming naming, FileRepla
     return nullptr;
   }
   r->target = *target;
-  r->temp = naming == TempNaming::Suffix
-                ? r->target + ".saving~"
-                : GetPathDir(r->target) + "." + GetPathFileName(r->target) + ".part";
+  r->temp = ReplacementTempPath(r->target, naming);
   struct stat old {};
   r->existed = ::stat(r->target.c_str(), &old) == 0;
   if (const WriteAccess access = MayWriteFileNow(r->target); access.answer == WriteAccess::Answer::HeldElsewhere) {
     if (showMessage) MessageBoxText(HeldFileText(path, access));
     return nullptr;
   }
-  // A leftover temporary of an earlier save that died (the program's own
-  // file, whatever its mode) gives way to the new one.
-  struct stat leftover {};
-  if (::lstat(r->temp.c_str(), &leftover) == 0 && S_ISREG(leftover.st_mode)) ::unlink(r->temp.c_str());
+  RemoveDeadTemporariesOf(r->target);
+  // Locked from its first byte: another copy's start-up clean-up leaves it.
+  // A file system without locks still saves: the name is this copy's own.
+  r->lock.TakeNew(r->temp);
   r->file = MyOpenFileExact(r->temp, MMIO_CREATE | MMIO_READWRITE, 0);
   if (!r->file) {
-    if (showMessage) ShowCannotOpen(path, MioLastOpenError());
+    const int error = MioLastOpenError();
+    if (r->lock.Created()) ::unlink(r->temp.c_str());
+    r->lock.Release();
+    if (showMessage) ShowCannotOpen(path, error);
     return nullptr;
   }
   // The new file gets the old one's permissions (a private file stays private).
@@ -435,7 +492,10 @@ int CloseFileReplacement(FileReplacement* r, bool ok) {
     MessageBoxText("The file\n" + r->target + "\ncould not be written to the disk; it is left as it was.");
     ok = false;
   }
-  if (!ok) RemoveFileExact(r->temp, 0);
+  if (!ok) {
+    RemoveFileExact(r->temp, 0);
+    r->lock.Release();
+  }
   return ok ? 1 : 0;
 }
 
@@ -443,11 +503,13 @@ int PutFileReplacement(FileReplacement* r) {
   if (!r || r->temp.empty()) return 0;
   if ((r->existed ? ReplaceFile(r->temp, r->target) : RenameFile(r->temp, r->target)) == 0) {
     RemoveFileExact(r->temp, 0);
+    r->lock.Release();
     return 0;
   }
   // Without this the rename may not survive a power cut although the caller
   // was told the file was written; the file itself is already whole.
   SyncFolderOf(r->target);
+  r->lock.Release();
   return 1;
 }
 
@@ -459,7 +521,9 @@ int EndFileReplacement(FileReplacement* r, bool ok) {
 int RemoveFile(std::string& path, int showMessage) {
   std::string resolved = path;
   ResolveName(resolved, 0);
-  if (HeldElsewhere(resolved, showMessage)) return 0;
+  bool refused = false;
+  const FileWriteHold hold = HoldForDelete(resolved, showMessage, &refused);
+  if (refused) return 0;
   if (DeleteName(path)) return 1;
   if (StripFallbackMark(path) && DeleteName(path)) return 1;
   if (showMessage) {
@@ -470,7 +534,9 @@ int RemoveFile(std::string& path, int showMessage) {
 }
 
 int RemoveFileExact(const std::string& path, int showMessage) {
-  if (HeldElsewhere(path, showMessage)) return 0;
+  bool refused = false;
+  const FileWriteHold hold = HoldForDelete(path, showMessage, &refused);
+  if (refused) return 0;
   std::string name = path;
   if (DeleteName(name)) return 1;
   if (showMessage) {

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file/file_lock.h"
+
 struct MioFile;
 using HMMIO = MioFile*;
 
@@ -229,17 +231,34 @@ int ReplaceFile(const std::string& oldPath, const std::string& newPath);
 // and its folder synced, so that a crash, a power cut or a full disk at any
 // point leaves the old file or the new one, whole. Saving through a symbolic
 // link writes the link's target (the link stays) and a replaced file keeps its
-// permissions. The temporary has a fixed name, which the next save of the
-// same file reuses.
+// permissions. The temporary's name is this running copy's own (its writer
+// tag), and the replacement holds its lock while it is written: two copies
+// saving one file never write one temporary, and a start that clears what a
+// killed copy left (RemoveIfUnheld) never takes one a live copy writes.
 enum class TempNaming {
-  Suffix,      // the target's name + ".saving~"
-  HiddenPart,  // "." + the target's name + ".part"
+  Suffix,      // the target's name + "." + tag + "-" + serial + ".saving~"
+  HiddenPart,  // "." + the target's name + "." + tag + "-" + serial + ".part"
 };
+// A new temporary of this running copy for target (a serial number tells
+// this copy's replacements apart).
+std::string ReplacementTempPath(const std::string& target, TempNaming naming);
+// Whether a file name (no folder) is a replacement's temporary, of any copy,
+// or the fixed name older versions used ("NAME.saving~", ".NAME.part").
+bool IsReplacementTemp(const std::string& fileName);
+// The name (no folder) of the file such a temporary was to replace; empty
+// for a name that is no temporary.
+std::string ReplacementTempTarget(const std::string& fileName);
+// Removes what killed saves of target left beside it (any copy's temporaries
+// of it, and the fixed names older versions used), except a temporary a
+// running program still writes: only a file nobody holds goes. Every
+// replacement of target does it first.
+void RemoveDeadTemporariesOf(const std::string& target);
 struct FileReplacement {
   std::string target;  // the file that gets the new bytes (links followed)
   std::string temp;
   HMMIO file = nullptr;  // open on temp between Begin and End
   bool existed = false;  // the target was there: it is replaced
+  FileLock lock;         // on temp while it is written; after the rename, on target until End returns
 };
 // Opens the temporary for writing (counted in OpenFileCount); null when it
 // cannot be had (61223 when showMessage is set, naming path).

@@ -13,16 +13,30 @@ constexpr int kCaptionCancel = 61368;
 
 }  // namespace
 
-FileStamp StampOf(const std::string& path) {
-  struct stat st {};
+namespace {
+
+FileStamp FromStat(const struct stat& st) {
   FileStamp s;
-  if (::stat(path.c_str(), &st) != 0) return s;
   s.present = true;
   s.device = st.st_dev;
   s.inode = st.st_ino;
   s.size = st.st_size;
   s.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return s;
+}
+
+}  // namespace
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return FromStat(st);
+}
+
+FileStamp StampOfFd(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+  return FromStat(st);
 }
 
 bool MayReplaceChangedFile(const std::string& path, const FileStamp& known) {

@@ -15,6 +15,9 @@ struct FileStamp {
 
 // The file at path now (a link's target); not present when it cannot be examined.
 FileStamp StampOf(const std::string& path);
+// The file open on fd (a held lock's descriptor): the file that was read,
+// whatever its name names meanwhile.
+FileStamp StampOfFd(int fd);
 
 // Before a file that the program read or wrote as `known` is replaced: true
 // when it is still so (or was never known, or is gone), else the user's

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 
 #include "platform/file/instrument_modes.h"
@@ -276,15 +277,29 @@ HMMIO mmioOpen(const std::string& path, uint32_t flags, int* error) {
   }
   // Truncating a file that another running program holds would cut its
   // data under it, whatever road asked: refused as busy (ShowCannotOpen says
-  // who holds it).
-  if ((flags & MMIO_CREATE) && MayWriteFileNow(path).answer == WriteAccess::Answer::HeldElsewhere) {
-    g_lastOpenError = EBUSY;
-    if (error) *error = MMIOERR_CANNOTOPEN;
-    return nullptr;
-  }
-  // Without blocking: opening a named pipe would wait for a writer.
+  // who holds it). The answer is held over the truncation: a missing name is
+  // made exclusively (a file another copy makes meanwhile is not cut), an
+  // existing one is truncated only while this process holds its lock.
+  std::optional<FileWriteHold> hold;
   const int denied = (oflags & O_ACCMODE) != O_RDONLY ? FileInstrumentDeniesWrite(path) : 0;
-  int fd = denied ? (errno = denied, -1) : ::open(path.c_str(), oflags | O_NONBLOCK | O_NOCTTY, 0666);
+  int fd = -1;
+  if (denied) {
+    errno = denied;
+  } else if (flags & MMIO_CREATE) {
+    fd = ::open(path.c_str(), (oflags & ~O_TRUNC) | O_EXCL | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0 && errno == EEXIST) {
+      hold.emplace(path, nullptr, true);
+      if (hold->access().answer == WriteAccess::Answer::HeldElsewhere) {
+        g_lastOpenError = EBUSY;
+        if (error) *error = MMIOERR_CANNOTOPEN;
+        return nullptr;
+      }
+      fd = ::open(path.c_str(), oflags | O_NONBLOCK | O_NOCTTY, 0666);
+    }
+  } else {
+    // Without blocking: opening a named pipe would wait for a writer.
+    fd = ::open(path.c_str(), oflags | O_NONBLOCK | O_NOCTTY, 0666);
+  }
   if (fd < 0) {
     g_lastOpenError = errno;
     if (error) *error = errno == ENOENT ? MMIOERR_FILENOTFOUND : MMIOERR_CANNOTOPEN;

@@ -151,7 +151,7 @@ TEST_F(CopyProjektTest, ACopyWhoseFileCannotBeWrittenLeavesNothingBehind) {
   // The disk fills up while the copy's project file is written.
   FileInstrumentation full;
   full.failWritesAfterBytes = 0;
-  full.failPathSuffix = "COPY.HDP.saving~";
+  full.failPathSuffix = ".saving~";  // the copy's project file is the only one saved
   SetFileInstrumentation(&full);
   Choose(dir.string() + "/COPY");
   EXPECT_EQ(SaveProjektAs(p, 0), 0);

@@ -73,9 +73,13 @@ TEST_F(NewVipTest, DefaultNamesByTypeAndACustomTrackCount) {
     ASSERT_NE(vip, nullptr) << type;
     const VIPType* row = GetVIPType(type);
     EXPECT_EQ(TrackCount(vip), type == 9 ? 5 : row->vt_Tracks) << type;
+    // The type's default name, or its first free one while a VIP of the
+    // name is open.
+    const std::string first = IsMonoVIPType(type) ? "NEW.VIP" : "NEW_LR.VIP";
     dialog.ok = false;
     NewVirtualProjekt();
-    EXPECT_EQ(dialog.shown.name, IsMonoVIPType(type) ? "NEW.VIP" : "NEW_LR.VIP") << type;
+    EXPECT_EQ(dialog.shown.name, vip->pi_Name != first ? first : IsMonoVIPType(type) ? "NEW2.VIP" : "NEW_LR2.VIP")
+        << type;
     dialog.ok = true;
     DeleteProjekt(vip);
   }

@@ -97,8 +97,10 @@ TEST_F(RecordTracksTest, RecordFileNamesTakeTheTrackFilesBaseNameModeAndStorage)
   EXPECT_EQ(MakeRecordFileName(vip, 0, MEM_RAM, 1), "SONG1.RAP");
   EXPECT_EQ(MakeRecordFileName(vip, 9, MEM_RAM, 1), "") << "no such track";
   EXPECT_EQ(FindRecordProjektByName(vip, 0, MEM_RAM, 0), nullptr);
-  ProjektInfo* open = ProjektBuilder("song1m.rap").Make();
-  EXPECT_EQ(FindRecordProjektByName(vip, 0, MEM_RAM, 0), open) << "any letter case";
+  ProjektBuilder("song1m.rap").Make();
+  EXPECT_EQ(FindRecordProjektByName(vip, 0, MEM_RAM, 0), nullptr) << "another file, of another case";
+  ProjektInfo* open = ProjektBuilder("SONG1M.RAP").Make();
+  EXPECT_EQ(FindRecordProjektByName(vip, 0, MEM_RAM, 0), open);
   GetTrack(vip, 2)->si_TrackFlags |= TRK_RECORD;
   SetRecordNameOfTrack(vip, "TAKES.HDP");
   EXPECT_EQ(GetTrack(vip, 2)->si_RecordFileName, "TAKES.HDP");

@@ -34,11 +34,14 @@ class ReservedProjektsTest : public ProjektTest {
 TEST_F(ReservedProjektsTest, FindProjektByNameAndMask) {
   ProjektInfo* phys = MakePhysical("Mix", 1, 10);
   ProjektInfo* vip = ProjektBuilder("Mix").Vip(4).Length(100).Make();
-  EXPECT_EQ(FindProjekt("mix", 3), phys);
-  EXPECT_EQ(FindProjekt("MIX", 2), vip);
+  EXPECT_EQ(FindProjekt("Mix", 3), phys);
+  EXPECT_EQ(FindProjekt("Mix", 2), vip);
   EXPECT_EQ(FindProjekt("Mix", 0), nullptr);
+  // Names that differ only in case are two files.
+  EXPECT_EQ(FindProjekt("mix", 3), nullptr);
+  EXPECT_EQ(FindProjekt("MIX", 2), nullptr);
   ProjektInfo* clip = MakePhysical("Clip", 1, 10);
-  EXPECT_EQ(FindProjekt("clip", 1), clip);
+  EXPECT_EQ(FindProjekt("Clip", 1), clip);
   EXPECT_EQ(GetClipProjekt(PROJEKT_PHYSICAL), clip);
   EXPECT_EQ(GetClipProjekt(PROJEKT_VIRTUAL), nullptr);
   EXPECT_EQ(GetClipProjekt(3), nullptr);

@@ -238,7 +238,7 @@ TEST_F(ImageRecorder, AFullDiskStopsTheImageNamingItAndWhy) {
   l.trackCount = 1;
   Session(l);
   FileInstrumentation full;
-  full.failPathSuffix = ".bin.part";
+  full.failPathSuffix = ".part";
   full.failWritesAfterBytes = 150 * 2352;
   SetFileInstrumentation(&full);
   std::vector<uint8_t> block(100 * 2352, 1);

@@ -4,7 +4,6 @@
 // truncate, replace, rename over or delete a file refusing a held one.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +13,9 @@
 #include <vector>
 
 #include "platform/file/file_lock.h"
+#include "platform/sys/writer_tag.h"
 #include "tests/platform/file/file_test_support.h"
+#include "tests/support/copy_lock.h"
 
 namespace {
 
@@ -42,8 +43,7 @@ class OtherHolder {
       // Its own end of the quit pipe closed, so that the parent's close ends the read.
       ::close(quit[1]);
       ::close(ready[0]);
-      const int fd = ::open(path.c_str(), O_RDONLY);
-      const char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0;
+      const char ok = LockAsAnotherCopy(path.c_str()) >= 0 ? 1 : 0;
       (void)!::write(ready[1], &ok, 1);
       char c;
       (void)!::read(quit[0], &c, 1);
@@ -168,6 +168,127 @@ TEST_F(WriteAccessTest, AFileAProjectHereHoldsIsReplacedOnlyAsItsOwn) {
   ui->shown.clear();
   EXPECT_TRUE(MayReplaceFile(Path("song.wav"), Path("hard.wav")));
   EXPECT_TRUE(ui->shown.empty());
+}
+
+// A child process that runs body and gives its exit status (0..255), or -1
+// when it did not end normally.
+int InChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A copy that only asks never keeps another from taking the file: the
+// question looks at the locks and takes none. Counted, not timed: a child
+// asks without pause while this process takes and lets go of the file again
+// and again; every take must succeed (a question that took a lock of its own,
+// even a shared one, made some of them fail).
+TEST_F(WriteAccessTest, AskingFromAnotherProcessNeverMakesATakeFail) {
+  int toChild[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  const std::string path = Path("song.wav");
+  const pid_t asker = fork();
+  if (asker == 0) {
+    ::close(toChild[1]);
+    ::fcntl(toChild[0], F_SETFL, O_NONBLOCK);
+    char c;
+    while (::read(toChild[0], &c, 1) < 0) (void)MayWriteFileNow(path);
+    _exit(0);
+  }
+  ::close(toChild[0]);
+  int failed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    FileLock lock;
+    if (lock.Take(path) != FileLock::Result::Taken) ++failed;
+  }
+  (void)!::write(toChild[1], "x", 1);
+  ::close(toChild[1]);
+  waitpid(asker, nullptr, 0);
+  EXPECT_EQ(failed, 0);
+}
+
+// The answer is held over the act: while a hold lives, another process can
+// neither take the file nor create it anew; a file two writers make at once
+// is the first one's, whole, and the other hears that it is held.
+TEST_F(WriteAccessTest, AHoldKeepsTheAnswerUntilTheActIsDoneAndANewFileHasOneMaker) {
+  const std::string path = Path("song.wav");
+  {
+    const FileWriteHold hold = HoldFileForWrite(path);
+    ASSERT_TRUE(hold);
+    EXPECT_EQ(InChild([&] { return LockAsAnotherCopy(path.c_str()) >= 0 ? 1 : 0; }), 0);
+    EXPECT_EQ(InChild([&] {
+                std::string name = path;
+                HMMIO h = MyOpenFile(name, MMIO_CREATE | MMIO_READWRITE, 0);
+                return h ? 1 : 0;
+              }),
+              0);
+    EXPECT_EQ(Contents("song.wav"), "the first copy's audio");
+  }
+  EXPECT_EQ(InChild([&] { return LockAsAnotherCopy(path.c_str()) >= 0 ? 1 : 0; }), 1);
+
+  // Two writers of one new name: the one that made it and holds it keeps it.
+  const std::string fresh = Path("fresh.wav");
+  FileLock mine;
+  ASSERT_EQ(mine.TakeNew(fresh), FileLock::Result::Taken);
+  EXPECT_TRUE(mine.Created());
+  ASSERT_EQ(::write(mine.Fd(), "ours", 4), 4);
+  EXPECT_EQ(InChild([&] {
+              FileLock theirs;
+              const FileLock::Result r = theirs.TakeNew(fresh);
+              std::string name = fresh;
+              HMMIO h = MyOpenFile(name, MMIO_CREATE | MMIO_READWRITE, 0);
+              return r == FileLock::Result::HeldElsewhere && !theirs.Created() && !h ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(Contents("fresh.wav"), "ours");
+  FileLock again;
+  EXPECT_EQ(again.TakeNew(Path("song.wav")), FileLock::Result::Taken);
+  EXPECT_FALSE(again.Created());
+  EXPECT_EQ(Contents("song.wav"), "the first copy's audio");
+}
+
+// Two copies replacing one file write temporaries of their own names, so
+// neither removes or renames the other's half-written one; a leftover is
+// removed only when no running copy holds it.
+TEST_F(WriteAccessTest, TwoCopiesSavingOneFileKeepTheirOwnTemporaries) {
+  const std::string target = Path("song.vip");
+  Make("song.vip", "old");
+  for (TempNaming naming : {TempNaming::Suffix, TempNaming::HiddenPart}) {
+    SCOPED_TRACE(naming == TempNaming::Suffix ? "suffix" : "hidden part");
+    FileReplacement mine;
+    HMMIO h = BeginFileReplacement(target, naming, &mine, 1);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(IsReplacementTemp(GetPathFileName(mine.temp)));
+    EXPECT_NE(mine.temp.find(WriterTag()), std::string::npos);
+    ASSERT_EQ(mmioWrite(h, "mine", 4), 4);
+    // Another copy saves the same file meanwhile, from start to end, and
+    // its start-up clean-up runs over the folder.
+    EXPECT_EQ(InChild([&] {
+                FileReplacement theirs;
+                HMMIO t = BeginFileReplacement(target, naming, &theirs, 0);
+                if (!t || theirs.temp == mine.temp) return 1;
+                mmioWrite(t, "theirs", 6);
+                if (EndFileReplacement(&theirs, true) != 1) return 2;
+                return RemoveIfUnheld(mine.temp) ? 3 : 0;
+              }),
+              0);
+    EXPECT_EQ(Contents("song.vip"), "theirs");
+    ASSERT_EQ(EndFileReplacement(&mine, true), 1);
+    EXPECT_EQ(Contents("song.vip"), "mine");
+  }
+  // A killed copy's temporary: nobody holds it, so it goes.
+  Make("song.vip.0123456789abcdef.saving~", "left by a killed save");
+  EXPECT_TRUE(RemoveIfUnheld(Path("song.vip.0123456789abcdef.saving~")));
+  EXPECT_FALSE(Has("song.vip.0123456789abcdef.saving~"));
+  // Only a temporary's shape is taken for one, and each names its target.
+  for (const auto& [name, target] : std::vector<std::pair<std::string, std::string>>{
+           {"a.vip.saving~", "a.vip"}, {"a.vip.0123456789abcdef-3.saving~", "a.vip"}, {".a.WAV.part", "a.WAV"},
+           {".a.WAV.0123456789abcdef-12.part", "a.WAV"}, {"a.part", ""}, {"a.vip", ""}, {".part", ""}}) {
+    EXPECT_EQ(ReplacementTempTarget(name), target) << name;
+    EXPECT_EQ(IsReplacementTemp(name), !target.empty()) << name;
+  }
 }
 
 }  // namespace

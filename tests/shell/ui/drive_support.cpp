@@ -142,6 +142,20 @@ void QuitProgram(std::unique_ptr<CTev4App>& app) {
   EndProgramRun();
 }
 
+std::unique_ptr<CTev4App> StartFromTheDesktop() {
+  StartProgramRun();
+  auto app = std::make_unique<CTev4App>();
+  const auto starting = AnswerStartWindows();
+  EXPECT_TRUE(app->InitInstance({}));
+  return app;
+}
+
+std::vector<std::string> WindowTitles(CTev4App& app) {
+  std::vector<std::string> titles;
+  for (CTevMDIChildWnd* w : app.Frame()->ProjektWindows()) titles.push_back(w->Doc()->Projekt()->pi_Name);
+  return titles;
+}
+
 void ProgramDriveTest::SetUp() {
   program = std::make_unique<RunningProgram>(tag_);
   ASSERT_TRUE(program->Started());
@@ -508,4 +522,31 @@ void DialogSteps::Drive(User& user, const std::string& name) {
     dialog = d;
     return true;
   };
+}
+
+namespace {
+
+bool HasButton(const QWidget* w, const QString& caption) {
+  for (const QPushButton* b : w->findChildren<QPushButton*>())
+    if (b->text() == caption) return true;
+  return false;
+}
+
+}  // namespace
+
+void AnswerSoon(const QString& caption, bool* answered, std::shared_ptr<ModalAnswerer> answerer) {
+  if (!answerer)
+    answerer = std::make_shared<ModalAnswerer>([caption](const QWidget* w) { return HasButton(w, caption); });
+  QTimer::singleShot(20, [caption, answered, answerer] {
+    if (!answerer->InItsTest()) return;
+    QWidget* w = QApplication::activeModalWidget();
+    if (w)
+      for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == caption) {
+          *answered = true;
+          QTest::mouseClick(b, Qt::LeftButton);
+          return;
+        }
+    AnswerSoon(caption, answered, answerer);
+  });
 }

@@ -160,6 +160,13 @@ std::function<bool(QDialog*)> OkProjectInformationWithoutReadOnlyBox(bool* shown
 // The program closed as a user quits it, its projects' changes given up,
 // and the run let go.
 void QuitProgram(std::unique_ptr<CTev4App>& app);
+// One start of the program as a user starts it from the desktop, without an
+// argument, in the home that is there: the box that greets the user is
+// closed with Escape and the record dialog of the new VIP is cancelled as
+// they show.
+std::unique_ptr<CTev4App> StartFromTheDesktop();
+// The names of the project windows, as their titles show them.
+std::vector<std::string> WindowTitles(CTev4App& app);
 
 // The null device keeps what it plays in the home's capture folder, on the
 // simulated clock.
@@ -284,3 +291,8 @@ T* Control(QDialog* d, int id) {
 }
 // The field's text typed over as a user does: all selected, deleted, typed.
 void TypeOver(QLineEdit* field, const char* text);
+// Clicks the button with the caption on the next modal window that has one,
+// from a timer of its own (a question that comes up while a test's step runs
+// in a dialog: the User's timer does not fire there); *answered tells it
+// came. Such windows are answered until then, in this test.
+void AnswerSoon(const QString& caption, bool* answered, std::shared_ptr<ModalAnswerer> answerer = nullptr);

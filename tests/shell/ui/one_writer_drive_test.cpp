@@ -46,6 +46,7 @@
 #include "shell/ui/app.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
+#include "tests/support/copy_lock.h"
 
 namespace {
 
@@ -85,8 +86,7 @@ std::map<std::string, std::string> FilesIn(const std::string& dir) {
 bool AnotherProcessMayLock(const std::string& path) {
   const pid_t pid = fork();
   if (pid == 0) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    _exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+    _exit(LockAsAnotherCopy(path.c_str()) >= 0 ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);

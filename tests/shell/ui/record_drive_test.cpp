@@ -42,31 +42,6 @@ namespace {
 
 QPushButton* ButtonOf(QWidget* w, const QString& name) { return w ? w->findChild<QPushButton*>(name) : nullptr; }
 
-bool HasButton(const QWidget* w, const QString& caption) {
-  for (const QPushButton* b : w->findChildren<QPushButton*>())
-    if (b->text() == caption) return true;
-  return false;
-}
-
-// Clicks the button with the caption on the next modal window that has one
-// (answering such windows until then, in this test).
-void AnswerSoon(const QString& caption, bool* answered, std::shared_ptr<ModalAnswerer> answerer = nullptr) {
-  if (!answerer)
-    answerer = std::make_shared<ModalAnswerer>([caption](const QWidget* w) { return HasButton(w, caption); });
-  QTimer::singleShot(20, [caption, answered, answerer] {
-    if (!answerer->InItsTest()) return;
-    QWidget* w = QApplication::activeModalWidget();
-    if (w)
-      for (QPushButton* b : w->findChildren<QPushButton*>())
-        if (b->text() == caption) {
-          *answered = true;
-          QTest::mouseClick(b, Qt::LeftButton);
-          return;
-        }
-    AnswerSoon(caption, answered, answerer);
-  });
-}
-
 class RecordDriveTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -43,6 +43,7 @@
 #include "shell/ui/main_window.h"
 #include "shell/ui/status_bar.h"
 #include "tests/shell/ui/drive_support.h"
+#include "tests/support/copy_lock.h"
 
 namespace {
 
@@ -442,8 +443,7 @@ TEST_F(ResampleDriveTest, Dsp4OverACopyAnotherProgramHoldsChangesNothing) {
     // Only system calls between the fork and the end.
     ::close(up[0]);
     ::close(down[1]);
-    const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
-    const char ready = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    const char ready = LockAsAnotherCopy(held.c_str()) >= 0 ? 'y' : 'n';
     [[maybe_unused]] ssize_t n = ::write(up[1], &ready, 1);
     char end;
     n = ::read(down[0], &end, 1);

@@ -36,23 +36,6 @@ constexpr int kSaveSession = 32986;
 constexpr int kLoadSession = 32985;
 constexpr int kOpenWave = 32983;
 
-// One start of the program as a user starts it from the desktop, without an
-// argument: the box that greets the user is closed with Escape and the
-// record dialog of the new VIP is cancelled as they show.
-std::unique_ptr<CTev4App> StartFromTheDesktop() {
-  StartProgramRun();
-  auto app = std::make_unique<CTev4App>();
-  const auto starting = AnswerStartWindows();
-  EXPECT_TRUE(app->InitInstance({}));
-  return app;
-}
-
-std::vector<std::string> WindowTitles(CTev4App& app) {
-  std::vector<std::string> titles;
-  for (CTevMDIChildWnd* w : app.Frame()->ProjektWindows()) titles.push_back(w->Doc()->Projekt()->pi_Name);
-  return titles;
-}
-
 TEST(SessionDriveTest, AStartupSessionSavedInAFreshHomeOpensAtTheNextStart) {
   ProgramHome home("startup_session", true);
   std::unique_ptr<CTev4App> app = StartFromTheDesktop();
