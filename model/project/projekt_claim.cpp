@@ -1,6 +1,5 @@
 #include "model/project/projekt_claim.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <map>
@@ -104,21 +103,6 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   TellHeld(held);
 }
 
-namespace {
-
-// Takes the lock of the file at path, making it empty first when it is
-// missing and create is set (never truncating one that is there); *created
-// tells whether this take made it.
-FileLock::Result TakeNewFile(FileLock& lock, const std::string& path, const void* owner, bool create,
-                             bool* created) {
-  const int fd = create ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666) : -1;
-  *created = fd >= 0;
-  if (fd >= 0) ::close(fd);
-  return lock.Take(path, owner);
-}
-
-}  // namespace
-
 bool ClaimNewProjektFiles(ProjektInfo* p, const std::string& path, const std::vector<std::string>& others,
                           const std::string& projektFile, std::vector<std::string>* made) {
   if (!p || IsWorkingProjekt(p)) return true;
@@ -128,11 +112,10 @@ bool ClaimNewProjektFiles(ProjektInfo* p, const std::string& path, const std::ve
   std::string refused;
   WriteAccess holder;
   auto take = [&](const std::string& file, FileLock& lock) {
-    bool created = false;
     // The project file is written whole when the project is saved: until
     // then an empty one would be a project file that does not open.
-    const FileLock::Result r = TakeNewFile(lock, file, p, file != projektFile, &created);
-    if (created) createdHere.push_back(file);
+    const FileLock::Result r = file == projektFile ? lock.Take(file, p) : lock.TakeNew(file, p);
+    if (lock.Created()) createdHere.push_back(file);
     if (r == FileLock::Result::HeldElsewhere || r == FileLock::Result::HeldHere) {
       refused = file;
       holder = MayWriteFileNow(file, p);
