@@ -328,7 +328,7 @@ def main():
         vip = run_bench(build, "bench_projfiles", "BM_LoadBigVipFreshProcess/100000/0", env, out_dir)
         r = find(vip, "BM_LoadBigVipFreshProcess/100000/0")
         if r:
-            row("VIP load 100k objects, fresh process", ms(r), None, None, "< 100 ms", ms(r) < 100)
+            row("VIP load 100k objects, fresh process, as File > Open", ms(r), None, None, "< 100 ms", ms(r) < 100)
 
         save = run_bench(build, "bench_projfiles", "BM_SaveBigVip", env, out_dir,
                          ("--benchmark_repetitions=9", "--benchmark_report_aggregates_only=true"))

@@ -123,6 +123,10 @@ void BM_LoadBigVipFreshProcess(benchmark::State& state) {
   Fixture f(static_cast<int>(state.range(0)));
   SaveVIP(f.vip);
   const std::string path = f.dir + "BIG.VIP";
+  // Closed here, as after the user's start of the program: a copy that holds
+  // the files open makes them read-only in the child (which then fails).
+  ColdStart(f.dir);
+  f.vip = nullptr;
   const std::string child =
       (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vipload_child").string();
   const std::string timeFile = bench::Dir() + "/vipload.ns";

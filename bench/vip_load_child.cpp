@@ -1,7 +1,10 @@
 // The program side of a cold VIP load: a fresh process that starts the model,
-// loads one VIP file (its sources opened from disk) and exits. The project
-// file benchmark runs it as a child with the files dropped from the system's
-// cache, as a user meets an open right after starting the program.
+// opens one VIP file as File > Open does (its sources opened from disk, the
+// VIP and its sources then held by this copy) and exits. The project file
+// benchmark runs it as a child with the files dropped from the system's
+// cache, as a user meets an open right after starting the program. An open
+// that says anything (a source held by another running copy and opened
+// read-only among others) is not the user's load: the child then fails.
 // Arguments: the folder, the VIP file, the objects it must hold, the file
 // that receives the load's nanoseconds (from before the file is opened to
 // after the load, the process's start-up left out), and "idle" to also make
@@ -23,12 +26,12 @@
 #include "model/base/settings.h"
 #include "model/project/corestate.h"
 #include "model/project/projekt.h"
-#include "model/project/projekt_claim.h"
 #include "model/project/undo.h"
+#include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile.h"
 #include "model/store/sample.h"
-#include "platform/file/file.h"
 #include "platform/ui/services.h"
+#include "shell/model_services.h"
 
 namespace {
 
@@ -36,8 +39,10 @@ class Quiet : public UiServices {
  public:
   UiAnswer ShowMessageBox(const MessageBoxRequest& r) override {
     std::fprintf(stderr, "vipload: %s\n", r.text.c_str());
+    ++said;
     return UiAnswer::Closed;
   }
+  int said = 0;
 };
 
 }  // namespace
@@ -54,19 +59,14 @@ int main(int argc, char** argv) {
     if (dir.back() != '/') dir += '/';
     std::_Exit(SaveVIP(bench::MakeBigVip(dir, std::atoi(argv[3]))) ? 0 : 6);
   }
+  // The recent-file list the open adds to.
+  InstallShellModelServices();
   const auto start = std::chrono::steady_clock::now();
-  std::string name = argv[2];
-  HMMIO file = MyOpenFile(name, MMIO_READ, 1);
-  if (!file) return 3;
-  ProjektInfo* p = LoadProjektFile(argv[2], file, 0);
-  Close(file);
+  const std::string name = argv[2];
+  ProjektInfo* p = OpenVIPFile(name, 0);
   if (!p) return 4;
   const std::string mode = argc > 5 ? argv[5] : "";
   if (mode == "idle") MakePendingUndoLevels();
-  // The program's open holds the VIP's file as its own (one writer): the
-  // file a save replaces is then still open as it is renamed over, as in the
-  // program, and the old file's end is not part of the rename.
-  if (mode == "saves") ClaimProjektFiles(p, name);
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
   std::vector<long long> times = {static_cast<long long>(ns.count())};
   constexpr int kFreshSaves = 5;
@@ -83,5 +83,9 @@ int main(int argc, char** argv) {
   int objects = 0;
   for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) objects += t->si_Objects.count;
   // No clean-up: the process ends, as the program's would not either.
-  std::_Exit(objects == std::atoi(argv[3]) ? 0 : 5);
+  if (objects != std::atoi(argv[3])) std::_Exit(5);
+  bool writable = quiet.said == 0;
+  for (auto* open = FirstEntry<ProjektInfo>(&TheSampleBase->sb_Projekts.list); open; open = NextEntry(open))
+    writable &= !(open->pi_Flags & PIF_READONLY);
+  std::_Exit(writable ? 0 : 7);
 }

@@ -136,12 +136,14 @@ int WriteCDFromTOC(ProjektInfo* projekt, const std::string& path) {
   if (CDOnTheFly) EndRenderStream();
   finish(true);
   // A write that failed has said why: "finished" after it read as success.
-  if (!doc.Failed()) MsgBoxById(MB_ICONINFORMATION, 3000, 579, 1, {});
+  // Nor one the user cancelled before any disc.
+  if (!doc.Failed() && !doc.Declined()) MsgBoxById(MB_ICONINFORMATION, 3000, 579, 1, {});
   return 1;
 }
 
 void CCDaudioDoc::OnWriteCDR() {
   failed_ = true;
+  declined_ = false;
   std::unique_ptr<CdStatusBar> bar(MsgBarCreate(true));
   if (!bar) {
     MsgBoxById(MB_ICONSTOP, 3006, 8004, 1, {});
@@ -246,6 +248,12 @@ void CCDaudioDoc::OnWriteCDR() {
   // A table the Red Book rules changed is no failure: the write runs again
   // with it, and that pass says how it went.
   if (CDWriteAgain) {
+    failed_ = false;
+    return;
+  }
+  if (declined && processed == 0) {
+    // Cancelled before any disc: "Writing completed" would read as done.
+    declined_ = true;
     failed_ = false;
     return;
   }

@@ -29,6 +29,10 @@ class CCDaudioDoc {
   // Whether the last OnWriteCDR failed: no disc written, or a disc written
   // with errors, without the user having cancelled.
   bool Failed() const { return failed_; }
+  // Whether the user declined the last OnWriteCDR before a disc was tried
+  // (Cancel at Recording Options or at the recorder's choice): nothing was
+  // written, so nothing is reported finished.
+  bool Declined() const { return declined_; }
   bool HasToc() const { return toc_ != nullptr; }
   CTOC* Toc() const { return toc_.get(); }
   void SetTitle(const std::string& title) { title_ = title; }
@@ -40,6 +44,7 @@ class CCDaudioDoc {
   std::string title_;
   bool modified_ = false;
   bool failed_ = false;
+  bool declined_ = false;
 };
 
 // Tools > CD > Show CDR Drive Informations, Show CDR Disc Informations; the

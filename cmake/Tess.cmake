@@ -50,6 +50,18 @@ function(tess_library name)
   endif()
 endfunction()
 
+# tess_hot_loops(<target>): a library whose signal loops (transforms, filter
+# banks, the phase vocoder, the effects' kernels) carry the program's
+# processing time is compiled at -O3 in the optimised builds. GCC at -O2
+# vectorises only a loop that needs neither a remainder loop nor a run-time
+# overlap check, which almost no loop over a frame or a buffer is: at -O2
+# such loops run scalar, two to three times slower. scripts/run.sh and
+# scripts/bench.sh take the same build type, so the program and the
+# benchmarks get the same code. Debug builds (the tests) are left as they are.
+function(tess_hot_loops target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+endfunction()
+
 # tess_test(<name> [BELOW_MODEL] SOURCES ... LIBS ...): a GoogleTest binary
 # registered with CTest. It links the core fixture (tess_test_support, which
 # brings the model) unless BELOW_MODEL: a test of a library below the model

@@ -10,6 +10,7 @@
 #include "model/services/views.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
+#include "platform/sys/number_text.h"
 
 namespace {
 
@@ -32,16 +33,12 @@ std::optional<int64_t> ParseInteger(const std::string& text) {
 }
 
 std::optional<double> ParseNumber(const std::string& text) {
-  const std::string t = text.substr(0, kFieldChars);
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  if (end == t.c_str() || !Blank(end) || !std::isfinite(v)) return std::nullopt;
-  return v;
+  return ReadTypedDecimal(text.substr(0, kFieldChars));
 }
 
 // What the leading characters of a short field say (nothing readable: 0).
 double LeadingNumber(const std::string& text) {
-  return std::atof(text.substr(0, kShortFieldChars).c_str());
+  return ReadLeadingDecimal(text.substr(0, kShortFieldChars)).value_or(0.0);
 }
 int64_t LeadingInteger(const std::string& text) {
   return std::atoll(text.substr(0, kShortFieldChars).c_str());

@@ -24,6 +24,7 @@
 #include "model/project/reserved_projekts.h"
 #include "model/store/sample.h"
 #include "model/project/undo.h"
+#include "model/services/shell.h"
 #include "model/services/views.h"
 #include "platform/ui/services.h"
 #include "view/redraw.h"
@@ -61,6 +62,27 @@ void UpdateUndo(ProjektInfo* p, CmdUI& ui) {
   ProjektInfo* backup = GetUndoBackup();
   ui.Enable((TheSettings.UndoFlags & kindFlag) && TheSampleBase && TheSampleBase->sb_UndoOwner == p && backup &&
             backup != p);
+}
+
+// A physical project traded its contents with its backup: each is drawn
+// with new overviews, the project counts a change and its file (a wave's
+// header, an HD project's file) says its new length, the backup's file too,
+// and the VIPs that play the project are drawn again.
+void AfterUndo(ProjektInfo* p) {
+  if (p->pi_Kind == PROJEKT_VIRTUAL) {
+    RedrawProjekt(p);
+    return;
+  }
+  if (ProjektInfo* backup = GetUndoBackup()) {
+    RefreshProjektOverview(backup, 0);
+    if ((backup->pi_Mode & MEM_HD) && WriteProjekt(backup)) backup->pi_Changes = 0;
+    RedrawProjekt(backup);
+  }
+  RefreshProjektOverview(p, 0);
+  RedrawProjekt(p);
+  p->pi_Changes++;
+  UpdateHDProjektFile(p);
+  UpdateVIPsOfProjekt(p, 0);
 }
 
 using RuleOf = void (*)(ProjektInfo*, CmdUI&);
@@ -121,10 +143,10 @@ void edit::FillEditCommands(ProjektInfo* p, CommandTable& t) {
   // A VIP keeps undo levels; a physical project has its undo backup only
   // where its kind's undo is switched on and the backup holds its copy.
   Rule(t, p, 32968, [](ProjektInfo* q) {
-    if (EditUndo(q)) RedrawProjekt(q);
+    if (EditUndo(q)) AfterUndo(q);
   }, UpdateUndo);
   Rule(t, p, 32969, [](ProjektInfo* q) {
-    if (EditRedo(q)) RedrawProjekt(q);
+    if (EditRedo(q)) AfterUndo(q);
   }, UpdateUndo);
   // Delete Undo Levels waits for a level to delete.
   Rule(t, p, 33046, [](ProjektInfo* q) {

@@ -6,6 +6,7 @@
 #include "model/project/projekt.h"
 #include "model/project/viewsection.h"
 #include "model/services/views.h"
+#include "platform/ui/messages.h"
 #include "view/formats.h"
 
 edit::RangeEditor::RangeEditor(ProjektInfo* p)
@@ -39,6 +40,18 @@ void edit::RangeEditor::FieldDone(int row, int unit, const std::string& typed) {
   if (text == texts_[row][unit]) return;
   const int64_t value = Read(row, unit, text);
   RangeInfo& r = projekt_->pi_RangeInfo;
+  // An end before the start (or a start behind the end) is a slip of the
+  // user's: taken as the other edge it would leave an empty range that a
+  // later Delete or Cut does not expect. The range stays as it was.
+  if ((row == kRangeEnd && value < r.ri_Left) || (row == kRangeStart && value > r.ri_Right)) {
+    const bool end = row == kRangeEnd;
+    MessageBoxText(std::string(end ? "The range end " : "The range start ") + FormatGroupedNumber(value) +
+                   (end ? " lies before the range start " : " lies behind the range end ") +
+                   FormatGroupedNumber(end ? r.ri_Left : r.ri_Right) +
+                   ".\nThe range is left as it was.");
+    Fill(row);
+    return;
+  }
   const int64_t size = std::max<int32_t>(projekt_->pi_Size, 0);
   RangeInfo next = r;
   if (row == kRangeStart) {

@@ -30,11 +30,12 @@ class RangeEditor {
   const std::string& Text(int row, int unit) const { return texts_[row][unit]; }
 
   // A field lost the focus holding text (cut to kRangeFieldChars); unless it
-  // is the text the field shows, the value
-  // in its unit is applied to the selection (a start at most the end and not
-  // below 0; an end at least the start and at most the project length; a
+  // is the text the field shows, the value in its unit is applied to the
+  // selection (a start not below 0; an end at most the project length; a
   // length ending at most at the project length), redrawn and shown, and the
-  // changed rows are written again in every unit.
+  // changed rows are written again in every unit. An end before the start or
+  // a start behind the end is refused with a message and the field shows
+  // its edge again.
   void FieldDone(int row, int unit, const std::string& text);
 
  private:

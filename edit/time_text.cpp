@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/project/projekt.h"
+#include "platform/sys/number_text.h"
 
 namespace {
 
@@ -64,7 +65,9 @@ int32_t edit::DigitTextToLong(std::string_view text) {
 }
 
 int32_t edit::MsTextToSamples(const ProjektInfo* p, std::string_view text) {
-  return MsToSamples(p, DigitTextToLong(text));
+  // A fraction typed with the user's decimal mark counts ("100,5" in German,
+  // "100.5" under C); the thousands mark and the unit are passed over.
+  return MsToSamples(p, static_cast<long double>(ReadGroupedDecimal(text)));
 }
 
 int32_t edit::SmpteTextToSamples(const ProjektInfo* p, std::string_view text) {

@@ -14,7 +14,8 @@ namespace edit {
 // The number formed by the decimal digits of the text, wherever they stand
 // ("1.234.567" gives 1234567, "-5" gives 5); 2147483647 at most.
 int32_t DigitTextToLong(std::string_view text);
-// Milliseconds (the digits of the text) as samples of the project.
+// Milliseconds as samples of the project: the digits of the text, a fraction
+// after the user's decimal mark (platform/sys/number_text.h).
 int32_t MsTextToSamples(const ProjektInfo* projekt, std::string_view text);
 // "hh:mm:ss:ff" from the right: frames (at the program's SMPTE frame rate),
 // seconds, minutes, hours; fields need not be in range.

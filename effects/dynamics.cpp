@@ -112,11 +112,16 @@ struct Side {
 };
 
 // The gain steps over count values of one side: each value times the gain
-// (and shaped), the gain moving by step after each value. Returns the gain
-// reached.
+// (and shaped), the gain moving by step after each value, never above
+// ceiling. Returns the gain reached. A release ramp is held to the target of
+// the block it plays in: the look-ahead sees the quieter block coming, but
+// the louder one still plays and would be pushed over the curve, even past
+// full scale. The gain runs in double so that thousands of small steps do
+// not drift from their target.
 template <typename T>
-float ProcessValues(Side& s, int32_t count, float gain, float step, bool bypass, const Shaper* shaper,
-                    int16_t*& buffer, float lo, float hi, float bufferScale) {
+float ProcessValues(Side& s, int32_t count, double gain, double step, double ceiling, bool bypass,
+                    const Shaper* shaper, int16_t*& buffer, float lo, float hi, float bufferScale) {
+  const auto next = [step, ceiling](double g) { return std::min(g + step, ceiling); };
   while (count > 0) {
     const int32_t n = std::min(count, PointerRun(s.work));
     T* in = PointerData<T>(s.work);
@@ -124,10 +129,10 @@ float ProcessValues(Side& s, int32_t count, float gain, float step, bool bypass,
       for (int32_t i = 0; i < n; ++i) {
         float v = static_cast<float>(in[i]);
         if (!bypass) {
-          v *= gain;
+          v = static_cast<float>(v * gain);
           if (shaper) v = shaper->Shape(v);
         }
-        gain += step;
+        gain = next(gain);
         v = std::clamp(v, lo, hi) * bufferScale;
         buffer[i] = static_cast<int16_t>(v);
       }
@@ -140,10 +145,10 @@ float ProcessValues(Side& s, int32_t count, float gain, float step, bool bypass,
       for (int32_t i = 0; i < n; ++i) {
         float v = static_cast<float>(in[i]);
         if (!bypass) {
-          v *= gain;
+          v = static_cast<float>(v * gain);
           if (shaper) v = shaper->Shape(v);
         }
-        gain += step;
+        gain = next(gain);
         in[i] = effects::StoreValue<T>(v);
       }
       PointerAdvance(s.work, n);
@@ -155,17 +160,17 @@ float ProcessValues(Side& s, int32_t count, float gain, float step, bool bypass,
     for (int32_t i = 0; i < m; ++i) {
       float v = static_cast<float>(in[i]);
       if (!bypass) {
-        v *= gain;
+        v = static_cast<float>(v * gain);
         if (shaper) v = shaper->Shape(v);
       }
-      gain += step;
+      gain = next(gain);
       out[i] = effects::StoreValue<T>(v);
     }
     PointerAdvance(s.work, m);
     PointerAdvance(s.out, m);
     count -= m;
   }
-  return gain;
+  return static_cast<float>(gain);
 }
 
 template <typename T>
@@ -212,6 +217,9 @@ int ProcessTyped(DynamicsParams& p, SampleInfo* track, SampleInfo* partner, int3
   if (!toBuffer) StartPointerProgress(a.analysis, start * c, static_cast<int32_t>(start * c + values), kProgressText);
 
   int64_t toAnalyse = values, toProcess = values;
+  // With the first block the analysis runs one block ahead of the work;
+  // later calls analyse the block they process.
+  const bool ahead = p.dp_FirstBlock != 0;
   if (p.dp_FirstBlock) {
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(block, values));
     float peak = PeakOf<T>(a.analysis, n);
@@ -221,7 +229,10 @@ int ProcessTyped(DynamicsParams& p, SampleInfo* track, SampleInfo* partner, int3
     p.dp_FirstBlock = 0;
     toAnalyse -= block;
   }
-  float step = 0;
+  double step = 0;
+  bool releasing = false;
+  // The target of the block the work pointer is at.
+  float current = p.dp_Gain;
   int16_t* buffer = outBuffer;
   const BlockEntry* page = (a.out ? a.out : a.work)->vp_Block;
   bool aborted = false;
@@ -231,21 +242,26 @@ int ProcessTyped(DynamicsParams& p, SampleInfo* track, SampleInfo* partner, int3
       aborted = true;
       break;
     }
+    float next = current;
     if (toAnalyse > 0) {
       const int32_t n = static_cast<int32_t>(std::min<int64_t>(block, toAnalyse));
       float peak = PeakOf<T>(a.analysis, n);
       if (partner) peak = std::max(peak, PeakOf<T>(b.analysis, n));
-      const float target = law.Target(peak, true);
-      step = (target - p.dp_Gain) / (static_cast<float>(p.dp_LastPeak) < peak ? attack : release);
+      next = law.Target(peak, true);
+      releasing = !(static_cast<float>(p.dp_LastPeak) < peak);
+      step = (static_cast<double>(next) - p.dp_Gain) / (releasing ? release : attack);
       p.dp_LastPeak = static_cast<int32_t>(peak);
+      if (!ahead) current = next;
     }
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(block, toProcess));
     const float from = p.dp_Gain;
-    p.dp_Gain = ProcessValues<T>(a, n, from, step, p.dp_Bypass != 0, shaping, buffer, lo, hi, bufferScale);
+    const double ceiling = releasing && step > 0 ? std::max<double>(current, from) : HUGE_VAL;
+    p.dp_Gain = ProcessValues<T>(a, n, from, step, ceiling, p.dp_Bypass != 0, shaping, buffer, lo, hi, bufferScale);
     if (partner) {
       int16_t* none = nullptr;
-      ProcessValues<T>(b, n, from, step, p.dp_Bypass != 0, shaping, none, lo, hi, bufferScale);
+      ProcessValues<T>(b, n, from, step, ceiling, p.dp_Bypass != 0, shaping, none, lo, hi, bufferScale);
     }
+    current = next;
     toAnalyse -= block;
     toProcess -= block;
     // A page done: the user's abort gets its chance.
@@ -442,52 +458,20 @@ float FaderToRatio(int type, int v) {
 }
 
 int DynamicsCurve(const DynamicsParams& p, PlotPoint* pts, int maxPoints) {
-  if (maxPoints < 8) return 0;
-  const int th = -p.dp_Threshold * 50 / 20;
-  const int rp = p.dp_Ratio > 0 ? static_cast<int>(std::log10(p.dp_Ratio) * 50) : 0;
-  PlotPoint curve[4];
-  int n = 0;
-  switch (p.dp_Type) {
-    case DYN_COMPRESSOR:
-      curve[n++] = {0, std::max(0, 200 - rp)};
-      curve[n++] = {std::max(0, 200 - th - rp), th};
-      break;
-    case DYN_EXPANDER:
-      curve[n++] = {std::min(200, rp), 200};
-      curve[n++] = {200 - th, std::min(200, th + rp)};
-      break;
-    case DYN_LIMITER:
-      curve[n++] = {0, 200};
-      curve[n++] = {200 - th, th};
-      curve[n++] = {200, th - static_cast<int>(0.76 * th * std::log10(std::max(p.dp_Ratio, 1.0f)))};
-      break;
-    case DYN_LIMITER100:
-      curve[n++] = {0, std::min(200, 200 - th + 5)};
-      curve[n++] = {200 - th, 5};
-      curve[n++] = {200, 5};
-      break;
-    default: curve[n++] = {0, 200}; break;
+  if (maxPoints < kDynamicsCurvePoints) return 0;
+  // The law that processes, one point per pixel column: what is drawn is
+  // what a steady tone of that level comes out at.
+  DynamicsParams q = p;
+  ClampDynamicsParams(q);
+  q.dp_ShapeTable = nullptr;
+  const DynamicsLaw law = MakeDynamicsLaw(q, 32767);
+  for (int x = 0; x < kDynamicsCurvePoints; ++x) {
+    const double in = std::pow(10.0, (x - 200) / 2.5 / 20.0);
+    const double out = in * law.Target(static_cast<float>(in * 32767), true);
+    const double y = out > 0 ? -2.5 * 20 * std::log10(out) : 200.0;
+    pts[x] = {x, static_cast<int>(std::lround(std::clamp(y, 0.0, 200.0)))};
   }
-  if (p.dp_Type != DYN_LIMITER && p.dp_Type != DYN_LIMITER100) curve[n++] = {200, 0};
-  int out = 0;
-  // A gate that can close mutes everything below it: the curve runs along
-  // the bottom up to its level.
-  int from = 0;
-  if (p.dp_Gate >= -79) {
-    const int gx = static_cast<int>(2.5 * p.dp_Gate + 200);
-    pts[out++] = {0, 200};
-    pts[out++] = {gx, 200};
-    // The curve's height at the gate's level, on the segment that holds it.
-    int k = 0;
-    while (k + 1 < n && curve[k + 1].x <= gx) ++k;
-    int y = curve[k].y;
-    if (k + 1 < n && curve[k + 1].x != curve[k].x)
-      y = curve[k].y + (curve[k + 1].y - curve[k].y) * (gx - curve[k].x) / (curve[k + 1].x - curve[k].x);
-    if (gx >= curve[0].x) pts[out++] = {gx, std::clamp(y, 0, 200)};
-    from = k + 1;
-  }
-  for (int k = from; k < n && out < maxPoints; ++k) pts[out++] = {curve[k].x, std::clamp(curve[k].y, 0, 200)};
-  return out;
+  return kDynamicsCurvePoints;
 }
 
 bool DynamicsShapeCurve(const DynamicsParams& p, double* outDb) {

@@ -95,10 +95,13 @@ int RatioToFader(int type, float ratio);
 float FaderToRatio(int type, int value);
 
 // The plot's static curve, in pixels of the 200 x 200 square (0, 0 its top
-// left): the polyline of the type from its gate, ratio and threshold.
+// left; 2.5 pixels per dB, 0 dB in the top right corner): the output level of
+// a steady input of each column's level under the gain law that processes
+// (gate included), one point per column; 0 when maxPoints is too small.
 struct PlotPoint {
   int x, y;
 };
+constexpr int kDynamicsCurvePoints = 201;
 int DynamicsCurve(const DynamicsParams& p, PlotPoint* points, int maxPoints);
 // The shaping transfer: 200 points, output in dB (at least -80) of inputs
 // -80 .. -0.4 dB; false without a table.

@@ -19,6 +19,7 @@
 #include "model/services/views.h"
 #include "model/state/state.h"
 #include "model/store/overview.h"
+#include "platform/sys/number_text.h"
 #include "platform/ui/messages.h"
 #include "shell/document.h"
 
@@ -104,10 +105,16 @@ std::string Format(const char* format, double v) {
 }
 
 bool ParseNumber(const std::string& text, double& v) {
-  const std::string s = text.substr(0, 10);
-  char* end = nullptr;
-  v = std::strtod(s.c_str(), &end);
-  return end != s.c_str() && std::isfinite(v);
+  const std::optional<double> read = ReadLeadingDecimal(text.substr(0, 10));
+  if (!read) return false;
+  v = *read;
+  return true;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t from = text.find_first_not_of(" \t");
+  if (from == std::string::npos) return {};
+  return text.substr(from, text.find_last_not_of(" \t") - from + 1);
 }
 
 PlayListEntry* FirstSelected(ProjektInfo* vip) {
@@ -228,7 +235,7 @@ int NormalizeDialogRecord::FaderValue() const {
 
 bool NormalizeDialogRecord::SetLevelText(const std::string& text) {
   double v;
-  if (!ParseNumber(text, v)) return false;
+  if (Trimmed(text) == Trimmed(LevelText()) || !ParseNumber(text, v)) return false;
   percent = static_cast<float>(std::pow(10.0, v * 0.05) * 100.0);
   return true;
 }

@@ -35,7 +35,9 @@ struct NormalizeDialogRecord {
   // The fader's value 0..400 (whole percent, clamped).
   int FaderValue() const;
   // The dB edit's text left: percent = 10^(dB / 20) x 100; false (nothing
-  // changed) when the text is no number.
+  // changed) when the text is no number or the level shown for the percent
+  // (two digits of it: passing through the field must not round 70.5 % to
+  // the 70.79 % of a whole dB).
   bool SetLevelText(const std::string& text);
   // The percent edit's text (at most 10 characters read); false when no number.
   bool SetPercentText(const std::string& text);

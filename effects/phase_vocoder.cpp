@@ -174,7 +174,13 @@ void Synthesise(const AnalysedFrame& f, int n, float step, float* phaseSum, floa
 // second thread (its start costs about a frame's work), and the shortest FFT
 // (a frame's hand-over, a wake of the other thread, costs as much as the
 // analysis of a frame of 1024 points: shorter ones run slower on two).
-constexpr int kFramesInFlight = 4;
+// The analysis, the lighter half, runs dry and sleeps; it is woken only once
+// kWakeBatch frames wait for it: on a busy machine a thread woken takes its
+// turn late, and a wake per frame left both threads waiting on each other
+// (slower than one thread), where a batch in hand keeps the synthesis fed.
+constexpr int kFramesInFlight = 16;
+constexpr int kWakeBatch = 8;
+static_assert(kWakeBatch <= kFramesInFlight, "the synthesis must be able to submit a whole batch");
 constexpr int64_t kThreadedFrames = 32;
 constexpr int kThreadedFFT = 2048;
 
@@ -187,11 +193,16 @@ constexpr int kThreadedFFT = 2048;
 class AnalysisThread {
  public:
   AnalysisThread(std::vector<AnalysedFrame>& slots, int n, int64_t frames, float* lastPhase)
-      : thread_([this, &slots, n, frames, lastPhase] {
+      : frames_(frames), thread_([this, &slots, n, frames, lastPhase] {
           for (int64_t f = 0; f < frames; ++f) {
-            for (int32_t s = submitted_.load(std::memory_order_acquire); s <= f;
-                 s = submitted_.load(std::memory_order_acquire))
-              submitted_.wait(s, std::memory_order_acquire);
+            if (submitted_.load(std::memory_order_acquire) <= f) {
+              // Run dry: asleep until the next whole batch (or the last
+              // frame) is submitted, which Submitted wakes it for.
+              const auto want = static_cast<int32_t>(std::min<int64_t>((f / kWakeBatch + 1) * kWakeBatch, frames));
+              for (int32_t s = submitted_.load(std::memory_order_acquire); s < want;
+                   s = submitted_.load(std::memory_order_acquire))
+                submitted_.wait(s, std::memory_order_acquire);
+            }
             if (stop_.load(std::memory_order_acquire)) return;
             Analyse(slots[static_cast<size_t>(f % kFramesInFlight)], n, lastPhase);
             analysed_.store(static_cast<int32_t>(f + 1), std::memory_order_release);
@@ -206,7 +217,7 @@ class AnalysisThread {
   }
   void Submitted(int64_t f) {
     submitted_.store(static_cast<int32_t>(f + 1), std::memory_order_release);
-    submitted_.notify_one();
+    if ((f + 1) % kWakeBatch == 0 || f + 1 == frames_) submitted_.notify_one();
   }
   void WaitFor(int64_t f) {
     for (int32_t a = analysed_.load(std::memory_order_acquire); a <= f; a = analysed_.load(std::memory_order_acquire))
@@ -214,6 +225,7 @@ class AnalysisThread {
   }
 
  private:
+  int64_t frames_;
   // 32 bits, which the futex waits on directly.
   std::atomic<int32_t> submitted_{0};
   std::atomic<int32_t> analysed_{0};

@@ -15,6 +15,7 @@
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "platform/ui/messages.h"
+#include "platform/sys/number_text.h"
 
 namespace {
 
@@ -172,11 +173,9 @@ void Dsp4Factor(Dsp4DialogRecord& r, double factor) {
 }  // namespace
 
 bool ParseNumber(const std::string& text, double* value) {
-  const char* s = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(s, &end);
-  if (end == s || !std::isfinite(v)) return false;
-  *value = v;
+  const std::optional<double> v = ReadLeadingDecimal(text);
+  if (!v) return false;
+  *value = *v;
   return true;
 }
 
@@ -470,7 +469,7 @@ void OpenDsp4Dialog(Dsp4DialogRecord& r, ProjektInfo* projekt) {
   r.blockSize = TheResampleState.dsp4BlockSize;
   Dsp4Recompute(r);
   r.text[163] = FormatNumber("%f", r.factor);
-  r.text[164] = "0";
+  r.text[164] = Long(0);
   r.text[165] = Long(r.lengthOld);
   r.text[167] = Long(r.rateOld);
   r.text[169] = Long(r.durationOld);

@@ -37,12 +37,8 @@ inline int16_t Round16(double y, int32_t& clips) {
 
 inline double RatioOrOne(double r) { return r == 0 || r != r ? 1.0 : r; }
 
-// The end of a dynamics block: the next target gain from the block's peak
-// and the step that leads there over an attack (level rising) or a release.
-void EndDynamicsBlock(DynamicsRecord& d, double& peak, double gain, double& step, int32_t& countdown) {
-  countdown = std::max<int32_t>(d.dyn_BlockLen, 1);
-  const double level = peak / 32767.0;
-  d.dyn_Level = static_cast<float>(level);
+// The type's gain for a block peak at level (of full scale), the gate aside.
+double LawGain(const DynamicsRecord& d, double level) {
   const double in = d.dyn_InKnee;
   double target;
   if (level <= in) {
@@ -52,16 +48,32 @@ void EndDynamicsBlock(DynamicsRecord& d, double& peak, double gain, double& step
   } else {
     target = (level * d.dyn_Slope + d.dyn_Offset) / level;
   }
-  if (d.dyn_Typ == DYNTYPE_LIMITER100) target *= d.dyn_MakeUp;
+  return d.dyn_Typ == DYNTYPE_LIMITER100 ? target * d.dyn_MakeUp : target;
+}
+
+// The end of a dynamics block: the next target gain from the block's peak
+// and the step that leads there over an attack (level rising) or a release.
+void EndDynamicsBlock(DynamicsRecord& d, double& peak, double gain, double& step, int32_t& countdown) {
+  countdown = std::max<int32_t>(d.dyn_BlockLen, 1);
+  const double level = peak / 32767.0;
+  d.dyn_Level = static_cast<float>(level);
+  double target = LawGain(d, level);
   if (d.dyn_GateLevel > peak) target = 0.0;
   step = (target - gain) / (d.dyn_PrevPeak < peak ? d.dyn_AttackSamples : d.dyn_ReleaseSamples);
   d.dyn_PrevPeak = static_cast<float>(peak);
   peak = 0.0;
 }
 
+// Played as it comes, a block has only the blocks before it to set its gain:
+// a rise of level meets the gain of the quieter past, which the compressor's
+// low gain or the Limiter 100%'s make-up would push over the curve, even
+// past full scale. So no value comes out louder than the law puts the
+// loudest value of its block so far (reckoned again as that one rises); the
+// gain and its ramps stay as they are.
 template <int Stride>
 void RunDynamics(DynamicsRecord& d, int16_t* buffer, int32_t count, int32_t& clips) {
   double peak = d.dyn_Peak, gain = d.dyn_GainNow, step = d.dyn_GainStep;
+  double loudest = peak * LawGain(d, peak / 32767.0);
   int32_t countdown = d.dyn_Countdown;
   int32_t clipped = 0;
   // The values up to the block's end run without the end test.
@@ -71,8 +83,12 @@ void RunDynamics(DynamicsRecord& d, int16_t* buffer, int32_t count, int32_t& cli
     for (int32_t j = 0; j < run; j++) {
       int16_t& s = p[static_cast<int64_t>(j) * Stride];
       const double ax = std::abs(static_cast<int32_t>(s));
-      peak = ax > peak ? ax : peak;
-      s = Round16(s * gain, clipped);
+      if (ax > peak) {
+        peak = ax;
+        loudest = peak * LawGain(d, peak / 32767.0);
+      }
+      const double y = s * gain;
+      s = Round16(std::clamp(y, -loudest, loudest), clipped);
       gain += step;
     }
     i += run;
@@ -82,6 +98,7 @@ void RunDynamics(DynamicsRecord& d, int16_t* buffer, int32_t count, int32_t& cli
       gain = static_cast<float>(gain);
       EndDynamicsBlock(d, peak, gain, step, countdown);
       step = static_cast<float>(step);
+      loudest = 0;
     }
   }
   d.dyn_Peak = static_cast<float>(peak);

@@ -26,7 +26,9 @@ void RunEQCascade(EQFilterState* const states[2][3], int bands, int16_t* buffer,
 // The block-envelope dynamics over 2 * frames interleaved values as one
 // stream (clips: ClipCountBoth), or over one channel of frames values with a
 // stride of one frame (clips: ClipCountLeft). A block ends when its countdown
-// has run out; there the target gain and the gain's step are set anew.
+// has run out; there the target gain and the gain's step are set anew. No
+// value comes out louder than the type's law puts the loudest value of its
+// block so far.
 void RunDynamicsLinked(DynamicsRecord* record, int16_t* buffer, int32_t frames);
 void RunDynamicsChannel(DynamicsRecord* record, int16_t* buffer, int32_t frames);
 // The shaping table over one channel (mode 1) or both (mode 2); -32768 is

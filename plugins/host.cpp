@@ -14,6 +14,7 @@
 #include "model/state/state.h"
 #include "model/store/sample.h"
 #include "platform/msg/msg.h"
+#include "platform/plugin/lv2host.h"
 #include "platform/ui/messages.h"
 #include "plugins/blob.h"
 #include "plugins/chain.h"
@@ -54,6 +55,9 @@ void ResetHost() {
   if (gHost.offline) FreeChain(gHost.offline);
   if (gHost.runawayWindow && IsMsgWindow(gHost.runawayWindow)) UnregisterMsgWindow(gHost.runawayWindow);
   gHost = HostState{};
+  // The probes' verdicts belong to the run: a program started afresh probes
+  // its plug-ins again.
+  lv2::ForgetProbeVerdicts();
 }
 const bool kRegistered = RegisterStateReset(&ResetHost);
 

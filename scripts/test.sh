@@ -111,16 +111,34 @@ outside_env=(HOME="$outside/home" XDG_CONFIG_HOME="$outside/config" XDG_DATA_HOM
   XDG_CACHE_HOME="$outside/cache" XDG_RUNTIME_DIR="$outside/runtime" TMPDIR="$outside/tmp")
 # scripts/heap_replay.sh and scripts/fuzz.sh run their programs with it.
 export TESS_TEST_TMPDIR="$outside/tmp"
+# Shared memory is outside every folder the tests are given: what this user
+# has there (libjack's files, and ours if any) is noted before the run, and
+# what a phase added is the run's.
+shm_ours() { find /dev/shm -mindepth 1 -maxdepth 1 -user "$(id -u)" \( -name 'jack*' -o -name 'tess*' \) \
+  -printf '%f\n' 2>/dev/null | sort; }
+shm_before="$(shm_ours)"
+# libjack makes its metadata database there whenever PortAudio looks for a
+# JACK server, as the PortAudio tests do; the run takes away the one it made.
+jack_db="jack_db-$(id -u)"
 check_outside() {  # check_outside PHASE: fails the phase for a file a test left outside its own folders
-  local left
+  local left status=0
   left="$(cd "$outside" && find . -mindepth 2 | sort | head -n 20)"
   if [ -n "$left" ]; then
     echo "== $1: tests left files outside their own folders (./tmp is the temporary folder):"
     sed 's/^/   /' <<<"$left"
     chmod -R u+rwX "$outside" 2>/dev/null || true
     find "$outside" -mindepth 2 -delete || true
-    return 1
+    status=1
   fi
+  left="$(comm -13 <(echo "$shm_before") <(shm_ours))"
+  if grep -qx "$jack_db" <<<"$left"; then rm -rf "/dev/shm/${jack_db:?}"; left="$(grep -vx "$jack_db" <<<"$left" || true)"; fi
+  if [ -n "$left" ]; then
+    echo "== $1: tests left files in /dev/shm:"
+    sed 's/^/   /' <<<"$left"
+    while read -r name; do rm -rf "/dev/shm/${name:?}"; done <<<"$left"
+    status=1
+  fi
+  return "$status"
 }
 
 # The leak check at the end of a process costs about half a second: the

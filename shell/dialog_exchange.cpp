@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/sys/number_text.h"
 #include "platform/ui/messages.h"
 #include "res/strings.h"
 
@@ -16,14 +17,6 @@ constexpr int kNotANumber = 61713;
 constexpr int kNumberBetween = 61715;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string Trimmed(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  size_t end = text.size();
-  while (end > i && IsBlank(text[end - 1])) --end;
-  return text.substr(i, end - i);
-}
 
 // The range text with its bounds in place of %1 and %2 (which FillText
 // leaves alone).
@@ -81,14 +74,14 @@ bool ExchangeIntInRange(const std::string& text, int32_t lo, int32_t hi, int32_t
 }
 
 bool ExchangeReal(const std::string& text, double* value) {
-  const std::string body = Trimmed(text);
-  char* stop = nullptr;
-  const double v = body.empty() ? 0.0 : std::strtod(body.c_str(), &stop);
-  if (body.empty() || stop != body.c_str() + body.size() || !std::isfinite(v)) {
+  // '.' and ',' alike, whatever the locale: the C reader would take only the
+  // locale's mark and refuse (or cut at) the other.
+  const std::optional<double> v = ReadTypedDecimal(text);
+  if (!v) {
     MessageBoxId(kNotANumber, 0);
     return false;
   }
-  *value = v;
+  *value = *v;
   return true;
 }
 

@@ -53,10 +53,10 @@ int SystemDlgBrowse(int buttonId, std::string* chosen);
 int ChooseSystemDirectory(int titleId, std::string& path, int filterId);
 
 struct UndoDlgRecord {
-  int32_t hdUndo = 0;   // check 176 (hidden): "UndoFlags" 0x4
+  int32_t hdUndo = 0;   // check 176 (group "HD-Projects"): "UndoFlags" 0x4
   int32_t vipUndo = 0;  // check 175: 0x1
   int32_t levels = 0;   // edit 177, 1..100
-  int32_t ramUndo = 0;  // check 178 (hidden): 0x2
+  int32_t ramUndo = 0;  // check 178 (group "RAM-Projects"): 0x2
 };
 UndoDlgRecord FillUndoDlg();
 void ApplyUndoDlg(const UndoDlgRecord& r);

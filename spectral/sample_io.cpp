@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "model/store/sample.h"
 #include "model/store/vpointer.h"
@@ -110,20 +111,50 @@ bool FrameReader::ReadOneBlock(int64_t frame, float* out, int32_t count) {
 
 namespace {
 
-// Values of one pointer from a frame on: value k of the pass at every
-// step-th sample, run by run; fn(k, sample&) reads or writes it.
-template <typename T, typename F>
-void VisitRuns(VPointer* vp, int32_t count, int32_t step, F fn) {
+// count values of the track's memory form written at every step-th sample
+// from the pointer on, run by run: each run's old values go to the journal
+// in one piece first.
+template <typename T>
+void PutRuns(VPointer* vp, SpanJournal& journal, const T* values, int32_t count, int32_t step) {
   const int64_t total = static_cast<int64_t>(count) * step;
   int64_t done = 0;
-  int32_t k = 0;
   while (done < total) {
     const auto run = static_cast<int32_t>(std::min<int64_t>(PointerRun(vp), total - done));
     T* d = PointerData<T>(vp);
-    for (auto j = static_cast<int32_t>((step - done % step) % step); j < run; j += step) fn(k++, d[j]);
+    const auto first = static_cast<int32_t>((step - done % step) % step);
+    if (first < run) {
+      const int32_t n = (run - first + step - 1) / step;
+      journal.RecordRun(d + first, n, step);
+      if (step == 1) {
+        std::memcpy(d + first, values, static_cast<size_t>(n) * sizeof(T));
+      } else {
+        for (int32_t m = 0; m < n; ++m) d[first + m * step] = values[m];
+      }
+      values += n;
+    }
     PointerAdvance(vp, run);
     done += run;
   }
+}
+
+// The buffer as an array of count values of T (its bytes reused call after
+// call: no allocation once it has grown to a batch).
+template <typename T>
+T* Scratch(std::vector<unsigned char>& raw, int32_t count) {
+  const size_t bytes = static_cast<size_t>(count) * sizeof(T);
+  if (raw.size() < bytes) raw.resize(bytes);
+  return reinterpret_cast<T*>(raw.data());
+}
+
+// StoredShort(FrameWriter::Store(v)) of an integer track without a call
+// per value: NaN and infinities 0, the value clipped, then rounded to the
+// nearest integer as nearbyint rounds it (ties to even, in the current
+// rounding mode): adding 1.5 x 2^23 leaves no fraction bits in a float.
+inline int16_t RoundedShort(float v) {
+  if (!std::isfinite(v)) return 0;
+  constexpr float kRound = 12582912.0f;
+  const float clipped = std::clamp(v, -32768.0f, 32767.0f);
+  return static_cast<int16_t>((clipped + kRound) - kRound);
 }
 
 }  // namespace
@@ -137,21 +168,35 @@ bool FrameReader::ReadFrames(int64_t frame, float* left, float* right, int32_t c
     for (int32_t i = 0; i < count; ++i) ok &= Read(frame + i, &left[i], &right[i]);
     return ok;
   }
+  // The pages' values copied out run by run, then converted in one pass.
   const bool f = layout_.floatTrack;
-  auto read = [&](VPointer* vp, float* out) {
-    if (bps == 2) VisitRuns<int16_t>(vp, count, 1, [&](int32_t k, int16_t v) { out[k] = v; });
-    else VisitRuns<float>(vp, count, 1, [&](int32_t k, float v) { out[k] = Scaled(v, f); });
+  auto read = [&](VPointer* vp, int32_t values, auto take) {
+    if (bps == 2) {
+      const int16_t* v = Scratch<int16_t>(raw_, values);
+      ReadSamples(vp, raw_.data(), values);
+      take(v, [](int16_t x) { return static_cast<float>(x); });
+    } else {
+      const float* v = Scratch<float>(raw_, values);
+      ReadSamples(vp, raw_.data(), values);
+      take(v, [f](float x) { return Scaled(x, f); });
+    }
   };
   if (layout_.stride == 2) {
     // Both channels of the pair in one pass.
-    if (bps == 2)
-      VisitRuns<int16_t>(vp_[0], 2 * count, 1, [&](int32_t k, int16_t v) { (k & 1 ? right : left)[k >> 1] = v; });
-    else
-      VisitRuns<float>(vp_[0], 2 * count, 1,
-                       [&](int32_t k, float v) { (k & 1 ? right : left)[k >> 1] = Scaled(v, f); });
+    read(vp_[0], 2 * count, [&](const auto* v, auto value) {
+      for (int32_t i = 0; i < count; ++i) {
+        left[i] = value(v[2 * i]);
+        right[i] = value(v[2 * i + 1]);
+      }
+    });
   } else {
-    read(vp_[0], left);
-    if (layout_.track[1]) read(vp_[1], right);
+    auto into = [&](float* out) {
+      return [out, count](const auto* v, auto value) {
+        for (int32_t i = 0; i < count; ++i) out[i] = value(v[i]);
+      };
+    };
+    read(vp_[0], count, into(left));
+    if (layout_.track[1]) read(vp_[1], count, into(right));
     else std::copy(left, left + count, right);
   }
   next_ = frame + count;
@@ -171,7 +216,7 @@ bool FrameWriter::Open() {
     vp_[i] = CreateSamplePointer(layout_.track[i], static_cast<int32_t>(address), kWriteMode,
                                  __FILE__, __LINE__, 0);
     if (!vp_[i]) return false;
-    journal_[i] = std::make_unique<SpanJournal>();
+    journal_[i] = std::make_unique<SpanJournal>(vp_[i]->vp_BytesPerSample);
   }
   return true;
 }
@@ -208,39 +253,53 @@ void FrameWriter::WriteFrames(const float* left, const float* right, int32_t cou
       for (int32_t k = 0; k < count; ++k) Write(left[k], right[k]);
       return;
     }
-  auto put = [&](int i, int32_t values, int32_t step, auto value) {
+  // Each pointer's values made in the track's memory form in one pass, then
+  // copied in run by run.
+  auto put = [&](int i, int32_t values, int32_t step, auto fill) {
     SpanJournal& journal = *journal_[i];
     switch (vp_[i]->vp_BytesPerSample) {
-      case 1:
-        VisitRuns<int8_t>(vp_[i], values, step, [&](int32_t k, int8_t& d) {
-          journal.Record(d);
-          d = StoredByte(Store(value(k)));
-        });
+      case 1: {
+        int8_t* m = Scratch<int8_t>(raw_, values);
+        fill(m, [this](float v) { return StoredByte(Store(v)); });
+        PutRuns(vp_[i], journal, m, values, step);
         break;
-      case 2:
-        VisitRuns<int16_t>(vp_[i], values, step, [&](int32_t k, int16_t& d) {
-          journal.Record(d);
-          d = StoredShort(Store(value(k)));
-        });
+      }
+      case 2: {
+        int16_t* m = Scratch<int16_t>(raw_, values);
+        if (layout_.floatTrack)
+          fill(m, [this](float v) { return StoredShort(Store(v)); });
+        else
+          fill(m, RoundedShort);
+        PutRuns(vp_[i], journal, m, values, step);
         break;
-      case 4:
-        VisitRuns<float>(vp_[i], values, step, [&](int32_t k, float& d) {
-          journal.Record(d);
-          d = Store(value(k));
-        });
+      }
+      case 4: {
+        float* m = Scratch<float>(raw_, values);
+        fill(m, [this](float v) { return Store(v); });
+        PutRuns(vp_[i], journal, m, values, step);
         break;
+      }
     }
+  };
+  auto from = [count](const float* in) {
+    return [in, count](auto* m, auto convert) {
+      for (int32_t k = 0; k < count; ++k) m[k] = convert(in[k]);
+    };
   };
   if (layout_.stride == 2) {
     if (channels_ == 2) {
-      put(0, 2 * count, 1, [&](int32_t k) { return (k & 1 ? right : left)[k >> 1]; });
+      put(0, 2 * count, 1, [&](auto* m, auto convert) {
+        for (int32_t k = 0; k < count; ++k) {
+          m[2 * k] = convert(left[k]);
+          m[2 * k + 1] = convert(right[k]);
+        }
+      });
     } else {
-      const float* one = layout_.offset == 1 ? right : left;
-      put(0, count, 2, [&](int32_t k) { return one[k]; });
+      put(0, count, 2, from(layout_.offset == 1 ? right : left));
     }
   } else {
-    put(0, count, 1, [&](int32_t k) { return left[k]; });
-    if (vp_[1]) put(1, count, 1, [&](int32_t k) { return right[k]; });
+    put(0, count, 1, from(left));
+    if (vp_[1]) put(1, count, 1, from(right));
   }
 }
 

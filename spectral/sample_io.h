@@ -7,6 +7,7 @@
 // values they replace, so that a stopped pass can put them back. ui thread.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "spectral/span_journal.h"
 
@@ -52,6 +53,7 @@ class FrameReader {
   VPointer* vp_[2] = {nullptr, nullptr};
   int64_t next_ = -1;
   bool failed_ = false;
+  std::vector<unsigned char> raw_;  // ReadFrames' values in the track's form
 };
 
 // Writes frames from a start position on, one after another, keeping what
@@ -83,4 +85,5 @@ class FrameWriter {
   int32_t channels_;
   VPointer* vp_[2] = {nullptr, nullptr};
   std::unique_ptr<SpanJournal> journal_[2];
+  std::vector<unsigned char> raw_;  // WriteFrames' values in the track's form
 };

@@ -8,6 +8,7 @@
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
 #include "model/store/sample.h"
+#include "platform/sys/number_text.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ std::string FormatNumberDotted(int64_t v) {
 std::string FormatMilliseconds(const ProjektInfo* p, int64_t position) {
   int64_t rate = RateOf(p);
   if (!rate) return FormatGroupedNumber(position);
-  return FormatGroupedNumber(Scaled(position, 1000, rate)) + " ms";
+  // In the user's thousands mark: under C or English a dot would read as
+  // a decimal mark, 1004 ms as 1.004 ms.
+  return GroupDigits(Scaled(position, 1000, rate)) + " ms";
 }
 
 std::string FormatSMPTE(const ProjektInfo* p, int64_t position) {

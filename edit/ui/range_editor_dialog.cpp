@@ -25,8 +25,11 @@ CRangeEditorDlg::CRangeEditorDlg(ProjektInfo* projekt, QWidget* parent) : QDialo
       grid->addWidget(f, r + 1, u + 1);
       // Read when the field loses the focus (or Return is pressed in it).
       connect(f, &QLineEdit::editingFinished, this, [this, r, u] {
+        if (reading_) return;
+        reading_ = true;
         rules_.FieldDone(r, u, fields_[r][u]->text().toStdString());
         Refill();
+        reading_ = false;
       });
     }
   }

@@ -19,6 +19,9 @@ class CRangeEditorDlg : public QDialog {
   void Refill();
   edit::RangeEditor rules_;
   QLineEdit* fields_[3][4];
+  // A field being read: the box of a refused value takes the focus from the
+  // field (Return pressed in it), which must not read it a second time.
+  bool reading_ = false;
 };
 
 // Range > Range Editor...: modal over the active window; nothing without a project.

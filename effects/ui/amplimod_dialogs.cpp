@@ -19,6 +19,7 @@
 #include "effects/services/dialogs.h"
 #include "effects/ui/dialog_parts.h"
 #include "platform/ui/messages.h"
+#include "platform/sys/number_text.h"
 
 namespace {
 
@@ -28,15 +29,13 @@ constexpr const char* kWaveTexts[6] = {"Rectangle", "Triangle", "Sine", "Saw (up
 
 // The text of an edit as a number: blanks around it allowed, nothing else.
 bool ReadNumber(const QLineEdit* edit, double* value) {
-  const std::string text = edit->text().trimmed().toStdString();
-  char* end = nullptr;
-  const double v = text.empty() ? 0.0 : std::strtod(text.c_str(), &end);
   // "nan" and "inf" are no numbers: they would pass every range after.
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) {
+  const std::optional<double> v = ReadTypedDecimal(edit->text().toStdString());
+  if (!v) {
     MessageBoxId(kNotANumber, MB_OK);
     return false;
   }
-  *value = v;
+  *value = *v;
   return true;
 }
 

@@ -35,6 +35,7 @@
 #include "platform/msg/msg.h"
 #include "platform/sys/service.h"
 #include "widgets/fader_scroll.h"
+#include "platform/sys/number_text.h"
 
 namespace {
 
@@ -86,10 +87,7 @@ int IntOf(const QLineEdit* e) {
   return static_cast<int>(std::strtol(e->text().left(9).toStdString().c_str(), nullptr, 10));
 }
 double RealOf(const QLineEdit* e) {
-  const std::string t = e->text().toStdString();
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  return end == t.c_str() ? 0.0 : v;
+  return ReadLeadingDecimal(e->text().toStdString()).value_or(0.0);
 }
 QString Fixed(double v) { return QString::asprintf("%f", v); }
 
@@ -213,8 +211,8 @@ void DrawDynamicsCurve(QImage& image, const DynamicsParams& p) {
       g.drawLine(kLeft + (i - 1), kTop + static_cast<int>(-2.5 * shaped[i - 1]), kLeft + i,
                  kTop + static_cast<int>(-2.5 * shaped[i]));
   }
-  PlotPoint pts[16];
-  const int n = DynamicsCurve(p, pts, 16);
+  PlotPoint pts[kDynamicsCurvePoints];
+  const int n = DynamicsCurve(p, pts, kDynamicsCurvePoints);
   g.setPen(kCurve);
   for (int i = 1; i < n; ++i)
     g.drawLine(kLeft + pts[i - 1].x, kTop + pts[i - 1].y, kLeft + pts[i].x, kTop + pts[i].y);
@@ -791,9 +789,8 @@ void CDynamicsDlg::ShowHeldValues() {
     *v = e->text().trimmed().toInt(&ok);
     return ok;
   };
-  bool ok = false;
-  const double r = ratio_.edit->text().trimmed().toDouble(&ok);
-  if (ok && std::isfinite(r) && p_.dp_Type != DYN_LIMITER100) show(ratio_.edit, Fixed(p_.dp_Ratio));
+  const bool ok = ReadTypedDecimal(ratio_.edit->text().toStdString()).has_value();
+  if (ok && p_.dp_Type != DYN_LIMITER100) show(ratio_.edit, Fixed(p_.dp_Ratio));
   int v = 0;
   if (whole(attack_.edit, &v) && v == 0) show(attack_.edit, QString::number(p_.dp_Attack));
   if (whole(release_.edit, &v) && v == 0) show(release_.edit, QString::number(p_.dp_Release));

@@ -36,6 +36,7 @@
 #include "platform/sys/service.h"
 #include "platform/ui/messages.h"
 #include "shell/dialog_exchange.h"
+#include "platform/sys/number_text.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ CEchoDelayDlg::CEchoDelayDlg(EchoRecord* first, EchoRecord* second, QWidget* par
   });
   bpm_ = Edit(this, 188, QString());
   connect(bpm_, &QLineEdit::editingFinished, this, [this] {
-    delay = EchoDelayFromBpm(bpm_->text().toDouble());
+    delay = EchoDelayFromBpm(ReadTypedDecimal(bpm_->text().toStdString()).value_or(0.0));
     delayEdit_.edit->setText(QString::number(delay));
   });
   const auto delayButton = [this](int id, const char* text, int value) {

@@ -142,7 +142,15 @@ void CloseVideoDevice(ProjektInfo* projekt) {
 
 void StopVideoAfterPlay(ProjektInfo* projekt) {
   StopVideo(projekt);
-  if (*LinkOf(projekt).flags & kLinkReload) MciCloseVideo(projekt);
+  if (*LinkOf(projekt).flags & kLinkReload) {
+    MciCloseVideo(projekt);
+    return;
+  }
+  // Stopped, the picture is the cursor's, as a click there shows it, not
+  // the last one played.
+  if (projekt && (projekt->pi_VideoFlags & kLinkOn))
+    SeekVideo(projekt, LinkMs(projekt->pi_VideoOffset + SelectionStart(projekt) * FxOf(projekt->pi_VideoFX),
+                              projekt->pi_Rate));
 }
 
 void PrepareVideoForPlay(ProjektInfo* p) {

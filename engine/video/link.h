@@ -45,7 +45,8 @@ void StopVideo(ProjektInfo* projekt);
 void MciCloseVideo(ProjektInfo* projekt);
 // Closes when kLinkOpen is set.
 void CloseVideoDevice(ProjektInfo* projekt);
-// After playback or a recording: stopped, and closed with kLinkReload.
+// After playback or a recording: stopped, and closed with kLinkReload;
+// kept open, a project's media shows the picture at its cursor.
 void StopVideoAfterPlay(ProjektInfo* projekt);
 
 // Before playback: with kLinkOn, the media opened when needed and cued at

@@ -158,22 +158,6 @@ int RenameTo(ProjektInfo* p, const std::string& dir, const std::string& name, bo
 
 }  // namespace
 
-int RenameProjektTrackFiles(ProjektInfo* p, const char* newName, const std::string& folder) {
-  if (!p || !newName || !*newName) return 0;
-  const std::string dir = folder.empty() ? p->pi_Directory : folder;
-  std::vector<Move> moves;
-  AddTrackMoves(p, dir, newName, moves);
-  size_t done = 0;
-  if (!Apply(moves, &done)) {
-    Undo(moves, done);
-    return 0;
-  }
-  p->pi_Directory = dir;
-  p->pi_Name = newName;
-  RenameUnfinishedEditMark(p);
-  return 1;
-}
-
 int RenameProjektsOver(const std::vector<std::pair<ProjektInfo*, std::string>>& renames) {
   struct Plan {
     ProjektInfo* p;

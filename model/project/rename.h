@@ -13,11 +13,6 @@ struct ProjektInfo;
 // it was (a clash with files of another name is asked about first: overwrite
 // them or cancel).
 int RenameProjektFiles(ProjektInfo* projekt, const char* newName);
-// Only the track and overview files, without asking (a clash fails): the
-// undo swap, whose project file stays with the name the projects trade. With
-// a folder (on the same file system) they move there and the project with
-// them.
-int RenameProjektTrackFiles(ProjektInfo* projekt, const char* newName, const std::string& folder = {});
 // Renames projects within their folders over the files of other projects of
 // those names, which the user agreed to replace, as one change: every new
 // file and project file is written and synced under its working name, then a

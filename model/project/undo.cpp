@@ -13,6 +13,7 @@
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
+#include "model/store/vpointer.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
@@ -342,7 +343,69 @@ void ReleaseUndoneSources(ProjektInfo* vip) {
       CloseProjektWindow(source);
 }
 
+// Trades count values from value `at` on between two tracks of one width,
+// run by run.
+bool TradeValues(SampleInfo* a, SampleInfo* b, int32_t at, int32_t count) {
+  if (count <= 0) return true;
+  VPointer* pa = CreateSamplePointer(a, at, VP_READ | VP_WRITE, kIntern, __LINE__, 0);
+  VPointer* pb = pa ? CreateSamplePointer(b, at, VP_READ | VP_WRITE, kIntern, __LINE__, 0) : nullptr;
+  bool ok = pa && pb;
+  const int bps = a->si_BytesPerSample;
+  for (int32_t left = count; ok && left > 0;) {
+    const int32_t n = std::min({left, PointerRun(pa), PointerRun(pb)});
+    std::swap_ranges(pa->vp_Cursor, pa->vp_Cursor + static_cast<ptrdiff_t>(n) * bps, pb->vp_Cursor);
+    PointerAdvance(pa, n);
+    PointerAdvance(pb, n);
+    left -= n;
+  }
+  ok = ok && pa->vp_Failures == 0 && pb->vp_Failures == 0;
+  if (pb) FreeSamplePointer(pb, kIntern, __LINE__);
+  if (pa) FreeSamplePointer(pa, kIntern, __LINE__);
+  return ok;
+}
+
+// The shorter track grows to the longer one's length first, so that a
+// refused growth changes nothing; then every value is traded and the longer
+// one, now holding the shorter data, is cut to that length.
+bool TradeTrack(SampleInfo* a, SampleInfo* b) {
+  const int32_t common = std::min(a->si_Length, b->si_Length), full = std::max(a->si_Length, b->si_Length);
+  SampleInfo* shorter = a->si_Length < b->si_Length ? a : b;
+  SampleInfo* longer = shorter == a ? b : a;
+  if (full > common && !SetSampleSize(shorter, full)) {
+    SetSampleSize(shorter, common);
+    return false;
+  }
+  const bool ok = TradeValues(a, b, 0, full);
+  return SetSampleSize(longer, common) && ok;
+}
+
+void TradeLists(CountedList& a, CountedList& b) {
+  ListHeader held;
+  InitList(&held);
+  while (ListNode* n = RemoveHead(&a.list)) AddTail(&held, n);
+  while (ListNode* n = RemoveHead(&b.list)) AddTail(&a.list, n);
+  while (ListNode* n = RemoveHead(&held)) AddTail(&b.list, n);
+  std::swap(a.count, b.count);
+}
+
 }  // namespace
+
+bool TradeProjektContents(ProjektInfo* p, ProjektInfo* backup) {
+  if (!p || !backup || TrackCount(p) != TrackCount(backup)) return false;
+  for (SampleInfo *a = GetTrack(p, 0), *b = GetTrack(backup, 0); a && b; a = NextEntry(a), b = NextEntry(b))
+    if (a->si_BytesPerSample != b->si_BytesPerSample || a->si_Channels != b->si_Channels) return false;
+  // A track the store could not read, write or size whole has said so
+  // itself; the others are traded all the same, so the two stay whole.
+  for (SampleInfo *a = GetTrack(p, 0), *b = GetTrack(backup, 0); a && b; a = NextEntry(a), b = NextEntry(b))
+    TradeTrack(a, b);
+  std::swap(p->pi_Size, backup->pi_Size);
+  std::swap(p->pi_RangeInfo, backup->pi_RangeInfo);
+  TradeLists(p->pi_Ranges, backup->pi_Ranges);
+  TradeLists(p->pi_Cursors, backup->pi_Cursors);
+  std::swap(p->pi_CurrentRange, backup->pi_CurrentRange);
+  std::swap(p->pi_CurrentCursor, backup->pi_CurrentCursor);
+  return true;
+}
 
 int EditUndo(ProjektInfo* p) {
   if (!p) return 0;
@@ -396,26 +459,14 @@ int SwapWithUndoBackup(ProjektInfo* p) {
     MessageBoxId(61351, MB_OK);
     return 0;
   }
-  // Three renames; a failed one takes the earlier ones back, so both projects
-  // keep their names and files (the file layer has said why it failed). An
-  // HD backup lives in this copy's own folder beside the project: the two
-  // trade folders with their names.
-  const std::string name = p->pi_Name;
-  const std::string dir = p->pi_Directory, backupDir = backup->pi_Directory;
-  const std::string projektTo = hd ? backupDir : dir, backupTo = hd ? dir : backupDir;
-  if (!RenameProjektTrackFiles(p, "TempUndo", projektTo)) return 0;
-  if (!RenameProjektTrackFiles(backup, name.c_str(), backupTo)) {
-    RenameProjektTrackFiles(p, name.c_str(), dir);
+  // The two trade what they hold, not their names: the project keeps its
+  // window, its file (a wave opened in place is the user's own file, which
+  // no rename may move) and the VIPs that play it, and the backup keeps the
+  // state that Redo trades back.
+  if (!TradeProjektContents(p, backup)) {
+    MessageBoxId(61268, MB_OK);
     return 0;
   }
-  if (!RenameProjektTrackFiles(p, "Undo", projektTo)) {
-    RenameProjektTrackFiles(backup, "Undo", backupDir);
-    RenameProjektTrackFiles(p, name.c_str(), dir);
-    return 0;
-  }
-  UpdateProjektTitle(p, 1);
-  UpdateProjektTitle(backup, 1);
-  TheSampleBase->sb_UndoOwner = backup;
   return 1;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Undo of both kinds of project: the undo levels of a VIP (structural copies
 // made after every edit, newest first) and the one "Undo" backup project of a
-// physical project, swapped by renaming. ui thread.
+// physical project, whose contents the two trade. ui thread.
 #include "model/project/rename.h"
 #include <cstdint>
 
@@ -30,8 +30,14 @@ int RestoreUndoProjekt(ProjektInfo* vip);
 // project swaps with its backup either way.
 int EditUndo(ProjektInfo* projekt);
 int EditRedo(ProjektInfo* projekt);
-// Swaps a physical project with its "Undo" backup by renaming both; 1 when swapped.
+// Swaps a physical project with its "Undo" backup: the two trade their sample
+// data, lengths, selections, ranges and cursors, each keeping its name, files
+// and window; 1 when swapped (the caller then refreshes, redraws and writes
+// both). A refusal says why.
 int SwapWithUndoBackup(ProjektInfo* projekt);
+// The trade itself, for two physical projects of one format; false when the
+// formats differ (then nothing is traded).
+bool TradeProjektContents(ProjektInfo* projekt, ProjektInfo* backup);
 void DeleteUndoProjekt(ProjektInfo* level, ProjektInfo* vip);
 void DeleteAllUndoProjekts(ProjektInfo* vip);
 void FreeUndoProjekts(ProjektInfo* projekt);

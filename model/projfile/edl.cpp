@@ -25,8 +25,10 @@
 namespace {
 
 constexpr char kHeadLine[] = "D-Eroruv Audio Project File Format Version 1.0";
-constexpr size_t kMaxLine = 359;
-constexpr size_t kMaxPath = 259;
+// A source's path as long as the system opens (the writer names any), and
+// the row around it.
+constexpr size_t kMaxPath = PATH_MAX - 1;
+constexpr size_t kMaxLine = kMaxPath + 100;
 constexpr int32_t kMinLength = 10000;
 
 // A line starts with the keyword, without regard to case.

@@ -35,6 +35,7 @@
 #include "model/projfile/projfile_tracks.h"
 #include "model/projfile/save_place.h"
 #include "model/soundfile/rawdata.h"
+#include "model/soundfile/wavcues.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
 #include "model/projfile/session.h"
@@ -79,6 +80,16 @@ int PathTooLong(const std::string& path, const char* what) {
   return 0;
 }
 
+// The video the project links to, opened when it is an AVI file that opens.
+void OpenLinkedVideo(ProjektInfo* p) {
+  if (p->pi_AviFileName.empty() || !IsAviFileName(p->pi_AviFileName)) return;
+  std::string video = p->pi_AviFileName;
+  if (HMMIO f = MyOpenFile(video, MMIO_READ, 0)) {
+    Close(f);
+    OpenVideoFile(p, video);
+  }
+}
+
 // The open physical projects the VIP's objects play from, found in one walk
 // that ends once every one is found: a walk per project went through most of
 // a large VIP's objects once for each of them.
@@ -106,15 +117,18 @@ int WriteSourceList(ProjektInfo* vip, ChunkBuilder& b) {
       p->pi_FileNumber = -1;
       continue;
     }
+    const SourceIdentity identity = IdentityOf(p);
+    if (identity.path.size() > kMaxSourcePath) return PathTooLong(identity.path, "path");
+    // The fixed fields keep what fits in them, for readers that know only
+    // them; a folder or name cut short would name another file, so one that
+    // does not fit is left empty and the whole path lives in the identity.
     const std::string dir = WithoutSeparator(p->pi_Directory);
-    if (dir.size() > kDirField - 1) return PathTooLong(dir, "folder");
-    if (p->pi_Name.size() > kNameField - 1) return PathTooLong(p->pi_Name, "name");
     p->pi_FileNumber = next++;
     b.Begin(kFile);
-    b.PutText(dir, kDirField);
-    b.PutText(p->pi_Name, kNameField);
+    b.PutText(dir.size() < kDirField ? dir : std::string(), kDirField);
+    b.PutText(p->pi_Name.size() < kNameField ? p->pi_Name : std::string(), kNameField);
     b.Put16((p->pi_Mode & MEM_HD) ? 0 : 1);
-    PutSourceIdentity(b, IdentityOf(p));
+    PutSourceIdentity(b, identity);
     b.End();
   }
   b.End();
@@ -199,8 +213,13 @@ bool BuildRest(ProjektInfo* p, ChunkBuilder& rest, uint32_t now) {
   }
   WriteRangeList(p, rest);
   WriteCursorList(p, rest);
-  if (p->pi_AviFileName.size() > kAviField - 1) return PathTooLong(p->pi_AviFileName, "video path");
+  if (p->pi_AviFileName.size() > kMaxSourcePath) return PathTooLong(p->pi_AviFileName, "video path");
   WriteProjektInfoChunk(p, rest, now);
+  if (p->pi_AviFileName.size() >= kAviField) {
+    rest.Begin(kVidp);
+    rest.PutBytes(p->pi_AviFileName.data(), p->pi_AviFileName.size());
+    rest.End();
+  }
   if (IsVIP(p)) WriteMasterChunks(p, rest);
   return true;
 }
@@ -390,6 +409,12 @@ int ReadSourceList(ProjektLoad& load, const ChunkView& list) {
     s.name = rec.Text(kDirField, kNameField);
     s.kind = rec.I16(258, 0);
     s.identity = ReadSourceIdentity(ck.data, ck.size);
+    // A folder or name too long for its field was left out of it: the
+    // identity's path holds the whole of both.
+    if (s.identity.kind != SourceFileKind::Unknown) {
+      if (s.directory.empty()) s.directory = WithoutSeparator(GetPathDir(s.identity.path));
+      if (s.name.empty()) s.name = GetPathFileName(s.identity.path);
+    }
     if (!s.name.empty()) RelinkSource(load, s, index);
     index++;
     return true;
@@ -421,6 +446,12 @@ int Dispatch(ProjektLoad& load, const ChunkView& ck, int show) {
     return 1;
   }
   if (ck.id == kPROI) return ApplyProjektInfo(load, ck);
+  if (ck.id == kVidp) {
+    if (ck.size == 0 || ck.size > kMaxSourcePath) return 1;
+    p->pi_AviFileName.assign(reinterpret_cast<const char*>(ck.data), ck.size);
+    OpenLinkedVideo(p);
+    return 1;
+  }
   if (ck.id == FOURCC_LIST) {
     if (ck.listType == kRngs) return ReadRangeList(load, ck);
     if (ck.listType == kCrss) return ReadCursorList(load, ck);
@@ -434,7 +465,7 @@ int Dispatch(ProjektLoad& load, const ChunkView& ck, int show) {
 
 bool ReadsChunk(FOURCC id, bool haveProjekt) {
   if (!haveProjekt) return id == kSVIP || id == kSHDP || id == kSRAP || id == kSOBJ || id == FOURCC_LIST;
-  if (id == kPROI || id == FOURCC_LIST || id == kComp || id == kMdrx || id == kQ1dx || id == kQ2dx)
+  if (id == kPROI || id == kVidp || id == FOURCC_LIST || id == kComp || id == kMdrx || id == kQ1dx || id == kQ2dx)
     return true;
   for (FOURCC t : kTeq)
     if (id == t) return true;
@@ -461,7 +492,9 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
   if (p->pi_Kind != PROJEKT_PHYSICAL && p->pi_Kind != PROJEKT_VIRTUAL) return 1;
   // The sample files are on the disk before the project file names their
   // lengths.
-  if (IsHD(p) && (!WriteAllPagesForPI(p) || !SyncProjektSampleFiles(p))) return 0;
+  // A wave opened in place keeps its markers in itself: they are what its
+  // next opening reads.
+  if (IsHD(p) && (!WriteAllPagesForPI(p) || !WriteWaveCuesInPlace(p) || !SyncProjektSampleFiles(p))) return 0;
 
   // The chains' present settings, not those they were read with.
   if (IsVIP(p) && service::IsInstalled(ModelPlugins::kArea)) StoreChains(p);
@@ -611,7 +644,7 @@ void WriteProjektInfoChunk(ProjektInfo* p, ChunkBuilder& b, uint32_t writeTime) 
   b.Put32(p->pi_Flags);
   b.PutZeros(4);
   b.PutI32(p->pi_FileSettings[2]);
-  b.PutText(p->pi_AviFileName, kAviField);
+  b.PutText(p->pi_AviFileName.size() < kAviField ? p->pi_AviFileName : std::string(), kAviField);
   b.Put32(p->pi_VideoFlags & ~0x4u);
   b.PutI32(p->pi_VideoOffset);
   b.PutZeros(4);
@@ -677,13 +710,7 @@ int ReadProjektInfoChunk(ProjektInfo* p, const uint8_t* data, size_t size) {
   // Whether the video device is open is the running program's state, never
   // the file's.
   p->pi_VideoFlags = r.U32(460, p->pi_VideoFlags) & ~0x4u;
-  if (!p->pi_AviFileName.empty() && IsAviFileName(p->pi_AviFileName)) {
-    std::string video = p->pi_AviFileName;
-    if (HMMIO f = MyOpenFile(video, MMIO_READ, 0)) {
-      Close(f);
-      OpenVideoFile(p, video);
-    }
-  }
+  OpenLinkedVideo(p);
   if (p->pi_VideoFlags & 0x1) p->pi_PlayOptions |= 0x8;
   p->pi_VideoOffset = r.I32(464, p->pi_VideoOffset);
   p->pi_VideoFX = r.F64(472, p->pi_VideoFX);

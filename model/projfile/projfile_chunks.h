@@ -48,6 +48,10 @@ constexpr FOURCC kComp = mmioFOURCC('c', 'o', 'm', 'p');
 constexpr FOURCC kMdrx = mmioFOURCC('m', 'd', 'r', 'x');
 constexpr FOURCC kQ1dx = mmioFOURCC('q', '1', 'd', 'x');
 constexpr FOURCC kQ2dx = mmioFOURCC('q', '2', 'd', 'x');
+// Behind "PROI": the linked video's whole path when it is too long for the
+// field there (which is then left empty). Readers that do not know the
+// chunk skip it.
+constexpr FOURCC kVidp = mmioFOURCC('v', 'i', 'd', 'p');
 
 // Record sizes as the file holds them.
 constexpr int kSVIPSize = 24;

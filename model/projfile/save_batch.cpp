@@ -174,7 +174,6 @@ void FinishSaveCommits() {
   namespace fs = std::filesystem;
   std::error_code ec;
   std::vector<std::string> notes;
-  const std::string part = std::string(kNoteExtension) + ".part";
   auto endsWith = [](const std::string& name, const std::string& tail) {
     return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
   };
@@ -182,10 +181,10 @@ void FinishSaveCommits() {
     const std::string name = it->path().filename().string();
     if (name[0] != '.' && endsWith(name, kNoteExtension)) {
       notes.push_back(it->path().string());
-    } else if (name[0] == '.' && endsWith(name, part)) {
-      // A note that never got its name: nothing was renamed under it.
-      const long pid = std::strtol(name.c_str() + 1, nullptr, 10);
-      if (pid > 0 && pid != static_cast<long>(::getpid()) && !ProcessRuns(pid)) RemoveFileExact(it->path().string(), 0);
+    } else if (IsReplacementTemp(name) && endsWith(ReplacementTempTarget(name), kNoteExtension)) {
+      // A note that never got its name: nothing was renamed under it. Its
+      // writer holds it while it writes it; nobody holds a dead one's.
+      RemoveIfUnheld(it->path().string());
     }
   }
   std::sort(notes.begin(), notes.end());

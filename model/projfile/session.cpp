@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <climits>
 #include <map>
 #include <string>
 
@@ -33,8 +34,11 @@
 
 namespace {
 
-constexpr size_t kMaxLine = 359;
-constexpr size_t kMaxName = 259;
+// A path as long as the system opens, and the window's numbers behind it.
+// Readers that stop at 359 characters skip a longer line as one they cannot
+// read.
+constexpr size_t kMaxName = PATH_MAX - 1;
+constexpr size_t kMaxLine = kMaxName + 200;
 constexpr char kMainWindow[] = "MainWindow";
 constexpr int kMsgSessionNotSaved = 62444;
 
@@ -123,7 +127,7 @@ bool WriteSessionLine(HMMIO file, ProjektInfo* p, bool savedNow) {
     return true;
   }
   if (path.size() > kMaxName) {
-    // Not readable again: the session reads names of at most 259 characters.
+    // Not readable again, nor openable: longer than the system takes.
     MessageBoxText("The path\n" + path + "\nis too long for a session file and is left out.");
     return true;
   }

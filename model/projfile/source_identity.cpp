@@ -27,7 +27,7 @@ constexpr size_t kBytes = 20;
 constexpr size_t kChanged = 28;
 constexpr size_t kPathLength = 36;
 constexpr size_t kPath = 40;
-constexpr uint32_t kMaxPath = 4096;
+constexpr uint32_t kMaxPath = kMaxSourcePath;
 
 std::string Canonical(const std::string& path) {
   std::error_code ec;

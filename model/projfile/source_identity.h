@@ -6,6 +6,7 @@
 // when the VIP was saved. A VIP file keeps it behind the fields of each
 // "file" chunk of its source list, where earlier readers, which read a
 // chunk only as far as their record goes, never look. ui thread.
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,8 @@ struct SourceIdentity {
 
 // Where the identity starts in a "file" chunk: behind its 260-byte record.
 constexpr size_t kSourceIdentityOffset = 260;
+// The longest path the identity keeps: the longest the system opens.
+constexpr size_t kMaxSourcePath = PATH_MAX - 1;
 
 // The identity of an open physical project as it stands now.
 SourceIdentity IdentityOf(ProjektInfo* projekt);

@@ -332,6 +332,26 @@ void InsertOpenedIntoVIP(ProjektInfo* opened, ProjektInfo* vip, int show, int ty
   ActivateProjektWindow(vip);
 }
 
+bool InsertOpenedIntoVIPAt(ProjektInfo* opened, ProjektInfo* vip, int32_t at, int track) {
+  if (!opened || !vip || vip->pi_Kind != PROJEKT_VIRTUAL || !TheSampleBase) return false;
+  SampleInfo* from = GetTrack(opened, 0);
+  SampleInfo* into = GetTrack(vip, track);
+  if (!from || !into) return false;
+  if (from->si_Channels == 2 && into->si_Channels != 2) {
+    MessageBoxId(61423, MB_OK);
+    return false;
+  }
+  TheSampleBase->sb_ActivePhysProjekt = opened;
+  opened->pi_CurrentRange = nullptr;
+  opened->pi_RangeInfo.ri_Left = 0;
+  opened->pi_RangeInfo.ri_Right = opened->pi_Size;
+  if (!InsertProjektObjects(vip, std::max(at, 0), track, 0x800080, 0xC0C0C0, 0, "")) return false;
+  NoteOpenedForVip(opened);
+  CreateUndoProjekt(vip);
+  ActivateProjektWindow(vip);
+  return true;
+}
+
 ProjektInfo* ImportSoundFile(const std::string& path, const std::string& directory, int /*ask*/,
                           int show) {
   ImportHeader = {0, 8, 1, 1, 0, 44100, 0};

@@ -24,6 +24,10 @@ constexpr int OPEN_RAWFILE = 8192;   // (OpenSampleFileAsProjekt) a raw file in 
 // stereo project is not placed on mono tracks; its window is then shown when
 // show is set.
 void InsertOpenedIntoVIP(ProjektInfo* opened, ProjektInfo* vip, int show, int type);
+// The same at a place the user chose (a file dropped onto a track of the
+// VIP's window): from track `track` at sample `at`. False when nothing was
+// placed (a stereo project over mono tracks: message 61423).
+bool InsertOpenedIntoVIPAt(ProjektInfo* opened, ProjektInfo* vip, int32_t at, int track);
 // Closes a file of a type that cannot be opened this way and says so (61270); null.
 ProjektInfo* RefuseToOpen(MioFile* file);
 // The project on the file whose ImportHeader is filled; the file is closed

@@ -1120,6 +1120,85 @@ int DeclareWaveData(SampleInfo* sample, int64_t bytes) {
   return 1;
 }
 
+namespace {
+
+// Where a chunk stands and what it is: its id and a LIST's form type (0 for
+// any other chunk), as the file's bytes hold them.
+struct ChunkPlace {
+  int64_t at;
+  int64_t size;
+  uint32_t id;
+  uint32_t form;
+};
+
+}  // namespace
+
+int ReplaceWaveChunks(SampleInfo* sample, const std::function<bool(uint32_t, uint32_t)>& drop,
+                      const std::vector<uint8_t>& chunks) {
+  if (!sample || (sample->si_Flags & (MEM_WAVE | MEM_HD)) != (MEM_WAVE | MEM_HD) ||
+      (sample->si_TrackFlags & TRK_READONLY))
+    return 1;
+  SIExtension* ext = sample->si_Extension;
+  if (!ext || !ext->se_File || ext->se_DataOffset < 12 || (chunks.size() & 1)) return 0;
+  // The trailer stands where the data's present length puts it.
+  if (!UpdateWaveHeader(sample)) return 0;
+  HMMIO f = ext->se_File;
+  // The chunks between the form's head and the data's own head.
+  std::vector<ChunkPlace> before;
+  for (int64_t at = 12; at + 8 <= ext->se_DataOffset - 8;) {
+    uint8_t head[12] = {};
+    const int64_t n = std::min<int64_t>(12, ext->se_DataOffset - 8 - at);
+    if (mmioSeek(f, at, MMIO_SEEK_SET) != at || mmioRead(f, head, n) != n) return MioError(MMIOERR_CANNOTREAD);
+    const uint32_t id = GetLE32(head);
+    const int64_t size = GetLE32(head + 4);
+    if (at + 8 + size > ext->se_DataOffset - 8) break;
+    before.push_back({at, size, id, id == FOURCC_LIST && size >= 4 ? GetLE32(head + 8) : 0u});
+    at += 8 + size + (size & 1);
+  }
+  // The kept chunks behind the data, in their order, then the new ones.
+  const std::vector<uint8_t>& old = ext->se_Trailer;
+  std::vector<uint8_t> trailer;
+  trailer.reserve(old.size() + chunks.size());
+  bool changed = !chunks.empty();
+  for (size_t at = 0; at + 8 <= old.size();) {
+    const uint32_t id = GetLE32(old.data() + at);
+    const uint64_t size = GetLE32(old.data() + at + 4);
+    const size_t end = static_cast<size_t>(std::min<uint64_t>(old.size(), at + 8 + size + (size & 1)));
+    const uint32_t form = id == FOURCC_LIST && size >= 4 && at + 12 <= old.size() ? GetLE32(old.data() + at + 8) : 0u;
+    if (drop(id, form))
+      changed = true;
+    else
+      trailer.insert(trailer.end(), old.begin() + static_cast<std::ptrdiff_t>(at),
+                     old.begin() + static_cast<std::ptrdiff_t>(end));
+    at = end;
+  }
+  std::vector<ChunkPlace> junked;
+  for (const ChunkPlace& c : before)
+    if (drop(c.id, c.form)) junked.push_back(c);
+  if (!changed && junked.empty()) return 1;
+  trailer.insert(trailer.end(), chunks.begin(), chunks.end());
+  NoteSampleFileChange(sample);
+  for (const ChunkPlace& c : junked) {
+    uint8_t id[4];
+    PutLE32(id, mmioFOURCC('J', 'U', 'N', 'K'));
+    if (!ZeroBytesAt(ext, c.at + 8, c.size) || !WriteBytesAt(ext, c.at, id, 4)) return 0;
+  }
+  // The new chunks are written where the old ones stood, behind the data and
+  // its pad byte; a crash on the way can cost these chunks, never the data.
+  const int64_t bytes = ext->se_DataChunk.cksize;
+  const int64_t to = ext->se_TrailerAt >= 0 ? ext->se_TrailerAt : ext->se_DataOffset + bytes + (bytes & 1);
+  const auto length = static_cast<int64_t>(trailer.size());
+  if (!FileAtLeast(ext, to) || !WriteBytesAt(ext, to, trailer.data(), length) || !FileLengthTo(ext, to + length))
+    return 0;
+  uint8_t word[4];
+  PutLE32(word, static_cast<uint32_t>(to + length - 8));
+  if (!WriteBytesAt(ext, 4, word, 4)) return 0;
+  ext->se_Trailer = std::move(trailer);
+  ext->se_TrailerAt = length > 0 ? to : -1;
+  ext->se_HeaderFileLength = mmioLength(ext->se_File);
+  return 1;
+}
+
 std::string& MakeSampleFileName(const std::string& directory, const std::string& name, int n,
                                 std::string& out, uint32_t flags, int trackCount,
                                 const std::string& explicitName) {

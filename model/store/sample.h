@@ -2,6 +2,7 @@
 // The sample store of one track (or one overview level behind a track) and the
 // block entries that describe its data. ui thread.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,16 @@ int UpdateWaveHeader(SampleInfo* sample);
 // The wave header of an opened file stands for the sample as it is now (its
 // rate included): closed without a change, the file is not written.
 void MarkWaveHeaderCurrent(SampleInfo* sample);
+
+// Replaces metadata chunks of a wave-format HD file in place: each chunk that
+// `drop` names (by its id and, for a LIST, its form type; 0 otherwise) goes,
+// and `chunks` (whole chunks, each of even length) follow the data behind
+// every kept one. The data and every other chunk keep their bytes and their
+// places: one that goes from before the data becomes a "JUNK" chunk of the
+// same size, zeros in it, so the data do not move. 1 on success (also when
+// nothing changes or the file is not a writable wave), 0 on a failed write.
+int ReplaceWaveChunks(SampleInfo* sample, const std::function<bool(uint32_t id, uint32_t form)>& drop,
+                      const std::vector<uint8_t>& chunks);
 
 // Names bytes of data in the header of a wave-format HD file that grows at
 // its end (a take), once they were written behind its data: the header never

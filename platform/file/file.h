@@ -403,6 +403,8 @@ struct FileInstrumentation {
   // whose path ends so (empty: any).
   HMMIO failHandle = nullptr;
   std::string failPathSuffix;
+  // ... and begin so (empty: any): a temporary's name holds its writer's tag.
+  std::string failPathPrefix;
   // The length change of SetFileSize fails.
   bool failSetFileSize = false;
   // SetDosAttributes fails (also inside MyOpenFile).

@@ -27,14 +27,9 @@ namespace {
 // thread (a worker's file creation), the locks change on the ui thread.
 std::mutex g_heldMutex;
 std::map<std::pair<dev_t, ino_t>, const void*>& HeldFiles() {
+  // A forked child shares its parent's open descriptions, and with them the
+  // locks on them: they stay listed as held here.
   static std::map<std::pair<dev_t, ino_t>, const void*> held;
-  // A forked child is another process: the locks it inherited are its
-  // parent's, not files it took (called with g_heldMutex held).
-  static pid_t filledBy = ::getpid();
-  if (filledBy != ::getpid()) {
-    held.clear();
-    filledBy = ::getpid();
-  }
   return held;
 }
 

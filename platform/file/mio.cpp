@@ -102,6 +102,7 @@ int64_t InstrumentWrite(MioFile* f, int64_t count) {
   if (in->failWritesAfterBytes < 0) return count;
   if (in->failHandle && in->failHandle != f) return count;
   if (!in->failPathSuffix.empty() && !EndsWith(f->path, in->failPathSuffix)) return count;
+  if (f->path.compare(0, in->failPathPrefix.size(), in->failPathPrefix) != 0) return count;
   if (!g_fullDiskTakesOverwrites.load(std::memory_order_relaxed)) {
     const int64_t allowed = std::min(count, in->failWritesAfterBytes);
     in->failWritesAfterBytes -= allowed;
@@ -147,6 +148,7 @@ bool InstrumentRead(MioFile* f, int64_t count) {
   if (in->failReadsAfterBytes < 0) return true;
   if (in->failHandle && in->failHandle != f) return true;
   if (!in->failPathSuffix.empty() && !EndsWith(f->path, in->failPathSuffix)) return true;
+  if (f->path.compare(0, in->failPathPrefix.size(), in->failPathPrefix) != 0) return true;
   if (count > in->failReadsAfterBytes) {
     in->failReadsAfterBytes = 0;
     return false;

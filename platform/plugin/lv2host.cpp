@@ -266,6 +266,25 @@ struct Instance::Impl {
   }
 };
 
+namespace {
+
+// A port's default as the plug-in means it, inside the port's bounds (NaN:
+// no bound). Some plug-ins give the default of a port in fractions of the
+// rate in hertz already (440 for 440 Hz): scaled, it would lie far beyond
+// the port's maximum and the plug-in put out NaN; taken as it is, as
+// lv2apply and the plug-ins' own hosts take it, it lies inside. Any other
+// default outside its bounds is clamped into them, as a typed value is.
+float DefaultInRange(float def, float given, float min, float max, bool ofRate) {
+  auto inside = [&](float v) { return (std::isnan(min) || v >= min) && (std::isnan(max) || v <= max); };
+  if (inside(def)) return def;
+  if (ofRate && !std::isnan(given) && inside(given)) return given;
+  if (!std::isnan(max) && def > max) def = max;
+  if (!std::isnan(min) && def < min) def = min;
+  return def;
+}
+
+}  // namespace
+
 const std::vector<PlugInInfo>& ListPlugIns() { return TheWorld().list; }
 
 const PlugInInfo* FindPlugIn(const std::string& uri) {
@@ -320,11 +339,13 @@ std::unique_ptr<Instance> Instance::Make(const std::string& uri, double rate, st
       // the port itself takes hertz.
       const bool ofRate = lilv_port_has_property(p, port, w.n.sampleRate);
       const float fractionMax = maxs[i];
+      const float given = defs[i];
       if (ofRate) {
         for (float* v : {&mins[i], &maxs[i], &defs[i]})
           if (!std::isnan(*v)) *v = static_cast<float>(*v * rate);
       }
       float def = std::isnan(defs[i]) ? (std::isnan(mins[i]) ? 0.0f : mins[i]) : defs[i];
+      def = DefaultInRange(def, given, mins[i], maxs[i], ofRate);
       impl->values[i] = def;
       data = &impl->values[i];
       if (in) {

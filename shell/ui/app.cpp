@@ -1,3 +1,4 @@
+#include "shell/ui/dialog_fit.h"
 #include "shell/ui/app.h"
 
 #include <spawn.h>
@@ -151,6 +152,8 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   LoadRecentFileList();
 
   frame_ = new CMainFrame;
+  // Every dialog shown from now on fits the screen, large fonts too.
+  InstallDialogFitter();
   frame_->SetApplicationCommands(&commands_);
   services_->SetFrame(frame_);
   ConnectMessageQueueToEventLoop(frame_);

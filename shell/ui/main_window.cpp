@@ -935,5 +935,4 @@ void CMainFrame::dropEvent(QDropEvent* e) {
   for (const QUrl& url : e->mimeData()->urls())
     if (url.isLocalFile()) OpenDocumentFile(url.toLocalFile().toStdString());
   e->acceptProposedAction();
-  status_->ShowStatusMessage("DropFiles");
 }

@@ -131,11 +131,14 @@ CUndoOptionsDlg::CUndoOptionsDlg(const UndoDlgRecord& r, QWidget* parent)
   AddEdit(177, "Undo Depth:")->setText(QString::number(record.levels));
   AddCheck(175, "Undo enabled")->setChecked(record.vipUndo);
   EndGroup();
-  // The physical projects' switches pass through unchanged.
-  AddCheck(176, "Undo enabled")->hide();
-  AddCheck(178, "Undo enabled")->hide();
-  Ctl<QCheckBox>(176)->setChecked(record.hdUndo);
-  Ctl<QCheckBox>(178)->setChecked(record.ramUndo);
+  // The undo copy of the physical projects, one switch per kind: without
+  // them a user could never reach it.
+  BeginGroup("HD-Projects")->setObjectName("hd");
+  AddCheck(176, "Undo enabled")->setChecked(record.hdUndo);
+  EndGroup();
+  BeginGroup("RAM-Projects")->setObjectName("ram");
+  AddCheck(178, "Undo enabled")->setChecked(record.ramUndo);
+  EndGroup();
   AddClosing(kIdOk, "OK");
   AddClosing(kIdCancel, "Cancel");
   AddClosing(57670, "&Help")->setEnabled(false);

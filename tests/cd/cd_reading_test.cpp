@@ -140,7 +140,13 @@ TEST_F(CdReading, OnlyAStereoVipTakesTheTracksAndItsCopiesAreCounted) {
     WithTrackList([](CTrackListRules& t) { t.CopySelectedTracks({1}); });
     ASSERT_EQ(ui->fileRequests.size(), 1u);
     EXPECT_EQ(fs::path(ui->fileRequests[0].initialPath).filename(), r.offered);
-    EXPECT_EQ(ReadAll(Path(r.written)).size(), 44 + 375 * kSector);
+    // The track's 375 sectors as the wave's data (its markers may follow them).
+    const std::string wav = ReadAll(Path(r.written));
+    ASSERT_GE(wav.size(), 44 + 375 * kSector);
+    EXPECT_EQ(wav.compare(36, 4, "data"), 0);
+    EXPECT_EQ(static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 | static_cast<uint8_t>(wav[42]) << 16 |
+                  static_cast<uint32_t>(static_cast<uint8_t>(wav[43])) << 24,
+              375 * kSector);
     // One file: none beside it in another case.
     size_t files = 0;
     for (const auto& e : fs::directory_iterator(Path("")))

@@ -222,14 +222,15 @@ TEST_F(DiscWrite, APaddedTrackKeepsItsWholeAudioAndTheStartPauseStays) {
 }
 
 // Cancel at the Recording Options of the pass that follows a changed layout:
-// no disc, and nothing said of a failure on the way.
+// no disc, and nothing said of a failure on the way, nor of a finished write.
 TEST_F(DiscWrite, CancelAtTheSecondPassIsNoFailure) {
   dialogs.cancelRecordingAt = 2;
   ASSERT_EQ(WriteCDFromTOC(nullptr, ShortMiddle()), 1);
   EXPECT_EQ(std::count(dialogs.ran.begin(), dialogs.ran.end(), "107"), 2);
   EXPECT_EQ(CdImageLastDisc(), 0);
   for (const ScriptedUi::Shown& s : ui->shown) EXPECT_FALSE(Has(s.text, "failed")) << s.text;
-  EXPECT_TRUE(Boxed("Writing or simulating CDR finished!"));
+  EXPECT_FALSE(Boxed("Writing or simulating CDR finished!"));
+  EXPECT_FALSE(Has(ui->LastStatus(0), "Writing completed")) << ui->LastStatus(0);
 }
 
 TEST_F(DiscWrite, TwoCopiesAreTwoEqualDiscs) {
@@ -289,8 +290,9 @@ TEST_F(DiscWrite, FailuresEndTheWriteWithTheirMessages) {
       {"little space", [](DiscWrite&) { CdImageTestFaults().freeFrames = 1000; }, {3010, 0},
        "provides at least 00:19:00 frames"},
       {"no recorder", [](DiscWrite&) { CdImageTestFaults().recorders = 0; }, {8028}, nullptr},
-      {"two recorders, none chosen", [](DiscWrite&) { CdImageTestFaults().recorders = 2; }, {579}, nullptr},
-      {"options cancelled", [](DiscWrite& t) { t.dialogs.recording.reset(); }, {579}, nullptr},
+      // Declined before a disc: nothing written, nothing finished.
+      {"two recorders, none chosen", [](DiscWrite&) { CdImageTestFaults().recorders = 2; }, {}, nullptr},
+      {"options cancelled", [](DiscWrite& t) { t.dialogs.recording.reset(); }, {}, nullptr},
       {"no memory for the transfer",
        [](DiscWrite&) { SetTocBufferAllocator([](std::vector<uint8_t>&, size_t) { throw std::bad_alloc(); }); },
        {8004, 8754},

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/sys/number_text.h"
 #include "tests/edit/edit_fixture.h"
 
 namespace {
@@ -35,6 +38,8 @@ TEST_F(RangeEditorTest, OpensOnTheSelectionInEveryUnit) {
 }
 
 TEST_F(RangeEditorTest, EachRowHoldsItsEdgeInsideTheProjectAndInOrder) {
+  // The German marks, in which the samples fields' dots group thousands.
+  ScopedNumberMarks german({',', '.'});
   const struct {
     const char* what;
     int row, unit;
@@ -43,8 +48,9 @@ TEST_F(RangeEditorTest, EachRowHoldsItsEdgeInsideTheProjectAndInOrder) {
     const char* lengthShown;
   } rows[] = {
       {"start in samples", kRangeStart, kUnitSamples, "1.234", 1234, 30000, "28.766"},
-      {"start after the end stops at the end", kRangeStart, kUnitSamples, "50.000", 30000, 30000, "0"},
-      {"end before the start stops at the start", kRangeEnd, kUnitSamples, "5", 10000, 10000, "0"},
+      {"start after the end is refused", kRangeStart, kUnitSamples, "50.000", 10000, 30000, "20.000"},
+      {"end before the start is refused", kRangeEnd, kUnitSamples, "5", 10000, 30000, "20.000"},
+      {"end equal to the start", kRangeEnd, kUnitSamples, "10.000", 10000, 10000, "0"},
       {"end beyond the project stops at its end", kRangeEnd, kUnitMs, "9.999.999 ms", 10000, 100000, "90.000"},
       {"length in ms", kRangeLength, kUnitMs, "1.000 ms", 10000, 54100, "44.100"},
       {"length past the end is shortened", kRangeLength, kUnitSamples, "999.999", 10000, 100000, "90.000"},
@@ -57,7 +63,11 @@ TEST_F(RangeEditorTest, EachRowHoldsItsEdgeInsideTheProjectAndInOrder) {
     SCOPED_TRACE(row.what);
     Select(10000, 30000);
     RangeEditor e(vip);
+    const int boxes = ui->CountText("left as it was");
     e.FieldDone(row.row, row.unit, row.text);
+    const bool refused = std::string(row.what).find("refused") != std::string::npos;
+    EXPECT_EQ(ui->CountText("left as it was"), boxes + (refused ? 1 : 0));
+    if (refused) EXPECT_EQ(e.Text(row.row, row.unit), RangeEditor(vip).Text(row.row, row.unit));
     EXPECT_EQ(R().ri_Left, row.left);
     EXPECT_EQ(R().ri_Right, row.right);
     EXPECT_EQ(e.Start(), row.left);

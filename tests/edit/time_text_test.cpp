@@ -1,6 +1,7 @@
 // The four time-text parsers: the Range Editor's and the time fields' way from
 // a typed text to samples, with the widths that keep long texts from
 // overflowing.
+#include "platform/sys/number_text.h"
 #include "edit/time_text.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,26 @@ TEST_F(TimeTextTest, DigitsAreGatheredWhereverTheyStandAndSaturate) {
   for (const auto& row : rows) EXPECT_EQ(DigitTextToLong(row.text), row.value) << row.text;
 }
 
-TEST_F(TimeTextTest, MillisecondsTruncateToWholeSamplesAndClamp) {
-  EXPECT_EQ(MsTextToSamples(vip, "1.000 ms"), 44100);
-  EXPECT_EQ(MsTextToSamples(vip, "1 ms"), 44);  // 44.1 truncated
-  EXPECT_EQ(MsTextToSamples(vip, "0"), 0);
-  EXPECT_EQ(MsTextToSamples(vip, "9999999999999999999"), 2147483647);
+// At 44100 Hz: 44.1 samples a millisecond, truncated. The thousands mark
+// and the decimal mark are the locale's; a locale that groups no digits
+// takes both '.' and ',' as the decimal mark.
+TEST_F(TimeTextTest, MillisecondsTakeTheLocalesMarksTruncateToWholeSamplesAndClamp) {
+  const NumberMarks german{',', '.'}, english{'.', ','}, c{'.', 0};
+  const struct {
+    NumberMarks marks;
+    const char* text;
+    int32_t samples;
+  } rows[] = {
+      {german, "1.000 ms", 44100},   {german, "100,5", 4432},   {german, "1,5", 66},
+      {german, "1.100,5 ms", 48532}, {english, "1,000 ms", 44100}, {english, "100.5", 4432},
+      {c, "1000 ms", 44100},         {c, "100.5", 4432},        {c, "100,5", 4432},
+      {c, "1 ms", 44},               {c, "0", 0},               {c, "abc", 0},
+      {c, "9999999999999999999", 2147483647},
+  };
+  for (const auto& row : rows) {
+    ScopedNumberMarks marks(row.marks);
+    EXPECT_EQ(MsTextToSamples(vip, row.text), row.samples) << row.text;
+  }
 }
 
 TEST_F(TimeTextTest, SmpteFieldsCountFromTheRight) {

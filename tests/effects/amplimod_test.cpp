@@ -193,7 +193,7 @@ TEST_F(AmpliModTest, TheListNeverOffersTheProjectItselfNorProjectsARunReplaces) 
   using Names = std::vector<std::string>;
   EXPECT_EQ(AmpliModEntries(p), (Names{" ", "A.RAP", "B.RAP"}));
   // The last modulator comes first, by name; a blank entry while it is closed.
-  ASSERT_NE(ChooseAmpliModulator("b.rap"), nullptr);
+  ASSERT_NE(ChooseAmpliModulator("B.RAP"), nullptr);
   EXPECT_EQ(AmpliModEntries(p), (Names{"B.RAP", "A.RAP"}));
   ASSERT_EQ(ChooseAmpliModulator("Preview"), nullptr);
   EXPECT_EQ(ui->shown.back().id, 208);

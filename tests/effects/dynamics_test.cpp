@@ -72,6 +72,7 @@ void Plain(DynamicsParams p, int channels, int32_t rate, int32_t max, int32_t mi
     return v < 0 ? -o : (v > 0 ? o : 0.0f);
   };
   int64_t an = 0, remA = n, remP = n, pos = 0;
+  const bool ahead = p.dp_FirstBlock != 0;
   if (p.dp_FirstBlock) {
     const float pk = peak(0, std::min(w, n));
     p.dp_Gain = law.Target(pk, false);
@@ -79,32 +80,42 @@ void Plain(DynamicsParams p, int channels, int32_t rate, int32_t max, int32_t mi
     an = w;
     remA = n - w;
   }
-  float step = 0;
+  // The target of the block being processed: a release (the next block not
+  // louder) lifts the gain no higher within it.
+  float current = p.dp_Gain;
+  double step = 0;
+  bool releasing = false;
   while (remP > 0) {
+    float next = current;
     if (remA > 0) {
       const int64_t k = std::min(w, remA);
       const float pk = peak(an, k);
       an += k;
-      step = (law.Target(pk, true) - p.dp_Gain) / (static_cast<float>(p.dp_LastPeak) < pk ? attack : release);
+      next = law.Target(pk, true);
+      releasing = !(static_cast<float>(p.dp_LastPeak) < pk);
+      step = (static_cast<double>(next) - p.dp_Gain) / (releasing ? release : attack);
       p.dp_LastPeak = static_cast<int32_t>(pk);
+      if (!ahead) current = next;
     }
     const int64_t k = std::min(w, remP);
     const float from = p.dp_Gain;
+    const double ceiling = releasing && step > 0 ? std::max<double>(current, from) : HUGE_VAL;
     for (int side = 0; side < (b ? 2 : 1); ++side) {
       const Floats& in = side ? *b : a;
       Floats& out = side ? *outB : outA;
-      float g = from;
+      double g = from;
       for (int64_t i = pos; i < pos + k; ++i) {
         float v = in[i];
         if (!p.dp_Bypass) {
-          v *= g;
+          v = static_cast<float>(v * g);
           if (p.dp_Distortion != 0) v = shape(v);
         }
-        g += step;
+        g = std::min(g + step, ceiling);
         out[i] = Store(v, bytes);
       }
-      if (side == 0) p.dp_Gain = g;
+      if (side == 0) p.dp_Gain = static_cast<float>(g);
     }
+    current = next;
     pos += k;
     remA -= w;
     remP -= w;
@@ -420,6 +431,7 @@ TEST_F(DynamicsTest, AnHDProjectLargerThanTheCacheEqualsItsRAMCopyAndAnAbortRest
     SetDynamicsPreset(d, DYN_COMPRESSOR);
     d.dp_Threshold = -20;
     d.dp_Ratio = 4;
+    d.dp_FirstBlock = 1;  // as the dialog's OK leaves it, for both runs
     ASSERT_EQ(RunDynamics(p, &d, 100, frames - 200, 100), 1);
     EXPECT_LE(TheSampleBase->sb_Pages.count, limit);
     result[hd] = ReadF(GetTrack(p, 0));

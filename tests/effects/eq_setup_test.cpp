@@ -1,11 +1,12 @@
 // The equalizer dialogs' rules without a window: fader laws, the edits'
 // limits, the three setups, the ".peq" / ".geq" files (keys in order as an
 // INI reader sees them, round trips, bad values, the size limit), the
-// dynamics plot's polyline, the spectrum slices.
+// dynamics plot's curve, the spectrum slices.
 #include "effects/eq_setup.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -168,35 +169,60 @@ TEST_F(EQSetupTest, FilesReadAsAnIniReaderSeesThemAndHoldBadValues) {
   EXPECT_EQ(gback.freq[4], 15000);
 }
 
-TEST_F(EQSetupTest, DynamicsCurvesFollowTheirType) {
+// The drawn curve is the gain law a steady tone meets, column by column:
+// the output level in pixels (2.5 per dB down from the top) of each input
+// level, the law written out here: below the knee k2 the gain k3; above it
+// the straight line onto (1, 1), for the limiters the rise over the
+// threshold divided by the ratio (times the Limiter 100%'s make-up); a
+// closed gate at the bottom.
+TEST_F(EQSetupTest, TheDrawnCurveIsTheLawThatProcesses) {
+  struct Case {
+    int type, threshold;
+    float ratio;
+    int gate;
+  };
+  const Case cases[] = {{DYN_COMPRESSOR, -20, 4, -100}, {DYN_EXPANDER, -10, 4, -100}, {DYN_LIMITER, -12, 10, -100},
+                        {DYN_LIMITER, -6, 4, -100},      {DYN_LIMITER100, -6, 100, -100}, {DYN_GATE, 0, 1, -40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    DynamicsParams p;
+    SetDynamicsPreset(p, c.type);
+    p.dp_Threshold = static_cast<int16_t>(c.threshold);
+    p.dp_Ratio = c.ratio;
+    p.dp_Gate = static_cast<int16_t>(c.gate);
+    const double tau = std::trunc(std::pow(10.0, c.threshold / 20.0) * 32767) / 32767, r = c.ratio;
+    double k1 = 1, k2 = 1, k3 = 1;
+    if (c.type == DYN_COMPRESSOR) k1 = tau, k2 = tau / r, k3 = r;
+    if (c.type == DYN_EXPANDER) k1 = tau / r, k2 = tau, k3 = 1 / r;
+    if (c.type == DYN_LIMITER || c.type == DYN_LIMITER100) k1 = k2 = tau;
+    const double slope = (1 - k1) / (1.00001 - k2), makeUp = std::pow(10.0, -(c.threshold + 2) / 20.0);
+    PlotPoint pts[kDynamicsCurvePoints];
+    ASSERT_EQ(DynamicsCurve(p, pts, 16), 0);
+    ASSERT_EQ(DynamicsCurve(p, pts, kDynamicsCurvePoints), kDynamicsCurvePoints);
+    for (int x = 0; x <= 200; ++x) {
+      const double in = std::pow(10.0, (x - 200) / 50.0);
+      double out = in <= k2                                                       ? in * k3
+                   : c.type == DYN_LIMITER || c.type == DYN_LIMITER100 ? (in - k2) / ((1 - k2) * r) + k2
+                                                                       : in * slope + 1 - slope;
+      if (c.type == DYN_LIMITER100) out *= makeUp;
+      if (std::pow(10.0, c.gate / 20.0) > in) out = 0;
+      const double y = out > 0 ? std::clamp(-50 * std::log10(out), 0.0, 200.0) : 200.0;
+      ASSERT_EQ(pts[x].x, x);
+      ASSERT_NEAR(pts[x].y, y, 0.51) << "column " << x;
+    }
+  }
+  // The figures of a compressor at -20 dB, 4:1: -20, -10 and -6 dB in come
+  // out at -15.4, -8.7 and -5.4 dB; -40 dB, below the knee, is raised by 4.
   DynamicsParams p;
-  PlotPoint pts[16];
-  // The compressor at -20 dB / 4: raised by 4 (30 px) below the knee, which
-  // sits at the threshold's height (50 px), ending in the top right corner.
   SetDynamicsPreset(p, DYN_COMPRESSOR);
   p.dp_Threshold = -20;
   p.dp_Ratio = 4;
-  int n = DynamicsCurve(p, pts, 16);
-  ASSERT_EQ(n, 3);
-  EXPECT_EQ(pts[0].x, 0);
-  EXPECT_EQ(pts[0].y, 170);
-  EXPECT_EQ(pts[1].x, 120);
-  EXPECT_EQ(pts[1].y, 50);
-  EXPECT_EQ(pts[2].x, 200);
-  EXPECT_EQ(pts[2].y, 0);
-  // The limiter ends at the right edge below the corner.
-  SetDynamicsPreset(p, DYN_LIMITER);
-  n = DynamicsCurve(p, pts, 16);
-  EXPECT_EQ(pts[n - 1].x, 200);
-  EXPECT_EQ(pts[n - 1].y, 30 - static_cast<int>(0.76 * 30));
-  // A gate of -40 dB: along the bottom up to its level.
-  SetDynamicsPreset(p, DYN_GATE);
-  n = DynamicsCurve(p, pts, 16);
-  EXPECT_EQ(pts[0].y, 200);
-  EXPECT_EQ(pts[1].x, 100);
-  EXPECT_EQ(pts[1].y, 200);
-  EXPECT_EQ(pts[n - 1].x, 200);
-  EXPECT_EQ(pts[n - 1].y, 0);
+  PlotPoint pts[kDynamicsCurvePoints];
+  DynamicsCurve(p, pts, kDynamicsCurvePoints);
+  EXPECT_EQ(pts[150].y, 39);
+  EXPECT_EQ(pts[175].y, 22);
+  EXPECT_EQ(pts[185].y, 13);
+  EXPECT_EQ(pts[100].y, 70);
 }
 
 TEST_F(EQSetupTest, SpectrumSlicesReadSilencePastTheEnd) {

@@ -30,9 +30,6 @@
 #include "tests/support/projekt_builder.h"
 #include "tests/support/queue_waiter.h"
 
-// ALSA keeps its parsed configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libasound.so\nleak:libportaudio.so\n"; }
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -168,6 +168,36 @@ TEST_F(StripSoundTest, ACompressorAttacksWithinABlockAndReleasesOverItsReleaseTi
   EXPECT_NEAR(back, 0.63, 0.05);
 }
 
+// Played as it comes, a loud onset after a quiet stretch meets the quiet
+// stretch's gain: the compressor's 4 (12 dB) and the Limiter 100%'s make-up
+// would put it past full scale for a block. No value comes out over the
+// line of its block's loudest value so far, and none is clipped.
+TEST_F(StripSoundTest, AnOnsetAfterQuietComesOutNoLouderThanItsLine) {
+  const struct {
+    const char* what;
+    DynamicsRecord d;
+  } rows[] = {
+      {"compressor -20 dB, 4:1", Dynamics(DYNTYPE_COMPRESSOR, -20, 4, 50, 500)},
+      {"limiter 100 at -6 dB", Dynamics(DYNTYPE_LIMITER100, -6, 100, 20, 100)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    DynamicsRecord d = row.d;
+    auto quiet = dsp::StereoSine(44100, 1000, 44100, 32767 * std::pow(10, -40 / 20.0));
+    RunDynamicsLinked(&d, quiet.data(), 44100);
+    auto loud = dsp::StereoSine(22050, 1000, 44100, 32767 * std::pow(10, -1 / 20.0));
+    int peakIn = 0;
+    for (int16_t s : loud) peakIn = std::max(peakIn, std::abs(static_cast<int>(s)));
+    ClipCountBoth = 0;
+    RunDynamicsLinked(&d, loud.data(), 22050);
+    EXPECT_EQ(ClipCountBoth, 0);
+    int peakOut = 0;
+    for (int16_t s : loud) peakOut = std::max(peakOut, std::abs(static_cast<int>(s)));
+    EXPECT_LE(peakOut, Line(d, peakIn / 32767.0) * 32767 + 1);
+    EXPECT_LT(peakOut, 32767);
+  }
+}
+
 TEST_F(StripSoundTest, AtRestTheEnvelopeIsUntouchedUnlessTheGateOrRatioWork) {
   DynamicsRecord d = Dynamics(DYNTYPE_COMPRESSOR, -20, 1, 10, 100);
   EXPECT_FALSE(DynamicsActive(d));

@@ -20,10 +20,6 @@
 #include "tests/mixer/dsp_support.h"
 #include "tests/plugins/plugin_fixture.h"
 
-// The swh IIR filters allocate their filter stages when instantiated and do
-// not free them in their cleanup: a leak of the plug-ins' own, not the host's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:swh.lv2/plugin-linux.so\n"; }
-
 using effect_test::Read;
 using effect_test::Values;
 

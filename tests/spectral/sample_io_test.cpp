@@ -95,4 +95,34 @@ TEST_F(SampleIoTest, BatchesReadAndWriteAsFrameByFrame) {
   }
 }
 
+// A span longer than the journal keeps in memory is put back whole from its
+// temporary file, in every sample form, values recorded one by one and run
+// by run in one journal.
+TEST_F(SampleIoTest, LongSpanComesBackFromTheSpilledJournal) {
+  constexpr int32_t kFrames = 150000;  // 300,000 values: past the memory chunk at 8 bits too
+  for (int32_t bits : {8, 16, 24}) {
+    SCOPED_TRACE(testing::Message() << "bits " << bits);
+    ProjektInfo* p = MakeProject(Interleaved, kFrames, bits);
+    ASSERT_TRUE(p);
+    Fill(GetTrack(p, 0), Noise(2 * kFrames, 20000.0f, 11));
+    const auto before = Contents(p);
+    const std::vector<float> left = Noise(kFrames, 40000.0f, 5), right = Noise(kFrames, 40000.0f, 6);
+    FrameWriter w(LayoutOf(p, 0), 0, 2);
+    ASSERT_TRUE(w.Open());
+    for (int32_t at = 0; at < kFrames;) {
+      const int32_t n = std::min(at % 3 ? 40000 : 7, kFrames - at);
+      if (at % 2)
+        for (int32_t i = at; i < at + n; ++i) w.Write(left[i], right[i]);
+      else
+        w.WriteFrames(left.data() + at, right.data() + at, n);
+      at += n;
+    }
+    w.Close();
+    EXPECT_NE(Contents(p), before);
+    w.Restore();
+    EXPECT_EQ(Contents(p), before);
+    DeleteAllProjekts();
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
+#include "platform/sys/number_text.h"
 
 namespace {
 
@@ -42,10 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{UNIT_SAMPLES, 44100, 25, 1234567, 0, "1.234.567"},
         FormatCase{UNIT_SAMPLES, 44100, 25, 2147483647, 0, "2.147.483.647"},
         FormatCase{UNIT_SAMPLES, 44100, 25, -1234, 0, "-1.234"},
-        FormatCase{UNIT_MS, 44100, 25, 44100, 0, "1.000 ms"},
+        FormatCase{UNIT_MS, 44100, 25, 44100, 0, "1000 ms"},
         FormatCase{UNIT_MS, 44100, 25, 22050, 0, "500 ms"},
         // position × 1000 passes 32 bits here; the result must not wrap.
-        FormatCase{UNIT_MS, 44100, 25, 2000000000, 0, "45.351.473 ms"},
+        FormatCase{UNIT_MS, 44100, 25, 2000000000, 0, "45351473 ms"},
         FormatCase{UNIT_SMPTE, 44100, 25, 44100, 0, "00:01:00"},
         FormatCase{UNIT_SMPTE, 44100, 24, 44100 + 44100 / 2, 0, "00:01:12"},
         FormatCase{UNIT_SMPTE, 44100, 25, 44100 + 44100 / 2, 0, "00:01:12"},
@@ -71,6 +72,21 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{UNIT_SMPTE, 44100, 0, 1234, 0, "1.234"},
         FormatCase{UNIT_CDMSF, 0, 25, 1234, 0, "1.234"},
         FormatCase{UNIT_BARS, 0, 25, 1234, 0, "1.234"}));
+
+// Milliseconds are grouped with the locale's thousands mark: a dot under C
+// or English would read as a decimal mark (1.004 ms for 1004 ms).
+TEST(FormatMilliseconds, GroupWithTheLocalesThousandsMark) {
+  ProjektInfo p{};
+  p.pi_Rate = 44100;
+  const struct {
+    NumberMarks marks;
+    const char* text;
+  } rows[] = {{{',', '.'}, "1.004 ms"}, {{'.', ','}, "1,004 ms"}, {{'.', 0}, "1004 ms"}};
+  for (const auto& row : rows) {
+    ScopedNumberMarks marks(row.marks);
+    EXPECT_EQ(FormatMilliseconds(&p, 44277), row.text);  // 1004.01 ms
+  }
+}
 
 TEST(FormatBarsBeats, ZeroTempoBarOrTicksFallBackToSamples) {
   ProjektInfo p{};

@@ -1,16 +1,24 @@
 #include "view/ui/widget.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <QApplication>
+#include <algorithm>
 #include <QCursor>
 #include <QWheelEvent>
 #include <utility>
 
 #include "model/project/projekt.h"
+#include "model/project/viewsection.h"
+#include "model/projfile/session.h"
+#include "model/soundfile/openfile.h"
 #include "model/state/state.h"
 #include "platform/ui/services.h"
 #include "view/keys.h"
@@ -88,6 +96,7 @@ ProjektViewWidget::ProjektViewWidget(ProjektInfo* projekt, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Moves without a button show the track under the mouse and the cursor shape.
   setMouseTracking(true);
+  setAcceptDrops(true);
 }
 
 void ProjektViewWidget::paintEvent(QPaintEvent* event) {
@@ -210,4 +219,52 @@ void ProjektViewWidget::keyReleaseEvent(QKeyEvent* event) {
   ProjektKeyUp(projekt_, VirtualKeyOfEvent(event), 1, 0);
   if (wasScrubbing && !ScrubbingActive()) unsetCursor();
   QWidget::keyReleaseEvent(event);
+}
+
+bool ProjektViewWidget::DropPlace(QPoint at, int* track, int32_t* sample) const {
+  if (!projekt_ || projekt_->pi_Kind != PROJEKT_VIRTUAL) return false;
+  int32_t x, y;
+  SectionPoint(projekt_, at, &x, &y);
+  ViewSection* s = FindViewSectionAt(projekt_, x, y);
+  *track = FindTrackAt(projekt_, x, y);
+  if (!s || *track < 0) return false;
+  *sample = std::max(XToSample(s, x), 0);
+  return true;
+}
+
+void ProjektViewWidget::dragEnterEvent(QDragEnterEvent* event) {
+  int track;
+  int32_t sample;
+  // Ignored, the drag goes on to the frame, which opens the files.
+  if (event->mimeData()->hasUrls() && DropPlace(event->position().toPoint(), &track, &sample))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void ProjektViewWidget::dragMoveEvent(QDragMoveEvent* event) {
+  int track;
+  int32_t sample;
+  if (DropPlace(event->position().toPoint(), &track, &sample))
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void ProjektViewWidget::dropEvent(QDropEvent* event) {
+  int track;
+  int32_t sample;
+  if (!DropPlace(event->position().toPoint(), &track, &sample)) return event->ignore();
+  event->acceptProposedAction();
+  ProjektInfo* vip = projekt_;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (!url.isLocalFile()) continue;
+    // Opened as its own window minimised, as a source of a VIP opens; a
+    // file that is no physical project (a VIP) opens as it would anywhere.
+    ProjektInfo* opened = OpenProjektByName(url.toLocalFile().toStdString(), 0, 1);
+    if (!opened || opened->pi_Kind != PROJEKT_PHYSICAL) continue;
+    // Several files one after the other on the track.
+    if (InsertOpenedIntoVIPAt(opened, vip, sample, track)) sample = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{sample} + opened->pi_Size, INT32_MAX));
+  }
 }

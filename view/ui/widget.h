@@ -6,7 +6,8 @@
 // mouse work goes to view/mouse.h in section coordinates (swapped in a
 // vertical window) with the key flags of the buttons and modifiers; a left
 // drag that may end over another project window is delivered there. The
-// space bar and the middle button start and stop playback. The shell's view
+// space bar and the middle button start and stop playback. Files dropped onto
+// a VIP's track are placed there as objects. The shell's view
 // of a project window derives from it. ui thread.
 #include <QPoint>
 #include <QWidget>
@@ -38,7 +39,14 @@ class ProjektViewWidget : public QWidget {
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  // Files dropped onto a track of a VIP window become objects there, from
+  // the sample under the mouse; over any other window the frame opens them.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  // The VIP's track and sample under a point of the window; false off its tracks.
+  bool DropPlace(QPoint at, int* track, int32_t* sample) const;
   ProjektInfo* projekt_;
 };

@@ -10,8 +10,6 @@
 #include "platform/msg/msg.h"
 #include "tests/support/core_fixture.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 void EnsureQtApp() {

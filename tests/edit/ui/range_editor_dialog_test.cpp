@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "model/project/projekt.h"
+#include "platform/sys/number_text.h"
 #include "model/project/viptypes.h"
 #include "tests/edit/ui/dialog_fixture.h"
 
@@ -21,6 +22,7 @@ TEST_F(RangeEditorDialogTest, ATypedFieldChangesTheSelectionWhenTheFocusLeavesIt
   vip->pi_Size = 441000;
   vip->pi_RangeInfo.ri_Left = 44100;
   vip->pi_RangeInfo.ri_Right = 88200;
+  ScopedNumberMarks german({',', '.'});
   CRangeEditorDlg dialog(vip);
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -41,15 +43,17 @@ TEST_F(RangeEditorDialogTest, ATypedFieldChangesTheSelectionWhenTheFocusLeavesIt
   EXPECT_EQ(length->text(), "88.200");
   EXPECT_EQ(dialog.FieldAt(edit::kRangeEnd, edit::kUnitSamples)->text(), "132.300");
 
-  // A start typed after the end stops at the end; Cancel keeps it.
+  // A start typed after the end is refused and shown as it was; Cancel
+  // keeps what was applied.
   start->setFocus();
   start->selectAll();
   QTest::keyClicks(start, "999999");
   QTest::keyClick(start, Qt::Key_Tab);
-  EXPECT_EQ(vip->pi_RangeInfo.ri_Left, 132300);
-  EXPECT_EQ(length->text(), "0");
+  EXPECT_EQ(vip->pi_RangeInfo.ri_Left, 44100);
+  EXPECT_EQ(start->text(), "44.100");
+  EXPECT_EQ(ui->CountText("left as it was"), 1);
   dialog.reject();
-  EXPECT_EQ(vip->pi_RangeInfo.ri_Left, 132300);
+  EXPECT_EQ(vip->pi_RangeInfo.ri_Left, 44100);
   EXPECT_EQ(vip->pi_RangeInfo.ri_Right, 132300);
 }
 

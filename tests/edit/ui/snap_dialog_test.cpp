@@ -15,9 +15,6 @@
 #include "model/project/viptypes.h"
 #include "tests/edit/ui/dialog_fixture.h"
 
-// The system's font configuration keeps a few blocks until exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using SnapDialogTest = EditDialogTest;

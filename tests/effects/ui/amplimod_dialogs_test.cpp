@@ -26,10 +26,6 @@
 #include "tests/support/core_fixture.h"
 #include "tests/support/projekt_builder.h"
 
-// Fontconfig keeps a cache for the life of the process (one definition
-// for the binary, which the other tests of this folder share).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using namespace dialog_steps;

@@ -11,11 +11,6 @@
 #include "tests/support/alsa_test_home.h"
 #include "tests/support/core_fixture.h"
 
-// What ALSA, PortAudio and the font library keep until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libasound.so\nleak:libportaudio.so\nleak:libfontconfig.so\n";
-}
-
 namespace {
 
 class PlaybackCapsPortAudioTest : public CoreTest {

@@ -16,9 +16,6 @@
 #include "tests/support/core_fixture.h"
 #include "tests/support/modal_guard.h"
 
-// The system's font configuration keeps a few blocks until exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 void EnsureQtApp() {

@@ -91,8 +91,10 @@ TEST_F(VideoLinkTest, PlaybackOpensAndCuesAtPrepareThenPlaysAndStopsWithTheAudio
   AdvanceSimulatedClockMs(40);
   EXPECT_EQ(MediaPosition(p->pi_MciDevice), 3001 + 40);
   StopPlay();
-  EXPECT_EQ(Names().back(), "MCI_STOP");
-  EXPECT_EQ(MediaPosition(p->pi_MciDevice), 3001 + 40) << "stands where it stopped";
+  // Stopped, then shown at the cursor again (the start of the play).
+  EXPECT_EQ(Names().back(), "MCI_CUE");
+  ASSERT_NE(Last("MCI_STOP"), nullptr);
+  EXPECT_EQ(MediaPosition(p->pi_MciDevice), 3001) << "shows the cursor's picture";
   EXPECT_EQ(Count("MCI_CLOSE"), 0) << "kept open without \"Load always new\"";
 
   // A second start finds the device open: no new open.
@@ -130,8 +132,10 @@ TEST_F(VideoLinkTest, AVideosOwnSoundIsHeardOnThePlayDeviceFromTheCuedTimeUnless
     EXPECT_EQ(Last("MCI_SEEK"), nullptr) << "the ffmpeg device logs nothing";
     ASSERT_TRUE(StartPlay(p));
     for (int t = 0; t < 500; t += 10) AdvanceSimulatedClockMs(10);
-    StopPlay();
+    // Heard and shown from the cued time on; stopped, back at the cursor.
     EXPECT_EQ(MediaPosition(p->pi_MciDevice), 1001 + 500);
+    StopPlay();
+    EXPECT_EQ(MediaPosition(p->pi_MciDevice), 1001);
     CloseVideoDevice(p);
     if (quiet) {
       EXPECT_FALSE(std::filesystem::exists(heard));

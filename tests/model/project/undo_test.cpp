@@ -9,6 +9,7 @@
 #include "model/base/settings.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/viptypes.h"
+#include "tests/edit/sample_values.h"
 #include "tests/model/projekt_fixture.h"
 
 namespace {
@@ -166,54 +167,76 @@ TEST_F(UndoTest, PhysicalUndoNeedsItsFlagsOwnerAndBackup) {
   EXPECT_EQ(ui->Ids(), (std::vector<int>{61348, 61349, 61350, 61351}));
 }
 
-TEST_F(UndoTest, TwoSwapsRestoreTheState) {
-  TheSettings.UndoFlags = UNDO_VIP | UNDO_RAM;
-  ProjektInfo* song = MakePhysical("song", 1, 100);
-  ProjektInfo* backup = NewUndoBackup(song);
-  ASSERT_NE(backup, nullptr);
-  EXPECT_EQ(backup->pi_Name, "Undo");
-  EXPECT_EQ(backup->pi_Size, 100);
-  TheSampleBase->sb_UndoOwner = song;
-  EXPECT_EQ(EditUndo(song), 1);
-  EXPECT_EQ(song->pi_Name, "Undo");
-  EXPECT_EQ(backup->pi_Name, "song");
-  EXPECT_EQ(TheSampleBase->sb_UndoOwner, backup);
-  EXPECT_EQ(GetUndoBackup(), song);
-  EXPECT_EQ(EditRedo(backup), 1);
-  EXPECT_EQ(song->pi_Name, "song");
-  EXPECT_EQ(backup->pi_Name, "Undo");
-  EXPECT_EQ(TheSampleBase->sb_UndoOwner, song);
+// Undo and Redo of a physical project trade what it and its backup hold,
+// each keeping its name and files: a RAM pair and an HD pair longer than a
+// block, of other lengths each way; twice brings the edit back.
+TEST_F(UndoTest, TwoSwapsTradeTheContentsTwice) {
+  TheSettings.UndoFlags = UNDO_VIP | UNDO_RAM | UNDO_HD;
+  struct Case {
+    uint32_t mode;
+    int32_t song, undo;
+  };
+  for (const Case& c : {Case{MEM_RAM, 100, 150}, Case{MEM_HD, 70000, 33000}}) {
+    SCOPED_TRACE(c.mode == MEM_HD ? "HD" : "RAM");
+    const std::string dir = c.mode == MEM_HD ? TempDir() : std::string("/tmp/");
+    ProjektInfo* song = MakePhysical("song", 1, c.song, c.mode, dir);
+    ProjektInfo* backup = MakePhysical("Undo", 1, c.undo, c.mode, dir);
+    ASSERT_NE(song, nullptr);
+    ASSERT_NE(backup, nullptr);
+    sample_values::Values edited(c.song), kept(c.undo);
+    for (int32_t i = 0; i < c.song; ++i) edited[i] = i % 1000 - 500;
+    for (int32_t i = 0; i < c.undo; ++i) kept[i] = 7 - i % 300;
+    sample_values::Fill(GetTrack(song, 0), edited);
+    sample_values::Fill(GetTrack(backup, 0), kept);
+    AddCursor(song, 5, "edited");
+    AddRange(backup, 1, 9, "kept");
+    backup->pi_RangeInfo.ri_Left = 3;
+    TheSampleBase->sb_UndoOwner = song;
+    const std::string songFile = GetTrack(song, 0)->si_Extension ? GetTrack(song, 0)->si_Extension->se_Path : "";
+
+    EXPECT_EQ(EditUndo(song), 1);
+    EXPECT_EQ(song->pi_Name, "song");
+    EXPECT_EQ(backup->pi_Name, "Undo");
+    EXPECT_EQ(GetUndoBackup(), backup);
+    EXPECT_EQ(TheSampleBase->sb_UndoOwner, song);
+    EXPECT_EQ(song->pi_Size, c.undo);
+    EXPECT_EQ(backup->pi_Size, c.song);
+    EXPECT_EQ(sample_values::Read(GetTrack(song, 0)), kept);
+    EXPECT_EQ(sample_values::Read(GetTrack(backup, 0)), edited);
+    EXPECT_NE(FindRangeByName(song, "kept"), nullptr);
+    EXPECT_EQ(FindCursorByName(song, "edited"), nullptr);
+    EXPECT_NE(FindCursorByName(backup, "edited"), nullptr);
+    EXPECT_EQ(song->pi_RangeInfo.ri_Left, 3);
+    if (c.mode == MEM_HD) {
+      EXPECT_EQ(GetTrack(song, 0)->si_Extension->se_Path, songFile);
+      ASSERT_TRUE(WriteAllPagesForPI(song));
+      EXPECT_EQ(std::filesystem::file_size(songFile), 2u * c.undo);
+    }
+
+    EXPECT_EQ(EditRedo(song), 1);
+    EXPECT_EQ(song->pi_Size, c.song);
+    EXPECT_EQ(sample_values::Read(GetTrack(song, 0)), edited);
+    EXPECT_EQ(sample_values::Read(GetTrack(backup, 0)), kept);
+    EXPECT_NE(FindCursorByName(song, "edited"), nullptr);
+    DeleteAllProjekts();
+  }
+  EXPECT_TRUE(ui->Ids().empty());
 }
 
-TEST_F(UndoTest, AFailingRenameLeavesBothProjectsAsTheyWere) {
-  namespace fs = std::filesystem;
-  TheSettings.UndoFlags = UNDO_VIP | UNDO_HD;
-  const std::string dir = TempDir();
-  ProjektInfo* song = MakePhysical("song", 1, 100, MEM_HD, dir);
-  // The backup was made while the project still had two tracks.
-  ProjektInfo* backup = MakePhysical("Undo", 2, 100, MEM_HD, dir);
+// A backup of another format (made while the project still had two
+// tracks) trades nothing: both stay as they were, and the user is told.
+TEST_F(UndoTest, ABackupOfAnotherFormatTradesNothing) {
+  TheSettings.UndoFlags = UNDO_VIP | UNDO_RAM;
+  ProjektInfo* song = MakePhysical("song", 1, 100);
+  ProjektInfo* backup = MakePhysical("Undo", 2, 120);
   ASSERT_NE(song, nullptr);
   ASSERT_NE(backup, nullptr);
   TheSampleBase->sb_UndoOwner = song;
-  // A stray file takes the name the backup's second track would get.
-  { std::FILE* f = std::fopen((dir + "song.S1").c_str(), "w"); std::fclose(f); }
   EXPECT_EQ(EditUndo(song), 0);
-  EXPECT_EQ(song->pi_Name, "song");
-  EXPECT_EQ(backup->pi_Name, "Undo");
-  EXPECT_EQ(TheSampleBase->sb_UndoOwner, song);
-  for (const char* f : {"song.S0", "song.H0", "Undo.S0", "Undo.S1", "Undo.H0", "Undo.H1", "song.S1"})
-    EXPECT_TRUE(fs::exists(dir + f)) << f;
-  for (const char* f : {"TempUndo.S0", "TempUndo.H0"}) EXPECT_FALSE(fs::exists(dir + f)) << f;
-  EXPECT_EQ(GetTrack(song, 0)->si_Extension->se_Path, dir + "song.S0");
-  EXPECT_EQ(GetTrack(backup, 0)->si_Extension->se_Path, dir + "Undo.S0");
-  ASSERT_EQ(ui->shown.size(), 1u);  // the file layer says which name is taken
-  EXPECT_EQ(ui->CountText("song.S1"), 1);
-  // Without the stray file the same swap goes through.
-  fs::remove(dir + "song.S1");
-  EXPECT_EQ(EditUndo(song), 1);
-  EXPECT_EQ(song->pi_Name, "Undo");
-  EXPECT_TRUE(fs::exists(dir + "song.S1"));
-  EXPECT_EQ(GetTrack(backup, 1)->si_Extension->se_Path, dir + "song.S1");
+  EXPECT_EQ(song->pi_Size, 100);
+  EXPECT_EQ(backup->pi_Size, 120);
+  EXPECT_EQ(GetTrack(song, 0)->si_Length, 100);
+  EXPECT_EQ(ui->Ids(), std::vector<int>{61268});
 }
 
 TEST_F(UndoTest, ANewBackupFailsWhileTheOldOneStaysOpen) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,22 @@ TEST_F(EdlTest, WrittenEdlReopensWithSourcesLabelsAndSpans) {
   EXPECT_STREQ(GetTrack(back, 0)->si_Label, "Music");
   // A label holding a quote ends at it: the format has no escape.
   EXPECT_STREQ(GetTrack(back, 1)->si_Label, "FX ");
+}
+
+// A source in folders deeper than 259 characters reopens from the EDL
+// written for it.
+TEST_F(EdlTest, ASourceInADeepFolderReopens) {
+  std::string deep = TempDir();
+  while (deep.size() < 320) deep += std::string(60, 'd') + "/";
+  ASSERT_TRUE(std::filesystem::create_directories(deep));
+  ProjektInfo* a = MakePhysical("DEEP.RAP", 1, 1000, MEM_RAM, deep);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(SaveProjekt(a), 1);
+  ProjektInfo* vip = MakeVip(1, "DEEPEDL.VIP");
+  AddObject(vip, 0, a, 0, 0, 500, 100);
+  ProjektInfo* back = ReadText(WriteText(vip));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Spans(back), Spans(vip));
 }
 
 TEST_F(EdlTest, ReaderRules) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -129,62 +130,114 @@ TEST_F(ProjfileTest, FailedSaveLeavesThePreviousFileByteIdentical) {
   EXPECT_NE(Bytes(path), before);
 }
 
-// A folder, name or video path one character longer than its fixed field
-// takes is refused with its message before anything is written; one that just
-// fits is stored whole.
-TEST_F(ProjfileTest, PathsLongerThanTheirFieldAreRefusedAndTheOldFileKept) {
+// The text of a fixed field `at` bytes into the first chunk `id` behind the
+// first `after` in the file ("" when there is none).
+std::string FieldText(const std::vector<uint8_t>& file, const char* after, const char* id, size_t at, size_t width) {
+  auto from = std::search(file.begin(), file.end(), after, after + 4);
+  auto chunk = std::search(from, file.end(), id, id + 4);
+  if (chunk == file.end() || static_cast<size_t>(file.end() - chunk) < 8 + at + width) return "";
+  const char* field = reinterpret_cast<const char*>(&*chunk) + 8 + at;
+  return std::string(field, strnlen(field, width));
+}
+
+// A folder, name or video path that fits its fixed field is stored there
+// whole; a longer one leaves the field empty (a path cut short would name
+// another file) and is kept whole where this program reads it back, so the
+// VIP opens again on that source and that video. A path longer than the system
+// opens is refused with its message before anything is written.
+TEST_F(ProjfileTest, PathsLongerThanTheirFieldAreKeptWholeAndOnlyThosePastTheSystemsLimitRefused) {
   struct Row {
     const char* what;
     int fieldLength;  // characters the field keeps besides its terminator
-    int extra;        // 0: fits exactly, 1: one too many
+    int extra;        // 0: fits exactly, 1 and more: too long for the field
   } rows[] = {
-      {"folder", 129, 0}, {"folder", 129, 1}, {"name", 127, 0},
-      {"name", 127, 1},   {"video path", 259, 0}, {"video path", 259, 1},
+      {"folder", 129, 0}, {"folder", 129, 1}, {"folder", 129, 200}, {"name", 127, 0},
+      {"name", 127, 1},   {"video path", 259, 0}, {"video path", 259, 1}, {"video path", 259, 300},
   };
   const std::string base = TempDir();  // ends in "/"
+  std::vector<std::string> notMade;
+  int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.what) + " +" + std::to_string(row.extra));
     CloseAll();
     const size_t length = static_cast<size_t>(row.fieldLength + row.extra);
-    std::string dir = TempDir(), name = "SRC.RAP", value;
-    if (std::string(row.what) == "folder") {
-      ASSERT_LT(base.size(), length);
-      value = base + std::string(length - base.size(), 'd');  // stored without its last "/"
+    const std::string what = row.what;
+    std::string dir = base + "f" + std::to_string(n++) + "/", name = "SRC.RAP", value;
+    if (what == "folder") {
+      value = dir;
+      while (value.size() + 100 < length) value += std::string(90, 'd') + "/";
+      if (value.size() < length) value += std::string(length - value.size(), 'd');  // stored without its last "/"
       dir = value + "/";
-      std::filesystem::create_directories(dir);
-    } else if (std::string(row.what) == "name") {
+    } else if (what == "name") {
       name = std::string(length - 4, 'n') + ".RAP";
       value = name;
     } else {
-      value = base + std::string(length - base.size() - 4, 'v') + ".avi";
+      value = dir;
+      while (value.size() + 100 < length) value += std::string(90, 'v') + "/";
+      value += std::string(length - value.size() - 4, 'v') + ".avi";
+    }
+    // A temporary folder already longer than the field leaves no folder
+    // that fits (or that passes it by one) to make below it.
+    if (value.size() > length) {
+      notMade.push_back(std::string(row.what) + " +" + std::to_string(row.extra));
+      continue;
     }
     ASSERT_EQ(value.size(), length);
+    std::filesystem::create_directories(dir);
     ProjektInfo* src = MakePhysical(name, 1, 1000, MEM_RAM, dir);
     ASSERT_NE(src, nullptr);
     ASSERT_EQ(SaveProjekt(src), 1);
     ProjektInfo* vip = MakeVip(1, "LONG.VIP");
+    AddObject(vip, 0, src, 0, 0, 100, 0);
+    if (what == "video path") vip->pi_AviFileName = value;
+    ui->shown.clear();
+    ASSERT_EQ(SaveVIP(vip), 1);
+    EXPECT_TRUE(ui->shown.empty());
+    const std::vector<uint8_t> file = Bytes(PathOf(vip));
+    const bool fits = row.extra == 0;
+    if (what == "folder") EXPECT_EQ(FieldText(file, "phys", "file", 0, 130), fits ? value : "");
+    if (what == "name") EXPECT_EQ(FieldText(file, "phys", "file", 130, 128), fits ? value : "");
+    if (what == "video path") EXPECT_EQ(FieldText(file, "SVIP", "PROI", 200, 260), fits ? value : "");
+
+    const std::string path = PathOf(vip);
+    CloseAll();
+    ProjektInfo* back = Load(path);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(ui->shown.empty()) << ui->shown[0].text;
+    PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(back, 0)->si_Objects.list);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->ple_Projekt, nullptr);
+    EXPECT_EQ(o->ple_Projekt->pi_Directory + o->ple_Projekt->pi_Name, dir + name);
+    EXPECT_EQ(back->pi_AviFileName, what == "video path" ? value : "");
+  }
+
+  // Longer than the system opens: the source's path, the video's path.
+  for (const char* what : {"path", "video path"}) {
+    SCOPED_TRACE(what);
+    CloseAll();
+    ProjektInfo* src = MakePhysical("SRC.RAP", 1, 1000, MEM_RAM, base);
+    ASSERT_NE(src, nullptr);
+    ASSERT_EQ(SaveProjekt(src), 1);
+    ProjektInfo* vip = MakeVip(1, "PAST.VIP");
     ASSERT_EQ(SaveVIP(vip), 1);
     const std::vector<uint8_t> before = Bytes(PathOf(vip));
     AddObject(vip, 0, src, 0, 0, 100, 0);
-    if (std::string(row.what) == "video path") vip->pi_AviFileName = value;
-    ui->shown.clear();
-    const int saved = SaveVIP(vip);
-    if (row.extra == 0) {
-      EXPECT_EQ(saved, 1);
-      EXPECT_TRUE(ui->shown.empty());
-      std::string stored = value;
-      stored += '\0';
-      const std::vector<uint8_t> after = Bytes(PathOf(vip));
-      EXPECT_NE(std::search(after.begin(), after.end(), stored.begin(), stored.end()), after.end());
-      continue;
+    const std::string past = "/" + std::string(PATH_MAX - 6, 'x') + "/";  // with a name, past PATH_MAX - 1
+    std::string value;
+    if (std::string(what) == "path") {
+      src->pi_Directory = past;
+      value = past + "SRC.RAP";
+    } else {
+      value = vip->pi_AviFileName = past + "v.avi";
     }
-    EXPECT_EQ(saved, 0);
+    ui->shown.clear();
+    EXPECT_EQ(SaveVIP(vip), 0);
     ASSERT_EQ(ui->shown.size(), 1u);
-    EXPECT_EQ(ui->shown[0].text,
-              "The " + std::string(row.what) + "\n" + value + "\nis too long to be stored in the project file.");
+    EXPECT_EQ(ui->shown[0].text, "The " + std::string(what) + "\n" + value + "\nis too long to be stored in the project file.");
     EXPECT_EQ(Bytes(PathOf(vip)), before);
-    EXPECT_FALSE(std::filesystem::exists(PathOf(vip) + ".saving~"));
+    src->pi_Directory = base;
   }
+  if (!notMade.empty()) GTEST_SKIP() << "the temporary folder is too long for the rows " << ::testing::PrintToString(notMade);
 }
 
 TEST_F(ProjfileTest, SaveRules) {

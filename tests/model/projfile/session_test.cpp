@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,11 +138,15 @@ TEST_F(SessionTest, LinesAsTheReaderTakesThem) {
     EXPECT_TRUE(placed);
     EXPECT_EQ(wp, (WindowPlacement{INT32_MAX, INT32_MIN, 3, 4, 5, 6, 7, 8, 9, 10}));
   }
-  const std::string tooLong = "\"" + std::string(260, 'n') + "\" 1 2 3 4 5 6 7 8 9 10";
+  // A name as long as the system opens is read; a longer one is not.
   std::string name;
   WindowPlacement wp;
   bool placed;
-  EXPECT_FALSE(ParseSessionLine(tooLong, name, wp, placed));
+  const std::string longest(PATH_MAX - 1, 'n');
+  EXPECT_TRUE(ParseSessionLine("\"" + longest + "\" 1 2 3 4 5 6 7 8 9 10", name, wp, placed));
+  EXPECT_EQ(name, longest);
+  EXPECT_TRUE(placed);
+  EXPECT_FALSE(ParseSessionLine("\"" + longest + "n\" 1 2 3 4 5 6 7 8 9 10", name, wp, placed));
 }
 
 TEST_F(SessionTest, HandWrittenFileWithLowerCaseMainAndALastLineWithoutEnd) {
@@ -171,32 +176,30 @@ TEST_F(SessionTest, WritingStopsAtAProjectThatCannotBeSaved) {
   (void)unsaved;
 }
 
-// A path longer than the reader takes (259 characters) is left out with a
-// message; the lines around it are written, and a path of 259 reads back.
-TEST_F(SessionTest, APathTooLongForTheReaderIsLeftOutWithAMessage) {
-  const auto nameFor = [&](size_t pathLength) {
-    return std::string(pathLength - TempDir().size() - 4, 'p') + ".VIP";
-  };
-  ProjektInfo* fits = SavedVip(nameFor(259));
-  ProjektInfo* tooLong = SavedVip(nameFor(260));
+// A VIP in folders hundreds of characters deep is written into the session
+// and read back from it.
+TEST_F(SessionTest, AVipInADeepFolderIsWrittenAndReadBack) {
+  std::string deep = TempDir();
+  while (deep.size() < 320) deep += std::string(60, 'd') + "/";
+  ASSERT_TRUE(std::filesystem::create_directories(deep));
+  ProjektInfo* fits = MakeVip(2, "DEEP.VIP");
+  fits->pi_Directory = deep;
+  fits->pi_HasFile = 1;
+  ASSERT_EQ(SaveVIP(fits), 1);
   ProjektInfo* after = SavedVip("AFTER.VIP");
-  ASSERT_EQ(PathOf(fits).size(), 259u);
-  ASSERT_EQ(PathOf(tooLong).size(), 260u);
   ui->shown.clear();
   ASSERT_EQ(Write(), 1);
+  EXPECT_TRUE(ui->shown.empty()) << ui->shown[0].text;
   const std::vector<std::string> lines = Lines(Bytes(SessionPath()));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], "\"" + PathOf(fits) + "\" 0 0 0 0 0 0 0 0 0 0");
   EXPECT_EQ(lines[2], "\"" + PathOf(after) + "\" 0 0 0 0 0 0 0 0 0 0");
-  ASSERT_EQ(ui->shown.size(), 1u);
-  EXPECT_EQ(ui->shown[0].text,
-            "The path\n" + PathOf(tooLong) + "\nis too long for a session file and is left out.");
 
-  const std::string fitsName = fits->pi_Name;
-  for (ProjektInfo* p : {fits, tooLong, after}) DeleteProjekt(p);
+  for (ProjektInfo* p : {fits, after}) DeleteProjekt(p);
   Read(1, 0);
   ASSERT_EQ(TheSampleBase->sb_PLProjekts.count, 2);
-  EXPECT_EQ(FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list)->pi_Name, fitsName);
+  const ProjektInfo* back = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list);
+  EXPECT_EQ(back->pi_Directory + back->pi_Name, deep + "DEEP.VIP");
 }
 
 TEST_F(SessionTest, ShortWriteEndsTheSession) {

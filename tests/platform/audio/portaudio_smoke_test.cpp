@@ -22,9 +22,6 @@
 #include "tests/support/alsa_test_home.h"
 #include "tests/support/queue_waiter.h"
 
-// ALSA keeps its parsed configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libasound.so\nleak:libportaudio.so\n"; }
-
 namespace {
 
 namespace fs = std::filesystem;

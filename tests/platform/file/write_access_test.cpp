@@ -209,42 +209,60 @@ TEST_F(WriteAccessTest, AskingFromAnotherProcessNeverMakesATakeFail) {
   EXPECT_EQ(failed, 0);
 }
 
-// The answer is held over the act: while a hold lives, another process can
-// neither take the file nor create it anew; a file two writers make at once
-// is the first one's, whole, and the other hears that it is held.
+// The answer is held over the act: while another process's hold lives, this
+// one can neither take the file nor create it anew; a file two writers make
+// at once is the first one's, whole, and the other hears that it is held.
+// (The other process is a child that acts and then waits to be told to end:
+// a forked child shares the parent's descriptions and so its locks.)
 TEST_F(WriteAccessTest, AHoldKeepsTheAnswerUntilTheActIsDoneAndANewFileHasOneMaker) {
   const std::string path = Path("song.wav");
-  {
-    const FileWriteHold hold = HoldFileForWrite(path);
-    ASSERT_TRUE(hold);
-    EXPECT_EQ(InChild([&] { return LockAsAnotherCopy(path.c_str()) >= 0 ? 1 : 0; }), 0);
-    EXPECT_EQ(InChild([&] {
-                std::string name = path;
-                HMMIO h = MyOpenFile(name, MMIO_CREATE | MMIO_READWRITE, 0);
-                return h ? 1 : 0;
-              }),
-              0);
-    EXPECT_EQ(Contents("song.wav"), "the first copy's audio");
-  }
-  EXPECT_EQ(InChild([&] { return LockAsAnotherCopy(path.c_str()) >= 0 ? 1 : 0; }), 1);
-
-  // Two writers of one new name: the one that made it and holds it keeps it.
   const std::string fresh = Path("fresh.wav");
-  FileLock mine;
-  ASSERT_EQ(mine.TakeNew(fresh), FileLock::Result::Taken);
-  EXPECT_TRUE(mine.Created());
-  ASSERT_EQ(::write(mine.Fd(), "ours", 4), 4);
-  EXPECT_EQ(InChild([&] {
-              FileLock theirs;
-              const FileLock::Result r = theirs.TakeNew(fresh);
-              std::string name = fresh;
-              HMMIO h = MyOpenFile(name, MMIO_CREATE | MMIO_READWRITE, 0);
-              return r == FileLock::Result::HeldElsewhere && !theirs.Created() && !h ? 0 : 1;
-            }),
-            0);
-  EXPECT_EQ(Contents("fresh.wav"), "ours");
+  for (const bool makeNew : {false, true}) {
+    SCOPED_TRACE(makeNew ? "two makers of a new file" : "a hold over an act");
+    int ready[2], quit[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(quit), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+      ::close(ready[0]);
+      ::close(quit[1]);
+      FileLock made;
+      const FileWriteHold hold = HoldFileForWrite(path);
+      const bool ok = makeNew ? made.TakeNew(fresh) == FileLock::Result::Taken && made.Created() &&
+                                    ::write(made.Fd(), "ours", 4) == 4
+                              : static_cast<bool>(hold);
+      const char c = ok ? 1 : 0;
+      (void)!::write(ready[1], &c, 1);
+      char end;
+      (void)!::read(quit[0], &end, 1);
+      _exit(0);
+    }
+    ::close(ready[1]);
+    ::close(quit[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 1);
+    if (makeNew) {
+      FileLock theirs;
+      EXPECT_EQ(theirs.TakeNew(fresh), FileLock::Result::HeldElsewhere);
+      EXPECT_FALSE(theirs.Created());
+    }
+    const std::string target = makeNew ? fresh : path;
+    EXPECT_EQ(MayWriteFileNow(target).answer, WriteAccess::Answer::HeldElsewhere);
+    FileLock lock;
+    EXPECT_EQ(lock.Take(target), FileLock::Result::HeldElsewhere);
+    std::string name = target;
+    HMMIO h = MyOpenFile(name, MMIO_CREATE | MMIO_READWRITE, 0);
+    EXPECT_EQ(h, nullptr);
+    if (h) Close(h);
+    EXPECT_EQ(Contents(makeNew ? "fresh.wav" : "song.wav"), makeNew ? "ours" : "the first copy's audio");
+    ::close(quit[1]);
+    ::close(ready[0]);
+    waitpid(other, nullptr, 0);
+    EXPECT_EQ(lock.Take(target), FileLock::Result::Taken);
+  }
   FileLock again;
-  EXPECT_EQ(again.TakeNew(Path("song.wav")), FileLock::Result::Taken);
+  EXPECT_EQ(again.TakeNew(path), FileLock::Result::Taken);
   EXPECT_FALSE(again.Created());
   EXPECT_EQ(Contents("song.wav"), "the first copy's audio");
 }

@@ -159,6 +159,22 @@ static void connect_many(LV2_Handle h, uint32_t port, void* data) {
   if (port == 21) p->out[0] = (float*)data;
 }
 
+/* tuned: 0 freq (a fraction of the rate, its default given in hertz as
+   some plug-ins give it), 1 level (its default above its maximum), 2 in,
+   3 out; out = in x level x 440 / freq, so its defaults, taken as a host
+   should, double the input. */
+static void connect_tuned(LV2_Handle h, uint32_t port, void* data) {
+  Plug* p = (Plug*)h;
+  if (port < 2) p->ports_c[port] = (const float*)data;
+  if (port == 2) p->in[0] = (const float*)data;
+  if (port == 3) p->out[0] = (float*)data;
+}
+static void run_tuned(LV2_Handle h, uint32_t n) {
+  Plug* p = (Plug*)h;
+  const float g = *p->ports_c[1] * 440.0f / *p->ports_c[0];
+  for (uint32_t i = 0; i < n; i++) p->out[0][i] = p->in[0][i] * g;
+}
+
 /* crash: 0 in, 1 out */
 static void connect_plain(LV2_Handle h, uint32_t port, void* data) {
   Plug* p = (Plug*)h;
@@ -196,6 +212,7 @@ static const LV2_Descriptor descriptors[] = {
     {URI_BASE "spread", make, connect_spread, activate, run_spread, NULL, cleanup, no_extension},
     {URI_BASE "many", make, connect_many, activate, run_gain, NULL, cleanup, no_extension},
     {URI_BASE "twin", make, connect_gain, activate, run_gain, NULL, cleanup, no_extension},
+    {URI_BASE "tuned", make, connect_tuned, activate, run_tuned, NULL, cleanup, no_extension},
 };
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {

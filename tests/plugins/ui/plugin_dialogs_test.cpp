@@ -19,10 +19,6 @@
 using namespace plugin_test;
 using namespace dialog_steps;
 
-// Qt's fonts leave fontconfig's caches behind at exit.
-// The swh IIR filters keep their filter stages past their cleanup.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:swh.lv2/plugin-linux.so\n"; }
-
 namespace {
 
 class PlugInDialogsTest : public PlugInTest {

@@ -571,6 +571,45 @@ TEST_F(CdWriteDriveTest, AWriteThatFailsIsNotReportedAsFinished) {
   EXPECT_FALSE(Has(pane, "Writing completed")) << pane;
 }
 
+// A short track makes the write run twice (the layout the Red Book rules
+// changed); Cancel at the second pass's Recording Options writes no disc,
+// and nothing says the write finished or completed.
+TEST_F(CdWriteDriveTest, CancelAtTheSecondRecordingOptionsIsNotReportedAsFinished) {
+  User user;
+  user.failOnUnexpected = false;
+  const std::string work = program->Home().Work();
+  TheSettings.CrossFadeTime = 0;
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  for (const auto& [name, seconds] : {std::pair{"short.wav", 3}, std::pair{"long.wav", 6}}) {
+    const std::string w = WriteStereoWave16(work + name, seconds * 44100, [](int32_t i) {
+      return std::pair{static_cast<int16_t>(i % 5000 + 1), static_cast<int16_t>(-(i % 3000) - 1)};
+    });
+    ASSERT_NE(OpenPhysProjektFile(w, 1, OPEN_SAMPLEFILE, 1, vip), nullptr);
+  }
+  CMainFrame* frame = program->App().Frame();
+  frame->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->ExecuteCommand(33156));  // Set Track Indices on Object Edges
+  Answer(user, 297);
+  int options = 0;
+  const auto answer = user.answer;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "107" || ++options < 2) return answer(d);
+    d->reject();
+    return true;
+  };
+  frame->StatusBar()->ShowStatusText(0, QString());
+  ASSERT_TRUE(frame->ExecuteCommand(33183));
+  EXPECT_EQ(options, 2);
+  EXPECT_EQ(CdImageLastDisc(), 0);
+  for (const std::string& m : user.messages) {
+    EXPECT_FALSE(Has(m, "Writing or simulating CDR finished!")) << m;
+    EXPECT_FALSE(Has(m, "successfully completed")) << m;
+  }
+  const std::string pane = frame->StatusBar()->PaneText(0).toStdString();
+  EXPECT_FALSE(Has(pane, "Writing completed")) << pane;
+}
+
 TEST_F(CdWriteDriveTest, TheCdDialogsOfTheToolsMenu) {
   User user;
   user.failOnUnexpected = false;
@@ -893,14 +932,20 @@ TEST_F(CdWriteDriveTest, AudioCdTracksIntoAStereoVip) {
   ASSERT_TRUE(program->App().Frame()->ExecuteCommand(33236));
   EXPECT_EQ(summary, "Tracks selected: 2\nDuration:  0:010\nMemory: 1.777.781 Bytes");
   const std::string wav = ReadAll(work + "cd.wav");  // the name as the user typed it
-  ASSERT_EQ(wav.size(), 44 + bin.size()) << ::testing::PrintToString(user.seen);
+  // The disc's audio as the wave's data; the track markers follow as its
+  // cue points.
+  ASSERT_GE(wav.size(), 44 + bin.size()) << ::testing::PrintToString(user.seen);
+  EXPECT_EQ(wav.compare(36, 4, "data"), 0);
+  EXPECT_EQ(static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 | static_cast<uint8_t>(wav[42]) << 16 |
+                static_cast<uint32_t>(static_cast<uint8_t>(wav[43])) << 24,
+            bin.size());
   std::string paranoia;
   for (int n = 1; n <= 2; ++n) {
     Shell("cd-paranoia -c -d " + work + "disc.cue -r " + std::to_string(n) + " " + work + "t.raw");
     paranoia += ReadAll(work + "t.raw");
   }
-  EXPECT_TRUE(wav.compare(44, std::string::npos, paranoia) == 0);
-  EXPECT_TRUE(wav.compare(44, std::string::npos, bin) == 0);
+  EXPECT_TRUE(wav.compare(44, bin.size(), paranoia) == 0);
+  EXPECT_TRUE(wav.compare(44, bin.size(), bin) == 0);
   // Objects and track markers behind the VIP's object and a pause.
   std::vector<std::string> objects, markers;
   for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); o; o = NextEntry(o))

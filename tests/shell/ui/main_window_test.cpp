@@ -160,7 +160,8 @@ TEST_F(MainWindowTest, DeleteHDProjectOfAnOpenProjectIsRefused) {
   EXPECT_EQ(ui->Ids().size(), 1u);
 }
 
-TEST_F(MainWindowTest, DroppedFilesOpenAndShowDropFiles) {
+// The status bar shows no word of the program's insides after a drop.
+TEST_F(MainWindowTest, DroppedFilesOpen) {
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile("/tmp/a.vip"), QUrl::fromLocalFile("/tmp/b.hdp")});
   // A drop reaches the window that accepted the drag when it entered.
@@ -171,7 +172,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenAndShowDropFiles) {
   QApplication::sendEvent(frame, &drop);
   EXPECT_EQ(fakes.Count("open /tmp/a.vip"), 1);
   EXPECT_EQ(fakes.Count("open /tmp/b.hdp"), 1);
-  EXPECT_EQ(frame->StatusBar()->PaneText(0), "DropFiles");
+  EXPECT_NE(frame->StatusBar()->PaneText(0), "DropFiles");
 }
 
 TEST_F(MainWindowTest, WheelOutsideTheActiveViewIsDropped) {

@@ -254,9 +254,8 @@ TEST(NRDriveTest, TheDialogTakesTheHissOutIntoACopyAndInPlace) {
   ActivateWindowOf(program, p);
   ASSERT_NE(GetUndoBackup(), nullptr);
   ASSERT_TRUE(app.Frame()->ExecuteCommand(32968));  // Edit > Undo
-  // The backup takes the project's name and files: it is the project now.
-  ASSERT_NE(TheSampleBase->sb_UndoOwner, p);
-  p = TheSampleBase->sb_UndoOwner;
+  // The project takes its backup's data back, in its own window and file.
+  EXPECT_EQ(TheSampleBase->sb_UndoOwner, p);
   EXPECT_EQ(TrackValues(GetTrack(p, 0)), whole);
 
   // A blank choice: 207, nothing processed; then Cancel keeps it too.

@@ -154,6 +154,43 @@ TEST_F(PlugInsDriveTest, EffectOnAStereoWaveHalvesTheSpanAndUndoRestoresIt) {
   EXPECT_TRUE(user.unexpected.empty());
 }
 
+// A plug-in whose frequency default is given in hertz on a port of
+// fractions of the rate (scaled, 440 x 44100 Hz, far above its own 17640 Hz
+// maximum), and whose level default lies above its maximum: its page shows
+// 440 Hz and the level's maximum, and run at those defaults it doubles the
+// span (at 19.4 MHz it would have put out a near silence).
+TEST_F(PlugInsDriveTest, DefaultsOutsideTheirRangeAreTakenAsTheirPlugInMeansThem) {
+  const int32_t frames = 6000;
+  ProjektInfo* take = Open("tuned.wav", frames, SawFrame);
+  ASSERT_NE(take, nullptr);
+  TheSettings.UndoFunctionFlags = 0;
+  take->pi_RangeInfo.ri_Left = 0;
+  take->pi_RangeInfo.ri_Right = frames;
+  const std::vector<int16_t> before = TrackValues(GetTrack(take, 0), 0, 2 * frames);
+  QString freq, level;
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "280") return false;
+    QListWidgetItem* tuned = Installed(d, "Test Tuned");
+    EXPECT_NE(tuned, nullptr);
+    if (!tuned) return false;
+    emit Child<QListWidget>(d, 1009)->itemDoubleClicked(tuned);
+    if (auto* page = Child<QDialog>(d, 282)) {
+      freq = Child<QLineEdit>(page, "edit_freq")->text();
+      level = Child<QLineEdit>(page, "edit_level")->text();
+    }
+    Child<QCheckBox>(d, 302)->setChecked(false);
+    Child<QPushButton>(d, 1)->click();
+    return true;
+  };
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kPlugIns));
+  EXPECT_EQ(freq, "440");
+  EXPECT_EQ(level, "2");
+  const std::vector<int16_t> after = TrackValues(GetTrack(take, 0), 0, 2 * frames);
+  int wrong = 0;
+  for (size_t i = 0; i < after.size(); i++) wrong += after[i] != before[i] * 2;
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(PlugInsDriveTest, AStripsChainDialogShowsLatencyAndGoesWithItsLastPlugIn) {
   ProjektInfo* vip = nullptr;
   PlugInChain** slot = nullptr;

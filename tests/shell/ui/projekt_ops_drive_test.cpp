@@ -302,9 +302,11 @@ TEST_F(ProjektOpsDriveTest, SaveCompleteVipGathersTheSourcesThatCanGoThere) {
 TEST_F(ProjektOpsDriveTest, AFullDiskOnOneSourceLeavesOutOnlyThatOne) {
   struct Row {
     std::string failing;  // the project whose files the disk refuses
+    std::string failPrefix;  // in the target folder
     std::string failSuffix;
   };
-  const std::vector<Row> rows = {{"B.HDP", "B.S0"}, {"RAM.RAP", "RAM.RAP.saving~"}};
+  // A RAM project's file is written into a temporary of the writer's own name.
+  const std::vector<Row> rows = {{"B.HDP", "B.S0", ""}, {"RAM.RAP", "RAM.RAP.", ".saving~"}};
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.failing);
@@ -337,7 +339,8 @@ TEST_F(ProjektOpsDriveTest, AFullDiskOnOneSourceLeavesOutOnlyThatOne) {
     user.messages.clear();
     FileInstrumentation disk;
     disk.failWritesAfterBytes = 0;
-    disk.failPathSuffix = target + row.failSuffix;
+    disk.failPathPrefix = target + row.failPrefix;
+    disk.failPathSuffix = row.failSuffix;
     SetFileInstrumentation(&disk);
     const int result = SaveVIPToDirectory(vip, target);
     SetFileInstrumentation(nullptr);
@@ -346,7 +349,8 @@ TEST_F(ProjektOpsDriveTest, AFullDiskOnOneSourceLeavesOutOnlyThatOne) {
     EXPECT_NE(user.messages.back().find(elsewhere + row.failing), std::string::npos);
     for (const std::string name : {"A.HDP", "B.HDP", "RAM.RAP"})
       EXPECT_EQ(fs::exists(target + name), name != row.failing) << name;
-    EXPECT_FALSE(fs::exists(target + row.failSuffix));
+    for (const auto& e : fs::directory_iterator(target))
+      EXPECT_FALSE(IsReplacementTemp(e.path().filename().string())) << e.path();
     EXPECT_EQ(ram->pi_Directory, row.failing == "RAM.RAP" ? elsewhere : target);
     for (auto* o = FirstEntry<PlayListEntry>(&GetTrack(vip, 0)->si_Objects.list); o; o = NextEntry(o))
       EXPECT_EQ(o->ple_Projekt->pi_Directory, o->ple_Projekt->pi_Name == row.failing ? elsewhere : target)

@@ -46,6 +46,7 @@
 #include "shell/ui/program/install_list.h"
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
+#include "tests/shell/ui/qt_settings_folder.h"
 #include "tests/support/projekt_builder.h"
 #include "tests/support/scripted_ui.h"
 #include "view/redraw.h"
@@ -423,6 +424,68 @@ TEST_F(SaveDialogDriveTest, ExportedAsWaveAndAsMpegUnderANewName) {
   EXPECT_EQ(static_cast<uint8_t>(mpeg[0]), 0xFF);
   EXPECT_EQ(static_cast<uint8_t>(mpeg[1]) & 0xE0, 0xE0);
   EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+}
+
+// The program's folders below folders of one letter (a temporary folder of
+// /tmp/s or /tmp/k/abc): a whole path typed into the file dialog is taken, in
+// the dialog of an export (a new name), of an open (a file that is there) and
+// of an open that starts in the folder the path leads to (whose row the
+// dialog had left selected beside the file, OK greyed).
+TEST(OneLetterFolderDriveTest, AWholePathThroughOneLetterFoldersIsTakenByExportAndOpen) {
+  // Qt's settings folder for the process stays in the test's own temporary
+  // folder, not in one of these, which go at the end.
+  KeepQtSettingsForTheProcess();
+  const fs::path base = fs::temp_directory_path() / ("tess_one_letter_" + std::to_string(::getpid()));
+  const std::string tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  for (const char* folders : {"s", "k/abc"}) {
+    SCOPED_TRACE(folders);
+    fs::create_directories(base / folders);
+    setenv("TMPDIR", (base / folders).c_str(), 1);
+    {
+      RunningProgram program("one_letter");
+      ASSERT_TRUE(program.Started());
+      User user;
+      user.acceptOpenButton = true;
+      ProjektInfo* take = OpenStereoWave(program, "take.wav", 4410, SawFrame);
+      ASSERT_NE(take, nullptr);
+      const std::string target = program.Home().Work() + "out.wav";
+      user.names.push_back(target);
+      ASSERT_TRUE(program.App().Frame()->ExecuteCommand(33003));  // File > Export Sample > Wave...
+      EXPECT_TRUE(fs::exists(target)) << ::testing::PrintToString(user.seen);
+      user.names.push_back(target);
+      ASSERT_TRUE(program.App().Frame()->ExecuteCommand(32983));  // File > Open Project > Wave
+      bool shown = false;
+      for (CTevMDIChildWnd* w : program.App().Frame()->ProjektWindows())
+        shown |= w->Doc()->Projekt()->pi_Name.rfind("out.", 0) == 0;
+      EXPECT_TRUE(shown) << ::testing::PrintToString(user.seen);
+      // A VIP saved in the VIP folder, where the dialogs of VIPs start, its
+      // windows closed, and opened again.
+      ProjektInfo* vip = CreateNewVIP(1);
+      ASSERT_NE(vip, nullptr);
+      ActivateWindowOf(program, vip);
+      const std::string vipPath = TheSettings.VipDirectory + "SET.VIP";
+      user.names.push_back(vipPath);
+      ASSERT_TRUE(program.App().Frame()->ExecuteCommand(57604));  // File > Save Project as...
+      ASSERT_TRUE(fs::exists(vipPath)) << ::testing::PrintToString(user.seen);
+      for (CTevMDIChildWnd* w : program.App().Frame()->ProjektWindows()) {
+        w->Doc()->Projekt()->pi_Changes = 0;
+        w->close();
+        QApplication::processEvents();
+      }
+      user.names.push_back(vipPath);
+      ASSERT_TRUE(program.App().Frame()->ExecuteCommand(32899));  // File > Open Project > Virtual
+      shown = false;
+      for (CTevMDIChildWnd* w : program.App().Frame()->ProjektWindows())
+        shown |= w->Doc()->Projekt()->pi_Name == "SET.VIP";
+      EXPECT_TRUE(shown) << ::testing::PrintToString(user.seen);
+      EXPECT_TRUE(user.unexpected.empty()) << user.unexpected.front();
+    }
+    if (tmpdir.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", tmpdir.c_str(), 1);
+  }
+  fs::remove_all(base);
 }
 
 }  // namespace

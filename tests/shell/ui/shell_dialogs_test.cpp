@@ -108,20 +108,29 @@ TEST_F(ShellDialogsTest, SystemDialogKeepsItselfOpenOnABadNumberAndStepsActAtOnc
   EXPECT_EQ(TheSettings.RecordBuffer, 2000);
 }
 
-TEST_F(ShellDialogsTest, UndoOptionsShowOnlyTheVipBoxAndKeepTheHiddenBits) {
+// Each kind of project has its switch in a group of its own, ticked from
+// its bit; OK writes each bit back from its box.
+TEST_F(ShellDialogsTest, UndoOptionsOfferEachKindInItsGroup) {
   TheSettings.UndoFlags = 7;
   Script<CUndoOptionsDlg>([](CUndoOptionsDlg& d) {
-    // The depth and the box sit in the group of the virtual projects.
-    auto* group = d.findChild<QGroupBox*>("virtual");
-    ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->title(), "Virtual");
-    EXPECT_TRUE(group->isVisible());
-    EXPECT_TRUE(group->isAncestorOf(d.Ctl<QCheckBox>(175)));
-    EXPECT_TRUE(group->isAncestorOf(d.Ctl<QLineEdit>(177)));
-    EXPECT_TRUE(d.Ctl<QCheckBox>(175)->isVisible());
-    EXPECT_FALSE(d.Ctl<QCheckBox>(176)->isVisible());
-    EXPECT_FALSE(d.Ctl<QCheckBox>(178)->isVisible());
+    const struct {
+      const char* group;
+      const char* title;
+      int box;
+    } groups[] = {{"virtual", "Virtual", 175}, {"hd", "HD-Projects", 176}, {"ram", "RAM-Projects", 178}};
+    for (const auto& g : groups) {
+      SCOPED_TRACE(g.title);
+      auto* group = d.findChild<QGroupBox*>(g.group);
+      ASSERT_NE(group, nullptr);
+      EXPECT_EQ(group->title(), g.title);
+      EXPECT_TRUE(group->isVisible());
+      EXPECT_TRUE(group->isAncestorOf(d.Ctl<QCheckBox>(g.box)));
+      EXPECT_TRUE(d.Ctl<QCheckBox>(g.box)->isVisible());
+      EXPECT_TRUE(d.Ctl<QCheckBox>(g.box)->isChecked());
+    }
+    EXPECT_TRUE(d.findChild<QGroupBox*>("virtual")->isAncestorOf(d.Ctl<QLineEdit>(177)));
     d.Ctl<QCheckBox>(175)->click();
+    d.Ctl<QCheckBox>(178)->click();
     Type(d.Ctl<QLineEdit>(177), "0");
     d.Press(kIdOk);
     ASSERT_TRUE(d.isVisible());
@@ -129,7 +138,7 @@ TEST_F(ShellDialogsTest, UndoOptionsShowOnlyTheVipBoxAndKeepTheHiddenBits) {
     d.Press(kIdOk);
   });
   RunUndoOptionsDialog();
-  EXPECT_EQ(TheSettings.UndoFlags, 6u);
+  EXPECT_EQ(TheSettings.UndoFlags, static_cast<uint32_t>(UNDO_HD));
   EXPECT_EQ(TheSettings.UndoLevels, 25);
 }
 

@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
   }
 #endif
+#if defined(TESS_TEST_SCALE_FACTOR)
+  // Large fonts, as a user's QT_SCALE_FACTOR gives them.
+  setenv("QT_SCALE_FACTOR", TESS_TEST_SCALE_FACTOR, 1);
+#endif
   QApplication app(argc, argv);
 #if defined(TESS_TEST_SCREEN_WIDTH) && defined(TESS_TEST_SCREEN_HEIGHT)
   if (!config.empty()) unlink(config.c_str());

@@ -144,6 +144,45 @@ TEST(VideoLinkDriveTest, LinkPicksAVideoItsStripShowsAndPlaybackShowsItInTheFram
   vip->pi_Changes = 0;
 }
 
+// Stopped after playing from 0.5 s, the media shows the picture at the
+// cursor again: its last command seeks there (ms + 1), not the frame the play
+// left it at.
+TEST(VideoLinkDriveTest, StopShowsThePictureAtTheCursor) {
+  setenv("TESSAROVEN_MEDIA", "null", 1);
+  RunningProgram program("video_stop");
+  ASSERT_TRUE(program.Started());
+  if (!service::IsInstalled("video")) GTEST_SKIP() << "the video link is not there";
+  ShutdownMedia();
+  CaptureNullAudioIn(program.Home());
+  const std::string avi = program.Home().Work() + "clip.avi";
+  std::ofstream(avi) << "RIFF";
+  ProjektInfo* vip = ProjektBuilder("STOP.VIP").Vip(9).Tracks(2).Length(4 * 44100).Rate(44100)
+                         .Folder(program.Home().Work()).Make();
+  ASSERT_NE(vip, nullptr);
+  vip->pi_AviFileName = avi;
+  vip->pi_VideoFlags |= 0x1;  // Play always
+  CMainFrame* f = program.App().Frame();
+  f->MdiArea()->setActiveSubWindow(CMainFrame::WindowOf(vip));
+  QApplication::processEvents();
+  vip->pi_RangeInfo.ri_Left = vip->pi_RangeInfo.ri_Right = 22050;
+  ASSERT_TRUE(f->ExecuteCommand(102));  // Play Once
+  ASSERT_NE(vip->pi_MciDevice, 0u);
+  if (IsSimulatedClock()) AdvanceSimulatedClockMs(300);
+  ASSERT_TRUE(f->ExecuteCommand(32958));  // Stop
+  const auto& log = NullMediaLog();
+  ASSERT_GE(log.size(), 2u);
+  size_t stop = log.size();
+  for (size_t i = 0; i < log.size(); ++i)
+    if (log[i].name == "MCI_STOP") stop = i;
+  ASSERT_LT(stop, log.size()) << "never stopped";
+  bool seekAfter = false;
+  for (size_t i = stop + 1; i < log.size(); ++i)
+    if (log[i].name == "MCI_SEEK") seekAfter = log[i].arg == 501;
+  EXPECT_TRUE(seekAfter);
+  vip->pi_Changes = 0;
+  unsetenv("TESSAROVEN_MEDIA");
+}
+
 TEST(VideoLinkDriveTest, RecordDialogsMediaLinksTheStandaloneMediaThatARecordingStarts) {
   setenv("TESSAROVEN_MEDIA", "null", 1);
   RunningProgram program("video_record");

@@ -24,9 +24,6 @@
 #include "tests/spectral/fft_files_fixture.h"
 #include "tests/spectral/ui/qt_app.h"
 
-// Fontconfig keeps its caches until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using spectral::FFTFilterDialog;

@@ -15,9 +15,6 @@
 #include "view/ui/draw/vip_draw.h"
 #include "view/zoom.h"
 
-// The system's font configuration keeps a few blocks until exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 class DrawTest : public ViewTest {

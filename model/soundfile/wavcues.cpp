@@ -1,0 +1,149 @@
+#include "model/soundfile/wavcues.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "model/base/byteorder.h"
+#include "model/base/pools.h"
+#include "model/project/projekt.h"
+#include "model/soundfile/bytesource.h"
+#include "model/soundfile/wavchunks.h"
+#include "model/store/sample.h"
+#include "platform/riff/riff.h"
+
+namespace {
+
+// A marker as a wave file gives it back when it is opened: a cursor's
+// position and name, a range's start, end and name.
+using Marker = std::tuple<int64_t, int64_t, std::string>;
+
+struct Markers {
+  std::vector<Marker> cursors;
+  std::vector<Marker> ranges;
+  bool operator==(const Markers&) const = default;
+};
+
+std::string Cut(const std::string& text) { return text.substr(0, kPleNameSize - 1); }
+
+// What opening the file would make of its chunks.
+Markers FromFile(const WaveMetadata& meta) {
+  struct Cue {
+    uint32_t id;
+    int64_t at;
+    std::string name;
+  };
+  std::vector<Cue> cues;
+  Markers m;
+  auto find = [&](uint32_t id) -> Cue* {
+    for (Cue& c : cues)
+      if (c.id == id) return &c;
+    return nullptr;
+  };
+  for (const WaveMetaItem& item : meta.items) {
+    if (item.kind == WaveMetaItem::Cue) {
+      cues.push_back({item.cueId, item.first, std::to_string(item.cueId)});
+    } else if (item.kind == WaveMetaItem::Label) {
+      if (Cue* c = find(item.cueId)) c->name = Cut(item.text);
+    } else if (item.kind == WaveMetaItem::LabelledText) {
+      if (Cue* c = find(item.cueId)) m.ranges.emplace_back(c->at, c->at + item.first, c->name);
+    }
+  }
+  for (const Cue& c : cues) m.cursors.emplace_back(c.at, c.at, c.name);
+  return m;
+}
+
+// The range read from a cursor's "ltxt": same cue id, starting at the cursor.
+PlayListEntry* RangeOf(ProjektInfo* p, const PlayListEntry* cursor) {
+  for (auto* r = FirstEntry<PlayListEntry>(&p->pi_Ranges.list); r; r = NextEntry(r))
+    if (r->ple_CueId == cursor->ple_CueId && r->ple_StartSample == cursor->ple_StartSample &&
+        r->ple_EndSample >= r->ple_StartSample)
+      return r;
+  return nullptr;
+}
+
+Markers FromProjekt(ProjektInfo* p) {
+  Markers m;
+  for (auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); c; c = NextEntry(c)) {
+    const std::string name(c->ple_Name, strnlen(c->ple_Name, kPleNameSize - 1));
+    m.cursors.emplace_back(c->ple_StartSample, c->ple_StartSample, name);
+    if (PlayListEntry* r = RangeOf(p, c)) m.ranges.emplace_back(c->ple_StartSample, r->ple_EndSample, name);
+  }
+  return m;
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+  uint8_t b[4];
+  PutLE32(b, v);
+  out.insert(out.end(), b, b + 4);
+}
+
+void PutChunk(std::vector<uint8_t>& out, FOURCC id, const std::vector<uint8_t>& data) {
+  Put32(out, id);
+  Put32(out, static_cast<uint32_t>(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  if (data.size() & 1) out.push_back(0);
+}
+
+}  // namespace
+
+int WriteWaveCuesInPlace(ProjektInfo* p) {
+  if (!p || p->pi_Kind != PROJEKT_PHYSICAL || (p->pi_Mode & (MEM_HD | MEM_WAVE)) != (MEM_HD | MEM_WAVE) ||
+      (p->pi_Flags & PIF_READONLY) || TrackCount(p) != 1)
+    return 1;
+  SampleInfo* t = GetTrack(p, 0);
+  if (!t || !(t->si_Flags & MEM_WAVE) || (t->si_TrackFlags & TRK_READONLY) || !t->si_Extension ||
+      !t->si_Extension->se_File)
+    return 1;
+  // Nothing is written while the file already says what the project holds,
+  // in whatever order: a wave only opened and saved stays as it was.
+  MioSource source(t->si_Extension->se_File);
+  Markers inFile = FromFile(ParseWaveMetadata(source));
+  Markers now = FromProjekt(p);
+  for (Markers* m : {&inFile, &now}) {
+    std::sort(m->cursors.begin(), m->cursors.end());
+    std::sort(m->ranges.begin(), m->ranges.end());
+  }
+  if (inFile == now) return 1;
+
+  std::vector<uint8_t> cue, adtl, chunks;
+  Put32(cue, static_cast<uint32_t>(p->pi_Cursors.count));
+  Put32(adtl, mmioFOURCC('a', 'd', 't', 'l'));
+  std::vector<uint8_t> texts;
+  uint32_t id = 0;
+  for (auto* c = FirstEntry<PlayListEntry>(&p->pi_Cursors.list); c; c = NextEntry(c), ++id) {
+    PlayListEntry* range = RangeOf(p, c);
+    const auto at = static_cast<uint32_t>(c->ple_StartSample);
+    for (uint32_t w : {id, at, mmioFOURCC('d', 'a', 't', 'a'), 0u, 0u, at}) Put32(cue, w);
+    std::vector<uint8_t> labl;
+    Put32(labl, id);
+    labl.insert(labl.end(), c->ple_Name, c->ple_Name + strnlen(c->ple_Name, kPleNameSize - 1));
+    labl.push_back(0);
+    PutChunk(adtl, mmioFOURCC('l', 'a', 'b', 'l'), labl);
+    if (range) {
+      // cue id, sample length, purpose, then country, language, dialect and
+      // code page (16 bits each), as the standard lays them out.
+      std::vector<uint8_t> ltxt;
+      Put32(ltxt, id);
+      Put32(ltxt, static_cast<uint32_t>(range->ple_EndSample - range->ple_StartSample));
+      Put32(ltxt, mmioFOURCC('r', 'g', 'n', ' '));
+      ltxt.insert(ltxt.end(), 8, 0);
+      PutChunk(texts, mmioFOURCC('l', 't', 'x', 't'), ltxt);
+      range->ple_CueId = id;
+    }
+    c->ple_CueId = id;
+  }
+  adtl.insert(adtl.end(), texts.begin(), texts.end());
+  PutChunk(chunks, mmioFOURCC('c', 'u', 'e', ' '), cue);
+  PutChunk(chunks, FOURCC_LIST, adtl);
+  return ReplaceWaveChunks(
+      t,
+      [](uint32_t chunk, uint32_t form) {
+        return chunk == mmioFOURCC('c', 'u', 'e', ' ') ||
+               (chunk == FOURCC_LIST && form == mmioFOURCC('a', 'd', 't', 'l'));
+      },
+      chunks);
+}
