@@ -17,10 +17,12 @@
 #include "model/project/undo.h"
 #include "model/project/vipinsert.h"
 #include "model/services/views.h"
+#include "model/soundfile/openfile.h"
 #include "model/store/sample.h"
 #include "model/projfile/openprojekt.h"
 #include "model/state/state.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/msg/msg.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/sys.h"
@@ -398,6 +400,28 @@ void CTrackListRules::CloseTray() {
   busy_ = false;
 }
 
+namespace {
+
+// The copy writes the wave the user named, and beside it its project file
+// and overview (NAME.HDP, NAME.H0). A file another running copy holds stops
+// the copy with one box naming that copy; a project file of another project
+// under that name (an HD project with channel files of its own), and its
+// overview, are replaced only when the user agrees to each by name.
+bool MayTakeNames(const std::string& wave, const std::string& projektFile) {
+  const WriteAccess access = MayWriteFileNow(wave);
+  if (access.Held()) {
+    MessageBoxText(HeldFileText(wave, access));
+    return false;
+  }
+  std::error_code ec;
+  if (!fs::exists(projektFile, ec) || IsWaveProjektFile(projektFile)) return true;
+  std::string overview;
+  MakeOverviewFileNameFromPath(projektFile, 0, overview);
+  return MayReplaceFile(projektFile) && MayReplaceFile(overview);
+}
+
+}  // namespace
+
 void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
   if (selected.empty()) {
     MessageBoxId(254, MB_OK | MB_ICONEXCLAMATION);
@@ -443,6 +467,8 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
   // A wave extension the user typed stays as typed: forcing ".WAV" on "x.wav"
   // left two files beside each other where case matters.
   if (strcasecmp(path.extension().string().c_str(), ".wav") != 0) path.replace_extension(".WAV");
+  std::string hdpPath = hdp.np_Directory + hdp.np_Name;
+  if (!MayTakeNames(path.string(), hdpPath)) return;
   std::vector<int32_t> frames(tracks_.size(), 0);
   {
     CdWaveWriter writer(path.string());
@@ -482,7 +508,8 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
   }
   busy_ = false;
   if (std::all_of(frames.begin(), frames.end(), [](int32_t f) { return f == 0; })) return;
-  std::string hdpPath = hdp.np_Directory + hdp.np_Name;
+  // The wave's earlier project file describes the wave that was there (or
+  // the user agreed to replace it): the new wave gets its own.
   RemoveFile(hdpPath, 0);
   if (!play || play->pi_Kind != PROJEKT_VIRTUAL) return;
   ProjektInfo* w = OpenPhysProjektFile(path.string(), 0, 0x20, 1);

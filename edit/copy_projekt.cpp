@@ -14,6 +14,7 @@
 #include "model/soundfile/openfile.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/projfile/comment_file.h"
 #include "model/projfile/projfile.h"
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
@@ -75,7 +76,7 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   const std::string written = std::filesystem::exists(path, ec) ? std::string() : path;
   ProjektInfo* made = MakeProjekt(&request);
   if (!made) {
-    MessageBoxId(61240, MB_OK);
+    if (!NewProjektRefusedAsHeld()) MessageBoxId(61240, MB_OK);
     return 0;
   }
   made->pi_Displays = p->pi_Displays;
@@ -111,11 +112,7 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   RedrawProjekt(made);
 
   ChangeObjectsToProjekt(p, made, 0, 1);
-  const std::string oldComment = CommentFilePath(ProjektFilePath(p));
-  const std::string newComment = CommentFilePath(path);
-  if (std::filesystem::exists(oldComment, ec))
-    std::filesystem::copy_file(oldComment, newComment,
-                               std::filesystem::copy_options::overwrite_existing, ec);
+  CopyCommentFile(made, path, CommentFilePath(ProjektFilePath(p)), CommentFilePath(path));
   return 1;
 }
 
@@ -143,7 +140,7 @@ int edit::CopyRangeToNewProjekt(ProjektInfo* p, const std::string& path) {
   if (!CheckDiskSpace(p, &request)) return 0;
   ProjektInfo* made = MakeProjekt(&request);
   if (!made) {
-    MessageBoxId(61240, MB_OK);
+    if (!NewProjektRefusedAsHeld()) MessageBoxId(61240, MB_OK);
     return 0;
   }
   SetProjektRate(made, p->pi_Rate);

@@ -13,6 +13,7 @@
 #include "effects/services/fft_processing.h"
 #include "model/base/pools.h"
 #include "model/base/settings.h"
+#include "model/project/held_files.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
@@ -71,7 +72,9 @@ bool RefusedSources(ProjektInfo* p) {
   for (PlayListEntry* o : SelectedObjects(p)) {
     ProjektInfo* s = o->ple_Projekt;
     if (!s || (s->pi_Flags & PIF_READONLY)) {
-      MessageBoxId(61369, MB_OK);
+      // A source that another running copy of the program has open is that
+      // copy's to change: the box says which file and which copy.
+      if (!TellProjektHeldElsewhere(s)) MessageBoxId(61369, MB_OK);
       return true;
     }
     if (o->ple_StartSample >= o->ple_EndSample) {

@@ -237,7 +237,7 @@ ProjektInfo* MakeProjektLike(ProjektInfo* p, int64_t length, const std::string& 
   LockWorkingFiles(key);
   if (!made) {
     ForgetWorkingFiles(key);
-    MessageBoxId(61240, MB_OK);
+    if (!NewProjektRefusedAsHeld()) MessageBoxId(61240, MB_OK);
     return nullptr;
   }
   made->pi_Displays = p->pi_Displays;

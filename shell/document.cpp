@@ -11,6 +11,8 @@
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/projfile/comment_file.h"
+#include "model/projfile/copy_targets.h"
 #include "model/projfile/projfile.h"
 #include "model/projfile/save_place.h"
 #include "model/project/reserved_projekts.h"
@@ -290,7 +292,14 @@ int SaveProjektAs(ProjektInfo* p, int n) {
   }
   // Another file of that name is replaced only when the user says so; the
   // project's own file is simply saved again.
+  // The project file of a wave that another copy has open in place is that
+  // copy's: its overview and project would be written under it.
+  if (!MayReplaceWaveProjektFile(path)) return 0;
   if (!MayReplaceFile(path, IsHDProjekt(p) || p->pi_HasFile ? FullPath(p) : std::string())) return 0;
+  // So are the other files the save makes beside it (a copy's channel files
+  // or wave, overviews, the comment): each one there is asked about by name.
+  const bool ownFile = (IsHDProjekt(p) || p->pi_HasFile) && SameFile(path, FullPath(p));
+  if (!ownFile && !MayReplaceCompanionFiles(p, path)) return 0;
 
   // An HD project's data lives in its own files: Save As writes a copy and
   // the open project stays what it was.
@@ -340,10 +349,7 @@ int SaveProjektAs(ProjektInfo* p, int n) {
   // Unless it went over a file the user protected (which stays protected):
   // saved again, that file would be replaced unasked.
   if (ProjektSaveRefusal(p)) SetReadOnly(p, true);
-  std::error_code ec;
-  if (oldComment != newComment && std::filesystem::exists(oldComment, ec))
-    std::filesystem::copy_file(oldComment, newComment,
-                               std::filesystem::copy_options::overwrite_existing, ec);
+  CopyCommentFile(p, path, oldComment, newComment);
   if (IsVirtual(p)) AddToRecentFileList(path);
   UpdateVIPsOfProjekt(p, 1);
   UpdateProjektTitle(p, 1);

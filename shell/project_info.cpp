@@ -9,6 +9,7 @@
 #include "model/base/samplebase.h"
 #include "model/project/reserved_projekts.h"
 #include "model/project/scratch_projekts.h"
+#include "model/projfile/comment_file.h"
 #include "model/projfile/save_place.h"
 #include "model/state/state.h"
 #include "model/store/sample.h"
@@ -165,12 +166,11 @@ void ApplyComment(const CommentRecord& r, bool modified, const std::string& edit
   g_info.commentLeft = left;
   g_info.commentTop = top;
   if (!modified) return;
-  std::string path = CommentFilePath(r.projekt);
-  HMMIO f = MyOpenFile(path, MMIO_WRITE | MMIO_CREATE, 1);
-  if (!f) return;
+  // The comment is the project's: written only where the project may be,
+  // never over another running copy's.
   const std::string text = editText.substr(0, kCommentChars);
-  CheckedWrite(f, text.c_str(), static_cast<int64_t>(text.size()) + 1, path, 1);
-  Close(f);
+  WriteCommentFile(r.projekt, ProjektFilePath(r.projekt), CommentFilePath(r.projekt),
+                   std::string(text.c_str(), text.size() + 1));
 }
 
 void LastCommentPosition(int* left, int* top) {

@@ -12,6 +12,8 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
+#include "model/projfile/comment_file.h"
+#include "model/projfile/copy_targets.h"
 #include "model/projfile/projfile.h"
 #include "model/soundfile/convert.h"
 #include "model/store/sample.h"
@@ -89,8 +91,15 @@ int SaveVIPToDirectory(ProjektInfo* vip, const std::string& directory) {
       continue;
     }
     const std::string was = p->pi_Directory;
+    const std::string to = target + p->pi_Name;
+    // A project of that name already lies there, or another file the save
+    // makes beside it that the user does not let go: it is left out.
+    if (Exists(to) || !MayReplaceCompanionFiles(p, to)) {
+      leftOut.push_back(was + p->pi_Name);
+      continue;
+    }
     p->pi_Directory = target;
-    if (Exists(target + p->pi_Name) || !SaveProjekt(p)) {
+    if (!SaveProjekt(p)) {
       p->pi_Directory = was;
       leftOut.push_back(was + p->pi_Name);
     } else {
@@ -102,7 +111,9 @@ int SaveVIPToDirectory(ProjektInfo* vip, const std::string& directory) {
     const std::string path = target + p->pi_Name;
     // A project of that name already lies there: copying over it would
     // destroy another project's files.
-    if (Exists(path) || !CopyProjektToFile(p, path, 0, 0, 0)) leftOut.push_back(p->pi_Directory + p->pi_Name);
+    // Its channel files, wave, overviews and comment are asked about by name.
+    if (Exists(path) || !MayReplaceCompanionFiles(p, path) || !CopyProjektToFile(p, path, 0, 0, 0))
+      leftOut.push_back(p->pi_Directory + p->pi_Name);
   }
 
   std::string oldComment = vip->pi_Directory + vip->pi_Name;
@@ -110,15 +121,15 @@ int SaveVIPToDirectory(ProjektInfo* vip, const std::string& directory) {
   std::string newComment = target + vip->pi_Name;
   SetExtASC(newComment, true);
   const std::string oldDirectory = vip->pi_Directory;
+  std::error_code ec;
+  if (oldComment != newComment && fs::exists(oldComment, ec) && !MayReplaceFile(newComment)) return 0;
   vip->pi_Directory = target;
   if (!SaveVIP(vip)) {
     vip->pi_Directory = oldDirectory;
     return 0;
   }
   vip->pi_Changes = 0;
-  std::error_code ec;
-  if (oldComment != newComment && fs::exists(oldComment, ec))
-    fs::copy_file(oldComment, newComment, fs::copy_options::overwrite_existing, ec);
+  CopyCommentFile(vip, target + vip->pi_Name, oldComment, newComment);
   if (leftOut.empty()) return 1;
   std::string text = FillResText(kLeftOutMessage, {target});
   for (const std::string& path : leftOut) text += "\n" + path;

@@ -349,7 +349,7 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
     }
     ProjektInfo* made = MakeProjekt(&request);
     if (!made) {
-      MessageBoxId(61240, 0);
+      if (!NewProjektRefusedAsHeld()) MessageBoxId(61240, 0);
       return 0;
     }
     // Held from before its first byte: another copy opening the take while
@@ -412,7 +412,7 @@ int CreateRecordProjekt(RecordUnit* u, int, ProjektInfo* projekt) {
       EnsureDirectory(request.np_Directory);
       ProjektInfo* v = MakeProjekt(&request);
       if (!v) {
-        MessageBoxId(61240, 0);
+        if (!NewProjektRefusedAsHeld()) MessageBoxId(61240, 0);
         return 0;
       }
       u->ru_Vip = v;

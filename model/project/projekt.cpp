@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "model/project/viewsection.h"
 #include "model/project/viptypes.h"
 #include "model/project/wavmetadata.h"
+#include "platform/file/file.h"
 #include "platform/file/file_stamp.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/services.h"
@@ -173,9 +175,36 @@ int32_t HeldLength(ProjektInfo* p, int32_t requested) {
   return static_cast<int32_t>(whole);
 }
 
+// Holds the files a new HD project is about to make: its project file, or
+// for a wave project its wave, and every other file of it.
+bool ClaimNewFiles(ProjektInfo* p, int tracks, std::vector<std::string>* made) {
+  std::string projektFile;
+  BuildPathTo(p->pi_Directory, p->pi_Name, projektFile);
+  std::vector<std::string> files{projektFile};
+  for (int n = 0; n < tracks; n++) {
+    std::string channel, overview;
+    MakeSampleFileName(p->pi_Directory, p->pi_Name, n, channel, p->pi_Mode, tracks, "");
+    MakeOverviewFileName(p->pi_Directory, p->pi_Name, n, overview);
+    // A wave project's wave is the file its claim follows.
+    if (p->pi_Mode & MEM_WAVE)
+      files.insert(files.begin(), channel);
+    else
+      files.push_back(channel);
+    files.push_back(overview);
+  }
+  return ClaimNewProjektFiles(p, files.front(), {files.begin() + 1, files.end()}, projektFile, made);
+}
+
 }  // namespace
 
+namespace {
+bool g_refusedAsHeld = false;
+}  // namespace
+
+bool NewProjektRefusedAsHeld() { return g_refusedAsHeld; }
+
 ProjektInfo* CreateProjekt(NewProjekt* request) {
+  g_refusedAsHeld = false;
   SampleBase* sb = TheSampleBase;
   if (!request || !sb) return nullptr;
   const bool vip = request->np_Kind == PROJEKT_VIRTUAL;
@@ -240,15 +269,29 @@ ProjektInfo* CreateProjekt(NewProjekt* request) {
   p->pi_Directory = request->np_Directory;
 
   const uint32_t kind = CreationKind(request->np_Mode);
+  // Every file of a new project is held before the first of them is made or
+  // truncated: another copy of the program that has one of them open keeps
+  // it as it is, and this one makes nothing.
+  std::vector<std::string> made;
+  if (!vip && kind == kCreateNewFile && !ClaimNewFiles(p, tracks, &made)) {
+    g_refusedAsHeld = true;
+    DeleteProjekt(p);
+    return nullptr;
+  }
+  // A project that could not be made leaves none of the files it made.
+  // They go while still held, so that no other copy's file of that name can
+  // be the one removed.
+  auto fail = [&] {
+    for (const std::string& file : made) ::unlink(file.c_str());
+    DeleteProjekt(p);
+    return nullptr;
+  };
   for (int n = 0; n < tracks; n++) {
     uint32_t flags = vip ? VIPTrackFlags(request->np_VIPType, n) : request->np_Mode;
     std::string path;
     MakeSampleFileName(p->pi_Directory, p->pi_Name, n, path, flags, tracks, "");
     SampleInfo* t = CreateSampleOf(request->np_Length, request->np_Bits, flags, path, 1);
-    if (!t) {
-      DeleteProjekt(p);
-      return nullptr;
-    }
+    if (!t) return fail();
     AddTail(&p->pi_Tracks.list, t);
     p->pi_Tracks.count++;
     t->si_Rate = p->pi_Rate;
@@ -262,10 +305,7 @@ ProjektInfo* CreateProjekt(NewProjekt* request) {
     if (!vip) {
       std::string overview;
       MakeOverviewFileName(p->pi_Directory, p->pi_Name, n, overview);
-      if (!CreateTrackOverview(t, overview, kind == kCreateExistingFile)) {
-        DeleteProjekt(p);
-        return nullptr;
-      }
+      if (!CreateTrackOverview(t, overview, kind == kCreateExistingFile)) return fail();
     }
   }
 

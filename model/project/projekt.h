@@ -174,6 +174,10 @@ ProjektInfo* MakeProjekt(NewProjekt* request);
 // Builds the project of a request; null on failure. A VIP request's length is
 // replaced by 10.
 ProjektInfo* CreateProjekt(NewProjekt* request);
+// Whether the last CreateProjekt was refused because another running copy
+// of the program (or another project here) holds one of its files: that box
+// was shown, and the caller adds none of its own.
+bool NewProjektRefusedAsHeld();
 void DeleteProjekt(ProjektInfo* projekt);
 ProjektInfo* FindProjektByPath(const NewProjekt* request);
 // The open project (mask 0x1 physical, 0x2 VIPs) of the file at path: open

@@ -1,6 +1,8 @@
 #include "model/project/projekt_claim.h"
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <map>
 #include <vector>
 
@@ -156,6 +158,50 @@ void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening) {
     it->second.trackLocks.clear();
     MakeReadOnly(p);
   }
+}
+
+bool ClaimNewProjektFiles(ProjektInfo* p, const std::string& path, const std::vector<std::string>& others,
+                          const std::string& projektFile, std::vector<std::string>* made) {
+  if (!p || IsWorkingProjekt(p)) return true;
+  Claim claim;
+  claim.path = path;
+  std::vector<std::string> createdHere;
+  std::string refused;
+  WriteAccess holder;
+  auto take = [&](const std::string& file, FileLock& lock) {
+    // The project file is written whole when the project is saved: until
+    // then an empty one would be a project file that does not open.
+    const FileLock::Result r = file == projektFile ? lock.Take(file, p) : lock.TakeNew(file, p);
+    if (lock.Created()) createdHere.push_back(file);
+    if (r == FileLock::Result::HeldElsewhere || r == FileLock::Result::HeldHere) {
+      refused = file;
+      holder = MayWriteFileNow(file, p);
+      // The holder let go between the two looks: it was held all the same.
+      if (!holder.Held()) {
+        holder.answer = r == FileLock::Result::HeldHere ? WriteAccess::Answer::HeldHere
+                                                        : WriteAccess::Answer::HeldElsewhere;
+      }
+    }
+    return refused.empty();
+  };
+  if (take(path, claim.lock)) {
+    for (const std::string& file : others) {
+      FileLock lock;
+      if (!take(file, lock)) break;
+      if (lock.Held()) claim.trackLocks.push_back(std::move(lock));
+    }
+  }
+  if (!refused.empty()) {
+    // Removed while still held: nobody else can have taken them meanwhile.
+    for (const std::string& file : createdHere) ::unlink(file.c_str());
+    claim = Claim{};
+    MessageBoxText(HeldFileText(refused, holder));
+    return false;
+  }
+  claim.stamp = StampOf(path);
+  Claims()[p] = std::move(claim);
+  if (made) *made = std::move(createdHere);
+  return true;
 }
 
 bool ProjektFilesHeldElsewhere(const ProjektInfo* p, const std::string& path) {

@@ -8,6 +8,7 @@
 // program wrote meanwhile. The lock goes with the project (DeleteProjekt).
 // ui thread.
 #include <string>
+#include <vector>
 
 #include "platform/file/file.h"
 #include "platform/file/file_lock.h"
@@ -29,6 +30,17 @@ void ClaimProjektFiles(ProjektInfo* projekt, const std::string& path);
 // that reason, the VIP and every source it opened are read-only and hold
 // nothing.
 void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening);
+// A new project's files, before any of them is made or truncated: the lock
+// of path (the project file, for a wave project its wave) and of every other
+// file (channel files, overviews, a wave project's project file) is taken, a
+// missing file made empty under it and listed in *made; the project file
+// (projektFile) is held only when it is there, never made. When another running
+// copy of the program, or another project of this one, holds one of them,
+// one box names that file and its holder and false comes back: what this
+// take made is removed again and nothing of it is held.
+bool ClaimNewProjektFiles(ProjektInfo* projekt, const std::string& path,
+                          const std::vector<std::string>& others, const std::string& projektFile,
+                          std::vector<std::string>* made);
 // Whether another running program holds the project file path or a file of
 // the project's tracks: its edit may be going on now.
 bool ProjektFilesHeldElsewhere(const ProjektInfo* projekt, const std::string& path);

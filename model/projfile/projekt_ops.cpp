@@ -192,7 +192,7 @@ ProjektInfo* SplitProjekt(ProjektInfo* p, int show) {
   request.np_Rate = p->pi_Rate;
   ProjektInfo* q = MakeProjekt(&request);
   if (!q) {
-    Refuse(61240);
+    if (!NewProjektRefusedAsHeld()) Refuse(61240);
     return nullptr;
   }
   // The new project's own empty track gives way to the moved one.

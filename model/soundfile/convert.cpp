@@ -239,7 +239,7 @@ ProjektInfo* ConvertProjektBits(ProjektInfo* projekt, const ConvFormat& cf) {
   request.np_Rate = projekt->pi_Rate;
   ProjektInfo* made = MakeProjekt(&request);
   if (!made) {
-    MessageBoxId(61240, MB_OK);
+    if (!NewProjektRefusedAsHeld()) MessageBoxId(61240, MB_OK);
     return nullptr;
   }
   made->pi_Displays = projekt->pi_Displays;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -118,8 +119,8 @@ namespace {
 
 bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// A project file that a wave opened in place wrote for itself: an HD
-// project ("SHDP" first) whose track is a wave file, not channel files.
+}  // namespace
+
 bool IsWaveProjektFile(const std::string& path) {
   std::string name = path;
   HMMIO f = MyOpenFile(name, MMIO_READ, 0);
@@ -134,6 +135,8 @@ bool IsWaveProjektFile(const std::string& path) {
   return read && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "VURL", 4) == 0 &&
          std::memcmp(head + 12, "SHDP", 4) == 0 && (u32(20 + 28) & MEM_WAVE) != 0;
 }
+
+namespace {
 
 // Whether the project file the wave's project would write on closing belongs
 // to another project: an HD project imported under the same name, with
@@ -613,14 +616,36 @@ int DeleteHDProjektFiles(const std::string& path) {
     MessageBoxId(61259, MB_OK);
     return 1;
   }
+  std::vector<std::string> files;
   for (int n = 0; n < tracks; ++n) {
     std::string channel, overview;
     MakeSampleFileNameFromPath(name, n, channel, flags, tracks);
-    if (!RemoveFile(channel, 1)) return 0;
     MakeOverviewFileNameFromPath(name, n, overview);
-    if (!RemoveFile(overview, 1)) return 0;
+    files.push_back(channel);
+    files.push_back(overview);
   }
-  return RemoveFile(name, 1);
+  files.push_back(name);
+  // Every file of the project is held before the first one goes: a project
+  // that another running copy (or another project here) has open loses
+  // nothing, and no other copy can open it half deleted.
+  std::vector<FileLock> held;
+  const int owner = 0;
+  for (const std::string& file : files) {
+    FileLock lock;
+    const FileLock::Result r = lock.Take(file, &owner);
+    if (r == FileLock::Result::HeldElsewhere || r == FileLock::Result::HeldHere) {
+      WriteAccess access = MayWriteFileNow(file, &owner);
+      if (!access.Held())
+        access.answer = r == FileLock::Result::HeldHere ? WriteAccess::Answer::HeldHere
+                                                        : WriteAccess::Answer::HeldElsewhere;
+      MessageBoxText(HeldFileText(file, access));
+      return 0;
+    }
+    if (lock.Held()) held.push_back(std::move(lock));
+  }
+  for (std::string& file : files)
+    if (!RemoveFile(file, 1)) return 0;
+  return 1;
 }
 
 int DeleteOldSampleFiles(const std::string& path) {

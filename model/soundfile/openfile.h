@@ -48,6 +48,9 @@ int WriteDumpFile(const std::string& path, ProjektInfo* projekt, int mode);
 // Deletes an HD project's channel files, overview files and the project file:
 // 1 done (or not an HD project, after 61259), 0 when a delete failed.
 int DeleteHDProjektFiles(const std::string& path);
+// A project file that a wave opened in place wrote for itself: an HD
+// project ("SHDP" first) whose track is a wave file, not channel files.
+bool IsWaveProjektFile(const std::string& path);
 // Deletes the overview files and the file of an older HD sample file.
 int DeleteOldSampleFiles(const std::string& path);
 // Deletes track n's channel file and overview file; 0 for a project that is

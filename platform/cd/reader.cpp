@@ -18,7 +18,9 @@
 #include "platform/cd/image.h"
 #include "platform/cd/recorder.h"
 #include "platform/file/file.h"
+#include "platform/file/file_lock.h"
 #include "platform/profile/profile.h"
+#include "platform/ui/messages.h"
 
 namespace {
 
@@ -433,6 +435,13 @@ CdWaveWriter::CdWaveWriter(const std::string& path) : file_(std::make_unique<Fil
   errno = 0;
   if (!BeginFileReplacement(path, TempNaming::HiddenPart, &file_->r, 0)) {
     Fail();
+    // A wave that another running copy of the program holds: the box names
+    // that copy rather than the system's reason.
+    const WriteAccess access = MayWriteFileNow(path);
+    if (access.Held()) {
+      MessageBoxText(HeldFileText(path, access));
+      told_ = true;
+    }
     file_.reset();
     return;
   }

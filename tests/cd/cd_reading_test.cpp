@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "cd/cd_doc.h"
 #include "model/base/settings.h"
@@ -155,6 +156,38 @@ TEST_F(CdReading, OnlyAStereoVipTakesTheTracksAndItsCopiesAreCounted) {
     EXPECT_EQ(Placed(r.play), r.placed);
   }
   EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// Tracks copied to H.wav beside a closed HD project H (its project file,
+// channel files and overviews): the project file and the overview the wave
+// would take are asked about by name before the disc is read. Cancel leaves
+// every file of H as it was and writes no wave; Overwrite lets the copy have
+// those two names and leaves H's channel files alone.
+TEST_F(CdReading, ACopyBesideAClosedHdProjectOfItsNameAsksBeforeReplacingItsFiles) {
+  TheSettings.HDDirectory = Path("") + "/";
+  std::map<std::string, std::string> project;
+  for (const std::string ext : {"HDP", "S0", "S1", "H0", "H1"}) {
+    project[Path("H." + ext)] = "H's " + ext;
+    std::ofstream(Path("H." + ext), std::ios::binary) << "H's " + ext;
+  }
+  ui->AnswerFile(FileDialogResult{Path("H.wav"), 1});
+  ui->Answer(UiAnswer::Button2);
+  WithTrackList([](CTrackListRules& t) { t.CopySelectedTracks({1}); });
+  ASSERT_EQ(BoxTexts().size(), 1u) << ::testing::PrintToString(BoxTexts());
+  EXPECT_NE(BoxTexts()[0].find(Path("H.HDP")), std::string::npos) << BoxTexts()[0];
+  for (const auto& [file, bytes] : project) EXPECT_EQ(ReadAll(file), bytes) << file;
+  EXPECT_FALSE(fs::exists(Path("H.wav")));
+
+  ui->shown.clear();
+  ui->AnswerFile(FileDialogResult{Path("H.wav"), 1});
+  ui->Answer(UiAnswer::Button1);
+  ui->Answer(UiAnswer::Button1);
+  WithTrackList([](CTrackListRules& t) { t.CopySelectedTracks({1}); });
+  ASSERT_EQ(BoxTexts().size(), 2u) << ::testing::PrintToString(BoxTexts());
+  EXPECT_NE(BoxTexts()[0].find(Path("H.HDP")), std::string::npos) << BoxTexts()[0];
+  EXPECT_NE(BoxTexts()[1].find(Path("H.H0")), std::string::npos) << BoxTexts()[1];
+  EXPECT_EQ(ReadAll(Path("H.wav")).size(), 44 + 375 * kSector);
+  for (const std::string ext : {"S0", "S1", "H1"}) EXPECT_EQ(ReadAll(Path("H." + ext)), project[Path("H." + ext)]);
 }
 
 TEST_F(CdReading, ExtractionErrorsAreReportedAndEndTheCopy) {

@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <fcntl.h>
 #include <signal.h>
@@ -60,6 +61,7 @@ constexpr int kSaveSession = 32986;
 constexpr int kExportWave = 33003;
 constexpr int kRangeAll = 32781;
 constexpr int kDelete = 32804;
+constexpr int kTo24Bit = 33263;
 
 std::string Bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,6 +71,14 @@ std::string Bytes(const std::string& path) {
 void Put(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// Every file of the folder (hidden ones too) with its bytes.
+std::map<std::string, std::string> FilesIn(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.is_regular_file()) out[e.path().filename().string()] = Bytes(e.path().string());
+  return out;
 }
 
 // Whether a process other than this one could take the lock of the file now:
@@ -702,6 +712,221 @@ TEST_F(OneWriterDriveTest, EveryEditAndEffectOnAShortenedChannelFileChangesNoFil
   ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
   EXPECT_NE(user.messages[0].find(right), std::string::npos) << user.messages[0];
   for (const auto& [file, bytes] : before) EXPECT_TRUE(Bytes(file) == bytes) << file;
+}
+
+// Another running copy of the program has an HD project open. Here, File >
+// Import Sample... as a new HD project of that name and File > Delete
+// Physical Project of it each stop before their first file, with one box
+// that names a file of the project and that copy: every file of the folder
+// stays byte for byte as it was.
+TEST_F(OneWriterDriveTest, ANewProjectOrADeleteOverAnotherRunningCopysProjectChangesNoneOfItsFiles) {
+  ProjektInfo* hd = ImportHD(Wave("song.wav"), "song.HDP");
+  ASSERT_NE(hd, nullptr);
+  std::vector<std::string> held = {home->Work() + "song.HDP"};
+  for (SampleInfo* t = GetTrack(hd, 0); t; t = NextEntry(t)) held.push_back(t->si_Extension->se_Path);
+  Close(hd);
+  const std::string tone = WriteStereoWave16(home->Work() + "tone.wav", 44100, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 100 * 50), static_cast<int16_t>(-(i % 70) * 60)};
+  });
+  ASSERT_FALSE(tone.empty());
+  SecondCopy other({held[0]}, home->Dir().string() + "/second_copy.log");
+  ASSERT_TRUE(other.AwaitHolding(held)) << Bytes(home->Dir().string() + "/second_copy.log");
+  const auto before = FilesIn(home->Work());
+
+  const struct {
+    const char* road;
+    std::function<void()> take;
+  } roads[] = {{"Import Sample as an HD project",
+                [&] {
+                  user.names = {tone, held[0]};
+                  user.presses = {"HD-Project"};
+                  Run({"File", "Import Sample..."});
+                }},
+               {"Delete Physical Project",
+                [&] {
+                  user.names = {held[0]};
+                  Run({"File", "Delete Physical Project (HDP)..."});
+                }}};
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    user.messages.clear();
+    user.questions.clear();
+    road.take();
+    // Nothing offers to replace a file of it.
+    for (const std::string& q : user.questions) EXPECT_EQ(q.find("song."), std::string::npos) << q;
+    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+    EXPECT_NE(user.messages[0].find(home->Work() + "song."), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+    EXPECT_EQ(Window("song.HDP"), nullptr);
+    EXPECT_TRUE(FilesIn(home->Work()) == before);
+  }
+}
+
+// Edit > Convert Bitresolution > To 24 Bit makes its new project Convert
+// beside the project: when another running copy of the program has a
+// project Convert open there, one box names a file of it and that copy, and
+// no file of the folder changes.
+TEST_F(OneWriterDriveTest, AConversionIntoAnotherRunningCopysProjectChangesNoneOfItsFiles) {
+  ProjektInfo* song = ImportHD(Wave("song.wav"), "song.HDP");
+  ASSERT_NE(song, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Activate(song));
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kTo24Bit));
+  QApplication::processEvents();
+  ProjektInfo* converted = Window("Convert");
+  ASSERT_NE(converted, nullptr);
+  ASSERT_TRUE(SaveProjekt(converted));
+  std::vector<std::string> held = {home->Work() + "Convert"};
+  for (SampleInfo* t = GetTrack(converted, 0); t; t = NextEntry(t)) held.push_back(t->si_Extension->se_Path);
+  Close(converted);
+  SecondCopy other({held[0]}, home->Dir().string() + "/second_copy.log");
+  ASSERT_TRUE(other.AwaitHolding(held)) << Bytes(home->Dir().string() + "/second_copy.log");
+  const auto before = FilesIn(home->Work());
+
+  user.messages.clear();
+  ASSERT_NO_FATAL_FAILURE(Activate(song));
+  app->Frame()->ExecuteCommand(kTo24Bit);
+  QApplication::processEvents();
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(home->Work() + "Convert"), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  EXPECT_EQ(Window("Convert"), nullptr);
+  EXPECT_TRUE(FilesIn(home->Work()) == before);
+}
+
+// File > Save Project as... makes no file beside the project file that the
+// user did not name unasked. A wave opened in place saved as W.HDP beside an
+// unrelated wave W.WAV, and a RAM project with a comment saved as H.RAP
+// beside another project's comment H.ASC: each such file is asked about by
+// name, and Cancel leaves the folder as it was. Onto the project file of a
+// wave that another running copy has open in place: one box names that wave
+// and that copy, and nothing is asked or written.
+TEST_F(OneWriterDriveTest, SaveAsAsksAboutEveryFileItWouldReplaceAndLeavesAnotherCopysWaveAlone) {
+  user.names = {Wave("mine.wav")};
+  Run({"File", "Open Project", "Wave"});
+  ProjektInfo* wave = Window("mine.HDP");
+  ASSERT_NE(wave, nullptr);
+  ProjektInfo* ram = ImportRAM(Wave("tape.wav"), "tape.RAP");
+  ASSERT_NE(ram, nullptr);
+  Put(home->Work() + "tape.ASC", std::string("the tape's comment") + '\0');
+  Wave("W.WAV");
+  Put(home->Work() + "H.ASC", "another project's comment");
+
+  const struct {
+    ProjektInfo* projekt;
+    std::string name;
+    std::string asked;
+  } saves[] = {{wave, "W.HDP", "W.WAV"}, {ram, "H.RAP", "H.ASC"}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.name);
+    const auto before = FilesIn(home->Work());
+    ASSERT_NO_FATAL_FAILURE(Activate(save.projekt));
+    user.messages.clear();
+    user.questions.clear();
+    user.names = {home->Work() + save.name};
+    user.presses = {"Cancel"};
+    Run({"File", "Save Project as..."});
+    EXPECT_TRUE(user.messages.empty()) << user.messages.front();
+    ASSERT_EQ(user.questions.size(), 1u) << ::testing::PrintToString(user.questions);
+    EXPECT_NE(user.questions[0].find(home->Work() + save.asked), std::string::npos) << user.questions[0];
+    EXPECT_TRUE(FilesIn(home->Work()) == before);
+  }
+  // Replaced on the user's word, the comment is the project's own.
+  user.questions.clear();
+  user.names = {home->Work() + "H.RAP"};
+  user.presses = {"Overwrite"};
+  ASSERT_NO_FATAL_FAILURE(Activate(ram));
+  Run({"File", "Save Project as..."});
+  EXPECT_EQ(user.questions.size(), 1u) << ::testing::PrintToString(user.questions);
+  EXPECT_EQ(Bytes(home->Work() + "H.ASC"), Bytes(home->Work() + "tape.ASC"));
+
+  // The other copy's wave, whose project file this copy wrote once.
+  const std::string live = Wave("live.wav");
+  user.names = {live};
+  Run({"File", "Open Project", "Wave"});
+  ProjektInfo* opened = Window("live.HDP");
+  ASSERT_NE(opened, nullptr);
+  Close(opened);
+  ASSERT_TRUE(fs::exists(home->Work() + "live.HDP"));
+  SecondCopy other({live}, home->Dir().string() + "/second_copy.log");
+  ASSERT_TRUE(other.AwaitHolding({live})) << Bytes(home->Dir().string() + "/second_copy.log");
+  const auto before = FilesIn(home->Work());
+  user.messages.clear();
+  user.questions.clear();
+  user.names = {home->Work() + "live.HDP"};
+  user.presses = {"Overwrite"};
+  ASSERT_NO_FATAL_FAILURE(Activate(wave));
+  Run({"File", "Save Project as..."});
+  EXPECT_TRUE(user.questions.empty()) << user.questions.front();
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(live), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  EXPECT_TRUE(FilesIn(home->Work()) == before);
+}
+
+// An HD project that another running copy of the program has open, opened
+// here read-only: File > Properties > Text Comments... with a typed comment
+// does not rewrite that copy's comment file, and Normalize on its objects in
+// a VIP is refused; each with one box naming a file of the project and that
+// copy (not a control to lift the read-only state).
+TEST_F(OneWriterDriveTest, AnotherRunningCopysProjectKeepsItsCommentAndItsObjectsAreNotChanged) {
+  ProjektInfo* hd = ImportHD(Wave("song.wav"), "song.HDP");
+  ASSERT_NE(hd, nullptr);
+  std::vector<std::string> held = {home->Work() + "song.HDP"};
+  for (SampleInfo* t = GetTrack(hd, 0); t; t = NextEntry(t)) held.push_back(t->si_Extension->se_Path);
+  Close(hd);
+  Put(home->Work() + "song.ASC", std::string("the other copy's comment") + '\0');
+  SecondCopy other({held[0]}, home->Dir().string() + "/second_copy.log");
+  ASSERT_TRUE(other.AwaitHolding(held)) << Bytes(home->Dir().string() + "/second_copy.log");
+  const auto before = FilesIn(home->Work());
+
+  ProjektInfo* vip = CreateNewVIP(4, 2);
+  ASSERT_NE(vip, nullptr);
+  user.messages.clear();
+  ASSERT_NE(OpenPhysProjektFile(held[0], 1, OPEN_HD, 1, vip), nullptr);
+  EXPECT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  ASSERT_NO_FATAL_FAILURE(Activate(vip));
+  int objects = 0;
+  for (SampleInfo* t = GetTrack(vip, 0); t; t = NextEntry(t))
+    for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o; o = NextEntry(o), ++objects)
+      o->ple_Flags |= PLE_SELECTED;
+  ASSERT_GT(objects, 0);
+  user.messages.clear();
+  app->Frame()->UpdateCommandUI();
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(32873));  // Normalize
+  QApplication::processEvents();
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(home->Work() + "song."), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+
+  ProjektInfo* p = Window("song.HDP");
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->pi_Flags & PIF_READONLY);
+  ASSERT_NO_FATAL_FAILURE(Activate(p));
+  bool typed = false;
+  user.answer = [&typed](QDialog* d) {
+    auto* edit = d->findChild<QPlainTextEdit*>();
+    if (!edit) return false;
+    // The box shows what the file holds once it is on screen; the user
+    // types after that.
+    QApplication::processEvents();
+    edit->insertPlainText("this copy's words");
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text().remove('&') == "OK") {
+        typed = edit->document()->isModified();
+        b->click();
+        return true;
+      }
+    return false;
+  };
+  user.messages.clear();
+  Run({"File", "Properties", "Text Comments..."});
+  user.answer = nullptr;
+  EXPECT_TRUE(typed);
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(home->Work() + "song."), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+
+  EXPECT_TRUE(FilesIn(home->Work()) == before);
 }
 
 }  // namespace
