@@ -10,6 +10,7 @@
 #include "model/base/byteorder.h"
 #include "model/base/pools.h"
 #include "model/project/projekt.h"
+#include "model/project/unfinished_edit.h"
 #include "model/soundfile/bytesource.h"
 #include "model/soundfile/wavchunks.h"
 #include "model/store/sample.h"
@@ -88,6 +89,34 @@ void PutChunk(std::vector<uint8_t>& out, FOURCC id, const std::vector<uint8_t>& 
   if (data.size() & 1) out.push_back(0);
 }
 
+// Whether the wave's "data" chunk names its audio to the end: the file ends
+// there or a chunk follows it. A take's wave is written with its header
+// renewed only at its end; until then what follows the declared data is
+// audio, and a start after a crash takes everything behind the header as the
+// take. Chunks put behind the audio meanwhile would be read as samples.
+bool DataLengthFinal(MioFile* file) {
+  const int64_t length = mmioLength(file);
+  int64_t at = 12;
+  uint8_t head[8];
+  while (at + 8 <= length) {
+    if (mmioSeek(file, at, MMIO_SEEK_SET) != at || mmioRead(file, head, 8) != 8) return false;
+    const int64_t size = GetLE32(head + 4);
+    if (GetLE32(head) == mmioFOURCC('d', 'a', 't', 'a')) {
+      const int64_t end = at + 8 + size + (size & 1);
+      if (end == length || (size & 1 && end - 1 == length)) return true;
+      if (end + 8 > length) return false;
+      if (mmioSeek(file, end, MMIO_SEEK_SET) != end || mmioRead(file, head, 8) != 8) return false;
+      // A chunk's head: an id of four printable characters and a size the
+      // file holds. Audio there would rarely pass both.
+      for (int i = 0; i < 4; ++i)
+        if (head[i] < 0x20 || head[i] > 0x7E) return false;
+      return end + 8 + static_cast<int64_t>(GetLE32(head + 4)) <= length;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 int WriteWaveCuesInPlace(ProjektInfo* p) {
@@ -98,6 +127,10 @@ int WriteWaveCuesInPlace(ProjektInfo* p) {
   if (!t || !(t->si_Flags & MEM_WAVE) || (t->si_TrackFlags & TRK_READONLY) || !t->si_Extension ||
       !t->si_Extension->se_File)
     return 1;
+  // A take's mark stands until the take's project file is written: a crash
+  // before then is recovered from the file's length, which must hold audio
+  // alone. Its markers go into the wave at the next save.
+  if (TakeStartOf(p).frames >= 0 || !DataLengthFinal(t->si_Extension->se_File)) return 1;
   // Nothing is written while the file already says what the project holds,
   // in whatever order: a wave only opened and saved stays as it was.
   MioSource source(t->si_Extension->se_File);

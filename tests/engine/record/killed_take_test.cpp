@@ -34,6 +34,23 @@ uint32_t Le32(const std::string& bytes, size_t at) {
   return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
 }
 
+// The bytes of audio in a take's wave: all after the header while the take's
+// header is unfinished; once a save put the take's markers ("cue ", "LIST")
+// behind the audio, the data chunk's declared length.
+int64_t AudioBytes(const fs::path& wave) {
+  if (!fs::exists(wave)) return 0;
+  const std::string bytes = ReadBytes(wave);
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  if (size < kWaveHeader) return 0;
+  const int64_t declared = Le32(bytes, 40);
+  const int64_t behind = kWaveHeader + declared + (declared & 1);
+  if (declared > 0 && behind + 8 <= size) {
+    const std::string id = bytes.substr(static_cast<size_t>(behind), 4);
+    if (id == "cue " || id == "LIST") return declared;
+  }
+  return size - kWaveHeader;
+}
+
 // One wave take of `ms` milliseconds on the simulated clock in `mode`,
 // ended as the user ends it; a start that fails ends the child.
 void RecordWaveTake(ScriptedUi& ui, int mode, int64_t ms) {
@@ -82,8 +99,7 @@ TEST_F(RecordTest, AWaveTakeKilledAtAnyWriteReopensWithWhatReachedItsFiles) {
       std::vector<int64_t> held;
       for (const std::string& f : l.files) {
         const fs::path path = dir / f;
-        const int64_t size = fs::exists(path) ? static_cast<int64_t>(fs::file_size(path)) : 0;
-        held.push_back(std::max<int64_t>(0, size - kWaveHeader) / (2 * valuesPerFrame));
+        held.push_back(AudioBytes(path) / (2 * valuesPerFrame));
       }
       // L & R: the channel whose last buffer missed its file bounds both.
       const int64_t frames = l.mode == 1 ? *std::min_element(held.begin(), held.end())
@@ -141,8 +157,7 @@ TEST_F(RecordTest, ALongWaveTakeKilledAsItsHeaderIsRenewedReopensWithWhatReached
       for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
       ASSERT_TRUE(killtest::RunKilledAtStep(step, take, headerWrites));
       const fs::path wave = dir / "TAKE1.WAV";
-      const int64_t frames =
-          fs::exists(wave) ? std::max<int64_t>(0, static_cast<int64_t>(fs::file_size(wave)) - kWaveHeader) / 2 : 0;
+      const int64_t frames = AudioBytes(wave) / 2;
       if (!fs::exists(dir / "TAKE1.HDP")) {
         EXPECT_EQ(frames, 0) << "audio on the disk before a project file names it";
         continue;
@@ -206,7 +221,7 @@ TEST_F(RecordTest, ASecondTakeKilledLeavesTheFirstAsTheSavedVipPlaysIt) {
     uint64_t start = 0;
     ASSERT_TRUE(std::ifstream(startFile) >> start);
     ASSERT_TRUE(fs::exists(vipFile) && fs::exists(wave));
-    const int64_t held = (static_cast<int64_t>(fs::file_size(wave)) - kWaveHeader) / 4;  // stereo frames
+    const int64_t held = AudioBytes(wave) / 4;  // stereo frames
     const bool marked = fs::exists(dir / ".SONG1.HDP.unfinished");
     {
       // The header never names samples that had not reached the file.
@@ -314,7 +329,9 @@ TEST_F(RecordTest, ATakeIntoAWaveWithChunksKilledAtAnyWriteKeepsThoseChunks) {
     RecordUnits[0].ru_Projekt = nullptr;
     for (const std::string& f : l.files) {
       const fs::path wave = dir / f;
-      ASSERT_EQ(static_cast<int64_t>(fs::file_size(wave)), kWaveHeader + before * 2 * valuesPerFrame);
+      // Behind its audio: the chunks, in place of the take's own markers.
+      ASSERT_EQ(AudioBytes(wave), before * 2 * valuesPerFrame);
+      fs::resize_file(wave, static_cast<uintmax_t>(kWaveHeader + before * 2 * valuesPerFrame));
       std::fstream out(wave, std::ios::in | std::ios::out | std::ios::binary);
       out.seekp(0, std::ios::end);
       out.write(chunks.data(), static_cast<std::streamsize>(chunks.size()));
