@@ -16,6 +16,7 @@
 #include "engine/services/control.h"
 #include "engine/services/sync.h"
 #include "engine/services/video.h"
+#include "model/base/numbered_name.h"
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/objects.h"
@@ -78,20 +79,7 @@ bool AnyFileOf(const std::string& directory, const std::string& name, uint32_t f
 // of the name counts on to the first name none of its files uses.
 std::string FreeRecordName(const std::string& directory, const std::string& name, uint32_t flags, int tracks) {
   if (!AnyFileOf(directory, name, flags, tracks)) return name;
-  const size_t dot = name.rfind('.');
-  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-  size_t digits = base.size();
-  while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1]))) --digits;
-  // Long digit runs would not fit a count; they stay part of the stem.
-  const bool numbered = digits < base.size() && base.size() - digits <= 9;
-  const std::string stem = numbered ? base.substr(0, digits) : base;
-  long number = numbered ? std::strtol(base.c_str() + digits, nullptr, 10) : 1;
-  for (int tries = 0; tries < 100000; ++tries) {
-    const std::string candidate = stem + std::to_string(++number) + extension;
-    if (!AnyFileOf(directory, candidate, flags, tracks)) return candidate;
-  }
-  return name;
+  return NextFreeNumberedName(name, [&](const std::string& n) { return AnyFileOf(directory, n, flags, tracks); });
 }
 
 int32_t HighestOfList(CountedList* list, int32_t best) {

@@ -1,5 +1,7 @@
 #include "model/project/viptypes.h"
 
+#include "model/base/numbered_name.h"
+
 #include <strings.h>
 
 #include <cctype>
@@ -85,20 +87,7 @@ std::string FreeVipNameBesides(const std::string& name, const ProjektInfo* besid
     return NameOfOpenVip(n, besides) || strcasecmp(n.c_str(), taken.c_str()) == 0;
   };
   if (!used(name)) return name;
-  const size_t dot = name.rfind('.');
-  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
-  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
-  size_t digits = base.size();
-  while (digits > 0 && std::isdigit(static_cast<unsigned char>(base[digits - 1]))) --digits;
-  // A long run of digits would not fit a count: it stays part of the stem.
-  const bool numbered = digits < base.size() && base.size() - digits <= 9;
-  const std::string stem = numbered ? base.substr(0, digits) : base;
-  long number = numbered ? std::strtol(base.c_str() + digits, nullptr, 10) : 1;
-  // At most one name per open VIP is taken: this ends.
-  for (;;) {
-    const std::string candidate = stem + std::to_string(++number) + extension;
-    if (!used(candidate)) return candidate;
-  }
+  return NextFreeNumberedName(name, used);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -549,4 +551,25 @@ void AnswerSoon(const QString& caption, bool* answered, std::shared_ptr<ModalAns
         }
     AnswerSoon(caption, answered, answerer);
   });
+}
+
+QAction* MenuCommand(CMainFrame& frame, const std::vector<QString>& path) {
+  QList<QAction*> actions = frame.menuBar()->actions();
+  QAction* found = nullptr;
+  for (const QString& name : path) {
+    found = nullptr;
+    for (QAction* a : actions)
+      if (a->text().section('\t', 0, 0).remove('&') == name) found = a;
+    if (!found) return nullptr;
+    if (found->menu()) actions = found->menu()->actions();
+  }
+  return found;
+}
+
+void RunMenuCommand(CMainFrame& frame, const std::vector<QString>& path) {
+  frame.UpdateCommandUI();
+  QAction* a = MenuCommand(frame, path);
+  ASSERT_NE(a, nullptr) << path.back().toStdString();
+  a->trigger();
+  QApplication::processEvents();
 }

@@ -23,6 +23,7 @@
 #include "tests/support/modal_guard.h"
 
 class CMainFrame;
+class QAction;
 class CTev4App;
 class QFileDialog;
 class QLineEdit;
@@ -160,6 +161,11 @@ std::function<bool(QDialog*)> OkProjectInformationWithoutReadOnlyBox(bool* shown
 // The program closed as a user quits it, its projects' changes given up,
 // and the run let go.
 void QuitProgram(std::unique_ptr<CTev4App>& app);
+// The menu item of that path ("File", "Open Project", "Wave"), as the user
+// finds it in the frame's menu bar; null when a step is missing.
+QAction* MenuCommand(CMainFrame& frame, const std::vector<QString>& path);
+// Chooses it, as the user clicks it, once the menus are brought up to date.
+void RunMenuCommand(CMainFrame& frame, const std::vector<QString>& path);
 // One start of the program as a user starts it from the desktop, without an
 // argument, in the home that is there: the box that greets the user is
 // closed with Escape and the record dialog of the new VIP is cancelled as

@@ -73,27 +73,7 @@ class FileSafetyDriveTest : public ::testing::Test {
     home.reset();
   }
 
-  // The menu item of that path ("File", "Open Project", "Wave"), as the user finds it.
-  QAction* MenuCommand(const std::vector<QString>& path) {
-    QList<QAction*> actions = app->Frame()->menuBar()->actions();
-    QAction* found = nullptr;
-    for (const QString& name : path) {
-      found = nullptr;
-      for (QAction* a : actions)
-        if (a->text().section('\t', 0, 0).remove('&') == name) found = a;
-      if (!found) return nullptr;
-      if (found->menu()) actions = found->menu()->actions();
-    }
-    return found;
-  }
-
-  void Run(const std::vector<QString>& path) {
-    app->Frame()->UpdateCommandUI();
-    QAction* a = MenuCommand(path);
-    ASSERT_NE(a, nullptr) << path.back().toStdString();
-    a->trigger();
-    QApplication::processEvents();
-  }
+  void Run(const std::vector<QString>& path) { RunMenuCommand(*app->Frame(), path); }
 
   ProjektInfo* Physical(const std::string& name) {
     for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows())

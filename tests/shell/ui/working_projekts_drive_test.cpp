@@ -29,20 +29,7 @@ class WorkingProjektsDriveTest : public ProgramDriveTest {
  protected:
   WorkingProjektsDriveTest() : ProgramDriveTest("working_projekts") {}
 
-  void Run(const std::vector<QString>& path) {
-    app->Frame()->UpdateCommandUI();
-    QList<QAction*> actions = app->Frame()->menuBar()->actions();
-    QAction* found = nullptr;
-    for (const QString& name : path) {
-      found = nullptr;
-      for (QAction* a : actions)
-        if (a->text().section('\t', 0, 0).remove('&') == name) found = a;
-      ASSERT_NE(found, nullptr) << name.toStdString();
-      if (found->menu()) actions = found->menu()->actions();
-    }
-    found->trigger();
-    QApplication::processEvents();
-  }
+  void Run(const std::vector<QString>& path) { RunMenuCommand(*app->Frame(), path); }
 };
 
 // Edit > Copy, then File > Save Project as... in the Clip's window: the file
