@@ -1,4 +1,5 @@
 #include "model/soundfile/wavchunks.h"
+#include "model/soundfile/wavcues.h"
 
 #include <algorithm>
 
@@ -363,6 +364,7 @@ int ReadWaveMetadata(ProjektInfo* projekt, MioFile* file, const std::string& /*p
   WaveMetadata meta = ParseWaveMetadata(source);
   if (!meta.isWave) return 0;
   ApplyWaveMetadata(projekt, meta);
+  NoteWaveCuesAsRead(projekt);
   return 1;
 }
 

@@ -117,7 +117,46 @@ bool DataLengthFinal(MioFile* file) {
   return false;
 }
 
+// The file part of the project's one wave track, or null.
+SIExtension* WaveFileOf(ProjektInfo* p) {
+  if (!p || p->pi_Kind != PROJEKT_PHYSICAL || TrackCount(p) != 1) return nullptr;
+  SampleInfo* t = GetTrack(p, 0);
+  return t && (t->si_Flags & MEM_WAVE) ? t->si_Extension : nullptr;
+}
+
+void Sort(Markers& m) {
+  std::sort(m.cursors.begin(), m.cursors.end());
+  std::sort(m.ranges.begin(), m.ranges.end());
+}
+
+uint64_t Digest(Markers m) {
+  Sort(m);
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+  };
+  for (const auto* list : {&m.cursors, &m.ranges}) {
+    const uint64_t count = list->size();
+    mix(&count, sizeof count);
+    for (const auto& [from, to, name] : *list) {
+      mix(&from, sizeof from);
+      mix(&to, sizeof to);
+      const uint64_t length = name.size();
+      mix(&length, sizeof length);
+      mix(name.data(), name.size());
+    }
+  }
+  return h;
+}
+
 }  // namespace
+
+void NoteWaveCuesAsRead(ProjektInfo* p) {
+  if (SIExtension* file = WaveFileOf(p)) {
+    file->se_CuesAsRead = Digest(FromProjekt(p));
+    file->se_CuesAsReadKnown = true;
+  }
+}
 
 int WriteWaveCuesInPlace(ProjektInfo* p) {
   if (!p || p->pi_Kind != PROJEKT_PHYSICAL || (p->pi_Mode & (MEM_HD | MEM_WAVE)) != (MEM_HD | MEM_WAVE) ||
@@ -136,10 +175,12 @@ int WriteWaveCuesInPlace(ProjektInfo* p) {
   MioSource source(t->si_Extension->se_File);
   Markers inFile = FromFile(ParseWaveMetadata(source));
   Markers now = FromProjekt(p);
-  for (Markers* m : {&inFile, &now}) {
-    std::sort(m->cursors.begin(), m->cursors.end());
-    std::sort(m->ranges.begin(), m->ranges.end());
-  }
+  // Reading may have mended what the file said (a cue behind the end, a
+  // label of no cue): markers nobody changed since then leave it as it is.
+  SIExtension* file = t->si_Extension;
+  if (file->se_CuesAsReadKnown && file->se_CuesAsRead == Digest(now)) return 1;
+  Sort(inFile);
+  Sort(now);
   if (inFile == now) return 1;
 
   std::vector<uint8_t> cue, adtl, chunks;
@@ -172,11 +213,13 @@ int WriteWaveCuesInPlace(ProjektInfo* p) {
   adtl.insert(adtl.end(), texts.begin(), texts.end());
   PutChunk(chunks, mmioFOURCC('c', 'u', 'e', ' '), cue);
   PutChunk(chunks, FOURCC_LIST, adtl);
-  return ReplaceWaveChunks(
+  const int written = ReplaceWaveChunks(
       t,
       [](uint32_t chunk, uint32_t form) {
         return chunk == mmioFOURCC('c', 'u', 'e', ' ') ||
                (chunk == FOURCC_LIST && form == mmioFOURCC('a', 'd', 't', 'l'));
       },
       chunks);
+  if (written) NoteWaveCuesAsRead(p);
+  return written;
 }

@@ -11,3 +11,7 @@ struct ProjektInfo;
 // their bytes. 1 done or nothing to do (not a writable wave in place), 0 on
 // a failed write (its message shown).
 int WriteWaveCuesInPlace(ProjektInfo* projekt);
+
+// Notes the markers just read from the file as what it says, for the next
+// save to compare with.
+void NoteWaveCuesAsRead(ProjektInfo* projekt);

@@ -158,6 +158,11 @@ struct SIExtension {
   // since the project file was last written (editmark.h).
   std::string se_EditMark;
   bool se_EditMarked = false;
+  // The project's markers as reading this file's cue chunks left them (a
+  // digest; set when known): a save that changed none rewrites no chunk, even
+  // where the reading had to mend what the file said.
+  uint64_t se_CuesAsRead = 0;
+  bool se_CuesAsReadKnown = false;
   // Of an overview file: where the stamp behind its values stands (-1: none
   // on the disk), taken away before its first change (overview_stamp.h).
   int64_t se_StampAt = -1;
