@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <utility>
+#include <random>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "model/base/list.h"
@@ -12,6 +17,7 @@
 #include "model/store/opening_claim.h"
 #include "model/store/sample.h"
 #include "platform/file/file_stamp.h"
+#include "platform/sys/writer_tag.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
 
@@ -25,6 +31,9 @@ struct Claim {
   FileLock lock;
   std::vector<FileLock> trackLocks;
   FileStamp stamp;
+  // Made read-only for a file another running copy held as it opened (not
+  // for a reason of its own, a file the user may not write).
+  bool readOnlyByHold = false;
 };
 
 std::map<const ProjektInfo*, Claim>& Claims() {
@@ -82,6 +91,112 @@ bool SameFile(const std::string& a, const std::string& b) {
 // written for it beside it is not the file it writes.
 bool LockFollowsSaves(const ProjektInfo* p) { return !(p->pi_Mode & MEM_WAVE); }
 
+// Each lock that holds a file of one of the projects goes to that project;
+// what nobody claims is let go.
+void HandLocksToSources(std::vector<FileLock> locks, const std::vector<ProjektInfo*>& projekts) {
+  for (FileLock& lock : locks) {
+    const FileStamp held = lock.Stamp();
+    for (ProjektInfo* p : projekts) {
+      Claim& claim = Claims()[p];
+      auto same = [&held](const std::string& f) {
+        const FileStamp s = StampOf(f);
+        return s.present && s.device == held.device && s.inode == held.inode;
+      };
+      if (!claim.lock.Held() && same(claim.path)) {
+        lock.SetOwner(p);
+        claim.lock = std::move(lock);
+        break;
+      }
+      const std::vector<std::string> tracks = TrackFiles(p);
+      if (std::any_of(tracks.begin(), tracks.end(), same)) {
+        lock.SetOwner(p);
+        claim.trackLocks.push_back(std::move(lock));
+        break;
+      }
+    }
+  }
+}
+
+// The files of the projects (a VIP and the sources its opening made
+// read-only for another copy's hold), taken in the order of their file
+// numbers, which is every copy's order: of two copies that want some of the
+// same files, the one that gets the first of them gets the rest, as the
+// other lets go of what it had at the first it cannot have. A file held
+// elsewhere lets every lock go again; it is asked once more after a short
+// wait, a few times (the other copy may be letting go of it now). When all
+// are taken and no project file changed since it was read, the projects are
+// writable here after all, and the hold is not told. ui thread.
+void TakeAllInOrder(const std::vector<ProjektInfo*>& projekts) {
+  struct Wanted {
+    FileStamp id;
+    std::string path;
+    ProjektInfo* owner;
+    bool projektFile;
+  };
+  std::vector<Wanted> wanted;
+  for (ProjektInfo* p : projekts) {
+    const Claim& claim = Claims()[p];
+    // A project read-only for a reason of its own stays so; a wave opened in
+    // place keeps its overview where a held one goes.
+    if (!claim.readOnlyByHold) continue;
+    if ((p->pi_Mode & MEM_WAVE) || claim.path.empty()) return;
+    wanted.push_back({StampOf(claim.path), claim.path, p, true});
+    for (const std::string& f : TrackFiles(p)) wanted.push_back({StampOf(f), f, p, false});
+  }
+  for (const Wanted& w : wanted)
+    if (!w.id.present) return;
+  std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
+    return std::tie(a.id.device, a.id.inode) < std::tie(b.id.device, b.id.inode);
+  });
+  wanted.erase(std::unique(wanted.begin(), wanted.end(),
+                           [](const Wanted& a, const Wanted& b) {
+                             return a.id.device == b.id.device && a.id.inode == b.id.inode;
+                           }),
+               wanted.end());
+  constexpr int kTries = 4;
+  std::minstd_rand wait(static_cast<uint32_t>(std::hash<std::string>{}(WriterTag())));
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    std::vector<FileLock> locks(wanted.size());
+    bool all = true;
+    for (size_t i = 0; i < wanted.size() && all; ++i) {
+      const FileLock::Result r = locks[i].Take(wanted[i].path, wanted[i].owner);
+      // Another project of this program writes it: no wait changes that.
+      if (r == FileLock::Result::HeldHere) return;
+      all = r != FileLock::Result::HeldElsewhere;
+    }
+    if (all) {
+      for (size_t i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted[i];
+        const FileStamp read = Claims()[w.owner].stamp;
+        // Written by the other copy since this one read it: what is shown
+        // here is no longer the file.
+        if (w.projektFile && locks[i].Held() && !(locks[i].Stamp() == read)) return;
+      }
+      for (size_t i = 0; i < wanted.size(); ++i) {
+        Claim& claim = Claims()[wanted[i].owner];
+        if (!locks[i].Held()) continue;
+        if (wanted[i].projektFile)
+          claim.lock = std::move(locks[i]);
+        else
+          claim.trackLocks.push_back(std::move(locks[i]));
+      }
+      for (ProjektInfo* p : projekts) {
+        Claim& claim = Claims()[p];
+        if (!claim.readOnlyByHold) continue;
+        claim.readOnlyByHold = false;
+        p->pi_Flags &= ~PIF_READONLY;
+        for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) t->si_TrackFlags &= ~TRK_READONLY;
+      }
+      std::erase_if(g_heldNames, [&wanted](const std::string& name) {
+        return std::any_of(wanted.begin(), wanted.end(), [&name](const Wanted& w) { return w.path == name; });
+      });
+      return;
+    }
+    locks.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + wait() % (4u << attempt)));
+  }
+}
+
 }  // namespace
 
 void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
@@ -111,6 +226,7 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   if (opening && !opening->Writable()) {
     // Another copy holds one of its files, or the VIP that opened it is
     // read-only.
+    claim.readOnlyByHold = !(p->pi_Flags & PIF_READONLY);
     MakeReadOnly(p);
     if (!held.empty()) TellHeld(held);
     return;
@@ -124,17 +240,32 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
     if (lock.Take(file, p) == FileLock::Result::HeldElsewhere) held = file;
     if (lock.Held()) claim.trackLocks.push_back(std::move(lock));
   }
-  if (held.empty()) return;
+  if (held.empty()) {
+    // A VIP's source: its locks are the VIP opening's until that ends.
+    if (opening && opening->Outer()) {
+      if (claim.lock.Held()) opening->Outer()->Adopt(std::move(claim.lock));
+      for (FileLock& lock : claim.trackLocks) opening->Outer()->Adopt(std::move(lock));
+      claim.trackLocks.clear();
+    }
+    return;
+  }
   claim.lock.Release();
   claim.trackLocks.clear();
   MakeReadOnly(p);
+  claim.readOnlyByHold = true;
   if (opening) opening->MakeReadOnly(held);
   TellHeld(held);
 }
 
 void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening) {
+  std::vector<ProjektInfo*> all{vip};
+  for (void* opened : opening.Opened()) all.push_back(static_cast<ProjektInfo*>(opened));
+  // A source closed again while the VIP loaded has no claim any more.
+  std::erase_if(all, [](ProjektInfo* p) { return !p || !Claims().count(p); });
   // A source that was open here already, read-only because another copy
-  // holds it, keeps this VIP from being written here too.
+  // holds it, keeps this VIP from being written here too, whatever the
+  // files of the others.
+  bool final = false;
   for (auto* t = vip && opening.Writable() ? FirstEntry<SampleInfo>(&vip->pi_Tracks.list) : nullptr;
        t && opening.Writable(); t = NextEntry(t))
     for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o && opening.Writable(); o = NextEntry(o)) {
@@ -142,22 +273,30 @@ void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening) {
       if (!source || source == vip || !(source->pi_Flags & PIF_READONLY)) continue;
       auto it = Claims().find(source);
       const std::string file = it == Claims().end() ? std::string() : it->second.path;
-      if (!file.empty() && ProjektFilesHeldElsewhere(source, file)) opening.MakeReadOnly(file);
+      if (!file.empty() && ProjektFilesHeldElsewhere(source, file)) {
+        opening.MakeReadOnly(file);
+        final = true;
+      }
     }
-  if (opening.Writable()) return;
+  if (opening.Writable()) {
+    // The sources' locks, held for the opening by the VIP, are each source's.
+    std::vector<FileLock> locks = vip ? std::exchange(Claims()[vip].trackLocks, {}) : opening.TakeLocks();
+    HandLocksToSources(std::move(locks), all);
+    return;
+  }
   if (vip && !(vip->pi_Flags & PIF_READONLY)) TellHeld(opening.HeldName());
   // A VIP and the sources it opened are writable together or not at all: a
   // copy never holds the VIP while another holds one of its sources.
-  std::vector<ProjektInfo*> all{vip};
-  for (void* opened : opening.Opened()) all.push_back(static_cast<ProjektInfo*>(opened));
   for (ProjektInfo* p : all) {
-    // A source closed again while the VIP loaded has no claim any more.
-    auto it = Claims().find(p);
-    if (!p || it == Claims().end()) continue;
-    it->second.lock.Release();
-    it->second.trackLocks.clear();
+    Claim& claim = Claims()[p];
+    claim.lock.Release();
+    claim.trackLocks.clear();
+    claim.readOnlyByHold = claim.readOnlyByHold || !(p->pi_Flags & PIF_READONLY);
     MakeReadOnly(p);
   }
+  // Lost to another copy that took one of its files first: the files are
+  // asked for again all at once, in one order, which every copy follows.
+  if (opening.Contended() && !final && vip) TakeAllInOrder(all);
 }
 
 bool ClaimNewProjektFiles(ProjektInfo* p, const std::string& path, const std::vector<std::string>& others,

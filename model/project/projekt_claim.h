@@ -28,7 +28,11 @@ void ClaimProjektFiles(ProjektInfo* projekt, const std::string& path);
 // any file of it or of the sources it opened is held by another running
 // program, or a source it plays that was open here already is read-only for
 // that reason, the VIP and every source it opened are read-only and hold
-// nothing.
+// nothing. A VIP that lost a file of its own or of a source it opened to
+// another copy asks for all of them again at once, in the order of their
+// file numbers that every copy follows, a few times: of two copies opening
+// VIPs that share sources, one gets every file it needs, and the other none.
+// Otherwise the sources' locks, the VIP's while it loaded, go to them.
 void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening);
 // A new project's files, before any of them is made or truncated: the lock
 // of path (the project file, for a wave project its wave) and of every other

@@ -65,6 +65,7 @@ bool OpeningClaim::StillReadFile(const std::string& path) const {
 void OpeningClaim::MakeReadOnly(const std::string& heldName) {
   for (OpeningClaim* c = this; c; c = c->outer_) {
     c->writable_ = false;
+    c->contended_ = c->contended_ || !heldName.empty();
     if (c->held_.empty()) c->held_ = heldName;
     c->locks_.clear();
     c->readLock_.Release();
