@@ -94,26 +94,25 @@ bool LockFollowsSaves(const ProjektInfo* p) { return !(p->pi_Mode & MEM_WAVE); }
 // Each lock that holds a file of one of the projects goes to that project;
 // what nobody claims is let go.
 void HandLocksToSources(std::vector<FileLock> locks, const std::vector<ProjektInfo*>& projekts) {
+  // Each file examined once: a VIP of many sources holds many locks.
+  std::map<std::pair<uint64_t, uint64_t>, std::pair<ProjektInfo*, bool>> whose;
+  for (ProjektInfo* p : projekts) {
+    const Claim& claim = Claims()[p];
+    if (const FileStamp s = StampOf(claim.path); s.present) whose.emplace(std::pair{s.device, s.inode}, std::pair{p, true});
+    for (const std::string& f : TrackFiles(p))
+      if (const FileStamp s = StampOf(f); s.present) whose.emplace(std::pair{s.device, s.inode}, std::pair{p, false});
+  }
   for (FileLock& lock : locks) {
     const FileStamp held = lock.Stamp();
-    for (ProjektInfo* p : projekts) {
-      Claim& claim = Claims()[p];
-      auto same = [&held](const std::string& f) {
-        const FileStamp s = StampOf(f);
-        return s.present && s.device == held.device && s.inode == held.inode;
-      };
-      if (!claim.lock.Held() && same(claim.path)) {
-        lock.SetOwner(p);
-        claim.lock = std::move(lock);
-        break;
-      }
-      const std::vector<std::string> tracks = TrackFiles(p);
-      if (std::any_of(tracks.begin(), tracks.end(), same)) {
-        lock.SetOwner(p);
-        claim.trackLocks.push_back(std::move(lock));
-        break;
-      }
-    }
+    auto it = whose.find({held.device, held.inode});
+    if (it == whose.end()) continue;
+    auto [p, projektFile] = it->second;
+    Claim& claim = Claims()[p];
+    lock.SetOwner(p);
+    if (projektFile && !claim.lock.Held())
+      claim.lock = std::move(lock);
+    else
+      claim.trackLocks.push_back(std::move(lock));
   }
 }
 

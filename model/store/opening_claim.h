@@ -12,6 +12,7 @@
 // writes only while the outer one does, and a file found held elsewhere by an
 // inner opening makes the outer one read-only too, so a VIP and the sources
 // it opened are writable together or not at all. ui thread.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,3 +86,7 @@ class OpeningClaim {
   std::vector<FileLock> locks_;
   std::vector<void*> opened_;
 };
+
+// Runs as an opening first finds a file held by another running copy (its
+// name given): a test lets that copy go at this step.
+void SetHeldFoundHookForTest(std::function<void(const std::string&)> hook);

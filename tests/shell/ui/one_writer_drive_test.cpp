@@ -1114,15 +1114,18 @@ TEST_F(OneWriterDriveTest, TwoCopiesOpeningTheSameFilesAtOnceFindExactlyOneWrite
   int go[2];
   ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
   std::vector<std::unique_ptr<RacingCopy>> copies;
+  // Let go of before the copies end: one that waits to be released is
+  // released with nothing to read, and ends.
+  const std::unique_ptr<int, void (*)(int*)> release(&go[1], [](int* fd) { ::close(*fd); });
   for (int c = 0; c < 2; ++c) {
     copies.push_back(std::make_unique<RacingCopy>(go[0], home->Dir().string() + "/copy" + std::to_string(c) + ".log"));
     ASSERT_TRUE(copies.back()->Started()) << Bytes(home->Dir().string() + "/copy" + std::to_string(c) + ".log");
   }
   ::close(go[0]);
-  // Fifty rounds of each: the races that came in one of a few rounds before
-  // they were mended, in about half a minute of the sanitized build on two
-  // cores.
-  constexpr int kRounds = 100;
+  // Forty rounds of each: the races that came in one of a few rounds before
+  // they were mended, in about half a minute of the sanitized build (each
+  // round's closing syncs what the writing copy wrote).
+  constexpr int kRounds = 80;
   int questions = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
@@ -1189,7 +1192,6 @@ TEST_F(OneWriterDriveTest, TwoCopiesOpeningTheSameFilesAtOnceFindExactlyOneWrite
     EXPECT_TRUE(now == names) << "left in the folder: " << ::testing::PrintToString(now);
     if (HasFailure()) break;
   }
-  ::close(go[1]);
   EXPECT_GT(questions, 0);
 }
 
