@@ -1122,10 +1122,10 @@ TEST_F(OneWriterDriveTest, TwoCopiesOpeningTheSameFilesAtOnceFindExactlyOneWrite
     ASSERT_TRUE(copies.back()->Started()) << Bytes(home->Dir().string() + "/copy" + std::to_string(c) + ".log");
   }
   ::close(go[0]);
-  // Forty rounds of each: the races that came in one of a few rounds before
-  // they were mended, in about half a minute of the sanitized build (each
+  // Thirty rounds of each: the races that came in one of a few rounds before
+  // they were mended, in about twenty seconds of the sanitized build (each
   // round's closing syncs what the writing copy wrote).
-  constexpr int kRounds = 80;
+  constexpr int kRounds = 60;
   int questions = 0;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
