@@ -5,10 +5,10 @@
 
 #include <chrono>
 #include <map>
-#include <utility>
 #include <random>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/base/list.h"
