@@ -378,16 +378,17 @@ TEST_F(EditDriveTest, AnObjectDraggedIntoAnotherVipWindowLandsOnItsTrackAndEachW
     for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) out.push_back(Spans(t));
     return out;
   };
-  auto drag = [&](Qt::KeyboardModifiers keys, int32_t aSample, int bTrack, int32_t bSample) {
+  auto drag = [&](Qt::KeyboardModifiers keys, int32_t aSample, int bTrack, int32_t bSample,
+                  Qt::MouseButton button = Qt::LeftButton) {
     ViewSection* as = TrackSection(GetTrack(a, 0), 0);
     ViewSection* bs = TrackSection(GetTrack(b, bTrack), 0);
     const QPoint from = at(aView, SampleToX(as, aSample), as->vs_Y + as->vs_Height / 2);
     const QPoint to = at(bView, SampleToX(bs, bSample), bs->vs_Y + bs->vs_Height / 2);
     EXPECT_EQ(QApplication::widgetAt(frame->mapToGlobal(to)), bView) << "B's track lies under the mouse";
-    QTest::mousePress(screen, Qt::LeftButton, keys, from);
+    QTest::mousePress(screen, button, keys, from);
     QTest::mouseMove(screen, (from + to) / 2);
     QTest::mouseMove(screen, to);
-    QTest::mouseRelease(screen, Qt::LeftButton, keys, to);
+    QTest::mouseRelease(screen, button, keys, to);
     QApplication::processEvents();
     // Where the grabbed point went: the sample under the mouse in B, less
     // the object's stretch before the grabbed point.
@@ -426,6 +427,13 @@ TEST_F(EditDriveTest, AnObjectDraggedIntoAnotherVipWindowLandsOnItsTrackAndEachW
   const int32_t copied = drag(Qt::ControlModifier, 5000, 0, 30000);
   EXPECT_EQ(objectsOf(a)[0], (std::vector<std::string>{"0-20000"}));
   EXPECT_EQ(objectsOf(b)[0], (std::vector<std::string>{std::to_string(copied) + "-" + std::to_string(copied + 20000)}));
+
+  // In the Right Mousebutton mode the right button carries objects over the
+  // same way.
+  TheSettings.MouseMode = 0;
+  const int32_t carried = drag(Qt::NoModifier, 15000, 2, 20000, Qt::RightButton);
+  EXPECT_EQ(objectsOf(a)[0], std::vector<std::string>{});
+  EXPECT_EQ(objectsOf(b)[2], (std::vector<std::string>{std::to_string(carried) + "-" + std::to_string(carried + 20000)}));
   EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
 }
 
