@@ -34,6 +34,9 @@ struct Claim {
   // Made read-only for a file another running copy held as it opened (not
   // for a reason of its own, a file the user may not write).
   bool readOnlyByHold = false;
+  std::string replaced;  // a file of its tracks that another file took the name of
+  // Each track file as it was when the project took it, by its name then.
+  std::map<std::string, FileStamp> trackFiles;
 };
 
 std::map<const ProjektInfo*, Claim>& Claims() {
@@ -240,6 +243,7 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
     if (lock.Held()) claim.trackLocks.push_back(std::move(lock));
   }
   if (held.empty()) {
+    NoteProjektTrackFiles(p);
     // A VIP's source: its locks are the VIP opening's until that ends.
     if (opening && opening->Outer()) {
       if (claim.lock.Held()) opening->Outer()->Adopt(std::move(claim.lock));
@@ -350,8 +354,60 @@ bool ProjektFilesHeldElsewhere(const ProjektInfo* p, const std::string& path) {
   return false;
 }
 
+namespace {
+
+void TellReplaced(const std::string& file) {
+  MessageBoxText("The file\n" + file +
+                 "\nis no longer the file this project opened: another program has put another file in its "
+                 "place.\nSo that this project's data never goes into that file, the project is read-only now "
+                 "and is not saved. Close it and open the file again to work on the file that is there now.");
+}
+
+bool SameIdentity(const FileStamp& a, const FileStamp& b) {
+  return a.present && b.present && a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace
+
+bool ProjektFilesStillNamed(ProjektInfo* p) {
+  auto it = p ? Claims().find(p) : Claims().end();
+  if (it == Claims().end()) return true;
+  Claim& claim = it->second;
+  if (!claim.replaced.empty()) {
+    TellReplaced(claim.replaced);
+    return false;
+  }
+  if (p->pi_Flags & PIF_READONLY) return true;
+  for (const std::string& file : TrackFiles(p)) {
+    auto known = claim.trackFiles.find(file);
+    if (known == claim.trackFiles.end()) continue;
+    const FileStamp now = StampOf(file);
+    if (!now.present || SameIdentity(now, known->second)) continue;
+    // A file of this copy's that took the name (a track moved between two
+    // projects here) is held by this copy; one another program put there is
+    // held by nobody.
+    if (MayWriteFileNow(file).answer != WriteAccess::Answer::Yes) continue;
+    claim.replaced = file;
+    claim.lock.Release();
+    claim.trackLocks.clear();
+    MakeReadOnly(p);
+    TellReplaced(file);
+    return false;
+  }
+  return true;
+}
+
+void NoteProjektTrackFiles(ProjektInfo* p) {
+  auto it = p ? Claims().find(p) : Claims().end();
+  if (it == Claims().end() || (p->pi_Flags & PIF_READONLY)) return;
+  it->second.trackFiles.clear();
+  for (const std::string& file : TrackFiles(p))
+    if (const FileStamp now = StampOf(file); now.present) it->second.trackFiles[file] = now;
+}
+
 bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
   if (!p || IsWorkingProjekt(p)) return true;
+  if (!ProjektFilesStillNamed(p)) return false;
   auto it = Claims().find(p);
   const bool own = it != Claims().end() && !it->second.path.empty() && SameFile(it->second.path, path);
   const WriteAccess access = MayWriteFileNow(path, p);

@@ -49,6 +49,19 @@ bool ClaimNewProjektFiles(ProjektInfo* projekt, const std::string& path,
 // the project's tracks: its edit may be going on now.
 bool ProjektFilesHeldElsewhere(const ProjektInfo* projekt, const std::string& path);
 
+// Before the project's files are written (an edit, a save): whether every
+// file of its tracks that this copy holds is still the file under its name.
+// Another program may have renamed another file over it (mv other.wav
+// W.WAV): what this copy writes would then go to a file nobody sees, or, as
+// the name is opened anew, into that other file. Such a file is another one
+// than the project took under that name, and no lock of this copy holds it. False after one box naming
+// the file; the project is read-only from then on and no save writes it.
+bool ProjektFilesStillNamed(ProjektInfo* projekt);
+// The track files of a project that this copy writes, as they are now: the
+// files ProjektFilesStillNamed compares their names with (a project opened
+// notes them as it is claimed, a new one once its tracks are made).
+void NoteProjektTrackFiles(ProjektInfo* projekt);
+
 // Before the project file path is written for the project: false after a
 // box when another running program holds it, or when the file changed on
 // disk since this program last read or wrote it and the user keeps it. The

@@ -29,6 +29,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
 #include <set>
 #include <string>
@@ -1193,6 +1194,113 @@ TEST_F(OneWriterDriveTest, TwoCopiesOpeningTheSameFilesAtOnceFindExactlyOneWrite
     if (HasFailure()) break;
   }
   EXPECT_GT(questions, 0);
+}
+
+// Waves whose names differ only in case are two projects, each with its own
+// project file and overview: this copy has one open in place, a second
+// running copy the other; the second copy's opening leaves this one's
+// overview as it was, and an edit saved here leaves every file of the
+// other's byte for byte.
+TEST_F(OneWriterDriveTest, WavesWhoseNamesDifferOnlyInCaseStayTwoProjects) {
+  const struct {
+    std::string mine, theirs;
+  } pairs[] = {{"W.WAV", "W.wav"}, {"Tone.wav", "TONE.WAV"}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair.mine + " and " + pair.theirs);
+    const std::string mine = Wave(pair.mine), theirs = Wave(pair.theirs);
+    user.messages.clear();
+    user.names = {mine};
+    Run({"File", "Open Project", "Wave"});
+    ProjektInfo* p = nullptr;
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) {
+      SampleInfo* t = GetTrack(w->Doc()->Projekt(), 0);
+      if (t && t->si_Extension && t->si_Extension->se_Path == mine) p = w->Doc()->Projekt();
+    }
+    ASSERT_NE(p, nullptr) << ::testing::PrintToString(user.messages);
+    ASSERT_FALSE(p->pi_Flags & PIF_READONLY);
+    SampleInfo* level = GetTrack(p, 0)->si_Overview;
+    ASSERT_TRUE(level && level->si_Extension);
+    const std::string myOverview = level->si_Extension->se_Path;
+    const std::string myProjektFile = p->pi_Directory + p->pi_Name;
+    const std::set<std::string> myFiles = {fs::path(mine).filename().string(), fs::path(myOverview).filename().string(),
+                                           fs::path(myProjektFile).filename().string()};
+    const std::string myOverviewBytes = Bytes(myOverview);
+    ASSERT_FALSE(myOverviewBytes.empty());
+
+    SecondCopy other({theirs}, home->Dir().string() + "/second_copy.log");
+    ASSERT_TRUE(other.AwaitHolding({theirs})) << Bytes(home->Dir().string() + "/second_copy.log");
+    // The other copy's overview, once it is written (a wait, not a verdict).
+    const auto theirOverview = [&] {
+      for (const auto& [name, bytes] : FilesIn(home->Work())) {
+        const std::string ext = fs::path(name).extension().string();
+        if (!myFiles.count(name) && name.rfind(fs::path(theirs).stem().string(), 0) == 0 &&
+            (ext == ".H0" || ext == ".h0"))
+          return true;
+      }
+      return false;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!theirOverview() && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Bytes(myOverview) == myOverviewBytes) << "the other copy wrote this one's overview";
+    std::map<std::string, std::string> theirFiles;
+    for (const auto& [name, bytes] : FilesIn(home->Work()))
+      if (!myFiles.count(name)) theirFiles[name] = bytes;
+
+    ASSERT_NO_FATAL_FAILURE(Activate(p));
+    p->pi_RangeInfo.ri_Left = 100;
+    p->pi_RangeInfo.ri_Right = kFrames - 100;
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kAmplitudeTimesTwo));
+    QApplication::processEvents();
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveProjekt));
+    QApplication::processEvents();
+    EXPECT_TRUE(fs::exists(myProjektFile));
+    EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+    std::map<std::string, std::string> theirsNow;
+    for (const auto& [name, bytes] : FilesIn(home->Work()))
+      if (!myFiles.count(name) && theirFiles.count(name)) theirsNow[name] = bytes;
+    EXPECT_TRUE(theirsNow == theirFiles) << "a file of the other copy's project changed";
+    Close(p);
+    other.Kill();
+  }
+}
+
+// A wave open in place here that another program renames another file over
+// (mv other.wav live.wav): the next edit is refused with one box naming the
+// file, the project is read-only from then on, and neither the edit nor a
+// save nor the close writes anything into the file now under that name.
+TEST_F(OneWriterDriveTest, AWaveRenamedOverWhileOpenIsNoticedBeforeTheNextWrite) {
+  const std::string live = Wave("live.wav");
+  user.names = {live};
+  Run({"File", "Open Project", "Wave"});
+  ProjektInfo* p = Window("live.HDP");
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(p->pi_Flags & PIF_READONLY);
+  ASSERT_NO_FATAL_FAILURE(Activate(p));
+  const std::string other = WriteStereoWave16(home->Work() + "other.wav", kFrames / 2, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 700), static_cast<int16_t>(-(i % 900))};
+  });
+  ASSERT_FALSE(other.empty());
+  ASSERT_EQ(::rename(other.c_str(), live.c_str()), 0);
+  const auto after = FilesIn(home->Work());
+
+  user.messages.clear();
+  p->pi_RangeInfo.ri_Left = 100;
+  p->pi_RangeInfo.ri_Right = kFrames - 100;
+  app->Frame()->ExecuteCommand(kAmplitudeTimesTwo);
+  QApplication::processEvents();
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(live), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find("another program"), std::string::npos) << user.messages[0];
+  EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+  EXPECT_TRUE(FilesIn(home->Work()) == after);
+
+  p->pi_Changes = 1;
+  app->Frame()->ExecuteCommand(kSaveProjekt);
+  QApplication::processEvents();
+  EXPECT_TRUE(FilesIn(home->Work()) == after);
+  Close(p);
+  EXPECT_TRUE(FilesIn(home->Work()) == after) << "the close wrote into the other file";
 }
 
 }  // namespace
