@@ -315,7 +315,22 @@ bool RemoveIfUnheld(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   FileLock lock;
-  if (lock.Take(path) != FileLock::Result::Taken) return false;
+  const FileLock::Result taken = lock.Take(path);
   // Removed while held: a copy that opens the name afterwards makes a new file.
-  return ::unlink(path.c_str()) == 0;
+  if (taken == FileLock::Result::Taken) return ::unlink(path.c_str()) == 0;
+  if (taken != FileLock::Result::NotPossible || ::access(path.c_str(), W_OK) == 0 || errno != EACCES) return false;
+  // A file whose mode keeps this user from writing it (the temporary of a
+  // read-only file's save takes that file's mode) takes no lock, but nobody
+  // else of this user can take one on it either: only a writer that opened
+  // it before its mode changed can hold it, and a look sees that writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+  if (fd < 0) return false;
+  struct flock fl = WholeFile(F_WRLCK);
+  bool unheld = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK && SameFileAt(fd, path);
+  if (unheld) {
+    std::lock_guard<std::mutex> guard(g_heldMutex);
+    unheld = HeldFiles().count(IdOf(fd)) == 0;
+  }
+  ::close(fd);
+  return unheld && ::unlink(path.c_str()) == 0;
 }
