@@ -75,10 +75,10 @@ bool NoLocksHere(int error) { return error == ENOLCK || error == EINVAL || error
 // fe:00:1234 0 EOF", the device's numbers in hex). An open-description lock
 // names no process in the kernel's own table. 0 when none is seen (a holder
 // in another pid namespace, or of another user).
-long LockHolder(const struct stat& st) {
+long LockHolder(dev_t device, ino_t inode) {
   char wanted[64];
-  std::snprintf(wanted, sizeof wanted, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
+  std::snprintf(wanted, sizeof wanted, " %02x:%02x:%llu ", major(device), minor(device),
+                static_cast<unsigned long long>(inode));
   const long self = static_cast<long>(::getpid());
   DIR* proc = ::opendir("/proc");
   if (!proc) return 0;
@@ -235,6 +235,10 @@ void FileLock::SetOwner(const void* owner) {
   HeldFiles()[IdOf(fd_)] = owner;
 }
 
+long WriteAccess::HolderPid() const {
+  return answer == Answer::HeldElsewhere && heldInode != 0 ? LockHolder(heldDevice, heldInode) : 0;
+}
+
 bool FileLockedElsewhere(const std::string& path) {
   return MayWriteFileNow(path).answer == WriteAccess::Answer::HeldElsewhere;
 }
@@ -260,7 +264,8 @@ WriteAccess MayWriteFileNow(const std::string& path, const void* asker) {
     // makes another one's take fail.
     if (WriterSeen(fd)) {
       access.answer = WriteAccess::Answer::HeldElsewhere;
-      access.holderPid = LockHolder(st);
+      access.heldDevice = st.st_dev;
+      access.heldInode = st.st_ino;
     }
     ::close(fd);
     if (!access) return access;
@@ -272,7 +277,8 @@ WriteAccess MayWriteFileNow(const std::string& path, const void* asker) {
 std::string HeldFileText(const std::string& path, const WriteAccess& access) {
   if (access.answer == WriteAccess::Answer::HeldHere) return FillResText(kMsgHeldHere, {path});
   if (access.answer != WriteAccess::Answer::HeldElsewhere) return {};
-  const std::string which = access.holderPid > 0 ? " (process " + std::to_string(access.holderPid) + ")" : "";
+  const long holder = access.HolderPid();
+  const std::string which = holder > 0 ? " (process " + std::to_string(holder) + ")" : "";
   return FillResText(kMsgHeldElsewhere, {path, which});
 }
 
@@ -293,7 +299,10 @@ FileWriteHold::FileWriteHold(const std::string& path, const void* asker, bool an
       return;
     case FileLock::Result::HeldElsewhere:
       access_.answer = WriteAccess::Answer::HeldElsewhere;
-      if (::stat(path.c_str(), &st) == 0) access_.holderPid = LockHolder(st);
+      if (::stat(path.c_str(), &st) == 0) {
+        access_.heldDevice = st.st_dev;
+        access_.heldInode = st.st_ino;
+      }
       return;
     case FileLock::Result::HeldHere: {
       std::lock_guard<std::mutex> guard(g_heldMutex);
@@ -315,7 +324,22 @@ bool RemoveIfUnheld(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   FileLock lock;
-  if (lock.Take(path) != FileLock::Result::Taken) return false;
+  const FileLock::Result taken = lock.Take(path);
   // Removed while held: a copy that opens the name afterwards makes a new file.
-  return ::unlink(path.c_str()) == 0;
+  if (taken == FileLock::Result::Taken) return ::unlink(path.c_str()) == 0;
+  if (taken != FileLock::Result::NotPossible || ::access(path.c_str(), W_OK) == 0 || errno != EACCES) return false;
+  // A file whose mode keeps this user from writing it (the temporary of a
+  // read-only file's save takes that file's mode) takes no lock, but nobody
+  // else of this user can take one on it either: only a writer that opened
+  // it before its mode changed can hold it, and a look sees that writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | kOpenFlags);
+  if (fd < 0) return false;
+  struct flock fl = WholeFile(F_WRLCK);
+  bool unheld = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK && SameFileAt(fd, path);
+  if (unheld) {
+    std::lock_guard<std::mutex> guard(g_heldMutex);
+    unheld = HeldFiles().count(IdOf(fd)) == 0;
+  }
+  ::close(fd);
+  return unheld && ::unlink(path.c_str()) == 0;
 }

@@ -9,6 +9,8 @@
 // a descriptor open for writing, which network file systems need for a byte
 // range lock. Only programs that ask for the lock are kept out; the files
 // themselves stay open to everyone. ui thread (the questions: any thread).
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/file/file_stamp.h"
@@ -70,15 +72,21 @@ bool FileLockedElsewhere(const std::string& path);
 struct WriteAccess {
   enum class Answer {
     Yes,
-    HeldElsewhere,  // another running program holds it: holderPid when knowable, else 0
+    HeldElsewhere,  // another running program holds it (HolderPid names it)
     HeldHere,       // a lock of this process for someone other than asker holds it
     ReadOnly,       // the file has no write permission bit
   };
   Answer answer = Answer::Yes;
-  long holderPid = 0;
   const void* holderHere = nullptr;  // the owner of this process's lock (HeldHere)
+  dev_t heldDevice = 0;              // the file held elsewhere (HeldElsewhere)
+  ino_t heldInode = 0;
   explicit operator bool() const { return answer == Answer::Yes; }
   bool Held() const { return answer == Answer::HeldElsewhere || answer == Answer::HeldHere; }
+  // The process that holds the file (HeldElsewhere), 0 when none is seen.
+  // Looked up only when asked, for a message: reading another process's
+  // descriptors keeps its file open for that moment, and a holder that lets
+  // go of the file then and takes it again would be refused its own file.
+  long HolderPid() const;
 };
 WriteAccess MayWriteFileNow(const std::string& path, const void* asker = nullptr);
 // The box text of a refusal of the file at path for being held (empty when

@@ -14,6 +14,7 @@
 
 #include "model/projfile/projfile.h"
 #include "model/projfile/projfile_chunks.h"
+#include "model/projfile/source_identity.h"
 #include "res/strings.h"
 #include "tests/model/projfile_support.h"
 
@@ -79,11 +80,17 @@ inline Blob PhysBody(int64_t size, int32_t tracks, int32_t bits, int32_t bytes, 
     b.Put32(flags);
   });
 }
-inline Blob FileBody(const std::string& dir, const std::string& name, int kind) {
+// A source's "file" chunk as a save writes it: the folder in its field only
+// when it fits (a folder cut short would name another one), the whole path
+// in the identity behind the record, so that a row names the same source
+// however long the temporary folder is.
+inline Blob FileBody(ProjektInfo* source, int kind) {
   return Body([&](ChunkBuilder& b) {
-    b.PutText(dir, 130);
-    b.PutText(name, 128);
+    const std::string& dir = source->pi_Directory;
+    b.PutText(dir.size() < 130 ? dir : std::string(), 130);
+    b.PutText(source->pi_Name, 128);
     b.Put16(static_cast<uint32_t>(kind));
+    PutSourceIdentity(b, IdentityOf(source));
   });
 }
 struct Obj {
@@ -202,13 +209,13 @@ class MalformedFiles : public ProjfileTest {
     return Fixed(kPROI, body, keep);
   }
   Blob Head() { return Fixed(kSVIP, SvipBody(50000, 2)); }
-  Blob Phys() { return List(kPhys, Fixed(kFile, FileBody(TempDir(), "SRC.RAP", 1))); }
+  Blob File() { return Fixed(kFile, FileBody(source, 1)); }
+  Blob Phys() { return List(kPhys, File()); }
   Blob Track(const Blob& inside) { return List(kTrks, List(kTrck, inside)); }
   Blob Lists() {
     return Cat({List(kRngs, Fixed(kRnge, RngeBody())), List(kCrss, Fixed(kCrsr, CrsrBody()))});
   }
 
-  std::string Dir() { return TempDir(); }
   ProjektInfo* LoadBytes(const Blob& bytes) {
     const std::string path = TempDir() + "CASE.VIP";
     WriteBytes(path, bytes);

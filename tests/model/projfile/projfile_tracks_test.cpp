@@ -241,7 +241,7 @@ TEST_F(MalformedFiles, EachRowLoadsOrFailsWithItsMessage) {
          second.index = 1;
          second.pos = 500;
          second.endPos = 600;
-         const Blob file = Fixed(kFile, FileBody(m.Dir(), "SRC.RAP", 1));
+         const Blob file = m.File();
          return RiffVurl(Cat({m.Head(), List(kPhys, Cat({file, file})), m.Track(Cat({Objs(first), Objs(second)})), m.Proi()}));
        }, kNone, true, [](ProjektInfo* p) { EXPECT_EQ(GetTrack(p, 0)->si_Objects.count, 2); }},
       {"object of a file index the list lacks", [](MalformedFiles& m) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "tests/platform/file/file_test_support.h"
+#include "tests/support/copy_lock.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -52,13 +54,28 @@ TEST_F(FileReplacementTest, AFailureLeavesTheOldFileAndNoTemporary) {
   EXPECT_FALSE(ui->shown.empty());
 }
 
+// The save of a read-only file writes a read-only temporary, which its owner
+// may not open for writing: the superuser may, so the steps run as an
+// ordinary user.
 TEST_F(FileReplacementTest, TheTemporaryOfASaveThatDiedIsTakenOver) {
-  Make("song.vip", "old");
-  Make("song.vip.saving~", "the longer leftover of a killed save");
-  ASSERT_EQ(::chmod(Path("song.vip.saving~").c_str(), 0444), 0);
-  ASSERT_EQ(Replace("song.vip", "new", TempNaming::Suffix), 1);
-  EXPECT_EQ(Contents("song.vip"), "new");
-  EXPECT_FALSE(Has("song.vip.saving~"));
+  RUN_AS_UNPRIVILEGED_USER([&] {
+    Make("song.vip", "old");
+    Make("song.vip.saving~", "the longer leftover of a killed save");
+    ASSERT_EQ(::chmod(Path("song.vip.saving~").c_str(), 0444), 0);
+    ASSERT_EQ(Replace("song.vip", "new", TempNaming::Suffix), 1);
+    EXPECT_EQ(Contents("song.vip"), "new");
+    EXPECT_FALSE(Has("song.vip.saving~"));
+    // One that a running copy still writes, made read-only after it opened
+    // it, stays.
+    Make("song.vip.saving~", "another copy's save");
+    const int theirs = LockAsAnotherCopy(Path("song.vip.saving~").c_str());
+    ASSERT_GE(theirs, 0);
+    ASSERT_EQ(::chmod(Path("song.vip.saving~").c_str(), 0444), 0);
+    EXPECT_EQ(Replace("song.vip", "newer", TempNaming::Suffix), 1);
+    EXPECT_EQ(Contents("song.vip"), "newer");
+    EXPECT_EQ(Contents("song.vip.saving~"), "another copy's save");
+    ::close(theirs);
+  });
 }
 
 }  // namespace

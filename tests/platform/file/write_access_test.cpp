@@ -135,7 +135,7 @@ TEST_F(WriteAccessTest, AFileAnotherProcessHoldsIsNotCreatedOverReplacedRenamedO
       SCOPED_TRACE(name + ": " + road.road);
       const WriteAccess a = MayWriteFileNow(name);
       EXPECT_EQ(a.answer, WriteAccess::Answer::HeldElsewhere);
-      EXPECT_EQ(a.holderPid, holder.pid());
+      EXPECT_EQ(a.HolderPid(), holder.pid());
       ui->shown.clear();
       EXPECT_FALSE(road.write(name));
       ASSERT_EQ(ui->shown.size(), 1u);

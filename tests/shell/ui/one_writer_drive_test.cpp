@@ -286,7 +286,7 @@ TEST_F(OneWriterDriveTest, AProjectThatAnotherRunningCopyHasOpenOpensReadOnlyWit
     // that let go of the file from a holder this program took for its own.
     const WriteAccess now = MayWriteFileNow(k.path);
     EXPECT_TRUE(p->pi_Flags & PIF_READONLY)
-        << "answer " << static_cast<int>(now.answer) << " holder " << now.holderPid << "\n"
+        << "answer " << static_cast<int>(now.answer) << " holder " << now.HolderPid() << "\n"
         << Bytes(home->Dir().string() + "/second_copy.log");
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_NE(user.messages[0].find(k.path), std::string::npos) << user.messages[0];
