@@ -3,6 +3,11 @@
 // identity under any of its names, and the file layer's roads that create,
 // truncate, replace, rename over or delete a file refusing a held one.
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -307,6 +312,49 @@ TEST_F(WriteAccessTest, TwoCopiesSavingOneFileKeepTheirOwnTemporaries) {
     EXPECT_EQ(ReplacementTempTarget(name), target) << name;
     EXPECT_EQ(IsReplacementTemp(name), !target.empty()) << name;
   }
+}
+
+// A file system without locks (a network home whose lock service is not
+// running answers every lock with ENOLCK): the kernel's answer is given to
+// this process's lock calls alone, in a child, by a seccomp filter. The
+// program works on there, and says once per file system that two copies
+// are not kept apart.
+bool LocksAnswerNoLocks() {
+  struct sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fcntl, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[1])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLK, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_SETLKW, 1, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, F_OFD_GETLK, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST_F(WriteAccessTest, AFileSystemWithoutLocksIsNamedOnceAndItsFilesStillSave) {
+  Make("other.wav", "another file in the same folder");
+  const int status = InChild([&] {
+              if (!LocksAnswerNoLocks()) return 10;
+              FileLock first, second;
+              if (first.Take(Path("song.wav")) != FileLock::Result::NotPossible) return 1;
+              if (second.Take(Path("other.wav")) != FileLock::Result::NotPossible) return 2;
+              if (ui->shown.size() != 1) return 3;
+              const std::string& text = ui->shown[0].text;
+              if (text.find(dir) == std::string::npos || text.find("cannot be locked") == std::string::npos) return 4;
+              // Nothing holds the file, so this copy may write it.
+              if (MayWriteFileNow(Path("song.wav")).answer != WriteAccess::Answer::Yes) return 5;
+              FileReplacement save;
+              HMMIO h = BeginFileReplacement(Path("song.wav"), TempNaming::Suffix, &save, 0);
+              if (!h || mmioWrite(h, "saved", 5) != 5 || EndFileReplacement(&save, true) != 1) return 6;
+              return ui->shown.size() == 1 ? 0 : 7;
+            });
+  if (status == 10) GTEST_SKIP() << "this kernel lets no process filter its own system calls (seccomp)";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Contents("song.wav"), "saved");
 }
 
 }  // namespace
