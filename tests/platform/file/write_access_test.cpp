@@ -338,20 +338,20 @@ bool LocksAnswerNoLocks() {
 TEST_F(WriteAccessTest, AFileSystemWithoutLocksIsNamedOnceAndItsFilesStillSave) {
   Make("other.wav", "another file in the same folder");
   const int status = InChild([&] {
-              if (!LocksAnswerNoLocks()) return 10;
-              FileLock first, second;
-              if (first.Take(Path("song.wav")) != FileLock::Result::NotPossible) return 1;
-              if (second.Take(Path("other.wav")) != FileLock::Result::NotPossible) return 2;
-              if (ui->shown.size() != 1) return 3;
-              const std::string& text = ui->shown[0].text;
-              if (text.find(dir) == std::string::npos || text.find("cannot be locked") == std::string::npos) return 4;
-              // Nothing holds the file, so this copy may write it.
-              if (MayWriteFileNow(Path("song.wav")).answer != WriteAccess::Answer::Yes) return 5;
-              FileReplacement save;
-              HMMIO h = BeginFileReplacement(Path("song.wav"), TempNaming::Suffix, &save, 0);
-              if (!h || mmioWrite(h, "saved", 5) != 5 || EndFileReplacement(&save, true) != 1) return 6;
-              return ui->shown.size() == 1 ? 0 : 7;
-            });
+    if (!LocksAnswerNoLocks()) return 10;
+    FileLock first, second;
+    if (first.Take(Path("song.wav")) != FileLock::Result::NotPossible) return 1;
+    if (second.Take(Path("other.wav")) != FileLock::Result::NotPossible) return 2;
+    if (ui->shown.size() != 1) return 3;
+    const std::string& text = ui->shown[0].text;
+    if (text.find(dir) == std::string::npos || text.find("cannot be locked") == std::string::npos) return 4;
+    // Nothing holds the file, so this copy may write it.
+    if (MayWriteFileNow(Path("song.wav")).answer != WriteAccess::Answer::Yes) return 5;
+    FileReplacement save;
+    HMMIO h = BeginFileReplacement(Path("song.wav"), TempNaming::Suffix, &save, 0);
+    if (!h || mmioWrite(h, "saved", 5) != 5 || EndFileReplacement(&save, true) != 1) return 6;
+    return ui->shown.size() == 1 ? 0 : 7;
+  });
   if (status == 10) GTEST_SKIP() << "this kernel lets no process filter its own system calls (seccomp)";
   EXPECT_EQ(status, 0);
   EXPECT_EQ(Contents("song.wav"), "saved");
