@@ -199,6 +199,10 @@ static_assert(kWakeBatch <= kFramesInFlight, "the synthesis must be able to subm
 constexpr int64_t kThreadedFrames = 32;
 constexpr int kThreadedFFT = 2048;
 
+// Tests: how many frames the caller analyses itself before the second
+// thread takes any.
+std::atomic<int32_t> callerFramesFirst{0};
+
 // The analysis of the frames shared by a thread of its own and the caller.
 // Frame f lives in slot f % kFramesInFlight: handed over once folded
 // (submitted > f), taken by whichever thread claims it first (claimed moves
@@ -211,11 +215,17 @@ constexpr int kThreadedFFT = 2048;
 class AnalysisShare {
  public:
   AnalysisShare(std::vector<AnalysedFrame>& slots, int n, int64_t frames)
-      : slots_(slots), n_(n), frames_(static_cast<int32_t>(frames)), thread_([this] { Work(); }) {}
+      : slots_(slots),
+        n_(n),
+        frames_(static_cast<int32_t>(frames)),
+        callerFirst_(std::min(callerFramesFirst.load(std::memory_order_relaxed), frames_)),
+        thread_([this] { Work(); }) {}
   ~AnalysisShare() {
     stop_.store(true, std::memory_order_release);
     submitted_.store(std::numeric_limits<int32_t>::max(), std::memory_order_release);
     submitted_.notify_one();
+    claimed_.store(std::numeric_limits<int32_t>::max(), std::memory_order_release);
+    claimed_.notify_one();
     thread_.join();
   }
   void Submitted(int64_t f) {
@@ -242,11 +252,15 @@ class AnalysisShare {
         std::atomic<int32_t>& done = done_[g % kFramesInFlight];
         done.store(g + 1, std::memory_order_release);
         done.notify_one();
+        if (callerFirst_ > 0) claimed_.notify_one();
         return true;
       }
     return false;
   }
   void Work() {
+    for (int32_t c = claimed_.load(std::memory_order_acquire); c < callerFirst_;
+         c = claimed_.load(std::memory_order_acquire))
+      claimed_.wait(c, std::memory_order_acquire);
     for (int32_t s = submitted_.load(std::memory_order_acquire);; s = submitted_.load(std::memory_order_acquire)) {
       if (stop_.load(std::memory_order_acquire)) return;
       if (TakeOne(s)) continue;
@@ -264,6 +278,7 @@ class AnalysisShare {
   std::vector<AnalysedFrame>& slots_;
   int n_;
   int32_t frames_;
+  int32_t callerFirst_;
   // 32 bits, which the futex waits on directly.
   std::atomic<int32_t> submitted_{0};
   std::atomic<int32_t> claimed_{0};
@@ -273,6 +288,10 @@ class AnalysisShare {
 };
 
 }  // namespace
+
+void SetVocoderCallerFramesFirstForTests(int32_t frames) {
+  callerFramesFirst.store(frames, std::memory_order_relaxed);
+}
 
 int RunPhaseVocoder(const VocoderCall& call) {
   SampleInfo* src = call.source;

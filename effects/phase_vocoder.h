@@ -52,3 +52,8 @@ struct VocoderCall {
   int threads = 0;
 };
 int RunPhaseVocoder(const VocoderCall& call);
+
+// Tests: a pass on two threads has the caller analyse its first `frames`
+// frames itself before the second thread takes any (0, as passes run: the
+// second thread takes frames from the start).
+void SetVocoderCallerFramesFirstForTests(int32_t frames);
