@@ -14,10 +14,12 @@
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/ranges.h"
+#include "model/project/replace_commit.h"
 #include "model/project/undo.h"
 #include "model/project/vipinsert.h"
 #include "model/services/views.h"
 #include "model/soundfile/openfile.h"
+#include "model/store/editmark.h"
 #include "model/store/sample.h"
 #include "model/projfile/openprojekt.h"
 #include "model/state/state.h"
@@ -467,8 +469,21 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
   // A wave extension the user typed stays as typed: forcing ".WAV" on "x.wav"
   // left two files beside each other where case matters.
   if (strcasecmp(path.extension().string().c_str(), ".wav") != 0) path.replace_extension(".WAV");
-  std::string hdpPath = hdp.np_Directory + hdp.np_Name;
+  std::string hdpPath = hdp.np_Directory + WaveProjektName(path.string());
   if (!MayTakeNames(path.string(), hdpPath)) return;
+  // The wave, its overview and project file are written through temporaries
+  // beside them, in a folder the next start may not know: a kill leaves
+  // none of them behind after it. The wave's audio is whole once it has its
+  // name; a kill while its markers are written into it leaves no mark that
+  // would call its samples part old, part new.
+  std::string overview;
+  MakeOverviewFileNameFromPath(hdpPath, 0, overview);
+  const std::string noteKey = "cd copy\t" + path.string();
+  NoteNewFiles(noteKey, {UnfinishedEditMarkPath(hdpPath)}, {}, {path.string(), overview, hdpPath});
+  struct Forget {
+    const std::string& key;
+    ~Forget() { ForgetWorkingFiles(key); }
+  } forget{noteKey};
   std::vector<int32_t> frames(tracks_.size(), 0);
   {
     CdWaveWriter writer(path.string());
@@ -501,6 +516,10 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
       }
       frames[i] = static_cast<int32_t>((writer.DataBytes() - before) / 4);
     }
+    // The wave's earlier project file describes the wave that was there (or
+    // the user agreed to replace it): it goes before the new wave takes the
+    // name, so that no moment has it describe the new one.
+    if (std::any_of(frames.begin(), frames.end(), [](int32_t f) { return f != 0; })) RemoveFile(hdpPath, 0);
     if (!writer.Close()) {
       sayWriteFailed();
       return;
@@ -508,9 +527,6 @@ void CTrackListRules::CopySelectedTracks(const std::vector<int>& selected) {
   }
   busy_ = false;
   if (std::all_of(frames.begin(), frames.end(), [](int32_t f) { return f == 0; })) return;
-  // The wave's earlier project file describes the wave that was there (or
-  // the user agreed to replace it): the new wave gets its own.
-  RemoveFile(hdpPath, 0);
   if (!play || play->pi_Kind != PROJEKT_VIRTUAL) return;
   ProjektInfo* w = OpenPhysProjektFile(path.string(), 0, 0x20, 1);
   SampleInfo* first = GetTrack(play, 0);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "model/soundfile/convert.h"
 #include "model/base/list.h"
@@ -21,6 +23,10 @@
 #include "model/base/samplebase.h"
 #include "model/project/objects.h"
 #include "model/project/undo.h"
+#include "model/project/rename.h"
+#include "model/project/replace_commit.h"
+#include "model/store/editmark.h"
+#include "platform/sys/writer_tag.h"
 #include "model/project/viewsection.h"
 #include "platform/ui/messages.h"
 #include "shell/document.h"
@@ -51,6 +57,36 @@ void DiscardCopy(ProjektInfo* made, const std::string& path = {}) {
   CloseProjektWindow(made);
 }
 
+// The files a project of name in dir has: its project file, then each
+// track's channel file (a wave project's wave) and overview.
+std::vector<std::string> FilesOf(const std::string& dir, const std::string& name, uint32_t flags, int tracks) {
+  std::vector<std::string> files(1);
+  BuildPathTo(dir, name, files.front());
+  for (int n = 0; n < tracks; ++n) {
+    std::string channel, overview;
+    files.push_back(MakeSampleFileName(dir, name, n, channel, flags, tracks, ""));
+    files.push_back(MakeOverviewFileName(dir, name, n, overview));
+  }
+  return files;
+}
+
+// The name the copy is written under until it is whole: beside the one the
+// user chose, this running copy's own (its writer tag), none of its files
+// there yet. Only the finished copy takes the user's names, in one step, so
+// that a failure or a kill never leaves half a file under them.
+std::string WorkingName(const SplitPath& split, uint32_t flags, int tracks) {
+  std::string name;
+  for (int n = 1; n < 1000; ++n) {
+    name = split.name + "~" + WriterTag() + (n > 1 ? "-" + std::to_string(n) : "") + split.extension;
+    std::vector<std::string> files = FilesOf(split.directory, name, flags, tracks);
+    files.push_back(UnfinishedEditMarkPath(files.front()));
+    std::error_code ec;
+    if (std::none_of(files.begin(), files.end(), [&ec](const std::string& f) { return std::filesystem::exists(f, ec); }))
+      break;
+  }
+  return name;
+}
+
 }  // namespace
 
 int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int checkSpace, int show) {
@@ -66,16 +102,26 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   request.np_Bits = first->si_Bits;
   request.np_Mode = first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT);
   request.np_Tracks = TrackCount(p);
-  request.np_Name = split.name + split.extension;
+  const std::string finalName = split.name + split.extension;
+  request.np_Name = WorkingName(split, request.np_Mode, request.np_Tracks);
   request.np_Directory = split.directory;
   request.np_Kind = PROJEKT_PHYSICAL;
   request.np_Show = show;
   request.np_Rate = p->pi_Rate;
   if (checkSpace && !CheckDiskSpace(p, &request)) return 0;
-  std::error_code ec;
-  const std::string written = std::filesystem::exists(path, ec) ? std::string() : path;
+  // Noted before its first file is made, so that a start after a kill
+  // removes what the copy wrote and finishes a rename it began; locked once
+  // made, so that no start takes them from a copy that goes on.
+  std::vector<std::string> working = FilesOf(split.directory, request.np_Name, request.np_Mode, request.np_Tracks);
+  const std::string workingFile = working.front();
+  const std::vector<std::string> targets = FilesOf(split.directory, finalName, request.np_Mode, request.np_Tracks);
+  working.push_back(UnfinishedEditMarkPath(workingFile));
+  for (const std::string& target : targets) working.push_back(ReplaceNoteTemp(target));
+  NoteWorkingFiles(workingFile, working, targets);
   ProjektInfo* made = MakeProjekt(&request);
+  LockWorkingFiles(workingFile);
   if (!made) {
+    ForgetWorkingFiles(workingFile);
     if (!NewProjektRefusedAsHeld()) MessageBoxId(61240, MB_OK);
     return 0;
   }
@@ -92,7 +138,8 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   // A copy missing data the source could not give is no saved project.
   if (!whole) {
     MessageBoxText("The project could not be read completely; the copy was not written.");
-    DiscardCopy(made);
+    DiscardCopy(made, workingFile);
+    ForgetWorkingFiles(workingFile);
     return 0;
   }
   MarkActiveSection(made);
@@ -103,11 +150,33 @@ int CopyPhysicalProjektToFile(ProjektInfo* p, const std::string& path, int check
   CopyAutomationSpan(p, made, 0, p->pi_Size, 0, 0, TrackCount(p));
   made->pi_RangeInfo.ri_Left = made->pi_RangeInfo.ri_Right = p->pi_RangeInfo.ri_Left;
   made->pi_HasFile = 1;
-  if (!SaveProjekt(made)) {
-    DiscardCopy(made, written);
+  // Whole and on the disk under the working names, its project file too;
+  // then every file takes the user's name in one change.
+  const int renamed = SaveProjekt(made) ? RenameProjektsOver({{made, finalName}}) : 0;
+  if (renamed == 0) {
+    DiscardCopy(made, workingFile);
+    ForgetWorkingFiles(workingFile);
     return 0;
   }
+  if (renamed < 0) {
+    // Stuck between the renames: the commit note finishes them at the next
+    // open or start; the window goes without writing anything.
+    made->pi_Changes = 0;
+    made->pi_Flags |= PIF_READONLY;
+    CloseProjektWindow(made);
+    return 0;
+  }
+  // A project file named like its wave but for the case ("copy.wav" beside
+  // "copy.WAV") is taken for the wave by the rename and keeps its working
+  // name: it is written under its own name, and the working one goes.
+  std::error_code ec;
+  if (std::filesystem::exists(workingFile, ec) && (!SaveProjekt(made) || !RemoveFileExact(workingFile, 0))) {
+    made->pi_Changes = 1;
+    return 0;
+  }
+  ForgetWorkingFiles(workingFile);
   made->pi_Changes = 0;
+  UpdateProjektTitle(made, 1);
   // Its window was shown, and may have been drawn, before the data was in.
   RedrawProjekt(made);
 
@@ -133,6 +202,7 @@ int edit::CopyRangeToNewProjekt(ProjektInfo* p, const std::string& path) {
   request.np_Kind = PROJEKT_PHYSICAL;
   request.np_Show = 1;
   request.np_Rate = p->pi_Rate;
+  request.np_UntilSaved = hd ? 1 : 0;
   if (PathOfOpenProjekt(request.np_Directory + request.np_Name)) {
     MessageBoxId(61990, MB_OK | MB_ICONEXCLAMATION);
     return 0;

@@ -23,6 +23,7 @@
 #include "platform/ui/services.h"
 #include "shell/status.h"
 #include "view/keys.h"
+#include "view/mouse.h"
 #include "view/objfades.h"
 #include "view/redraw.h"
 
@@ -507,6 +508,8 @@ void HandleObjectButtonDown(ProjektInfo* p, int32_t x, int32_t y, uint32_t key) 
   s.source = s.target = s.start = p;
   s.dragging = true;
   MarkSelectedTracksLeft(p);
+  // The objects may be taken into another VIP's window.
+  BeginCrossWindowDrag();
 }
 
 void HandleObjectMouseMove(ProjektInfo* p, int32_t x, int32_t y) {

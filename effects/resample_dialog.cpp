@@ -381,9 +381,11 @@ bool AcceptResampleDialog(ResampleDialogRecord& r, int* type) {
   const FactorRange range = FactorRangeOf(r);
   double f = 0.0;
   if (!NumberInRange(r.text[163], range.low, range.high, &f)) return false;
+  // The BPM fields are greyed in the modes that do not use them: what they
+  // hold then is nothing the user can correct, and never refused.
   for (const int id : {177, 178}) {
     double bpm = 0.0;
-    if (!NumberInRange(r.text[id], 1.0, 1200.0, &bpm)) return false;
+    if (r.Enabled(id) && !NumberInRange(r.text[id], 1.0, 1200.0, &bpm)) return false;
   }
   r.factor = f;
   r.fadeLength = static_cast<int32_t>(ReadInteger(r, 176));

@@ -105,6 +105,9 @@ int SetupMixToFile(PlayUnit* unit) {
   r.np_Kind = PROJEKT_PHYSICAL;
   r.np_Show = 1;
   r.np_Rate = vip->pi_Rate;
+  // A mix a kill cut off is no wave that opens: the next start removes it
+  // unless the target was saved.
+  r.np_UntilSaved = 1;
   // The unit's last target, and one of the new target's name that is still
   // open: the target a full disk stopped, or the same file opened again.
   ProjektInfo* last = unit->pu_MixTarget;

@@ -11,6 +11,7 @@
 #include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
+#include "model/project/replace_commit.h"
 #include "model/project/reserved_projekts.h"
 #include "model/projfile/comment_file.h"
 #include "model/projfile/copy_targets.h"
@@ -75,6 +76,21 @@ int SaveVIPToDirectory(ProjektInfo* vip, const std::string& directory) {
       needed += DiskSize(p);
     }
   if (!CheckFolderSpace(target, needed)) return 0;
+  // Every file of the set goes through a temporary beside it, in a folder
+  // the next start may not know: a kill leaves none of them behind after it.
+  std::vector<std::string> written{target + vip->pi_Name};
+  for (ProjektInfo* p : used) written.push_back(target + p->pi_Name);
+  for (size_t i = 0, n = written.size(); i < n; ++i) {
+    std::string comment = written[i];
+    SetExtASC(comment, true);
+    written.push_back(comment);
+  }
+  const std::string noteKey = "complete vip\t" + target + vip->pi_Name;
+  NoteNewFiles(noteKey, {}, {}, written);
+  struct Forget {
+    const std::string& key;
+    ~Forget() { ForgetWorkingFiles(key); }
+  } forget{noteKey};
 
   std::vector<std::string> leftOut;
   // Each project is taken once: one that cannot be saved or copied stays

@@ -176,6 +176,7 @@ void RedrawAround(ProjektInfo* p, SampleInfo* t, ViewSection* s, int32_t lo, int
 }  // namespace
 
 bool CrossWindowDragActive() { return W().crossWindowDrag; }
+void BeginCrossWindowDrag() { W().crossWindowDrag = true; }
 bool ScrubbingActive() { return W().scrubbing; }
 void SetScrubbing(bool on) { W().scrubbing = on; }
 void SwallowNextClick() { W().swallowNextClick = true; }
@@ -761,6 +762,7 @@ const char* ProjektPopupMenuName(ProjektInfo* p, int32_t width, int32_t height, 
 }
 
 void ProjektRButtonUp(ProjektInfo* p, uint32_t flags) {
+  W().crossWindowDrag = false;
   if (!p || p->pi_Kind != PROJEKT_VIRTUAL || TheSettings.MouseMode != 0) return;
   if (W().drop.target) EndDrop(W().dragSource, 0, false);
   SectionBarRelease();

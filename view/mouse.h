@@ -47,6 +47,10 @@ MouseCursor CursorShapeAt(ProjektInfo* projekt, int32_t x, int32_t y);
 // The gesture state the window asks: a left press that may end over another
 // project window, and the scrub key held.
 bool CrossWindowDragActive();
+// An object drag has begun: its moves and its release go to the project
+// window under the mouse, so that the objects can land in another VIP. The
+// next press, or the release, ends it.
+void BeginCrossWindowDrag();
 bool ScrubbingActive();
 void SetScrubbing(bool on);
 // Set when an activation completed a pending operation: the click that

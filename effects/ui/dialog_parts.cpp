@@ -75,16 +75,28 @@ void SelectField(QLineEdit* edit) {
   edit->selectAll();
 }
 
+bool FieldIsRead(const QLineEdit* edit) { return edit->isEnabled(); }
+
 bool ReadIntField(QLineEdit* edit, int32_t lo, int32_t hi, int32_t* value) {
-  if (ExchangeIntInRange(edit->text().toStdString(), lo, hi, value)) return true;
+  if (!FieldIsRead(edit) || ExchangeIntInRange(edit->text().toStdString(), lo, hi, value)) return true;
   SelectField(edit);
   return false;
 }
 
 bool ReadRealField(QLineEdit* edit, double lo, double hi, double* value) {
-  if (ExchangeRealInRange(edit->text().toStdString(), lo, hi, value)) return true;
+  if (!FieldIsRead(edit) || ExchangeRealInRange(edit->text().toStdString(), lo, hi, value)) return true;
   SelectField(edit);
   return false;
+}
+
+bool FieldsHoldNumbers(std::initializer_list<QLineEdit*> ints, std::initializer_list<QLineEdit*> reals) {
+  int32_t i = 0;
+  double r = 0.0;
+  for (QLineEdit* e : ints)
+    if (FieldIsRead(e) && !ExchangeInt(e->text().toStdString(), &i)) return SelectField(e), false;
+  for (QLineEdit* e : reals)
+    if (FieldIsRead(e) && !ExchangeReal(e->text().toStdString(), &r)) return SelectField(e), false;
+  return true;
 }
 
 SetupButtons MakeSetupButtons(QWidget* parent) {

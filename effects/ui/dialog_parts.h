@@ -34,12 +34,19 @@ QHBoxLayout* ClosingRow(QDialog* dialog, std::initializer_list<QPushButton*> oth
 // value the dialog refused.
 void SelectField(QLineEdit* edit);
 
+// Whether OK reads a field: a greyed one holds nothing the user can set or
+// correct (its type does not use it), so it is never refused.
+bool FieldIsRead(const QLineEdit* edit);
+
 // A field read as OK reads it: a whole number in lo..hi, else the message
 // (61712 no number, 61714 the range with its bounds), the field selected and
-// false.
+// false. A greyed field is passed over (true, *value untouched).
 bool ReadIntField(QLineEdit* edit, int32_t lo, int32_t hi, int32_t* value);
 // The same for a decimal number.
 bool ReadRealField(QLineEdit* edit, double lo, double hi, double* value);
+// Every field that is read holds a number (whole in `ints`), or the message
+// of the first that does not, that field selected, and false.
+bool FieldsHoldNumbers(std::initializer_list<QLineEdit*> ints, std::initializer_list<QLineEdit*> reals);
 
 // Load Setup (190) and Save Setup (191).
 struct SetupButtons {

@@ -94,27 +94,14 @@ QString Fixed(double v) { return QString::asprintf("%f", v); }
 // The range message of the first value out of its range (the dialog stays
 // open); true when every value is inside.
 template <typename Settings>
-bool SayFirstOutOfRange(const Settings& s, int bands, const EQRanges& r) {
+bool SayFirstOutOfRange(const Settings& s, int bands, const EQRanges& r, bool volume) {
   for (int i = 0; i < bands; ++i) {
     const auto f = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(s.freq[i]), INT32_MAX));
     if (!ValidateIntRange(f, r.freqLo, r.freqHi)) return false;
     if (!ValidateRealRange(s.q[i], r.qLo, r.qHi)) return false;
     if (!ValidateRealRange(s.level[i], r.levelLo, r.levelHi)) return false;
   }
-  return ValidateIntRange(s.volume, r.volumeLo, r.volumeHi);
-}
-
-// Every edit holds a number (whole where ints), or the message of the first
-// that does not. The settings follow the edits reading no number as 0, which
-// is inside most ranges, so OK and Test ask the texts before the settings.
-bool EditsHoldNumbers(std::initializer_list<const QLineEdit*> ints, std::initializer_list<const QLineEdit*> reals) {
-  int32_t i = 0;
-  double r = 0.0;
-  for (const QLineEdit* e : ints)
-    if (!ExchangeInt(e->text().toStdString(), &i)) return false;
-  for (const QLineEdit* e : reals)
-    if (!ExchangeReal(e->text().toStdString(), &r)) return false;
-  return true;
+  return !volume || ValidateIntRange(s.volume, r.volumeLo, r.volumeHi);
 }
 
 int32_t RateOf(ProjektInfo* p) {
@@ -390,7 +377,7 @@ void CParaEQDlg::Test() {
     if (record_.projekt) TogglePlay(record_.projekt, 0);
     return;
   }
-  if (!test_.Running() && !(EditsHoldNumbers() && SayFirstOutOfRange(s_, 3, kParaEQRanges))) return;
+  if (!test_.Running() && !(EditsHoldNumbers() && SayFirstOutOfRange(s_, 3, kParaEQRanges, FieldIsRead(volume_.edit)))) return;
   OnFilter();
   test_.Toggle(record_.projekt, PU_TEST_PARAEQ, &BeginEQTest, 0, true);
 }
@@ -401,7 +388,7 @@ void CParaEQDlg::paintEvent(QPaintEvent*) {
 }
 
 bool CParaEQDlg::EditsHoldNumbers() const {
-  return ::EditsHoldNumbers({freq_[0].edit, freq_[1].edit, freq_[2].edit, volume_.edit},
+  return FieldsHoldNumbers({freq_[0].edit, freq_[1].edit, freq_[2].edit, volume_.edit},
                             {q_[0].edit, q_[1].edit, q_[2].edit, level_[0].edit, level_[1].edit, level_[2].edit});
 }
 
@@ -409,7 +396,7 @@ void CParaEQDlg::accept() {
   // A bad value is said even when every band is flat and OK would change
   // nothing.
   if (!record_.MixerUse()) test_.Stop();
-  if (!EditsHoldNumbers() || !SayFirstOutOfRange(s_, 3, kParaEQRanges)) return;
+  if (!EditsHoldNumbers() || !SayFirstOutOfRange(s_, 3, kParaEQRanges, FieldIsRead(volume_.edit))) return;
   if (!record_.MixerUse() && s_.level[0] == 0 && s_.level[1] == 0 && s_.level[2] == 0) return reject();
   s_.createCopy = copy_->isChecked();
   OnFilter();
@@ -535,7 +522,7 @@ void CGrafEQDlg::paintEvent(QPaintEvent*) {
 // The frequencies and Qs are taken when their edits are left; they are
 // read again here so that what is checked is what the edits show.
 bool CGrafEQDlg::EditsInRange() {
-  if (!EditsHoldNumbers({freq_[0], freq_[1], freq_[2], freq_[3], freq_[4], volume_.edit},
+  if (!FieldsHoldNumbers({freq_[0], freq_[1], freq_[2], freq_[3], freq_[4], volume_.edit},
                         {q_[0], q_[1], q_[2], q_[3], q_[4], level_[0].edit, level_[1].edit, level_[2].edit,
                          level_[3].edit, level_[4].edit}))
     return false;
@@ -543,7 +530,7 @@ bool CGrafEQDlg::EditsInRange() {
     s_.freq[i] = IntOf(freq_[i]);
     s_.q[i] = RealOf(q_[i]);
   }
-  return SayFirstOutOfRange(s_, 5, kGrafEQRanges);
+  return SayFirstOutOfRange(s_, 5, kGrafEQRanges, FieldIsRead(volume_.edit));
 }
 
 void CGrafEQDlg::accept() {
@@ -692,6 +679,10 @@ CDynamicsDlg::CDynamicsDlg(DynamicsDialogRecord& record, QWidget* parent)
       [this](const std::string& path) {
         if (!LoadDynamicsSetup(path, p_)) return;
         FreeDynamicsTable(&p_.dp_ShapeTable);
+        // The loaded type's fields: a ratio left open for a Limiter 100 %
+        // would change nothing, one left greyed for a Compressor could not
+        // be changed.
+        TypeControls();
         Repaint();
       },
       [this](const std::string& path) { return SaveDynamicsSetup(path, p_); });
@@ -759,20 +750,18 @@ void CDynamicsDlg::paintEvent(QPaintEvent*) {
   g.drawImage(0, 0, plot_);
 }
 
-// Every edit holds a number inside its range, or the range message of the
-// first that does not (the edits hold the parameters to their ranges as
-// they are typed; OK does not take a value other than the one shown).
+// Every edit that is read holds a number inside its range, or the range
+// message of the first that does not (the edits hold the parameters to
+// their ranges as they are typed; OK does not take a value other than the
+// one shown). The fields the type does not use are greyed and not read.
 bool CDynamicsDlg::EditsInRange() const {
   int32_t v = 0;
   double r = 0.0;
-  const auto text = [](const QLineEdit* e) { return e->text().toStdString(); };
-  // Limiter 100 % holds its ratio of 100 whatever the edit shows.
   const double most = p_.dp_Type == DYN_LIMITER ? 20.0 : 10.0;
-  const bool ratioFixed = p_.dp_Type == DYN_LIMITER100;
-  return ExchangeIntInRange(text(threshold_.edit), -60, 0, &v) &&
-         (ratioFixed || (ExchangeReal(text(ratio_.edit), &r) && ValidateRealRange(std::fabs(r), 1.0, most))) && ExchangeIntInRange(text(gate_.edit), -100, 0, &v) &&
-         ExchangeIntInRange(text(attack_.edit), 1, 500, &v) && ExchangeIntInRange(text(release_.edit), 1, 2000, &v) &&
-         ExchangeIntInRange(text(distortion_.edit), -100, 100, &v) && ExchangeIntInRange(text(distDb_), -100, 0, &v);
+  return ReadIntField(threshold_.edit, -60, 0, &v) && ReadRealField(ratio_.edit, 1.0, most, &r) &&
+         ReadIntField(gate_.edit, -100, 0, &v) && ReadIntField(attack_.edit, 1, 500, &v) &&
+         ReadIntField(release_.edit, 1, 2000, &v) && ReadIntField(distortion_.edit, -100, 100, &v) &&
+         ReadIntField(distDb_, -100, 0, &v);
 }
 
 // The values the edits hold to their limits instead of refusing them (a

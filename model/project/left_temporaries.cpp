@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "model/store/session_overview.h"
 #include "platform/file/file.h"
 #include "platform/file/file_lock.h"
 
@@ -25,7 +26,34 @@ bool TargetHeldElsewhere(const std::string& folder, const std::string& name) {
   return !target.empty() && FileLockedElsewhere(folder + target);
 }
 
+// The names in the folder open on fd that pass keep, each a regular file
+// (never a link or a folder).
+std::vector<std::string> FilesNamed(int fd, bool (*keep)(const std::string&)) {
+  std::vector<std::string> names;
+  if (DIR* d = ::fdopendir(::dup(fd))) {
+    while (const dirent* e = ::readdir(d)) {
+      struct stat st {};
+      if (keep(e->d_name) && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        names.push_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
 }  // namespace
+
+int RemoveLeftSessionOverviews() {
+  const std::string folder = SessionOverviewFolder();
+  // The folder itself is not followed where a link points.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int removed = 0;
+  for (const std::string& name : FilesNamed(fd, &IsSessionOverviewName))
+    if (RemoveIfUnheld(folder + name)) ++removed;
+  ::close(fd);
+  return removed;
+}
 
 int RemoveLeftTemporaries(const std::vector<std::string>& folders) {
   int removed = 0;

@@ -13,3 +13,8 @@
 // Removes the unheld temporaries in each folder (ending in "/" or not);
 // the count removed.
 int RemoveLeftTemporaries(const std::vector<std::string>& folders);
+
+// Removes the session overview files (model/store/session_overview.h) that
+// killed copies left in the program's data folder and nobody holds; the
+// count removed.
+int RemoveLeftSessionOverviews();

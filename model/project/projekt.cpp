@@ -19,6 +19,7 @@
 #include "model/services/plugins.h"
 #include "model/services/shell.h"
 #include "model/project/objects.h"
+#include "model/project/new_projekt_note.h"
 #include "model/project/projekt_claim.h"
 #include "model/store/overview.h"
 #include "model/store/overview_stamp.h"
@@ -177,7 +178,7 @@ int32_t HeldLength(ProjektInfo* p, int32_t requested) {
 
 // Holds the files a new HD project is about to make: its project file, or
 // for a wave project its wave, and every other file of it.
-bool ClaimNewFiles(ProjektInfo* p, int tracks, std::vector<std::string>* made) {
+bool ClaimNewFiles(ProjektInfo* p, int tracks, bool untilSaved, std::vector<std::string>* made) {
   std::string projektFile;
   BuildPathTo(p->pi_Directory, p->pi_Name, projektFile);
   std::vector<std::string> files{projektFile};
@@ -191,6 +192,13 @@ bool ClaimNewFiles(ProjektInfo* p, int tracks, std::vector<std::string>* made) {
     else
       files.push_back(channel);
     files.push_back(overview);
+  }
+  // Noted before the first of them is made.
+  if (untilSaved) {
+    std::vector<std::string> noted;
+    for (const std::string& file : files)
+      if (file != projektFile) noted.push_back(file);
+    NoteNewProjektFiles(p, noted, projektFile);
   }
   return ClaimNewProjektFiles(p, files.front(), {files.begin() + 1, files.end()}, projektFile, made);
 }
@@ -273,7 +281,7 @@ ProjektInfo* CreateProjekt(NewProjekt* request) {
   // truncated: another copy of the program that has one of them open keeps
   // it as it is, and this one makes nothing.
   std::vector<std::string> made;
-  if (!vip && kind == kCreateNewFile && !ClaimNewFiles(p, tracks, &made)) {
+  if (!vip && kind == kCreateNewFile && !ClaimNewFiles(p, tracks, request->np_UntilSaved != 0, &made)) {
     g_refusedAsHeld = true;
     DeleteProjekt(p);
     return nullptr;
@@ -320,7 +328,10 @@ ProjektInfo* CreateProjekt(NewProjekt* request) {
     for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t), n++)
       if (n >= p->pi_FirstRecordTrack) t->si_TrackFlags |= TRK_MUTE;
   }
-  if (request->np_Mode == MEM_HD) WriteProjekt(p);
+  if (!vip) NoteProjektTrackFiles(p);
+  // A project whose road writes its project file once it is whole gets
+  // none before: a file naming channel files that do not hold it yet.
+  if (request->np_Mode == MEM_HD && !request->np_UntilSaved) WriteProjekt(p);
   return p;
 }
 
@@ -331,6 +342,7 @@ void DeleteProjekt(ProjektInfo* p) {
     return;
   }
   ForgetOpenedForVip(p);
+  ForgetNewProjektFiles(p);
   // No play unit may render from the project once it is gone.
   ReleaseProjektPlayUnits(p);
   if (p->pi_Kind == PROJEKT_VIRTUAL) {

@@ -152,6 +152,9 @@ struct NewProjekt {
   int32_t np_Rate;
   int32_t np_FirstRecordTrack;
   int32_t np_VIPType;
+  // The road writes the project file last (its first save): until then a
+  // start after a kill removes the files made (new_projekt_note.h).
+  int32_t np_UntilSaved;
 };
 
 // Every project is made through these two: the caller fills a request, points

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <random>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "model/base/list.h"
@@ -12,6 +17,7 @@
 #include "model/store/opening_claim.h"
 #include "model/store/sample.h"
 #include "platform/file/file_stamp.h"
+#include "platform/sys/writer_tag.h"
 #include "platform/ui/messages.h"
 #include "res/text.h"
 
@@ -25,6 +31,12 @@ struct Claim {
   FileLock lock;
   std::vector<FileLock> trackLocks;
   FileStamp stamp;
+  // Made read-only for a file another running copy held as it opened (not
+  // for a reason of its own, a file the user may not write).
+  bool readOnlyByHold = false;
+  std::string replaced;  // a file of its tracks that another file took the name of
+  // Each track file as it was when the project took it, by its name then.
+  std::map<std::string, FileStamp> trackFiles;
 };
 
 std::map<const ProjektInfo*, Claim>& Claims() {
@@ -82,6 +94,111 @@ bool SameFile(const std::string& a, const std::string& b) {
 // written for it beside it is not the file it writes.
 bool LockFollowsSaves(const ProjektInfo* p) { return !(p->pi_Mode & MEM_WAVE); }
 
+// Each lock that holds a file of one of the projects goes to that project;
+// what nobody claims is let go.
+void HandLocksToSources(std::vector<FileLock> locks, const std::vector<ProjektInfo*>& projekts) {
+  // Each file examined once: a VIP of many sources holds many locks.
+  std::map<std::pair<uint64_t, uint64_t>, std::pair<ProjektInfo*, bool>> whose;
+  for (ProjektInfo* p : projekts) {
+    const Claim& claim = Claims()[p];
+    if (const FileStamp s = StampOf(claim.path); s.present) whose.emplace(std::pair{s.device, s.inode}, std::pair{p, true});
+    for (const std::string& f : TrackFiles(p))
+      if (const FileStamp s = StampOf(f); s.present) whose.emplace(std::pair{s.device, s.inode}, std::pair{p, false});
+  }
+  for (FileLock& lock : locks) {
+    const FileStamp held = lock.Stamp();
+    auto it = whose.find({held.device, held.inode});
+    if (it == whose.end()) continue;
+    auto [p, projektFile] = it->second;
+    Claim& claim = Claims()[p];
+    lock.SetOwner(p);
+    if (projektFile && !claim.lock.Held())
+      claim.lock = std::move(lock);
+    else
+      claim.trackLocks.push_back(std::move(lock));
+  }
+}
+
+// The files of the projects (a VIP and the sources its opening made
+// read-only for another copy's hold), taken in the order of their file
+// numbers, which is every copy's order: of two copies that want some of the
+// same files, the one that gets the first of them gets the rest, as the
+// other lets go of what it had at the first it cannot have. A file held
+// elsewhere lets every lock go again; it is asked once more after a short
+// wait, a few times (the other copy may be letting go of it now). When all
+// are taken and no project file changed since it was read, the projects are
+// writable here after all, and the hold is not told. ui thread.
+void TakeAllInOrder(const std::vector<ProjektInfo*>& projekts) {
+  struct Wanted {
+    FileStamp id;
+    std::string path;
+    ProjektInfo* owner;
+    bool projektFile;
+  };
+  std::vector<Wanted> wanted;
+  for (ProjektInfo* p : projekts) {
+    const Claim& claim = Claims()[p];
+    // A project read-only for a reason of its own stays so; a wave opened in
+    // place keeps its overview where a held one goes.
+    if (!claim.readOnlyByHold) continue;
+    if ((p->pi_Mode & MEM_WAVE) || claim.path.empty()) return;
+    wanted.push_back({StampOf(claim.path), claim.path, p, true});
+    for (const std::string& f : TrackFiles(p)) wanted.push_back({StampOf(f), f, p, false});
+  }
+  for (const Wanted& w : wanted)
+    if (!w.id.present) return;
+  std::sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
+    return std::tie(a.id.device, a.id.inode) < std::tie(b.id.device, b.id.inode);
+  });
+  wanted.erase(std::unique(wanted.begin(), wanted.end(),
+                           [](const Wanted& a, const Wanted& b) {
+                             return a.id.device == b.id.device && a.id.inode == b.id.inode;
+                           }),
+               wanted.end());
+  constexpr int kTries = 4;
+  std::minstd_rand wait(static_cast<uint32_t>(std::hash<std::string>{}(WriterTag())));
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    std::vector<FileLock> locks(wanted.size());
+    bool all = true;
+    for (size_t i = 0; i < wanted.size() && all; ++i) {
+      const FileLock::Result r = locks[i].Take(wanted[i].path, wanted[i].owner);
+      // Another project of this program writes it: no wait changes that.
+      if (r == FileLock::Result::HeldHere) return;
+      all = r != FileLock::Result::HeldElsewhere;
+    }
+    if (all) {
+      for (size_t i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted[i];
+        const FileStamp read = Claims()[w.owner].stamp;
+        // Written by the other copy since this one read it: what is shown
+        // here is no longer the file.
+        if (w.projektFile && locks[i].Held() && !(locks[i].Stamp() == read)) return;
+      }
+      for (size_t i = 0; i < wanted.size(); ++i) {
+        Claim& claim = Claims()[wanted[i].owner];
+        if (!locks[i].Held()) continue;
+        if (wanted[i].projektFile)
+          claim.lock = std::move(locks[i]);
+        else
+          claim.trackLocks.push_back(std::move(locks[i]));
+      }
+      for (ProjektInfo* p : projekts) {
+        Claim& claim = Claims()[p];
+        if (!claim.readOnlyByHold) continue;
+        claim.readOnlyByHold = false;
+        p->pi_Flags &= ~PIF_READONLY;
+        for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) t->si_TrackFlags &= ~TRK_READONLY;
+      }
+      std::erase_if(g_heldNames, [&wanted](const std::string& name) {
+        return std::any_of(wanted.begin(), wanted.end(), [&name](const Wanted& w) { return w.path == name; });
+      });
+      return;
+    }
+    locks.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + wait() % (4u << attempt)));
+  }
+}
+
 }  // namespace
 
 void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
@@ -111,6 +228,7 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
   if (opening && !opening->Writable()) {
     // Another copy holds one of its files, or the VIP that opened it is
     // read-only.
+    claim.readOnlyByHold = !(p->pi_Flags & PIF_READONLY);
     MakeReadOnly(p);
     if (!held.empty()) TellHeld(held);
     return;
@@ -124,17 +242,33 @@ void ClaimProjektFiles(ProjektInfo* p, const std::string& path) {
     if (lock.Take(file, p) == FileLock::Result::HeldElsewhere) held = file;
     if (lock.Held()) claim.trackLocks.push_back(std::move(lock));
   }
-  if (held.empty()) return;
+  if (held.empty()) {
+    NoteProjektTrackFiles(p);
+    // A VIP's source: its locks are the VIP opening's until that ends.
+    if (opening && opening->Outer()) {
+      if (claim.lock.Held()) opening->Outer()->Adopt(std::move(claim.lock));
+      for (FileLock& lock : claim.trackLocks) opening->Outer()->Adopt(std::move(lock));
+      claim.trackLocks.clear();
+    }
+    return;
+  }
   claim.lock.Release();
   claim.trackLocks.clear();
   MakeReadOnly(p);
+  claim.readOnlyByHold = true;
   if (opening) opening->MakeReadOnly(held);
   TellHeld(held);
 }
 
 void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening) {
+  std::vector<ProjektInfo*> all{vip};
+  for (void* opened : opening.Opened()) all.push_back(static_cast<ProjektInfo*>(opened));
+  // A source closed again while the VIP loaded has no claim any more.
+  std::erase_if(all, [](ProjektInfo* p) { return !p || !Claims().count(p); });
   // A source that was open here already, read-only because another copy
-  // holds it, keeps this VIP from being written here too.
+  // holds it, keeps this VIP from being written here too, whatever the
+  // files of the others.
+  bool final = false;
   for (auto* t = vip && opening.Writable() ? FirstEntry<SampleInfo>(&vip->pi_Tracks.list) : nullptr;
        t && opening.Writable(); t = NextEntry(t))
     for (auto* o = FirstEntry<PlayListEntry>(&t->si_Objects.list); o && opening.Writable(); o = NextEntry(o)) {
@@ -142,22 +276,30 @@ void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening) {
       if (!source || source == vip || !(source->pi_Flags & PIF_READONLY)) continue;
       auto it = Claims().find(source);
       const std::string file = it == Claims().end() ? std::string() : it->second.path;
-      if (!file.empty() && ProjektFilesHeldElsewhere(source, file)) opening.MakeReadOnly(file);
+      if (!file.empty() && ProjektFilesHeldElsewhere(source, file)) {
+        opening.MakeReadOnly(file);
+        final = true;
+      }
     }
-  if (opening.Writable()) return;
+  if (opening.Writable()) {
+    // The sources' locks, held for the opening by the VIP, are each source's.
+    std::vector<FileLock> locks = vip ? std::exchange(Claims()[vip].trackLocks, {}) : opening.TakeLocks();
+    HandLocksToSources(std::move(locks), all);
+    return;
+  }
   if (vip && !(vip->pi_Flags & PIF_READONLY)) TellHeld(opening.HeldName());
   // A VIP and the sources it opened are writable together or not at all: a
   // copy never holds the VIP while another holds one of its sources.
-  std::vector<ProjektInfo*> all{vip};
-  for (void* opened : opening.Opened()) all.push_back(static_cast<ProjektInfo*>(opened));
   for (ProjektInfo* p : all) {
-    // A source closed again while the VIP loaded has no claim any more.
-    auto it = Claims().find(p);
-    if (!p || it == Claims().end()) continue;
-    it->second.lock.Release();
-    it->second.trackLocks.clear();
+    Claim& claim = Claims()[p];
+    claim.lock.Release();
+    claim.trackLocks.clear();
+    claim.readOnlyByHold = claim.readOnlyByHold || !(p->pi_Flags & PIF_READONLY);
     MakeReadOnly(p);
   }
+  // Lost to another copy that took one of its files first: the files are
+  // asked for again all at once, in one order, which every copy follows.
+  if (opening.Contended() && !final && vip) TakeAllInOrder(all);
 }
 
 bool ClaimNewProjektFiles(ProjektInfo* p, const std::string& path, const std::vector<std::string>& others,
@@ -212,8 +354,60 @@ bool ProjektFilesHeldElsewhere(const ProjektInfo* p, const std::string& path) {
   return false;
 }
 
+namespace {
+
+void TellReplaced(const std::string& file) {
+  MessageBoxText("The file\n" + file +
+                 "\nis no longer the file this project opened: another program has put another file in its "
+                 "place.\nSo that this project's data never goes into that file, the project is read-only now "
+                 "and is not saved. Close it and open the file again to work on the file that is there now.");
+}
+
+bool SameIdentity(const FileStamp& a, const FileStamp& b) {
+  return a.present && b.present && a.device == b.device && a.inode == b.inode;
+}
+
+}  // namespace
+
+bool ProjektFilesStillNamed(ProjektInfo* p) {
+  auto it = p ? Claims().find(p) : Claims().end();
+  if (it == Claims().end()) return true;
+  Claim& claim = it->second;
+  if (!claim.replaced.empty()) {
+    TellReplaced(claim.replaced);
+    return false;
+  }
+  if (p->pi_Flags & PIF_READONLY) return true;
+  for (const std::string& file : TrackFiles(p)) {
+    auto known = claim.trackFiles.find(file);
+    if (known == claim.trackFiles.end()) continue;
+    const FileStamp now = StampOf(file);
+    if (!now.present || SameIdentity(now, known->second)) continue;
+    // A file of this copy's that took the name (a track moved between two
+    // projects here) is held by this copy; one another program put there is
+    // held by nobody.
+    if (MayWriteFileNow(file).answer != WriteAccess::Answer::Yes) continue;
+    claim.replaced = file;
+    claim.lock.Release();
+    claim.trackLocks.clear();
+    MakeReadOnly(p);
+    TellReplaced(file);
+    return false;
+  }
+  return true;
+}
+
+void NoteProjektTrackFiles(ProjektInfo* p) {
+  auto it = p ? Claims().find(p) : Claims().end();
+  if (it == Claims().end() || (p->pi_Flags & PIF_READONLY)) return;
+  it->second.trackFiles.clear();
+  for (const std::string& file : TrackFiles(p))
+    if (const FileStamp now = StampOf(file); now.present) it->second.trackFiles[file] = now;
+}
+
 bool MayWriteProjektFile(ProjektInfo* p, const std::string& path) {
   if (!p || IsWorkingProjekt(p)) return true;
+  if (!ProjektFilesStillNamed(p)) return false;
   auto it = Claims().find(p);
   const bool own = it != Claims().end() && !it->second.path.empty() && SameFile(it->second.path, path);
   const WriteAccess access = MayWriteFileNow(path, p);

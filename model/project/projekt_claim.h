@@ -28,7 +28,11 @@ void ClaimProjektFiles(ProjektInfo* projekt, const std::string& path);
 // any file of it or of the sources it opened is held by another running
 // program, or a source it plays that was open here already is read-only for
 // that reason, the VIP and every source it opened are read-only and hold
-// nothing.
+// nothing. A VIP that lost a file of its own or of a source it opened to
+// another copy asks for all of them again at once, in the order of their
+// file numbers that every copy follows, a few times: of two copies opening
+// VIPs that share sources, one gets every file it needs, and the other none.
+// Otherwise the sources' locks, the VIP's while it loaded, go to them.
 void EndVipOpening(ProjektInfo* vip, OpeningClaim& opening);
 // A new project's files, before any of them is made or truncated: the lock
 // of path (the project file, for a wave project its wave) and of every other
@@ -44,6 +48,19 @@ bool ClaimNewProjektFiles(ProjektInfo* projekt, const std::string& path,
 // Whether another running program holds the project file path or a file of
 // the project's tracks: its edit may be going on now.
 bool ProjektFilesHeldElsewhere(const ProjektInfo* projekt, const std::string& path);
+
+// Before the project's files are written (an edit, a save): whether every
+// file of its tracks that this copy holds is still the file under its name.
+// Another program may have renamed another file over it (mv other.wav
+// W.WAV): what this copy writes would then go to a file nobody sees, or, as
+// the name is opened anew, into that other file. Such a file is another one
+// than the project took under that name, and no lock of this copy holds it. False after one box naming
+// the file; the project is read-only from then on and no save writes it.
+bool ProjektFilesStillNamed(ProjektInfo* projekt);
+// The track files of a project that this copy writes, as they are now: the
+// files ProjektFilesStillNamed compares their names with (a project opened
+// notes them as it is claimed, a new one once its tracks are made).
+void NoteProjektTrackFiles(ProjektInfo* projekt);
 
 // Before the project file path is written for the project: false after a
 // box when another running program holds it, or when the file changed on

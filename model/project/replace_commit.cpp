@@ -174,16 +174,14 @@ bool FinishReplaceNoteOf(const std::string& projektPath) {
 
 std::string WorkingNotesDirectory() { return DataDirectory() + "working/"; }
 
-void NoteWorkingFiles(const std::string& key, const std::vector<std::string>& files,
-                      const std::vector<std::string>& targets) {
+namespace {
+
+void WriteWorkingNote(const std::string& key, const std::vector<std::string>& files, const std::string& text) {
   ForgetWorkingFiles(key);
   const std::string dir = WorkingNotesDirectory();
   if (!EnsureDirectory(dir)) return;
   static std::atomic<int> counter{0};
   const std::string path = dir + WriterTag() + "-" + std::to_string(++counter) + ".note";
-  std::string text;
-  for (const std::string& t : targets) text += "target\t" + t + "\n";
-  for (const std::string& f : files) text += "file\t" + f + "\n";
   // The name stands only for a whole note that its lock holds: a start
   // meanwhile finds it held.
   const int fd = WriteHeldNote(path, text);
@@ -192,6 +190,26 @@ void NoteWorkingFiles(const std::string& key, const std::vector<std::string>& fi
   n.path = path;
   n.fd = fd;
   n.files = files;
+}
+
+}  // namespace
+
+void NoteWorkingFiles(const std::string& key, const std::vector<std::string>& files,
+                      const std::vector<std::string>& targets) {
+  std::string text;
+  for (const std::string& t : targets) text += "target\t" + t + "\n";
+  for (const std::string& f : files) text += "file\t" + f + "\n";
+  WriteWorkingNote(key, files, text);
+}
+
+void NoteNewFiles(const std::string& key, const std::vector<std::string>& files, const std::string& keptBy,
+                  const std::vector<std::string>& temporariesOf) {
+  std::string text;
+  if (!keptBy.empty()) text += "keptby\t" + keptBy + "\n";
+  for (const std::string& t : temporariesOf) text += "temps\t" + t + "\n";
+  for (const std::string& f : files) text += "file\t" + f + "\n";
+  // Locked by the road's own claims, not by the note.
+  WriteWorkingNote(key, {}, text);
 }
 
 void LockWorkingFiles(const std::string& key) {
@@ -218,14 +236,18 @@ int ClearKilledWorkingFiles(std::vector<std::string>* rolledBack) {
     int fd;
     std::vector<std::string> targets;
     std::vector<std::string> files;
+    std::string keptBy;
+    std::vector<std::string> temporariesOf;
   };
   std::vector<Killed> killed;
   for (const LeftNote& left : TakeNotesLeftBehind(WorkingNotesDirectory())) {
-    Killed k{left.path, left.fd, {}, {}};
+    Killed k{left.path, left.fd, {}, {}, {}, {}};
     std::istringstream in(ReadLeftNote(left));
     for (std::string line; std::getline(in, line);) {
       if (line.starts_with("target\t")) k.targets.push_back(line.substr(7));
       if (line.starts_with("file\t")) k.files.push_back(line.substr(5));
+      if (line.starts_with("keptby\t")) k.keptBy = line.substr(7);
+      if (line.starts_with("temps\t")) k.temporariesOf.push_back(line.substr(6));
     }
     killed.push_back(std::move(k));
   }
@@ -240,7 +262,11 @@ int ClearKilledWorkingFiles(std::vector<std::string>* rolledBack) {
     // Temporaries of whole writes ("~") may be left after a run that
     // finished; the copy's own files only by one that did not.
     bool any = false;
-    for (const std::string& file : k.files) {
+    for (const std::string& target : k.temporariesOf) RemoveDeadTemporariesOf(target);
+    // The file that makes them whole is there: saved by the road before its
+    // end, or by another copy since; they are that project's now.
+    const bool kept = !k.keptBy.empty() && Exists(k.keptBy);
+    for (const std::string& file : kept ? std::vector<std::string>{} : k.files) {
       // A save of a working file killed under way left a temporary under
       // its writer's own name beside it.
       RemoveDeadTemporariesOf(file.ends_with(".saving~") ? file.substr(0, file.size() - 8) : file);

@@ -47,6 +47,16 @@ bool FinishReplaceNoteOf(const std::string& projektPath);
 void NoteWorkingFiles(const std::string& key, const std::vector<std::string>& files,
                       const std::vector<std::string>& targets);
 void LockWorkingFiles(const std::string& key);
+// The same for a road that makes new files under their final names before
+// the file that makes them whole is written (a new project's channel files
+// before its first save, keptBy its project file), or that writes its files
+// through temporaries in a folder the next start may not know (a CD copy,
+// Save complete VIP's folder). After a kill the start removes files unless
+// keptBy is there by then (written by this road's end, or by another copy
+// since), and the dead temporaries of temporariesOf in every case; none that a
+// running copy holds. Forgotten with ForgetWorkingFiles(key).
+void NoteNewFiles(const std::string& key, const std::vector<std::string>& files, const std::string& keptBy,
+                  const std::vector<std::string>& temporariesOf);
 void ForgetWorkingFiles(const std::string& key);
 // At the start: for each note of a killed run, its commit is finished when
 // its commit note is there, else the working files it names are removed

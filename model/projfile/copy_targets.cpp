@@ -42,11 +42,11 @@ bool MayReplaceWaveProjektFile(const std::string& path) {
   std::error_code ec;
   if (!fs::exists(path, ec) || !IsWaveProjektFile(path)) return true;
   // The wave it was written for lies beside it under its stem, the
-  // extension in any case.
+  // extension in any case, or is its stem (W.wav.HDP beside W.WAV).
   const fs::path p(path);
   for (const auto& e : fs::directory_iterator(p.parent_path(), ec)) {
     const fs::path& f = e.path();
-    if (f.stem() != p.stem() || strcasecmp(f.extension().c_str(), ".wav") != 0) continue;
+    if (f.filename() != p.stem() && (f.stem() != p.stem() || strcasecmp(f.extension().c_str(), ".wav") != 0)) continue;
     const WriteAccess access = MayWriteFileNow(f.string());
     if (access.answer == WriteAccess::Answer::HeldElsewhere) {
       MessageBoxText(HeldFileText(f.string(), access));

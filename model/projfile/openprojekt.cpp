@@ -169,7 +169,11 @@ ProjektInfo* OpenVIPFile(const std::string& path, int show) {
     return RefuseToOpen(file);
   }
   Close(file);
-  if (!vip) return nullptr;
+  if (!vip) {
+    // The sources it opened before it failed keep their files.
+    EndVipOpening(nullptr, opening);
+    return nullptr;
+  }
   // A VIP the user may read but not write (a file system mounted read-only,
   // another user's file, a folder that takes no new file) opens read-only,
   // said once with the system's reason; its changes go elsewhere with Save

@@ -29,6 +29,7 @@
 #include "model/base/pools.h"
 #include "model/base/prim.h"
 #include "model/project/projekt.h"
+#include "model/project/new_projekt_note.h"
 #include "model/project/projekt_claim.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/projfile_chunks.h"
@@ -536,6 +537,8 @@ int SaveProjektFile(ProjektInfo* p, const std::string& path, int force) {
       return;
     }
     ProjektFileWritten(p, path, std::move(*lock));
+    // Its files are a whole project now: no start removes them any more.
+    if (ownFile) ForgetNewProjektFiles(p);
     // The project file now matches its sample files: an edit since the last
     // write is finished.
     if (ownFile) ClearUnfinishedEdit(p);

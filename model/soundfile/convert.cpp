@@ -16,6 +16,7 @@
 #include "model/project/killed_undo.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
+#include "model/project/projekt_claim.h"
 #include "model/project/ranges.h"
 #include "model/store/sample.h"
 #include "model/base/samplebase.h"
@@ -233,6 +234,8 @@ ProjektInfo* ConvertProjektBits(ProjektInfo* projekt, const ConvFormat& cf) {
   request.np_Mode = first->si_Flags & ~(MEM_MONO | MEM_LEFT | MEM_RIGHT);
   request.np_Tracks = tracks;
   request.np_Name = "Convert";
+  // Unsaved until the user saves it: a kill before leaves none of its files.
+  request.np_UntilSaved = 1;
   request.np_Directory = projekt->pi_Directory;
   request.np_Kind = projekt->pi_Kind;
   request.np_Show = 1;
@@ -328,6 +331,8 @@ ProjektInfo* SaveUndoProjekt(ProjektInfo* projekt, bool stopsOnReadFailure) {
 
 bool ChannelFilesWhole(ProjektInfo* projekt) {
   if (!projekt || projekt->pi_Kind != PROJEKT_PHYSICAL) return !StoreReadFailed();
+  // Nothing is written into a file that another one took the name of.
+  if (!ProjektFilesStillNamed(projekt)) return false;
   for (SampleInfo* t = GetTrack(projekt, 0); t && !StoreReadFailed(); t = NextEntry(t))
     SampleFileHoldsSpan(t, 0, t->si_Length);
   return !StoreReadFailed();

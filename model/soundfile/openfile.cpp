@@ -1,5 +1,7 @@
 #include "model/soundfile/openfile.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +150,33 @@ bool ProjektFileOfAnother(const std::string& directory, const std::string& name)
 
 }  // namespace
 
+std::string WaveProjektName(const std::string& wavePath) {
+  const std::string name = GetPathFileName(wavePath);
+  std::string plain = name;
+  SetExtHDP(plain, true);
+  const SplitPath own = SplitFilePath(name);
+  if (own.extension == ".WAV" || own.extension.empty()) return plain;
+  // Another file (not a second name of this one) whose name differs from
+  // this one's in the case of the extension alone.
+  const std::string dir = GetPathDir(wavePath);
+  const FileStamp self = StampOf(wavePath);
+  bool shared = false;
+  if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string other = e->d_name;
+      if (other == name) continue;
+      const SplitPath o = SplitFilePath(other);
+      if (o.name != own.name || !EqualNoCase(o.extension, own.extension)) continue;
+      const FileStamp that = StampOf(dir + other);
+      if (!that.present || (self.present && that.device == self.device && that.inode == self.inode)) continue;
+      shared = true;
+      break;
+    }
+    ::closedir(d);
+  }
+  return shared ? name + ".HDP" : plain;
+}
+
 ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const std::string& path) {
   if (kind != OPEN_SAMPLEFILE && kind != OPEN_RAWFILE) return RefuseToOpen(file);  // older files
   if (kind == OPEN_RAWFILE && mmioLength(file) > kMaxDataBytes) {
@@ -177,8 +206,8 @@ ProjektInfo* OpenSampleFileAsProjekt(MioFile* file, int show, int kind, const st
   request.np_Bits = bits;
   request.np_Mode = flags;
   request.np_Tracks = 1;
-  request.np_Name = GetPathFileName(path);
-  SetExtHDP(request.np_Name, true);
+  request.np_Name = kind == OPEN_SAMPLEFILE ? WaveProjektName(path) : GetPathFileName(path);
+  if (kind != OPEN_SAMPLEFILE) SetExtHDP(request.np_Name, true);
   request.np_Directory = GetPathDir(path);
   // The project file of a wave is named after the wave (it finds its wave by
   // that name): when another HD project has that name already, the wave is

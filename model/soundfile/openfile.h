@@ -51,6 +51,13 @@ int DeleteHDProjektFiles(const std::string& path);
 // A project file that a wave opened in place wrote for itself: an HD
 // project ("SHDP" first) whose track is a wave file, not channel files.
 bool IsWaveProjektFile(const std::string& path);
+// The name (no folder) of the project file a wave opened in place writes,
+// after which its overview is named too: the wave's with ".HDP" for its
+// extension (W.wav: W.HDP, W.H0). Waves in one folder whose names differ
+// only in the case of their extension (W.WAV, W.wav) would share those: the
+// one named ".WAV" keeps them, each other one is known by its whole name
+// (W.wav.HDP, W.wav.H0), so that they stay two projects.
+std::string WaveProjektName(const std::string& wavePath);
 // Deletes the overview files and the file of an older HD sample file.
 int DeleteOldSampleFiles(const std::string& path);
 // Deletes track n's channel file and overview file; 0 for a project that is

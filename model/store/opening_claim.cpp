@@ -5,6 +5,7 @@
 namespace {
 
 OpeningClaim* g_current = nullptr;
+std::function<void(const std::string&)> g_heldFoundHook;
 
 }  // namespace
 
@@ -62,9 +63,13 @@ bool OpeningClaim::StillReadFile(const std::string& path) const {
   return now.present == stamp_.present && now.device == stamp_.device && now.inode == stamp_.inode;
 }
 
+void SetHeldFoundHookForTest(std::function<void(const std::string&)> hook) { g_heldFoundHook = std::move(hook); }
+
 void OpeningClaim::MakeReadOnly(const std::string& heldName) {
+  if (!heldName.empty() && g_heldFoundHook) g_heldFoundHook(heldName);
   for (OpeningClaim* c = this; c; c = c->outer_) {
     c->writable_ = false;
+    c->contended_ = c->contended_ || !heldName.empty();
     if (c->held_.empty()) c->held_ = heldName;
     c->locks_.clear();
     c->readLock_.Release();

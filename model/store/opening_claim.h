@@ -12,6 +12,7 @@
 // writes only while the outer one does, and a file found held elsewhere by an
 // inner opening makes the outer one read-only too, so a VIP and the sources
 // it opened are writable together or not at all. ui thread.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,12 +67,26 @@ class OpeningClaim {
   void NoteOpened(void* projekt) { opened_.push_back(projekt); }
   const std::vector<void*>& Opened() const { return opened_; }
 
+  // The locks an inner opening's project took, held by this opening until
+  // it ends: a file found held elsewhere later in it lets them go at once,
+  // so that a copy that loses one file of a VIP keeps none of the others
+  // from the copy that may win them all.
+  void Adopt(FileLock lock) { locks_.push_back(std::move(lock)); }
+  // Whether the opening (or an inner one) found a file held by another
+  // running copy.
+  bool Contended() const { return contended_; }
+
  private:
   OpeningClaim* outer_;
   bool writable_;
   std::string held_;
+  bool contended_ = false;
   FileStamp stamp_;
   FileLock readLock_;
   std::vector<FileLock> locks_;
   std::vector<void*> opened_;
 };
+
+// Runs as an opening first finds a file held by another running copy (its
+// name given): a test lets that copy go at this step.
+void SetHeldFoundHookForTest(std::function<void(const std::string&)> hook);

@@ -17,6 +17,7 @@
 #include "model/store/opening_claim.h"
 #include "model/store/overview_stamp.h"
 #include "model/store/pagecache.h"
+#include "model/store/session_overview.h"
 #include "model/base/byteorder.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
@@ -607,7 +608,11 @@ void DeleteSampleOf(SampleInfo* sample, bool readOnly) {
   }
   FreeEntryList(&sample->si_Objects);
   FreeTrackCurves(sample);
+  // An overview's values kept for the session only go with it.
+  const std::string session =
+      sample->si_Extension && IsOwnSessionOverview(sample->si_Extension->se_Path) ? sample->si_Extension->se_Path : "";
   FreeSampleData(sample);
+  ReleaseSessionOverview(session);
   DeleteRecord(sample, MEMTYPE_SI);
 }
 
@@ -641,18 +646,6 @@ bool OverviewFileKeptAsItIs(const std::string& path, const std::string& trackPat
   for (const std::string& f : {path, trackPath})
     if (!f.empty() && MayWriteFileNow(f).answer == WriteAccess::Answer::HeldElsewhere) return true;
   return false;
-}
-
-// Where the values of such an overview go for this session: the program's own
-// folder, one name per overview file.
-std::string OwnOverviewPath(const std::string& overviewPath) {
-  const std::string dir = DataDirectory() + "overviews/";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  char hash[17];
-  std::snprintf(hash, sizeof hash, "%016llx",
-                static_cast<unsigned long long>(std::hash<std::string>{}(overviewPath)));
-  return dir + hash + "-" + GetPathFileName(overviewPath);
 }
 
 }  // namespace
@@ -693,8 +686,10 @@ int CreateTrackOverview(SampleInfo* track, const std::string& overviewPath, int 
     // under the overview's name. The temporary's name is this copy's alone.
     if (compute && owned && !trackPath.empty()) {
       keepFile = claim ? OverviewFileKeptAsItIs(overviewPath, {}) : OverviewFileKeptAsItIs(overviewPath, trackPath);
-      rewrite = keepFile ? OwnOverviewPath(overviewPath)
+      rewrite = keepFile ? TakeSessionOverview(overviewPath)
                          : ReplacementTempPath(overviewPath, TempNaming::HiddenPart);
+      // No file of the session to be had: the values live in memory alone.
+      if (rewrite.empty()) level1 = CreateSampleOf(length1, track->si_Bits, ramFlags, "", 0);
     }
   }
   if (!level1) level1 = CreateSampleOf(length1, track->si_Bits, flags, rewrite.empty() ? overviewPath : rewrite, 1);

@@ -217,6 +217,7 @@ bool CTev4App::InitInstance(const std::vector<std::string>& args) {
   // Once killed saves' commits are finished and the session's projects are
   // known: what killed copies' saves left beside them and nobody holds.
   RemoveLeftTemporaries(FoldersAStartKnows(killedCopiesFolders));
+  RemoveLeftSessionOverviews();
   // Before the first new project: a fresh home has none of them.
   MakeDefaultProjectFolders();
   EngineInitPlayListLock();

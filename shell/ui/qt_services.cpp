@@ -85,6 +85,10 @@ UiAnswer QtUiServices::ShowMessageBox(const MessageBoxRequest& request) {
                   request.caption.empty() ? QString("Tessaroven") : Q(request.caption),
                   Q(request.text), QMessageBox::NoButton,
                   Parent());
+  // Every box holds the whole program until it is answered, whichever
+  // window asked: an action started again behind it would stack a second
+  // box on the first.
+  box.setWindowModality(Qt::ApplicationModal);
   static const char* const kLabels[][3] = {
       {"OK", nullptr, nullptr},       {"OK", "Cancel", nullptr},  {"&Abort", "&Retry", "&Ignore"},
       {"&Yes", "&No", "Cancel"},      {"&Yes", "&No", nullptr},   {"&Retry", "Cancel", nullptr}};

@@ -15,6 +15,8 @@
 #include "model/project/cdmarkers.h"
 #include "model/project/objects.h"
 #include "model/project/projekt.h"
+#include "model/project/replace_commit.h"
+#include "model/projfile/openprojekt.h"
 #include "model/project/viptypes.h"
 #include "model/store/sample.h"
 #include "platform/cd/image.h"
@@ -22,6 +24,7 @@
 #include "platform/msg/msg.h"
 #include "platform/sys/sys.h"
 #include "tests/cd/cd_write_fixture.h"
+#include "tests/support/kill_steps.h"
 #include "tests/support/projekt_builder.h"
 
 namespace {
@@ -188,6 +191,46 @@ TEST_F(CdReading, ACopyBesideAClosedHdProjectOfItsNameAsksBeforeReplacingItsFile
   EXPECT_NE(BoxTexts()[1].find(Path("H.H0")), std::string::npos) << BoxTexts()[1];
   EXPECT_EQ(ReadAll(Path("H.wav")).size(), 44 + 375 * kSector);
   for (const std::string ext : {"S0", "S1", "H1"}) EXPECT_EQ(ReadAll(Path("H." + ext)), project[Path("H." + ext)]);
+}
+
+// Tracks copied over an earlier copy of that name (its wave, project file
+// and overview), killed before each of the copy's writes: the clean-up of
+// the next start leaves no temporary beside it, and the wave under its name
+// opens without a word, the earlier one or the new one.
+TEST_F(CdReading, ACopyKilledAtAnyWriteLeavesNoTemporaryAfterTheNextStart) {
+  TheSettings.HDDirectory = Path("") + "/";
+  CurrentProjekt = CreateNewVIP(4, 2);
+  Copy({1});
+  ASSERT_TRUE(fs::exists(Path("copy.HDP")));
+  DeleteAllProjekts();
+  const auto filesIn = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(Path("")))
+      if (e.is_regular_file()) files[e.path().filename().string()] = ReadAll(e.path().string());
+    return files;
+  };
+  const std::map<std::string, std::string> before = filesIn();
+  const auto copy = [&] {
+    CurrentProjekt = CreateNewVIP(4, 2);
+    Copy({0});
+  };
+  const int total = killtest::CountWriteSteps(copy);
+  ASSERT_GT(total, 3);
+  for (int step : killtest::SpreadSteps(total, 24)) {
+    SCOPED_TRACE("killed before write " + std::to_string(step) + " of " + std::to_string(total));
+    for (const auto& e : fs::directory_iterator(Path("")))
+      if (e.is_regular_file() && !before.count(e.path().filename().string())) fs::remove(e.path());
+    for (const auto& [name, bytes] : before) std::ofstream(Path(name), std::ios::binary) << bytes;
+    ASSERT_TRUE(killtest::RunKilledAtStep(step, copy));
+    ClearKilledWorkingFiles();
+    for (const auto& [name, bytes] : filesIn())
+      EXPECT_TRUE(before.count(name)) << "left over: " << name;
+    ui->shown.clear();
+    ProjektInfo* wave = OpenPhysProjektFile(Path("copy.wav"), 0, 0x20, 1);
+    EXPECT_NE(wave, nullptr);
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+    DeleteAllProjekts();
+  }
 }
 
 TEST_F(CdReading, ExtractionErrorsAreReportedAndEndTheCopy) {

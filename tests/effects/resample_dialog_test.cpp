@@ -171,26 +171,33 @@ TEST_F(ResampleDialogTest, OkStoresTheChoices) {
   EXPECT_EQ(r.text[176], "20000");
   // A factor outside the mode's range (smooth pitch shifting: 0.2..50),
   // a BPM outside 1..1200, or no number: reported, the dialog stays open.
+  // Pitch shifting greys the BPM fields: they are not read (time
+  // stretching reads them).
   const struct {
+    int mode;
     int id;
     const char* bad;
-    const char* said;
+    const char* said;  // null: taken
   } refusals[] = {
-      {163, "0.15", "between 0.2 and 50"}, {163, "51", "between 0.2 and 50"}, {163, "-2", "between 0.2 and 50"},
-      {163, "abc", "Please enter a number."}, {163, "nan", "Please enter a number."},
-      {163, "", "Please enter a number."},
-      {177, "0.5", "between 1 and 1200"},  {178, "1201", "between 1 and 1200"}, {177, "nan", "Please enter a number."},
-      {178, "", "Please enter a number."},
+      {2, 163, "0.15", "between 0.2 and 50"}, {2, 163, "51", "between 0.2 and 50"}, {2, 163, "-2", "between 0.2 and 50"},
+      {2, 163, "abc", "Please enter a number."}, {2, 163, "nan", "Please enter a number."},
+      {2, 163, "", "Please enter a number."},
+      {3, 177, "0.5", "between 1 and 1200"},  {3, 178, "1201", "between 1 and 1200"}, {3, 177, "nan", "Please enter a number."},
+      {3, 178, "", "Please enter a number."},
+      {2, 177, "0.5", nullptr}, {2, 178, "1201", nullptr}, {2, 178, "", nullptr},
   };
-  for (const auto& [id, bad, said] : refusals) {
+  for (const auto& [mode, id, bad, said] : refusals) {
+    SetResampleMode(r, mode);
+    r.text[163] = "0.8";
     const std::string kept = r.text[id];
     r.text[id] = bad;
     ui->shown.clear();
-    EXPECT_FALSE(AcceptResampleDialog(r, &type)) << id << " " << bad;
-    ASSERT_EQ(ui->shown.size(), 1u);
-    EXPECT_NE(ui->shown[0].text.find(said), std::string::npos) << ui->shown[0].text;
+    EXPECT_EQ(AcceptResampleDialog(r, &type), said == nullptr) << mode << " " << id << " " << bad;
+    ASSERT_EQ(ui->shown.size(), said ? 1u : 0u);
+    if (said) EXPECT_NE(ui->shown[0].text.find(said), std::string::npos) << ui->shown[0].text;
     r.text[id] = kept;
   }
+  SetResampleMode(r, 2);
   EXPECT_EQ(TheSettings.ResaFaktor, 0.8);
   // Preview plays no factor OK would refuse: it says so, nothing stored.
   r.text[163] = "-2";

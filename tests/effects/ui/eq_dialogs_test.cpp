@@ -263,7 +263,13 @@ TEST_F(EQDialogsTest, TheMixersEqualizerWritesBothStripsAndDisablesTheEffectCont
            EXPECT_EQ(a.mt_EQ[2].eqb_Level, -4.0f);
            EXPECT_EQ(b.mt_EQ[2].eqb_Level, -4.0f);
            EXPECT_NE(b.mt_EQState[4].flt_DryMix, 0.0f);
+           // The greyed volume is not asked, whatever it holds.
+           Type(d, 1010, "99");
            Press(d, 1);
+           if (d->isVisible()) {
+             ADD_FAILURE() << "OK refused";
+             d->reject();
+           }
          }});
   EXPECT_TRUE(RunMixerStripEQDialog(nullptr, &a, &b));
   EXPECT_EQ(b.mt_EQ[0].eqb_Level, 5.0f);

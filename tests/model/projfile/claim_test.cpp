@@ -25,10 +25,12 @@
 #include "model/project/replace_commit.h"
 #include "model/projfile/openprojekt.h"
 #include "model/projfile/save_batch.h"
+#include "model/store/opening_claim.h"
 #include "platform/file/file_lock.h"
 #include "platform/sys/durable.h"
 #include "tests/model/projfile_support.h"
 #include "tests/model/store_support.h"
+#include "tests/support/copy_lock.h"
 #include "tests/support/overview_values.h"
 
 namespace {
@@ -202,6 +204,54 @@ TEST_F(ClaimTest, TwoCopiesOpeningOneProjectAtOnceFindExactlyOneWriter) {
       EXPECT_TRUE(overview_values::WithoutStamp(Text(path)) == values) << path << " " << both;
     if (HasFailure()) break;
   }
+}
+
+// Another running copy holds the VIP's source as this copy opens the VIP,
+// and lets go of it just after this copy found it held (as a copy does that
+// lost a file of its own VIP): this copy asks for all of the VIP's files
+// again and gets them. The VIP and its source are writable here after all,
+// held against every other copy, and no box says otherwise.
+TEST_F(ClaimTest, AVipWhoseSourceIsLetGoAsItOpensGetsItsSourceAfterAll) {
+  ASSERT_NO_FATAL_FAILURE(MakeFiles());
+  int letGo[2], told[2];
+  ASSERT_EQ(::pipe(letGo), 0);
+  ASSERT_EQ(::pipe(told), 0);
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    const int held = LockAsAnotherCopy(sourcePath.c_str());
+    char c = held >= 0 ? 'h' : 'x';
+    if (::write(told[1], &c, 1) != 1 || ::read(letGo[0], &c, 1) != 1) ::_exit(2);
+    ::close(held);
+    if (::write(told[1], "g", 1) != 1) ::_exit(3);
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(told[0], &c, 1), 1);
+  ASSERT_EQ(c, 'h');
+  std::string found;
+  SetHeldFoundHookForTest([&](const std::string& name) {
+    if (!found.empty()) return;
+    found = name;
+    char g = 0;
+    if (::write(letGo[1], "g", 1) != 1 || ::read(told[0], &g, 1) != 1) found = "no answer";
+  });
+  ui->shown.clear();
+  ProjektInfo* vip = OpenVIPFile(vipPath, 0);
+  SetHeldFoundHookForTest(nullptr);
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  for (int fd : {letGo[0], letGo[1], told[0], told[1]}) ::close(fd);
+  EXPECT_EQ(found, sourcePath);
+  ASSERT_NE(vip, nullptr);
+  ProjektInfo* source = FindProjekt("SRC.HDP", 0x3);
+  ASSERT_NE(source, nullptr);
+  EXPECT_FALSE(vip->pi_Flags & PIF_READONLY);
+  EXPECT_FALSE(source->pi_Flags & PIF_READONLY);
+  EXPECT_EQ(ui->CountText("another running copy"), 0);
+  for (const std::string& path : {vipPath, sourcePath, TempDir() + "SRC.S0"})
+    EXPECT_EQ(MayWriteFileNow(path).answer, WriteAccess::Answer::HeldHere) << path;
+  EXPECT_EQ(MayWriteFileNow(sourcePath, source).answer, WriteAccess::Answer::Yes);
 }
 
 // Another program saves the project (a new file under its name) after this

@@ -1,20 +1,31 @@
 #include "model/store/sample.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "model/store/overview.h"
 #include "model/store/overview_stamp.h"
 #include "model/store/pagecache.h"
 #include "model/base/pools.h"
+#include "model/project/left_temporaries.h"
 #include "model/project/projekt.h"
+#include "model/store/session_overview.h"
+#include "platform/file/file_lock.h"
 #include "platform/file/file.h"
 #include "tests/model/store_support.h"
+#include "tests/support/copy_lock.h"
+#include "tests/support/overview_values.h"
 
 namespace {
 
@@ -461,6 +472,87 @@ TEST_F(SampleTest, ExistingOverviewFileIsUsedOnlyWhenItFitsAndVouchesForTheTrack
   WriteAll(t, data);
   ASSERT_EQ(WriteAllPagesForSI(t), 1);
   EXPECT_EQ(open(), ModelLevel(data, 2, 32767));
+}
+
+// An overview file the user made read-only is not this program's to
+// replace: two running copies (processes of their own) that compute it at
+// the same moment, while a third holds the track, keep their values in a
+// file of their own each, which each holds while it has them. A start
+// removes the one a killed copy left and keeps the live copy's; that copy
+// removes its own when it lets go of the overview.
+TEST_F(SampleTest, TwoCopiesKeepAnOverviewTheyMayNotReplaceInFilesOfTheirOwn) {
+  SampleInfo* t = Make(1000, 16, MEM_HD | MEM_MONO, "OS.S0");
+  std::vector<uint8_t> data(2000);
+  for (size_t i = 0; i < data.size(); i += 2) data[i] = static_cast<uint8_t>(i % 190);
+  WriteAll(t, data);
+  ASSERT_EQ(WriteAllPagesForSI(t), 1);
+  const std::vector<uint8_t> computed = ModelLevel(data, 2, 32767);
+  std::ofstream(Path("OS.H0"), std::ios::binary) << "ABCD";
+  ::chmod(Path("OS.H0").c_str(), 0444);
+  // The third copy, recording into the track.
+  const int held = LockAsAnotherCopy(Path("OS.S0").c_str());
+  ASSERT_GE(held, 0);
+
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  int report[2][2], command[2][2];
+  pid_t copies[2];
+  for (int c = 0; c < 2; ++c) {
+    ASSERT_EQ(::pipe(report[c]), 0);
+    ASSERT_EQ(::pipe(command[c]), 0);
+    copies[c] = ::fork();
+    ASSERT_GE(copies[c], 0);
+    if (copies[c] == 0) {
+      char byte = 0;
+      if (::read(go[0], &byte, 1) != 1) ::_exit(2);
+      if (CreateTrackOverview(t, Path("OS.H0"), 1) != 1 || ReadAll(t->si_Overview) != computed) ::_exit(3);
+      const std::string path = t->si_Overview->si_Extension->se_Path + "\n";
+      if (::write(report[c][1], path.data(), path.size()) != static_cast<ssize_t>(path.size())) ::_exit(4);
+      if (::read(command[c][0], &byte, 1) != 1) ::_exit(5);
+      DeleteSample(nullptr, t->si_Overview->si_Overview);
+      DeleteSample(nullptr, t->si_Overview);
+      t->si_Overview = nullptr;
+      ::_exit(0);
+    }
+  }
+  ASSERT_EQ(::write(go[1], "gg", 2), 2);
+  std::string files[2];
+  for (int c = 0; c < 2; ++c) {
+    char ch = 0;
+    while (::read(report[c][0], &ch, 1) == 1 && ch != '\n') files[c] += ch;
+  }
+  EXPECT_NE(files[0], files[1]);
+  auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(f.rfind(SessionOverviewFolder(), 0), 0u);
+    const std::string values = overview_values::WithoutStamp(bytesOf(f));
+    EXPECT_TRUE(std::vector<uint8_t>(values.begin(), values.end()) == computed);
+    EXPECT_TRUE(FileLockedElsewhere(f));
+  }
+  EXPECT_EQ(bytesOf(Path("OS.H0")), "ABCD");
+
+  // The second copy is killed; a start removes what it left, nothing else.
+  ::kill(copies[1], SIGKILL);
+  ::waitpid(copies[1], nullptr, 0);
+  EXPECT_EQ(RemoveLeftSessionOverviews(), 1);
+  EXPECT_FALSE(std::filesystem::exists(files[1]));
+  EXPECT_TRUE(std::filesystem::exists(files[0]));
+  // The first lets go of its overview.
+  ASSERT_EQ(::write(command[0][1], "c", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(copies[0], &status, 0), copies[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(std::filesystem::exists(files[0]));
+  for (int c = 0; c < 2; ++c)
+    for (int fd : {report[c][0], report[c][1], command[c][0], command[c][1]}) ::close(fd);
+  ::close(go[0]);
+  ::close(go[1]);
+  ::close(held);
+  ::chmod(Path("OS.H0").c_str(), 0644);
 }
 
 // Tracks too long to be digested whole, read in windows (close together in

@@ -4,7 +4,13 @@
 // Clip refused by a stereo project.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +263,55 @@ TEST(DeadEndsDriveTest, SaveAsOfAReadOnlyHdProjectOntoItsOwnNameSaysWhy) {
   for (const std::string& part : {hdp, std::string("read only"), std::string("another name")})
     EXPECT_NE(user.messages[0].find(part), std::string::npos) << part << " in " << user.messages[0];
   EXPECT_EQ(Bytes(hdp), before);
+}
+
+// "Cannot open HD-project twice" holds the whole program until it is
+// answered, as every box does: the import started again behind it, by its
+// key or from the File menu, does not come through, so no second box stacks
+// on the first.
+TEST(DeadEndsDriveTest, TheBoxRefusingAnHdProjectTwiceHoldsTheProgramUntilAnswered) {
+  User user;
+  user.failOnUnexpected = false;
+  user.acceptOpenButton = true;  // the import dialog's button says "Open"
+  RunningProgram program("hd_twice_box");
+  ASSERT_TRUE(program.Started());
+  CMainFrame* frame = program.App().Frame();
+  const std::string wave = WriteStereoWave16(program.Home().Work() + "take.wav", 2000, SawFrame);
+  const std::string hdp = program.Home().Work() + "take.HDP";
+  const auto import = [&] {
+    user.names = {wave, hdp};
+    user.presses = {"HD-Project"};
+    ASSERT_TRUE(frame->ExecuteCommand(32803));  // File > Import Sample... as an HD project
+  };
+  ASSERT_NO_FATAL_FAILURE(import());
+  ASSERT_NE(WindowProjekt(frame, "take.HDP"), nullptr) << ::testing::PrintToString(user.seen);
+  ASSERT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+
+  int boxes = 0;
+  user.box = [&](QMessageBox* box) {
+    if (++boxes > 1) return false;
+    EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), box);
+    if (QApplication::activeModalWidget() != box) return false;  // an import behind it would never end
+    // The user's hand at the main window: Ctrl+I, then the File menu.
+    user.names = {wave, hdp};
+    user.presses = {"HD-Project"};
+    QWindow* screen = frame->windowHandle();
+    QTest::keyClick(screen, Qt::Key_I, Qt::ControlModifier);
+    QAction* file = MenuCommand(*frame, {"File"});
+    EXPECT_NE(file, nullptr);
+    if (file)
+      QTest::mouseClick(screen, Qt::LeftButton, Qt::NoModifier,
+                        frame->menuBar()->mapTo(frame, frame->menuBar()->actionGeometry(file).center()));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the File menu opened behind the box";
+    EXPECT_EQ(QApplication::activeModalWidget(), box) << "a window came over the box";
+    QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    return true;
+  };
+  ASSERT_NO_FATAL_FAILURE(import());
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(user.messages, std::vector<std::string>{"Cannot open HD-project twice"});
+  EXPECT_EQ(frame->ProjektWindows().size(), 1u);
 }
 
 }  // namespace

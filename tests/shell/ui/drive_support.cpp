@@ -299,10 +299,15 @@ User::User() {
 
 void User::Look() {
   QWidget* w = QApplication::activeModalWidget();
+  // A box that holds nothing is a box still, to be read and answered.
+  if (!w)
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox*>(top) && top->isVisible()) w = top;
   // A message box may come from a dialog being answered.
   if (auto* box = qobject_cast<QMessageBox*>(w)) {
     messages.push_back(box->text().toStdString());
     seen.push_back(messages.back());
+    if (this->box && this->box(box)) return;
     QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
     return;
   }

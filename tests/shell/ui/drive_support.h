@@ -27,6 +27,7 @@ class QAction;
 class CTev4App;
 class QFileDialog;
 class QLineEdit;
+class QMessageBox;
 struct ProjektInfo;
 struct SampleInfo;
 struct ViewSection;
@@ -229,6 +230,9 @@ class User {
   // A dialog (a file dialog too) the test answers itself: true when it did
   // (then nothing else is done to it).
   std::function<bool(QDialog*)> answer;
+  // A message box the test looks at before it is answered (its text noted
+  // already): true when the test closed it itself.
+  std::function<bool(QMessageBox*)> box;
   std::vector<Dialog> dialogs;          // the file dialogs answered
   std::vector<std::string> questions;   // the texts of the questions answered
   std::vector<std::string> messages;    // the texts of the message boxes

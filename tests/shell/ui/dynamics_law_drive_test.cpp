@@ -5,7 +5,8 @@
 // 500 ms), the Limiter (-6 dB, ratio 4) and the Limiter 100% (-6 dB): every
 // value within one step of the law, none clipped, a release never lifting
 // the louder block before the quieter one comes; and the curve the dialog
-// draws reads the levels the processing gives.
+// draws reads the levels the processing gives. A drum loop's hits through the
+// Limiter 100% follow the same law, transients and all.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -190,6 +191,59 @@ TEST_F(DynamicsLawDriveTest, TheSteppedToneFollowsTheLawAndTheDrawnCurve) {
       EXPECT_NEAR(curve[static_cast<int>(column)].y, settled, 1.0) << kSteps[step] << " dBFS";
     }
   }
+  EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
+}
+
+// A drum loop (a hit every quarter second: a full-scale click and a decaying
+// tone beneath it, silence between) through the Limiter 100% at -6 dB: every
+// value within one step of the law, which takes the threshold to -2 dB and
+// so puts the hits' bodies above -6 dBFS by design, but no peak past the
+// law's own ceiling and none clipped.
+TEST_F(DynamicsLawDriveTest, ADrumLoopThroughTheLimiter100FollowsTheLaw) {
+  constexpr int32_t kFrames = 4 * kRate, kBeat = kRate / 4;
+  const auto drum = [](int32_t i) {
+    const int32_t t = i % kBeat;
+    const double body = 30000 * std::exp(-t / 2000.0) * std::sin(2 * M_PI * 90.0 * t / kRate);
+    const double click = t < 40 ? (t % 2 ? -32000.0 : 32000.0) : 0.0;
+    const auto v = static_cast<int16_t>(std::clamp(std::lround(body + click), -32768L, 32767L));
+    return std::pair{v, v};
+  };
+  ProjektInfo* p = Open("drum.wav", kFrames, drum);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Activate(p));
+  p->pi_RangeInfo.ri_Left = 0;
+  p->pi_RangeInfo.ri_Right = kFrames;
+  const std::vector<int16_t> in = StereoFrames(p, 0, kFrames);
+  const Setting s{"Limiter 100% -6 dB", "267", DYN_LIMITER100, -6, 0, 20, 100};
+  user.answer = [&](QDialog* d) {
+    if (d->objectName() != "169") return false;
+    d->findChild<QRadioButton*>(s.button)->click();
+    d->findChild<QLineEdit*>("271")->setText(QString::number(s.threshold));
+    d->findChild<QLineEdit*>("283")->setText(QString::number(s.attack));
+    d->findChild<QLineEdit*>("286")->setText(QString::number(s.release));
+    d->findChild<QCheckBox*>("302")->setChecked(false);
+    QTimer::singleShot(0, d, [d] { d->findChild<QAbstractButton*>("1")->click(); });
+    return true;
+  };
+  ASSERT_TRUE(app->Frame()->ExecuteCommand(kCompressor));
+  const std::vector<int16_t> out = StereoFrames(p, 0, kFrames);
+  int lawClipped = 0;
+  const std::vector<int> expected = Expected(in, s, &lawClipped);
+  EXPECT_EQ(lawClipped, 0);
+  int worst = 0, above = 0, lawAbove = 0, peak = 0;
+  const double minus6 = 32767 * std::pow(10.0, -6 / 20.0);
+  for (size_t i = 0; i < out.size(); ++i) {
+    worst = std::max(worst, std::abs(out[i] - expected[i]));
+    above += std::abs(out[i]) > minus6;
+    lawAbove += std::abs(expected[i]) > minus6;
+    peak = std::max(peak, std::abs(int{out[i]}));
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_NEAR(above, lawAbove, lawAbove / 100 + 2);
+  // The law's ceiling: full scale in gives the threshold plus a hundredth of
+  // the rest, lifted to -2 dB.
+  const Law law(s);
+  EXPECT_LE(peak, std::ceil(32767 * law.Gain(32767)) + 1) << Db(peak) << " dBFS";
   EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
 }
 

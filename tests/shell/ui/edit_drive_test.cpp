@@ -3,7 +3,8 @@
 // and Edit > Paste of a range and Edit > Undo through the main window's
 // command routing (a command that does not apply to a VIP is greyed); and
 // in the Objects mouse mode the object dragged, copied, trimmed, faded and
-// lassoed with the mouse over the window's view, each drag undone and redone.
+// lassoed with the mouse over the window's view, each drag undone and redone,
+// and dragged into another VIP's window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWindow>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -22,6 +26,7 @@
 #include "edit/services/automation_points.h"
 #include "model/base/pools.h"
 #include "model/base/prim.h"
+#include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
@@ -314,6 +319,122 @@ TEST_F(EditDriveTest, AnObjectDraggedWithTheMouseLandsWhereItWasTakenAndUndoTake
   EXPECT_EQ(Spans(GetTrack(vip, 0)), (std::vector<std::string>{"0-20000"}));
   EXPECT_EQ(Spans(GetTrack(vip, 1)), std::vector<std::string>{});
   EXPECT_TRUE(user.unexpected.empty());
+}
+
+// Two VIP windows side by side, the mouse pressed on an object in the first
+// and let go over a track of the second: the object lands there, the grabbed
+// point under the mouse, playing the same stretch of its source, and leaves
+// the first; each window's Undo takes back its own side. With Ctrl the copy
+// goes over and the first keeps its object.
+TEST_F(EditDriveTest, AnObjectDraggedIntoAnotherVipWindowLandsOnItsTrackAndEachWindowUndoesItsSide) {
+  ProjektInfo* a = nullptr;
+  CTevMDIChildWnd* aWindow = nullptr;
+  ASSERT_NO_FATAL_FAILURE(OpenTakeInVip(&a, &aWindow));
+  CMainFrame* frame = app->Frame();
+  // The second VIP as a user makes one: File > New Multitrack Project
+  // (VIP)..., four stereo tracks, OK.
+  user.answer = [](QDialog* d) {
+    if (d->windowTitle() != "Setup for new VIP") return false;
+    Control<QRadioButton>(d, 156)->click();
+    Control<QPushButton>(d, 1)->click();
+    return true;
+  };
+  ASSERT_TRUE(frame->ExecuteCommand(32907));
+  QApplication::processEvents();
+  ProjektInfo* b = nullptr;
+  for (auto* p = FirstEntry<ProjektInfo>(&TheSampleBase->sb_PLProjekts.list); p; p = NextEntry(p))
+    if (p != a) b = p;
+  ASSERT_NE(b, nullptr);
+  CTevMDIChildWnd* bWindow = CMainFrame::WindowOf(b);
+  ASSERT_NE(bWindow, nullptr);
+  PlayListEntry* taken = FirstEntry<PlayListEntry>(&GetTrack(a, 0)->si_Objects.list);
+  ASSERT_NE(taken, nullptr);
+  ProjektInfo* source = taken->ple_Projekt;
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(TrackCount(b), 4);
+  TheSettings.MouseMode = 2;  // Objects Mode
+
+  // Left half and right half of the frame's work area, above the minimised
+  // source's window.
+  const QSize area = frame->MdiArea()->viewport()->size();
+  aWindow->showNormal();
+  bWindow->showNormal();
+  aWindow->setGeometry(0, 0, area.width() / 2, area.height() * 3 / 4);
+  bWindow->setGeometry(area.width() / 2, 0, area.width() / 2, area.height() * 3 / 4);
+  aWindow->raise();
+  bWindow->raise();
+  QApplication::processEvents();
+  QWidget* aView = aWindow->View();
+  QWidget* bView = bWindow->View();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+
+  // The real mouse through the frame's window, so that the view pressed in
+  // keeps the mouse as it does for a user's hand.
+  QWindow* screen = frame->windowHandle();
+  ASSERT_NE(screen, nullptr);
+  auto at = [frame](QWidget* view, int32_t x, int32_t y) { return view->mapTo(frame, QPoint(x, y)); };
+  auto objectsOf = [](ProjektInfo* p) {
+    std::vector<std::vector<std::string>> out;
+    for (auto* t = FirstEntry<SampleInfo>(&p->pi_Tracks.list); t; t = NextEntry(t)) out.push_back(Spans(t));
+    return out;
+  };
+  auto drag = [&](Qt::KeyboardModifiers keys, int32_t aSample, int bTrack, int32_t bSample,
+                  Qt::MouseButton button = Qt::LeftButton) {
+    ViewSection* as = TrackSection(GetTrack(a, 0), 0);
+    ViewSection* bs = TrackSection(GetTrack(b, bTrack), 0);
+    const QPoint from = at(aView, SampleToX(as, aSample), as->vs_Y + as->vs_Height / 2);
+    const QPoint to = at(bView, SampleToX(bs, bSample), bs->vs_Y + bs->vs_Height / 2);
+    EXPECT_EQ(QApplication::widgetAt(frame->mapToGlobal(to)), bView) << "B's track lies under the mouse";
+    QTest::mousePress(screen, button, keys, from);
+    QTest::mouseMove(screen, (from + to) / 2);
+    QTest::mouseMove(screen, to);
+    QTest::mouseRelease(screen, button, keys, to);
+    QApplication::processEvents();
+    // Where the grabbed point went: the sample under the mouse in B, less
+    // the object's stretch before the grabbed point.
+    return XToSample(bs, SampleToX(bs, bSample)) - XToSample(as, SampleToX(as, aSample));
+  };
+  const auto emptyB = objectsOf(b);
+  for (const auto& t : emptyB) ASSERT_TRUE(t.empty());
+
+  const int32_t landed = drag(Qt::NoModifier, 10000, 1, 40000);
+  ASSERT_GT(landed, 0);
+  EXPECT_EQ(objectsOf(a)[0], std::vector<std::string>{}) << "the object left A";
+  auto inB = objectsOf(b);
+  EXPECT_EQ(inB[1], (std::vector<std::string>{std::to_string(landed) + "-" + std::to_string(landed + 20000)}));
+  inB[1].clear();
+  EXPECT_EQ(inB, emptyB) << "B's other tracks untouched";
+  PlayListEntry* o = FirstEntry<PlayListEntry>(&GetTrack(b, 1)->si_Objects.list);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->ple_Projekt, source);
+  EXPECT_EQ(o->ple_Sample, GetTrack(source, 0));
+  EXPECT_EQ(o->ple_StartSample, 0);
+  EXPECT_EQ(o->ple_EndSample, 20000);
+  EXPECT_GE(b->pi_Size, landed + 20000);
+  EXPECT_GT(a->pi_Changes, 0);
+  EXPECT_GT(b->pi_Changes, 0);
+  EXPECT_EQ(frame->ActiveChild(), bWindow) << "the window the object went to";
+
+  // Undo in B takes the object out of B; Undo in A brings it back there.
+  ASSERT_TRUE(frame->ExecuteCommand(32968));
+  EXPECT_EQ(objectsOf(b), emptyB);
+  frame->MdiArea()->setActiveSubWindow(aWindow);
+  QApplication::processEvents();
+  ASSERT_TRUE(frame->ExecuteCommand(32968));
+  EXPECT_EQ(objectsOf(a)[0], (std::vector<std::string>{"0-20000"}));
+
+  // With Ctrl the copy goes over to B's first track; A keeps its object.
+  const int32_t copied = drag(Qt::ControlModifier, 5000, 0, 30000);
+  EXPECT_EQ(objectsOf(a)[0], (std::vector<std::string>{"0-20000"}));
+  EXPECT_EQ(objectsOf(b)[0], (std::vector<std::string>{std::to_string(copied) + "-" + std::to_string(copied + 20000)}));
+
+  // In the Right Mousebutton mode the right button carries objects over the
+  // same way.
+  TheSettings.MouseMode = 0;
+  const int32_t carried = drag(Qt::NoModifier, 15000, 2, 20000, Qt::RightButton);
+  EXPECT_EQ(objectsOf(a)[0], std::vector<std::string>{});
+  EXPECT_EQ(objectsOf(b)[2], (std::vector<std::string>{std::to_string(carried) + "-" + std::to_string(carried + 20000)}));
+  EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
 }
 
 // The object road with every handle: the end trimmed, a fade-in drawn out,

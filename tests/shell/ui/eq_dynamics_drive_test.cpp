@@ -15,11 +15,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/playunit.h"
+#include "effects/dynamics.h"
 #include "effects/source_files.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
@@ -238,6 +240,69 @@ TEST(EQDynamicsDriveTest, OutOfRangeValuesAreRefusedWithTheirRange) {
     EXPECT_EQ(said, c.test ? 2u : 1u);
     EXPECT_EQ(StereoFrames(p, 0, frames), before);
     EXPECT_TRUE(user.unexpected.empty());
+  }
+}
+
+// The fields a dynamics type does not use are greyed and never refused: the
+// Limiter 100% shows its ratio of 100, out of the ratio field's own range,
+// greyed; Gate and Distortion grey threshold and ratio; a setup loaded sets
+// the fields of its type. OK takes the type, with no box.
+TEST(EQDynamicsDriveTest, TheFieldsADynamicsTypeGreysAreNeverRefused) {
+  RunningProgram program("eq_dynamics_greyed_drive");
+  ASSERT_TRUE(program.Started());
+  if (!service::IsInstalled("equalizer dialogs")) GTEST_SKIP() << "the equalizer dialogs are not there";
+  const int32_t frames = 20000;
+  ProjektInfo* p = OpenStereoWave(program, "take.wav", frames, SawFrame);
+  ASSERT_NE(p, nullptr);
+  const std::string limiter100 = program.Home().Work() + "limiter100.dyn";
+  {
+    std::ofstream f(limiter100);
+    f << "[Dynamics]\nType=5\nThreshold=-6.000000\nRatio=100.000000\nAttack=20\nRelease=100\nGate=-100\n"
+         "Distortion=0\nDistDB=-20\n";
+  }
+  struct Case {
+    const char* name;
+    std::function<void(QDialog*, User&)> choose;
+    bool thresholdGreyed;
+    int type;  // what OK took
+  };
+  const Case cases[] = {
+      {"Limiter 100%", [](QDialog* d, User&) { d->findChild<QRadioButton*>("267")->click(); }, false, DYN_LIMITER100},
+      {"Gate", [](QDialog* d, User&) { d->findChild<QRadioButton*>("446")->click(); }, true, DYN_GATE},
+      {"Distortion", [](QDialog* d, User&) { d->findChild<QRadioButton*>("284")->click(); }, true, DYN_DISTORTION},
+      {"a Limiter 100% setup loaded over the Compressor",
+       [&limiter100](QDialog* d, User& user) {
+         d->findChild<QRadioButton*>("265")->click();
+         user.names.push_back(limiter100);
+         d->findChild<QPushButton*>("190")->click();  // Load Setup...
+         EXPECT_TRUE(d->findChild<QRadioButton*>("267")->isChecked());
+       },
+       false, DYN_LIMITER100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p->pi_RangeInfo.ri_Left = 2000;
+    p->pi_RangeInfo.ri_Right = 15000;
+    User user;
+    DialogSteps script;
+    script.Drive(user, "169");
+    bool stayed = false;
+    script.steps.push_back([&](QDialog* d) {
+      SetCopy(d, "302", false);
+      c.choose(d, user);
+      EXPECT_FALSE(d->findChild<QLineEdit*>("274")->isEnabled()) << "the ratio";
+      EXPECT_EQ(d->findChild<QLineEdit*>("271")->isEnabled(), !c.thresholdGreyed) << "the threshold";
+      d->findChild<QPushButton*>("1")->click();
+    });
+    script.steps.push_back([&](QDialog* d) {
+      stayed = true;
+      d->findChild<QPushButton*>("2")->click();
+    });
+    ASSERT_TRUE(program.App().Frame()->ExecuteCommand(33053));
+    EXPECT_FALSE(stayed) << ::testing::PrintToString(user.messages);
+    EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+    EXPECT_EQ(TheDynamicsParams().dp_Type, c.type);
+    EXPECT_TRUE(user.unexpected.empty()) << ::testing::PrintToString(user.unexpected);
   }
 }
 

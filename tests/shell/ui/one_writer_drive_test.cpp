@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -28,11 +29,14 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "model/base/samplebase.h"
 #include "model/base/settings.h"
 #include "model/project/projekt.h"
 #include "model/project/reserved_projekts.h"
@@ -47,6 +51,7 @@
 #include "shell/ui/main_window.h"
 #include "tests/shell/ui/drive_support.h"
 #include "tests/support/copy_lock.h"
+#include "tests/support/overview_values.h"
 
 namespace {
 
@@ -908,6 +913,394 @@ TEST_F(OneWriterDriveTest, AnotherRunningCopysProjectKeepsItsCommentAndItsObject
   EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
 
   EXPECT_TRUE(FilesIn(home->Work()) == before);
+}
+
+
+// A copy of the program (tests/shell/ui/race_copy_main.cpp) in a process of
+// its own in this home, that opens files when released and tells what it
+// found: which projects it may write, what each track's overview draws, the
+// boxes it showed.
+class RacingCopy {
+ public:
+  struct Found {
+    std::map<std::string, char> projekts;                      // path: 'w' or 'r'
+    std::map<std::string, std::vector<int16_t>> overviews;     // track file: values
+    std::vector<std::string> boxes;
+  };
+
+  // go: the read end every copy waits on before it opens.
+  RacingCopy(int go, const std::string& log) {
+    int commands[2], report[2];
+    if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(report, O_CLOEXEC) != 0) return;
+    args_ = {TESS_RACE_COPY, std::to_string(commands[0]), std::to_string(go), std::to_string(report[1])};
+    std::vector<char*> argv;
+    for (std::string& a : args_) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = fork();
+    if (pid_ == 0) {
+      for (int fd : {commands[0], go, report[1]}) ::fcntl(fd, F_SETFD, 0);
+      if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (out >= 0) ::close(out);
+    ::close(commands[0]);
+    ::close(report[1]);
+    commands_ = commands[1];
+    report_ = report[0];
+  }
+  ~RacingCopy() {
+    Say("quit");
+    if (commands_ >= 0) ::close(commands_);
+    if (report_ >= 0) ::close(report_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  RacingCopy(const RacingCopy&) = delete;
+  RacingCopy& operator=(const RacingCopy&) = delete;
+
+  int ReportFd() const { return report_; }
+  bool Started() { return Line() == "started"; }
+  // The files to open once the copies are released.
+  void Open(const std::vector<std::string>& files) {
+    std::string line = "open";
+    for (const std::string& f : files) line += "\t" + f;
+    Say(line);
+  }
+  // What it found, once it opened them.
+  Found Report() {
+    Found f;
+    for (std::string line = Line(); !line.empty() && line != "end"; line = Line()) {
+      std::vector<std::string> fields;
+      for (size_t at = 0;;) {
+        const size_t tab = line.find('\t', at);
+        fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) break;
+        at = tab + 1;
+      }
+      if (fields[0] == "P" && fields.size() == 3) f.projekts[fields[1]] = fields[2][0];
+      if (fields[0] == "O" && fields.size() == 3) {
+        std::vector<int16_t>& values = f.overviews[fields[1]];
+        for (size_t at = 0, comma; (comma = fields[2].find(',', at)) != std::string::npos; at = comma + 1)
+          values.push_back(static_cast<int16_t>(std::stoi(fields[2].substr(at, comma - at))));
+      }
+      if (fields[0] == "B") f.boxes.push_back(line.substr(2));
+    }
+    return f;
+  }
+  // Closes every project; how many stay open.
+  int Close() {
+    Say("close");
+    const std::string line = Line();
+    return line.rfind("closed ", 0) == 0 ? std::stoi(line.substr(7)) : -1;
+  }
+
+ private:
+  void Say(const std::string& line) {
+    const std::string text = line + "\n";
+    if (commands_ >= 0 && ::write(commands_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+      ::close(commands_);
+      commands_ = -1;
+    }
+  }
+  std::string Line() {
+    std::string line;
+    char c = 0;
+    while (report_ >= 0 && ::read(report_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+
+  std::vector<std::string> args_;
+  pid_t pid_ = -1;
+  int commands_ = -1, report_ = -1;
+};
+
+// The overview values of a track as they are to be: per group of 128 values
+// the larger of its highest value and its lowest one's negation (at most
+// 32767), each counted from zero.
+std::vector<int16_t> PeaksOf(const std::vector<int16_t>& values) {
+  std::vector<int16_t> out;
+  for (size_t at = 0; at < values.size(); at += 128) {
+    int hi = 0, lo = 0;
+    for (size_t i = at; i < std::min(values.size(), at + 128); ++i) {
+      hi = std::max<int>(hi, values[i]);
+      lo = std::min<int>(lo, values[i]);
+    }
+    out.push_back(static_cast<int16_t>(std::max(hi, std::min(32767, -lo))));
+  }
+  return out;
+}
+
+std::vector<int16_t> OverviewFileValues(const std::string& path) {
+  const std::string bytes = overview_values::WithoutStamp(Bytes(path));
+  std::vector<int16_t> values(bytes.size() / 2);
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  return values;
+}
+
+// Two running copies of the program (real processes of their own) open the
+// same files at the same moment, round after round, released together,
+// while this process keeps asking whether it may write each file and looking
+// at them (a third copy's questions, which take nothing). Every overview is
+// out of date at each round, so an opening that may write its project
+// writes it anew.
+//  - One HD project and a VIP that plays another: exactly one copy writes
+//    each, the other opens it read-only with one box that says another copy
+//    has it; a VIP is never writable where its source is not.
+//  - Two VIPs that both play the same two sources, in opposite orders, one
+//    copy opening each: exactly one copy gets its VIP and both sources,
+//    the other none of them.
+// No file error is told, every overview (the drawn one in each copy and the
+// file) holds the values of its track, and nothing is left in the folder.
+TEST_F(OneWriterDriveTest, TwoCopiesOpeningTheSameFilesAtOnceFindExactlyOneWriter) {
+  constexpr int32_t kRaceFrames = 44100;
+  std::map<std::string, std::vector<int16_t>> expected;  // track file: overview values
+  std::map<std::string, std::string> overviewOf;         // track file: its overview file
+  auto project = [&](const std::string& name, int seed) {
+    const std::string wave = WriteStereoWave16(home->Work() + name + ".wav", kRaceFrames, [seed](int32_t i) {
+      return std::pair{static_cast<int16_t>((i * seed) % 20000 - 10000), static_cast<int16_t>(i % (300 + seed) * 30)};
+    });
+    ProjektInfo* p = ImportHD(wave, name + ".HDP");
+    EXPECT_NE(p, nullptr) << name;
+    if (!p) return std::string();
+    for (SampleInfo* t = GetTrack(p, 0); t; t = NextEntry(t)) {
+      const std::string file = t->si_Extension->se_Path;
+      expected[file] = PeaksOf(TrackValues(t));
+      overviewOf[file] = t->si_Overview->si_Extension->se_Path;
+    }
+    fs::remove(wave);
+    Close(p);
+    return home->Work() + name + ".HDP";
+  };
+  const std::string song = project("song", 7), src = project("src", 13), s1 = project("S1", 3),
+                    s2 = project("S2", 17);
+  ASSERT_FALSE(song.empty() || src.empty() || s1.empty() || s2.empty());
+  auto closeAll = [] {
+    for (CountedList* list : {&TheSampleBase->sb_Projekts, &TheSampleBase->sb_PLProjekts})
+      for (auto* p = FirstEntry<ProjektInfo>(&list->list); p; p = NextEntry(p)) p->pi_Changes = 0;
+    CloseAllProjekts();
+    QApplication::processEvents();
+  };
+  auto vipOf = [&](const std::string& name, const std::vector<std::string>& sources) {
+    ProjektInfo* vip = CreateNewVIP(4, 2);
+    EXPECT_NE(vip, nullptr);
+    if (!vip) return std::string();
+    for (const std::string& s : sources) EXPECT_NE(OpenPhysProjektFile(s, 1, OPEN_HD, 1, vip), nullptr) << s;
+    vip->pi_Directory = home->Work();
+    vip->pi_Name = name;
+    vip->pi_HasFile = 1;
+    EXPECT_TRUE(SaveVIP(vip));
+    closeAll();
+    return home->Work() + name;
+  };
+  const std::string mix = vipOf("mix.VIP", {src}), a = vipOf("A.VIP", {s1, s2}), b = vipOf("B.VIP", {s2, s1});
+  closeAll();
+  ASSERT_EQ(TheSampleBase->sb_Projekts.count + TheSampleBase->sb_PLProjekts.count, 0);
+  ASSERT_FALSE(mix.empty() || a.empty() || b.empty());
+  ASSERT_EQ(expected.size(), 8u);
+  std::vector<std::string> asked = {song, src, s1, s2, mix, a, b};
+  for (const auto& [track, overview] : overviewOf) {
+    asked.push_back(track);
+    asked.push_back(overview);
+    ASSERT_TRUE(OverviewFileValues(overview) == expected[track]) << overview;
+  }
+  for (const std::string& f : asked) ASSERT_TRUE(AnotherProcessMayLock(f)) << f;
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(home->Work())) names.insert(e.path().filename().string());
+
+  int go[2];
+  ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+  std::vector<std::unique_ptr<RacingCopy>> copies;
+  // Let go of before the copies end: one that waits to be released is
+  // released with nothing to read, and ends.
+  const std::unique_ptr<int, void (*)(int*)> release(&go[1], [](int* fd) { ::close(*fd); });
+  for (int c = 0; c < 2; ++c) {
+    copies.push_back(std::make_unique<RacingCopy>(go[0], home->Dir().string() + "/copy" + std::to_string(c) + ".log"));
+    ASSERT_TRUE(copies.back()->Started()) << Bytes(home->Dir().string() + "/copy" + std::to_string(c) + ".log");
+  }
+  ::close(go[0]);
+  // Thirty rounds of each: the races that came in one of a few rounds before
+  // they were mended, in about twenty seconds of the sanitized build (each
+  // round's closing syncs what the writing copy wrote).
+  constexpr int kRounds = 60;
+  int questions = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    for (const auto& [track, overview] : overviewOf) Put(overview, overview_values::WithoutStamp(Bytes(overview)));
+    const bool vips = round % 2 == 1;
+    const std::vector<std::string> opened[2] = {vips ? std::vector{round % 4 == 1 ? a : b} : std::vector{song, mix},
+                                                vips ? std::vector{round % 4 == 1 ? b : a} : std::vector{song, mix}};
+    for (int c = 0; c < 2; ++c) copies[c]->Open(opened[c]);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    RacingCopy::Found found[2];
+    pollfd waiting[2] = {{copies[0]->ReportFd(), POLLIN, 0}, {copies[1]->ReportFd(), POLLIN, 0}};
+    for (int got = 0; got < 2;) {
+      for (const std::string& f : asked) {
+        MayWriteFileNow(f);
+        struct stat st;
+        ::stat(f.c_str(), &st);
+        ++questions;
+      }
+      if (::poll(waiting, 2, 1) <= 0) continue;
+      for (int c = 0; c < 2; ++c)
+        if (waiting[c].fd >= 0 && (waiting[c].revents & (POLLIN | POLLHUP))) {
+          found[c] = copies[c]->Report();
+          waiting[c].fd = -1;
+          ++got;
+        }
+    }
+    auto flags = [&](const RacingCopy::Found& f) {
+      std::string out;
+      for (const auto& [path, flag] : f.projekts) out += fs::path(path).filename().string() + ":" + flag + " ";
+      for (const std::string& box : f.boxes) out += "[" + box + "] ";
+      return out;
+    };
+    const std::string both = flags(found[0]) + "| " + flags(found[1]);
+    auto writers = [&](const std::string& path) {
+      return (found[0].projekts[path] == 'w') + (found[1].projekts[path] == 'w');
+    };
+    if (!vips) {
+      EXPECT_EQ(writers(song), 1) << both;
+      EXPECT_EQ(writers(mix), 1) << both;
+    } else {
+      EXPECT_EQ(writers(a) + writers(b), 1) << both;
+    }
+    for (int c = 0; c < 2; ++c) {
+      RacingCopy::Found& f = found[c];
+      const std::string& first = opened[c].front();
+      const char vip = f.projekts[vips ? first : mix];
+      for (const std::string& source : vips ? std::vector{s1, s2} : std::vector{src})
+        EXPECT_EQ(f.projekts[source], vip) << "a VIP split from its source " << source << ": " << both;
+      int readOnly = 0;
+      for (const std::string& o : opened[c]) readOnly += f.projekts[o] == 'r';
+      EXPECT_EQ(f.boxes.size(), static_cast<size_t>(readOnly)) << both;
+      for (const std::string& box : f.boxes) {
+        EXPECT_NE(box.find("another running copy"), std::string::npos) << box;
+        EXPECT_EQ(box.find("DOS-Error"), std::string::npos) << box;
+      }
+      for (const auto& [track, values] : f.overviews)
+        EXPECT_TRUE(expected.count(track) && values == expected[track]) << "copy " << c << " draws " << track;
+    }
+    for (const auto& [track, overview] : overviewOf)
+      EXPECT_TRUE(OverviewFileValues(overview) == expected[track]) << overview << " " << both;
+    for (auto& copy : copies) EXPECT_EQ(copy->Close(), 0);
+    std::set<std::string> now;
+    for (const auto& e : fs::directory_iterator(home->Work())) now.insert(e.path().filename().string());
+    EXPECT_TRUE(now == names) << "left in the folder: " << ::testing::PrintToString(now);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(questions, 0);
+}
+
+// Waves whose names differ only in case are two projects, each with its own
+// project file and overview: this copy has one open in place, a second
+// running copy the other; the second copy's opening leaves this one's
+// overview as it was, and an edit saved here leaves every file of the
+// other's byte for byte.
+TEST_F(OneWriterDriveTest, WavesWhoseNamesDifferOnlyInCaseStayTwoProjects) {
+  const struct {
+    std::string mine, theirs;
+  } pairs[] = {{"W.WAV", "W.wav"}, {"Tone.wav", "TONE.WAV"}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair.mine + " and " + pair.theirs);
+    const std::string mine = Wave(pair.mine), theirs = Wave(pair.theirs);
+    user.messages.clear();
+    user.names = {mine};
+    Run({"File", "Open Project", "Wave"});
+    ProjektInfo* p = nullptr;
+    for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows()) {
+      SampleInfo* t = GetTrack(w->Doc()->Projekt(), 0);
+      if (t && t->si_Extension && t->si_Extension->se_Path == mine) p = w->Doc()->Projekt();
+    }
+    ASSERT_NE(p, nullptr) << ::testing::PrintToString(user.messages);
+    ASSERT_FALSE(p->pi_Flags & PIF_READONLY);
+    SampleInfo* level = GetTrack(p, 0)->si_Overview;
+    ASSERT_TRUE(level && level->si_Extension);
+    const std::string myOverview = level->si_Extension->se_Path;
+    const std::string myProjektFile = p->pi_Directory + p->pi_Name;
+    const std::set<std::string> myFiles = {fs::path(mine).filename().string(), fs::path(myOverview).filename().string(),
+                                           fs::path(myProjektFile).filename().string()};
+    const std::string myOverviewBytes = Bytes(myOverview);
+    ASSERT_FALSE(myOverviewBytes.empty());
+
+    SecondCopy other({theirs}, home->Dir().string() + "/second_copy.log");
+    ASSERT_TRUE(other.AwaitHolding({theirs})) << Bytes(home->Dir().string() + "/second_copy.log");
+    // The other copy's overview, once it is written (a wait, not a verdict).
+    const auto theirOverview = [&] {
+      for (const auto& [name, bytes] : FilesIn(home->Work())) {
+        const std::string ext = fs::path(name).extension().string();
+        if (!myFiles.count(name) && name.rfind(fs::path(theirs).stem().string(), 0) == 0 &&
+            (ext == ".H0" || ext == ".h0"))
+          return true;
+      }
+      return false;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!theirOverview() && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Bytes(myOverview) == myOverviewBytes) << "the other copy wrote this one's overview";
+    std::map<std::string, std::string> theirFiles;
+    for (const auto& [name, bytes] : FilesIn(home->Work()))
+      if (!myFiles.count(name)) theirFiles[name] = bytes;
+
+    ASSERT_NO_FATAL_FAILURE(Activate(p));
+    p->pi_RangeInfo.ri_Left = 100;
+    p->pi_RangeInfo.ri_Right = kFrames - 100;
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kAmplitudeTimesTwo));
+    QApplication::processEvents();
+    ASSERT_TRUE(app->Frame()->ExecuteCommand(kSaveProjekt));
+    QApplication::processEvents();
+    EXPECT_TRUE(fs::exists(myProjektFile));
+    EXPECT_TRUE(user.messages.empty()) << ::testing::PrintToString(user.messages);
+    std::map<std::string, std::string> theirsNow;
+    for (const auto& [name, bytes] : FilesIn(home->Work()))
+      if (!myFiles.count(name) && theirFiles.count(name)) theirsNow[name] = bytes;
+    EXPECT_TRUE(theirsNow == theirFiles) << "a file of the other copy's project changed";
+    Close(p);
+    other.Kill();
+  }
+}
+
+// A wave open in place here that another program renames another file over
+// (mv other.wav live.wav): the next edit is refused with one box naming the
+// file, the project is read-only from then on, and neither the edit nor a
+// save nor the close writes anything into the file now under that name.
+TEST_F(OneWriterDriveTest, AWaveRenamedOverWhileOpenIsNoticedBeforeTheNextWrite) {
+  const std::string live = Wave("live.wav");
+  user.names = {live};
+  Run({"File", "Open Project", "Wave"});
+  ProjektInfo* p = Window("live.HDP");
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(p->pi_Flags & PIF_READONLY);
+  ASSERT_NO_FATAL_FAILURE(Activate(p));
+  const std::string other = WriteStereoWave16(home->Work() + "other.wav", kFrames / 2, [](int32_t i) {
+    return std::pair{static_cast<int16_t>(i % 700), static_cast<int16_t>(-(i % 900))};
+  });
+  ASSERT_FALSE(other.empty());
+  ASSERT_EQ(::rename(other.c_str(), live.c_str()), 0);
+  const auto after = FilesIn(home->Work());
+
+  user.messages.clear();
+  p->pi_RangeInfo.ri_Left = 100;
+  p->pi_RangeInfo.ri_Right = kFrames - 100;
+  app->Frame()->ExecuteCommand(kAmplitudeTimesTwo);
+  QApplication::processEvents();
+  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+  EXPECT_NE(user.messages[0].find(live), std::string::npos) << user.messages[0];
+  EXPECT_NE(user.messages[0].find("another program"), std::string::npos) << user.messages[0];
+  EXPECT_TRUE(p->pi_Flags & PIF_READONLY);
+  EXPECT_TRUE(FilesIn(home->Work()) == after);
+
+  p->pi_Changes = 1;
+  app->Frame()->ExecuteCommand(kSaveProjekt);
+  QApplication::processEvents();
+  EXPECT_TRUE(FilesIn(home->Work()) == after);
+  Close(p);
+  EXPECT_TRUE(FilesIn(home->Work()) == after) << "the close wrote into the other file";
 }
 
 }  // namespace

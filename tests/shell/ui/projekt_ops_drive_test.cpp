@@ -305,8 +305,9 @@ TEST_F(ProjektOpsDriveTest, AFullDiskOnOneSourceLeavesOutOnlyThatOne) {
     std::string failPrefix;  // in the target folder
     std::string failSuffix;
   };
-  // A RAM project's file is written into a temporary of the writer's own name.
-  const std::vector<Row> rows = {{"B.HDP", "B.S0", ""}, {"RAM.RAP", "RAM.RAP.", ".saving~"}};
+  // An HD project's copy is written under a working name of the writer's
+  // own ("B~tag.S0"), a RAM project's file into a temporary of its own name.
+  const std::vector<Row> rows = {{"B.HDP", "B~", ".S0"}, {"RAM.RAP", "RAM.RAP.", ".saving~"}};
   int n = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.failing);
