@@ -321,9 +321,9 @@ def main():
                 ratio = ms(r) / alone
                 row(f"{what} vs {peer_name} (effect alone)", ms(r), alone, ratio, "<= 1.0x", ratio <= 1.0,
                     spread=f"sox effect +- {ms(peer, 'effect_spread_ms') / 2:.0f} ms")
-        notes.append("time stretch: with FFTs of 2048 points or more the program analyses a long pass's frames on "
-                     "a second core (the same output to the bit); sox tempo is a time-domain overlap-add (WSOLA) on "
-                     "one core, far less work per sample than a phase vocoder.")
+        notes.append("time stretch: with FFTs of 2048 points or more the program shares the analysis of a long "
+                     "pass's frames with a second core (the same output to the bit); sox tempo is a time-domain "
+                     "overlap-add (WSOLA) on one core, far less work per sample than a phase vocoder.")
 
         vip = run_bench(build, "bench_projfiles", "BM_LoadBigVipFreshProcess/100000/0", env, out_dir)
         r = find(vip, "BM_LoadBigVipFreshProcess/100000/0")

@@ -32,11 +32,10 @@ constexpr QualityRow kQuality[] = {
 // The angle of (x, y) in float, within 1e-7 of atan2 (a polynomial of
 // degree 17 for the arc tangent on [0, 1]), without branches so that the
 // loop over the bins runs four at a time: the libm calls would take half of
-// the vocoder's time.
-inline float Angle(float y, float x) {
+// the vocoder's time. z is min(|x|, |y|) / (max(|x|, |y|) + 1e-30).
+inline float AngleOfRatio(float y, float x, float z) {
   const float ax = std::fabs(x), ay = std::fabs(y);
-  const float big = ax > ay ? ax : ay, small = ax > ay ? ay : ax;
-  const float z = small / (big + 1e-30f), z2 = z * z;
+  const float z2 = z * z;
   float p = 0.0028662257f;
   p = p * z2 - 0.0161657367f;
   p = p * z2 + 0.0429096138f;
@@ -129,39 +128,54 @@ struct FrameAllocator {
 using FrameVector = std::vector<float, FrameAllocator<float>>;
 
 // One frame between the analysis and the synthesis: the folded input,
-// transformed in place, then each bin's magnitude and its phase advance
-// since the last frame, taken into [-pi, pi].
+// transformed in place, then each bin's magnitude and phase. A frame's
+// analysis needs no other frame's, so either thread may take any frame;
+// the phase advance from frame to frame is taken in order by the synthesis.
 struct AnalysedFrame {
   FrameVector spectrum;
   FrameVector magnitude;
-  FrameVector advance;
+  FrameVector phase;
 };
 
-// The analysis half of a frame; lastPhase is its own from frame to frame.
-void Analyse(AnalysedFrame& f, int n, float* lastPhase) {
+// The analysis of a frame, in two passes over the bins: a pass that
+// evaluates the arc tangent's polynomial for every bin in a row and nothing
+// else keeps many bins in flight, where one pass with the square root and
+// the division in it waits on each bin's long chain of products (a third
+// faster).
+void Analyse(AnalysedFrame& f, int n) {
   float* a = f.spectrum.data();
   RealFFT(a, n);
-  const float pi = static_cast<float>(kPi);
   float* mag = f.magnitude.data();
-  float* adv = f.advance.data();
-  for (int k = 0, bins = n / 2 + 1; k < bins; ++k) {
+  float* z = f.phase.data();
+  const int bins = n / 2 + 1;
+  for (int k = 0; k < bins; ++k) {
     const float re = a[2 * k], im = a[2 * k + 1];
     mag[k] = std::sqrt(re * re + im * im);
-    const float phase = Angle(im, re);
-    const float delta = mag[k] != 0.0f ? phase - lastPhase[k] : 0.0f;
-    lastPhase[k] = mag[k] != 0.0f ? phase : lastPhase[k];
-    adv[k] = delta > pi ? delta - 2 * pi : delta < -pi ? delta + 2 * pi : delta;
+    const float ax = std::fabs(re), ay = std::fabs(im);
+    const float big = ax > ay ? ax : ay, small = ax > ay ? ay : ax;
+    z[k] = small / (big + 1e-30f);
   }
+  for (int k = 0; k < bins; ++k) z[k] = AngleOfRatio(a[2 * k + 1], a[2 * k], z[k]);
 }
 
-// The synthesis half: the synthesis phase is kept as d x the sum of the
-// bins' frequencies, taken into [-pi, pi] as it goes, so that it stays exact
-// in float however long the pass; y (N + 2 floats) gets the time frame.
-void Synthesise(const AnalysedFrame& f, int n, float step, float* phaseSum, float* y) {
+// The synthesis half: each bin's phase advance since the last frame in
+// which it had a level, taken into [-pi, pi]; the synthesis phase kept as
+// d x the sum of the bins' frequencies, taken into [-pi, pi] as it goes, so
+// that it stays exact in float however long the pass; y (N + 2 floats) gets
+// the time frame. Two passes over the bins, as in the analysis.
+void Synthesise(const AnalysedFrame& f, int n, float step, float* lastPhase, float* phaseSum, float* y) {
+  const float pi = static_cast<float>(kPi);
   const float* mag = f.magnitude.data();
-  const float* adv = f.advance.data();
-  for (int k = 0, bins = n / 2 + 1; k < bins; ++k) {
-    phaseSum[k] = Wrapped(phaseSum[k] + step * adv[k]);
+  const float* phase = f.phase.data();
+  const int bins = n / 2 + 1;
+  for (int k = 0; k < bins; ++k) {
+    const float level = mag[k], now = phase[k], before = lastPhase[k];
+    const float delta = level != 0.0f ? now - before : 0.0f;
+    lastPhase[k] = level != 0.0f ? now : before;
+    const float advance = delta > pi ? delta - 2 * pi : delta < -pi ? delta + 2 * pi : delta;
+    phaseSum[k] = Wrapped(phaseSum[k] + step * advance);
+  }
+  for (int k = 0; k < bins; ++k) {
     float c, sn;
     CosSin(phaseSum[k], &c, &sn);
     y[2 * k] = mag[k] * c;
@@ -176,64 +190,108 @@ void Synthesise(const AnalysedFrame& f, int n, float step, float* phaseSum, floa
 // analysis of a frame of 1024 points: shorter ones run slower on two).
 // The analysis, the lighter half, runs dry and sleeps; it is woken only once
 // kWakeBatch frames wait for it: on a busy machine a thread woken takes its
-// turn late, and a wake per frame left both threads waiting on each other
-// (slower than one thread), where a batch in hand keeps the synthesis fed.
-constexpr int kFramesInFlight = 16;
-constexpr int kWakeBatch = 8;
+// turn late, a millisecond or more, and the frames in flight are as many as
+// the synthesis works through meanwhile, so that it seldom has to take a
+// frame's analysis itself.
+constexpr int kFramesInFlight = 64;
+constexpr int kWakeBatch = 16;
 static_assert(kWakeBatch <= kFramesInFlight, "the synthesis must be able to submit a whole batch");
 constexpr int64_t kThreadedFrames = 32;
 constexpr int kThreadedFFT = 2048;
 
-// The analysis of the frames on a thread of its own, a few frames ahead of
-// the synthesis: frame f is handed over in slot f % kFramesInFlight once
-// folded (submitted > f) and handed back once analysed (analysed > f). The
-// caller refills a slot only after it has synthesised the frame in it, so
-// each slot has one owner at a time and the counters' release/acquire pairs
-// order every access to it.
-class AnalysisThread {
+// Tests: how many frames the caller analyses itself before the second
+// thread takes any.
+std::atomic<int32_t> callerFramesFirst{0};
+
+// The analysis of the frames shared by a thread of its own and the caller.
+// Frame f lives in slot f % kFramesInFlight: handed over once folded
+// (submitted > f), taken by whichever thread claims it first (claimed moves
+// past it), and back once analysed (done of its slot = f + 1). The caller
+// takes a frame the other thread has not begun whenever it waits, so that
+// a second thread held off the processor by the rest of the machine costs
+// the pass nothing beyond the work it did not do. The caller refills a slot
+// only after it has synthesised the frame in it, so each slot has one owner
+// at a time and the counters' release/acquire pairs order every access.
+class AnalysisShare {
  public:
-  AnalysisThread(std::vector<AnalysedFrame>& slots, int n, int64_t frames, float* lastPhase)
-      : frames_(frames), thread_([this, &slots, n, frames, lastPhase] {
-          for (int64_t f = 0; f < frames; ++f) {
-            if (submitted_.load(std::memory_order_acquire) <= f) {
-              // Run dry: asleep until the next whole batch (or the last
-              // frame) is submitted, which Submitted wakes it for.
-              const auto want = static_cast<int32_t>(std::min<int64_t>((f / kWakeBatch + 1) * kWakeBatch, frames));
-              for (int32_t s = submitted_.load(std::memory_order_acquire); s < want;
-                   s = submitted_.load(std::memory_order_acquire))
-                submitted_.wait(s, std::memory_order_acquire);
-            }
-            if (stop_.load(std::memory_order_acquire)) return;
-            Analyse(slots[static_cast<size_t>(f % kFramesInFlight)], n, lastPhase);
-            analysed_.store(static_cast<int32_t>(f + 1), std::memory_order_release);
-            analysed_.notify_one();
-          }
-        }) {}
-  ~AnalysisThread() {
+  AnalysisShare(std::vector<AnalysedFrame>& slots, int n, int64_t frames)
+      : slots_(slots),
+        n_(n),
+        frames_(static_cast<int32_t>(frames)),
+        callerFirst_(std::min(callerFramesFirst.load(std::memory_order_relaxed), frames_)),
+        thread_([this] { Work(); }) {}
+  ~AnalysisShare() {
     stop_.store(true, std::memory_order_release);
     submitted_.store(std::numeric_limits<int32_t>::max(), std::memory_order_release);
     submitted_.notify_one();
+    claimed_.store(std::numeric_limits<int32_t>::max(), std::memory_order_release);
+    claimed_.notify_one();
     thread_.join();
   }
   void Submitted(int64_t f) {
     submitted_.store(static_cast<int32_t>(f + 1), std::memory_order_release);
     if ((f + 1) % kWakeBatch == 0 || f + 1 == frames_) submitted_.notify_one();
   }
+  // Until frame f is analysed, by the other thread or here.
   void WaitFor(int64_t f) {
-    for (int32_t a = analysed_.load(std::memory_order_acquire); a <= f; a = analysed_.load(std::memory_order_acquire))
-      analysed_.wait(a, std::memory_order_acquire);
+    std::atomic<int32_t>& done = done_[f % kFramesInFlight];
+    const auto want = static_cast<int32_t>(f + 1);
+    for (int32_t d = done.load(std::memory_order_acquire); d != want; d = done.load(std::memory_order_acquire)) {
+      if (!TakeOne(submitted_.load(std::memory_order_relaxed))) done.wait(d, std::memory_order_acquire);
+    }
   }
 
  private:
-  int64_t frames_;
+  // Claims and analyses the next frame not begun when one has been handed
+  // over (frames below `submitted`); false when there is none.
+  bool TakeOne(int32_t submitted) {
+    int32_t g = claimed_.load(std::memory_order_relaxed);
+    while (g < submitted)
+      if (claimed_.compare_exchange_weak(g, g + 1, std::memory_order_relaxed)) {
+        Analyse(slots_[static_cast<size_t>(g % kFramesInFlight)], n_);
+        std::atomic<int32_t>& done = done_[g % kFramesInFlight];
+        done.store(g + 1, std::memory_order_release);
+        done.notify_one();
+        if (callerFirst_ > 0) claimed_.notify_one();
+        return true;
+      }
+    return false;
+  }
+  void Work() {
+    for (int32_t c = claimed_.load(std::memory_order_acquire); c < callerFirst_;
+         c = claimed_.load(std::memory_order_acquire))
+      claimed_.wait(c, std::memory_order_acquire);
+    for (int32_t s = submitted_.load(std::memory_order_acquire);; s = submitted_.load(std::memory_order_acquire)) {
+      if (stop_.load(std::memory_order_acquire)) return;
+      if (TakeOne(s)) continue;
+      if (claimed_.load(std::memory_order_relaxed) >= frames_) return;
+      // Run dry: asleep until the next whole batch (or the last frame) is
+      // handed over, which Submitted wakes it for.
+      const int32_t want = std::min((s / kWakeBatch + 1) * kWakeBatch, frames_);
+      while (s < want) {
+        submitted_.wait(s, std::memory_order_acquire);
+        s = submitted_.load(std::memory_order_acquire);
+      }
+    }
+  }
+
+  std::vector<AnalysedFrame>& slots_;
+  int n_;
+  int32_t frames_;
+  int32_t callerFirst_;
   // 32 bits, which the futex waits on directly.
   std::atomic<int32_t> submitted_{0};
-  std::atomic<int32_t> analysed_{0};
+  std::atomic<int32_t> claimed_{0};
+  std::atomic<int32_t> done_[kFramesInFlight] = {};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
 }  // namespace
+
+void SetVocoderCallerFramesFirstForTests(int32_t frames) {
+  callerFramesFirst.store(frames, std::memory_order_relaxed);
+}
 
 int RunPhaseVocoder(const VocoderCall& call) {
   SampleInfo* src = call.source;
@@ -296,12 +354,12 @@ int RunPhaseVocoder(const VocoderCall& call) {
   for (AnalysedFrame& s : slots) {
     s.spectrum.assign(static_cast<size_t>(n) + 2, 0.0f);
     s.magnitude.assign(static_cast<size_t>(bins), 0.0f);
-    s.advance.assign(static_cast<size_t>(bins), 0.0f);
+    s.phase.assign(static_cast<size_t>(bins), 0.0f);
   }
-  std::optional<AnalysisThread> worker;
+  std::optional<AnalysisShare> share;
   if (threaded) {
     try {
-      worker.emplace(slots, n, frames, lastPhase.data());
+      share.emplace(slots, n, frames);
     } catch (const std::system_error&) {
       // No thread to be had: the analysis runs here, between the frames.
     }
@@ -312,13 +370,34 @@ int RunPhaseVocoder(const VocoderCall& call) {
   int64_t readT = 0, ri = 0;
   const auto submit = [&](int64_t f) {
     const int64_t t = t0 + f * hopIn;
-    for (; readT <= t + m; ++readT) {
-      inRing[static_cast<size_t>(ri)] = readT < length ? in.At(readT) : 0.0f;
-      if (++ri == ring) ri = 0;
+    for (const int64_t until = t + m + 1; readT < until;) {
+      // A run that neither wraps the ring nor crosses the input's end.
+      int64_t len = std::min(until - readT, ring - ri);
+      float* to = inRing.data() + ri;
+      if (readT < length) {
+        int32_t got = 0;
+        const float* from = in.Run(readT, std::min(len, length - readT), &got);
+        std::copy(from, from + got, to);
+        len = got;
+      } else {
+        std::fill(to, to + len, 0.0f);
+      }
+      readT += len;
+      ri += len;
+      if (ri == ring) ri = 0;
     }
     AnalysedFrame& slot = slots[static_cast<size_t>(f % static_cast<int64_t>(slots.size()))];
     float* a = slot.spectrum.data();
-    std::fill(slot.spectrum.begin(), slot.spectrum.end(), 0.0f);
+    // A window no longer than N puts one term on each point it covers (the
+    // sum's + 0 as the longer windows' sum onto zeros has it); the others
+    // are cleared first.
+    const bool single = w <= n;
+    if (single) {
+      for (int64_t i = 0, at = Mod(t - m + w, n); i < n - w; ++i, at = at + 1 == n ? 0 : at + 1) a[at] = 0.0f;
+      a[n] = a[n + 1] = 0.0f;
+    } else {
+      std::fill(slot.spectrum.begin(), slot.spectrum.end(), 0.0f);
+    }
     int64_t fi = Mod(t - m, n), wi = Mod(t - m, ring);
     for (int k = -m; k <= m;) {
       // A stretch in which neither index wraps.
@@ -326,27 +405,45 @@ int RunPhaseVocoder(const VocoderCall& call) {
       float* to = a + fi;
       const float* from = inRing.data() + wi;
       const float* win = aw + k;
-      for (int j = 0; j < len; ++j) to[j] += from[j] * win[j];
+      if (single) {
+        for (int j = 0; j < len; ++j) to[j] = 0.0f + from[j] * win[j];
+      } else {
+        for (int j = 0; j < len; ++j) to[j] += from[j] * win[j];
+      }
       k += len;
       fi += len;
       wi += len;
       if (fi == n) fi = 0;
       if (wi == ring) wi = 0;
     }
-    if (worker)
-      worker->Submitted(f);
+    if (share)
+      share->Submitted(f);
     else
-      Analyse(slot, n, lastPhase.data());
+      Analyse(slot, n);
   };
 
+  // Hands the output up to time `ready` to the writer.
   int64_t writeT = 0, oi = 0;
-  const int64_t ahead = worker ? kFramesInFlight : 1;
+  const auto drain = [&](int64_t ready) {
+    while (writeT < ready) {
+      const auto len = static_cast<int32_t>(std::min(ready - writeT, ring - oi));
+      float* from = outRing.data() + oi;
+      out.Put(from, len);
+      std::fill(from, from + len, 0.0f);
+      writeT += len;
+      oi += len;
+      if (oi == ring) oi = 0;
+    }
+  };
+
+  const int64_t ahead = share ? kFramesInFlight : 1;
   for (int64_t f = 0; f < std::min(ahead, frames); ++f) submit(f);
   for (int64_t f = 0; f < frames; ++f) {
     const int64_t t = t0 + f * hopIn, u = u0 + f * hopOut;
-    if (worker) worker->WaitFor(f);
+    if (share) share->WaitFor(f);
     float* y = synthesis.data();
-    Synthesise(slots[static_cast<size_t>(f % static_cast<int64_t>(slots.size()))], n, step, phaseSum.data(), y);
+    Synthesise(slots[static_cast<size_t>(f % static_cast<int64_t>(slots.size()))], n, step, lastPhase.data(),
+               phaseSum.data(), y);
     // Only times still to be written and inside the output take a share.
     const int first = static_cast<int>(std::max<int64_t>(-m, writeT - u));
     const int last = static_cast<int>(std::min<int64_t>(m, outLen - 1 - u));
@@ -364,18 +461,10 @@ int RunPhaseVocoder(const VocoderCall& call) {
       if (ti == ring) ti = 0;
     }
     // Frames before the next frame's window are complete.
-    for (const int64_t ready = std::min(u + hopOut - m, outLen); writeT < ready; ++writeT) {
-      out.Put(outRing[static_cast<size_t>(oi)]);
-      outRing[static_cast<size_t>(oi)] = 0.0f;
-      if (++oi == ring) oi = 0;
-    }
+    drain(std::min(u + hopOut - m, outLen));
     if (!progress.Step(std::max<int64_t>(t + hopIn, 0))) return 0;
     if (f + ahead < frames) submit(f + ahead);
   }
-  for (; writeT < outLen; ++writeT) {
-    out.Put(outRing[static_cast<size_t>(oi)]);
-    outRing[static_cast<size_t>(oi)] = 0.0f;
-    if (++oi == ring) oi = 0;
-  }
+  drain(outLen);
   return out.Flush() && !in.Failed() ? 1 : 0;
 }

@@ -5,8 +5,8 @@
 // I / D, resynthesises with the inverse FFT and overlap-adds every I output
 // frames. Windows, rings and frames are made once per call; the input is
 // read and the output written chunk by chunk. ui thread; a long pass with
-// FFTs of 2048 points or more analyses its frames on a second thread, a few
-// frames ahead of the synthesis, with the same result to the bit.
+// FFTs of 2048 points or more shares the analysis of its frames with a
+// second thread, ahead of the synthesis, with the same result to the bit.
 #include <cstdint>
 #include <vector>
 
@@ -52,3 +52,8 @@ struct VocoderCall {
   int threads = 0;
 };
 int RunPhaseVocoder(const VocoderCall& call);
+
+// Tests: a pass on two threads has the caller analyse its first `frames`
+// frames itself before the second thread takes any (0, as passes run: the
+// second thread takes frames from the start).
+void SetVocoderCallerFramesFirstForTests(int32_t frames);

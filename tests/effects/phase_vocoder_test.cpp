@@ -144,26 +144,34 @@ TEST_F(PhaseVocoderTest, BurstLandsAtTheStretchedTime) {
     }
 }
 
-// A long pass with the longer FFTs analyses its frames on a second thread:
-// the output is the one-thread output to the bit (on a float track, which
-// keeps every bit), shrunk and stretched.
+// A long pass with the longer FFTs shares the analysis of its frames with a
+// second thread: the output is the one-thread output to the bit (on a float
+// track, which keeps every bit), shrunk and stretched, whichever thread
+// analyses a frame: the second thread from the start, the caller the first
+// frames, or the caller every frame (a second thread that never gets its
+// turn).
 TEST_F(PhaseVocoderTest, SecondThreadGivesTheSameBits) {
   Signal x = Sine(440, 44100, 60000, 5000);
   const Signal high = Sine(5100, 44100, 60000, 30000);
   for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5f * x[i] + 0.25f * high[i] * static_cast<float>(i % 97) / 97.0f;
   for (double f : {0.6, 1.25})
     for (int q : {4, 5}) {
-      SCOPED_TRACE(testing::Message() << "x" << f << " q" << q);
       const int64_t m = ScaledFrames(static_cast<int64_t>(x.size()), f);
-      int one = -1, two = -1;
+      int one = -1;
       const Signal alone = Stretch(x, m, 44100, q, &one, 1, 24);
-      const Signal paired = Stretch(x, m, 44100, q, &two, 0, 24);
       EXPECT_EQ(one, 1);
-      EXPECT_EQ(two, 1);
-      ASSERT_EQ(alone.size(), paired.size());
-      size_t differ = 0;
-      for (size_t i = 0; i < alone.size(); ++i) differ += std::memcmp(&alone[i], &paired[i], sizeof(float)) != 0;
-      EXPECT_EQ(differ, 0u);
+      for (int32_t callerFirst : {0, 40, 1 << 30}) {
+        SCOPED_TRACE(testing::Message() << "x" << f << " q" << q << ", the caller's first frames " << callerFirst);
+        SetVocoderCallerFramesFirstForTests(callerFirst);
+        int two = -1;
+        const Signal paired = Stretch(x, m, 44100, q, &two, 0, 24);
+        SetVocoderCallerFramesFirstForTests(0);
+        EXPECT_EQ(two, 1);
+        ASSERT_EQ(alone.size(), paired.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < alone.size(); ++i) differ += std::memcmp(&alone[i], &paired[i], sizeof(float)) != 0;
+        EXPECT_EQ(differ, 0u);
+      }
     }
 }
 
