@@ -164,6 +164,30 @@ void ProgramDriveTest::SetUp() {
   app = &program->App();
 }
 
+RestartedProgramTest::RestartedProgramTest(std::string tag) : tag_(std::move(tag)) {}
+RestartedProgramTest::~RestartedProgramTest() = default;
+
+void RestartedProgramTest::SetUp() {
+  home = std::make_unique<ProgramHome>(tag_);
+  user.failOnUnexpected = false;
+  user.acceptOpenButton = true;
+}
+
+void RestartedProgramTest::TearDown() {
+  Quit();
+  home.reset();
+}
+
+void RestartedProgramTest::Start() {
+  StartProgramRun();
+  app = std::make_unique<CTev4App>();
+  ASSERT_TRUE(app->InitInstance({"-e"}));
+}
+
+void RestartedProgramTest::Quit() {
+  if (app) QuitProgram(app);
+}
+
 ProjektInfo* ProgramDriveTest::Open(const std::string& name, int32_t frames,
                                     const std::function<std::pair<int16_t, int16_t>(int32_t)>& frame) {
   return OpenStereoWave(*program, name, frames, frame);

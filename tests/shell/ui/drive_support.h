@@ -250,6 +250,26 @@ class User {
   ModalAnswerer answerer_;  // every modal window
 };
 
+// A test that starts the program, quits it and starts it again in one home
+// of its own (tag), as a user does around a kill; its user reads every box
+// and takes the open button of each file dialog.
+class RestartedProgramTest : public ::testing::Test {
+ protected:
+  explicit RestartedProgramTest(std::string tag);
+  ~RestartedProgramTest() override;
+  void SetUp() override;
+  void TearDown() override;
+  void Start();
+  void Quit();
+
+  std::unique_ptr<ProgramHome> home;
+  std::unique_ptr<CTev4App> app;
+  User user;
+
+ private:
+  std::string tag_;
+};
+
 // Pixels in the red of "EMPTY" (a window drawn without its track).
 int RedInk(const QImage& picture);
 // The columns of a section that are wrong for a signal silent before the

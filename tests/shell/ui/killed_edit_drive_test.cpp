@@ -158,26 +158,9 @@ TEST(KilledEditChild, DISABLED_EditsTheProject) {
   ::_exit(step == 0 ? 0 : 6);
 }
 
-class KilledEditDriveTest : public ::testing::Test {
+class KilledEditDriveTest : public RestartedProgramTest {
  protected:
-  void SetUp() override {
-    home = std::make_unique<ProgramHome>("killed_edit");
-    user.failOnUnexpected = false;
-    user.acceptOpenButton = true;
-  }
-  void TearDown() override {
-    Quit();
-    home.reset();
-  }
-
-  void Start() {
-    StartProgramRun();
-    app = std::make_unique<CTev4App>();
-    ASSERT_TRUE(app->InitInstance({"-e"}));
-  }
-  void Quit() {
-    if (app) QuitProgram(app);
-  }
+  KilledEditDriveTest() : RestartedProgramTest("killed_edit") {}
 
   void Run(const std::vector<QString>& path) { RunMenuCommand(*app->Frame(), path); }
 
@@ -231,10 +214,6 @@ class KilledEditDriveTest : public ::testing::Test {
     ::waitpid(child, &status, 0);
     return status;
   }
-
-  std::unique_ptr<ProgramHome> home;
-  std::unique_ptr<CTev4App> app;
-  User user;
 };
 
 TEST_F(KilledEditDriveTest, AnHDEditKilledBeforeAnyOfItsWritesCanBeRestoredAtTheNextStart) {

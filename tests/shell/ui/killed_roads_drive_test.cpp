@@ -175,26 +175,9 @@ TEST(KilledRoadChild, DISABLED_TakesTheRoad) {
   ::_exit(!took ? 5 : step == 0 ? 0 : 6);
 }
 
-class KilledRoadDriveTest : public ::testing::Test {
+class KilledRoadDriveTest : public RestartedProgramTest {
  protected:
-  void SetUp() override {
-    home = std::make_unique<ProgramHome>("killed_road");
-    user.failOnUnexpected = false;
-    user.acceptOpenButton = true;
-  }
-  void TearDown() override {
-    Quit();
-    home.reset();
-  }
-
-  void Start() {
-    StartProgramRun();
-    app = std::make_unique<CTev4App>();
-    ASSERT_TRUE(app->InitInstance({"-e"}));
-  }
-  void Quit() {
-    if (app) QuitProgram(app);
-  }
+  KilledRoadDriveTest() : RestartedProgramTest("killed_road") {}
 
   // An HD project song.HDP (a wave imported by a start of its own) and a
   // wave live.wav.
@@ -301,10 +284,6 @@ class KilledRoadDriveTest : public ::testing::Test {
       ASSERT_NO_FATAL_FAILURE(ExpectNothingBroken(before));
     }
   }
-
-  std::unique_ptr<ProgramHome> home;
-  std::unique_ptr<CTev4App> app;
-  User user;
 };
 
 // Edit > Convert Bitresolution > To 24 Bit makes the project Convert beside
