@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -186,6 +189,26 @@ void RestartedProgramTest::Start() {
 
 void RestartedProgramTest::Quit() {
   if (app) QuitProgram(app);
+}
+
+int RestartedProgramTest::RunChildTest(const std::string& filter,
+                                       const std::vector<std::pair<const char*, std::string>>& variables) {
+  const std::string tmp = home->Dir().string() + "/tmp";
+  std::filesystem::create_directories(tmp);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    for (const auto& [name, value] : variables) ::setenv(name, value.c_str(), 1);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    const std::string filterArgument = "--gtest_filter=" + filter;
+    char self[] = "/proc/self/exe";
+    char disabled[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self, const_cast<char*>(filterArgument.c_str()), disabled, nullptr};
+    ::execv(self, argv);
+    ::_exit(127);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return status;
 }
 
 ProjektInfo* ProgramDriveTest::Open(const std::string& name, int32_t frames,

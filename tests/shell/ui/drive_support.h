@@ -261,6 +261,10 @@ class RestartedProgramTest : public ::testing::Test {
   void TearDown() override;
   void Start();
   void Quit();
+  // This test program again, as a child that runs only the disabled test
+  // named by filter with the given variables set and its home's "tmp" as
+  // TMPDIR (a killed child's files go with the home): its wait status.
+  int RunChildTest(const std::string& filter, const std::vector<std::pair<const char*, std::string>>& variables);
 
   std::unique_ptr<ProgramHome> home;
   std::unique_ptr<CTev4App> app;

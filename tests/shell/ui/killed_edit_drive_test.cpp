@@ -191,28 +191,13 @@ class KilledEditDriveTest : public RestartedProgramTest {
   // The child started on the step: its exit status.
   int RunChild(int step, const std::string& countFile = {}, const std::string& command = "edit",
                const std::string& restore = {}) {
-    const std::string stepText = std::to_string(step), dir = home->Dir().string(), tmp = dir + "/tmp";
     // The home the child's test process makes for itself at its start lies
     // in the parent's, so that the killed child's goes with it.
-    fs::create_directories(tmp);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::setenv(kStepVariable, stepText.c_str(), 1);
-      ::setenv(kHomeVariable, dir.c_str(), 1);
-      ::setenv("TMPDIR", tmp.c_str(), 1);
-      ::setenv(kCommandVariable, command.c_str(), 1);
-      if (!restore.empty()) ::setenv(kRestoreVariable, restore.c_str(), 1);
-      if (!countFile.empty()) ::setenv(kCountVariable, countFile.c_str(), 1);
-      char self[] = "/proc/self/exe";
-      char filter[] = "--gtest_filter=KilledEditChild.DISABLED_EditsTheProject";
-      char disabled[] = "--gtest_also_run_disabled_tests";
-      char* argv[] = {self, filter, disabled, nullptr};
-      ::execv(self, argv);
-      ::_exit(127);
-    }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    return status;
+    std::vector<std::pair<const char*, std::string>> variables = {
+        {kStepVariable, std::to_string(step)}, {kHomeVariable, home->Dir().string()}, {kCommandVariable, command}};
+    if (!restore.empty()) variables.emplace_back(kRestoreVariable, restore);
+    if (!countFile.empty()) variables.emplace_back(kCountVariable, countFile);
+    return RunChildTest("KilledEditChild.DISABLED_EditsTheProject", variables);
   }
 };
 

@@ -200,25 +200,10 @@ class KilledRoadDriveTest : public RestartedProgramTest {
 
   // The child started on the road and the step: its exit status.
   int RunChild(const std::string& road, int step, const std::string& countFile = {}) {
-    const std::string stepText = std::to_string(step), dir = home->Dir().string(), tmp = dir + "/tmp";
-    fs::create_directories(tmp);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::setenv(kRoadVariable, road.c_str(), 1);
-      ::setenv(kStepVariable, stepText.c_str(), 1);
-      ::setenv(kHomeVariable, dir.c_str(), 1);
-      ::setenv("TMPDIR", tmp.c_str(), 1);
-      if (!countFile.empty()) ::setenv(kCountVariable, countFile.c_str(), 1);
-      char self[] = "/proc/self/exe";
-      char filter[] = "--gtest_filter=KilledRoadChild.DISABLED_TakesTheRoad";
-      char disabled[] = "--gtest_also_run_disabled_tests";
-      char* argv[] = {self, filter, disabled, nullptr};
-      ::execv(self, argv);
-      ::_exit(127);
-    }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    return status;
+    std::vector<std::pair<const char*, std::string>> variables = {
+        {kRoadVariable, road}, {kStepVariable, std::to_string(step)}, {kHomeVariable, home->Dir().string()}};
+    if (!countFile.empty()) variables.emplace_back(kCountVariable, countFile);
+    return RunChildTest("KilledRoadChild.DISABLED_TakesTheRoad", variables);
   }
 
   int CountSteps(const std::string& road) {
