@@ -180,6 +180,14 @@ class OneWriterDriveTest : public ::testing::Test {
 
   void Run(const std::vector<QString>& path) { RunMenuCommand(*app->Frame(), path); }
 
+  // The one box a refusal shows: it names the file (or its start) and the
+  // other running copy.
+  void ExpectOneBoxNamingTheOtherCopy(const std::string& file) {
+    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
+    EXPECT_NE(user.messages[0].find(file), std::string::npos) << user.messages[0];
+    EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  }
+
   ProjektInfo* Window(const std::string& name) {
     for (CTevMDIChildWnd* w : app->Frame()->ProjektWindows())
       if (w->Doc()->Projekt()->pi_Name == name) return w->Doc()->Projekt();
@@ -288,9 +296,7 @@ TEST_F(OneWriterDriveTest, AProjectThatAnotherRunningCopyHasOpenOpensReadOnlyWit
     EXPECT_TRUE(p->pi_Flags & PIF_READONLY)
         << "answer " << static_cast<int>(now.answer) << " holder " << now.HolderPid() << "\n"
         << Bytes(home->Dir().string() + "/second_copy.log");
-    ASSERT_EQ(user.messages.size(), 1u);
-    EXPECT_NE(user.messages[0].find(k.path), std::string::npos) << user.messages[0];
-    EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+    ASSERT_NO_FATAL_FAILURE(ExpectOneBoxNamingTheOtherCopy(k.path));
     if (p->pi_Kind == PROJEKT_PHYSICAL && !(p->pi_Mode & MEM_RAM)) {
       ASSERT_NO_FATAL_FAILURE(Activate(p));
       p->pi_RangeInfo.ri_Left = 100;
@@ -505,9 +511,7 @@ TEST_F(OneWriterDriveTest, WhatAnotherRunningCopyHoldsIsNotExportedOverNorMadeWr
   app->Frame()->ExecuteCommand(kExportWave);
   QApplication::processEvents();
   EXPECT_TRUE(user.questions.empty()) << user.questions.front();
-  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
-  EXPECT_NE(user.messages[0].find(live), std::string::npos) << user.messages[0];
-  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  ASSERT_NO_FATAL_FAILURE(ExpectOneBoxNamingTheOtherCopy(live));
 
   user.messages.clear();
   user.names = {home->Work() + "song.HDP"};
@@ -740,9 +744,7 @@ TEST_F(OneWriterDriveTest, ANewProjectOrADeleteOverAnotherRunningCopysProjectCha
     road.take();
     // Nothing offers to replace a file of it.
     for (const std::string& q : user.questions) EXPECT_EQ(q.find("song."), std::string::npos) << q;
-    ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
-    EXPECT_NE(user.messages[0].find(home->Work() + "song."), std::string::npos) << user.messages[0];
-    EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+    ASSERT_NO_FATAL_FAILURE(ExpectOneBoxNamingTheOtherCopy(home->Work() + "song."));
     EXPECT_EQ(Window("song.HDP"), nullptr);
     EXPECT_TRUE(FilesIn(home->Work()) == before);
   }
@@ -772,9 +774,7 @@ TEST_F(OneWriterDriveTest, AConversionIntoAnotherRunningCopysProjectChangesNoneO
   ASSERT_NO_FATAL_FAILURE(Activate(song));
   app->Frame()->ExecuteCommand(kTo24Bit);
   QApplication::processEvents();
-  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
-  EXPECT_NE(user.messages[0].find(home->Work() + "Convert"), std::string::npos) << user.messages[0];
-  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  ASSERT_NO_FATAL_FAILURE(ExpectOneBoxNamingTheOtherCopy(home->Work() + "Convert"));
   EXPECT_EQ(Window("Convert"), nullptr);
   EXPECT_TRUE(FilesIn(home->Work()) == before);
 }
@@ -843,9 +843,7 @@ TEST_F(OneWriterDriveTest, SaveAsAsksAboutEveryFileItWouldReplaceAndLeavesAnothe
   ASSERT_NO_FATAL_FAILURE(Activate(wave));
   Run({"File", "Save Project as..."});
   EXPECT_TRUE(user.questions.empty()) << user.questions.front();
-  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
-  EXPECT_NE(user.messages[0].find(live), std::string::npos) << user.messages[0];
-  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  ASSERT_NO_FATAL_FAILURE(ExpectOneBoxNamingTheOtherCopy(live));
   EXPECT_TRUE(FilesIn(home->Work()) == before);
 }
 
@@ -880,9 +878,7 @@ TEST_F(OneWriterDriveTest, AnotherRunningCopysProjectKeepsItsCommentAndItsObject
   app->Frame()->UpdateCommandUI();
   ASSERT_TRUE(app->Frame()->ExecuteCommand(32873));  // Normalize
   QApplication::processEvents();
-  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
-  EXPECT_NE(user.messages[0].find(home->Work() + "song."), std::string::npos) << user.messages[0];
-  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  ASSERT_NO_FATAL_FAILURE(ExpectOneBoxNamingTheOtherCopy(home->Work() + "song."));
 
   ProjektInfo* p = Window("song.HDP");
   ASSERT_NE(p, nullptr);
@@ -908,9 +904,7 @@ TEST_F(OneWriterDriveTest, AnotherRunningCopysProjectKeepsItsCommentAndItsObject
   Run({"File", "Properties", "Text Comments..."});
   user.answer = nullptr;
   EXPECT_TRUE(typed);
-  ASSERT_EQ(user.messages.size(), 1u) << ::testing::PrintToString(user.messages);
-  EXPECT_NE(user.messages[0].find(home->Work() + "song."), std::string::npos) << user.messages[0];
-  EXPECT_NE(user.messages[0].find("another running copy"), std::string::npos) << user.messages[0];
+  ASSERT_NO_FATAL_FAILURE(ExpectOneBoxNamingTheOtherCopy(home->Work() + "song."));
 
   EXPECT_TRUE(FilesIn(home->Work()) == before);
 }
