@@ -64,16 +64,8 @@ int RemoveLeftTemporaries(const std::vector<std::string>& folders) {
     if (!seen.insert(folder).second) continue;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) continue;
-    std::vector<std::string> names;
-    if (DIR* d = ::fdopendir(::dup(fd))) {
-      while (const dirent* e = ::readdir(d))
-        if (IsReplacementTemp(e->d_name)) names.push_back(e->d_name);
-      ::closedir(d);
-    }
-    for (const std::string& name : names) {
-      // A file of that name only: a link or a folder is no temporary of ours.
-      struct stat st {};
-      if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A file of that name only: a link or a folder is no temporary of ours.
+    for (const std::string& name : FilesNamed(fd, &IsReplacementTemp)) {
       if (TargetHeldElsewhere(folder, name)) continue;
       if (RemoveIfUnheld(folder + name)) ++removed;
     }
